@@ -1,0 +1,25 @@
+#include "sim/items/item_retirement.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+namespace quill::sim {
+namespace {
+
+// Class ids retired from the pack; kept so old saves and peers read cleanly.
+constexpr std::array<std::int64_t, 3> kRetiredIds = {1999, 2999, 3999};
+
+std::atomic<RetiredItemLookup> g_catalogLookup{nullptr};
+
+}  // namespace
+
+bool isRetiredItemId(std::int64_t itemClassId) {
+  if (std::find(kRetiredIds.begin(), kRetiredIds.end(), itemClassId) != kRetiredIds.end()) return true;
+  const RetiredItemLookup lookup = g_catalogLookup.load(std::memory_order_acquire);
+  return lookup != nullptr && lookup(itemClassId);
+}
+
+void setCatalogRetiredItemLookup(RetiredItemLookup lookup) { g_catalogLookup.store(lookup, std::memory_order_release); }
+
+}  // namespace quill::sim

@@ -1,0 +1,151 @@
+#include "sim/protocol/codec.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "sim/protocol/wire_registry.h"
+
+namespace quill::sim {
+namespace wire {
+
+const WireTables& wireTables() {
+  static const WireTables tables = [] {
+    WireTables t;
+    registerProgressionWire(t);
+    registerSessionWire(t);
+    registerMovementWire(t);
+    registerItemsWire(t);
+    registerAltarsWire(t);
+    registerCombatWire(t);
+    registerForgeWire(t);
+    registerStatusWire(t);
+    registerStashTradeWire(t);
+    registerMarketWire(t);
+    registerPartyWire(t);
+    registerQuestWire(t);
+    registerInstanceWire(t);
+    for (const auto& ops : t.intents) {
+      if (!ops.writeFields) throw std::logic_error("wire: an intent kind has no codec");
+    }
+    for (const auto& ops : t.events) {
+      if (!ops.writeFields) throw std::logic_error("wire: an event kind has no codec");
+    }
+    return t;
+  }();
+  return tables;
+}
+
+namespace {
+
+template <class Kind, std::size_t N>
+struct TagIndex {
+  std::array<std::pair<std::string_view, Kind>, N> entries{};
+  explicit TagIndex(const std::string_view (&tags)[N]) {
+    for (std::size_t i = 0; i < N; ++i) entries[i] = {tags[i], static_cast<Kind>(i)};
+    std::sort(entries.begin(), entries.end());
+  }
+  [[nodiscard]] std::optional<Kind> find(std::string_view tag) const {
+    auto it = std::lower_bound(entries.begin(), entries.end(), tag,
+                               [](const auto& e, std::string_view t) { return e.first < t; });
+    if (it == entries.end() || it->first != tag) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Step 1 of every decode: no tag (missing or null) reads as nothing, a tag that
+// is not a string is a type error.
+std::optional<std::string_view> readTag(const Json& obj) {
+  if (!obj.is_object()) return std::nullopt;
+  const auto it = obj.find("type");
+  if (it == obj.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throwTypeError("type", "a string", *it);
+  return std::string_view(it->get_ref<const std::string&>());
+}
+
+}  // namespace
+}  // namespace wire
+
+using wire::Json;
+
+std::optional<IntentKind> intentKindForTag(std::string_view tag) {
+  static const wire::TagIndex<IntentKind, kIntentKindCount> index(kIntentTags);
+  return index.find(tag);
+}
+std::optional<EventKind> eventKindForTag(std::string_view tag) {
+  static const wire::TagIndex<EventKind, kEventKindCount> index(kEventTags);
+  return index.find(tag);
+}
+
+Json simIntentToJson(const SimIntent& intent) {
+  Json obj = Json::object();
+  obj["type"] = std::string(intent.tag());
+  wire::wireTables().intents[static_cast<std::size_t>(intent.kind())].writeFields(intent.record(), obj);
+  return obj;
+}
+
+Json simEventToJson(const SimEvent& event) {
+  Json obj = Json::object();
+  obj["type"] = std::string(event.tag());
+  wire::wireTables().events[static_cast<std::size_t>(event.kind())].writeFields(event.record(), obj);
+  return obj;
+}
+
+std::optional<SimIntent> simIntentFromJson(const Json& obj, const std::string& senderActorId) {
+  const auto tag = wire::readTag(obj);
+  if (!tag) return std::nullopt;
+  const auto kind = intentKindForTag(*tag);
+  if (!kind) return std::nullopt;
+  return wire::wireTables().intents[static_cast<std::size_t>(*kind)].fromJson(obj, senderActorId);
+}
+
+std::optional<SimEvent> simEventFromJson(const Json& obj) {
+  const auto tag = wire::readTag(obj);
+  if (!tag) return std::nullopt;
+  const auto kind = eventKindForTag(*tag);
+  if (!kind) return std::nullopt;
+  return wire::wireTables().events[static_cast<std::size_t>(*kind)].fromJson(obj);
+}
+
+std::vector<SimEvent> simEventsFromWire(const Json& events) {
+  std::vector<SimEvent> out;
+  if (!events.is_array()) return out;
+  wire::checkListLength(events, "events");
+  out.reserve(events.size());
+  for (const auto& e : events) {
+    if (!e.is_object()) continue;
+    if (auto ev = simEventFromJson(e)) out.push_back(std::move(*ev));
+  }
+  return out;
+}
+
+const std::string& SimIntent::actorId() const {
+  return wire::wireTables().intents[static_cast<std::size_t>(_kind)].actorId(_record.get());
+}
+
+bool operator==(const SimIntent& a, const SimIntent& b) {
+  if (a._kind != b._kind) return false;
+  if (a._record == b._record) return true;
+  return wire::wireTables().intents[static_cast<std::size_t>(a._kind)].equals(a._record.get(), b._record.get());
+}
+
+bool operator==(const SimEvent& a, const SimEvent& b) {
+  if (a._kind != b._kind) return false;
+  if (a._record == b._record) return true;
+  return wire::wireTables().events[static_cast<std::size_t>(a._kind)].equals(a._record.get(), b._record.get());
+}
+
+SimIntent sampleIntent(IntentKind kind, int seed) {
+  return wire::wireTables().intents[static_cast<std::size_t>(kind)].sample(seed);
+}
+SimEvent sampleEvent(EventKind kind, int seed) {
+  return wire::wireTables().events[static_cast<std::size_t>(kind)].sample(seed);
+}
+std::vector<std::string_view> intentWireKeys(IntentKind kind) {
+  return wire::wireTables().intents[static_cast<std::size_t>(kind)].keys();
+}
+std::vector<std::string_view> eventWireKeys(EventKind kind) {
+  return wire::wireTables().events[static_cast<std::size_t>(kind)].keys();
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,36 @@
+#pragma once
+// The five codec operations of the simulation's wire form.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_json.h"
+
+namespace quill::sim {
+
+// "type" first, then the message's keys in table order. Never fails.
+[[nodiscard]] wire::Json simIntentToJson(const SimIntent& intent);
+[[nodiscard]] wire::Json simEventToJson(const SimEvent& event);
+
+// Nothing for a missing or unknown tag; the acting actor is always the
+// sender, whatever the object holds. Throws wire::WireDecodeError for a value
+// of a JSON kind the reader does not accept.
+[[nodiscard]] std::optional<SimIntent> simIntentFromJson(const wire::Json& obj, const std::string& senderActorId);
+[[nodiscard]] std::optional<SimEvent> simEventFromJson(const wire::Json& obj);
+
+// Skips elements that are not objects or decode to nothing; a type error in
+// any element fails the whole batch.
+[[nodiscard]] std::vector<SimEvent> simEventsFromWire(const wire::Json& events);
+
+[[nodiscard]] std::optional<IntentKind> intentKindForTag(std::string_view tag);
+[[nodiscard]] std::optional<EventKind> eventKindForTag(std::string_view tag);
+
+// A representative record of each kind, every field away from its default;
+// for round-trip tests, benchmarks and fuzz seeds.
+[[nodiscard]] SimIntent sampleIntent(IntentKind kind, int seed);
+[[nodiscard]] SimEvent sampleEvent(EventKind kind, int seed);
+[[nodiscard]] std::vector<std::string_view> intentWireKeys(IntentKind kind);
+[[nodiscard]] std::vector<std::string_view> eventWireKeys(EventKind kind);
+
+}  // namespace quill::sim

@@ -1,0 +1,760 @@
+#pragma once
+// Declarative message schemas. A message's schema is the table of its keys in
+// wire order: key, member, reader/writer, and when the key is written. One
+// generic encoder and one generic decoder walk every schema, so the reading
+// rules (number coercions, null as missing, wrong kinds as type errors) live
+// in one place and a message is a struct plus its table.
+//
+// Convention: a record's member initialisers are its wire read defaults. The
+// decoder starts from a value-initialised record and overwrites only the keys
+// that are present and not null.
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "sim/core/ordered_map.h"
+#include "sim/core/timestamp.h"
+#include "sim/protocol/wire_json.h"
+#include "sim/protocol/wire_read.h"
+
+// Schemas are constexpr, so the compiler sees that a hook pointer is never
+// null and warns about checking it; the check is what makes a hook optional.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
+
+namespace quill::sim::wire {
+
+enum class When : std::uint8_t {
+  Always,      // written even when null or empty
+  NotNull,     // optional holds a value
+  NotEmpty,    // string, list or map not empty (an optional string: present and not empty)
+  True,        // bool is true
+  False,       // bool is false
+  Positive,    // number greater than 0
+  NonZero,     // number not 0
+  NotDefault,  // differs from the reader's default
+  Never,       // never written; derived on reading (samples still set it)
+  Custom,      // the field's own predicate over the whole record
+};
+
+// ---------------------------------------------------------------------------
+// Enumerations travel by the names of their values. An enum opts in by
+// specialising wireNames with its names in declaration order.
+template <class E>
+inline constexpr std::array<std::string_view, 0> wireNames{};
+
+template <class E>
+concept WireEnum = std::is_enum_v<E> && (wireNames<E>.size() > 0);
+
+template <WireEnum E>
+[[nodiscard]] constexpr std::string_view enumName(E e) {
+  const auto i = static_cast<std::size_t>(e);
+  return i < wireNames<E>.size() ? wireNames<E>[i] : wireNames<E>[0];
+}
+
+// The first value whose name equals the text, else the fallback.
+template <WireEnum E>
+[[nodiscard]] constexpr E enumFromName(std::string_view name, E fallback) {
+  for (std::size_t i = 0; i < wireNames<E>.size(); ++i) {
+    if (wireNames<E>[i] == name) return static_cast<E>(i);
+  }
+  return fallback;
+}
+
+// ---------------------------------------------------------------------------
+// Schemas.
+struct NoSchema {};
+template <class T>
+inline constexpr NoSchema wireSchema{};
+
+template <class T>
+concept HasWireSchema = !std::is_same_v<std::remove_cvref_t<decltype(wireSchema<T>)>, NoSchema>;
+
+// Records that bring their own JSON form (content records owned by other
+// areas): static toJson, and fromJson that either always gives a record or
+// gives absent for input it does not accept.
+template <class R>
+concept SelfCodedRecord = requires(const R& r, const Json& j) {
+  { R::toJson(r) } -> std::convertible_to<Json>;
+  { R::fromJson(j) } -> std::same_as<R>;
+};
+template <class R>
+concept SelfCodedOptionalRecord = requires(const R& r, const Json& j) {
+  { R::toJson(r) } -> std::convertible_to<Json>;
+  { R::fromJson(j) } -> std::same_as<std::optional<R>>;
+};
+
+template <class T, class M, class C>
+struct Field {
+  std::string_view key;
+  M T::*member;
+  C codec;
+  When when = When::Always;
+  bool (*writeIf)(const T&) = nullptr;
+};
+
+template <class T, class... Fs>
+struct Schema {
+  std::tuple<Fs...> fields;
+  // Runs after the keys are read; false makes the whole message decode to nothing.
+  bool (*afterRead)(const Json& obj, T& record) = nullptr;
+  // Runs after the keys are written, for keys that follow no table rule.
+  void (*afterWrite)(const T& record, Json& obj) = nullptr;
+
+  [[nodiscard]] constexpr Schema withAfterRead(bool (*fn)(const Json&, T&)) const {
+    Schema s = *this;
+    s.afterRead = fn;
+    return s;
+  }
+  [[nodiscard]] constexpr Schema withAfterWrite(void (*fn)(const T&, Json&)) const {
+    Schema s = *this;
+    s.afterWrite = fn;
+    return s;
+  }
+};
+
+template <class T, class... Fs>
+[[nodiscard]] constexpr Schema<T, Fs...> schema(Fs... fs) {
+  return Schema<T, Fs...>{std::tuple<Fs...>{fs...}};
+}
+
+template <class T>
+[[nodiscard]] Json encodeRecord(const T& record);
+template <class T>
+bool decodeRecordInto(const Json& obj, T& record);
+template <class T>
+[[nodiscard]] T sampleRecord(int seed);
+
+// ---------------------------------------------------------------------------
+// Codecs. Each has read (value present and not null), write and sample (a
+// value different from the default, for round-trip tests and benchmarks). A
+// codec with readWhole reads from the whole message instead.
+
+struct StringCodec {
+  void read(const Json& v, std::string& out, std::string_view key) const { out = readString(v, key); }
+  void read(const Json& v, std::optional<std::string>& out, std::string_view key) const { out = readString(v, key); }
+  [[nodiscard]] Json write(const std::string& s) const { return writeString(s); }
+  [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
+  [[nodiscard]] std::string sample(const std::string& def, int seed) const {
+    std::string s = "s" + std::to_string(seed);
+    return s == def ? s + "x" : s;
+  }
+  [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
+    return "o" + std::to_string(seed);
+  }
+};
+
+struct IntCodec {
+  void read(const Json& v, std::int64_t& out, std::string_view key) const { out = readInt(v, key); }
+  void read(const Json& v, std::optional<std::int64_t>& out, std::string_view key) const { out = readInt(v, key); }
+  [[nodiscard]] Json write(std::int64_t v) const { return Json(v); }
+  [[nodiscard]] Json write(const std::optional<std::int64_t>& v) const { return v ? Json(*v) : Json(); }
+  [[nodiscard]] std::int64_t sample(std::int64_t def, int seed) const { return def + seed + 1; }
+  [[nodiscard]] std::optional<std::int64_t> sample(const std::optional<std::int64_t>&, int seed) const {
+    return seed + 2;
+  }
+};
+
+struct DoubleCodec {
+  void read(const Json& v, double& out, std::string_view key) const { out = readDouble(v, key); }
+  void read(const Json& v, std::optional<double>& out, std::string_view key) const { out = readDouble(v, key); }
+  [[nodiscard]] Json write(double v) const { return Json(v); }
+  [[nodiscard]] Json write(const std::optional<double>& v) const { return v ? Json(*v) : Json(); }
+  [[nodiscard]] double sample(double def, int seed) const { return def + seed + 1.5; }
+  [[nodiscard]] std::optional<double> sample(const std::optional<double>&, int seed) const { return seed + 0.25; }
+};
+
+// Only a JSON boolean decides; anything else keeps the default, so the same
+// reader serves "true only for true" and "false only for false".
+struct BoolCodec {
+  void read(const Json& v, bool& out, std::string_view) const {
+    if (v.is_boolean()) out = v.get<bool>();
+  }
+  [[nodiscard]] Json write(bool v) const { return Json(v); }
+  [[nodiscard]] bool sample(bool def, int) const { return !def; }
+};
+
+// true, false, or absent for missing or null; any other kind is a type error.
+struct OptionalBoolCodec {
+  void read(const Json& v, std::optional<bool>& out, std::string_view key) const {
+    if (!v.is_boolean()) throwTypeError(key, "a boolean", v);
+    out = v.get<bool>();
+  }
+  [[nodiscard]] Json write(const std::optional<bool>& v) const { return v ? Json(*v) : Json(); }
+  [[nodiscard]] std::optional<bool> sample(const std::optional<bool>&, int seed) const { return seed % 2 == 0; }
+};
+
+// A string holding an ISO-8601 time; a wrong kind or unparseable text is absent.
+struct TimestampCodec {
+  void read(const Json& v, std::optional<Timestamp>& out, std::string_view) const {
+    out = v.is_string() ? parseIsoTimestamp(v.get_ref<const std::string&>()) : std::nullopt;
+  }
+  [[nodiscard]] Json write(const std::optional<Timestamp>& v) const {
+    return v ? Json(formatIsoTimestamp(*v)) : Json();
+  }
+  [[nodiscard]] std::optional<Timestamp> sample(const std::optional<Timestamp>&, int seed) const {
+    return timestampFromMillis(1'767'323'045'000LL + seed * 1000LL);
+  }
+};
+
+template <WireEnum E>
+struct EnumCodec {
+  bool strict = false;  // a value that is not a string is a type error
+  void read(const Json& v, E& out, std::string_view key) const {
+    if (!v.is_string()) {
+      if (strict) throwTypeError(key, "a string", v);
+      out = E{};
+      return;
+    }
+    out = enumFromName(v.get_ref<const std::string&>(), out);
+  }
+  void read(const Json& v, std::optional<E>& out, std::string_view key) const {
+    if (!v.is_string()) {
+      if (strict) throwTypeError(key, "a string", v);
+      return;
+    }
+    E fallback = out.value_or(E{});
+    out = enumFromName(v.get_ref<const std::string&>(), fallback);
+  }
+  [[nodiscard]] Json write(E e) const { return Json(std::string(enumName(e))); }
+  [[nodiscard]] Json write(const std::optional<E>& e) const { return e ? write(*e) : Json(); }
+  [[nodiscard]] E sample(E def, int seed) const {
+    const std::size_t n = wireNames<E>.size();
+    auto e = static_cast<E>(static_cast<std::size_t>(seed) % n);
+    if (e == def && n > 1) e = static_cast<E>((static_cast<std::size_t>(e) + 1) % n);
+    return e;
+  }
+  [[nodiscard]] std::optional<E> sample(const std::optional<E>&, int seed) const { return sample(E{}, seed); }
+};
+
+// How the elements of an int or string list are read.
+enum class Elems : std::uint8_t {
+  SkipNonNumbers,      // only numbers stay, cut to integers
+  MustBeNumber,        // any other element is a type error
+  NonNumbersAsZero,    // every position kept
+  NonNumbersAsMinusOne,
+  SkipNonStringsAndEmpty,
+  NonStringsToText,
+  NonStringsAsEmpty,
+  MustBeString,
+};
+enum class NonArray : std::uint8_t { TypeError, Empty };
+
+struct IntListCodec {
+  Elems elems = Elems::SkipNonNumbers;
+  NonArray nonArray = NonArray::TypeError;
+  void read(const Json& v, std::vector<std::int64_t>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_array()) {
+      if (nonArray == NonArray::TypeError) throwTypeError(key, "an array", v);
+      return;
+    }
+    checkListLength(v, key);
+    out.reserve(v.size());
+    for (const auto& e : v) {
+      if (e.is_number()) {
+        out.push_back(numberToInt(e));
+      } else if (elems == Elems::MustBeNumber) {
+        throwTypeError(key, "numbers", e);
+      } else if (elems == Elems::NonNumbersAsZero) {
+        out.push_back(0);
+      } else if (elems == Elems::NonNumbersAsMinusOne) {
+        out.push_back(-1);
+      }
+    }
+  }
+  void read(const Json& v, std::optional<std::vector<std::int64_t>>& out, std::string_view key) const {
+    std::vector<std::int64_t> list;
+    read(v, list, key);
+    out = std::move(list);
+  }
+  [[nodiscard]] Json write(const std::vector<std::int64_t>& list) const { return Json(list); }
+  [[nodiscard]] Json write(const std::optional<std::vector<std::int64_t>>& list) const {
+    return list ? Json(*list) : Json();
+  }
+  [[nodiscard]] std::vector<std::int64_t> sample(const std::vector<std::int64_t>&, int seed) const {
+    return {seed + 1, seed + 7};
+  }
+  [[nodiscard]] std::optional<std::vector<std::int64_t>> sample(const std::optional<std::vector<std::int64_t>>&,
+                                                                int seed) const {
+    return std::vector<std::int64_t>{seed + 3};
+  }
+};
+
+// *nulls kept*: null elements stay empty slots; other non-numbers per elems.
+struct NullableIntListCodec {
+  bool otherElementsAreTypeErrors = true;
+  NonArray nonArray = NonArray::Empty;
+  void read(const Json& v, std::vector<std::optional<std::int64_t>>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_array()) {
+      if (nonArray == NonArray::TypeError) throwTypeError(key, "an array", v);
+      return;
+    }
+    checkListLength(v, key);
+    out.reserve(v.size());
+    for (const auto& e : v) {
+      if (e.is_null()) {
+        out.emplace_back();
+      } else if (e.is_number()) {
+        out.emplace_back(numberToInt(e));
+      } else if (otherElementsAreTypeErrors) {
+        throwTypeError(key, "numbers or null", e);
+      }
+    }
+  }
+  [[nodiscard]] Json write(const std::vector<std::optional<std::int64_t>>& list) const {
+    Json a = Json::array();
+    for (const auto& e : list) a.push_back(e ? Json(*e) : Json());
+    return a;
+  }
+  [[nodiscard]] std::vector<std::optional<std::int64_t>> sample(const std::vector<std::optional<std::int64_t>>&,
+                                                                 int seed) const {
+    return {seed + 1, std::nullopt, seed + 2};
+  }
+};
+
+struct DoubleListCodec {
+  NonArray nonArray = NonArray::TypeError;
+  void read(const Json& v, std::vector<double>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_array()) {
+      if (nonArray == NonArray::TypeError) throwTypeError(key, "an array", v);
+      return;
+    }
+    checkListLength(v, key);
+    for (const auto& e : v) {
+      if (e.is_number()) out.push_back(e.get<double>());
+    }
+  }
+  [[nodiscard]] Json write(const std::vector<double>& list) const { return Json(list); }
+  [[nodiscard]] std::vector<double> sample(const std::vector<double>&, int seed) const { return {seed + 0.5, 2.25}; }
+};
+
+struct StringListCodec {
+  Elems elems = Elems::SkipNonStringsAndEmpty;
+  NonArray nonArray = NonArray::TypeError;
+  void read(const Json& v, std::vector<std::string>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_array()) {
+      if (nonArray == NonArray::TypeError) throwTypeError(key, "an array", v);
+      return;
+    }
+    checkListLength(v, key);
+    out.reserve(v.size());
+    for (const auto& e : v) {
+      if (e.is_string()) {
+        std::string s = readString(e, key);
+        if (s.empty() && elems == Elems::SkipNonStringsAndEmpty) continue;
+        out.push_back(std::move(s));
+      } else if (elems == Elems::NonStringsToText) {
+        out.push_back(jsonScalarText(e));
+      } else if (elems == Elems::NonStringsAsEmpty) {
+        out.emplace_back();
+      } else if (elems == Elems::MustBeString) {
+        throwTypeError(key, "strings", e);
+      }
+    }
+  }
+  [[nodiscard]] Json write(const std::vector<std::string>& list) const {
+    Json a = Json::array();
+    for (const auto& s : list) a.push_back(writeString(s));
+    return a;
+  }
+  [[nodiscard]] std::vector<std::string> sample(const std::vector<std::string>&, int seed) const {
+    return {"a" + std::to_string(seed), "b" + std::to_string(seed)};
+  }
+};
+
+// A nested record: read by its own reader when the value is an object; any
+// other kind reads the default record (or absent for an optional record).
+template <class R>
+struct RecordCodec {
+  void read(const Json& v, R& out, std::string_view key) const;
+  void read(const Json& v, std::optional<R>& out, std::string_view key) const;
+  [[nodiscard]] Json write(const R& r) const;
+  [[nodiscard]] Json write(const std::optional<R>& r) const { return r ? write(*r) : Json(); }
+  [[nodiscard]] R sample(const R&, int seed) const;
+  [[nodiscard]] std::optional<R> sample(const std::optional<R>&, int seed) const { return sample(R{}, seed); }
+};
+
+// A list of records: object elements are read, other elements skipped.
+template <class R>
+struct RecordListCodec {
+  NonArray nonArray = NonArray::TypeError;
+  void read(const Json& v, std::vector<R>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_array()) {
+      if (nonArray == NonArray::TypeError) throwTypeError(key, "an array", v);
+      return;
+    }
+    checkListLength(v, key);
+    out.reserve(v.size());
+    RecordCodec<R> one;
+    for (const auto& e : v) {
+      if (!e.is_object()) continue;
+      R r{};
+      one.read(e, r, key);
+      out.push_back(std::move(r));
+    }
+  }
+  [[nodiscard]] Json write(const std::vector<R>& list) const {
+    Json a = Json::array();
+    RecordCodec<R> one;
+    for (const auto& r : list) a.push_back(one.write(r));
+    return a;
+  }
+  [[nodiscard]] std::vector<R> sample(const std::vector<R>&, int seed) const {
+    RecordCodec<R> one;
+    return {one.sample(R{}, seed), one.sample(R{}, seed + 1)};
+  }
+};
+
+// map (string -> int): a non-object reads empty; values that are not numbers
+// are skipped, or read as 0.
+struct StringIntMapCodec {
+  bool nonNumbersAsZero = false;
+  void read(const Json& v, OrderedMap<std::string, std::int64_t>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_object()) return;
+    checkListLength(v, key);
+    for (const auto& [k, value] : v.items()) {
+      if (value.is_number()) {
+        out.insert_or_assign(k, numberToInt(value));
+      } else if (nonNumbersAsZero) {
+        out.insert_or_assign(k, 0);
+      }
+    }
+  }
+  [[nodiscard]] Json write(const OrderedMap<std::string, std::int64_t>& m) const {
+    Json o = Json::object();
+    for (const auto& [k, value] : m) o[writeString(k).get<std::string>()] = value;
+    return o;
+  }
+  [[nodiscard]] OrderedMap<std::string, std::int64_t> sample(const OrderedMap<std::string, std::int64_t>&,
+                                                              int seed) const {
+    return {{"k" + std::to_string(seed), seed + 1}, {"m" + std::to_string(seed), 2}};
+  }
+};
+
+// Parses decimal text as an integer key; white space, signs other than a
+// leading minus, and trailing text do not parse.
+[[nodiscard]] std::optional<std::int64_t> parseIntegerKey(std::string_view text);
+
+// map with integer keys written as decimal text; keys that do not parse are
+// skipped; values through the value codec.
+template <class V, class VC>
+struct IntKeyMapCodec {
+  VC valueCodec{};
+  bool skipNonObjectValues = false;
+  void read(const Json& v, OrderedMap<std::int64_t, V>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_object()) return;
+    checkListLength(v, key);
+    for (const auto& [k, value] : v.items()) {
+      const auto id = parseIntegerKey(k);
+      if (!id || value.is_null()) continue;
+      if (skipNonObjectValues && !value.is_object()) continue;
+      V item{};
+      valueCodec.read(value, item, key);
+      out.insert_or_assign(*id, std::move(item));
+    }
+  }
+  [[nodiscard]] Json write(const OrderedMap<std::int64_t, V>& m) const {
+    Json o = Json::object();
+    for (const auto& [k, value] : m) o[std::to_string(k)] = valueCodec.write(value);
+    return o;
+  }
+  [[nodiscard]] OrderedMap<std::int64_t, V> sample(const OrderedMap<std::int64_t, V>&, int seed) const {
+    OrderedMap<std::int64_t, V> m;
+    m.insert_or_assign(seed + 2, valueCodec.sample(V{}, seed));
+    m.insert_or_assign(1, valueCodec.sample(V{}, seed + 1));
+    return m;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The default codec of each member type.
+template <class M, class = void>
+struct DefaultCodecFor;
+template <>
+struct DefaultCodecFor<std::string> {
+  using type = StringCodec;
+};
+template <>
+struct DefaultCodecFor<std::optional<std::string>> {
+  using type = StringCodec;
+};
+template <>
+struct DefaultCodecFor<std::int64_t> {
+  using type = IntCodec;
+};
+template <>
+struct DefaultCodecFor<std::optional<std::int64_t>> {
+  using type = IntCodec;
+};
+template <>
+struct DefaultCodecFor<double> {
+  using type = DoubleCodec;
+};
+template <>
+struct DefaultCodecFor<std::optional<double>> {
+  using type = DoubleCodec;
+};
+template <>
+struct DefaultCodecFor<bool> {
+  using type = BoolCodec;
+};
+template <>
+struct DefaultCodecFor<std::optional<bool>> {
+  using type = OptionalBoolCodec;
+};
+template <>
+struct DefaultCodecFor<std::optional<Timestamp>> {
+  using type = TimestampCodec;
+};
+template <>
+struct DefaultCodecFor<OrderedMap<std::string, std::int64_t>> {
+  using type = StringIntMapCodec;
+};
+template <WireEnum E>
+struct DefaultCodecFor<E> {
+  using type = EnumCodec<E>;
+};
+template <WireEnum E>
+struct DefaultCodecFor<std::optional<E>> {
+  using type = EnumCodec<E>;
+};
+template <class R>
+struct DefaultCodecFor<R, std::enable_if_t<HasWireSchema<R> || SelfCodedRecord<R>>> {
+  using type = RecordCodec<R>;
+};
+template <class R>
+struct DefaultCodecFor<std::optional<R>,
+                       std::enable_if_t<HasWireSchema<R> || SelfCodedRecord<R> || SelfCodedOptionalRecord<R>>> {
+  using type = RecordCodec<R>;
+};
+
+template <class M>
+using DefaultCodec = typename DefaultCodecFor<M>::type;
+
+// field(key, member [, codec] [, when])
+template <class T, class M>
+[[nodiscard]] constexpr auto field(std::string_view key, M T::*member, When when = When::Always) {
+  return Field<T, M, DefaultCodec<M>>{key, member, DefaultCodec<M>{}, when};
+}
+template <class T, class M, class C>
+  requires(!std::is_same_v<C, When>)
+[[nodiscard]] constexpr auto field(std::string_view key, M T::*member, C codec, When when = When::Always) {
+  return Field<T, M, C>{key, member, codec, when};
+}
+// A key whose writing depends on other fields of the record.
+template <class T, class M>
+[[nodiscard]] constexpr auto fieldIf(std::string_view key, M T::*member, bool (*writeIf)(const T&)) {
+  return Field<T, M, DefaultCodec<M>>{key, member, DefaultCodec<M>{}, When::Custom, writeIf};
+}
+template <class T, class M, class C>
+[[nodiscard]] constexpr auto fieldIf(std::string_view key, M T::*member, C codec, bool (*writeIf)(const T&)) {
+  return Field<T, M, C>{key, member, codec, When::Custom, writeIf};
+}
+
+// ---------------------------------------------------------------------------
+// The generic walk.
+namespace detail {
+
+template <class M>
+struct IsOptional : std::false_type {};
+template <class M>
+struct IsOptional<std::optional<M>> : std::true_type {};
+
+template <class M>
+[[nodiscard]] bool isEmptyValue(const M& v) {
+  if constexpr (IsOptional<M>::value) {
+    if (!v) return true;
+    return isEmptyValue(*v);
+  } else if constexpr (requires { v.empty(); }) {
+    return v.empty();
+  } else {
+    return false;
+  }
+}
+
+template <class M>
+[[nodiscard]] bool isPositive(const M& v) {
+  if constexpr (IsOptional<M>::value) {
+    return v && isPositive(*v);
+  } else if constexpr (std::is_arithmetic_v<M>) {
+    return v > 0;
+  } else {
+    return true;
+  }
+}
+
+template <class M>
+[[nodiscard]] bool isNonZero(const M& v) {
+  if constexpr (IsOptional<M>::value) {
+    return v && isNonZero(*v);
+  } else if constexpr (std::is_arithmetic_v<M>) {
+    return v != 0;
+  } else {
+    return true;
+  }
+}
+
+template <class T, class M, class C>
+[[nodiscard]] bool shouldWrite(const Field<T, M, C>& f, const T& record) {
+  const M& v = record.*(f.member);
+  switch (f.when) {
+    case When::Always:
+      return true;
+    case When::NotNull:
+      if constexpr (IsOptional<M>::value) return v.has_value();
+      return true;
+    case When::NotEmpty:
+      return !isEmptyValue(v);
+    case When::True:
+      if constexpr (std::is_same_v<M, bool>) return v;
+      return true;
+    case When::False:
+      if constexpr (std::is_same_v<M, bool>) return !v;
+      return true;
+    case When::Positive:
+      return isPositive(v);
+    case When::NonZero:
+      return isNonZero(v);
+    case When::NotDefault: {
+      static const T defaults{};
+      return !(v == defaults.*(f.member));
+    }
+    case When::Never:
+      return false;
+    case When::Custom:
+      return f.writeIf != nullptr && f.writeIf(record);
+  }
+  return true;
+}
+
+template <class T, class M, class C>
+void writeField(const Field<T, M, C>& f, const T& record, Json& obj) {
+  if constexpr (requires { f.codec.writeWhole(record.*(f.member), f.key, obj); }) {
+    if (shouldWrite(f, record)) f.codec.writeWhole(record.*(f.member), f.key, obj);
+  } else {
+    if (shouldWrite(f, record)) obj[std::string(f.key)] = f.codec.write(record.*(f.member));
+  }
+}
+
+template <class T, class M, class C>
+void readField(const Field<T, M, C>& f, const Json& obj, T& record) {
+  M& out = record.*(f.member);
+  if constexpr (requires { f.codec.readWhole(obj, f.key, out); }) {
+    f.codec.readWhole(obj, f.key, out);
+  } else {
+    if (const Json* v = presentValue(obj, f.key)) f.codec.read(*v, out, f.key);
+  }
+}
+
+template <class T, class M, class C>
+void sampleField(const Field<T, M, C>& f, T& record, int seed) {
+  record.*(f.member) = f.codec.sample(record.*(f.member), seed);
+}
+
+}  // namespace detail
+
+template <class T>
+Json encodeRecord(const T& record) {
+  static_assert(HasWireSchema<T>, "no wire schema for this record");
+  Json obj = Json::object();
+  const auto& s = wireSchema<T>;
+  std::apply([&](const auto&... f) { (detail::writeField(f, record, obj), ...); }, s.fields);
+  if (s.afterWrite) s.afterWrite(record, obj);
+  return obj;
+}
+
+// Reads the keys of the record's schema into record; false when the message's
+// own rule says it does not decode.
+template <class T>
+bool decodeRecordInto(const Json& obj, T& record) {
+  static_assert(HasWireSchema<T>, "no wire schema for this record");
+  const auto& s = wireSchema<T>;
+  std::apply([&](const auto&... f) { (detail::readField(f, obj, record), ...); }, s.fields);
+  return s.afterRead ? s.afterRead(obj, record) : true;
+}
+
+template <class T>
+T sampleRecord(int seed) {
+  T record{};
+  if constexpr (HasWireSchema<T>) {
+    int i = seed;
+    std::apply([&](const auto&... f) { (detail::sampleField(f, record, i++), ...); }, wireSchema<T>.fields);
+  }
+  return record;
+}
+
+// The keys of a record's schema in wire order, for tests of key order.
+template <class T>
+std::vector<std::string_view> schemaKeys() {
+  std::vector<std::string_view> keys;
+  std::apply([&](const auto&... f) { (keys.push_back(f.key), ...); }, wireSchema<T>.fields);
+  return keys;
+}
+
+template <class R>
+void RecordCodec<R>::read(const Json& v, R& out, std::string_view) const {
+  if constexpr (SelfCodedRecord<R>) {
+    out = R::fromJson(v);
+  } else if constexpr (SelfCodedOptionalRecord<R>) {
+    out = R::fromJson(v).value_or(R{});
+  } else {
+    out = R{};
+    if (v.is_object()) decodeRecordInto(v, out);
+  }
+}
+template <class R>
+void RecordCodec<R>::read(const Json& v, std::optional<R>& out, std::string_view) const {
+  if constexpr (SelfCodedOptionalRecord<R>) {
+    out = R::fromJson(v);
+  } else if constexpr (SelfCodedRecord<R>) {
+    if (v.is_object()) {
+      out = R::fromJson(v);
+    } else {
+      out.reset();
+    }
+  } else {
+    if (!v.is_object()) {
+      out.reset();
+      return;
+    }
+    R r{};
+    if (decodeRecordInto(v, r)) {
+      out = std::move(r);
+    } else {
+      out.reset();
+    }
+  }
+}
+template <class R>
+Json RecordCodec<R>::write(const R& r) const {
+  if constexpr (SelfCodedRecord<R> || SelfCodedOptionalRecord<R>) {
+    return R::toJson(r);
+  } else {
+    return encodeRecord(r);
+  }
+}
+template <class R>
+R RecordCodec<R>::sample(const R&, int seed) const {
+  if constexpr (requires { R::sample(seed); }) {
+    return R::sample(seed);
+  } else {
+    return sampleRecord<R>(seed);
+  }
+}
+
+}  // namespace quill::sim::wire
+
+#pragma GCC diagnostic pop
