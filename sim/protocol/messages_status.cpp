@@ -1,8 +1,136 @@
 #include "sim/protocol/messages_status.h"
 
+#include <stdexcept>
+
 #include "sim/protocol/wire_registry.h"
 
+namespace quill::sim {
+
+std::optional<ExperienceGrantedEvent> ExperienceGrantedEvent::tryFromHostKillReward(const std::string& actorId,
+                                                                                    const wire::Json& message) {
+  const wire::Json* v = wire::presentValue(message, "experience");
+  const std::int64_t experience = v ? wire::readInt(*v, "experience") : 0;
+  if (experience < 1) return std::nullopt;
+  return ExperienceGrantedEvent{actorId, experience, experience};
+}
+
+}  // namespace quill::sim
+
 namespace quill::sim::wire {
+
+template <>
+inline constexpr auto wireSchema<ActorShieldEvent> =
+    schema<ActorShieldEvent>(field("actorId", &ActorShieldEvent::actorId), field("shield", &ActorShieldEvent::shield),
+                             field("maxHp", &ActorShieldEvent::maxHp),
+                             field("remainingSeconds", &ActorShieldEvent::remainingSeconds, When::Positive));
+
+template <>
+inline constexpr auto wireSchema<CombatStatusEvent> = schema<CombatStatusEvent>(
+    field("actorId", &CombatStatusEvent::actorId), field("remainingSeconds", &CombatStatusEvent::remainingSeconds),
+    field("monstersTargeting", &CombatStatusEvent::monstersTargeting),
+    field("targeterEntityIds", &CombatStatusEvent::targeterEntityIds, IntListCodec{.elems = Elems::SkipNonNumbers},
+          When::NotEmpty));
+
+template <>
+inline constexpr auto wireSchema<FightStatusEvent> = schema<FightStatusEvent>(
+    field("actorId", &FightStatusEvent::actorId), field("remainingSeconds", &FightStatusEvent::remainingSeconds));
+
+template <>
+inline constexpr auto wireSchema<StunProtectionEvent> = schema<StunProtectionEvent>(
+    field("actorId", &StunProtectionEvent::actorId), field("remainingSeconds", &StunProtectionEvent::remainingSeconds));
+
+template <>
+inline constexpr auto wireSchema<MomentumStatusEvent> = schema<MomentumStatusEvent>(
+    field("actorId", &MomentumStatusEvent::actorId), field("stacks", &MomentumStatusEvent::stacks),
+    field("damagePercent", &MomentumStatusEvent::damagePercent),
+    field("remainingSeconds", &MomentumStatusEvent::remainingSeconds));
+
+template <>
+inline constexpr auto wireSchema<RiteStackStatusEvent> = schema<RiteStackStatusEvent>(
+    field("actorId", &RiteStackStatusEvent::actorId), field("rite", &RiteStackStatusEvent::rite),
+    field("stacks", &RiteStackStatusEvent::stacks), field("maxStacks", &RiteStackStatusEvent::maxStacks),
+    field("value", &RiteStackStatusEvent::value), field("remainingSeconds", &RiteStackStatusEvent::remainingSeconds));
+
+template <>
+inline constexpr auto wireSchema<FinalTrapStatusEvent> = schema<FinalTrapStatusEvent>(
+    field("actorId", &FinalTrapStatusEvent::actorId), field("active", &FinalTrapStatusEvent::active),
+    field("charges", &FinalTrapStatusEvent::charges),
+    field("remainingSeconds", &FinalTrapStatusEvent::remainingSeconds));
+
+template <>
+inline constexpr auto wireSchema<UniquePassiveCooldownEvent> = schema<UniquePassiveCooldownEvent>(
+    field("actorId", &UniquePassiveCooldownEvent::actorId), field("passive", &UniquePassiveCooldownEvent::passive),
+    field("remainingSeconds", &UniquePassiveCooldownEvent::remainingSeconds),
+    field("totalSeconds", &UniquePassiveCooldownEvent::totalSeconds),
+    field("readyAt", &UniquePassiveCooldownEvent::readyAt, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<SpellCooldownsResetEvent> =
+    schema<SpellCooldownsResetEvent>(field("actorId", &SpellCooldownsResetEvent::actorId));
+
+namespace {
+
+// The marker is read by readRequiredMarker, the one step that may drop the
+// whole message; the table only writes it.
+struct RequiredDeathMarkerCodec {
+  void readWhole(const Json&, std::string_view, DeathMarker&) const {}
+  void writeWhole(const DeathMarker& marker, std::string_view key, Json& obj) const {
+    obj[std::string(key)] = DeathMarker::toJson(marker);
+  }
+  [[nodiscard]] DeathMarker sample(const DeathMarker&, int seed) const { return DeathMarker::sample(seed); }
+};
+
+bool readRequiredMarker(const Json& obj, DeathMarkerEvent& event) {
+  const Json* value = presentValue(obj, "marker");
+  if (!value) return false;
+  std::optional<DeathMarker> marker;
+  try {
+    marker = DeathMarker::fromJson(*value);
+  } catch (const std::invalid_argument& e) {
+    // The connection's edge catches wire errors only; a marker's type error
+    // is one of them.
+    throw WireDecodeError(std::string("wire: \"marker\": ") + e.what());
+  }
+  if (!marker) return false;
+  event.marker = *marker;
+  return true;
+}
+
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<DeathMarkerEvent> =
+    schema<DeathMarkerEvent>(field("actorId", &DeathMarkerEvent::actorId),
+                             field("marker", &DeathMarkerEvent::marker, RequiredDeathMarkerCodec{}))
+        .withAfterRead(readRequiredMarker);
+
+template <>
+inline constexpr auto wireSchema<GoldDroppedOnDeathEvent> = schema<GoldDroppedOnDeathEvent>(
+    field("actorId", &GoldDroppedOnDeathEvent::actorId), field("goldBefore", &GoldDroppedOnDeathEvent::goldBefore),
+    field("goldAfter", &GoldDroppedOnDeathEvent::goldAfter),
+    field("goldDropped", &GoldDroppedOnDeathEvent::goldDropped));
+
+template <>
+inline constexpr auto wireSchema<ExperienceLostEvent> = schema<ExperienceLostEvent>(
+    field("actorId", &ExperienceLostEvent::actorId), field("experienceBefore", &ExperienceLostEvent::experienceBefore),
+    field("experienceAfter", &ExperienceLostEvent::experienceAfter), field("xpLost", &ExperienceLostEvent::xpLost));
+
+template <>
+inline constexpr auto wireSchema<ExperienceGrantedEvent> =
+    schema<ExperienceGrantedEvent>(field("actorId", &ExperienceGrantedEvent::actorId),
+                                   field("baseExperience", &ExperienceGrantedEvent::baseExperience),
+                                   field("gainedExperience", &ExperienceGrantedEvent::gainedExperience));
+
+template <>
+inline constexpr auto wireSchema<HunterClassAssignedEvent> =
+    schema<HunterClassAssignedEvent>(field("actorId", &HunterClassAssignedEvent::actorId),
+                                     field("hunterClassId", &HunterClassAssignedEvent::hunterClassId),
+                                     field("hunterRankId", &HunterClassAssignedEvent::hunterRankId, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<CapturedSummonUpdatedEvent> =
+    schema<CapturedSummonUpdatedEvent>(field("actorId", &CapturedSummonUpdatedEvent::actorId),
+                                       field("creatureId", &CapturedSummonUpdatedEvent::creatureId, When::NotNull));
 
 QUILL_WIRE_FAMILY(Status, QUILL_INTENTS_STATUS, QUILL_EVENTS_STATUS)
 
