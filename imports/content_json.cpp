@@ -25,8 +25,9 @@ std::string kindName(const Json& value) {
   switch (value.type()) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
       return "a number";
+    case Json::value_t::number_float:
+      return "the number " + value.dump();
     case Json::value_t::string:
       return "a text";
     case Json::value_t::boolean:

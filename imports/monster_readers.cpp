@@ -1,0 +1,192 @@
+#include "imports/monster_readers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "imports/content_json.h"
+#include "imports/spell_balance.h"
+#include "sim/core/numbers.h"
+
+namespace quill::sim {
+namespace {
+
+double numberOr(const Json& o, const char* key, double fallback) {
+  return finiteNumber(o, key).value_or(fallback);
+}
+
+std::int64_t clampScaled(std::int64_t value, double factor, std::int64_t lo) {
+  if (value <= 0) return value;
+  return std::clamp<std::int64_t>(roundHalfAway(static_cast<double>(value) * factor), lo, 10'000'000);
+}
+
+}  // namespace
+
+std::optional<MonsterRangedAttack> MonsterRangedAttack::fromJson(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  MonsterRangedAttack a;
+  a.intervalMin = numberOr(v, "interval_min", 3);
+  a.intervalMax = std::max(numberOr(v, "interval_max", 6), a.intervalMin);
+  a.damageMultiplier = numberOr(v, "damage_multiplier", 1);
+  a.damageMin = saturatingInt(numberOr(v, "damage_min", 1));
+  a.damageMax = saturatingInt(numberOr(v, "damage_max", 99999));
+  const Json* kind = member(v, "kind");
+  const std::string k = kind != nullptr && kind->is_string() ? kind->get<std::string>() : "spell";
+  if (k == "arrow") {
+    a.kind = MonsterRangedKind::arrow;
+    a.spellId = 0;
+    return a;
+  }
+  const auto spell = finiteNumber(v, "spell_id");
+  if (!spell || saturatingInt(*spell) <= 0) return std::nullopt;
+  a.spellId = saturatingInt(*spell);
+  a.kind = k == "cone" ? MonsterRangedKind::cone : MonsterRangedKind::spell;
+  return a;
+}
+
+std::vector<MonsterRangedAttack> MonsterRangedAttack::listFromCreatureJson(const Json& creature) {
+  std::vector<MonsterRangedAttack> out;
+  if (const Json* list = member(creature, "ranged_attacks"); list != nullptr && list->is_array()) {
+    for (const Json& e : *list) {
+      if (auto a = fromJson(e)) out.push_back(*a);
+    }
+  }
+  if (out.empty()) {
+    if (const Json* single = member(creature, "ranged_attack")) {
+      if (auto a = fromJson(*single)) out.push_back(*a);
+    }
+  }
+  return out;
+}
+
+std::optional<MonsterHealingSpell> MonsterHealingSpell::fromJson(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  MonsterHealingSpell h;
+  if (const auto id = finiteNumber(v, "spell_id")) h.spellId = saturatingInt(*id);
+  if (h.spellId != 9001 && h.spellId != 9034) return std::nullopt;
+  h.intervalMin = numberOr(v, "interval_min", 8);
+  h.intervalMax = std::max(numberOr(v, "interval_max", 12), h.intervalMin);
+  h.hpThreshold = numberOr(v, "hp_threshold", 0.5);
+  h.healMultiplier = numberOr(v, "heal_multiplier", 1);
+  if (const auto lo = finiteNumber(v, "heal_min")) h.healMin = saturatingInt(*lo);
+  if (const auto hi = finiteNumber(v, "heal_max")) h.healMax = saturatingInt(*hi);
+  return h;
+}
+
+std::vector<MonsterHealingSpell> MonsterHealingSpell::listFromCreatureJson(const Json& creature) {
+  std::vector<MonsterHealingSpell> out;
+  if (const Json* list = member(creature, "healing_spells"); list != nullptr && list->is_array()) {
+    for (const Json& e : *list) {
+      if (auto h = fromJson(e)) out.push_back(*h);
+    }
+  }
+  return out;
+}
+
+MonsterAiType MonsterAi::parse(std::optional<std::string> ai, bool hasRangedAttacks) {
+  if (ai) {
+    if (*ai == "idle" || *ai == "dummy") return MonsterAiType::idle;
+    if (*ai == "ranged" || *ai == "kite") return MonsterAiType::ranged;
+    if (*ai == "melee" || *ai == "chase") return MonsterAiType::melee;
+  }
+  return hasRangedAttacks ? MonsterAiType::ranged : MonsterAiType::melee;
+}
+
+MonsterAiType MonsterAi::aiTypeFromCreatureJson(const Json& creature) {
+  return parse(readString(creature, "ai"), creatureJsonHasRangedAttacks(creature));
+}
+
+bool MonsterAi::creatureJsonHasRangedAttacks(const Json& creature) {
+  return !MonsterRangedAttack::listFromCreatureJson(creature).empty();
+}
+
+std::int64_t MonsterAi::attackRangeTilesForAi(MonsterAiType ai, const std::vector<MonsterRangedAttack>& attacks) {
+  if (ai != MonsterAiType::ranged) return 1;
+  std::int64_t range = 7;
+  for (const MonsterRangedAttack& a : attacks) {
+    if (a.kind == MonsterRangedKind::arrow) continue;
+    const SpellBalanceEntry* spell = SpellBalanceData::entryFor(a.spellId);
+    range = std::max(range, spell != nullptr ? spell->range : 7);
+  }
+  return range;
+}
+
+std::optional<std::int64_t> MonsterAi::kiteDistanceTilesFromCreatureJson(const Json& creature) {
+  const auto v = readNumberAsInt(creature, "kite_distance_tiles");
+  return v && *v >= 1 ? v : std::nullopt;
+}
+
+std::optional<double> MonsterAi::targetSwitchIntervalSecondsFromCreatureJson(const Json& creature) {
+  bool enabled = isJsonTrue(creature, "target_switch_enabled");
+  const Json* interval = member(creature, "target_switch_interval_seconds");
+  if (const Json* obj = member(creature, "target_switching"); obj != nullptr && obj->is_object()) {
+    enabled = isJsonTrue(*obj, "enabled");
+    interval = member(*obj, "interval_seconds");
+  }
+  if (!enabled) return std::nullopt;
+  const double seconds = interval != nullptr && interval->is_number() ? interval->get<double>() : 10.0;
+  if (!std::isfinite(seconds) || !(seconds > 0)) return std::nullopt;
+  return seconds;
+}
+
+CreatureResistanceSheet CreatureResistanceSheet::fromJson(const Json& c) {
+  CreatureResistanceSheet s;
+  s.physicalDefensePercent = readDouble(c, "physicalDefensePercent").value_or(0);
+  s.bloodResistancePercent = readDouble(c, "bloodResistancePercent").value_or(0);
+  s.fireResistancePercent = readDouble(c, "fireResistancePercent").value_or(0);
+  s.iceResistancePercent = readDouble(c, "iceResistancePercent").value_or(0);
+  s.lightningResistancePercent = readDouble(c, "lightningResistancePercent").value_or(0);
+  s.earthResistancePercent = readDouble(c, "earthResistancePercent").value_or(0);
+  s.deathResistancePercent = readDouble(c, "deathResistancePercent").value_or(0);
+  s.stunReductionPercent = readDouble(c, "stunReductionPercent").value_or(0);
+  return s;
+}
+
+std::vector<Json> MonsterLootRows::gearRows(const Json& rows) {
+  std::vector<Json> out;
+  if (!rows.is_array()) throwWrongType("loot", "a list", rows);
+  for (const Json& row : rows) {
+    if (!row.is_object()) throwWrongType("loot[]", "an object", row);
+    const std::int64_t uniqueGroup = readNumberAsInt(row, "uniqueGroup").value_or(0);
+    if (uniqueGroup > 0) {
+      Json soulShard = Json::object();
+      soulShard["itemId"] = 8536;
+      if (const Json* chance = member(row, "chance")) soulShard["chance"] = *chance;
+      soulShard["minCount"] = sanitizeRateMultiplier(uniqueGroup);
+      soulShard["maxCount"] = sanitizeRateMultiplier(uniqueGroup);
+      out.push_back(std::move(soulShard));
+      continue;
+    }
+    if (readNumberAsInt(row, "itemGroup").value_or(0) >= 1) continue;
+    out.push_back(row);
+  }
+  return out;
+}
+
+Json MonsterLootRows::potionRow(const Json& row, std::optional<std::int64_t> monsterGroup) {
+  const Json* item = member(row, "itemId");
+  if (item == nullptr || !item->is_number() || !monsterGroup || *monsterGroup > 5) return row;
+  const std::int64_t id = truncatedInt(*item);
+  Json copy = row;
+  if (id == 290 || id == 292) copy["itemId"] = 288;
+  if (id == 291 || id == 293) copy["itemId"] = 289;
+  return copy;
+}
+
+std::vector<Json> MonsterLootRows::rewrite(const Json& rows, std::optional<std::int64_t> monsterGroup) {
+  std::vector<Json> out = gearRows(rows);
+  for (Json& row : out) row = potionRow(row, monsterGroup);
+  return out;
+}
+
+std::int64_t MonsterScaling::scaleStat(std::int64_t value) noexcept {
+  return clampScaled(value, 1.25, 1);
+}
+std::int64_t MonsterScaling::scaleArmor(std::int64_t value) noexcept {
+  return clampScaled(value, 1.25, 0);
+}
+std::int64_t MonsterScaling::scaleExp(std::int64_t value) noexcept {
+  return clampScaled(value, 1.4, 1);
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,117 @@
+#include "imports/quest_content.h"
+
+#include <nlohmann/json.hpp>
+
+#include "imports/content_json.h"
+
+namespace quill::sim {
+namespace {
+
+struct State {
+  std::int64_t portalGoldCost = 500;
+  CatalogMap<std::string, Json> quests;
+  CatalogMap<std::string, Json> dialogues;
+  CatalogMap<std::string, Json> lore;
+  std::vector<Json> heartborn;
+  std::int64_t heartbornTotal = 7;
+  CatalogMap<std::string, NpcPlacement> placements;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+// Objects of a list that carry a non-empty text "id", by that id.
+void readById(const Json* list, CatalogMap<std::string, Json>& into) {
+  if (list == nullptr || !list->is_array()) return;
+  for (const Json& e : *list) {
+    const Json* id = member(e, "id");
+    if (!e.is_object() || id == nullptr || !id->is_string() || id->get_ref<const std::string&>().empty()) continue;
+    into.insert_or_assign(id->get<std::string>(), e);
+  }
+}
+
+}  // namespace
+
+void QuestContent::loadQuestsFromJsonString(const std::string& text) {
+  State& s = state();
+  s.quests.clear();
+  s.portalGoldCost = 500;
+  const Json doc = parseContentJson(text, "assets/import/quests.json");
+  if (!doc.is_object()) return;
+  s.portalGoldCost = readNumberAsInt(doc, "portalGoldCost").value_or(500);
+  readById(member(doc, "quests"), s.quests);
+}
+
+void QuestContent::loadDialoguesFromJsonString(const std::string& text) {
+  State& s = state();
+  s.dialogues.clear();
+  const Json doc = parseContentJson(text, "assets/import/dialogues.json");
+  const Json* npcs = member(doc, "npcs");
+  if (npcs == nullptr || !npcs->is_object()) return;
+  for (const auto& [npcId, graph] : npcs->items()) {
+    if (graph.is_object()) s.dialogues.insert_or_assign(npcId, graph);
+  }
+}
+
+void QuestContent::loadLoreFromJsonString(const std::string& text) {
+  State& s = state();
+  s.lore.clear();
+  s.heartborn.clear();
+  s.heartbornTotal = 7;
+  const Json doc = parseContentJson(text, "assets/import/lore.json");
+  if (!doc.is_object()) return;
+  if (const Json* list = member(doc, "heartborn"); list != nullptr && list->is_array()) {
+    for (const Json& e : *list) {
+      if (e.is_object()) s.heartborn.push_back(e);
+    }
+  }
+  s.heartbornTotal = readNumberAsInt(doc, "heartbornTotal").value_or(7);
+  readById(member(doc, "lore"), s.lore);
+}
+
+void QuestContent::loadNpcPlacementsFromJsonString(const std::string& text) {
+  State& s = state();
+  s.placements.clear();
+  const Json doc = parseContentJson(text, "assets/import/npc_placements.json");
+  const Json* npcs = readObject(doc, "npcs");
+  if (npcs == nullptr) return;
+  for (const auto& [npcId, placement] : npcs->items()) {
+    try {
+      if (!placement.is_object()) throw ContentError("a placement must be an object");
+      s.placements.insert_or_assign(
+          npcId, NpcPlacement{requireNumberAsInt(placement, "x"), requireNumberAsInt(placement, "y"),
+                              readNumberAsInt(placement, "approachX"), readNumberAsInt(placement, "approachY")});
+    } catch (...) {
+      rethrowInRecord("assets/import/npc_placements.json", "npc \"" + npcId + "\"");
+    }
+  }
+}
+
+std::int64_t QuestContent::portalGoldCost() {
+  return state().portalGoldCost;
+}
+const CatalogMap<std::string, Json>& QuestContent::quests() {
+  return state().quests;
+}
+const CatalogMap<std::string, Json>& QuestContent::dialogues() {
+  return state().dialogues;
+}
+const CatalogMap<std::string, Json>& QuestContent::lore() {
+  return state().lore;
+}
+const std::vector<Json>& QuestContent::heartborn() {
+  return state().heartborn;
+}
+std::int64_t QuestContent::heartbornTotal() {
+  return state().heartbornTotal;
+}
+const CatalogMap<std::string, NpcPlacement>& QuestContent::npcPlacements() {
+  return state().placements;
+}
+void QuestContent::clear() {
+  state() = State{};
+}
+
+}  // namespace quill::sim
