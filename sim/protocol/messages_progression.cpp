@@ -1,5 +1,8 @@
 #include "sim/protocol/messages_progression.h"
 
+#include <algorithm>
+
+#include "sim/protocol/codecs_progression.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
@@ -15,7 +18,9 @@ inline constexpr auto wireSchema<ResetSkillTreeIntent> =
 
 namespace {
 constexpr NullableIntListCodec kHotbarSlots{.otherElementsAreTypeErrors = true, .nonArray = NonArray::Empty};
-bool setsPotionBinds(const SetHotbarIntent& i) { return i.setsPotionBinds; }
+bool setsPotionBinds(const SetHotbarIntent& i) {
+  return i.setsPotionBinds;
+}
 // The one message where a present null differs from a missing key.
 bool readPotionBinds(const Json& obj, SetHotbarIntent& i) {
   i.setsPotionBinds = obj.contains("healthPotionItemId") || obj.contains("manaPotionItemId");
@@ -29,17 +34,17 @@ bool readPotionBinds(const Json& obj, SetHotbarIntent& i) {
 
 template <>
 inline constexpr auto wireSchema<SetHotbarIntent> =
-    schema<SetHotbarIntent>(
-        field("slots", &SetHotbarIntent::slots, kHotbarSlots),
-        fieldIf("healthPotionItemId", &SetHotbarIntent::healthPotionItemId, NullablePositiveIntCodec{}, setsPotionBinds),
-        fieldIf("manaPotionItemId", &SetHotbarIntent::manaPotionItemId, NullablePositiveIntCodec{}, setsPotionBinds),
-        field("setsPotionBinds", &SetHotbarIntent::setsPotionBinds, When::Never))
+    schema<SetHotbarIntent>(field("slots", &SetHotbarIntent::slots, kHotbarSlots),
+                            fieldIf("healthPotionItemId", &SetHotbarIntent::healthPotionItemId,
+                                    NullablePositiveIntCodec{}, setsPotionBinds),
+                            fieldIf("manaPotionItemId", &SetHotbarIntent::manaPotionItemId, NullablePositiveIntCodec{},
+                                    setsPotionBinds),
+                            field("setsPotionBinds", &SetHotbarIntent::setsPotionBinds, When::Never))
         .withAfterRead(readPotionBinds);
 
 template <>
 inline constexpr auto wireSchema<SetAppearanceIntent> = schema<SetAppearanceIntent>(
-    field("bodyId", &SetAppearanceIntent::bodyId),
-    field("faceId", &SetAppearanceIntent::faceId),
+    field("bodyId", &SetAppearanceIntent::bodyId), field("faceId", &SetAppearanceIntent::faceId),
     field("hairId", &SetAppearanceIntent::hairId),
     field("hairColor", &SetAppearanceIntent::hairColor, ColorRgbCodec{}, When::NotNull),
     field("skinColor", &SetAppearanceIntent::skinColor, ColorRgbCodec{}, When::NotNull),
@@ -48,21 +53,60 @@ inline constexpr auto wireSchema<SetAppearanceIntent> = schema<SetAppearanceInte
     field("eyeColor", &SetAppearanceIntent::eyeColor, ColorRgbCodec{}, When::NotNull),
     field("shoeColor", &SetAppearanceIntent::shoeColor, ColorRgbCodec{}, When::NotNull));
 
+namespace {
+// Allocations travel in their canonical form whatever map the rules handed
+// over: nodes with points only, keys ascending, so two equal trees always
+// write the same text.
+struct SkillPointsCodec : StringIntMapCodec {
+  [[nodiscard]] Json write(const OrderedMap<std::string, std::int64_t>& points) const {
+    std::vector<std::pair<std::string, std::int64_t>> nodes;
+    for (const auto& [node, n] : points) {
+      if (n > 0) nodes.emplace_back(node, n);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    Json o = Json::object();
+    for (const auto& [node, n] : nodes) o[writeString(node).get<std::string>()] = n;
+    return o;
+  }
+};
+}  // namespace
+
 template <>
 inline constexpr auto wireSchema<SkillTreeEvent> = schema<SkillTreeEvent>(
-    field("actorId", &SkillTreeEvent::actorId),
-    field("points", &SkillTreeEvent::points),
+    field("actorId", &SkillTreeEvent::actorId), field("points", &SkillTreeEvent::points, SkillPointsCodec{}),
     field("learnedNodeId", &SkillTreeEvent::learnedNodeId, When::NotEmpty),
-    field("reset", &SkillTreeEvent::reset, When::True),
-    field("notice", &SkillTreeEvent::notice, When::NotEmpty),
+    field("reset", &SkillTreeEvent::reset, When::True), field("notice", &SkillTreeEvent::notice, When::NotEmpty),
     field("goldAfter", &SkillTreeEvent::goldAfter, When::NotNull));
+
+namespace {
+bool hasWeeklyKills(const ReputationChangedEvent& e) {
+  return e.pvpWeeklyKills.week.has_value() && e.pvpWeeklyKills.kills > 0;
+}
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<ReputationChangedEvent> = schema<ReputationChangedEvent>(
+    field("actorId", &ReputationChangedEvent::actorId), field("reputation", &ReputationChangedEvent::reputation),
+    field("lastPlayerAttackAt", &ReputationChangedEvent::lastPlayerAttackAt, When::NotNull),
+    field("lastPlayerKillAt", &ReputationChangedEvent::lastPlayerKillAt, When::NotNull),
+    fieldIf("pvpWeeklyKills", &ReputationChangedEvent::pvpWeeklyKills, hasWeeklyKills));
 
 template <>
 inline constexpr auto wireSchema<HotbarUpdatedEvent> = schema<HotbarUpdatedEvent>(
-    field("actorId", &HotbarUpdatedEvent::actorId),
-    field("slots", &HotbarUpdatedEvent::slots, kHotbarSlots),
+    field("actorId", &HotbarUpdatedEvent::actorId), field("slots", &HotbarUpdatedEvent::slots, kHotbarSlots),
     field("healthPotionItemId", &HotbarUpdatedEvent::healthPotionItemId, NullablePositiveIntCodec{}),
     field("manaPotionItemId", &HotbarUpdatedEvent::manaPotionItemId, NullablePositiveIntCodec{}));
+
+template <>
+inline constexpr auto wireSchema<OutfitProgressEvent> = schema<OutfitProgressEvent>(
+    field("actorId", &OutfitProgressEvent::actorId),
+    field("progress", &OutfitProgressEvent::progress, ForeignRecordCodec<OutfitProgress>{}),
+    field("newlyEarned", &OutfitProgressEvent::newlyEarned, StringListCodec{}, When::NotEmpty));
+
+template <>
+inline constexpr auto wireSchema<AppearanceUpdatedEvent> = schema<AppearanceUpdatedEvent>(
+    field("actorId", &AppearanceUpdatedEvent::actorId),
+    field("appearance", &AppearanceUpdatedEvent::appearance, ForeignRecordCodec<CharacterPieceAppearance>{}));
 
 QUILL_WIRE_FAMILY(Progression, QUILL_INTENTS_PROGRESSION, QUILL_EVENTS_PROGRESSION)
 

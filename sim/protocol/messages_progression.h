@@ -5,17 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "sim/appearance/character_piece_appearance.h"
+#include "sim/progression/outfit_progress.h"
+#include "sim/progression/pvp_weekly_kills.h"
 #include "sim/protocol/shared_payloads.h"
 
-#define QUILL_INTENTS_PROGRESSION(X)                   \
+#define QUILL_INTENTS_PROGRESSION(X)                  \
   X(AllocateSkillPointIntent, "allocate_skill_point") \
   X(ResetSkillTreeIntent, "reset_skill_tree")         \
   X(SetHotbarIntent, "set_hotbar")                    \
   X(SetAppearanceIntent, "set_appearance")
 
-#define QUILL_EVENTS_PROGRESSION(X) \
-  X(SkillTreeEvent, "skill_tree")   \
-  X(HotbarUpdatedEvent, "hotbar_updated")
+#define QUILL_EVENTS_PROGRESSION(X)               \
+  X(SkillTreeEvent, "skill_tree")                 \
+  X(ReputationChangedEvent, "reputation_changed") \
+  X(HotbarUpdatedEvent, "hotbar_updated")         \
+  X(OutfitProgressEvent, "outfit_progress")       \
+  X(AppearanceUpdatedEvent, "appearance_updated")
 
 namespace quill::sim {
 
@@ -42,6 +48,8 @@ struct SetHotbarIntent {
   bool operator==(const SetHotbarIntent&) const = default;
 };
 
+// Flat, not a CharacterPieceAppearance: the intent's read default is the
+// first catalog piece, while the record's is the default look.
 struct SetAppearanceIntent {
   std::string actorId;
   std::string bodyId = "boy";
@@ -66,12 +74,35 @@ struct SkillTreeEvent {
   bool operator==(const SkillTreeEvent&) const = default;
 };
 
+struct ReputationChangedEvent {
+  std::string actorId;
+  // "peaceful", "neutral" or "hostile"; other text is kept for the rules to judge.
+  std::string reputation = "peaceful";
+  std::optional<Timestamp> lastPlayerAttackAt;
+  std::optional<Timestamp> lastPlayerKillAt;
+  PvpWeeklyKills pvpWeeklyKills;
+  bool operator==(const ReputationChangedEvent&) const = default;
+};
+
 struct HotbarUpdatedEvent {
   std::string actorId;
   std::vector<std::optional<std::int64_t>> slots;
   std::optional<std::int64_t> healthPotionItemId;
   std::optional<std::int64_t> manaPotionItemId;
   bool operator==(const HotbarUpdatedEvent&) const = default;
+};
+
+struct OutfitProgressEvent {
+  std::string actorId;
+  OutfitProgress progress;
+  std::vector<std::string> newlyEarned;
+  bool operator==(const OutfitProgressEvent&) const = default;
+};
+
+struct AppearanceUpdatedEvent {
+  std::string actorId;
+  CharacterPieceAppearance appearance;
+  bool operator==(const AppearanceUpdatedEvent&) const = default;
 };
 
 }  // namespace quill::sim
