@@ -7,7 +7,121 @@
 
 #include "sim/protocol/shared_payloads.h"
 
-#define QUILL_INTENTS_ALTARS(X)
-#define QUILL_EVENTS_ALTARS(X)
+#define QUILL_INTENTS_ALTARS(X)             \
+  X(OpenBossChestIntent, "open_boss_chest") \
+  X(SummonAltairIntent, "summon_altair")    \
+  X(OfferAltairIntent, "offer_altair")
 
-namespace quill::sim {}  // namespace quill::sim
+#define QUILL_EVENTS_ALTARS(X)                       \
+  X(BossChestEvent, "boss_chest")                    \
+  X(BossChestExpiringEvent, "boss_chest_expiring")   \
+  X(BossChestOpenedEvent, "boss_chest_opened")       \
+  X(BossChestRemovedEvent, "boss_chest_removed")     \
+  X(BossSummonedEvent, "boss_summoned")              \
+  X(LandSummonNoticeEvent, "land_summon_notice")     \
+  X(SummonAltairResultEvent, "summon_altair_result") \
+  X(OfferAltairResultEvent, "offer_altair_result")
+
+namespace quill::sim {
+
+// Altar refusals travel as these camel-case codes, unlike the snake_case
+// reason codes elsewhere: "wrongActor", "dead", "notAltarTile",
+// "notAdjacent", "inCombat", "wrongItem", "missingKey", "badIndex"; at offer
+// altars also "noAltar", "destinationClosed", "pocketFull",
+// "destinationBlocked"; at summon altars "invalidCreature", "spawnBlocked".
+
+struct OpenBossChestIntent {
+  std::string actorId;
+  std::string chestKey;
+  bool operator==(const OpenBossChestIntent&) const = default;
+};
+
+struct SummonAltairIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::vector<std::int64_t> inventoryIndices;  // bag positions of the offered items
+  bool private_ = false;                       // "private" on the wire: summon without announcing the boss
+  bool operator==(const SummonAltairIntent&) const = default;
+};
+
+struct OfferAltairIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::vector<std::int64_t> inventoryIndices;  // empty for an altar that takes only a key
+  bool operator==(const OfferAltairIntent&) const = default;
+};
+
+// A boss chest as one actor sees it.
+struct BossChestEvent {
+  std::string actorId;
+  std::string chestKey;
+  std::int64_t floorId = 0;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::int64_t creatureId = 0;
+  double secondsRemaining = 0.0;
+  bool eligible = false;
+  std::int64_t itemCount = 0;
+  bool operator==(const BossChestEvent&) const = default;
+};
+
+struct BossChestExpiringEvent {
+  std::string chestKey;
+  std::int64_t floorId = 0;
+  double secondsRemaining = 0.0;
+  bool operator==(const BossChestExpiringEvent&) const = default;
+};
+
+struct BossChestOpenedEvent {
+  std::string actorId;
+  std::string chestKey;
+  bool ok = false;
+  std::string reason;  // "gone", "sealed", "too_far" or "bag_full"
+  std::int64_t takenCount = 0;
+  std::int64_t remainingCount = 0;
+  bool expired = false;
+  bool operator==(const BossChestOpenedEvent&) const = default;
+};
+
+struct BossChestRemovedEvent {
+  std::string chestKey;
+  std::int64_t floorId = 0;
+  bool operator==(const BossChestRemovedEvent&) const = default;
+};
+
+struct BossSummonedEvent {
+  std::int64_t creatureId = 0;
+  std::int64_t floorId = 0;
+  std::string text;
+  bool operator==(const BossSummonedEvent&) const = default;
+};
+
+struct LandSummonNoticeEvent {
+  std::string actorId;
+  std::int64_t creatureId = 0;
+  std::string text;
+  bool operator==(const LandSummonNoticeEvent&) const = default;
+};
+
+struct SummonAltairResultEvent {
+  std::string actorId;
+  bool success = false;
+  std::optional<std::string> reason;
+  std::optional<std::int64_t> entityId;
+  std::optional<std::int64_t> creatureId;
+  bool operator==(const SummonAltairResultEvent&) const = default;
+};
+
+struct OfferAltairResultEvent {
+  std::string actorId;
+  bool success = false;
+  std::optional<std::string> reason;
+  std::int64_t floorId = 0;  // destination; all three 0 on refusal
+  std::int64_t toX = 0;
+  std::int64_t toY = 0;
+  bool operator==(const OfferAltairResultEvent&) const = default;
+};
+
+}  // namespace quill::sim
