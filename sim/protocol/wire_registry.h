@@ -36,12 +36,16 @@ struct WireTables {
 
 [[nodiscard]] const WireTables& wireTables();
 
+// The hook check is the one of wire_schema.h, with the same false warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
 template <class T>
 void writeFieldsInto(const T& record, Json& obj) {
   const auto& s = wireSchema<T>;
   std::apply([&](const auto&... f) { (detail::writeField(f, record, obj), ...); }, s.fields);
   if (s.afterWrite) s.afterWrite(record, obj);
 }
+#pragma GCC diagnostic pop
 
 template <IntentRecord T>
 void registerIntent(WireTables& t) {

@@ -142,11 +142,16 @@ struct StringCodec {
   [[nodiscard]] Json write(const std::string& s) const { return writeString(s); }
   [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
   [[nodiscard]] std::string sample(const std::string& def, int seed) const {
-    std::string s = "s" + std::to_string(seed);
+    std::string s = "s";  // appended for the same g++ 12 warning as below
+    s += std::to_string(seed);
     return s == def ? s + "x" : s;
   }
   [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
-    return "o" + std::to_string(seed);
+    // Appended, not prefixed: g++ 12 at -O3 warns falsely (stringop-overflow)
+    // about a literal + std::string temporary inlined into some schemas.
+    std::string s = "o";
+    s += std::to_string(seed);
+    return s;
   }
 };
 
@@ -243,6 +248,7 @@ enum class Elems : std::uint8_t {
   NonStringsToText,
   NonStringsAsEmpty,
   MustBeString,
+  SkipNonStrings,  // empty strings kept
 };
 enum class NonArray : std::uint8_t { TypeError, Empty };
 
