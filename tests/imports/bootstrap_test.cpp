@@ -1,0 +1,192 @@
+// The load pattern of every importer and the boot sequence built on it.
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "dungeon/dungeon_class.h"
+#include "imports/content_json.h"
+#include "imports/held_weapon_holds.h"
+#include "imports/item_catalog.h"
+#include "imports/memoised_load.h"
+#include "imports/quest_content.h"
+#include "imports/shop_catalog.h"
+#include "imports/spell_balance.h"
+
+namespace quill::sim {
+namespace {
+
+using testing::CatalogTest;
+
+constexpr const char* kItems = "assets/import/items.json";
+constexpr const char* kHolds = "assets/import/held_weapon_holds.json";
+constexpr const char* kShops = "assets/import/shops.json";
+constexpr const char* kClasses = "assets/import/dungeon_classes.json";
+
+TEST(MemoisedLoadTest, LenientFailureIsSwallowedKeptAndRetried) {
+  MemoisedLoad load(LoadFlavour::lenient);
+  int runs = 0;
+  load.run([&]() -> bool {
+    ++runs;
+    throw ContentError("items.json: item 7: broken");
+  });
+  EXPECT_FALSE(load.loaded());
+  EXPECT_FALSE(load.pending());
+  EXPECT_EQ(load.lastError(), "items.json: item 7: broken");
+  load.run([&] { return ++runs > 0; });
+  EXPECT_TRUE(load.loaded());
+  EXPECT_TRUE(load.lastError().empty());
+  load.run([&] { return ++runs > 0; });
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(MemoisedLoadTest, StrictFailureReachesTheCallerAndTheNextCallStartsOver) {
+  MemoisedLoad load(LoadFlavour::strict);
+  EXPECT_THROW(load.run([]() -> bool { throw ContentError("bad"); }), ContentError);
+  EXPECT_FALSE(load.pending());
+  EXPECT_FALSE(load.loaded());
+  load.run([] { return true; });
+  EXPECT_TRUE(load.loaded());
+  EXPECT_EQ(load.attempts(), 2u);
+}
+
+TEST(MemoisedLoadTest, BodyThatEndsWithoutSuccessLeavesNoErrorAndRetries) {
+  MemoisedLoad load(LoadFlavour::strict);
+  load.run([] { return false; });
+  EXPECT_FALSE(load.loaded());
+  EXPECT_TRUE(load.lastError().empty());
+  load.run([] { return true; });
+  EXPECT_TRUE(load.loaded());
+}
+
+TEST_F(CatalogTest, CallDuringALoadSharesItAndEveryFileIsReadOnce) {
+  putMinimalPack();
+  int nested = 0;
+  onRead = [&](const std::string& path) {
+    if (path == kItems && nested++ == 0) CatalogBootstrap::ensureLoaded();
+  };
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  for (const char* path : {kItems, kHolds, kShops, kClasses, "assets/import/spells.json"}) {
+    EXPECT_EQ(readsOf(path), 1) << path;
+  }
+}
+
+TEST_F(CatalogTest, BootSequenceRunsInItsFixedOrder) {
+  putMinimalPack();
+  static std::size_t readsAtRebuild = 0;
+  static std::vector<std::string>* log = nullptr;
+  log = &reads;
+  CatalogBootstrap::setSpellTableRebuild([] { readsAtRebuild = log->size(); });
+  CatalogBootstrap::ensureLoaded();
+  CatalogBootstrap::setSpellTableRebuild(nullptr);
+  const std::vector<std::string> expected = {kItems,
+                                             "assets/import/armor_items.json",
+                                             "assets/import/item_looks.json",
+                                             "assets/import/gear_sprites.json",
+                                             "assets/import/spells.json",
+                                             kHolds,
+                                             kShops,
+                                             kClasses};
+  EXPECT_EQ(reads, expected);
+  EXPECT_EQ(readsAtRebuild, 5u) << "the spell table is rebuilt right after the spell balance";
+}
+
+TEST_F(CatalogTest, MissingItemFileLeavesBootIncompleteAndOnlyItemsAreRetried) {
+  putMinimalPack();
+  bundle->remove(kItems);
+  EXPECT_NO_THROW(CatalogBootstrap::ensureLoaded());
+  EXPECT_FALSE(CatalogBootstrap::isLoaded());
+  EXPECT_FALSE(ItemImport::isLoaded());
+  EXPECT_EQ(ItemImport::lastError(), "Asset not found: assets/import/items.json");
+  EXPECT_TRUE(SpellImport::isLoaded());
+  EXPECT_TRUE(HeldWeaponHoldImport::isLoaded());
+  EXPECT_TRUE(ShopImport::isLoaded());
+  EXPECT_TRUE(DungeonClassImport::isLoaded());
+
+  put(kItems, R"({"items": [{"id": 288, "name": "Draught"}]})");
+  reads.clear();
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  EXPECT_EQ(readsOf(kItems), 1);
+  EXPECT_EQ(readsOf(kHolds), 0);
+  EXPECT_EQ(readsOf(kShops), 0);
+  EXPECT_EQ(readsOf("assets/import/spells.json"), 0);
+}
+
+TEST_F(CatalogTest, MissingHoldsFileFailsBootBeforeShopsAndClasses) {
+  putMinimalPack();
+  bundle->remove(kHolds);
+  EXPECT_THROW(CatalogBootstrap::ensureLoaded(), AssetNotFoundError);
+  EXPECT_EQ(readsOf(kShops), 0);
+  EXPECT_EQ(readsOf(kClasses), 0);
+  EXPECT_FALSE(ShopImport::isLoaded());
+
+  put(kHolds, R"({"families": {}})");
+  reads.clear();
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  EXPECT_EQ(readsOf(kItems), 0) << "loaded importers return at once";
+  EXPECT_EQ(readsOf(kHolds), 1);
+}
+
+TEST_F(CatalogTest, LoadAfterSuccessReadsNothing) {
+  putMinimalPack();
+  CatalogBootstrap::ensureLoaded();
+  reads.clear();
+  ItemImport::load();
+  ShopImport::load();
+  HeldWeaponHoldImport::load();
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_TRUE(reads.empty());
+}
+
+TEST_F(CatalogTest, ClassFileWithoutClassesLoadsAnEmptyRegistry) {
+  put(kClasses, "{}");
+  DungeonClassImport::load();
+  EXPECT_TRUE(DungeonClassImport::isLoaded());
+  EXPECT_TRUE(DungeonClasses::all()->empty());
+}
+
+TEST_F(CatalogTest, BrokenClassFileKeepsThePreviousRegistryAndNamesTheClass) {
+  put(kClasses, R"({"classes": [{"id": "cave", "levels": [{"creatureIds": [1]}]}]})");
+  DungeonClassImport::load();
+  ASSERT_NE(DungeonClasses::byId("cave"), nullptr);
+  DungeonClassImport::reset();
+  put(kClasses, R"({"classes": [{"id": "ok", "levels": [{"creatureIds": [1]}]},
+                               {"id": "flat", "levels": []}]})");
+  try {
+    DungeonClassImport::load();
+    FAIL() << "a class without levels must not load";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "assets/import/dungeon_classes.json: dungeon class \"flat\": lists no levels; a class needs at least one "
+              "level to be generated");
+  }
+  EXPECT_NE(DungeonClasses::byId("cave"), nullptr);
+  EXPECT_EQ(DungeonClasses::byId("ok"), nullptr);
+  EXPECT_FALSE(DungeonClassImport::isLoaded());
+}
+
+TEST_F(CatalogTest, QuestContentLoadsStepByStep) {
+  put("assets/import/quests.json", R"({"portalGoldCost": 250.9, "quests": [{"id": "q1"}, {"title": "no id"}]})");
+  put("assets/import/lore.json", R"({"lore": [{"id": "l1"}]})");
+  put("assets/import/npc_placements.json", R"({"npcs": {"ulf": {"x": 3, "y": 4}}})");
+  QuestImport::load();
+  EXPECT_TRUE(QuestImport::isLoaded()) << "a missing dialogue file does not stop the quest content";
+  EXPECT_EQ(readsOf("assets/import/lore.json"), 0) << "the lore waits for the dialogues";
+  EXPECT_EQ(readsOf("assets/import/npc_placements.json"), 1);
+  EXPECT_EQ(QuestContent::portalGoldCost(), 250);
+  EXPECT_EQ(QuestContent::quests().size(), 1u);
+  EXPECT_EQ(QuestContent::npcPlacements().get("ulf")->x, 3);
+  EXPECT_EQ(QuestImport::lastStepError(), "Asset not found: assets/import/dialogues.json");
+}
+
+TEST_F(CatalogTest, MissingQuestFileReadsNothingElseAndLoadsNothing) {
+  put("assets/import/dialogues.json", R"({"npcs": {}})");
+  QuestImport::load();
+  EXPECT_FALSE(QuestImport::isLoaded());
+  EXPECT_EQ(readsOf("assets/import/dialogues.json"), 0);
+  EXPECT_EQ(QuestImport::lastError(), "Asset not found: assets/import/quests.json");
+}
+
+}  // namespace
+}  // namespace quill::sim
