@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""Builds the floor maps and zones documents of the content pack.
+
+Each floor is described by a short JSON file under tools/mapgen/floors/
+(areas, roads, buildings, walls, doors, water, stairs, portals, spawn nodes,
+signs). This script turns every description into its map file and zones
+file under assets/maps/ and writes the floor list
+assets/import/dungeon_floors.json that names them. The output depends on the
+descriptions alone, so running it twice gives the same bytes.
+
+  tools/mapgen/mapgen.py           write the files
+  tools/mapgen/mapgen.py --check   fail when a committed file differs
+"""
+import argparse
+import json
+import pathlib
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
+FLOOR_LIST = "assets/import/dungeon_floors.json"
+
+# Stair gids by direction and facing; west is the plain pair.
+STAIR_GIDS = {
+    ("up", "north"): 2004, ("up", "east"): 2005, ("up", "south"): 2006, ("up", "west"): 2002,
+    ("down", "north"): 2007, ("down", "east"): 2008, ("down", "south"): 2009, ("down", "west"): 2001,
+}
+PORTAL_GID = 2003
+DOOR_CLOSED = 6101
+STONE_TOP = 4767
+STONE_BOTTOM = 4804
+SIGN_GIDS = {"north": 6105, "south": 6106, "east": 6107, "west": 6108}
+LAYERS = ("ground", "obstacles", "items", "overlay")
+
+
+class Rng:
+    """A 64-bit linear congruential generator: the same floors everywhere."""
+
+    def __init__(self, seed):
+        self.state = (seed * 2654435761 + 1) & 0xFFFFFFFFFFFFFFFF
+
+    def below(self, n):
+        self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
+        return (self.state >> 33) % n
+
+
+class Floor:
+    def __init__(self, desc):
+        self.desc = desc
+        self.w = desc["width"]
+        self.h = desc["height"]
+        self.layers = {name: [[0] * self.w for _ in range(self.h)] for name in LAYERS}
+        self.zones = [[-1] * self.w for _ in range(self.h)]
+        self.rng = Rng(desc["id"])
+
+    def inside(self, x, y):
+        return 0 <= x < self.w and 0 <= y < self.h
+
+    def put(self, layer, x, y, gid):
+        if not self.inside(x, y):
+            raise SystemExit(f"floor {self.desc['id']}: ({x}, {y}) lies outside the map")
+        self.layers[layer][y][x] = gid
+
+    def rect(self, layer, r, gid):
+        x0, y0, w, h = r
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                self.put(layer, x, y, gid)
+
+    def line(self, layer, a, b, gid, width=1):
+        (x0, y0), (x1, y1) = a, b
+        if x0 != x1 and y0 != y1:
+            raise SystemExit(f"floor {self.desc['id']}: line {a} to {b} is not straight")
+        for y in range(min(y0, y1), max(y0, y1) + 1):
+            for x in range(min(x0, x1), max(x0, x1) + 1):
+                for k in range(width):
+                    if x0 == x1:
+                        self.put(layer, x + k, y, gid)
+                    else:
+                        self.put(layer, x, y + k, gid)
+
+    def road(self, r):
+        # An L: along x at the start's row, then along y at the end's column.
+        (x0, y0), (x1, y1) = r["from"], r["to"]
+        width, gid = r.get("width", 3), r["ground"]
+        self.line("ground", (x0, y0), (x1, y0), gid, width)
+        self.line("ground", (x1, y0), (x1, y1), gid, width)
+
+    def walkable(self, x, y):
+        return (self.inside(x, y) and self.layers["obstacles"][y][x] == 0 and self.layers["ground"][y][x] > 0
+                and not 5800 <= self.layers["ground"][y][x] <= 5854 and self.layers["items"][y][x] == 0)
+
+    def build(self):
+        d = self.desc
+        self.rect("ground", (0, 0, self.w, self.h), d["ground"])
+        for a in d.get("areas", []):
+            self.rect("ground", a["rect"], a["ground"])
+        for r in d.get("roads", []):
+            self.road(r)
+        for water in d.get("water", []):
+            self.rect("ground", water["rect"], water["gid"])
+        border = d.get("border")
+        if border:
+            t, gid = border["thickness"], border["gid"]
+            for y in range(self.h):
+                for x in range(self.w):
+                    if x < t or y < t or x >= self.w - t or y >= self.h - t:
+                        self.put("obstacles", x, y, gid)
+        for b in d.get("buildings", []):
+            x0, y0, w, h = b["rect"]
+            self.rect("ground", (x0 + 1, y0 + 1, w - 2, h - 2), b["floor"])
+            self.line("obstacles", (x0, y0), (x0 + w - 1, y0), b["wall"])
+            self.line("obstacles", (x0, y0 + h - 1), (x0 + w - 1, y0 + h - 1), b["wall"])
+            self.line("obstacles", (x0, y0), (x0, y0 + h - 1), b["wall"])
+            self.line("obstacles", (x0 + w - 1, y0), (x0 + w - 1, y0 + h - 1), b["wall"])
+            for door in b.get("doors", []):
+                self.put("obstacles", door[0], door[1], DOOR_CLOSED)
+        for wall in d.get("walls", []):
+            self.line("obstacles", wall["from"], wall["to"], wall["gid"])
+            for door in wall.get("doors", []):
+                self.put("obstacles", door[0], door[1], DOOR_CLOSED)
+            for gap in wall.get("gaps", []):
+                self.put("obstacles", gap[0], gap[1], 0)
+        for o in d.get("obstacles", []):
+            if "rect" in o:
+                self.rect("obstacles", o["rect"], o["gid"])
+            else:
+                self.put("obstacles", o["at"][0], o["at"][1], o["gid"])
+        for o in d.get("overlay", []):
+            self.rect("overlay", o["rect"], o["gid"])
+        for i in d.get("items", []):
+            self.put("items", i["at"][0], i["at"][1], i["gid"])
+        for s in d.get("stairs", []):
+            x, y = s["at"]
+            if s.get("kind", "stair") == "teleport":
+                self.put("items", x, y, PORTAL_GID)
+            else:
+                self.put("items", x, y, STAIR_GIDS[(s["dir"], s.get("facing", "west"))])
+        for stone in d.get("teleportStones", []):
+            x, y = stone["at"]
+            self.put("items", x, y - 1, STONE_TOP)
+            self.put("items", x, y, STONE_BOTTOM)
+        for sign in d.get("signs", []):
+            self.put("items", sign["at"][0], sign["at"][1], SIGN_GIDS[sign["facing"]])
+        for t in d.get("trees", []):
+            self.scatter(t)
+        for z in d.get("zoneAreas", []):
+            x0, y0, w, h = z["rect"]
+            for y in range(y0, y0 + h):
+                for x in range(x0, x0 + w):
+                    if self.walkable(x, y):
+                        self.zones[y][x] = z["zone"]
+
+    def scatter(self, t):
+        # Blocking decor on free ground, kept off roads, doors and the keep-clear rectangles.
+        x0, y0, w, h = t["rect"]
+        keep = t.get("keepClear", [])
+        placed = 0
+        for _ in range(t["count"] * 20):
+            if placed == t["count"]:
+                break
+            x, y = x0 + self.rng.below(w), y0 + self.rng.below(h)
+            if not self.walkable(x, y) or self.layers["ground"][y][x] != self.desc["ground"]:
+                continue
+            if any(kx <= x < kx + kw and ky <= y < ky + kh for kx, ky, kw, kh in keep):
+                continue
+            self.put("obstacles", x, y, t["gid"])
+            placed += 1
+
+    def spawn_nodes(self):
+        nodes = []
+        for s in self.desc.get("spawns", []):
+            node = {"x": s["at"][0], "y": s["at"][1], "creatureId": s["creatureId"]}
+            if "cooldownSeconds" in s:
+                node["cooldownSeconds"] = s["cooldownSeconds"]
+            nodes.append(node)
+        for area in self.desc.get("spawnAreas", []):
+            x0, y0, w, h = area["rect"]
+            ids = area["creatureIds"]
+            taken = {(n["x"], n["y"]) for n in nodes}
+            placed = 0
+            for _ in range(area["count"] * 30):
+                if placed == area["count"]:
+                    break
+                x, y = x0 + self.rng.below(w), y0 + self.rng.below(h)
+                if (x, y) in taken or not self.walkable(x, y):
+                    continue
+                taken.add((x, y))
+                node = {"x": x, "y": y, "creatureId": ids[placed % len(ids)]}
+                if "cooldownSeconds" in area:
+                    node["cooldownSeconds"] = area["cooldownSeconds"]
+                nodes.append(node)
+                placed += 1
+            if placed < area["count"]:
+                raise SystemExit(f"floor {self.desc['id']}: spawn area {area['rect']} has room for {placed} nodes")
+        return nodes
+
+    def zones_document(self):
+        signs = []
+        for s in self.desc.get("signs", []):
+            sign = {"x": s["at"][0], "y": s["at"][1], "facing": s["facing"], "message": s["message"]}
+            if "lore" in s:
+                sign["lore"] = s["lore"]
+            signs.append(sign)
+        return {"width": self.w, "height": self.h, "zones": [z for row in self.zones for z in row],
+                "spawns": self.spawn_nodes(), "signs": signs, "offerAltairs": [], "summonAltairs": []}
+
+
+def rows_text(rows):
+    return ",\n".join(",".join(str(v) for v in row) for row in rows)
+
+
+def map_text(floor):
+    parts = ['{"width": %d, "height": %d, "layers": [' % (floor.w, floor.h)]
+    layers = []
+    for name in LAYERS:
+        layers.append('{"class": "%s", "name": "%s", "data": [\n%s\n]}' % (name, name, rows_text(floor.layers[name])))
+    parts.append(",\n".join(layers))
+    parts.append("]}\n")
+    return "\n".join(parts)
+
+
+def zones_text(floor):
+    doc = floor.zones_document()
+    zones = doc.pop("zones")
+    lines = ['{"width": %d, "height": %d,' % (doc["width"], doc["height"])]
+    for key in ("spawns", "signs", "offerAltairs", "summonAltairs"):
+        entries = [json.dumps(e) for e in doc[key]]
+        body = ("\n  " + ",\n  ".join(entries) + "\n ") if entries else ""
+        lines.append(' "%s": [%s],' % (key, body))
+    if any(z != -1 for z in zones):
+        zone_rows = [zones[y * floor.w:(y + 1) * floor.w] for y in range(floor.h)]
+        lines.append(' "zones": [\n' + rows_text(zone_rows) + "\n]")
+    else:
+        # Without zone data every tile reads as no zone.
+        lines[-1] = lines[-1].rstrip(",")
+    return "\n".join(lines) + "\n}\n"
+
+
+def resolve_links(descs):
+    ends = {}
+    for d in descs:
+        for s in d.get("stairs", []):
+            if "link" in s:
+                ends.setdefault(s["link"], []).append((d["id"], s))
+    for name, pair in ends.items():
+        if len(pair) != 2:
+            raise SystemExit(f"stair link {name!r} has {len(pair)} ends, not 2")
+    return ends
+
+
+def floor_entry(d, ends):
+    stairs = []
+    for s in d.get("stairs", []):
+        entry = {"x": s["at"][0], "y": s["at"][1], "dir": s["dir"]}
+        if "link" in s:
+            (fa, sa), (fb, sb) = ends[s["link"]]
+            other_floor, other = (fb, sb) if sa is s else (fa, sa)
+            entry.update({"toFloor": other_floor, "toX": other["at"][0], "toY": other["at"][1]})
+        else:
+            entry.update({"toFloor": -1000, "toX": 0, "toY": 0})
+        if s.get("kind", "stair") != "stair":
+            entry["kind"] = s["kind"]
+        if "opensInstance" in s:
+            entry["opensInstance"] = s["opensInstance"]
+        if s.get("kind", "stair") == "stair":
+            entry["facing"] = s.get("facing", "west")
+        stairs.append(entry)
+    out = {"id": d["id"], "name": d["name"], "map": d["map"], "zones": d["zones"], "creatures": d.get("creatures", []),
+           "stairs": stairs, "start": {"x": d["start"][0], "y": d["start"][1]}}
+    if d.get("levelGates"):
+        out["levelGates"] = d["levelGates"]
+    if d.get("teleportStones"):
+        out["teleportStones"] = [{"id": s["id"], "name": s["name"], "goldPrice": s["goldPrice"],
+                                  "x": s["at"][0], "y": s["at"][1]} for s in d["teleportStones"]]
+    return out
+
+
+def build_all():
+    descs = sorted((json.loads(p.read_text()) for p in FLOORS_DIR.glob("*.json")), key=lambda d: d["id"])
+    ends = resolve_links(descs)
+    files = {}
+    for d in descs:
+        floor = Floor(d)
+        floor.build()
+        files[d["map"]] = map_text(floor)
+        files[d["zones"]] = zones_text(floor)
+    floor_list = {"configVersion": 1, "stairDownId": 2001, "stairUpId": 2002, "cityFloorId": 100,
+                  "floors": [floor_entry(d, ends) for d in descs]}
+    files[FLOOR_LIST] = json.dumps(floor_list, indent=2) + "\n"
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", action="store_true", help="fail when a committed file is not current")
+    args = parser.parse_args()
+    files = build_all()
+    stale = []
+    for rel, text in files.items():
+        path = ROOT / rel
+        if args.check:
+            if not path.exists() or path.read_text() != text:
+                stale.append(rel)
+        else:
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+    if stale:
+        print("Out of date (run tools/mapgen/mapgen.py): " + ", ".join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
