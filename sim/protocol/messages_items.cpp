@@ -1,8 +1,303 @@
 #include "sim/protocol/messages_items.h"
 
+#include "sim/core/numbers.h"
+#include "sim/items/currency.h"
+#include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
+namespace quill::sim {
+
+using wire::Json;
+
+bool LootGrantedEvent::isCurrency() const noexcept {
+  return gold >= 1 || currencyItemClassId.has_value() || isCurrencyClassId(itemClassId);
+}
+
+namespace {
+
+std::int64_t grantInt(const Json& grant, const char* key, std::int64_t fallback) {
+  const Json* v = wire::presentValue(grant, key);
+  return v ? wire::readInt(*v, key) : fallback;
+}
+
+std::optional<std::string> grantString(const Json& grant, const char* key) {
+  const Json* v = wire::presentValue(grant, key);
+  return v ? std::optional<std::string>(wire::readString(*v, key)) : std::nullopt;
+}
+
+// Halves away from zero; the gold is at least 1 here, so only the upward half matters.
+std::int64_t roundedUnits(std::int64_t gold, std::int64_t unit) {
+  const std::int64_t whole = gold / unit;
+  return (gold % unit) * 2 >= unit ? whole + 1 : whole;
+}
+
+}  // namespace
+
+std::optional<LootGrantedEvent> LootGrantedEvent::tryFromHostGrant(const std::string& actorId, const Json& grant) {
+  if (!grant.is_object()) return std::nullopt;
+  const std::int64_t gold = grantInt(grant, "gold", 0);
+  const std::int64_t itemId = grantInt(grant, "itemId", 0);
+  const std::int64_t count = grantInt(grant, "count", 1);
+
+  LootGrantedEvent e;
+  e.actorId = actorId;
+  e.itemClassId = itemId;
+  const auto metal = currencyMetalOf(itemId);
+  if (!metal && gold < 1) {
+    if (itemId < 1) return std::nullopt;
+    e.count = count;
+    e.attackElement = grantString(grant, "attackElement");
+    e.enhanceLevel = grantInt(grant, "enhanceLevel", 0);
+    e.materialTier = grantInt(grant, "materialTier", 0);
+    e.itemInstanceId = grantString(grant, "itemInstanceId");
+    return e;
+  }
+  e.count = 1;
+  if (!metal) {
+    // Gold without a coin item: the id is kept as it came, 0 when missing.
+    e.gold = gold;
+    e.currencyItemClassId = itemId;
+    e.currencyAmount = gold;
+    return e;
+  }
+  const std::int64_t unit = currencyUnitGold(*metal);
+  if (gold >= 1) {
+    e.gold = gold;
+    e.currencyAmount = *metal == CurrencyMetal::gold ? gold : roundedUnits(gold, unit);
+  } else {
+    // A host may send any count; a crystal pile's worth must not overflow.
+    e.gold = saturatingMul(count, unit);
+    e.currencyAmount = count;
+  }
+  e.currencyItemClassId = canonicalCurrencyClassId(itemId);
+  return e;
+}
+
+}  // namespace quill::sim
+
 namespace quill::sim::wire {
+
+namespace {
+
+bool pickupHasLootKey(const PickupLootIntent& i) {
+  return i.lootKey && !i.lootKey->empty();
+}
+bool dropHasInventoryIndex(const DropItemIntent& i) {
+  return i.inventoryIndex >= 0;
+}
+
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<PickupLootIntent> =
+    schema<PickupLootIntent>(field("tileX", &PickupLootIntent::tileX), field("tileY", &PickupLootIntent::tileY),
+                             fieldIf("lootKey", &PickupLootIntent::lootKey, pickupHasLootKey));
+
+template <>
+inline constexpr auto wireSchema<PickupNearbyLootIntent> = schema<PickupNearbyLootIntent>();
+
+template <>
+inline constexpr auto wireSchema<PullLootIntent> = schema<PullLootIntent>();
+
+template <>
+inline constexpr auto wireSchema<DropItemIntent> =
+    schema<DropItemIntent>(field("itemClassId", &DropItemIntent::itemClassId), field("count", &DropItemIntent::count),
+                           field("itemInstanceId", &DropItemIntent::itemInstanceId, When::NotNull),
+                           fieldIf("inventoryIndex", &DropItemIntent::inventoryIndex, dropHasInventoryIndex));
+
+template <>
+inline constexpr auto wireSchema<DropEquippedItemIntent> = schema<DropEquippedItemIntent>(
+    field("slotIndex", &DropEquippedItemIntent::slotIndex), field("itemClassId", &DropEquippedItemIntent::itemClassId),
+    field("itemInstanceId", &DropEquippedItemIntent::itemInstanceId, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<EquipItemIntent> = schema<EquipItemIntent>(
+    field("inventoryIndex", &EquipItemIntent::inventoryIndex), field("slotIndex", &EquipItemIntent::slotIndex),
+    field("itemInstanceId", &EquipItemIntent::itemInstanceId, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<UnequipItemIntent> = schema<UnequipItemIntent>(field("slotIndex",
+                                                                                      &UnequipItemIntent::slotIndex));
+
+template <>
+inline constexpr auto wireSchema<MoveEquipmentIntent> = schema<MoveEquipmentIntent>(
+    field("fromSlot", &MoveEquipmentIntent::fromSlot), field("toSlot", &MoveEquipmentIntent::toSlot));
+
+template <>
+inline constexpr auto wireSchema<ReorderInventoryIntent> = schema<ReorderInventoryIntent>(
+    field("fromIndex", &ReorderInventoryIntent::fromIndex), field("toIndex", &ReorderInventoryIntent::toIndex));
+
+namespace {
+
+// One key of the flattened loot filter: the inner codec reads and writes the
+// filter's own field. Samples stay inside the bounds that reading applies.
+template <auto Sub, class C>
+struct LootFilterKeyCodec {
+  C inner{};
+  void read(const Json& v, LootFilterConfig& f, std::string_view key) const { inner.read(v, f.*Sub, key); }
+  [[nodiscard]] Json write(const LootFilterConfig& f) const { return inner.write(f.*Sub); }
+  [[nodiscard]] LootFilterConfig sample(const LootFilterConfig& f, int seed) const {
+    LootFilterConfig s = f;
+    s.*Sub = LootFilterConfig::sample(seed).*Sub;
+    return s;
+  }
+};
+
+// Of the elements only strings are kept here; the filter's own sanitising
+// then drops unknown names and duplicates.
+constexpr StringListCodec kWandElements{.elems = Elems::SkipNonStringsAndEmpty, .nonArray = NonArray::TypeError};
+
+bool filterHasExcludedElements(const SetLootFilterIntent& i) {
+  return !i.filter.excludedWandElements.empty();
+}
+bool filterAutoReadsRecipes(const SetLootFilterIntent& i) {
+  return i.filter.autoReadRecipes;
+}
+bool filterSkipsKnownRecipes(const SetLootFilterIntent& i) {
+  return i.filter.skipKnownRecipes;
+}
+
+bool sanitizeLootFilter(const Json&, SetLootFilterIntent& i) {
+  i.filter = i.filter.sanitized();
+  return true;
+}
+
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<SetLootFilterIntent> =
+    schema<SetLootFilterIntent>(
+        field("minGroup", &SetLootFilterIntent::filter, LootFilterKeyCodec<&LootFilterConfig::minGroup, IntCodec>{}),
+        field("minMaterialTier", &SetLootFilterIntent::filter,
+              LootFilterKeyCodec<&LootFilterConfig::minMaterialTier, IntCodec>{}),
+        field("pickConsumables", &SetLootFilterIntent::filter,
+              LootFilterKeyCodec<&LootFilterConfig::pickConsumables, BoolCodec>{}),
+        field("pickGold", &SetLootFilterIntent::filter, LootFilterKeyCodec<&LootFilterConfig::pickGold, BoolCodec>{}),
+        field("pickUniques", &SetLootFilterIntent::filter,
+              LootFilterKeyCodec<&LootFilterConfig::pickUniques, BoolCodec>{}),
+        fieldIf("excludedWandElements", &SetLootFilterIntent::filter,
+                LootFilterKeyCodec<&LootFilterConfig::excludedWandElements, StringListCodec>{kWandElements},
+                filterHasExcludedElements),
+        fieldIf("autoReadRecipes", &SetLootFilterIntent::filter,
+                LootFilterKeyCodec<&LootFilterConfig::autoReadRecipes, BoolCodec>{}, filterAutoReadsRecipes),
+        fieldIf("skipKnownRecipes", &SetLootFilterIntent::filter,
+                LootFilterKeyCodec<&LootFilterConfig::skipKnownRecipes, BoolCodec>{}, filterSkipsKnownRecipes))
+        .withAfterRead(sanitizeLootFilter);
+
+namespace {
+
+constexpr IntListCodec kShardIds{.elems = Elems::SkipNonNumbers, .nonArray = NonArray::Empty};
+
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<LootGrantedEvent> = schema<LootGrantedEvent>(
+    field("actorId", &LootGrantedEvent::actorId), field("itemClassId", &LootGrantedEvent::itemClassId),
+    field("count", &LootGrantedEvent::count), field("gold", &LootGrantedEvent::gold),
+    field("currencyItemClassId", &LootGrantedEvent::currencyItemClassId, When::NotNull),
+    field("currencyAmount", &LootGrantedEvent::currencyAmount),
+    field("attackElement", &LootGrantedEvent::attackElement, When::NotNull),
+    field("enhanceLevel", &LootGrantedEvent::enhanceLevel, When::Positive),
+    field("materialTier", &LootGrantedEvent::materialTier, When::Positive),
+    field("itemInstanceId", &LootGrantedEvent::itemInstanceId, When::NotNull),
+    field("boundPlayerName", &LootGrantedEvent::boundPlayerName, When::NotNull),
+    field("craft", &LootGrantedEvent::craft, When::NotNull),
+    field("wearRemainingSeconds", &LootGrantedEvent::wearRemainingSeconds, When::NotNull),
+    field("appliedShardClassIds", &LootGrantedEvent::appliedShardClassIds, kShardIds, When::NotEmpty));
+
+template <>
+inline constexpr auto wireSchema<LootRemovedFromGroundEvent> = schema<LootRemovedFromGroundEvent>(
+    field("lootKey", &LootRemovedFromGroundEvent::lootKey), field("floorId", &LootRemovedFromGroundEvent::floorId),
+    field("tileX", &LootRemovedFromGroundEvent::tileX), field("tileY", &LootRemovedFromGroundEvent::tileY));
+
+namespace {
+
+// The ground-loot record has one reader and one writer, shared with the world
+// snapshot, and the hooks below use them. The keys are listed only so that
+// samples and key lists know the record; this codec neither reads nor writes.
+template <class C>
+struct GroundLootKeyCodec {
+  C inner{};
+  template <class M>
+  void read(const Json&, M&, std::string_view) const {}
+  template <class M>
+  [[nodiscard]] Json write(const M& v) const {
+    return inner.write(v);
+  }
+  template <class M>
+  [[nodiscard]] M sample(const M& def, int seed) const {
+    return inner.sample(def, seed);
+  }
+};
+
+template <class T, class M, class C>
+constexpr auto groundLootKey(std::string_view key, M T::*member, C codec) {
+  return field(key, member, GroundLootKeyCodec<C>{codec}, When::Never);
+}
+template <class T, class M>
+constexpr auto groundLootKey(std::string_view key, M T::*member) {
+  return groundLootKey(key, member, DefaultCodec<M>{});
+}
+
+void writeGroundLoot(const GroundLootSpawnedEvent& e, Json& obj) {
+  Json record = groundLootSpawnedToJson(e);
+  for (auto it = record.begin(); it != record.end(); ++it) obj[it.key()] = std::move(it.value());
+}
+
+bool readGroundLoot(const Json& obj, GroundLootSpawnedEvent& e) {
+  e = groundLootSpawnedFromJson(obj);
+  return true;
+}
+
+}  // namespace
+
+template <>
+inline constexpr auto wireSchema<GroundLootSpawnedEvent> =
+    schema<GroundLootSpawnedEvent>(groundLootKey("lootKey", &GroundLootSpawnedEvent::lootKey),
+                                   groundLootKey("floorId", &GroundLootSpawnedEvent::floorId),
+                                   groundLootKey("tileX", &GroundLootSpawnedEvent::tileX),
+                                   groundLootKey("tileY", &GroundLootSpawnedEvent::tileY),
+                                   groundLootKey("itemClassId", &GroundLootSpawnedEvent::itemClassId),
+                                   groundLootKey("gold", &GroundLootSpawnedEvent::gold),
+                                   groundLootKey("currencyAmount", &GroundLootSpawnedEvent::currencyAmount),
+                                   groundLootKey("count", &GroundLootSpawnedEvent::count),
+                                   groundLootKey("isCurrency", &GroundLootSpawnedEvent::isCurrency),
+                                   groundLootKey("attackElement", &GroundLootSpawnedEvent::attackElement),
+                                   groundLootKey("enhanceLevel", &GroundLootSpawnedEvent::enhanceLevel),
+                                   groundLootKey("materialTier", &GroundLootSpawnedEvent::materialTier),
+                                   groundLootKey("boundPlayerName", &GroundLootSpawnedEvent::boundPlayerName),
+                                   groundLootKey("reservedFor", &GroundLootSpawnedEvent::reservedFor),
+                                   groundLootKey("craft", &GroundLootSpawnedEvent::craft),
+                                   groundLootKey("itemInstanceId", &GroundLootSpawnedEvent::itemInstanceId),
+                                   groundLootKey("wearRemainingSeconds", &GroundLootSpawnedEvent::wearRemainingSeconds),
+                                   groundLootKey("appliedShardClassIds", &GroundLootSpawnedEvent::appliedShardClassIds,
+                                                 kShardIds))
+        .withAfterWrite(writeGroundLoot)
+        .withAfterRead(readGroundLoot);
+
+template <>
+inline constexpr auto wireSchema<GroundLootRelocatedEvent> = schema<GroundLootRelocatedEvent>(
+    field("lootKey", &GroundLootRelocatedEvent::lootKey), field("fromFloorId", &GroundLootRelocatedEvent::fromFloorId),
+    field("fromTileX", &GroundLootRelocatedEvent::fromTileX), field("fromTileY", &GroundLootRelocatedEvent::fromTileY),
+    field("floorId", &GroundLootRelocatedEvent::floorId), field("tileX", &GroundLootRelocatedEvent::tileX),
+    field("tileY", &GroundLootRelocatedEvent::tileY), field("itemClassId", &GroundLootRelocatedEvent::itemClassId),
+    field("gold", &GroundLootRelocatedEvent::gold), field("currencyAmount", &GroundLootRelocatedEvent::currencyAmount),
+    field("count", &GroundLootRelocatedEvent::count), field("isCurrency", &GroundLootRelocatedEvent::isCurrency),
+    field("attackElement", &GroundLootRelocatedEvent::attackElement, When::NotNull),
+    field("enhanceLevel", &GroundLootRelocatedEvent::enhanceLevel, When::Positive),
+    field("materialTier", &GroundLootRelocatedEvent::materialTier, When::Positive),
+    field("placedAtSimSeconds", &GroundLootRelocatedEvent::placedAtSimSeconds, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<EquipmentChangedEvent> = schema<EquipmentChangedEvent>(
+    field("actorId", &EquipmentChangedEvent::actorId),
+    field("inventory", &EquipmentChangedEvent::inventory, InventoryRowsCodec{.nonArray = NonArray::Empty}),
+    field("equipment", &EquipmentChangedEvent::equipment, EquipmentSnapshotsCodec{}));
+
+template <>
+inline constexpr auto wireSchema<BackpackUpgradedEvent> = schema<BackpackUpgradedEvent>(
+    field("actorId", &BackpackUpgradedEvent::actorId), field("inventorySize", &BackpackUpgradedEvent::inventorySize),
+    field("goldSpent", &BackpackUpgradedEvent::goldSpent), field("goldAfter", &BackpackUpgradedEvent::goldAfter));
 
 QUILL_WIRE_FAMILY(Items, QUILL_INTENTS_ITEMS, QUILL_EVENTS_ITEMS)
 

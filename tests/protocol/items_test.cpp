@@ -1,0 +1,410 @@
+// Items, loot and equipment messages, the loot filter and the loot grant.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "sim/items/item_category.h"
+#include "sim/items/loot_filter_config.h"
+#include "sim/protocol/codec.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+template <class T>
+T decodeIntent(const std::string& text) {
+  const auto intent = simIntentFromJson(Json::parse(text), "p1");
+  if (!intent || !intent->is<T>()) throw std::runtime_error("did not decode: " + text);
+  return *intent->as<T>();
+}
+
+template <class T>
+T decodeEvent(const std::string& text) {
+  const auto event = simEventFromJson(Json::parse(text));
+  if (!event || !event->is<T>()) throw std::runtime_error("did not decode: " + text);
+  return *event->as<T>();
+}
+
+std::vector<std::string> keysOf(const Json& obj) {
+  std::vector<std::string> keys;
+  for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(ItemsKeyOrder, DropItemWritesItsKeysInTableOrder) {
+  const Json obj = simIntentToJson(
+      DropItemIntent{.actorId = "p1", .itemClassId = 400, .itemInstanceId = "itm_1", .inventoryIndex = 3, .count = 2});
+  EXPECT_EQ(keysOf(obj), (Keys{"type", "itemClassId", "count", "itemInstanceId", "inventoryIndex"}));
+}
+
+TEST(ItemsKeyOrder, LootGrantedWritesItsFourteenKeysInTableOrder) {
+  const LootGrantedEvent grant{.actorId = "p1",
+                               .itemClassId = 400,
+                               .count = 2,
+                               .gold = 5,
+                               .wearRemainingSeconds = 30.5,
+                               .appliedShardClassIds = {8504},
+                               .currencyItemClassId = 2151,
+                               .currencyAmount = 5,
+                               .attackElement = "fire",
+                               .enhanceLevel = 2,
+                               .materialTier = 3,
+                               .itemInstanceId = "itm_1",
+                               .boundPlayerName = "Wren",
+                               .craft = CraftedItemData{"Dawn", {}, 0, 0, 0}};
+  EXPECT_EQ(keysOf(simEventToJson(grant)),
+            (Keys{"type", "actorId", "itemClassId", "count", "gold", "currencyItemClassId", "currencyAmount",
+                  "attackElement", "enhanceLevel", "materialTier", "itemInstanceId", "boundPlayerName", "craft",
+                  "wearRemainingSeconds", "appliedShardClassIds"}));
+}
+
+TEST(ItemsKeyOrder, LootFilterTravelsFlattenedInTableOrder) {
+  const SetLootFilterIntent intent{.actorId = "p1", .filter = LootFilterConfig::sample(3)};
+  EXPECT_EQ(keysOf(simIntentToJson(intent)),
+            (Keys{"type", "minGroup", "minMaterialTier", "pickConsumables", "pickGold", "pickUniques",
+                  "excludedWandElements", "autoReadRecipes", "skipKnownRecipes"}));
+}
+
+TEST(ItemsKeyOrder, GroundLootSpawnedIsTheTagFollowedByTheGroundLootRecord) {
+  GroundLootSpawnedEvent pile;
+  pile.lootKey = "L1";
+  pile.floorId = 3;
+  pile.count = 2;
+  pile.materialTier = 4;
+  pile.reservedFor = "p2";
+  pile.appliedShardClassIds = {8504};
+  const Json obj = simEventToJson(pile);
+  Keys expected{"type"};
+  for (const auto& key : keysOf(wire::groundLootSpawnedToJson(pile))) expected.push_back(key);
+  EXPECT_EQ(keysOf(obj), expected);
+  EXPECT_FALSE(obj.contains("enhanceLevel"));
+  EXPECT_EQ(decodeEvent<GroundLootSpawnedEvent>(obj.dump()), pile);
+}
+
+TEST(ItemsIntents, EmptyLootKeyIsNotWrittenAndReadsBackAbsent) {
+  const Json obj = simIntentToJson(PickupLootIntent{.actorId = "p1", .tileX = 4, .tileY = 5, .lootKey = ""});
+  EXPECT_FALSE(obj.contains("lootKey"));
+  EXPECT_EQ(decodeIntent<PickupLootIntent>(obj.dump()).lootKey, std::nullopt);
+  EXPECT_EQ(decodeIntent<PickupLootIntent>(R"({"type":"pickup_loot","lootKey":"L9"})").lootKey, "L9");
+}
+
+TEST(ItemsIntents, DropItemIndexIsWrittenOnlyWhenGiven) {
+  struct Case {
+    std::int64_t index;
+    bool written;
+  };
+  for (const Case c : {Case{-1, false}, Case{-7, false}, Case{0, true}, Case{4, true}}) {
+    const Json obj = simIntentToJson(DropItemIntent{.actorId = "p1", .itemClassId = 9, .inventoryIndex = c.index});
+    EXPECT_EQ(obj.contains("inventoryIndex"), c.written) << c.index;
+  }
+  const auto drop = decodeIntent<DropItemIntent>(R"({"type":"drop_item","itemClassId":9})");
+  EXPECT_EQ(drop.count, 1);
+  EXPECT_EQ(drop.inventoryIndex, -1);
+  EXPECT_EQ(drop.itemInstanceId, std::nullopt);
+}
+
+TEST(ItemsIntents, QuickEquipSlotSurvivesTheRoundTrip) {
+  const EquipItemIntent equip{.actorId = "p1", .inventoryIndex = 2, .slotIndex = kQuickEquipSlot};
+  const auto back = decodeIntent<EquipItemIntent>(simIntentToJson(equip).dump());
+  EXPECT_EQ(back.slotIndex, -2);
+  EXPECT_EQ(back.inventoryIndex, 2);
+}
+
+TEST(ItemsIntents, IndexIntentsReadMinusOneWhenKeysAreMissing) {
+  EXPECT_EQ(decodeIntent<UnequipItemIntent>(R"({"type":"unequip_item"})").slotIndex, -1);
+  const auto move = decodeIntent<MoveEquipmentIntent>(R"({"type":"move_equipment","fromSlot":null})");
+  EXPECT_EQ(move.fromSlot, -1);
+  EXPECT_EQ(move.toSlot, -1);
+  const auto reorder = decodeIntent<ReorderInventoryIntent>(R"({"type":"reorder_inventory","toIndex":2.9})");
+  EXPECT_EQ(reorder.fromIndex, -1);
+  EXPECT_EQ(reorder.toIndex, 2);
+  EXPECT_EQ(decodeIntent<DropEquippedItemIntent>(R"({"type":"drop_equipped_item"})").slotIndex, -1);
+  EXPECT_THROW((void)decodeIntent<EquipItemIntent>(R"({"type":"equip_item","slotIndex":"2"})"), wire::WireDecodeError);
+}
+
+TEST(LootFilterWire, ReadingClampsTheMinimums) {
+  struct Case {
+    const char* json;
+    std::int64_t minGroup;
+    std::int64_t minMaterialTier;
+  };
+  const Case cases[] = {
+      {R"({"type":"set_loot_filter","minGroup":15,"minMaterialTier":-3})", 10, 0},
+      {R"({"type":"set_loot_filter","minGroup":-1,"minMaterialTier":99})", 0, 7},
+      {R"({"type":"set_loot_filter","minGroup":4.8,"minMaterialTier":7})", 4, 7},
+      {R"({"type":"set_loot_filter","minGroup":1e300})", 10, 0},
+  };
+  for (const auto& c : cases) {
+    const auto filter = decodeIntent<SetLootFilterIntent>(c.json).filter;
+    EXPECT_EQ(filter.minGroup, c.minGroup) << c.json;
+    EXPECT_EQ(filter.minMaterialTier, c.minMaterialTier) << c.json;
+  }
+}
+
+TEST(LootFilterWire, ExcludedElementsKeepKnownWandElementsOnce) {
+  struct Case {
+    const char* elements;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {R"(["fire","fire","water",7])", {"fire"}},
+      {R"(["death","Fire",null,"blood","death",""])", {"death", "blood"}},
+      {R"([])", {}},
+      {R"(null)", {}},
+  };
+  for (const auto& c : cases) {
+    const auto filter = decodeIntent<SetLootFilterIntent>(std::string(R"({"type":"set_loot_filter",)") +
+                                                          R"("excludedWandElements":)" + c.elements + "}")
+                            .filter;
+    EXPECT_EQ(filter.excludedWandElements, c.expected) << c.elements;
+  }
+  EXPECT_THROW((void)decodeIntent<SetLootFilterIntent>(R"({"type":"set_loot_filter","excludedWandElements":"fire"})"),
+               wire::WireDecodeError);
+}
+
+TEST(LootFilterWire, DefaultTrueFlagsReadFalseOnlyForJsonFalse) {
+  struct Case {
+    const char* pickGold;
+    bool expected;
+  };
+  for (const Case c : {Case{nullptr, true}, Case{"0", true}, Case{"null", true}, Case{"\"false\"", true},
+                       Case{"false", false}, Case{"true", true}}) {
+    const std::string text = c.pickGold ? std::string(R"({"type":"set_loot_filter","pickGold":)") + c.pickGold + "}"
+                                        : std::string(R"({"type":"set_loot_filter"})");
+    const auto filter = decodeIntent<SetLootFilterIntent>(text).filter;
+    EXPECT_EQ(filter.pickGold, c.expected) << text;
+    EXPECT_TRUE(filter.pickConsumables);
+    EXPECT_TRUE(filter.pickUniques);
+    EXPECT_FALSE(filter.autoReadRecipes);
+    EXPECT_FALSE(filter.skipKnownRecipes);
+  }
+}
+
+TEST(LootFilterWire, DefaultFilterWritesOnlyTheAlwaysKeysAndElementsInSetOrder) {
+  EXPECT_EQ(keysOf(simIntentToJson(SetLootFilterIntent{.actorId = "p1"})),
+            (Keys{"type", "minGroup", "minMaterialTier", "pickConsumables", "pickGold", "pickUniques"}));
+  SetLootFilterIntent intent{.actorId = "p1"};
+  intent.filter.excludedWandElements = {"lightning", "blood"};
+  EXPECT_EQ(simIntentToJson(intent)["excludedWandElements"], Json::parse(R"(["lightning","blood"])"));
+}
+
+TEST(LootFilterConfigRules, SanitizeClampsAndFiltersElements) {
+  const auto f = LootFilterConfig::sanitize({.minGroup = 11,
+                                             .minMaterialTier = 8,
+                                             .pickGold = false,
+                                             .excludedWandElements = {"ice", "physical", "ice", "earth"},
+                                             .skipKnownRecipes = true});
+  EXPECT_EQ(f.minGroup, 10);
+  EXPECT_EQ(f.minMaterialTier, 7);
+  EXPECT_FALSE(f.pickGold);
+  EXPECT_TRUE(f.pickConsumables);
+  EXPECT_EQ(f.excludedWandElements, (std::vector<std::string>{"ice", "earth"}));
+  EXPECT_TRUE(f.skipKnownRecipes);
+  EXPECT_EQ(f.sanitized(), f);
+
+  LootFilterConfig raw;
+  raw.minGroup = -4;
+  raw.excludedWandElements = {"wind", "fire"};
+  EXPECT_EQ(raw.sanitized().minGroup, 0);
+  EXPECT_EQ(raw.sanitized().excludedWandElements, (std::vector<std::string>{"fire"}));
+}
+
+TEST(LootFilterConfigRules, ElementSetsCompareWithoutOrder) {
+  LootFilterConfig a;
+  LootFilterConfig b;
+  a.excludedWandElements = {"fire", "ice"};
+  b.excludedWandElements = {"ice", "fire"};
+  EXPECT_EQ(a, b);
+  b.excludedWandElements = {"ice"};
+  EXPECT_NE(a, b);
+  b.excludedWandElements = {"ice", "death"};
+  EXPECT_NE(a, b);
+  b = a;
+  b.skipKnownRecipes = true;
+  EXPECT_NE(a, b);
+}
+
+TEST(ItemCategoryNames, OnlyAnExactNameSelectsACategory) {
+  struct Case {
+    std::optional<std::string_view> name;
+    ItemCategory expected;
+  };
+  const Case cases[] = {
+      {"weapons", ItemCategory::weapons},
+      {"armor", ItemCategory::armor},
+      {"consumables", ItemCategory::consumables},
+      {"materials", ItemCategory::materials},
+      {"all", ItemCategory::all},
+      {"Weapons", ItemCategory::all},
+      {"weapons ", ItemCategory::all},
+      {"", ItemCategory::all},
+      {std::nullopt, ItemCategory::all},
+  };
+  for (const auto& c : cases) EXPECT_EQ(itemCategoryFromName(c.name), c.expected) << c.name.value_or("(none)");
+  EXPECT_EQ(itemCategoryName(ItemCategory::consumables), "consumables");
+}
+
+TEST(LootGranted, MissingKeysReadTheirDefaults) {
+  const auto grant = decodeEvent<LootGrantedEvent>(R"({"type":"loot_granted","actorId":"p1","itemClassId":400})");
+  EXPECT_EQ(grant.count, 1);
+  EXPECT_EQ(grant.currencyItemClassId, std::nullopt);
+  EXPECT_EQ(grant.craft, std::nullopt);
+  EXPECT_TRUE(grant.appliedShardClassIds.empty());
+  // The shard list and the crafted data are lenient; other keys are not.
+  const auto lenient = decodeEvent<LootGrantedEvent>(
+      R"({"type":"loot_granted","appliedShardClassIds":[1,"x",2.9],"craft":{"name":""}})");
+  EXPECT_EQ(lenient.appliedShardClassIds, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(lenient.craft, std::nullopt);
+  EXPECT_TRUE(decodeEvent<LootGrantedEvent>(R"({"type":"loot_granted","appliedShardClassIds":5})")
+                  .appliedShardClassIds.empty());
+  EXPECT_THROW((void)decodeEvent<LootGrantedEvent>(R"({"type":"loot_granted","gold":"5"})"), wire::WireDecodeError);
+}
+
+TEST(LootGranted, IsCurrencyByGoldThenCurrencyClassThenCoinId) {
+  struct Case {
+    const char* json;
+    bool expected;
+  };
+  const Case cases[] = {
+      {R"({"type":"loot_granted","itemClassId":400,"gold":1})", true},
+      {R"({"type":"loot_granted","itemClassId":400,"currencyItemClassId":0})", true},
+      {R"({"type":"loot_granted","itemClassId":2150})", true},
+      {R"({"type":"loot_granted","itemClassId":2148})", true},
+      {R"({"type":"loot_granted","itemClassId":2159})", true},
+      {R"({"type":"loot_granted","itemClassId":2147})", false},
+      {R"({"type":"loot_granted","itemClassId":2160})", false},
+      {R"({"type":"loot_granted","itemClassId":400,"gold":0})", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeEvent<LootGrantedEvent>(c.json).isCurrency(), c.expected) << c.json;
+}
+
+TEST(HostGrant, TurnsTheHostMessageIntoAGrant) {
+  struct Case {
+    const char* grant;
+    std::int64_t itemClassId;
+    std::int64_t count;
+    std::int64_t gold;
+    std::optional<std::int64_t> currencyItemClassId;
+    std::int64_t currencyAmount;
+  };
+  const Case cases[] = {
+      {R"({"gold":250,"itemId":2153})", 2153, 1, 250, 2155, 3},
+      {R"({"gold":249,"itemId":2153})", 2153, 1, 249, 2155, 2},
+      {R"({"gold":15000,"itemId":2156})", 2156, 1, 15000, 2159, 2},
+      {R"({"itemId":2157,"count":2})", 2157, 1, 20000, 2159, 2},
+      {R"({"gold":40})", 0, 1, 40, 0, 40},
+      {R"({"gold":40,"itemId":400})", 400, 1, 40, 400, 40},
+      {R"({"gold":7,"itemId":2149,"count":3})", 2149, 1, 7, 2151, 7},
+      {R"({"itemId":2149,"count":3})", 2149, 1, 3, 2151, 3},
+      {R"({"itemId":400,"count":4})", 400, 4, 0, std::nullopt, 0},
+      {R"({"itemId":400.9})", 400, 1, 0, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    const auto grant = LootGrantedEvent::tryFromHostGrant("local", Json::parse(c.grant));
+    ASSERT_TRUE(grant) << c.grant;
+    EXPECT_EQ(grant->actorId, "local");
+    EXPECT_EQ(grant->itemClassId, c.itemClassId) << c.grant;
+    EXPECT_EQ(grant->count, c.count) << c.grant;
+    EXPECT_EQ(grant->gold, c.gold) << c.grant;
+    EXPECT_EQ(grant->currencyItemClassId, c.currencyItemClassId) << c.grant;
+    EXPECT_EQ(grant->currencyAmount, c.currencyAmount) << c.grant;
+    EXPECT_TRUE(grant->appliedShardClassIds.empty());
+    EXPECT_EQ(grant->boundPlayerName, std::nullopt);
+  }
+}
+
+TEST(HostGrant, NamesNeitherItemNorGoldGivesNothing) {
+  for (const char* text : {R"({"itemId":0})", R"({})", R"({"itemId":-5,"gold":0})", R"([1,2])", R"("grant")"}) {
+    EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("local", Json::parse(text))) << text;
+  }
+}
+
+TEST(HostGrant, ItemGrantCarriesTheItemFieldsAndCoinGrantsDoNot) {
+  const auto item = LootGrantedEvent::tryFromHostGrant(
+      "local", Json::parse(R"({"itemId":400,"attackElement":"ice","enhanceLevel":3,"materialTier":2,)"
+                           R"("itemInstanceId":"itm_9","boundPlayerName":"Wren"})"));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->attackElement, "ice");
+  EXPECT_EQ(item->enhanceLevel, 3);
+  EXPECT_EQ(item->materialTier, 2);
+  EXPECT_EQ(item->itemInstanceId, "itm_9");
+  EXPECT_EQ(item->boundPlayerName, std::nullopt);
+  EXPECT_FALSE(item->isCurrency());
+
+  const auto coins =
+      LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2151,"gold":9,"enhanceLevel":3})"));
+  ASSERT_TRUE(coins);
+  EXPECT_EQ(coins->enhanceLevel, 0);
+  EXPECT_TRUE(coins->isCurrency());
+}
+
+TEST(HostGrant, WrongKindsAreTypeErrors) {
+  for (const char* text : {R"({"gold":"5"})", R"({"itemId":"400"})", R"({"itemId":400,"count":true})",
+                           R"({"itemId":400,"attackElement":3})", R"({"itemId":400,"enhanceLevel":"1"})",
+                           R"({"itemId":400,"itemInstanceId":7})"}) {
+    EXPECT_THROW((void)LootGrantedEvent::tryFromHostGrant("local", Json::parse(text)), wire::WireDecodeError) << text;
+  }
+}
+
+TEST(HostGrant, CoinWorthSaturatesInsteadOfOverflowing) {
+  const auto crystal =
+      LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":9000000000000000000})"));
+  ASSERT_TRUE(crystal);
+  EXPECT_EQ(crystal->gold, INT64_MAX);
+  const auto negative =
+      LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":-9000000000000000000})"));
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->gold, INT64_MIN);
+}
+
+TEST(GroundLootEvents, RelocatedReadsLenientDefaults) {
+  const auto moved = decodeEvent<GroundLootRelocatedEvent>(R"({"type":"ground_loot_relocated","isCurrency":"yes"})");
+  EXPECT_EQ(moved.count, 1);
+  EXPECT_FALSE(moved.isCurrency);
+  EXPECT_EQ(moved.placedAtSimSeconds, std::nullopt);
+  const Json obj = simEventToJson(GroundLootRelocatedEvent{.lootKey = "L1", .enhanceLevel = 0});
+  EXPECT_FALSE(obj.contains("enhanceLevel"));
+  EXPECT_FALSE(obj.contains("attackElement"));
+  EXPECT_TRUE(obj.contains("isCurrency"));
+}
+
+TEST(GroundLootEvents, SpawnedReadsThroughTheGroundLootReader) {
+  const auto pile = decodeEvent<GroundLootSpawnedEvent>(
+      R"({"type":"ground_loot_spawned","lootKey":"L2","isCurrency":1,"appliedShardClassIds":"x",)"
+      R"("craft":{"name":"Dawn","roll":100},"wearRemainingSeconds":2})");
+  EXPECT_EQ(pile.lootKey, "L2");
+  EXPECT_EQ(pile.count, 1);
+  EXPECT_FALSE(pile.isCurrency);
+  EXPECT_TRUE(pile.appliedShardClassIds.empty());
+  ASSERT_TRUE(pile.craft);
+  EXPECT_EQ(pile.craft->roll, 100);
+  EXPECT_EQ(pile.wearRemainingSeconds, 2.0);
+}
+
+TEST(EquipmentChanged, InventoryIsLenient) {
+  EXPECT_TRUE(decodeEvent<EquipmentChangedEvent>(R"({"type":"equipment_changed","inventory":5})").inventory.empty());
+  const auto changed = decodeEvent<EquipmentChangedEvent>(
+      R"({"type":"equipment_changed","actorId":"p1","inventory":[1,{"itemClassId":400},"x",{"count":3}],)"
+      R"("equipment":{"2":{"itemClassId":500},"hat":{"itemClassId":1},"5":7}})");
+  ASSERT_EQ(changed.inventory.size(), 2u);
+  EXPECT_EQ(changed.inventory[0].itemClassId, 400);
+  EXPECT_EQ(changed.inventory[0].count, 1);
+  EXPECT_EQ(changed.inventory[1].count, 3);
+  ASSERT_EQ(changed.equipment.size(), 1u);
+  EXPECT_EQ(changed.equipment.begin()->first, 2);
+  EXPECT_EQ(changed.equipment.begin()->second.itemClassId, 500);
+}
+
+TEST(ItemsEvents, RemovedAndBackpackWriteEveryKey) {
+  EXPECT_EQ(keysOf(simEventToJson(LootRemovedFromGroundEvent{})),
+            (Keys{"type", "lootKey", "floorId", "tileX", "tileY"}));
+  EXPECT_EQ(keysOf(simEventToJson(BackpackUpgradedEvent{})),
+            (Keys{"type", "actorId", "inventorySize", "goldSpent", "goldAfter"}));
+}
+
+}  // namespace
+}  // namespace quill::sim
