@@ -1,0 +1,125 @@
+#include "engine/components/position_component.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::engine {
+
+PositionComponent::PositionComponent(const PositionArgs& args)
+    : Component(args.priority), _anchor(args.anchor), _size(args.size.value_or(Vector2{})), _decorator(_transform) {
+  if (args.position) _transform.position().setFrom(*args.position);
+  _transform.setAngle(0);
+  _size.addListener<&PositionComponent::_onModifiedSizeOrAnchor>(this);
+  _onModifiedSizeOrAnchor();
+}
+
+PositionComponent::~PositionComponent() = default;
+
+void PositionComponent::_onModifiedSizeOrAnchor() {
+  _transform.offset().setValues(-_anchor.x * _size.x(), -_anchor.y * _size.y());
+}
+
+Vector2 PositionComponent::absolutePositionOf(Vector2 p) const {
+  Vector2 out = positionOf(p);
+  for (Component* a = parent(); a != nullptr; a = a->parent()) {
+    if (const auto* pc = dynamic_cast<const PositionComponent*>(a)) out = pc->positionOf(out);
+  }
+  return out;
+}
+
+Vector2 PositionComponent::positionOfAnchor(const Anchor& a) {
+  if (a == _anchor) return position();
+  const Vector2 s = size();
+  return positionOf({a.x * s.x, a.y * s.y});
+}
+
+Vector2 PositionComponent::absolutePositionOfAnchor(const Anchor& a) {
+  const Vector2 s = size();
+  return absolutePositionOf({a.x * s.x, a.y * s.y});
+}
+
+Vector2 PositionComponent::absoluteToLocal(Vector2 p) const {
+  const auto* ancestor = findParent<PositionComponent>();
+  if (ancestor != nullptr) p = ancestor->absoluteToLocal(p);
+  return toLocal(p);
+}
+
+bool PositionComponent::containsLocalPoint(Vector2 p) const {
+  return p.x >= 0 && p.x < _size.x() && p.y >= 0 && p.y < _size.y();
+}
+
+template <class CornerOf>
+Rect PositionComponent::_toRectImpl(CornerOf cornerOf) {
+  const Vector2 tl = cornerOf(Anchor::topLeft);
+  const Vector2 br = cornerOf(Anchor::bottomRight);
+  if (angle() != 0) {
+    const Vector2 tr = cornerOf(Anchor::topRight);
+    const Vector2 bl = cornerOf(Anchor::bottomLeft);
+    return Rect::fromLTRB(std::min({tl.x, br.x, tr.x, bl.x}), std::min({tl.y, br.y, tr.y, bl.y}),
+                          std::max({tl.x, br.x, tr.x, bl.x}), std::max({tl.y, br.y, tr.y, bl.y}));
+  }
+  return Rect::fromPoints(tl, br);
+}
+
+Rect PositionComponent::toRect() {
+  return _toRectImpl([this](const Anchor& a) { return positionOfAnchor(a); });
+}
+
+Rect PositionComponent::toAbsoluteRect() {
+  return _toRectImpl([this](const Anchor& a) { return absolutePositionOfAnchor(a); });
+}
+
+Vector2 PositionComponent::absoluteScale() const {
+  Vector2 s = scale();
+  for (Component* a = parent(); a != nullptr; a = a->parent()) {
+    if (const auto* provider = dynamic_cast<const ScaleAngleProvider*>(a)) s = s * provider->providedScale();
+  }
+  return s;
+}
+
+Vector2 PositionComponent::absoluteScaledSize() const {
+  const Vector2 s = absoluteScale();
+  return {_size.x() * std::abs(s.x), _size.y() * std::abs(s.y)};
+}
+
+double PositionComponent::_absoluteAngle(bool reflect) const {
+  std::vector<const Component*> chain;
+  for (const Component* c = this; c != nullptr; c = c->parent()) chain.push_back(c);
+  double sum = 0;
+  double sx = 1;
+  double sy = 1;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto* node = dynamic_cast<const ScaleAngleProvider*>(*it);
+    if (node == nullptr) continue;
+    const Vector2 k = node->providedScale();
+    if (std::signbit(k.x)) sum = -sum;
+    if (std::signbit(k.y) && reflect) sum = 2 * sum - kPi;
+    sx *= k.x;
+    sy *= k.y;
+    double a = node->providedAngle();
+    if (std::signbit(sx) != std::signbit(sy)) a = -a;
+    sum += a;
+  }
+  return toNormalizedAngle(sum);
+}
+
+void PositionComponent::renderTree(Canvas& canvas) {
+  _decorator.apply([this](Canvas& c) { renderTreeWithoutDecorator(c); }, canvas);
+}
+
+std::string PositionComponent::toString() const {
+  std::ostringstream out;
+  out << typeid(*this).name() << "\n"
+      << "  position: " << position().value().toStringWithMaxPrecision() << "\n"
+      << "  size: " << _size.value().toStringWithMaxPrecision() << "\n"
+      << "  angle: " << angle() << "\n"
+      << "  scale: " << scale().value().toStringWithMaxPrecision();
+  return out.str();
+}
+
+}  // namespace quill::engine

@@ -1,0 +1,141 @@
+#pragma once
+// A component with a place, size, angle, scale and anchor in its parent's
+// space, drawing itself and its children inside that transform.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/components/core/component.h"
+#include "engine/components/transform2d.h"
+#include "engine/math/anchor.h"
+#include "engine/math/notifying_vector2.h"
+#include "engine/rendering/canvas.h"
+
+namespace quill::engine {
+
+// Objects with a readable and writable position that effects and the camera's
+// follow behaviour move.
+class PositionProvider {
+ public:
+  virtual ~PositionProvider() = default;
+  [[nodiscard]] virtual Vector2 providedPosition() const = 0;
+  virtual void setProvidedPosition(Vector2 position) = 0;
+};
+
+// Nodes that give a scale and an angle to their descendants: positioned
+// components and the camera's viewfinder.
+class ScaleAngleProvider {
+ public:
+  virtual ~ScaleAngleProvider() = default;
+  [[nodiscard]] virtual Vector2 providedScale() const = 0;
+  [[nodiscard]] virtual double providedAngle() const = 0;
+};
+
+struct PositionArgs {
+  std::optional<Vector2> position = std::nullopt;
+  std::optional<Vector2> size = std::nullopt;
+  Anchor anchor = Anchor::topLeft;
+  std::int64_t priority = 0;
+};
+
+// Draws a subtree under one transform: save, multiply, draw, restore.
+class Transform2DDecorator {
+ public:
+  explicit Transform2DDecorator(const Transform2D& transform) : _transform(transform) {}
+  template <class Draw>
+  void apply(Draw&& draw, Canvas& canvas) const;
+
+ private:
+  const Transform2D& _transform;
+};
+
+class PositionComponent : public Component, public PositionProvider, public ScaleAngleProvider {
+ public:
+  explicit PositionComponent(const PositionArgs& args = {});
+  ~PositionComponent() override;
+
+  [[nodiscard]] Transform2D& transform() { return _transform; }
+  [[nodiscard]] const Transform2D& transform() const { return _transform; }
+  [[nodiscard]] const Transform2DDecorator& decorator() const { return _decorator; }
+
+  [[nodiscard]] NotifyingVector2& position() { return _transform.position(); }
+  [[nodiscard]] const NotifyingVector2& position() const { return _transform.position(); }
+  void setPosition(Vector2 p) { _transform.position().setFrom(p); }
+  [[nodiscard]] float x() const { return _transform.x(); }
+  [[nodiscard]] float y() const { return _transform.y(); }
+  void setX(double x) { _transform.position().setX(x); }
+  void setY(double y) { _transform.position().setY(y); }
+
+  // The size box in local units. Subclasses may report another size here
+  // (anchor positions read it); the box itself stays in sizeVector().
+  [[nodiscard]] virtual const NotifyingVector2& size() { return _size; }
+  [[nodiscard]] NotifyingVector2& sizeVector() { return _size; }
+  [[nodiscard]] const NotifyingVector2& sizeVector() const { return _size; }
+  void setSize(Vector2 s) { _size.setFrom(s); }
+  [[nodiscard]] float width() const { return _size.x(); }
+  [[nodiscard]] float height() const { return _size.y(); }
+  void setWidth(double w) { _size.setX(w); }
+  void setHeight(double h) { _size.setY(h); }
+
+  [[nodiscard]] double angle() const { return _transform.angle(); }
+  // Stores the normalised angle.
+  void setAngle(double a) { _transform.setAngle(toNormalizedAngle(a)); }
+  [[nodiscard]] NotifyingVector2& scale() { return _transform.scale(); }
+  [[nodiscard]] const NotifyingVector2& scale() const { return _transform.scale(); }
+  void setScale(Vector2 s) { _transform.scale().setFrom(s); }
+  [[nodiscard]] const Anchor& anchor() const { return _anchor; }
+
+  // Local point to parent space.
+  [[nodiscard]] Vector2 positionOf(Vector2 p) const { return _transform.localToGlobal(p); }
+  // Through every positioned ancestor; other ancestors are passed over.
+  [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
+  [[nodiscard]] Vector2 positionOfAnchor(const Anchor& a);
+  [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
+  [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
+  [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
+  [[nodiscard]] Vector2 toLocal(Vector2 p) const { return _transform.globalToLocal(p); }
+  [[nodiscard]] Vector2 absoluteToLocal(Vector2 p) const;
+  [[nodiscard]] Rect toRect();
+  [[nodiscard]] Rect toAbsoluteRect();
+  [[nodiscard]] Vector2 absoluteScale() const;
+  [[nodiscard]] Vector2 absoluteScaledSize() const;
+  [[nodiscard]] double absoluteAngle() const { return _absoluteAngle(true); }
+  [[nodiscard]] double absoluteAngleWithoutReflection() const { return _absoluteAngle(false); }
+
+  [[nodiscard]] bool containsLocalPoint(Vector2 p) const override;
+  [[nodiscard]] bool isCoordinateTransform() const override { return true; }
+  [[nodiscard]] std::optional<Vector2> parentToLocal(Vector2 p) const override { return toLocal(p); }
+
+  void renderTree(Canvas& canvas) override;
+  // The plain component rendering, without this component's transform.
+  void renderTreeWithoutDecorator(Canvas& canvas) { Component::renderTree(canvas); }
+
+  [[nodiscard]] Vector2 providedPosition() const override { return position(); }
+  void setProvidedPosition(Vector2 p) override { setPosition(p); }
+  [[nodiscard]] Vector2 providedScale() const override { return scale(); }
+  [[nodiscard]] double providedAngle() const override { return angle(); }
+
+  [[nodiscard]] std::string toString() const;
+
+ protected:
+  [[nodiscard]] double _absoluteAngle(bool reflect) const;
+
+ private:
+  void _onModifiedSizeOrAnchor();
+  template <class CornerOf>
+  [[nodiscard]] Rect _toRectImpl(CornerOf cornerOf);
+
+  Transform2D _transform;
+  Anchor _anchor;
+  NotifyingVector2 _size;
+  Transform2DDecorator _decorator;
+};
+
+template <class Draw>
+void Transform2DDecorator::apply(Draw&& draw, Canvas& canvas) const {
+  CanvasSave save(canvas);
+  transform2D(canvas, _transform);
+  draw(canvas);
+}
+
+}  // namespace quill::engine

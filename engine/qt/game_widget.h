@@ -1,0 +1,66 @@
+#pragma once
+// The Qt widget that puts a game on screen: a thin shell over GameHost that
+// forwards its size, paint, key, mouse, touch, focus and application-state
+// events. The screen that makes it owns the game and stacks its own panels as
+// sibling widgets above it.
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "engine/game/game_widget/game_host.h"
+
+class QTouchEvent;
+
+namespace quill::engine {
+
+// The engine's key for a Qt key code; LogicalKey::none when it has none.
+[[nodiscard]] LogicalKey logicalKeyFromQt(int qtKey);
+
+class GameWidget final : public QWidget, private GameHostPlatform {
+ public:
+  explicit GameWidget(std::shared_ptr<QuarryGame> game, QWidget* parent = nullptr);
+  ~GameWidget() override;
+
+  [[nodiscard]] QuarryGame& game() const { return _host->game(); }
+  [[nodiscard]] GameHost& host() const { return *_host; }
+  // Finishes the current game and hosts another.
+  void setGame(std::shared_ptr<QuarryGame> game);
+  [[nodiscard]] const KeySet& keysPressed() const { return _keysPressed; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  // GameHostPlatform
+  void requestRepaint() override { update(); }
+  [[nodiscard]] Vector2 globalToLocal(Vector2 global) const override;
+  [[nodiscard]] std::unique_ptr<FrameTicker> createTicker() override;
+  void scheduleMicrotask(std::function<void()> task) override;
+  void rebuild() override { update(); }
+  void requestFocus() override { setFocus(Qt::OtherFocusReason); }
+  [[nodiscard]] bool hasPrimaryFocus() const override { return hasFocus(); }
+
+  [[nodiscard]] double now() const { return static_cast<double>(_clock.nsecsElapsed()) / 1e9; }
+  void scheduleLongTap();
+  void handleKey(QKeyEvent* event, bool down);
+  void touch(QTouchEvent* event);
+
+  std::unique_ptr<GameHost> _host;
+  KeySet _keysPressed;
+  QElapsedTimer _clock;
+  QTimer _gestureTimer;
+  std::set<int> _activeTouches;
+};
+
+}  // namespace quill::engine

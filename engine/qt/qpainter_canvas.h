@@ -1,0 +1,88 @@
+#pragma once
+// The engine's canvas over a QPainter. The canvas keeps its own transform
+// stack and hands the transform to the painter only when something is drawn,
+// so the engine's many save/transform/restore steps per component cost no
+// painter state copies; the painter itself is saved only where a clip needs it.
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::engine {
+
+// A decoded image held as a QImage.
+class QtImage final : public Image {
+ public:
+  explicit QtImage(QImage image) : _image(std::move(image)) {}
+  [[nodiscard]] int width() const override { return _image.width(); }
+  [[nodiscard]] int height() const override { return _image.height(); }
+  [[nodiscard]] const QImage& image() const { return _image; }
+
+ private:
+  QImage _image;
+};
+
+[[nodiscard]] QPainter::CompositionMode toCompositionMode(BlendMode mode);
+[[nodiscard]] QColor toQColor(const Color& color);
+
+class QPainterCanvas final : public Canvas {
+ public:
+  // The painter must be active; its current transform is the canvas origin.
+  explicit QPainterCanvas(QPainter& painter);
+  ~QPainterCanvas() override;
+  QPainterCanvas(const QPainterCanvas&) = delete;
+  QPainterCanvas& operator=(const QPainterCanvas&) = delete;
+
+  void save() override;
+  void saveLayer(const std::optional<Rect>& bounds, const Paint& paint) override;
+  void restore() override;
+  void translate(double dx, double dy) override;
+  void scale(double sx, double sy) override;
+  void rotate(double radians) override;
+  void transform(const Affine& m) override;
+  void clipRect(const Rect& rect) override;
+  void drawRect(const Rect& rect, const Paint& paint) override;
+  void drawCircle(Vector2 center, double radius, const Paint& paint) override;
+  void drawLine(Vector2 from, Vector2 to, const Paint& paint) override;
+  void drawPolygon(const std::vector<Vector2>& points, const Paint& paint) override;
+  void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
+  void drawText(const TextLayout& text, Vector2 topLeft) override;
+
+  [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
+
+ private:
+  struct Layer {
+    std::unique_ptr<QImage> image;
+    std::unique_ptr<QPainter> painter;
+    Paint paint;
+  };
+  struct State {
+    QTransform transform;
+    bool painterSaved = false;
+    std::unique_ptr<Layer> layer;
+  };
+
+  [[nodiscard]] QPainter& painter() { return *_painters.back(); }
+  // Brings the painter's transform and paint state in line before a draw.
+  void prepare(const Paint& paint, bool forImage);
+  void applyTransform(const QTransform& t) {
+    _states.back().transform = t;
+    _transformApplied = false;
+  }
+
+  QTransform _base;
+  std::vector<State> _states;
+  std::vector<QPainter*> _painters;
+  bool _transformApplied = false;
+  // What the painter was last given, to skip redundant state changes.
+  std::optional<double> _opacity;
+  std::optional<QPainter::CompositionMode> _mode;
+  std::optional<bool> _smooth;
+  std::optional<bool> _antialias;
+};
+
+}  // namespace quill::engine

@@ -1,0 +1,111 @@
+#include "engine/qt/qt_engine_services.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextOption>
+#include <cmath>
+
+#include "engine/cache/asset_bundle.h"
+#include "engine/game/quarry.h"
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::engine {
+
+ImageFuture QtImageDecoder::decode(std::string bytes, const std::string& name) {
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
+    return ImageFuture::failed(std::make_exception_ptr(ImageDecodeError("Image cannot be decoded: " + name)));
+  }
+  // Premultiplied ARGB is what the raster engine blends fastest.
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return ImageFuture::ready(std::make_shared<QtImage>(std::move(image)));
+}
+
+ImageFuture QtRasterBackend::rasterize(int width, int height, const std::function<void(Canvas&)>& draw) {
+  if (width <= 0 || height <= 0) return ImageFuture::ready(std::make_shared<QtImage>(QImage()));
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QPainterCanvas canvas(painter);
+    try {
+      draw(canvas);
+    } catch (...) {
+      return ImageFuture::failed(std::current_exception());
+    }
+  }
+  return ImageFuture::ready(std::make_shared<QtImage>(std::move(image)));
+}
+
+QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, TextDirection direction)
+    : _text(text), _color(toQColor(style.color)) {
+  QFont font(QString::fromStdString(style.fontFamily));
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.fontSize))));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(style.fontWeight, 100, 900)));
+  font.setItalic(style.italic);
+  _layout = std::make_unique<QTextLayout>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  option.setTextDirection(direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  _layout->setTextOption(option);
+  _layout->beginLayout();
+  QTextLine line = _layout->createLine();
+  if (line.isValid()) {
+    // One line without a width limit: the whole text in it.
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+    _width = line.naturalTextWidth();
+    _height = line.height();
+    _ascent = line.ascent();
+  }
+  _layout->endLayout();
+}
+
+void QtTextLayout::draw(QPainter& painter, QPointF topLeft) const {
+  painter.setPen(_color);
+  _layout->draw(&painter, topLeft);
+}
+
+std::shared_ptr<TextLayout> QtTextLayoutEngine::layout(const std::string& text, const TextStyle& style,
+                                                       TextDirection direction) {
+  return std::make_shared<QtTextLayout>(text, style, direction);
+}
+
+QtFrameTicker::QtFrameTicker(int intervalMs) {
+  _timer.setTimerType(Qt::PreciseTimer);
+  _timer.setInterval(intervalMs);
+  QObject::connect(&_timer, &QTimer::timeout, [this] {
+    if (_firstFrame) {
+      _firstFrame = false;
+      _elapsed.start();
+      fire(0);
+      return;
+    }
+    fire(_elapsed.nsecsElapsed() / 1000);
+  });
+}
+
+QtFrameTicker::~QtFrameTicker() {
+  _timer.stop();
+}
+
+void QtFrameTicker::start() {
+  _firstFrame = true;
+  _timer.start();
+}
+
+void QtFrameTicker::stop() {
+  _timer.stop();
+}
+
+void installQtEngineServices(const std::filesystem::path& dataFolder) {
+  QuarryServices services;
+  services.bundle = std::make_shared<FolderAssetBundle>(dataFolder);
+  services.imageDecoder = std::make_shared<QtImageDecoder>();
+  services.raster = std::make_shared<QtRasterBackend>();
+  services.textLayout = std::make_shared<QtTextLayoutEngine>();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) services.devicePixelRatio = screen->devicePixelRatio();
+  Quarry::install(services);
+}
+
+}  // namespace quill::engine

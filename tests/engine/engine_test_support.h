@@ -1,0 +1,97 @@
+#pragma once
+// Small fixtures for engine tests: a mounted game of a given size and
+// components that write their lifecycle hooks into a shared log.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/camera/camera_component.h"
+#include "engine/camera/world.h"
+#include "engine/components/position_component.h"
+#include "engine/core/future.h"
+#include "engine/game/quarry_game.h"
+
+namespace quill::engine::testing {
+
+using Log = std::vector<std::string>;
+
+// A game whose canvas size is known, loaded and mounted, with its first
+// lifecycle processing done (camera and world mounted).
+inline std::shared_ptr<QuarryGame> makeMountedGame(Vector2 size = {800, 600}) {
+  auto game = std::make_shared<QuarryGame>(std::make_shared<CameraComponent>(), std::make_shared<World>());
+  game->onGameResize(size);
+  (void)game->load();
+  game->mount();
+  game->update(0);
+  return game;
+}
+
+// Writes "<name>.<hook>" into the log for every lifecycle hook; its load
+// is asynchronous when `asyncLoad` is set and completes with finishLoad().
+class LoggingComponent : public PositionComponent {
+ public:
+  LoggingComponent(std::string name, Log& log, bool asyncLoad = false, std::int64_t priority = 0)
+      : PositionComponent({.priority = priority}), _name(std::move(name)), _log(log), _async(asyncLoad) {}
+
+  Future<void> onLoad() override {
+    ++loads;
+    _log.push_back(_name + ".onLoad");
+    if (!_async) return {};
+    _promise = Promise<void>();
+    return _promise->future();
+  }
+  void finishLoad() { _promise->complete(); }
+  void failLoad() { _promise->fail(std::make_exception_ptr(std::runtime_error("load failed"))); }
+  void onMount() override { _log.push_back(_name + ".onMount"); }
+  void onRemove() override { _log.push_back(_name + ".onRemove"); }
+  void onGameResize(Vector2 size) override {
+    ++resizes;
+    lastSize = size;
+    PositionComponent::onGameResize(size);
+  }
+  void onChildrenChanged(Component& child, ChildrenChangeType type) override {
+    const auto* named = dynamic_cast<LoggingComponent*>(&child);
+    _log.push_back(_name + (type == ChildrenChangeType::added ? ".childAdded(" : ".childRemoved(") +
+                   (named != nullptr ? named->name() : std::string("?")) + ")");
+  }
+  void update(double dt) override {
+    updates.push_back(dt);
+    _log.push_back(_name + ".update");
+  }
+
+  [[nodiscard]] const std::string& name() const { return _name; }
+
+  int loads = 0;
+  int resizes = 0;
+  std::optional<Vector2> lastSize;
+  std::vector<double> updates;
+
+ private:
+  std::string _name;
+  Log& _log;
+  bool _async;
+  std::optional<Promise<void>> _promise;
+};
+
+// The entries of `log` that end with `suffix`, in order.
+inline Log entriesEndingWith(const Log& log, const std::string& suffix) {
+  Log out;
+  for (const auto& e : log) {
+    if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+// The log without the per-frame update entries.
+inline Log withoutUpdates(const Log& log) {
+  Log out;
+  for (const auto& e : log) {
+    if (e.size() < 7 || e.compare(e.size() - 7, 7, ".update") != 0) out.push_back(e);
+  }
+  return out;
+}
+
+}  // namespace quill::engine::testing

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/components/sprite_component.h"
+#include "engine/components/text_component.h"
+#include "engine/events/keyboard.h"
+#include "engine/game/quarry.h"
+#include "engine/qt/game_widget.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+
+namespace quill::engine {
+namespace {
+
+QApplication& app() {
+  static int argc = 1;
+  static char name[] = "engine_qt_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication instance(argc, argv);
+  return instance;
+}
+
+class QtCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    (void)app();
+    installQtEngineServices(".");
+  }
+};
+
+std::shared_ptr<QtImage> solid(int w, int h, QColor color) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(color);
+  return std::make_shared<QtImage>(std::move(image));
+}
+
+QImage blank(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  return image;
+}
+
+std::shared_ptr<QuarryGame> mountedGame(Vector2 size) {
+  auto game = std::make_shared<QuarryGame>(std::make_shared<CameraComponent>(), std::make_shared<World>());
+  game->onGameResize(size);
+  (void)game->load();
+  game->mount();
+  game->update(0);
+  return game;
+}
+
+void renderGame(QuarryGame& game, QImage& target) {
+  QPainter painter(&target);
+  QPainterCanvas canvas(painter);
+  game.render(canvas);
+}
+
+TEST_F(QtCanvas, ASpriteOfTheWorldLandsWhereTheCameraShowsIt) {
+  auto game = mountedGame({64, 64});
+  auto sprite = std::make_shared<Sprite>(solid(4, 4, Qt::red));
+  game->world().add(
+      std::make_shared<SpriteComponent>(sprite, PositionArgs{.position = Vector2(10, 10), .size = Vector2(8, 8)}));
+  game->update(0);
+  QImage frame = blank(64, 64);
+  renderGame(*game, frame);
+  // The viewfinder shows world (0, 0) at the viewport centre (32, 32).
+  EXPECT_EQ(frame.pixelColor(45, 45), QColor(Qt::red));
+  EXPECT_EQ(frame.pixelColor(42, 42), QColor(Qt::red));
+  EXPECT_EQ(frame.pixelColor(41, 41), QColor(Qt::black));
+  EXPECT_EQ(frame.pixelColor(50, 50), QColor(Qt::black));
+
+  game->camera().viewfinder().setZoom(2);
+  frame = blank(64, 64);
+  renderGame(*game, frame);
+  EXPECT_EQ(frame.pixelColor(53, 53), QColor(Qt::red));
+  EXPECT_EQ(frame.pixelColor(51, 51), QColor(Qt::black));
+}
+
+TEST_F(QtCanvas, ClipsAndTransformsUnwindWithRestore) {
+  QImage frame = blank(40, 40);
+  {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    Paint green;
+    green.color = Color::fromArgb32(0xFF00FF00);
+    canvas.save();
+    canvas.translate(10, 10);
+    canvas.clipRect(Rect::fromLTWH(0, 0, 10, 10));
+    canvas.drawRect(Rect::fromLTWH(-10, -10, 40, 40), green);
+    canvas.restore();
+    Paint blue;
+    blue.color = Color::fromArgb32(0xFF0000FF);
+    canvas.drawRect(Rect::fromLTWH(30, 30, 5, 5), blue);
+  }
+  EXPECT_EQ(frame.pixelColor(15, 15), QColor(0, 255, 0));
+  EXPECT_EQ(frame.pixelColor(5, 5), QColor(Qt::black)) << "outside the clip";
+  EXPECT_EQ(frame.pixelColor(25, 25), QColor(Qt::black)) << "outside the clip";
+  EXPECT_EQ(frame.pixelColor(32, 32), QColor(0, 0, 255)) << "after restore: no clip, no translation";
+}
+
+TEST_F(QtCanvas, APaintAlphaFadesAnImageAndALayerComposesWithItsPaint) {
+  QImage frame = blank(20, 10);
+  {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    auto white = solid(2, 2, Qt::white);
+    Paint half = BasicPalette::white.paint();
+    half.color.a = 0.5f;
+    canvas.drawImageRect(*white, Rect::fromLTWH(0, 0, 2, 2), Rect::fromLTWH(0, 0, 10, 10), half);
+    canvas.saveLayer(std::nullopt, half);
+    Paint opaque = BasicPalette::white.paint();
+    canvas.drawRect(Rect::fromLTWH(10, 0, 10, 10), opaque);
+    canvas.restore();
+  }
+  EXPECT_NEAR(frame.pixelColor(5, 5).red(), 128, 2);
+  EXPECT_NEAR(frame.pixelColor(15, 5).red(), 128, 2);
+}
+
+TEST_F(QtCanvas, ImagesDecodeOnceThroughTheCacheAndDraw) {
+  QImage source(3, 2, QImage::Format_ARGB32);
+  source.fill(QColor(0, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(source.save(&buffer, "PNG"));
+  auto bundle = std::make_shared<MemoryAssetBundle>();
+  bundle->put("assets/images/ui/blue.png", png.toStdString());
+  bundle->put("assets/images/ui/broken.png", "not an image");
+  Images images("assets/images/", bundle, std::make_shared<QtImageDecoder>());
+  const auto first = images.load("ui/blue.png");
+  const auto second = images.load("ui/blue.png");
+  ASSERT_FALSE(first.hasError());
+  EXPECT_EQ(first.value(), second.value());
+  EXPECT_EQ(bundle->reads(), 1u);
+  EXPECT_EQ(first.value()->width(), 3);
+  EXPECT_TRUE(images.load("ui/broken.png").hasError());
+
+  QImage frame = blank(6, 4);
+  {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    Sprite(first.value()).render(canvas, Vector2(6, 4));
+  }
+  EXPECT_EQ(frame.pixelColor(5, 3), QColor(0, 0, 255));
+}
+
+TEST_F(QtCanvas, SpriteToImageCutsExactlyTheSourceRectangle) {
+  QImage sheet(8, 4, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::black);
+  {
+    QPainter p(&sheet);
+    p.fillRect(4, 0, 4, 4, Qt::yellow);
+  }
+  Sprite sprite(std::make_shared<QtImage>(sheet), Vector2(4, 0), Vector2(4, 4));
+  const auto image = sprite.toImage();
+  ASSERT_FALSE(image.hasError());
+  const auto* qt = dynamic_cast<const QtImage*>(image.value().get());
+  ASSERT_NE(qt, nullptr);
+  EXPECT_EQ(qt->image().size(), QSize(4, 4));
+  EXPECT_EQ(qt->image().pixelColor(0, 0), QColor(Qt::yellow));
+}
+
+TEST_F(QtCanvas, TextIsLaidOutAndDrawnInItsColour) {
+  auto text = std::make_shared<TextComponent>(PositionArgs{}, std::make_shared<TextPaint>(TextStyle{.fontSize = 20}));
+  text->setText("Quill");
+  EXPECT_GT(text->width(), 10);
+  EXPECT_GT(text->height(), 10);
+  QImage frame = blank(120, 40);
+  {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    text->renderTree(canvas);
+  }
+  int lit = 0;
+  for (int y = 0; y < static_cast<int>(text->height()); ++y) {
+    for (int x = 0; x < static_cast<int>(text->width()); ++x) {
+      if (frame.pixelColor(x, y).red() > 128) ++lit;
+    }
+  }
+  EXPECT_GT(lit, 10);
+}
+
+class KeyCatcher : public Component, public KeyboardHandler {
+ public:
+  bool onKeyEvent(const KeyEvent& event, const KeySet& pressed) override {
+    events.push_back(event.type);
+    lastPressed = pressed;
+    return false;
+  }
+  std::vector<KeyEventType> events;
+  KeySet lastPressed;
+};
+
+TEST_F(QtCanvas, TheGameWidgetLoadsMountsAndPaintsItsGame) {
+  auto game = std::make_shared<HasKeyboardHandlerComponents<QuarryGame>>(std::make_shared<CameraComponent>(),
+                                                                         std::make_shared<World>());
+  auto sprite = std::make_shared<Sprite>(solid(2, 2, Qt::green));
+  game->world().add(
+      std::make_shared<SpriteComponent>(sprite, PositionArgs{.position = Vector2(-10, -10), .size = Vector2(20, 20)}));
+  auto keys = std::make_shared<KeyCatcher>();
+  game->world().add(keys);
+  GameWidget widget(game);
+  widget.resize(200, 100);
+  widget.show();
+  QApplication::processEvents();
+  EXPECT_EQ(widget.host().content(), GameHost::Content::game);
+  EXPECT_TRUE(game->isMounted());
+  ASSERT_NE(widget.host().renderBox(), nullptr);
+  EXPECT_TRUE(widget.host().renderBox()->gameLoop()->isRunning());
+  game->update(0);
+  const QImage shot = widget.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::green));
+  EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::black));
+
+  widget.setFocus();
+  QApplication::processEvents();
+  if (widget.hasFocus()) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
+    QApplication::sendEvent(&widget, &press);
+    ASSERT_EQ(keys->events.size(), 1u);
+    EXPECT_EQ(keys->lastPressed, KeySet{LogicalKey::keyW});
+    EXPECT_TRUE(press.isAccepted()) << "a handler that consumes the event makes it handled";
+  }
+}
+
+}  // namespace
+}  // namespace quill::engine
