@@ -1,0 +1,267 @@
+// The client creature catalog, the creature balance and the monster spells.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "catalog_fixture.h"
+#include "imports/content_json.h"
+#include "imports/creature_balance.h"
+#include "imports/creature_catalog.h"
+#include "imports/monster_spells.h"
+
+namespace quill::sim {
+namespace {
+
+using testing::CatalogTest;
+
+CreatureData client(const char* json) {
+  return CreatureData::fromCreatureJson(Json::parse(json));
+}
+CreatureBalanceEntry balance(const char* json) {
+  return CreatureBalanceEntry::fromJson(Json::parse(json));
+}
+
+TEST(CreatureDataTest, MovingMonstersAreScaledStationaryOnesAndCharactersAreNot) {
+  const CreatureData goblin = client(R"({"id": 7, "class_name": " goblin "})");
+  EXPECT_EQ(goblin.className, "goblin");
+  EXPECT_EQ(goblin.hp, 63);
+  EXPECT_EQ(goblin.damage, 13);
+  EXPECT_EQ(goblin.armor, 0);
+  EXPECT_DOUBLE_EQ(goblin.speed, 50);
+  EXPECT_EQ(goblin.experience, 28);
+  EXPECT_DOUBLE_EQ(goblin.spriteScale, 1.0);
+  EXPECT_TRUE(goblin.isMonster);
+  const CreatureData dummy = client(R"({"id": 7, "class_name": "goblin", "ai": "dummy"})");
+  EXPECT_EQ(dummy.hp, 50);
+  EXPECT_EQ(dummy.damage, 10);
+  EXPECT_DOUBLE_EQ(dummy.speed, 40);
+  EXPECT_EQ(dummy.experience, 20);
+  EXPECT_EQ(dummy.aiType, MonsterAiType::idle);
+  const CreatureData person = client(R"({"id": 8, "class_name": "character"})");
+  EXPECT_FALSE(person.isMonster);
+  EXPECT_EQ(person.experience, 0);
+  EXPECT_EQ(person.hp, 50);
+}
+
+TEST(CreatureDataTest, ClientReaderWantsWholeNumbers) {
+  EXPECT_THROW(client(R"({"id": 7.0, "class_name": "a"})"), ContentError);
+  EXPECT_THROW(client(R"({"id": 7, "class_name": "a", "hp": 62.5})"), ContentError);
+  EXPECT_THROW(client(R"({"id": 7})"), ContentError);
+  EXPECT_THROW(client(R"({"id": 7, "class_name": "a", "loot": [{"itemId": 5}]})"), ContentError)
+      << "chance is required";
+  EXPECT_DOUBLE_EQ(client(R"({"id": 7, "class_name": "a", "scale": 10})").spriteScale, 4.0);
+  EXPECT_DOUBLE_EQ(client(R"({"id": 7, "class_name": "a", "scale": 0.1})").spriteScale, 0.25);
+}
+
+TEST(CreatureDataTest, NamesAnimationsAndRanges) {
+  EXPECT_EQ(client(R"({"id": 7, "class_name": "goblin__chief"})").name(), "Goblin  Chief");
+  EXPECT_EQ(client(R"({"id": 7, "class_name": "cave_rat"})").name(), "Cave Rat");
+  EXPECT_EQ(client(R"({"id": 7, "class_name": "cave_rat", "display_name": "Rat"})").name(), "Rat");
+  const std::pair<std::int64_t, std::int64_t> rows[] = {{16, 0}, {32, 1}, {40, 2}, {200, 8}};
+  for (const auto& [height, extra] : rows) {
+    AnimationMetadata m;
+    m.height = height;
+    EXPECT_EQ(m.extraRowsAbove(), extra) << height;
+  }
+  const CreatureData strip = client(R"({"id": 7, "class_name": "bat", "animation_metadata": {"frames": 4}})");
+  EXPECT_EQ(strip.animationSource()->image, "animations/bat_animation.png");
+  const CreatureData sheet = client(
+      R"({"id": 7, "class_name": "bat", "animation_metadata": {"sheet": "x", "body_row": 2, "start_col": 1, "frames": 4}})");
+  EXPECT_EQ(sheet.animationSource()->kind, AnimationSource::Kind::tilesetStrip);
+  const CreatureData ranged = client(R"({"id": 7, "class_name": "archer", "ranged_attack": {"kind": "arrow"}})");
+  EXPECT_EQ(ranged.aiType, MonsterAiType::ranged);
+  EXPECT_EQ(ranged.attackRangeTiles, 7);
+}
+
+TEST(CreatureBalanceTest, DefaultsAndExperience) {
+  CreatureBalanceData::loadFromDecoded(Json::parse(R"({"creatures": [{"id": 5}, {"id": 6, "hp": 30000},
+      {"id": 7, "experience": 250}, {"id": 8, "ai": "idle", "experience": 9}, "skip", {"class_name": "no id"}]})"));
+  const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(5);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->hp, 1);
+  EXPECT_EQ(e->damage, 10);
+  EXPECT_EQ(e->armor, 0);
+  EXPECT_DOUBLE_EQ(e->speed, 40);
+  EXPECT_EQ(e->displayName, "Monster");
+  EXPECT_EQ(e->className, "");
+  EXPECT_EQ(e->role, std::nullopt);
+  EXPECT_TRUE(e->loot.empty());
+  EXPECT_EQ(CreatureBalanceData::experienceFor(5), 1);
+  EXPECT_EQ(CreatureBalanceData::experienceFor(6), 5000);
+  EXPECT_EQ(CreatureBalanceData::experienceFor(7), 250);
+  EXPECT_EQ(CreatureBalanceData::experienceFor(8), 0);
+  EXPECT_EQ(CreatureBalanceData::experienceFor(99), 0);
+  EXPECT_EQ(CreatureBalanceData::classNameFor(99), std::nullopt);
+  EXPECT_EQ(CreatureBalanceData::byId().size(), 4u);
+}
+
+TEST(CreatureBalanceTest, MarksGroupsAndLootRewrites) {
+  EXPECT_EQ(balance(R"({"id": 1, "riteGroups": [3, 0, -2, "x", 4.7]})").riteGroups, (std::vector<std::int64_t>{3, 4}));
+  EXPECT_FALSE(balance(R"({"id": 1, "namedBoss": "true"})").namedBoss);
+  EXPECT_EQ(balance(R"({"id": 1, "role": "Boss"})").role, std::nullopt);
+  EXPECT_EQ(balance(R"({"id": 1, "role": "boss"})").role, CreatureProgressionRole::boss);
+  EXPECT_EQ(balance(R"({"id": 1, "roam_radius": 0.5})").roamRadius, std::nullopt);
+  const CreatureBalanceEntry negative = balance(R"({"id": 1, "group": -1, "loot": [{"itemId": 291, "chance": 5}]})");
+  EXPECT_EQ(negative.group, std::nullopt);
+  EXPECT_EQ(negative.loot[0].itemId, 289) << "the potion rewrite sees the raw group";
+  const CreatureBalanceEntry low = balance(R"({"id": 1, "group": 3, "loot": [{"itemId": 290, "chance": 5},
+      {"uniqueGroup": 2, "chance": 0.5}, {"itemGroup": 4, "chance": 1}, {"itemId": 292, "chance": 1, "minCount": 3, "maxCount": 1}]})");
+  ASSERT_EQ(low.loot.size(), 3u);
+  EXPECT_EQ(low.loot[0], (CreatureBalanceLootEntry{288, 0, 0, 5.0, 1, 1}));
+  EXPECT_EQ(low.loot[1], (CreatureBalanceLootEntry{8536, 0, 0, 0.5, 2, 2}));
+  EXPECT_EQ(low.loot[2], (CreatureBalanceLootEntry{288, 0, 0, 1.0, 3, 3}));
+  const CreatureBalanceEntry high = balance(R"({"id": 1, "group": 6, "loot": [{"itemId": 290, "chance": 5}]})");
+  EXPECT_EQ(high.loot[0].itemId, 290);
+  EXPECT_THROW(balance(R"({"id": 1, "loot": {}})"), ContentError);
+  EXPECT_THROW(balance(R"({"id": 1, "loot": [3]})"), ContentError);
+  EXPECT_THROW(balance(R"({"id": 1, "display_name": 3})"), ContentError);
+}
+
+TEST(CreatureBalanceTest, AiTargetSwitchingAndHeals) {
+  EXPECT_EQ(balance(R"({"id": 1, "target_switch_enabled": true})").targetSwitchIntervalSeconds, 10.0);
+  EXPECT_EQ(balance(R"({"id": 1, "target_switch_enabled": true, "target_switch_interval_seconds": 4,
+                        "target_switching": {"enabled": false}})")
+                .targetSwitchIntervalSeconds,
+            std::nullopt);
+  EXPECT_EQ(balance(R"({"id": 1, "target_switching": {"enabled": true, "interval_seconds": -3}})")
+                .targetSwitchIntervalSeconds,
+            std::nullopt);
+  const CreatureBalanceEntry healer = balance(
+      R"({"id": 1, "healing_spells": [{"spell_id": 9034, "interval_min": 10, "interval_max": 4}, {"spell_id": 9999}]})");
+  ASSERT_EQ(healer.healingSpells.size(), 1u);
+  EXPECT_DOUBLE_EQ(healer.healingSpells[0].intervalMax, 10);
+  const CreatureBalanceEntry kite = balance(R"({"id": 1, "ai": "kite", "kite_distance_tiles": 3.9})");
+  EXPECT_EQ(kite.ai, MonsterAiType::ranged);
+  EXPECT_EQ(kite.kiteDistanceTiles, 3);
+  EXPECT_EQ(balance(R"({"id": 1, "ai": "wander"})").ai, MonsterAiType::melee);
+  EXPECT_EQ(
+      balance(
+          R"({"id": 1, "ranged_attacks": [{"kind": "spell"}], "ranged_attack": {"kind": "cone", "spell_id": 9057}})")
+          .rangedAttacks[0]
+          .kind,
+      MonsterRangedKind::cone);
+}
+
+TEST(CreatureBalanceTest, DuplicateClassNamesAreRefusedWithTheExactText) {
+  try {
+    CreatureBalanceData::loadFromDecoded(
+        Json::parse(R"({"creatures": [{"id": 3, "class_name": "bat "}, {"id": 9, "class_name": "bat"}]})"));
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "Duplicate creature class_name \"bat\" for ids 3 and 9");
+  }
+  EXPECT_NE(CreatureBalanceData::entryFor(3), nullptr);
+  EXPECT_NO_THROW(CreatureBalanceData::loadFromDecoded(Json::parse(R"({"creatures": [{"id": 3}, {"id": 9}]})")));
+}
+
+TEST(MonsterSpellTest, DefinitionReading) {
+  const auto spell = [](const char* json) { return MonsterSpellDefinition::fromJson(Json::parse(json)); };
+  const auto plain = spell(R"({"id": 4, "impact_damage_max": 12})");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->impactDamageMin, 0);
+  EXPECT_EQ(plain->impactDamageMax, 12);
+  EXPECT_DOUBLE_EQ(plain->cooldownMin, 8);
+  EXPECT_DOUBLE_EQ(plain->cooldownMax, 12);
+  EXPECT_EQ(plain->range, 5);
+  EXPECT_DOUBLE_EQ(plain->chance, 100);
+  EXPECT_DOUBLE_EQ(plain->hpThreshold, 1);
+  EXPECT_DOUBLE_EQ(plain->initialDelay, 1.5);
+  EXPECT_TRUE(plain->hasTargetEffect());
+  EXPECT_FALSE(spell(R"({"id": 4, "shape": "ball"})")->hasTargetEffect());
+  const auto swapped = spell(R"({"id": 4, "cooldown_min": 10, "cooldown_max": 6})");
+  EXPECT_DOUBLE_EQ(swapped->cooldownMax, 10);
+  const auto many = spell(R"({"id": 4, "summon": {"creature_id": 9, "count": 10}})");
+  EXPECT_EQ(many->summon->count, 6);
+  EXPECT_EQ(many->summon->maxActive, 6);
+  const auto one = spell(R"({"id": 4, "summon": {"creature_id": 9}})");
+  EXPECT_EQ(one->summon->count, 1);
+  EXPECT_EQ(one->summon->maxActive, 2);
+  EXPECT_FALSE(spell(R"({"id": 0, "impact_damage_max": 5})"));
+  EXPECT_EQ(spell(R"({"id": 4, "element": "Fire"})")->element, DamageElement::physical);
+  EXPECT_EQ(spell(R"({"id": 4, "shape": "cone"})")->shape, MonsterSpellShape::missile);
+  EXPECT_THROW((void)spell(R"({"id": 4, "range": "far"})"), ContentError);
+}
+
+TEST(MonsterSpellTest, CatalogIdsAndResolution) {
+  MonsterSpellCatalog::loadFromDecoded(Json::parse(R"({"monster_spells": [
+      {"id": 3, "impact_damage_max": 4}, {"id": 5, "stun": {"duration": 1}}, {"id": 4, "shape": "ball"}]})"));
+  EXPECT_EQ(MonsterSpellCatalog::byId().size(), 2u);
+  EXPECT_EQ(MonsterSpellCatalog::idsFromCreatureJson(
+                Json::parse(R"({"special_spells": [3, {"id": 5}, 3, 0, {"id": null}, "7"]})")),
+            (std::vector<std::int64_t>{3, 5}));
+  EXPECT_THROW((void)MonsterSpellCatalog::idsFromCreatureJson(Json::parse(R"({"special_spells": [{"id": "5"}]})")),
+               ContentError);
+  const auto resolved = MonsterSpellCatalog::resolve({5, 99, 3});
+  ASSERT_EQ(resolved.size(), 2u);
+  EXPECT_EQ(resolved[0].id, 5);
+  EXPECT_EQ(resolved[1].id, 3);
+  try {
+    MonsterSpellCatalog::loadFromDecoded(
+        Json::parse(R"({"monster_spells": [{"id": 4, "impact_damage_max": 1}, {"id": 4, "impact_damage_max": 2}]})"));
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "Duplicate monster spell id 4");
+  }
+}
+
+TEST_F(CatalogTest, MonsterSpellFileErrorsEmptyTheCatalogButNotTheCreatures) {
+  put("assets/import/creatures.json", R"({"creatures": [{"id": 7, "class_name": "rat", "special_spells": [4]}]})");
+  put("assets/import/monster_spells.json",
+      R"({"monster_spells": [{"id": 4, "impact_damage_max": 1}, {"id": 4, "impact_damage_max": 2}]})");
+  CreatureImport::load();
+  EXPECT_TRUE(CreatureImport::isLoaded());
+  EXPECT_TRUE(MonsterSpellCatalog::byId().empty());
+  EXPECT_EQ(MonsterSpellCatalog::lastError(), "Duplicate monster spell id 4");
+  EXPECT_TRUE(MonsterSpellCatalog::resolve(CreatureBalanceData::entryFor(7)->specialSpellIds).empty());
+}
+
+TEST_F(CatalogTest, CreatureImportAddsThePlayerBodiesAndIndexesClassNames) {
+  put("assets/import/creatures.json",
+      R"({"creatures": [{"id": 45, "class_name": "imposter"}, {"id": 12, "class_name": "rat",
+      "loot": [{"itemId": 5, "chance": 0.5}]}, {"id": 13, "class_name": "character"}, {"id": 14, "class_name": "guard", "ai": "idle"}]})");
+  CreatureImport::load();
+  ASSERT_TRUE(CreatureImport::isLoaded());
+  EXPECT_EQ(CreatureImport::byId(45)->className, "player");
+  EXPECT_EQ(CreatureImport::byId(46)->animationMetadata->bodyRow, 1);
+  EXPECT_FALSE(CreatureImport::byId(46)->isMonster);
+  EXPECT_EQ(CreatureImport::creatureForClassName("player")->id, 45) << "the lower id keeps a shared name";
+  EXPECT_EQ(CreatureImport::creatureForClassName("rat")->id, 12);
+  EXPECT_EQ(CreatureImport::lootFor(12).size(), 1u);
+  EXPECT_TRUE(CreatureImport::lootFor(99).empty());
+  EXPECT_TRUE(CreatureImport::byId(12)->lootListed);
+  EXPECT_FALSE(CreatureImport::byId(13)->lootListed);
+}
+
+TEST_F(CatalogTest, CreatureImportIsStrictAndReadsEveryCreatureBeforeFailing) {
+  put("assets/import/creatures.json",
+      R"({"creatures": [{"id": 1, "class_name": "a", "hp": 2.5}, {"id": 2, "class_name": "b"}]})");
+  try {
+    CreatureImport::load();
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(),
+                 "assets/import/creatures.json: creature 1: \"hp\" must be a whole number, not the number 2.5");
+  }
+  EXPECT_FALSE(CreatureImport::isLoaded());
+  EXPECT_NE(CreatureImport::byId(2), nullptr) << "the creatures after the failing one were read";
+  put("assets/import/creatures.json",
+      R"({"creatures": [{"id": 3, "class_name": "wolf"}, {"id": 9, "class_name": "wolf"}]})");
+  try {
+    CreatureImport::load();
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "assets/import/creatures.json: Duplicate creature class_name \"wolf\" for ids 3 and 9");
+  }
+  put("assets/import/creatures.json", "[]");
+  CreatureImport::load();
+  EXPECT_FALSE(CreatureImport::isLoaded());
+  EXPECT_TRUE(CreatureImport::creatures().empty());
+  put("assets/import/creatures.json", R"({"creatures": []})");
+  reads.clear();
+  CreatureImport::load();
+  EXPECT_TRUE(CreatureImport::isLoaded());
+  EXPECT_EQ(readsOf("assets/import/creatures.json"), 1) << "a list document is read again";
+}
+
+}  // namespace
+}  // namespace quill::sim
