@@ -1,8 +1,293 @@
 #include "sim/protocol/messages_market.h"
 
+#include "sim/protocol/codecs_economy.h"
+#include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
+namespace quill::sim {
+
+// ---------------------------------------------------------------------------
+// Purchase lines follow the wire's own reading rules.
+
+wire::Json ShopPurchaseLine::toJson(const ShopPurchaseLine& line) {
+  wire::Json o = wire::Json::object();
+  o["itemClassId"] = line.itemClassId;
+  o["count"] = line.count;
+  if (line.attackElement) o["attackElement"] = wire::writeString(*line.attackElement);
+  if (line.itemInstanceId) o["itemInstanceId"] = wire::writeString(*line.itemInstanceId);
+  return o;
+}
+
+ShopPurchaseLine ShopPurchaseLine::fromJson(const wire::Json& value) {
+  ShopPurchaseLine line;
+  if (const auto* v = wire::presentValue(value, "itemClassId")) line.itemClassId = wire::readInt(*v, "itemClassId");
+  if (const auto* v = wire::presentValue(value, "count")) line.count = wire::readInt(*v, "count");
+  if (const auto* v = wire::presentValue(value, "attackElement")) {
+    line.attackElement = wire::readString(*v, "attackElement");
+  }
+  if (const auto* v = wire::presentValue(value, "itemInstanceId")) {
+    line.itemInstanceId = wire::readString(*v, "itemInstanceId");
+  }
+  return line;
+}
+
+ShopPurchaseLine ShopPurchaseLine::sample(int seed) {
+  return ShopPurchaseLine{8501 + seed, 3 + seed, "fire", "itm_" + std::string(31, 'e') + std::to_string(seed % 10)};
+}
+
+const std::optional<std::string>* shopPurchaseResultRequestId(const SimEvent& event) noexcept {
+  if (const auto* purchase = event.as<ShopPurchaseEvent>()) return &purchase->requestId;
+  if (const auto* refusal = event.as<ShopPurchaseRejectedEvent>()) return &refusal->requestId;
+  return nullptr;
+}
+
+}  // namespace quill::sim
+
 namespace quill::sim::wire {
+
+template <>
+inline constexpr std::array<std::string_view, 2> wireNames<MarketplaceCommodityKind> = kMarketplaceCommodityKindNames;
+template <>
+inline constexpr std::array<std::string_view, 10> wireNames<PlayerInspectResult> = kPlayerInspectResultNames;
+
+namespace {
+
+// Unlike other enumerations, a commodity kind that is not a string fails the
+// message; an unknown name still reads as item.
+constexpr EnumCodec<MarketplaceCommodityKind> kCommodityKind{.strict = true};
+
+// Any value that is not a known name, of any JSON kind, is unknownTarget, so a
+// newer peer's result never fails the message.
+struct InspectResultCodec {
+  void read(const Json& v, PlayerInspectResult& out, std::string_view) const {
+    out = v.is_string() ? enumFromName(v.get_ref<const std::string&>(), PlayerInspectResult::unknownTarget)
+                        : PlayerInspectResult::unknownTarget;
+  }
+  [[nodiscard]] Json write(PlayerInspectResult r) const { return Json(std::string(enumName(r))); }
+  [[nodiscard]] PlayerInspectResult sample(PlayerInspectResult, int seed) const {
+    return seed % 2 == 0 ? PlayerInspectResult::ok : PlayerInspectResult::targetMoving;
+  }
+};
+
+// Units per item class: a number is cut to an integer and null reads 0; keys
+// that are not decimal integers are skipped.
+struct CartQuantitiesCodec {
+  void read(const Json& v, OrderedMap<std::int64_t, std::int64_t>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_object()) return;
+    checkListLength(v, key);
+    for (const auto& [k, value] : v.items()) {
+      const auto id = parseIntegerKey(k);
+      if (!id) continue;
+      out.insert_or_assign(*id, value.is_null() ? 0 : readInt(value, key));
+    }
+  }
+  [[nodiscard]] Json write(const OrderedMap<std::int64_t, std::int64_t>& m) const {
+    Json o = Json::object();
+    for (const auto& [id, units] : m) o[std::to_string(id)] = units;
+    return o;
+  }
+  [[nodiscard]] OrderedMap<std::int64_t, std::int64_t> sample(const OrderedMap<std::int64_t, std::int64_t>&,
+                                                              int seed) const {
+    return {{8501 + seed, 2}, {8400, 1}};
+  }
+};
+
+// Element per wand class; a value that is not a string is skipped.
+struct WandElementsCodec {
+  void read(const Json& v, OrderedMap<std::int64_t, std::string>& out, std::string_view key) const {
+    out.clear();
+    if (!v.is_object()) return;
+    checkListLength(v, key);
+    for (const auto& [k, value] : v.items()) {
+      const auto id = parseIntegerKey(k);
+      if (!id || !value.is_string()) continue;
+      out.insert_or_assign(*id, readString(value, key));
+    }
+  }
+  [[nodiscard]] Json write(const OrderedMap<std::int64_t, std::string>& m) const {
+    Json o = Json::object();
+    for (const auto& [id, element] : m) o[std::to_string(id)] = writeString(element);
+    return o;
+  }
+  [[nodiscard]] OrderedMap<std::int64_t, std::string> sample(const OrderedMap<std::int64_t, std::string>&,
+                                                             int seed) const {
+    return {{8501 + seed, "fire"}, {8502, "ice"}};
+  }
+};
+
+// A bag that may be left out: missing stays absent rather than empty.
+struct OptionalRowsCodec {
+  void read(const Json& v, std::optional<std::vector<InventoryEntrySnapshot>>& out, std::string_view key) const {
+    std::vector<InventoryEntrySnapshot> rows;
+    InventoryRowsCodec{}.read(v, rows, key);
+    out = std::move(rows);
+  }
+  [[nodiscard]] Json write(const std::optional<std::vector<InventoryEntrySnapshot>>& rows) const {
+    return rows ? InventoryRowsCodec{}.write(*rows) : Json();
+  }
+  [[nodiscard]] std::optional<std::vector<InventoryEntrySnapshot>> sample(
+      const std::optional<std::vector<InventoryEntrySnapshot>>&, int seed) const {
+    return std::vector<InventoryEntrySnapshot>{InventoryEntrySnapshot::sample(seed)};
+  }
+};
+
+Json offerForOwner(const MarketplaceOffer& offer) {
+  Json o = MarketplaceOffer::toJson(offer);
+  o.erase("ownerAccountId");
+  return o;
+}
+Json inboxEntryForOwner(const MarketplaceInboxEntry& entry) {
+  Json o = MarketplaceInboxEntry::toJson(entry);
+  o.erase("ownerAccountId");
+  return o;
+}
+MarketplaceOffer publicOffer(const MarketplaceOffer& offer) {
+  return offer.publicCopy();
+}
+MarketplaceOffer ownerOffer(const MarketplaceOffer& offer) {
+  return offer.clientOwnerCopy();
+}
+MarketplaceInboxEntry ownerInboxEntry(const MarketplaceInboxEntry& entry) {
+  return entry.clientCopy();
+}
+
+// No account id leaves the server in a snapshot: every offer goes out in its
+// catalog form, the actor's own offers and parcels without "ownerAccountId".
+using CatalogOffersCodec = RecordFormListCodec<MarketplaceOffer, &MarketplaceOffer::toCatalogJson, &publicOffer>;
+using OwnerOffersCodec = RecordFormListCodec<MarketplaceOffer, &offerForOwner, &ownerOffer>;
+using OwnerInboxCodec = RecordFormListCodec<MarketplaceInboxEntry, &inboxEntryForOwner, &ownerInboxEntry>;
+
+template <MarketplaceIntent T, class... Fs>
+constexpr auto marketplaceIntentSchema(Fs... keys) {
+  return schema<T>(field("requestId", &T::requestId), keys...);
+}
+
+// "currencySpent" falls back to "goldSpent" for senders that wrote only gold.
+bool readCurrencySpent(const Json& obj, ShopPurchaseEvent& e) {
+  if (presentValue(obj, "currencySpent") == nullptr) e.currencySpent = e.goldSpent;
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Marketplace intents
+
+template <>
+inline constexpr auto wireSchema<BrowseMarketplaceIntent> = marketplaceIntentSchema<BrowseMarketplaceIntent>();
+
+template <>
+inline constexpr auto wireSchema<CreateMarketplaceSellOfferIntent> =
+    marketplaceIntentSchema<CreateMarketplaceSellOfferIntent>(
+        field("commodityKind", &CreateMarketplaceSellOfferIntent::commodityKind, kCommodityKind),
+        field("inventoryIndex", &CreateMarketplaceSellOfferIntent::inventoryIndex),
+        field("itemClassId", &CreateMarketplaceSellOfferIntent::itemClassId),
+        field("enhanceLevel", &CreateMarketplaceSellOfferIntent::enhanceLevel),
+        field("materialTier", &CreateMarketplaceSellOfferIntent::materialTier),
+        field("attackElement", &CreateMarketplaceSellOfferIntent::attackElement, When::NotNull),
+        field("quantity", &CreateMarketplaceSellOfferIntent::quantity),
+        field("unitPriceGold", &CreateMarketplaceSellOfferIntent::unitPriceGold));
+
+template <>
+inline constexpr auto wireSchema<CreateMarketplaceBuyOfferIntent> =
+    marketplaceIntentSchema<CreateMarketplaceBuyOfferIntent>(
+        field("commodityKind", &CreateMarketplaceBuyOfferIntent::commodityKind, kCommodityKind),
+        field("itemClassId", &CreateMarketplaceBuyOfferIntent::itemClassId),
+        field("enhanceLevel", &CreateMarketplaceBuyOfferIntent::enhanceLevel),
+        field("materialTier", &CreateMarketplaceBuyOfferIntent::materialTier),
+        field("attackElement", &CreateMarketplaceBuyOfferIntent::attackElement, When::NotNull),
+        field("quantity", &CreateMarketplaceBuyOfferIntent::quantity),
+        field("unitPriceGold", &CreateMarketplaceBuyOfferIntent::unitPriceGold));
+
+template <>
+inline constexpr auto wireSchema<CancelMarketplaceOfferIntent> =
+    marketplaceIntentSchema<CancelMarketplaceOfferIntent>(field("offerId", &CancelMarketplaceOfferIntent::offerId));
+
+template <>
+inline constexpr auto wireSchema<FillMarketplaceOfferIntent> = marketplaceIntentSchema<FillMarketplaceOfferIntent>(
+    field("offerId", &FillMarketplaceOfferIntent::offerId), field("quantity", &FillMarketplaceOfferIntent::quantity));
+
+// An empty entry id is left out, so it reads back as "collect everything".
+template <>
+inline constexpr auto wireSchema<CollectMarketplaceInboxIntent> =
+    marketplaceIntentSchema<CollectMarketplaceInboxIntent>(field("entryId", &CollectMarketplaceInboxIntent::entryId,
+                                                                 When::NotEmpty));
+
+// ---------------------------------------------------------------------------
+// Shop and inspection intents
+
+template <>
+inline constexpr auto wireSchema<ShopBuyCartIntent> = schema<ShopBuyCartIntent>(
+    field("vendorId", &ShopBuyCartIntent::vendorId, When::NotDefault),
+    field("requestId", &ShopBuyCartIntent::requestId, When::NotEmpty),
+    field("quantities", &ShopBuyCartIntent::quantities, CartQuantitiesCodec{}),
+    field("wandElements", &ShopBuyCartIntent::wandElements, WandElementsCodec{}, When::NotEmpty));
+
+template <>
+inline constexpr auto wireSchema<SellInventorySlotIntent> =
+    schema<SellInventorySlotIntent>(field("inventoryIndex", &SellInventorySlotIntent::inventoryIndex),
+                                    field("sellAll", &SellInventorySlotIntent::sellAll, When::True),
+                                    field("itemInstanceId", &SellInventorySlotIntent::itemInstanceId, When::NotNull),
+                                    field("itemClassId", &SellInventorySlotIntent::itemClassId, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<InspectPlayerIntent> =
+    schema<InspectPlayerIntent>(field("targetActorId", &InspectPlayerIntent::targetActorId));
+
+// ---------------------------------------------------------------------------
+// Events
+
+template <>
+inline constexpr auto wireSchema<MarketplaceSnapshotEvent> = schema<MarketplaceSnapshotEvent>(
+    field("actorId", &MarketplaceSnapshotEvent::actorId), field("goldAfter", &MarketplaceSnapshotEvent::goldAfter),
+    field("quillCoinsAfter", &MarketplaceSnapshotEvent::quillCoinsAfter),
+    field("goldBurned", &MarketplaceSnapshotEvent::goldBurned),
+    field("mySellCount", &MarketplaceSnapshotEvent::mySellCount),
+    field("myBuyCount", &MarketplaceSnapshotEvent::myBuyCount),
+    field("summaries", &MarketplaceSnapshotEvent::summaries, AreaRecords<RecordListCodec<MarketplaceCatalogSummary>>{}),
+    field("offers", &MarketplaceSnapshotEvent::offers, CatalogOffersCodec{}),
+    field("myOffers", &MarketplaceSnapshotEvent::myOffers, OwnerOffersCodec{}),
+    field("inbox", &MarketplaceSnapshotEvent::inbox, OwnerInboxCodec{}),
+    field("inventory", &MarketplaceSnapshotEvent::inventory, InventoryRowsCodec{}));
+
+template <>
+inline constexpr auto wireSchema<MarketplaceRejectedEvent> = schema<MarketplaceRejectedEvent>(
+    field("actorId", &MarketplaceRejectedEvent::actorId), field("reason", &MarketplaceRejectedEvent::reason));
+
+// The record holds the request id first; the wire writes it second.
+template <>
+inline constexpr auto wireSchema<ShopPurchaseEvent> =
+    schema<ShopPurchaseEvent>(field("actorId", &ShopPurchaseEvent::actorId),
+                              field("requestId", &ShopPurchaseEvent::requestId, When::NotNull),
+                              field("goldSpent", &ShopPurchaseEvent::goldSpent),
+                              field("vendorId", &ShopPurchaseEvent::vendorId),
+                              field("currencyId", &ShopPurchaseEvent::currencyId),
+                              field("currencySpent", &ShopPurchaseEvent::currencySpent),
+                              field("items", &ShopPurchaseEvent::items, RecordListCodec<ShopPurchaseLine>{}),
+                              field("inventory", &ShopPurchaseEvent::inventory, OptionalRowsCodec{}, When::NotNull),
+                              field("goldAfter", &ShopPurchaseEvent::goldAfter, When::NotNull),
+                              field("currencyAfter", &ShopPurchaseEvent::currencyAfter, When::NotNull))
+        .withAfterRead(readCurrencySpent);
+
+template <>
+inline constexpr auto wireSchema<ShopPurchaseRejectedEvent> = schema<ShopPurchaseRejectedEvent>(
+    field("actorId", &ShopPurchaseRejectedEvent::actorId), field("reason", &ShopPurchaseRejectedEvent::reason),
+    field("requestId", &ShopPurchaseRejectedEvent::requestId, When::NotNull),
+    field("currencyId", &ShopPurchaseRejectedEvent::currencyId, When::NotNull),
+    field("currencyAfter", &ShopPurchaseRejectedEvent::currencyAfter, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<ShopSellEvent> =
+    schema<ShopSellEvent>(field("actorId", &ShopSellEvent::actorId), field("goldGained", &ShopSellEvent::goldGained),
+                          field("inventoryIndex", &ShopSellEvent::inventoryIndex, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<PlayerInspectedEvent> = schema<PlayerInspectedEvent>(
+    field("actorId", &PlayerInspectedEvent::actorId), field("targetActorId", &PlayerInspectedEvent::targetActorId),
+    field("targetName", &PlayerInspectedEvent::targetName),
+    field("result", &PlayerInspectedEvent::result, InspectResultCodec{}),
+    field("equipment", &PlayerInspectedEvent::equipment, EquipmentSnapshotsCodec{}, When::NotEmpty));
 
 QUILL_WIRE_FAMILY(Market, QUILL_INTENTS_MARKET, QUILL_EVENTS_MARKET)
 
