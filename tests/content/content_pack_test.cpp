@@ -1,0 +1,389 @@
+// The content pack under assets/ loaded through the real catalogs and the real
+// map reader, with the checks that keep content from breaking silently: every
+// file loads, every stair link survives, every creature that can appear has
+// its numbers, doors sit in walls, every tile a player is put on can be stood
+// on, and every floor can be reached from the start floor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dungeon/dungeon_class.h"
+#include "dungeon/outdoor_tiles.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/content_json.h"
+#include "imports/content_versions.h"
+#include "imports/creature_balance.h"
+#include "imports/creature_catalog.h"
+#include "imports/dungeon_floors.h"
+#include "imports/held_weapon_holds.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog.h"
+#include "imports/monster_spells.h"
+#include "imports/quest_content.h"
+#include "imports/shop_catalog.h"
+#include "imports/spell_balance.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/stair_tiles.h"
+#include "sim/map/tile_collision.h"
+
+namespace quill::sim {
+namespace {
+
+struct Tile {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+// Loads the pack once for every test of this file.
+class ContentPack : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(root != nullptr ? root : "."));
+    CatalogBootstrap::ensureLoaded();
+    QuestImport::load();
+    CreatureImport::load();
+    DungeonFloors::load();
+    world = std::make_unique<CoopWorldContent>(loadCoopWorldContent());
+    for (const HeadlessFloorEntry& floor : world->floors) {
+      const auto map = world->mapFor(floor.map);
+      if (!map) continue;
+      const TileCollision& table = TileCollision::instance();
+      grids[floor.id] = ObstacleLayer(
+          table.applyOverridesToObstacleMatrix({map->layer("ground"), map->layer("items"), map->layer("obstacles"),
+                                                map->layer("overlay"), map->layer("water")}));
+    }
+  }
+  static void TearDownTestSuite() {
+    world.reset();
+    grids.clear();
+    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>("."));
+  }
+
+  static bool walkable(std::int64_t floor, Tile t) {
+    const auto it = grids.find(floor);
+    return it != grids.end() && it->second.isWalkable(t.x, t.y);
+  }
+
+  static Json rawFloorList() {
+    return parseContentJson(applicationAssetBundle().readText(DungeonFloors::path), DungeonFloors::path);
+  }
+
+  static std::unique_ptr<CoopWorldContent> world;
+  static std::map<std::int64_t, ObstacleLayer> grids;
+};
+
+std::unique_ptr<CoopWorldContent> ContentPack::world;
+std::map<std::int64_t, ObstacleLayer> ContentPack::grids;
+
+TEST_F(ContentPack, EveryCatalogLoadsWithoutAnError) {
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  EXPECT_EQ(ItemImport::lastError(), "");
+  EXPECT_EQ(SpellImport::lastError(), "");
+  EXPECT_EQ(ShopImport::lastError(), "");
+  EXPECT_EQ(DungeonClassImport::lastError(), "");
+  EXPECT_TRUE(QuestImport::isLoaded()) << QuestImport::lastError();
+  EXPECT_EQ(QuestImport::lastStepError(), "");
+  EXPECT_TRUE(CreatureImport::isLoaded()) << CreatureImport::lastError();
+  EXPECT_EQ(MonsterSpellCatalog::lastError(), "");
+  EXPECT_EQ(LoadedContentVersions::current().items, 1);
+  EXPECT_EQ(LoadedContentVersions::current().maps, 1);
+}
+
+TEST_F(ContentPack, EveryCatalogFileHasRealEntries) {
+  EXPECT_GT(ItemImport::importedItems().size(), 100u);
+  EXPECT_GT(ItemBalanceData::byId().size(), 100u);
+  EXPECT_GE(SpellBalanceData::byId().size(), 15u);
+  EXPECT_EQ(HeldWeaponHoldImport::holds().size(), 10u);
+  EXPECT_NE(ShopImport::forVendor(ShopVendor::ulf), nullptr);
+  EXPECT_NE(ShopImport::forVendor(ShopVendor::personal), nullptr);
+  EXPECT_GE(DungeonClasses::all()->size(), 3u);
+  EXPECT_GE(CreatureBalanceData::byId().size(), 15u);
+  EXPECT_GE(MonsterSpellCatalog::byId().size(), 5u);
+  EXPECT_GE(QuestContent::quests().size(), 3u);
+  EXPECT_FALSE(QuestContent::dialogues().empty());
+  EXPECT_FALSE(QuestContent::lore().empty());
+  EXPECT_FALSE(QuestContent::npcPlacements().empty());
+  EXPECT_FALSE(TileCollision::instance().empty());
+  EXPECT_FALSE(ItemImport::gearSpriteDocument().empty());
+  std::size_t looks = 0;
+  for (const auto& [id, item] : ItemImport::importedItems()) looks += item.unused ? 1 : 0;
+  EXPECT_GE(looks, 3u);
+}
+
+TEST_F(ContentPack, IdsTheRulesNameExistWithFittingValues) {
+  for (std::int64_t id = 2148; id <= 2159; ++id) {
+    const ItemData* coin = ItemImport::byId(id);
+    ASSERT_NE(coin, nullptr) << id;
+    EXPECT_EQ(coin->kind, ItemKind::gold) << id;
+  }
+  for (std::int64_t id = 288; id <= 293; ++id) {
+    const ItemData* potion = ItemImport::byId(id);
+    ASSERT_NE(potion, nullptr) << id;
+    EXPECT_EQ(potion->kind, ItemKind::healing) << id;
+    EXPECT_NE(potion->healHp > 0, potion->healMana > 0) << id << " restores exactly one of hit points and mana";
+    EXPECT_EQ(potion->healHp > 0, id % 2 == 0) << id;
+  }
+  ASSERT_NE(ItemImport::byId(435), nullptr);
+  EXPECT_EQ(ItemImport::byId(435)->weaponFamily, WeaponFamily::distance);
+  EXPECT_TRUE(ItemImport::byId(435)->usesAmmo);
+  for (const std::int64_t ammo : {436, 9324}) EXPECT_EQ(ItemImport::byId(ammo)->kind, ItemKind::ammo) << ammo;
+  for (const std::int64_t weapon : {8712, 8715, 8727, 8776, 8940, 8943, 9123, 342}) {
+    ASSERT_NE(ItemImport::byId(weapon), nullptr) << weapon;
+    EXPECT_EQ(ItemImport::byId(weapon)->kind, ItemKind::weapon) << weapon;
+    EXPECT_TRUE(ItemImport::byId(weapon)->weaponFamily.has_value()) << weapon;
+  }
+  EXPECT_EQ(ItemImport::byId(8715)->weaponFamily, WeaponFamily::wand);
+  for (const std::int64_t id : {8504, 8505, 8536, 523, 854}) EXPECT_NE(ItemImport::byId(id), nullptr) << id;
+  for (std::int64_t id = 8601; id <= 8607; ++id) EXPECT_EQ(ItemImport::byId(id)->kind, ItemKind::rune) << id;
+  for (std::int64_t id = 9600; id <= 9617; ++id) EXPECT_NE(ItemImport::byId(id), nullptr) << id;
+  for (std::int64_t id = 10001; id <= 10009; ++id) EXPECT_TRUE(ItemBalanceData::entryFor(id)->forgeMaterial) << id;
+  for (std::int64_t id = 10011; id <= 10019; ++id)
+    EXPECT_TRUE(ItemBalanceData::entryFor(id)->forgeMaterial->isEssence) << id;
+
+  for (const std::int64_t id : {1128, 1121, 1225, 1127, 1148, 1149, 1213, 1271, 1267}) {
+    EXPECT_NE(CreatureBalanceData::entryFor(id), nullptr) << id;
+    EXPECT_NE(CreatureImport::byId(id), nullptr) << id;
+  }
+  EXPECT_EQ(CreatureBalanceData::entryFor(1267)->ai, MonsterAiType::idle);
+  EXPECT_EQ(CreatureBalanceData::experienceFor(1267), 0);
+  EXPECT_EQ(CreatureImport::byId(1267)->experience, 0);
+  EXPECT_EQ(CreatureBalanceData::classNameFor(1148), "goblin_fighter");
+  EXPECT_NE(CreatureImport::byId(45), nullptr);
+  EXPECT_NE(CreatureImport::byId(46), nullptr);
+  EXPECT_NE(DungeonClasses::byId("shallow_cave"), nullptr) << "the class the city portal opens";
+}
+
+TEST_F(ContentPack, EveryItemTheContentNamesExists) {
+  const auto known = [](std::int64_t id) { return ItemImport::byId(id) != nullptr; };
+  for (const auto& [vendor, def] : ShopImport::vendors()) {
+    for (const ShopOffer& offer : def.offers) EXPECT_TRUE(known(offer.itemId)) << vendor << " offers " << offer.itemId;
+  }
+  for (const auto& [id, creature] : CreatureBalanceData::byId()) {
+    for (const auto& row : creature.loot)
+      EXPECT_TRUE(row.itemId == 0 || known(row.itemId)) << id << " drops " << row.itemId;
+  }
+  for (const DungeonClassDef& c : *DungeonClasses::all()) {
+    for (const std::int64_t id : c.completionRewardItemIds) EXPECT_TRUE(known(id)) << c.id << " rewards " << id;
+    for (const std::int64_t id : c.completionGemPool) EXPECT_TRUE(known(id)) << c.id << " gem " << id;
+  }
+  for (const auto& [id, entry] : ItemBalanceData::byId()) {
+    if (entry.sigilRecipe) {
+      for (const auto& [input, count] : entry.sigilRecipe->inputs)
+        EXPECT_TRUE(known(input)) << id << " needs " << input;
+    }
+  }
+  for (const auto& [id, quest] : QuestContent::quests()) {
+    if (const Json* rewards = member(quest, "rewardItemIds")) {
+      for (const Json& r : *rewards) EXPECT_TRUE(known(r.get<std::int64_t>())) << id;
+    }
+    if (const Json* item = member(quest, "collectItemId")) {
+      EXPECT_TRUE(known(item->get<std::int64_t>())) << id;
+    }
+    if (const Json* targets = member(quest, "targetClassNames")) {
+      for (const Json& t : *targets) {
+        EXPECT_NE(CreatureImport::creatureForClassName(t.get<std::string>()), nullptr) << id << " hunts " << t;
+      }
+    }
+  }
+}
+
+TEST_F(ContentPack, NoCreatureAppearsWithoutBalance) {
+  const auto balanced = [](std::int64_t id) { return CreatureBalanceData::entryFor(id) != nullptr; };
+  for (const auto& [floorId, zones] : world->zonesByFloor) {
+    const Json* spawns = member(zones, "spawns");
+    ASSERT_NE(spawns, nullptr) << floorId;
+    for (const Json& node : *spawns) {
+      const std::int64_t creature = requireNumberAsInt(node, "creatureId");
+      EXPECT_TRUE(balanced(creature)) << "floor " << floorId << " spawns " << creature;
+      const Tile at{requireNumberAsInt(node, "x"), requireNumberAsInt(node, "y")};
+      EXPECT_TRUE(walkable(floorId, at)) << "spawn node of floor " << floorId << " at " << at.x << "," << at.y;
+    }
+  }
+  for (const DungeonFloor& floor : DungeonFloors::floors()) {
+    for (const std::int64_t id : floor.creatures) EXPECT_TRUE(balanced(id)) << "floor " << floor.id << " roster " << id;
+  }
+  for (const DungeonClassDef& c : *DungeonClasses::all()) {
+    if (c.bossCreatureId) {
+      EXPECT_TRUE(balanced(*c.bossCreatureId)) << c.id << " boss";
+    }
+    for (const auto& level : c.levels) {
+      EXPECT_FALSE(level.creatureIds.empty()) << c.id << " " << level.name;
+      for (const std::int64_t id : level.creatureIds)
+        EXPECT_TRUE(balanced(id)) << c.id << " " << level.name << " " << id;
+    }
+  }
+  for (const auto& [id, spell] : MonsterSpellCatalog::byId()) {
+    if (spell.summon) {
+      EXPECT_TRUE(balanced(spell.summon->creatureId)) << "monster spell " << id;
+    }
+  }
+  for (const auto& [id, creature] : CreatureBalanceData::byId()) {
+    for (const std::int64_t spell : creature.specialSpellIds) {
+      EXPECT_TRUE(MonsterSpellCatalog::byId().contains(spell)) << id << " casts " << spell;
+    }
+  }
+}
+
+TEST_F(ContentPack, NoStairLinkIsDropped) {
+  const Json list = rawFloorList();
+  for (const Json& raw : list["floors"]) {
+    const std::int64_t id = raw["id"].get<std::int64_t>();
+    const std::size_t written = raw["stairs"].size();
+    const DungeonFloor* client = DungeonFloors::byId(id);
+    const HeadlessFloorEntry* sim = world->floorById(id);
+    ASSERT_NE(client, nullptr) << id;
+    ASSERT_NE(sim, nullptr) << id;
+    EXPECT_EQ(client->stairs.size(), written) << "floor " << id;
+    EXPECT_EQ(sim->stairs.size(), written) << "floor " << id;
+  }
+}
+
+TEST_F(ContentPack, StartHomeAndLandingTilesCanBeStoodOn) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    EXPECT_TRUE(walkable(floor.id, {floor.x, floor.y})) << "start of floor " << floor.id;
+  }
+  const std::tuple<std::int64_t, Tile, const char*> fixed[] = {
+      {101, {101, 107}, "home"},
+      {100, {60, 112}, "harbour"},
+      {100, {99, 97}, "paid portal"},
+      {100, {100, 102}, "portal fallback"},
+      {102, {101, 101}, "arena master approach"},
+  };
+  for (const auto& [floor, tile, what] : fixed) EXPECT_TRUE(walkable(floor, tile)) << what;
+  for (std::int64_t y = 87; y <= 109; ++y) {
+    for (std::int64_t x = 77; x <= 108; ++x) EXPECT_TRUE(walkable(103, {x, y})) << "arena " << x << "," << y;
+  }
+  for (const TeleportStone& stone : TeleportStoneCatalog::all()) {
+    EXPECT_TRUE(walkable(stone.floorId, {stone.x, stone.y})) << stone.id;
+  }
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    for (const HeadlessStairLink& link : floor.stairs) {
+      EXPECT_TRUE(walkable(floor.id, {link.x, link.y})) << "stair of floor " << floor.id;
+      if (link.opensInstance || isInstanceFloorId(link.toFloor)) continue;
+      const HeadlessFloorEntry* target = world->floorById(link.toFloor);
+      ASSERT_NE(target, nullptr) << floor.id << " links to " << link.toFloor;
+      if (link.isTeleport()) {
+        EXPECT_TRUE(walkable(target->id, {link.toX, link.toY})) << floor.id << " -> " << target->id;
+        continue;
+      }
+      const HeadlessStairLink* back = target->stairAt(link.toX, link.toY);
+      ASSERT_NE(back, nullptr) << floor.id << " -> " << target->id << " lands beside no stair";
+      const StairFacing side = stairArrivalSide(link.dir == "up", back->facing, link.facing);
+      const auto& step = stairFacingInfo(side);
+      EXPECT_TRUE(walkable(target->id, {link.toX + step.dx, link.toY + step.dy}))
+          << floor.id << " -> " << target->id << " landing " << link.toX + step.dx << "," << link.toY + step.dy;
+    }
+  }
+}
+
+TEST_F(ContentPack, DoorsSitInWallLines) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const TileMatrix* overlay = map->layer("overlay");
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto wall = [&](std::int64_t x, std::int64_t y) {
+      const std::int32_t g = gidAt(obstacles, x, y);
+      return !WorldGids::isDoorGid(g) && !grid.isWalkable(x, y) && y >= 0 && x >= 0 && y < map->height &&
+             x < map->width;
+    };
+    int doors = 0;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!WorldGids::isDoorGid(gidAt(obstacles, x, y)) && !WorldGids::isDoorGid(gidAt(overlay, x, y))) continue;
+        ++doors;
+        EXPECT_TRUE((wall(x - 1, y) && wall(x + 1, y)) || (wall(x, y - 1) && wall(x, y + 1)))
+            << "door of floor " << floor.id << " at " << x << "," << y;
+      }
+    }
+    if (floor.id == 100 || floor.id == 101) {
+      EXPECT_GT(doors, 0) << floor.id;
+    }
+  }
+}
+
+TEST_F(ContentPack, EveryFloorIsReachableFromTheStartFloor) {
+  std::set<std::int64_t> seen = {101};
+  std::deque<std::int64_t> queue = {101};
+  while (!queue.empty()) {
+    const HeadlessFloorEntry* floor = world->floorById(queue.front());
+    queue.pop_front();
+    ASSERT_NE(floor, nullptr);
+    for (const HeadlessStairLink& link : floor->stairs) {
+      if (link.opensInstance || isInstanceFloorId(link.toFloor)) continue;
+      if (seen.insert(link.toFloor).second) queue.push_back(link.toFloor);
+    }
+  }
+  for (const HeadlessFloorEntry& floor : world->floors) EXPECT_TRUE(seen.contains(floor.id)) << floor.id;
+  for (const std::int64_t id : {100, 101, 102, 103, 104}) EXPECT_NE(world->floorById(id), nullptr) << id;
+}
+
+TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto map = world->mapFor(floor.map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    // Closed doors open when walked into.
+    const auto passable = [&](std::int64_t x, std::int64_t y) {
+      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+    };
+    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor.x, floor.y}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor.x, floor.y}};
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
+        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
+      }
+    }
+    for (const HeadlessStairLink& link : floor.stairs) {
+      EXPECT_TRUE(reached.contains({link.x, link.y}))
+          << "stair of floor " << floor.id << " at " << link.x << "," << link.y;
+    }
+    for (const TeleportStone& stone : TeleportStoneCatalog::all()) {
+      if (stone.floorId == floor.id) {
+        EXPECT_TRUE(reached.contains({stone.x, stone.y})) << stone.id;
+      }
+    }
+  }
+}
+
+TEST_F(ContentPack, FixedPlacesOfTheRules) {
+  const auto city = world->mapFor(world->floorById(100)->map);
+  EXPECT_EQ(city->width, 200);
+  EXPECT_EQ(city->height, 200);
+  for (std::int64_t y = 95; y <= 96; ++y) {
+    for (std::int64_t x = 90; x <= 91; ++x) {
+      EXPECT_TRUE(OutdoorTiles::isHolyForgeGid(gidAt(city->layer("obstacles"), x, y))) << x << "," << y;
+    }
+  }
+  const auto night = world->mapFor(world->floorById(104)->map);
+  EXPECT_EQ(night->width, 200);
+  EXPECT_EQ(night->height, 200);
+  for (const Tile centre : {Tile{50, 50}, Tile{150, 50}, Tile{50, 150}, Tile{150, 150}}) {
+    EXPECT_TRUE(walkable(104, centre)) << "quadrant centre " << centre.x << "," << centre.y;
+  }
+  EXPECT_FALSE(walkable(104, {99, 50})) << "the quadrants are walled apart";
+  EXPECT_TRUE(DungeonFloors::hasStaticInstanceEntry("mossy_crypt"));
+  for (const DungeonFloor& floor : DungeonFloors::floors()) {
+    for (const DungeonStair& stair : floor.stairs) {
+      if (stair.opensInstance) {
+        EXPECT_NE(DungeonClasses::byId(*stair.opensInstance), nullptr) << *stair.opensInstance;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim
