@@ -212,9 +212,10 @@ template <WireEnum E>
 struct EnumCodec {
   bool strict = false;  // a value that is not a string is a type error
   void read(const Json& v, E& out, std::string_view key) const {
+    // A wrong kind keeps the record's default, which is not always the
+    // enumeration's first value.
     if (!v.is_string()) {
       if (strict) throwTypeError(key, "a string", v);
-      out = E{};
       return;
     }
     out = enumFromName(v.get_ref<const std::string&>(), out);

@@ -1,0 +1,99 @@
+#include "sim/progression/hunter_class.h"
+
+#include <utility>
+
+namespace quill::sim {
+namespace {
+
+struct ClassRow {
+  std::string_view id;
+  std::string_view displayName;
+  HunterClassRole role;
+};
+
+// In value order.
+constexpr std::array<ClassRow, 13> kRows = {{
+    {"none", "Hunter", HunterClassRole::generic},
+    {"fireMage", "Fire Mage", HunterClassRole::mage},
+    {"iceMage", "Ice Mage", HunterClassRole::mage},
+    {"deathMage", "Death Mage", HunterClassRole::mage},
+    {"natureMage", "Nature Mage", HunterClassRole::mage},
+    {"energyMage", "Energy Mage", HunterClassRole::mage},
+    {"archer", "Archer", HunterClassRole::archer},
+    {"brawler", "Brawler", HunterClassRole::warrior},
+    {"stalker", "Stalker", HunterClassRole::warrior},
+    {"swordsman", "Swordsman", HunterClassRole::warrior},
+    {"axeman", "Axeman", HunterClassRole::warrior},
+    {"necromancer", "Necromancer", HunterClassRole::mage},
+    {"vampire", "Vampire", HunterClassRole::mage},
+}};
+
+constexpr std::pair<std::string_view, std::string_view> kLegacyIds[] = {
+    {"greatswordsman", "swordsman"},
+    {"berserker", "axeman"},
+    {"tank", "brawler"},
+    {"mauler", "brawler"},
+    {"staffFighter", "brawler"},
+    {"wandDuelist", "iceMage"},
+    {"fireMaulerWarrior", "fireMage"},
+    {"fireStaffFighterWarrior", "fireMage"},
+    {"fireWandDuelistWarrior", "fireMage"},
+    {"iceMaulerWarrior", "iceMage"},
+    {"iceStaffFighterWarrior", "iceMage"},
+    {"iceWandDuelistWarrior", "iceMage"},
+    {"deathMaulerWarrior", "deathMage"},
+    {"deathStaffFighterWarrior", "deathMage"},
+    {"deathWandDuelistWarrior", "deathMage"},
+    {"natureMaulerWarrior", "natureMage"},
+    {"natureStaffFighterWarrior", "natureMage"},
+    {"natureWandDuelistWarrior", "natureMage"},
+    {"energyMaulerWarrior", "energyMage"},
+    {"energyStaffFighterWarrior", "energyMage"},
+    {"energyWandDuelistWarrior", "energyMage"},
+};
+
+constexpr std::string_view kLegacyPrefixes[] = {"fire", "ice", "death", "nature", "energy"};
+
+constexpr std::pair<std::string_view, std::string_view> kLegacySuffixes[] = {
+    {"BrawlerWarrior", "brawler"},   {"StalkerWarrior", "stalker"}, {"SwordsmanWarrior", "swordsman"},
+    {"GreatswordsmanWarrior", "swordsman"}, {"AxemanWarrior", "axeman"}, {"BerserkerWarrior", "axeman"},
+    {"Archer", "archer"},
+};
+
+}  // namespace
+
+std::string_view hunterClassId(HunterClass c) noexcept { return kRows[static_cast<std::size_t>(c)].id; }
+std::string_view hunterClassDisplayName(HunterClass c) noexcept {
+  return kRows[static_cast<std::size_t>(c)].displayName;
+}
+HunterClassRole hunterClassRole(HunterClass c) noexcept { return kRows[static_cast<std::size_t>(c)].role; }
+
+bool hunterClassIsPureMage(HunterClass c) noexcept {
+  return c == HunterClass::fireMage || c == HunterClass::iceMage || c == HunterClass::deathMage ||
+         c == HunterClass::natureMage || c == HunterClass::energyMage;
+}
+
+std::string hunterClassCanonicalId(std::string_view id) {
+  for (const auto& [saved, current] : kLegacyIds) {
+    if (saved == id) return std::string(current);
+  }
+  for (const std::string_view prefix : kLegacyPrefixes) {
+    if (!id.starts_with(prefix)) continue;
+    const std::string_view rest = id.substr(prefix.size());
+    for (const auto& [suffix, current] : kLegacySuffixes) {
+      if (suffix == rest) return std::string(current);
+    }
+  }
+  return std::string(id);
+}
+
+HunterClass hunterClassFromId(std::optional<std::string_view> id) {
+  if (!id || id->empty()) return HunterClass::none;
+  const std::string canonical = hunterClassCanonicalId(*id);
+  for (std::size_t i = 0; i < kRows.size(); ++i) {
+    if (kRows[i].id == canonical) return static_cast<HunterClass>(i);
+  }
+  return HunterClass::none;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,27 @@
+#pragma once
+// The actor an intent acts as, and what the server replaces in intents that
+// come from clients before the world applies them.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+// The signed-in actor id, or "local" (solo play) when there is none.
+[[nodiscard]] std::string submitIntentActorId(const std::optional<std::string>& signedInActorId);
+
+// A copy acting as actorId. Seven intents name their actor for their own
+// rules and come back as the very same record.
+[[nodiscard]] SimIntent simIntentWithActorId(const SimIntent& intent, const std::string& actorId);
+
+// Element, armour penetration, attack kind and bot parameters are the
+// world's to decide, never the client's.
+[[nodiscard]] SimIntent sanitizeClientCombatIntent(const SimIntent& intent);
+
+[[nodiscard]] constexpr bool clientAppliesLocalCombatOutcome(bool simulationOwnsOutcomes) noexcept {
+  return !simulationOwnsOutcomes;
+}
+
+}  // namespace quill::sim
