@@ -23,47 +23,54 @@ TileMatrix* CachedFloorMap::layer(std::string_view name) {
   return it == layers.end() ? nullptr : &it->second;
 }
 
-CachedFloorMap parseTiledMapJson(const std::string& text) {
-  const Json doc = parseContentJson(text, "floor map");
-  if (!doc.is_object()) throw ContentError("a floor map must be a JSON object");
-  return assembleCachedFloorMap(doc);
+CachedFloorMap buildFloorMap(std::int64_t width, std::int64_t height, std::vector<FlatLayer> layers) {
+  // Negative sizes would turn the length check below into nonsense.
+  if (width < 0 || height < 0 || width > 1'000'000 || height > 1'000'000) {
+    throw ContentError("\"width\" and \"height\" must lie in 0..1000000");
+  }
+  CachedFloorMap map;
+  map.width = static_cast<std::int32_t>(width);
+  map.height = static_cast<std::int32_t>(height);
+  const auto cells = static_cast<std::size_t>(width * height);
+  for (FlatLayer& layer : layers) {
+    if (layer.data.size() != cells) throw std::invalid_argument("List size does not match the matrix size");
+    TileMatrix m;
+    m.reserve(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+      const auto row = layer.data.begin() + static_cast<std::ptrdiff_t>(y * static_cast<std::size_t>(width));
+      m.emplace_back(row, row + width);
+    }
+    map.layers.insert_or_assign(std::move(layer.name), std::move(m));
+  }
+  splitWaterOffGround(map.layers);
+  normalizeDoorLayers(map.layers);
+  return map;
 }
 
 CachedFloorMap assembleCachedFloorMap(const Json& doc) {
   if (!doc.is_object()) throw ContentError("a floor map must be a JSON object");
   const std::int64_t width = requireWholeInt(doc, "width");
   const std::int64_t height = requireWholeInt(doc, "height");
-  // Negative sizes would turn the length check below into nonsense.
-  if (width < 0 || height < 0 || width > 1'000'000 || height > 1'000'000) {
-    throw ContentError("\"width\" and \"height\" must lie in 0..1000000");
-  }
   const Json* layers = member(doc, "layers");
   if (layers == nullptr || !layers->is_array()) {
     throwWrongType("layers", "a list", layers == nullptr ? Json() : *layers);
   }
-  CachedFloorMap map;
-  map.width = static_cast<std::int32_t>(width);
-  map.height = static_cast<std::int32_t>(height);
-  const auto cells = static_cast<std::size_t>(width * height);
+  std::vector<FlatLayer> flat;
   for (const Json& layer : *layers) {
     if (!layer.is_object()) throwWrongType("layers[]", "an object", layer);
     const Json* cls = member(layer, "class");
     if (cls == nullptr || !cls->is_string()) throwWrongType("class", "a text", cls == nullptr ? Json() : *cls);
     const Json* data = member(layer, "data");
     if (data == nullptr || !data->is_array()) throwWrongType("data", "a list", data == nullptr ? Json() : *data);
-    if (data->size() != cells) throw std::invalid_argument("List size does not match the matrix size");
-    TileMatrix m(static_cast<std::size_t>(height), TileRow(static_cast<std::size_t>(width), 0));
-    std::size_t i = 0;
+    FlatLayer f{cls->get<std::string>(), {}};
+    f.data.reserve(data->size());
     for (const Json& gid : *data) {
       if (!gid.is_number()) throwWrongType("data[]", "a number", gid);
-      m[i / static_cast<std::size_t>(width)][i % static_cast<std::size_t>(width)] = saturatingInt32(truncatedInt(gid));
-      ++i;
+      f.data.push_back(saturatingInt32(truncatedInt(gid)));
     }
-    map.layers.insert_or_assign(cls->get<std::string>(), std::move(m));
+    flat.push_back(std::move(f));
   }
-  splitWaterOffGround(map.layers);
-  normalizeDoorLayers(map.layers);
-  return map;
+  return buildFloorMap(width, height, std::move(flat));
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "dungeon/tile_matrix.h"
 
@@ -23,6 +24,7 @@ struct CachedFloorMap {
   std::int32_t height = 0;
   TileLayers layers;
 
+  bool operator==(const CachedFloorMap&) const = default;
   // The layer of that class, or nullptr.
   [[nodiscard]] const TileMatrix* layer(std::string_view name) const;
   [[nodiscard]] TileMatrix* layer(std::string_view name);
@@ -38,7 +40,19 @@ inline constexpr std::int32_t kPlainGroundUnderWater = 3900;
 }
 }  // namespace FloorMapGids
 
-// Decodes the text (it must be a JSON object) and assembles it.
+// One layer as read, before its size is checked.
+struct FlatLayer {
+  std::string name;
+  std::vector<std::int32_t> data;
+};
+// Checks every layer against width * height, builds the matrices (a later
+// layer of a class replaces an earlier one) and runs the water split and the
+// door normalisation.
+[[nodiscard]] CachedFloorMap buildFloorMap(std::int64_t width, std::int64_t height, std::vector<FlatLayer> layers);
+
+// Decodes the text (it must be a JSON object) and assembles it. It reads the
+// text as a stream, without a document tree of every gid, and gives what
+// assembleCachedFloorMap gives for the decoded document.
 // Throws ContentError for bad JSON and wrong kinds, std::invalid_argument
 // "List size does not match the matrix size" for a layer of the wrong length.
 [[nodiscard]] CachedFloorMap parseTiledMapJson(const std::string& text);

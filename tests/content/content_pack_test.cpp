@@ -31,6 +31,7 @@
 #include "imports/spell_balance.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/map/floor_ids.h"
+#include "sim/map/floor_map.h"
 #include "sim/map/stair_tiles.h"
 #include "sim/map/tile_collision.h"
 
@@ -356,6 +357,13 @@ TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
         EXPECT_TRUE(reached.contains({stone.x, stone.y})) << stone.id;
       }
     }
+  }
+}
+
+TEST_F(ContentPack, MapsReadTheSameStreamedAndAsDocuments) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const std::string& text = applicationAssetBundle().readText(floor.map);
+    EXPECT_EQ(parseTiledMapJson(text), assembleCachedFloorMap(Json::parse(text))) << floor.map;
   }
 }
 

@@ -96,6 +96,45 @@ TEST(FloorMapTest, DoorNormalisationIsIdempotent) {
   EXPECT_EQ((*m.layer("obstacles"))[0][0], 6112) << "the second pair wins when both pairs meet";
 }
 
+TEST(FloorMapTest, StreamingReaderAgreesWithTheDocumentReader) {
+  const char* good[] = {
+      R"({"width": 2, "height": 1, "tiledversion": "1.10", "properties": [{"a": [1, {"b": 2}]}],
+          "layers": [{"class": "ground", "opacity": 1, "extra": {"x": [3]}, "data": [3922, 5800]},
+                     {"data": [1, 2.7], "class": "items", "name": "things"}, {"class": "items", "data": [4, 5]}]})",
+      R"({"layers": [], "height": 0, "width": 0})",
+      R"({"width": 3, "height": 1, "width": 1, "layers": [{"class": "obstacles", "data": [6102]}]})",
+  };
+  for (const char* text : good) EXPECT_EQ(parseTiledMapJson(text), assembleCachedFloorMap(Json::parse(text))) << text;
+  const char* bad[] = {
+      R"({"width": 1, "height": 1})",
+      R"({"width": 1, "height": 1, "layers": null})",
+      R"({"width": null, "height": 1, "layers": []})",
+      R"({"width": 1, "height": 1, "layers": [{"class": "ground"}]})",
+      R"({"width": 1, "height": 1, "layers": [{"data": [0]}]})",
+      R"({"width": 1, "height": 1, "layers": [{"class": "g", "data": [[0]]}]})",
+      R"({"width": 1, "height": 1, "layers": [{"class": ["g"], "data": [0]}]})",
+      R"({"width": 1, "height": 1, "layers": [{"class": "g", "data": {"0": 1}}]})",
+      R"({"width": 1, "height": 1, "layers": [[]]})",
+      R"("map")",
+  };
+  for (const char* text : bad) {
+    std::string streamed;
+    std::string document;
+    try {
+      (void)parseTiledMapJson(text);
+    } catch (const ContentError& e) {
+      streamed = e.what();
+    }
+    try {
+      (void)assembleCachedFloorMap(Json::parse(text));
+    } catch (const ContentError& e) {
+      document = e.what();
+    }
+    EXPECT_FALSE(streamed.empty()) << text;
+    EXPECT_EQ(streamed, document) << text;
+  }
+}
+
 TEST(FloorMapTest, GrassMaskAndZeroLayers) {
   const TileMatrix g = {{3922, 3922, 0}, {3922, 3922, 3922}, {0, 3922, 0}};
   EXPECT_EQ(grassNeighborMask(g, 1, 1), 15);

@@ -1,0 +1,244 @@
+#include "sim/map/floor_authority_map.h"
+
+#include <algorithm>
+
+#include "dungeon/outdoor_tiles.h"
+#include "sim/map/level_gates.h"
+
+namespace quill::sim {
+namespace {
+
+std::int64_t gridWidth(const TileMatrix& grid) {
+  return grid.empty() ? 0 : static_cast<std::int64_t>(grid.front().size());
+}
+
+}  // namespace
+
+void FloorAuthorityMap::store(std::int64_t floorId, Floor f) {
+  if (!_floors.contains(floorId)) _order.push_back(floorId);
+  _floors.insert_or_assign(floorId, std::move(f));
+}
+
+void FloorAuthorityMap::indexDoors(Floor& f) {
+  f.doorTiles.clear();
+  for (std::int64_t y = 0; y < f.height; ++y) {
+    for (std::int64_t x = 0; x < f.width; ++x) {
+      if (f.at(x, y)->doorGid != 0) f.doorTiles.push_back(TileXY{x, y});
+    }
+  }
+}
+
+void FloorAuthorityMap::registerFloor(std::int64_t floorId, const CachedFloorMap& map,
+                                      std::vector<LevelGate> levelGates) {
+  ScannedFloorFacts facts = scanFloorMap(floorId, map);
+  Floor f;
+  f.height = static_cast<std::int64_t>(facts.obstacles.size());
+  f.width = gridWidth(facts.obstacles);
+  f.cells.resize(static_cast<std::size_t>(f.width * f.height));
+  for (std::int64_t y = 0; y < f.height; ++y) {
+    for (std::int64_t x = 0; x < f.width; ++x) {
+      f.at(x, y)->walkable = gidAt(&facts.obstacles, x, y) == 0;
+    }
+  }
+  for (const auto& [t, g] : facts.doors) {
+    if (Cell* c = f.at(t.x, t.y)) c->doorGid = g;
+  }
+  for (const auto& [t, g] : facts.stashes) {
+    if (Cell* c = f.at(t.x, t.y)) c->stashGid = g;
+  }
+  for (const TileXY& t : facts.nonPvp) {
+    if (Cell* c = f.at(t.x, t.y)) c->isNonPvp = true;
+  }
+  for (const TileXY& t : facts.stairs) {
+    if (Cell* c = f.at(t.x, t.y)) c->isStair = true;
+  }
+  if (facts.scannedAltarLayer) {
+    f.offerAltars.emplace();
+    f.summonAltars.emplace();
+    for (const auto& [t, g] : facts.offerAltars) (*f.offerAltars)[t] = g;
+    for (const auto& [t, g] : facts.summonAltars) (*f.summonAltars)[t] = g;
+  }
+  f.obstacles = ObstacleLayer(std::move(facts.obstacles));
+  f.levelGates = std::move(levelGates);
+  f.revision = 1;
+  indexDoors(f);
+  store(floorId, std::move(f));
+}
+
+void FloorAuthorityMap::markStair(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+  const auto it = _floors.find(floorId);
+  if (it == _floors.end()) return;
+  if (Cell* c = it->second.at(x, y)) c->isStair = true;
+}
+
+void FloorAuthorityMap::mirrorAllFrom(const FloorCollisionStore& store) {
+  for (std::int64_t id : store.registeredFloorIds()) mirrorCollisionFloor(store, id);
+}
+
+void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& source, std::int64_t floorId) {
+  const ObstacleLayer* layer = source.obstaclesFor(floorId);
+  if (layer == nullptr) {
+    unregisterFloor(floorId);
+    return;
+  }
+  Floor f;
+  f.height = layer->height();
+  f.width = layer->width();
+  f.cells.resize(static_cast<std::size_t>(f.width * f.height));
+  for (std::int64_t y = 0; y < f.height; ++y) {
+    for (std::int64_t x = 0; x < f.width; ++x) {
+      Cell& c = *f.at(x, y);
+      c.walkable = layer->isWalkable(x, y);
+      c.doorGid = source.doorGidAt(floorId, x, y);
+      c.stashGid = source.stashGidAt(floorId, x, y);
+      c.isStair = source.isStairTile(floorId, x, y);
+      c.isNonPvp = source.isNonPvpTile(floorId, x, y);
+    }
+  }
+  // Altars are not in the store: keep what an earlier registration found.
+  if (const auto old = _floors.find(floorId); old != _floors.end()) {
+    f.offerAltars = old->second.offerAltars;
+    f.summonAltars = old->second.summonAltars;
+  }
+  f.obstacles = *layer;
+  f.levelGates = source.levelGatesFor(floorId);
+  f.revision = source.floorRevision(floorId);
+  indexDoors(f);
+  store(floorId, std::move(f));
+}
+
+void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
+  if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
+}
+
+const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(std::int64_t floorId) const {
+  const auto it = _floors.find(floorId);
+  return it == _floors.end() ? nullptr : &it->second;
+}
+
+std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(std::int64_t floorId, std::int64_t x,
+                                                            std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+  if (c == nullptr) return std::nullopt;
+  return AuthorityFloorCell{.floorId = floorId,
+                            .walkable = c->walkable,
+                            .doorGid = c->doorGid,
+                            .stashGid = c->stashGid,
+                            .isStair = c->isStair,
+                            .isNonPvp = c->isNonPvp};
+}
+
+bool FloorAuthorityMap::isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+  return c != nullptr && c->isStair;
+}
+
+bool FloorAuthorityMap::isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+  return c != nullptr && c->isNonPvp;
+}
+
+std::int32_t FloorAuthorityMap::doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+  return c == nullptr ? 0 : c->doorGid;
+}
+
+std::int32_t FloorAuthorityMap::stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+  return c == nullptr ? 0 : c->stashGid;
+}
+
+std::optional<std::int64_t> FloorAuthorityMap::requiredLevelAt(std::int64_t floorId, std::int64_t x,
+                                                               std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  if (f == nullptr || f->levelGates.empty()) return std::nullopt;
+  return LevelGateRules::requiredLevelAt(f->levelGates, x, y);
+}
+
+std::optional<std::string> FloorAuthorityMap::requiredFlagAt(std::int64_t floorId, std::int64_t x,
+                                                             std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  if (f == nullptr || f->levelGates.empty()) return std::nullopt;
+  return LevelGateRules::requiredFlagAt(f->levelGates, x, y);
+}
+
+std::int32_t FloorAuthorityMap::offerAltairGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  if (f == nullptr || !f->offerAltars) return 0;
+  const auto it = f->offerAltars->find(TileXY{x, y});
+  return it == f->offerAltars->end() ? 0 : it->second;
+}
+
+std::int32_t FloorAuthorityMap::summonAltairGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  if (f == nullptr || !f->summonAltars) return 0;
+  const auto it = f->summonAltars->find(TileXY{x, y});
+  return it == f->summonAltars->end() ? 0 : it->second;
+}
+
+std::int64_t FloorAuthorityMap::floorRevision(std::int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f == nullptr ? 0 : f->revision;
+}
+
+const ObstacleLayer* FloorAuthorityMap::obstaclesFor(std::int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f == nullptr ? nullptr : &f->obstacles;
+}
+
+const std::vector<LevelGate>* FloorAuthorityMap::levelGatesFor(std::int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  return f == nullptr ? nullptr : &f->levelGates;
+}
+
+std::optional<std::int32_t> FloorAuthorityMap::toggleDoor(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+  const auto it = _floors.find(floorId);
+  if (it == _floors.end()) return std::nullopt;
+  Floor& f = it->second;
+  Cell* c = f.at(x, y);
+  if (c == nullptr) return std::nullopt;
+  std::int32_t next = 0;
+  switch (c->doorGid) {
+    case WorldGids::kDoorClosed:
+      next = WorldGids::kDoorOpen;
+      break;
+    case WorldGids::kDoorOpen:
+      next = WorldGids::kDoorClosed;
+      break;
+    case WorldGids::kDoorClosedSecond:
+      next = WorldGids::kDoorOpenSecond;
+      break;
+    case WorldGids::kDoorOpenSecond:
+      next = WorldGids::kDoorClosedSecond;
+      break;
+    default:
+      return std::nullopt;
+  }
+  const bool open = WorldGids::isOpenDoorGid(next);
+  f.obstacles.setWalkable(x, y, open);
+  c->walkable = f.obstacles.isWalkable(x, y);
+  c->doorGid = next;
+  ++f.revision;
+  if (_collision != nullptr) _collision->applyDoorGid(floorId, x, y, next);
+  return next;
+}
+
+std::vector<FloorDoorCell> FloorAuthorityMap::doorsOnFloor(std::int64_t floorId) const {
+  std::vector<FloorDoorCell> out;
+  const Floor* f = floor(floorId);
+  if (f == nullptr) return out;
+  out.reserve(f->doorTiles.size());
+  for (const TileXY& t : f->doorTiles) out.push_back(FloorDoorCell{f->at(t.x, t.y)->doorGid, t.x, t.y});
+  return out;
+}
+
+FloorDynamicProjection FloorAuthorityMap::dynamicProjection(std::int64_t floorId) const {
+  return FloorDynamicProjection{doorsOnFloor(floorId), floorRevision(floorId)};
+}
+
+}  // namespace quill::sim
