@@ -647,12 +647,19 @@ template <class T, class M, class C>
   return true;
 }
 
+// Schema keys are unique, so writing appends without the lookup that the
+// object's operator[] makes for every key.
+inline void appendKey(Json& obj, std::string_view key, Json value) {
+  auto& entries = static_cast<std::vector<std::pair<const std::string, Json>>&>(obj.get_ref<Json::object_t&>());
+  entries.emplace_back(std::string(key), std::move(value));
+}
+
 template <class T, class M, class C>
 void writeField(const Field<T, M, C>& f, const T& record, Json& obj) {
   if constexpr (requires { f.codec.writeWhole(record.*(f.member), f.key, obj); }) {
     if (shouldWrite(f, record)) f.codec.writeWhole(record.*(f.member), f.key, obj);
   } else {
-    if (shouldWrite(f, record)) obj[std::string(f.key)] = f.codec.write(record.*(f.member));
+    if (shouldWrite(f, record)) appendKey(obj, f.key, f.codec.write(record.*(f.member)));
   }
 }
 
