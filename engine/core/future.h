@@ -29,12 +29,12 @@ class Future {
 
   [[nodiscard]] static Future ready(Value value = Value{}) {
     Future f(std::make_shared<State>());
-    f._state->settle(std::move(value), nullptr);
+    f._state->settle(std::move(value), nullptr, f);
     return f;
   }
   [[nodiscard]] static Future failed(std::exception_ptr error) {
     Future f(std::make_shared<State>());
-    f._state->settle(std::nullopt, std::move(error));
+    f._state->settle(std::nullopt, std::move(error), f);
     return f;
   }
 
@@ -56,8 +56,9 @@ class Future {
       callback(*this);
       return;
     }
-    auto self = *this;
-    _state->continuations.push_back([self, cb = std::move(callback)] { cb(self); });
+    // The state does not hold a handle to itself: a handle that never settles
+    // is freed with its last promise and handles.
+    _state->continuations.push_back(std::move(callback));
   }
 
   // A handle that settles when this one does, after `step` ran on success; the
@@ -76,16 +77,16 @@ class Future {
     bool done = false;
     std::optional<Value> value;
     std::exception_ptr error;
-    std::vector<std::function<void()>> continuations;
+    std::vector<std::function<void(const Future&)>> continuations;
 
-    void settle(std::optional<Value> v, std::exception_ptr e) {
+    void settle(std::optional<Value> v, std::exception_ptr e, const Future& self) {
       if (done) throw std::logic_error("Future already completed");
       done = true;
       value = std::move(v);
       error = std::move(e);
       auto pending = std::move(continuations);
       continuations.clear();
-      for (auto& c : pending) c();
+      for (auto& c : pending) c(self);
     }
   };
 
@@ -102,8 +103,8 @@ class Promise {
 
   [[nodiscard]] Future<T> future() const { return Future<T>(_state); }
   [[nodiscard]] bool isCompleted() const { return _state->done; }
-  void complete(Value value = Value{}) { _state->settle(std::move(value), nullptr); }
-  void fail(std::exception_ptr error) { _state->settle(std::nullopt, std::move(error)); }
+  void complete(Value value = Value{}) { _state->settle(std::move(value), nullptr, future()); }
+  void fail(std::exception_ptr error) { _state->settle(std::nullopt, std::move(error), future()); }
 
  private:
   std::shared_ptr<typename Future<T>::State> _state;

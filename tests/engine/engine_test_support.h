@@ -11,6 +11,7 @@
 #include "engine/components/position_component.h"
 #include "engine/core/future.h"
 #include "engine/game/quarry_game.h"
+#include "engine/rendering/recording_canvas.h"
 
 namespace quill::engine::testing {
 
