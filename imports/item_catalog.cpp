@@ -11,6 +11,7 @@
 #include "imports/item_balance.h"
 #include "imports/memoised_load.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/items/item_retirement.h"
 
 namespace quill::sim {
@@ -38,6 +39,12 @@ State& state() {
 
 bool onSheet(std::int64_t id) {
   return id >= kSheetFirstId && id <= kSheetLastId;
+}
+
+// Forge recipe items keep the binding of the one who found them.
+bool catalogBindsClass(std::int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  return e != nullptr && e->forgeRecipe.has_value();
 }
 
 bool catalogMarksRetired(std::int64_t id) {
@@ -208,6 +215,7 @@ void ItemImport::load() {
     ItemBalanceData::clear();
     s.variantCache.reset();
     setCatalogRetiredItemLookup(&catalogMarksRetired);
+    UniqueItemRules::setCatalogLookup(&catalogBindsClass);
     AssetBundle& bundle = applicationAssetBundle();
     readBody(bundle.readText(path), path, false);
     readBody(bundle.readText(armorPath), armorPath, true);

@@ -6,7 +6,7 @@
 
 #include "imports/content_json.h"
 #include "imports/spell_balance.h"
-#include "sim/core/text.h"
+#include "sim/progression/hunter_class.h"
 
 namespace quill::sim {
 namespace {
@@ -145,10 +145,14 @@ SpellLevelScaleFamily levelScaleFamilyForSpellEntry(const SpellBalanceEntry& ent
 }
 
 SpellLevelScaleFamily levelScaleFamilyForRangedClass(std::optional<std::string_view> hunterClassId) {
-  const std::string id = hunterClassId ? toLowerAscii(trimAscii(*hunterClassId)) : std::string();
-  if (id == "archer") return resolveLevelScaleFamily("archerRanged");
-  if (id == "stalker") return resolveLevelScaleFamily("stalkerMelee");
-  return resolveLevelScaleFamily("physicalMelee");
+  switch (hunterClassFromId(hunterClassId)) {
+    case HunterClass::archer:
+      return resolveLevelScaleFamily("archerRanged");
+    case HunterClass::stalker:
+      return resolveLevelScaleFamily("stalkerMelee");
+    default:
+      return resolveLevelScaleFamily("physicalMelee");
+  }
 }
 
 LevelScaledPower resolveLevelScaledPower(const SpellLevelScaleFamily& family, std::int64_t level, std::int64_t topLevel,

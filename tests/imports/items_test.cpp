@@ -8,6 +8,7 @@
 #include "imports/item_balance.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/items/item_retirement.h"
 
 namespace quill::sim {
@@ -171,6 +172,17 @@ TEST_F(CatalogTest, RetiredItemsReachTheRetirementLookup) {
   ItemImport::load();
   EXPECT_TRUE(isRetiredItemId(4242));
   EXPECT_FALSE(isRetiredItemId(4243));
+}
+
+TEST_F(CatalogTest, ForgeRecipeItemsAreBoundClasses) {
+  put("assets/import/items.json", R"({"items": [{"id": 10101, "name": "Pattern", "kind": "scroll",
+      "forgeRecipe": {"type": "base", "group": 2}}, {"id": 10102, "name": "Plain", "kind": "scroll"}]})");
+  put("assets/import/armor_items.json", "[]");
+  put("assets/import/item_looks.json", R"({"looks": []})");
+  ItemImport::load();
+  EXPECT_TRUE(UniqueItemRules::isBoundClass(10101));
+  EXPECT_FALSE(UniqueItemRules::isBoundClass(10102));
+  EXPECT_FALSE(UniqueItemRules::isBoundClass(99));
 }
 
 TEST(ItemBalanceTest, EntryReadingRules) {
