@@ -129,7 +129,7 @@ void DungeonFloors::load() {
         try {
           map = parseTiledMapJson(bundle.readText(floor.map));
         } catch (const AssetNotFoundError&) {
-          throw;
+          throw;  // its text names the path already
         } catch (const std::exception& e) {
           throw ContentError(floor.map + ": " + e.what());
         }
