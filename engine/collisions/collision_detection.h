@@ -5,6 +5,7 @@
 // no two pairs can share a key.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,7 @@ struct CollisionProspect {
 };
 
 // Reusable prospects, grown 1000 at a time, so a steady scene allocates none.
+// A deque: growing it leaves the prospects handed out where they are.
 class ProspectPool {
  public:
   static constexpr std::size_t incrementSize = 1000;
@@ -77,7 +79,7 @@ class ProspectPool {
   [[nodiscard]] CollisionProspect& operator[](std::size_t i) { return _prospects[i]; }
 
  private:
-  std::vector<CollisionProspect> _prospects;
+  std::deque<CollisionProspect> _prospects;
 };
 
 // The broad phase.

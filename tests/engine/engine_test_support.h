@@ -10,6 +10,7 @@
 #include "engine/camera/world.h"
 #include "engine/components/position_component.h"
 #include "engine/core/future.h"
+#include "engine/game/game_widget/game_host.h"
 #include "engine/game/quarry_game.h"
 #include "engine/rendering/recording_canvas.h"
 
@@ -85,6 +86,34 @@ inline Log entriesEndingWith(const Log& log, const std::string& suffix) {
   }
   return out;
 }
+
+// The toolkit side of a host, driven by hand.
+class FakePlatform : public GameHostPlatform {
+ public:
+  void requestRepaint() override { ++repaints; }
+  [[nodiscard]] Vector2 globalToLocal(Vector2 global) const override { return global - origin; }
+  std::unique_ptr<FrameTicker> createTicker() override {
+    auto t = std::make_unique<ManualTicker>();
+    ticker = t.get();
+    return t;
+  }
+  void scheduleMicrotask(std::function<void()> task) override { microtasks.push_back(std::move(task)); }
+  void rebuild() override { ++rebuilds; }
+  void requestFocus() override { focused = true; }
+  [[nodiscard]] bool hasPrimaryFocus() const override { return focused; }
+  void runMicrotasks() {
+    auto tasks = std::move(microtasks);
+    microtasks.clear();
+    for (auto& t : tasks) t();
+  }
+
+  Vector2 origin{10, 20};
+  ManualTicker* ticker = nullptr;
+  std::vector<std::function<void()>> microtasks;
+  int repaints = 0;
+  int rebuilds = 0;
+  bool focused = false;
+};
 
 // The log without the per-frame update entries.
 inline Log withoutUpdates(const Log& log) {

@@ -9,36 +9,9 @@
 namespace quill::engine {
 namespace {
 
+using testing::FakePlatform;
 using testing::Log;
 using testing::LoggingComponent;
-
-// The toolkit side of a host, driven by hand.
-class FakePlatform : public GameHostPlatform {
- public:
-  void requestRepaint() override { ++repaints; }
-  [[nodiscard]] Vector2 globalToLocal(Vector2 global) const override { return global - origin; }
-  std::unique_ptr<FrameTicker> createTicker() override {
-    auto t = std::make_unique<ManualTicker>();
-    ticker = t.get();
-    return t;
-  }
-  void scheduleMicrotask(std::function<void()> task) override { microtasks.push_back(std::move(task)); }
-  void rebuild() override { ++rebuilds; }
-  void requestFocus() override { focused = true; }
-  [[nodiscard]] bool hasPrimaryFocus() const override { return focused; }
-  void runMicrotasks() {
-    auto tasks = std::move(microtasks);
-    microtasks.clear();
-    for (auto& t : tasks) t();
-  }
-
-  Vector2 origin{10, 20};
-  ManualTicker* ticker = nullptr;
-  std::vector<std::function<void()>> microtasks;
-  int repaints = 0;
-  int rebuilds = 0;
-  bool focused = false;
-};
 
 class RecordingGame : public QuarryGame {
  public:
