@@ -4,13 +4,16 @@
 #include <QBuffer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <memory>
 
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/components/sprite_component.h"
 #include "engine/components/text_component.h"
 #include "engine/events/keyboard.h"
+#include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -19,12 +22,20 @@
 namespace quill::engine {
 namespace {
 
+// One application for the whole run, gone before static destruction starts.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
+  void TearDown() override { app.reset(); }
+  static inline int argc = 1;
+  static inline char name[] = "engine_qt_tests";
+  static inline char* argv[] = {name, nullptr};
+  static inline std::unique_ptr<QApplication> app;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 QApplication& app() {
-  static int argc = 1;
-  static char name[] = "engine_qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication instance(argc, argv);
-  return instance;
+  return *QtEnvironment::app;
 }
 
 class QtCanvas : public ::testing::Test {
@@ -187,6 +198,15 @@ TEST_F(QtCanvas, TextIsLaidOutAndDrawnInItsColour) {
   EXPECT_GT(lit, 10);
 }
 
+class TapCatcher : public PositionComponent, public TapCallbacks {
+ public:
+  TapCatcher() : PositionComponent({.position = Vector2(-5, -5), .size = Vector2(10, 10)}) {}
+  void onTapDown(TapDownEvent& e) override { downs.push_back(e.localPosition()); }
+  void onTapUp(TapUpEvent&) override { ++ups; }
+  std::vector<Vector2> downs;
+  int ups = 0;
+};
+
 class KeyCatcher : public Component, public KeyboardHandler {
  public:
   bool onKeyEvent(const KeyEvent& event, const KeySet& pressed) override {
@@ -206,6 +226,8 @@ TEST_F(QtCanvas, TheGameWidgetLoadsMountsAndPaintsItsGame) {
       std::make_shared<SpriteComponent>(sprite, PositionArgs{.position = Vector2(-10, -10), .size = Vector2(20, 20)}));
   auto keys = std::make_shared<KeyCatcher>();
   game->world().add(keys);
+  auto taps = std::make_shared<TapCatcher>();
+  game->world().add(taps);
   GameWidget widget(game);
   widget.resize(200, 100);
   widget.show();
@@ -221,13 +243,28 @@ TEST_F(QtCanvas, TheGameWidgetLoadsMountsAndPaintsItsGame) {
 
   widget.setFocus();
   QApplication::processEvents();
-  if (widget.hasFocus()) {
+  ASSERT_TRUE(widget.hasFocus());
+  {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, "w");
     QApplication::sendEvent(&widget, &press);
     ASSERT_EQ(keys->events.size(), 1u);
     EXPECT_EQ(keys->lastPressed, KeySet{LogicalKey::keyW});
     EXPECT_TRUE(press.isAccepted()) << "a handler that consumes the event makes it handled";
   }
+
+  // A click at the widget's centre lands on world (0, 0) + (2, 1).
+  const QPointF local(102, 51);
+  const QPointF global = widget.mapToGlobal(local);
+  QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &down);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &release);
+  ASSERT_EQ(taps->downs.size(), 1u);
+  EXPECT_EQ(taps->downs[0], Vector2(7, 6));
+  EXPECT_EQ(taps->ups, 1);
+  QMouseEvent right(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &right);
+  EXPECT_EQ(taps->downs.size(), 1u) << "secondary button";
 }
 
 }  // namespace
