@@ -26,6 +26,11 @@ struct OccupantFlags {
   bool npc = false;
 };
 
+struct OccupantIdHash {
+  using is_transparent = void;
+  [[nodiscard]] std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 class FloorOccupancyGrid {
  public:
   // The occupant id holding the tile, or nullptr.
@@ -54,9 +59,9 @@ class FloorOccupancyGrid {
 
   using FloorClaims = std::unordered_map<TileXY, std::string, TileXYHash>;
   std::unordered_map<std::int64_t, FloorClaims> _tiles;
-  std::unordered_map<std::string, FloorTile, std::hash<std::string_view>, std::equal_to<>> _positions;
-  std::unordered_set<std::string, std::hash<std::string_view>, std::equal_to<>> _monsters;
-  std::unordered_set<std::string, std::hash<std::string_view>, std::equal_to<>> _npcs;
+  std::unordered_map<std::string, FloorTile, OccupantIdHash, std::equal_to<>> _positions;
+  std::unordered_set<std::string, OccupantIdHash, std::equal_to<>> _monsters;
+  std::unordered_set<std::string, OccupantIdHash, std::equal_to<>> _npcs;
 };
 
 }  // namespace quill::sim
