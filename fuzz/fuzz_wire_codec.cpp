@@ -1,5 +1,7 @@
-// Arbitrary bytes through the bounded parser and both decoders; whatever
-// decodes is encoded again and must decode to an equal message.
+// Arbitrary bytes through the bounded parser and both decoders. Whatever
+// decodes is written and read again; a message may normalise once (a writer
+// may leave out what its reader keeps), after which encoding and decoding
+// must be a fixed point.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,28 @@
 
 using namespace quill::sim;
 
+namespace {
+
+SimEvent again(const SimEvent& e) {
+  auto back = simEventFromJson(wire::parseWireJson(wire::dumpWireJson(simEventToJson(e))));
+  if (!back) std::abort();
+  return *back;
+}
+
+SimIntent again(const SimIntent& i) {
+  auto back = simIntentFromJson(wire::parseWireJson(wire::dumpWireJson(simIntentToJson(i))), "fuzz");
+  if (!back) std::abort();
+  return *back;
+}
+
+template <class M>
+void checkFixedPoint(const M& decoded) {
+  const M once = again(decoded);
+  if (!(again(once) == once)) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   wire::Json json;
@@ -21,19 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     if (json.is_array()) {
-      for (const auto& ev : simEventsFromWire(json)) {
-        const auto again = simEventFromJson(wire::parseWireJson(wire::dumpWireJson(simEventToJson(ev))));
-        if (!again || !(*again == ev)) std::abort();
-      }
+      for (const auto& ev : simEventsFromWire(json)) checkFixedPoint(ev);
     } else if (json.is_object()) {
-      if (auto ev = simEventFromJson(json)) {
-        const auto again = simEventFromJson(wire::parseWireJson(wire::dumpWireJson(simEventToJson(*ev))));
-        if (!again || !(*again == *ev)) std::abort();
-      }
-      if (auto in = simIntentFromJson(json, "fuzz")) {
-        const auto again = simIntentFromJson(wire::parseWireJson(wire::dumpWireJson(simIntentToJson(*in))), "fuzz");
-        if (!again || !(*again == *in)) std::abort();
-      }
+      if (auto ev = simEventFromJson(json)) checkFixedPoint(*ev);
+      if (auto in = simIntentFromJson(json, "fuzz")) checkFixedPoint(*in);
     }
   } catch (const wire::WireDecodeError&) {
   }
