@@ -81,6 +81,7 @@ class Viewfinder final : public Component, public PositionProvider, public Scale
   [[nodiscard]] Rect computeVisibleRect();
   [[nodiscard]] CameraComponent& camera() const;
 
+  [[nodiscard]] const ScaleAngleProvider* asScaleAngleProvider() const override { return this; }
   [[nodiscard]] Vector2 providedPosition() const override { return position(); }
   void setProvidedPosition(Vector2 p) override { setPosition(p); }
   [[nodiscard]] Vector2 providedScale() const override { return _transform.scale(); }

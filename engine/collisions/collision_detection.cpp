@@ -94,35 +94,42 @@ void CollisionDetection::remove(ShapeHitbox& hitbox) {
 void StandardCollisionDetection::run() {
   _broadphase.update();
   const std::vector<CollisionProspect*>& potentials = _broadphase.query();
-  // Sorted once per run, searched per previous pair: no allocation once warm.
-  _keys.clear();
-  for (const CollisionProspect* p : potentials) _keys.push_back(p->key());
-  std::sort(_keys.begin(), _keys.end(), pairLess);
+  _lastPotentialCount = potentials.size();
 
+  // The pairs of this run that were colliding when the run began; only such
+  // pairs can end through the previous-run check below.
+  _seenColliding.clear();
   for (const CollisionProspect* p : potentials) {
     ShapeHitbox& a = *p->a;
     ShapeHitbox& b = *p->b;
     if (!a.hasBeenMounted() || !b.hasBeenMounted()) {
       throw std::logic_error("Collision detection over a hitbox that was never mounted");
     }
+    const bool wasColliding = a.isCollidingWith(b);
+    if (wasColliding) _seenColliding.push_back(p->key());
     bool colliding = false;
     if (a.hitboxParent() != b.hitboxParent() && a.aabb().intersects(b.aabb())) {
       colliding = !intersections(a.shape(), b.shape()).empty();
     }
     if (colliding) {
-      if (!a.isCollidingWith(b)) {
+      if (!wasColliding) {
         a.onCollisionStart(b);
         b.onCollisionStart(a);
       }
-    } else if (a.isCollidingWith(b)) {
+    } else if (wasColliding) {
       a.onCollisionEnd(b);
       b.onCollisionEnd(a);
     }
   }
 
-  // Pairs the sweep no longer reports: apart in x, inactive, or removed.
+  // Pairs of the previous run that the sweep no longer reports (apart in x,
+  // inactive, or removed): a collision between them ends. Every collision of
+  // the previous run is among its colliding pairs, so only those are kept.
+  std::sort(_seenColliding.begin(), _seenColliding.end(), pairLess);
   for (const LastProspect& last : _lastPotentials) {
-    if (std::binary_search(_keys.begin(), _keys.end(), HitboxPair(last.a, last.b), pairLess)) continue;
+    if (std::binary_search(_seenColliding.begin(), _seenColliding.end(), HitboxPair(last.a, last.b), pairLess)) {
+      continue;
+    }
     const auto holdA = last.holdA.lock();
     const auto holdB = last.holdB.lock();
     if (!holdA || !holdB) continue;
@@ -137,13 +144,10 @@ void StandardCollisionDetection::run() {
 }
 
 void StandardCollisionDetection::_updateLastPotentials(const std::vector<CollisionProspect*>& potentials) {
-  _lastPotentials.resize(potentials.size());
-  for (std::size_t i = 0; i < potentials.size(); ++i) {
-    LastProspect& last = _lastPotentials[i];
-    last.a = potentials[i]->a;
-    last.b = potentials[i]->b;
-    last.holdA = last.a->shape().weak_from_this();
-    last.holdB = last.b->shape().weak_from_this();
+  _lastPotentials.clear();
+  for (const CollisionProspect* p : potentials) {
+    if (!p->a->isCollidingWith(*p->b)) continue;
+    _lastPotentials.push_back({p->a, p->b, p->a->shape().weak_from_this(), p->b->shape().weak_from_this()});
   }
 }
 

@@ -123,11 +123,13 @@ class StandardCollisionDetection final : public CollisionDetection {
  public:
   void run() override;
   [[nodiscard]] ChangeNotifier& collisionsCompletedNotifier() { return _collisionsCompletedNotifier; }
-  [[nodiscard]] std::size_t lastPotentialCount() const { return _lastPotentials.size(); }
+  // The prospects of the last run, and how many of them collide.
+  [[nodiscard]] std::size_t lastPotentialCount() const { return _lastPotentialCount; }
+  [[nodiscard]] std::size_t lastCollidingCount() const { return _lastPotentials.size(); }
 
  private:
-  // A prospect of the previous run. It remembers its hitboxes weakly: one may
-  // have been removed and freed since, and then it is not touched.
+  // A colliding pair of the previous run. It remembers its hitboxes weakly:
+  // one may have been removed and freed since, and then it is not touched.
   struct LastProspect {
     ShapeHitbox* a = nullptr;
     ShapeHitbox* b = nullptr;
@@ -137,7 +139,8 @@ class StandardCollisionDetection final : public CollisionDetection {
   void _updateLastPotentials(const std::vector<CollisionProspect*>& potentials);
 
   std::vector<LastProspect> _lastPotentials;
-  std::vector<HitboxPair> _keys;
+  std::vector<HitboxPair> _seenColliding;
+  std::size_t _lastPotentialCount = 0;
   ChangeNotifier _collisionsCompletedNotifier;
 };
 

@@ -27,7 +27,7 @@ void PositionComponent::_onModifiedSizeOrAnchor() {
 Vector2 PositionComponent::absolutePositionOf(Vector2 p) const {
   Vector2 out = positionOf(p);
   for (Component* a = parent(); a != nullptr; a = a->parent()) {
-    if (const auto* pc = dynamic_cast<const PositionComponent*>(a)) out = pc->positionOf(out);
+    if (const auto* pc = a->asPositionComponent()) out = pc->positionOf(out);
   }
   return out;
 }
@@ -44,8 +44,12 @@ Vector2 PositionComponent::absolutePositionOfAnchor(const Anchor& a) {
 }
 
 Vector2 PositionComponent::absoluteToLocal(Vector2 p) const {
-  const auto* ancestor = findParent<PositionComponent>();
-  if (ancestor != nullptr) p = ancestor->absoluteToLocal(p);
+  for (Component* a = parent(); a != nullptr; a = a->parent()) {
+    if (const auto* ancestor = a->asPositionComponent()) {
+      p = ancestor->absoluteToLocal(p);
+      break;
+    }
+  }
   return toLocal(p);
 }
 
@@ -77,7 +81,7 @@ Rect PositionComponent::toAbsoluteRect() {
 Vector2 PositionComponent::absoluteScale() const {
   Vector2 s = scale();
   for (Component* a = parent(); a != nullptr; a = a->parent()) {
-    if (const auto* provider = dynamic_cast<const ScaleAngleProvider*>(a)) s = s * provider->providedScale();
+    if (const auto* provider = a->asScaleAngleProvider()) s = s * provider->providedScale();
   }
   return s;
 }
@@ -87,25 +91,36 @@ Vector2 PositionComponent::absoluteScaledSize() const {
   return {_size.x() * std::abs(s.x), _size.y() * std::abs(s.y)};
 }
 
-double PositionComponent::_absoluteAngle(bool reflect) const {
-  std::vector<const Component*> chain;
-  for (const Component* c = this; c != nullptr; c = c->parent()) chain.push_back(c);
+namespace {
+
+struct AngleWalk {
   double sum = 0;
   double sx = 1;
   double sy = 1;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const auto* node = dynamic_cast<const ScaleAngleProvider*>(*it);
-    if (node == nullptr) continue;
-    const Vector2 k = node->providedScale();
-    if (std::signbit(k.x)) sum = -sum;
-    if (std::signbit(k.y) && reflect) sum = 2 * sum - kPi;
-    sx *= k.x;
-    sy *= k.y;
-    double a = node->providedAngle();
-    if (std::signbit(sx) != std::signbit(sy)) a = -a;
-    sum += a;
-  }
-  return toNormalizedAngle(sum);
+};
+
+// From the root down to `node`, without collecting the chain.
+void accumulateAngle(const Component* node, AngleWalk& walk, bool reflect) {
+  if (node == nullptr) return;
+  accumulateAngle(node->parent(), walk, reflect);
+  const ScaleAngleProvider* provider = node->asScaleAngleProvider();
+  if (provider == nullptr) return;
+  const Vector2 k = provider->providedScale();
+  if (std::signbit(k.x)) walk.sum = -walk.sum;
+  if (std::signbit(k.y) && reflect) walk.sum = 2 * walk.sum - kPi;
+  walk.sx *= k.x;
+  walk.sy *= k.y;
+  double a = provider->providedAngle();
+  if (std::signbit(walk.sx) != std::signbit(walk.sy)) a = -a;
+  walk.sum += a;
+}
+
+}  // namespace
+
+double PositionComponent::_absoluteAngle(bool reflect) const {
+  AngleWalk walk;
+  accumulateAngle(this, walk, reflect);
+  return toNormalizedAngle(walk.sum);
 }
 
 void PositionComponent::renderTree(Canvas& canvas) {

@@ -110,6 +110,8 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   // The plain component rendering, without this component's transform.
   void renderTreeWithoutDecorator(Canvas& canvas) { Component::renderTree(canvas); }
 
+  [[nodiscard]] const PositionComponent* asPositionComponent() const override { return this; }
+  [[nodiscard]] const ScaleAngleProvider* asScaleAngleProvider() const override { return this; }
   [[nodiscard]] Vector2 providedPosition() const override { return position(); }
   void setProvidedPosition(Vector2 p) override { setPosition(p); }
   [[nodiscard]] Vector2 providedScale() const override { return scale(); }

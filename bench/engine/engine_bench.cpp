@@ -1,0 +1,190 @@
+// One engine frame (update and render) of 5,000 moving sprites at 1280 x 720,
+// through the QPainter canvas onto a QImage and through a canvas that draws
+// nothing (the engine's own share), and collision detection over 2,000
+// moving hitboxes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/collisions/collision_detection.h"
+#include "engine/components/sprite_component.h"
+#include "engine/game/quarry_game.h"
+#include "engine/rendering/canvas.h"
+
+#ifdef QUILL_ENGINE_BENCH_QT
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "engine/qt/qpainter_canvas.h"
+#endif
+
+namespace quill::engine {
+namespace {
+
+// A small deterministic generator, so every run sees the same scene.
+class Lcg {
+ public:
+  explicit Lcg(std::uint64_t seed) : _state(seed) {}
+  double next() {
+    _state = _state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(_state >> 11) / static_cast<double>(1ull << 53);
+  }
+  double range(double lo, double hi) { return lo + (hi - lo) * next(); }
+
+ private:
+  std::uint64_t _state;
+};
+
+// Bounces inside a box around the world origin.
+class Mover : public SpriteComponent {
+ public:
+  Mover(std::shared_ptr<Sprite> sprite, Vector2 position, Vector2 velocity, Vector2 half)
+      : SpriteComponent(std::move(sprite), {.position = position, .size = Vector2(16, 16), .anchor = Anchor::center}),
+        _velocity(velocity),
+        _half(half) {}
+  void update(double dt) override {
+    Vector2 p = position().value() + _velocity * dt;
+    if (p.x < -_half.x || p.x > _half.x) _velocity.x = -_velocity.x;
+    if (p.y < -_half.y || p.y > _half.y) _velocity.y = -_velocity.y;
+    position().setFrom(p);
+  }
+
+ private:
+  Vector2 _velocity;
+  Vector2 _half;
+};
+
+class NullCanvas final : public Canvas {
+ public:
+  void save() override {}
+  void saveLayer(const std::optional<Rect>&, const Paint&) override {}
+  void restore() override {}
+  void translate(double, double) override {}
+  void scale(double, double) override {}
+  void rotate(double) override {}
+  void transform(const Affine& m) override { benchmark::DoNotOptimize(m); }
+  void clipRect(const Rect&) override {}
+  void drawRect(const Rect&, const Paint&) override {}
+  void drawCircle(Vector2, double, const Paint&) override {}
+  void drawLine(Vector2, Vector2, const Paint&) override {}
+  void drawPolygon(const std::vector<Vector2>&, const Paint&) override {}
+  void drawImageRect(const Image&, const Rect& src, const Rect&, const Paint&) override {
+    benchmark::DoNotOptimize(src);
+  }
+  void drawText(const TextLayout&, Vector2) override {}
+};
+
+std::shared_ptr<QuarryGame> mountedGame(std::shared_ptr<World> world, Vector2 size) {
+  auto game = std::make_shared<QuarryGame>(std::make_shared<CameraComponent>(), std::move(world));
+  game->onGameResize(size);
+  (void)game->load();
+  game->mount();
+  game->update(0);
+  return game;
+}
+
+std::shared_ptr<QuarryGame> spriteScene(const std::shared_ptr<Image>& sheetImage, int count) {
+  auto game = mountedGame(std::make_shared<World>(), {1280, 720});
+  SpriteSheet sheet(sheetImage, {16, 16});
+  Lcg rng(42);
+  const Vector2 half(632, 352);
+  for (int i = 0; i < count; ++i) {
+    auto sprite = sheet.getSpriteById(i % (sheet.columns() * sheet.rows()));
+    game->world().add(std::make_shared<Mover>(sprite, Vector2(rng.range(-half.x, half.x), rng.range(-half.y, half.y)),
+                                              Vector2(rng.range(-60, 60), rng.range(-60, 60)), half));
+  }
+  game->update(0);
+  return game;
+}
+
+void BM_UpdateAndRender5000SpritesHeadless(benchmark::State& state) {
+  auto game = spriteScene(std::make_shared<SizedImage>(256, 256), 5000);
+  NullCanvas canvas;
+  for (auto _ : state) {
+    game->update(1.0 / 60);
+    game->render(canvas);
+  }
+  state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_UpdateAndRender5000SpritesHeadless)->Unit(benchmark::kMillisecond);
+
+#ifdef QUILL_ENGINE_BENCH_QT
+void BM_UpdateAndRender5000SpritesQPainter(benchmark::State& state) {
+  QImage sheet(256, 256, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) sheet.setPixel(x, y, qRgba(x, y, (x ^ y) & 0xFF, (x + y) % 3 == 0 ? 0 : 255));
+  }
+  auto game = spriteScene(std::make_shared<QtImage>(sheet), 5000);
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    game->update(1.0 / 60);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    game->render(canvas);
+  }
+  state.SetItemsProcessed(state.iterations() * 5000);
+}
+BENCHMARK(BM_UpdateAndRender5000SpritesQPainter)->Unit(benchmark::kMillisecond);
+#endif
+
+class Crawler : public PositionComponent {
+ public:
+  Crawler(Vector2 position, Vector2 velocity)
+      : PositionComponent({.position = position, .size = Vector2(16, 16)}), _velocity(velocity) {
+    add(std::make_shared<RectangleHitbox>(Anchor::topLeft, Vector2(16, 16)));
+  }
+  void update(double dt) override {
+    Vector2 p = position().value() + _velocity * dt;
+    if (p.x < 0 || p.x > 2000) _velocity.x = -_velocity.x;
+    if (p.y < 0 || p.y > 2000) _velocity.y = -_velocity.y;
+    position().setFrom(p);
+  }
+
+ private:
+  Vector2 _velocity;
+};
+
+void BM_CollisionDetection2000MovingHitboxes(benchmark::State& state) {
+  auto world = std::make_shared<HasCollisionDetection<World>>();
+  auto game = mountedGame(world, {1280, 720});
+  Lcg rng(7);
+  std::vector<std::shared_ptr<Crawler>> crawlers;
+  for (int i = 0; i < 2000; ++i) {
+    crawlers.push_back(std::make_shared<Crawler>(Vector2(rng.range(0, 2000), rng.range(0, 2000)),
+                                                 Vector2(rng.range(-80, 80), rng.range(-80, 80))));
+    world->add(crawlers.back());
+  }
+  game->update(0);
+  game->update(0);
+  std::size_t active = 0;
+  for (auto _ : state) {
+    for (auto& c : crawlers) c->update(1.0 / 60);
+    world->standardCollisionDetection().run();
+  }
+  for (const auto& c : crawlers) {
+    auto* hitbox = dynamic_cast<RectangleHitbox*>(c->children().at(0).get());
+    active += hitbox->activeCollisions().size();
+  }
+  state.counters["activePairs"] = static_cast<double>(active / 2);
+  state.counters["prospects"] = static_cast<double>(world->standardCollisionDetection().lastPotentialCount());
+}
+BENCHMARK(BM_CollisionDetection2000MovingHitboxes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quill::engine
+
+int main(int argc, char** argv) {
+#ifdef QUILL_ENGINE_BENCH_QT
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
