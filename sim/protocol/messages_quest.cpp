@@ -1,8 +1,194 @@
 #include "sim/protocol/messages_quest.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
+namespace quill::sim {
+
+namespace {
+std::vector<ShopPurchaseLine> rewardLines(QuestRewardEvent::Grant grant) {
+  if (grant.lines) return std::move(*grant.lines);
+  if (grant.itemClassId && *grant.itemClassId > 0)
+    return {ShopPurchaseLine{*grant.itemClassId, 1, std::nullopt, std::nullopt}};
+  return {};
+}
+}  // namespace
+
+QuestRewardEvent QuestRewardEvent::make(std::string actorId, std::string questId, std::int64_t gainedExperience,
+                                        std::int64_t gainedGold, Grant grant) {
+  return QuestRewardEvent{std::move(actorId), std::move(questId), gainedExperience, gainedGold,
+                          rewardLines(std::move(grant))};
+}
+
+}  // namespace quill::sim
+
 namespace quill::sim::wire {
+
+namespace {
+
+// "itemClassId" mirrors the first line for older readers and is read only when
+// "items" yields no usable line; lines that grant nothing are dropped, so a
+// zero line never hides the single key.
+struct QuestRewardItemsCodec {
+  void readWhole(const Json& obj, std::string_view key, std::vector<ShopPurchaseLine>& out) const {
+    std::vector<ShopPurchaseLine> lines;
+    if (const Json* v = presentValue(obj, key)) RecordListCodec<ShopPurchaseLine>{}.read(*v, lines, key);
+    std::erase_if(lines, [](const ShopPurchaseLine& l) { return l.itemClassId < 1 || l.count < 1; });
+    QuestRewardEvent::Grant grant;
+    if (!lines.empty()) grant.lines = std::move(lines);
+    if (const Json* v = presentValue(obj, "itemClassId")) grant.itemClassId = readInt(*v, "itemClassId");
+    out = QuestRewardEvent::make({}, {}, 0, 0, std::move(grant)).items;
+  }
+  void writeWhole(const std::vector<ShopPurchaseLine>& items, std::string_view key, Json& obj) const {
+    if (!items.empty() && items.front().itemClassId > 0) obj["itemClassId"] = items.front().itemClassId;
+    obj[std::string(key)] = RecordListCodec<ShopPurchaseLine>{}.write(items);
+  }
+  // Lines that the reader keeps: a class and a count of at least 1.
+  [[nodiscard]] std::vector<ShopPurchaseLine> sample(const std::vector<ShopPurchaseLine>&, int seed) const {
+    return {ShopPurchaseLine{500 + seed, 2, "fire", "item-" + std::to_string(seed)},
+            ShopPurchaseLine{7, 1, std::nullopt, std::nullopt}};
+  }
+};
+
+// Only a non-empty string names a lore entry; any other value, of any kind,
+// reads as none rather than failing the message.
+struct LoreIdCodec {
+  void read(const Json& v, std::optional<std::string>& out, std::string_view key) const {
+    out.reset();
+    if (v.is_string() && !v.get_ref<const std::string&>().empty()) out = readString(v, key);
+  }
+  [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
+  [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
+    return "lore." + std::to_string(seed);
+  }
+};
+
+constexpr StringListCodec kStoryFlags{.elems = Elems::SkipNonStringsAndEmpty, .nonArray = NonArray::TypeError};
+constexpr StringListCodec kTextLines{.elems = Elems::SkipNonStrings, .nonArray = NonArray::TypeError};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Quests
+
+template <>
+inline constexpr auto wireSchema<AcceptQuestIntent> = schema<AcceptQuestIntent>(field("questId",
+                                                                                      &AcceptQuestIntent::questId));
+template <>
+inline constexpr auto wireSchema<TurnInQuestIntent> = schema<TurnInQuestIntent>(field("questId",
+                                                                                      &TurnInQuestIntent::questId));
+template <>
+inline constexpr auto wireSchema<CancelQuestIntent> = schema<CancelQuestIntent>(field("questId",
+                                                                                      &CancelQuestIntent::questId));
+
+template <>
+inline constexpr auto wireSchema<QuestAcceptedEvent> = schema<QuestAcceptedEvent>(
+    field("actorId", &QuestAcceptedEvent::actorId), field("questId", &QuestAcceptedEvent::questId),
+    field("taskStartedAt", &QuestAcceptedEvent::taskStartedAt, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<QuestProgressEvent> = schema<QuestProgressEvent>(
+    field("actorId", &QuestProgressEvent::actorId), field("questId", &QuestProgressEvent::questId),
+    field("kills", &QuestProgressEvent::kills), field("count", &QuestProgressEvent::count));
+
+template <>
+inline constexpr auto wireSchema<QuestRewardEvent> =
+    schema<QuestRewardEvent>(field("actorId", &QuestRewardEvent::actorId), field("questId", &QuestRewardEvent::questId),
+                             field("gainedExperience", &QuestRewardEvent::gainedExperience),
+                             field("gainedGold", &QuestRewardEvent::gainedGold, When::Positive),
+                             field("items", &QuestRewardEvent::items, QuestRewardItemsCodec{}));
+
+template <>
+inline constexpr auto wireSchema<QuestTurnInRejectedEvent> = schema<QuestTurnInRejectedEvent>(
+    field("actorId", &QuestTurnInRejectedEvent::actorId), field("questId", &QuestTurnInRejectedEvent::questId),
+    field("reason", &QuestTurnInRejectedEvent::reason));
+
+template <>
+inline constexpr auto wireSchema<QuestCancelledEvent> = schema<QuestCancelledEvent>(
+    field("actorId", &QuestCancelledEvent::actorId), field("questId", &QuestCancelledEvent::questId));
+
+template <>
+inline constexpr auto wireSchema<QuestUnlockedEvent> = schema<QuestUnlockedEvent>(
+    field("actorId", &QuestUnlockedEvent::actorId), field("questId", &QuestUnlockedEvent::questId),
+    field("title", &QuestUnlockedEvent::title), field("message", &QuestUnlockedEvent::message));
+
+template <>
+inline constexpr auto wireSchema<ActivityUnlockedEvent> = schema<ActivityUnlockedEvent>(
+    field("actorId", &ActivityUnlockedEvent::actorId), field("activityId", &ActivityUnlockedEvent::activityId),
+    field("message", &ActivityUnlockedEvent::message));
+
+// ---------------------------------------------------------------------------
+// Quest masters
+
+template <>
+inline constexpr auto wireSchema<QuestMasterUtilityIntent> = schema<QuestMasterUtilityIntent>(
+    field("npcId", &QuestMasterUtilityIntent::npcId), field("kind", &QuestMasterUtilityIntent::kind));
+
+template <>
+inline constexpr auto wireSchema<QuestMasterUtilityEvent> = schema<QuestMasterUtilityEvent>(
+    field("actorId", &QuestMasterUtilityEvent::actorId), field("npcId", &QuestMasterUtilityEvent::npcId),
+    field("kind", &QuestMasterUtilityEvent::kind), field("reason", &QuestMasterUtilityEvent::reason, When::NotEmpty),
+    field("loreIds", &QuestMasterUtilityEvent::loreIds, kTextLines, When::NotEmpty),
+    field("lines", &QuestMasterUtilityEvent::lines, kTextLines, When::NotEmpty),
+    field("goldAfter", &QuestMasterUtilityEvent::goldAfter, When::NotNull),
+    field("tier", &QuestMasterUtilityEvent::tier, When::NotEmpty),
+    field("itemClassId", &QuestMasterUtilityEvent::itemClassId, When::Positive),
+    field("itemCount", &QuestMasterUtilityEvent::itemCount, When::Positive),
+    field("pityMaterials", &QuestMasterUtilityEvent::pityMaterials, When::NotNull),
+    field("pityUnique", &QuestMasterUtilityEvent::pityUnique, When::NotNull));
+
+// ---------------------------------------------------------------------------
+// Story
+
+template <>
+inline constexpr auto wireSchema<StoryChoiceIntent> = schema<StoryChoiceIntent>(
+    field("npcId", &StoryChoiceIntent::npcId), field("nodeId", &StoryChoiceIntent::nodeId),
+    field("choiceId", &StoryChoiceIntent::choiceId), field("times", &StoryChoiceIntent::times, When::NotDefault));
+
+template <>
+inline constexpr auto wireSchema<DollTutorialDoneIntent> = schema<DollTutorialDoneIntent>();
+
+template <>
+inline constexpr auto wireSchema<StoryFlagsEvent> = schema<StoryFlagsEvent>(
+    field("actorId", &StoryFlagsEvent::actorId), field("flags", &StoryFlagsEvent::flags, kStoryFlags),
+    field("clearedFlags", &StoryFlagsEvent::clearedFlags, kStoryFlags, When::NotEmpty),
+    field("message", &StoryFlagsEvent::message, When::NotEmpty),
+    field("loreId", &StoryFlagsEvent::loreId, LoreIdCodec{}, When::NotNull));
+
+// ---------------------------------------------------------------------------
+// NPCs
+
+template <>
+inline constexpr auto wireSchema<InteractNpcIntent> = schema<InteractNpcIntent>(
+    field("npcId", &InteractNpcIntent::npcId), field("requestId", &InteractNpcIntent::requestId, When::NotEmpty));
+
+template <>
+inline constexpr auto wireSchema<NpcInteractAcceptedEvent> = schema<NpcInteractAcceptedEvent>(
+    field("actorId", &NpcInteractAcceptedEvent::actorId), field("npcId", &NpcInteractAcceptedEvent::npcId),
+    field("requestId", &NpcInteractAcceptedEvent::requestId, When::NotEmpty),
+    field("capability", &NpcInteractAcceptedEvent::capability),
+    field("arenaCooldownRemainingSeconds", &NpcInteractAcceptedEvent::arenaCooldownRemainingSeconds, When::Positive),
+    field("activityCooldownRemainingSeconds", &NpcInteractAcceptedEvent::activityCooldownRemainingSeconds,
+          When::Positive));
+
+template <>
+inline constexpr auto wireSchema<NpcInteractRejectedEvent> = schema<NpcInteractRejectedEvent>(
+    field("actorId", &NpcInteractRejectedEvent::actorId), field("npcId", &NpcInteractRejectedEvent::npcId),
+    field("requestId", &NpcInteractRejectedEvent::requestId, When::NotEmpty),
+    field("reason", &NpcInteractRejectedEvent::reason));
+
+template <>
+inline constexpr auto wireSchema<NpcSnapshotEvent> = schema<NpcSnapshotEvent>(
+    field("npcId", &NpcSnapshotEvent::npcId), field("floorId", &NpcSnapshotEvent::floorId),
+    field("tileX", &NpcSnapshotEvent::tileX), field("tileY", &NpcSnapshotEvent::tileY),
+    field("spriteId", &NpcSnapshotEvent::spriteId), field("name", &NpcSnapshotEvent::name),
+    field("capability", &NpcSnapshotEvent::capability), field("fromTileX", &NpcSnapshotEvent::fromTileX, When::NotNull),
+    field("fromTileY", &NpcSnapshotEvent::fromTileY, When::NotNull), field("moving", &NpcSnapshotEvent::moving),
+    field("speed", &NpcSnapshotEvent::speed), field("motionSequence", &NpcSnapshotEvent::motionSequence),
+    field("simulationTick", &NpcSnapshotEvent::simulationTick));
 
 QUILL_WIRE_FAMILY(Quest, QUILL_INTENTS_QUEST, QUILL_EVENTS_QUEST)
 
