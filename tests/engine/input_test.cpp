@@ -253,6 +253,20 @@ TEST_F(Input, AReceiverRemovedMidGestureStillGetsTheEndAndStaysAliveUntilThen) {
   EXPECT_TRUE(watch.expired()) << "freed once the gesture ended";
 }
 
+TEST_F(Input, TapsReachTheWorldThroughTheCameraAndTheViewportAboveIt) {
+  addToWorld(std::make_shared<Tappable>("world", log, Vector2(90, 40), Vector2(20, 20)));
+  game->camera().viewport().add(std::make_shared<Tappable>("hud", log, Vector2(0, 0), Vector2(50, 50)));
+  game->update(0);
+  game->camera().viewfinder().setPosition({100, 50});
+  game->camera().viewfinder().setZoom(2);
+  // Screen (404, 306) is world (102, 53): local (12, 13) of the world component.
+  host->pointerDown({1, Vector2(404, 306), PointerDeviceKind::mouse, kPrimaryButton, 0});
+  EXPECT_EQ(log, (Log{"world.down@12,13"}));
+  host->pointerDown({2, Vector2(10, 10), PointerDeviceKind::mouse, kPrimaryButton, 0});
+  EXPECT_EQ(log.back(), "hud.down@10,10") << "viewport children in screen coordinates";
+  EXPECT_TRUE(CameraComponent::currentCameras().empty());
+}
+
 TEST(InputEvents, TextFormsNameTheirFields) {
   auto game = testing::makeMountedGame();
   TapDownEvent down(3, *game, {Vector2(1, 2), PointerDeviceKind::mouse});

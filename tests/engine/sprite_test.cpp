@@ -215,6 +215,17 @@ TEST(Images, AFailedLoadStaysFailedAndAMissingAssetFailsWithNotFound) {
   EXPECT_THROW((void)missing.value(), AssetNotFoundError);
 }
 
+TEST(SpriteAnimation, LoadsItsImageThroughTheCacheOrFailsWithIt) {
+  auto bundle = std::make_shared<MemoryAssetBundle>();
+  bundle->put("assets/images/fx/spark.png", std::string(96, 'x'));
+  Images images("assets/images/", bundle, std::make_shared<CountingDecoder>());
+  const auto loaded = SpriteAnimation::load("fx/spark.png", SpriteAnimationData::sequenced({16, 16}, 0.05), &images);
+  ASSERT_FALSE(loaded.hasError());
+  EXPECT_EQ(loaded.value()->frames().size(), 6u);
+  EXPECT_EQ(loaded.value()->frames()[0].sprite->image(), images.fromCache("fx/spark.png"));
+  EXPECT_TRUE(SpriteAnimation::load("fx/none.png", SpriteAnimationData::sequenced({16, 16}, 0.05), &images).hasError());
+}
+
 TEST(FolderAssetBundle, RefusesPathsThatLeaveTheFolder) {
   FolderAssetBundle bundle("/tmp");
   EXPECT_THROW((void)bundle.load("../etc/passwd"), std::runtime_error);
