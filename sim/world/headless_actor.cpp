@@ -1,0 +1,104 @@
+#include "sim/world/headless_actor.h"
+
+#include <algorithm>
+
+#include "sim/core/numbers.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kMaxLevel = 10000;
+
+std::int64_t stepXp(std::int64_t n) noexcept {
+  if (n < 0) n = 0;
+  return (75 * n * n + 125 * n + 200) / 10;
+}
+
+}  // namespace
+
+std::int64_t characterLevelFromExperience(std::int64_t xp) noexcept {
+  if (xp < 1) return 1;
+  std::int64_t threshold = stepXp(0);
+  std::int64_t level = 1;
+  while (level < kMaxLevel && xp >= threshold) {
+    threshold = saturatingAdd(threshold, stepXp(level));
+    ++level;
+  }
+  return level;
+}
+
+std::int64_t characterExperienceForLevel(std::int64_t level) noexcept {
+  std::int64_t total = 0;
+  for (std::int64_t i = 0; i <= std::min(level, kMaxLevel) - 2; ++i) total = saturatingAdd(total, stepXp(i));
+  return total;
+}
+
+HeadlessActor::HeadlessActor(std::string actorId, std::int64_t floor, double px, double py, HeadlessActorArgs args)
+    : id(std::move(actorId)),
+      name(std::move(args.name)),
+      accountId(std::move(args.accountId)),
+      appearance(std::move(args.appearance)),
+      pvpEnabled(args.pvpEnabled),
+      floorId(floor),
+      x(px),
+      y(py),
+      experience(args.experience),
+      hunterClassId(std::move(args.hunterClassId)),
+      hunterRankId(std::move(args.hunterRankId)),
+      capturedSummonCreatureId(args.capturedSummonCreatureId),
+      outfitProgress(std::move(args.outfitProgress)),
+      forgeCodex(std::move(args.forgeCodex)),
+      forgeSkins(std::move(args.forgeSkins)),
+      gold(args.gold),
+      storyFlags(std::move(args.storyFlags)),
+      dezoduTaskStartTimes(std::move(args.dezoduTaskStartTimes)),
+      activityStartedAtByGiver(std::move(args.activityStartedAtByGiver)),
+      arenaLastMatchAt(args.arenaLastMatchAt),
+      lastPlayerAttackAt(args.lastPlayerAttackAt),
+      lastPlayerKillAt(args.lastPlayerKillAt),
+      pvpWeeklyKills(std::move(args.pvpWeeklyKills)),
+      passiveCooldownReadyAt(std::move(args.passiveCooldownReadyAt)) {
+  const std::int64_t lvl = std::max<std::int64_t>(level(), 1);
+  mana = (lvl - 1) * 10 + 50;
+  maxMana = mana;
+  discoveredTeleportStoneIds.emplace_back("stone_101_101_107");
+  for (std::string& stone : args.discoveredTeleportStoneIds) {
+    if (std::find(discoveredTeleportStoneIds.begin(), discoveredTeleportStoneIds.end(), stone) ==
+        discoveredTeleportStoneIds.end()) {
+      discoveredTeleportStoneIds.push_back(std::move(stone));
+    }
+  }
+}
+
+std::int64_t HeadlessActor::tileX() const noexcept {
+  return saturatingInt(x / 16.0);
+}
+std::int64_t HeadlessActor::tileY() const noexcept {
+  return saturatingInt(y / 16.0);
+}
+
+bool HeadlessActor::storyFlag(std::string_view flag) const {
+  const StoryFlagValue* v = storyFlags.get(std::string(flag));
+  return v != nullptr && std::holds_alternative<bool>(*v) && std::get<bool>(*v);
+}
+
+void HeadlessActor::stopLifeDrain() noexcept {
+  lifeDrainTargetActorId.reset();
+  lifeDrainTargetEntityId.reset();
+  lifeDrainTickSeconds = 0;
+  lifeDrainChannelSeconds = 0;
+}
+
+void HeadlessActor::stopConsumeSoul() noexcept {
+  consumeSoulTargetEntityId.reset();
+  consumeSoulTickSeconds = 0;
+  consumeSoulChannelSeconds = 0;
+}
+
+void HeadlessActor::clearStepContact() noexcept {
+  stepContactSeconds = 0;
+  stepFromX.reset();
+  stepFromY.reset();
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,340 @@
+#pragma once
+// The authoritative state of one simulated world (a server shard, a co-op
+// host or a solo game): its actors, monsters and NPCs, its own floor stores
+// and occupancy grid, per-floor content, spell overlays, clocks, rates,
+// random sources and the queues of events raised outside one intent. Every
+// store is the world's own: two worlds in one process never share doors,
+// claims or floors.
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "imports/coop_world_content.h"
+#include "imports/headless_floors.h"
+#include "sim/core/clock.h"
+#include "sim/core/random.h"
+#include "sim/map/floor_authority_map.h"
+#include "sim/map/floor_collision_store.h"
+#include "sim/map/floor_occupancy_grid.h"
+#include "sim/map/map_signs.h"
+#include "sim/map/move_rules.h"
+#include "sim/map/tile_key.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/sim_message.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/indexed_ordered_map.h"
+#include "sim/world/weather.h"
+#include "sim/world/world_ports.h"
+#include "sim/world/world_rates.h"
+#include "sim/world/world_records.h"
+
+namespace quill::sim {
+
+// The combat-port view of one actor, built fresh on every request.
+struct ActorSnapshot {
+  std::string actorId;
+  std::int64_t floorId = 0;
+  double x = 0;
+  double y = 0;
+  std::optional<std::int64_t> hp;
+  std::optional<std::int64_t> maxHp;
+  double physicalDefensePercent = 0;
+  std::int64_t armor = 0;
+};
+
+struct ThornsOverlayTile {
+  double remainingSeconds = 0;
+  std::int64_t damage = 0;
+  std::string sourceActorId;
+};
+
+enum class ActorOccupancySync { spawn, respawn, teleport, pull, reconcile };
+
+struct WalkQuery {
+  bool allowStairs = true;
+  std::optional<std::string> exceptActorId;
+  std::optional<std::int64_t> exceptMonsterId;
+  std::optional<std::string> exceptNpcId;
+};
+
+struct WorldBuildOptions {
+  // The world's static floors; without it static floor lookups find nothing.
+  std::optional<std::vector<HeadlessFloorEntry>> staticFloorRegistry;
+  // Sources the world does not own; each defaults to one the world owns.
+  Random* random = nullptr;
+  Random* lootRandom = nullptr;
+  Random* weatherRandom = nullptr;
+  const Clock* clock = nullptr;
+  WorldPorts* ports = nullptr;
+};
+
+// How close a step may follow the previous one: the server accepts a step
+// this many seconds before the previous one could have ended, to absorb
+// network jitter and the 50 ms step granularity.
+inline constexpr double kMoveLatencyToleranceSeconds = 0.15;
+
+class HeadlessDungeonState {
+ public:
+  explicit HeadlessDungeonState(WorldBuildOptions options = {});
+  HeadlessDungeonState(const HeadlessDungeonState&) = delete;
+  HeadlessDungeonState& operator=(const HeadlessDungeonState&) = delete;
+
+  // A world with its own stores holding every floor of the content, and the
+  // signs of every floor's zones. Throws what floor registration throws.
+  [[nodiscard]] static std::unique_ptr<HeadlessDungeonState> fromContent(const CoopWorldContent& content,
+                                                                         WorldBuildOptions options = {});
+
+  // ---- Floor facts and static content.
+  FloorCollisionStore collision;
+  FloorAuthorityMap authority{&collision};
+  FloorOccupancyGrid occupancy;
+  std::optional<IndexedOrderedMap<std::int64_t, HeadlessFloorEntry>> staticFloorsById;
+  IndexedOrderedMap<std::int64_t, std::vector<MapSign>> signsByFloor;
+
+  // ---- Actors, NPCs, bots and monsters. Records are held by pointer, so a
+  // reference to one stays valid while others are added.
+  IndexedOrderedMap<std::string, std::unique_ptr<HeadlessActor>> actors;
+  IndexedOrderedMap<std::string, HeadlessNpcSnapshot> npcs;
+  IndexedOrderedMap<std::string, bool> virtualPlayerIds;
+  IndexedOrderedMap<std::int64_t, std::unique_ptr<HeadlessMonsterSnapshot>> monsters;
+  std::int64_t nextEntityId = 1000;
+  std::unordered_set<std::int64_t> monstersDamagedThisTick;
+  IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;
+
+  // ---- Spell overlays by tile.
+  IndexedOrderedMap<FloorTile, double, FloorTileHash> walkBlockOverlays;
+  IndexedOrderedMap<FloorTile, double, FloorTileHash> magicWalls;
+  IndexedOrderedMap<FloorTile, double, FloorTileHash> wildGrowthRoots;
+  IndexedOrderedMap<FloorTile, ThornsOverlayTile, FloorTileHash> thornsOverlays;
+
+  // ---- Clocks, counters and rates.
+  std::int64_t tickCount = 0;
+  double elapsedSeconds = 0;
+  std::int64_t xpBonusPercent = 0;
+  std::int64_t dropBonusPercent = 0;
+
+  // ---- Pending event queues, drained by the world simulation.
+  std::vector<SimEvent> pendingDoorEvents;
+  std::vector<SimEvent> pendingDeathEvents;
+  std::vector<SimEvent> pendingDespawnEvents;
+  std::vector<SimEvent> pendingCombatStatusEvents;
+  std::vector<SimEvent> pendingStunProtectionEvents;
+  std::vector<SimEvent> pendingUniqueProcEvents;
+  std::vector<SimEvent> pendingOverhealShieldEvents;
+
+  [[nodiscard]] Random& random() noexcept { return *_random; }
+  [[nodiscard]] Random& lootRandom() noexcept { return *_lootRandom; }
+  [[nodiscard]] const Clock& clock() const noexcept { return *_clock; }
+  [[nodiscard]] WorldPorts& ports() noexcept { return *_ports; }
+  [[nodiscard]] const WorldPorts& ports() const noexcept { return *_ports; }
+  [[nodiscard]] WeatherState& weather() noexcept { return _weather; }
+  [[nodiscard]] DayNightCycle& dayNight() noexcept { return _dayNight; }
+
+  // ---- Registry.
+  HeadlessActor& addActor(HeadlessActor record);
+  void removeActor(const std::string& actorId);
+  [[nodiscard]] HeadlessActor* actorState(const std::string& actorId);
+  [[nodiscard]] const HeadlessActor* actorState(const std::string& actorId) const;
+  [[nodiscard]] std::optional<ActorSnapshot> actor(const std::string& actorId) const;
+  [[nodiscard]] HeadlessMonsterSnapshot* monster(std::int64_t entityId);
+  [[nodiscard]] const HeadlessMonsterSnapshot* monster(std::int64_t entityId) const;
+  // Ready actors on the floor, over a copy of the registry taken at the call:
+  // actors removed while the caller walks the list are looked up again.
+  [[nodiscard]] std::vector<ActorSnapshot> actorsOnFloor(std::int64_t floorId) const;
+  [[nodiscard]] std::vector<const HeadlessMonsterSnapshot*> monstersOnFloor(std::int64_t floorId) const;
+  [[nodiscard]] bool authorityHasFloor(std::int64_t floorId) const { return authority.hasFloor(floorId); }
+  [[nodiscard]] std::int32_t stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    return authority.stashGidAt(floorId, x, y);
+  }
+  // Registers a monster under its id (a new one from the counter when 0) and
+  // claims its tile. A duplicate id is a broken invariant: std::logic_error.
+  HeadlessMonsterSnapshot& spawnMonster(HeadlessMonsterSnapshot record);
+  void unregisterMonster(std::int64_t entityId);
+  void registerNpc(HeadlessNpcSnapshot npc);
+
+  // ---- Entity ids.
+  std::int64_t reserveEntityId();
+  void reserveEntityIdsThrough(std::int64_t id);
+
+  // ---- Rates and getters.
+  void setWorldRates(const WorldRates& rates) { _worldRates = rates.sanitizedCopy(); }
+  [[nodiscard]] const WorldRates& worldRates() const noexcept { return _worldRates; }
+  [[nodiscard]] std::int64_t experienceRatePercent() const;
+  [[nodiscard]] std::int64_t experienceBonusPercent() const { return experienceRatePercent(); }
+  [[nodiscard]] std::int64_t proficiencyRatePercent() const;
+  [[nodiscard]] std::int64_t dropRatePercent() const;
+  [[nodiscard]] std::int64_t expMultiplier(const std::string& actorId) const;
+  [[nodiscard]] std::int64_t level(const std::string& actorId) const;
+  [[nodiscard]] std::int64_t levelOf(const HeadlessActor& actor) const;
+  [[nodiscard]] std::int64_t gold(const std::string& actorId) const;
+  [[nodiscard]] std::int64_t quillCoins(const std::string& actorId) const;
+
+  // ---- Static floors.
+  [[nodiscard]] const HeadlessFloorEntry* _staticFloor(std::int64_t floorId) const;
+  [[nodiscard]] std::vector<const HeadlessFloorEntry*> _staticFloors() const;
+  [[nodiscard]] const std::vector<HeadlessStairLink>& _stairsOnFloor(std::int64_t floorId) const;
+
+  // ---- Pending queues.
+  [[nodiscard]] std::vector<SimEvent> takePendingDoorEvents() { return take(pendingDoorEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingDeathEvents() { return take(pendingDeathEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingDespawnEvents() { return take(pendingDespawnEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingCombatStatusEvents() { return take(pendingCombatStatusEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingStunProtectionEvents() { return take(pendingStunProtectionEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingUniqueProcEvents() { return take(pendingUniqueProcEvents); }
+  [[nodiscard]] std::vector<SimEvent> takePendingOverhealShieldEvents() { return take(pendingOverhealShieldEvents); }
+  void beginCombatTick() { monstersDamagedThisTick.clear(); }
+
+  // ---- Progression hooks.
+  [[nodiscard]] std::vector<SimEvent> grantExperience(const std::string& actorId, std::int64_t baseExperience,
+                                                      std::int64_t gainedExperience);
+  [[nodiscard]] std::pair<std::vector<SimEvent>, std::int64_t> adminGrantLevels(const std::string& actorId,
+                                                                                std::int64_t levels);
+  void adminSetInvisible(const std::string& actorId, bool invisible);
+  [[nodiscard]] bool storyFlag(const std::string& actorId, std::string_view flag) const;
+  void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
+  [[nodiscard]] std::vector<SimEvent> syncPassageFlags(const std::string& actorId);
+  void stopConsumeSoul(const std::string& actorId);
+
+  // ---- Interest scope.
+  [[nodiscard]] std::vector<std::int64_t> neighboringFloorIdsFor(std::int64_t floorId) const;
+  [[nodiscard]] std::vector<std::int64_t> seeThroughLowerFloorIdsFor(std::int64_t floorId) const;
+  [[nodiscard]] std::vector<std::int64_t> deriveFloorInterestScopeFor(const std::string& actorId) const;
+  [[nodiscard]] std::vector<SimEvent> _interestSnapshotsFor(const std::string& actorId) const;
+  [[nodiscard]] static EntitySnapshotEvent _entitySnapshotEvent(const HeadlessMonsterSnapshot& monster);
+  [[nodiscard]] nlohmann::ordered_json floorDynamicsWireFor(const std::vector<std::int64_t>& floorIds) const;
+  [[nodiscard]] std::vector<std::int64_t> instanceFloorIdsFor(const std::string& actorId) const;
+
+  // ---- Moves.
+  [[nodiscard]] std::vector<SimEvent> applyMoveStart(const MoveStartIntent& intent);
+  [[nodiscard]] double stepPxPerSec(const HeadlessActor& actor) const;
+  [[nodiscard]] double naturalPxPerSec(const HeadlessActor& actor) const;
+  [[nodiscard]] std::vector<SimEvent> _signEventsAfterPlayerStep(const std::string& actorId, std::int64_t floorId,
+                                                                 std::int64_t x, std::int64_t y);
+
+  // ---- Travel.
+  [[nodiscard]] std::vector<SimEvent> applyTravel(const TravelIntent& intent);
+
+  // ---- Walkability and occupancy.
+  [[nodiscard]] bool canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                 const WalkQuery& query = {}) const;
+  [[nodiscard]] bool canCornerCutTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                      bool allowStairs = true) const;
+  [[nodiscard]] bool canMonsterWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y, bool crossesWards = false,
+                                        std::optional<std::int64_t> exceptMonsterId = std::nullopt) const;
+  [[nodiscard]] bool canMonsterCornerCutTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                             bool crossesWards = false) const;
+  [[nodiscard]] bool canMonsterPathTile(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t goalX,
+                                        std::int64_t goalY, bool crossesWards = false) const;
+  [[nodiscard]] bool canNpcWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                    const std::string& npcId) const;
+  [[nodiscard]] bool _isStaticWalkable(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool inBoundsTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] const ObstacleLayer* floorObstacles(std::int64_t floorId) const {
+    return authority.obstaclesFor(floorId);
+  }
+  [[nodiscard]] bool isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    return authority.isStairTile(floorId, x, y);
+  }
+  [[nodiscard]] static std::string _tileKey(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+    return tileKeyText(floorId, x, y);
+  }
+  void ensureFloorMap(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
+
+  void _reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync occasion);
+  void syncActorOccupancy(const std::string& actorId) {
+    _reconcileActorOccupancy(actorId, ActorOccupancySync::reconcile);
+  }
+  bool _trySyncActorOccupancy(const std::string& actorId);
+  void upsertActorPose(const std::string& actorId, std::int64_t floorId, double x, double y);
+  void _clearActorOccupancy(const std::string& actorId) { occupancy.release(actorId); }
+  static void _clearActorStepContact(HeadlessActor& actor) { actor.clearStepContact(); }
+
+  bool tryMoveMonsterToTile(std::int64_t entityId, std::int64_t x, std::int64_t y);
+  bool trySyncMonsterOccupancy(std::int64_t entityId);
+  void _reconcileMonsterOccupancy(std::int64_t entityId);
+  void _clearMonsterOccupancy(std::int64_t entityId);
+  void syncLiveMonsterOccupants(const std::vector<MonsterTileClaim>& monsters);
+  bool tryMoveNpcToTile(const std::string& npcId, std::int64_t x, std::int64_t y);
+  bool trySyncNpcOccupancy(const std::string& npcId);
+  void claimNpcOccupancy(std::int64_t floorId, const std::string& npcId, std::int64_t x, std::int64_t y);
+  [[nodiscard]] std::vector<SimEvent> pushMonstersOffDoorTile(std::int64_t floorId, std::int64_t doorX,
+                                                              std::int64_t doorY, std::int64_t refX, std::int64_t refY);
+
+  // ---- Doors and signs.
+  [[nodiscard]] std::vector<SimEvent> applyToggleDoor(const ToggleDoorIntent& intent);
+  [[nodiscard]] std::optional<std::string> _doorPassRejection(const HeadlessActor& actor, std::int64_t floorId,
+                                                              std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool _isDoorHeldByPlayer(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                         const std::string& moverId) const;
+  [[nodiscard]] bool _isDoorTileOccupied(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] std::vector<SimEvent> _closeDoorsOnPlayerDeath(const HeadlessActor& actor);
+  [[nodiscard]] std::vector<FloorDoorCell> doorsOnFloor(std::int64_t floorId) const {
+    return authority.doorsOnFloor(floorId);
+  }
+  [[nodiscard]] std::int32_t doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    return authority.doorGidAt(floorId, x, y);
+  }
+  [[nodiscard]] std::vector<SimEvent> applyReadSign(const ReadSignIntent& intent);
+  void setSigns(std::int64_t floorId, std::vector<MapSign> signs);
+
+  // ---- Spell overlays and line of fire.
+  void applyWalkBlockOverlay(std::int64_t x, std::int64_t y, std::int64_t floorId, std::int64_t radius, double seconds,
+                             bool blocksProjectiles = false, bool rootsMonsters = false);
+  void applyMagicWallOverlay(std::int64_t x, std::int64_t y, std::int64_t floorId, double seconds);
+  void applyWildGrowthOverlay(std::int64_t x, std::int64_t y, std::int64_t floorId, std::int64_t radius,
+                              double seconds);
+  void applyThornsOverlay(std::int64_t x, std::int64_t y, std::int64_t damage, std::int64_t floorId,
+                          const std::string& sourceActorId, double seconds);
+  void tickSpellOverlays(double dt);
+  [[nodiscard]] bool magicWallAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool isWildGrowthRootedAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool _blocksProjectileTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool projectileLineClear(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                         std::int64_t y1) const;
+  [[nodiscard]] TileXY projectileImpactTile(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                            std::int64_t y1) const;
+  [[nodiscard]] bool lineCrossesFootGap(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                        std::int64_t y1) const;
+  [[nodiscard]] bool isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool _inSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+
+ private:
+  [[nodiscard]] static std::vector<SimEvent> take(std::vector<SimEvent>& queue) {
+    std::vector<SimEvent> out;
+    out.swap(queue);
+    return out;
+  }
+  [[nodiscard]] MoveRejectedEvent rejection(const HeadlessActor& actor, std::string reason) const;
+  [[nodiscard]] std::optional<std::vector<SimEvent>> _rejectMoveStep(HeadlessActor& actor, std::int64_t tileX,
+                                                                     std::int64_t tileY, std::vector<SimEvent>& carried,
+                                                                     const MoveGridStep& step);
+  [[nodiscard]] bool _canEnterTileWithFightStatus(const HeadlessActor& actor, std::int64_t fromFloor,
+                                                  std::int64_t fromX, std::int64_t fromY, std::int64_t toFloor,
+                                                  std::int64_t toX, std::int64_t toY) const;
+  [[nodiscard]] bool _stairEntersNonPvp(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] std::vector<SimEvent> _noteGateWalked(HeadlessActor& actor, std::int64_t x, std::int64_t y);
+  // A free tile for an arriving actor at or beside (x, y), or none.
+  [[nodiscard]] std::optional<TileXY> freeArrivalTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                                      const std::string& actorId) const;
+
+  std::unique_ptr<Random> _ownedRandom;
+  std::unique_ptr<Random> _ownedLootRandom;
+  std::unique_ptr<Random> _ownedWeatherRandom;
+  std::unique_ptr<SystemClock> _ownedClock;
+  std::unique_ptr<WorldPorts> _ownedPorts;
+  Random* _random;
+  Random* _lootRandom;
+  Random* _weatherRandom;
+  const Clock* _clock;
+  WorldPorts* _ports;
+  WorldRates _worldRates;
+  WeatherState _weather;
+  DayNightCycle _dayNight;
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,26 @@
+#pragma once
+// Writes what a list of events says back into the world: absolute values are
+// set, increments added, so the world's records agree with what clients are
+// told. Events of other kinds, and events for actors the world does not
+// hold, are skipped.
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+
+class HeadlessEventApplier {
+ public:
+  explicit HeadlessEventApplier(HeadlessDungeonState& world) : _world(&world) {}
+
+  void apply(const std::vector<SimEvent>& events);
+  void apply(const SimEvent& event);
+
+ private:
+  void moveActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+
+  HeadlessDungeonState* _world;
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,182 @@
+// Spell ground overlays (walk blocks, magic walls, wild growth, thorns), the
+// line-of-fire tests that depend on them, and non-PvP ground.
+#include <algorithm>
+#include <cmath>
+
+#include "dungeon/outdoor_tiles.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+void extend(IndexedOrderedMap<FloorTile, double, FloorTileHash>& map, const FloorTile& key, double seconds) {
+  const double* current = map.get(key);
+  if (seconds > (current == nullptr ? 0.0 : *current)) map.insert_or_assign(key, seconds);
+}
+
+void countDown(IndexedOrderedMap<FloorTile, double, FloorTileHash>& map, double dt) {
+  if (map.empty()) return;
+  std::vector<FloorTile> expired;
+  map.forEach([&](const FloorTile& key, double& left) {
+    left -= dt;
+    if (left <= 1e-9) expired.push_back(key);
+  });
+  for (const FloorTile& key : expired) map.erase(key);
+}
+
+// One unit step of a line walked from tile centre to tile centre. A step
+// through an exact corner names the two tiles beside the corner.
+struct LineStep {
+  TileXY tile;
+  bool corner = false;
+  TileXY sideA{}, sideB{};
+};
+
+std::vector<LineStep> lineSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::vector<LineStep> steps;
+  const std::int64_t dx = x1 - x0;
+  const std::int64_t dy = y1 - y0;
+  const std::int64_t sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+  const std::int64_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+  const std::int64_t nx = dx < 0 ? -dx : dx;
+  const std::int64_t ny = dy < 0 ? -dy : dy;
+  // Integer traversal: compare (ix + 0.5) / nx with (iy + 0.5) / ny exactly.
+  std::int64_t ix = 0;
+  std::int64_t iy = 0;
+  std::int64_t x = x0;
+  std::int64_t y = y0;
+  while (ix < nx || iy < ny) {
+    const std::int64_t lhs = (1 + 2 * ix) * ny;
+    const std::int64_t rhs = (1 + 2 * iy) * nx;
+    if (lhs == rhs) {
+      steps.push_back(LineStep{{x + sx, y + sy}, true, {x + sx, y}, {x, y + sy}});
+      x += sx;
+      y += sy;
+      ++ix;
+      ++iy;
+    } else if (lhs < rhs) {
+      x += sx;
+      ++ix;
+      steps.push_back(LineStep{{x, y}, false, {}, {}});
+    } else {
+      y += sy;
+      ++iy;
+      steps.push_back(LineStep{{x, y}, false, {}, {}});
+    }
+  }
+  return steps;
+}
+
+constexpr std::int64_t kMaxLineTiles = 4096;
+
+bool lineTooLong(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  return absDiff(x0, x1) > kMaxLineTiles || absDiff(y0, y1) > kMaxLineTiles;
+}
+
+}  // namespace
+
+void HeadlessDungeonState::applyWalkBlockOverlay(std::int64_t cx, std::int64_t cy, std::int64_t floorId,
+                                                 std::int64_t radius, double seconds, bool blocksProjectiles,
+                                                 bool rootsMonsters) {
+  radius = std::clamp<std::int64_t>(radius, 0, 12);
+  for (std::int64_t y = cy - radius; y <= cy + radius; ++y) {
+    for (std::int64_t x = cx - radius; x <= cx + radius; ++x) {
+      if (!_isStaticWalkable(floorId, x, y)) continue;
+      const FloorTile key{floorId, x, y};
+      extend(walkBlockOverlays, key, seconds);
+      if (rootsMonsters) extend(wildGrowthRoots, key, seconds);
+      if (blocksProjectiles) extend(magicWalls, key, seconds);
+    }
+  }
+}
+
+void HeadlessDungeonState::applyMagicWallOverlay(std::int64_t x, std::int64_t y, std::int64_t floorId, double seconds) {
+  applyWalkBlockOverlay(x, y, floorId, 0, seconds, true, false);
+}
+
+void HeadlessDungeonState::applyWildGrowthOverlay(std::int64_t x, std::int64_t y, std::int64_t floorId,
+                                                  std::int64_t radius, double seconds) {
+  applyWalkBlockOverlay(x, y, floorId, radius, seconds, false, true);
+}
+
+void HeadlessDungeonState::applyThornsOverlay(std::int64_t x, std::int64_t y, std::int64_t damage, std::int64_t floorId,
+                                              const std::string& sourceActorId, double seconds) {
+  if (!_isStaticWalkable(floorId, x, y)) return;
+  const FloorTile key{floorId, x, y};
+  const ThornsOverlayTile* current = thornsOverlays.get(key);
+  if (current != nullptr && current->remainingSeconds >= seconds) return;
+  thornsOverlays.insert_or_assign(key, ThornsOverlayTile{seconds, damage, sourceActorId});
+}
+
+void HeadlessDungeonState::tickSpellOverlays(double dt) {
+  countDown(walkBlockOverlays, dt);
+  countDown(wildGrowthRoots, dt);
+  countDown(magicWalls, dt);
+}
+
+bool HeadlessDungeonState::magicWallAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  return !magicWalls.empty() && magicWalls.contains(FloorTile{floorId, x, y});
+}
+
+bool HeadlessDungeonState::isWildGrowthRootedAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  return !wildGrowthRoots.empty() && wildGrowthRoots.contains(FloorTile{floorId, x, y});
+}
+
+bool HeadlessDungeonState::_blocksProjectileTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  if (magicWallAt(floorId, x, y)) return true;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer != nullptr && layer->blocksProjectile(x, y);
+}
+
+bool HeadlessDungeonState::projectileLineClear(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                               std::int64_t y1) const {
+  if (x0 == x1 && y0 == y1) return true;
+  if (lineTooLong(x0, y0, x1, y1)) return false;
+  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
+    if (s.corner && _blocksProjectileTile(floorId, s.sideA.x, s.sideA.y) &&
+        _blocksProjectileTile(floorId, s.sideB.x, s.sideB.y)) {
+      return false;
+    }
+    const bool destination = s.tile.x == x1 && s.tile.y == y1;
+    if (!destination && _blocksProjectileTile(floorId, s.tile.x, s.tile.y)) return false;
+  }
+  return true;
+}
+
+TileXY HeadlessDungeonState::projectileImpactTile(std::int64_t floorId, std::int64_t x0, std::int64_t y0,
+                                                  std::int64_t x1, std::int64_t y1) const {
+  if ((x0 == x1 && y0 == y1) || lineTooLong(x0, y0, x1, y1)) return TileXY{x0, y0};
+  TileXY last{x0, y0};
+  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
+    const bool cornerBlocked = s.corner && _blocksProjectileTile(floorId, s.sideA.x, s.sideA.y) &&
+                               _blocksProjectileTile(floorId, s.sideB.x, s.sideB.y);
+    if (cornerBlocked || _blocksProjectileTile(floorId, s.tile.x, s.tile.y)) return last;
+    last = s.tile;
+  }
+  return TileXY{x1, y1};
+}
+
+bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                              std::int64_t y1) const {
+  if ((x0 == x1 && y0 == y1) || lineTooLong(x0, y0, x1, y1)) return false;
+  const auto gap = [&](const TileXY& t) {
+    if (t.x == x1 && t.y == y1) return false;
+    if (WorldGids::isDoorGid(authority.doorGidAt(floorId, t.x, t.y))) return false;
+    return !canMonsterPathTile(floorId, t.x, t.y, x1, y1) && !_blocksProjectileTile(floorId, t.x, t.y);
+  };
+  for (const LineStep& s : lineSteps(x0, y0, x1, y1)) {
+    if (s.corner && (gap(s.sideA) || gap(s.sideB))) return true;
+    if (gap(s.tile)) return true;
+  }
+  return false;
+}
+
+bool HeadlessDungeonState::isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  return authority.isNonPvpTile(floorId, x, y) || _inSanctuary(floorId, x, y);
+}
+
+bool HeadlessDungeonState::_inSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  return _ports->inQuestMasterSanctuary(floorId, x, y) || _ports->inHarbourSanctuary(floorId, x, y);
+}
+
+}  // namespace quill::sim

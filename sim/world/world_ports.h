@@ -1,0 +1,63 @@
+#pragma once
+// What the world asks of rule families that are built elsewhere: character
+// progress, quest-master waygates and sanctuaries, the harbour sanctuary, the
+// arena, instance entrances, story lore and NPCs, ward glyphs, passage flags.
+// The defaults are the neutral answers for absent data (no gate tracked, no
+// sanctuary, no arena lock, no locked entrance, no story events), except the
+// level curve, whose formula is fixed and every rule of the world needs.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+class WorldPorts {
+ public:
+  virtual ~WorldPorts() = default;
+
+  // Character progress.
+  [[nodiscard]] virtual std::int64_t levelFromExperience(std::int64_t experience) const;
+  [[nodiscard]] virtual std::int64_t experienceForLevel(std::int64_t level) const;
+  // Walk speed inputs beyond the level: flat bonus from equipment, haste and
+  // passive percents from spells, skills and unique items. None by default.
+  [[nodiscard]] virtual double equipmentSpeedBonusPxPerSec(const HeadlessActor& actor) const;
+  [[nodiscard]] virtual double hasteSpeedPercent(const HeadlessActor& actor) const;
+  [[nodiscard]] virtual double passiveSpeedPercent(const HeadlessActor& actor) const;
+
+  // Quest masters: a walked gate their waygates depend on, and sanctuaries.
+  [[nodiscard]] virtual bool walkedGateTracked(std::int64_t floorId, std::int64_t requiredLevel) const;
+  [[nodiscard]] virtual bool inQuestMasterSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] virtual bool inHarbourSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  // Passage flags an actor should hold given its story, floor and tile.
+  [[nodiscard]] virtual std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const;
+
+  // Arena matches.
+  [[nodiscard]] virtual bool arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,
+                                                        std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] virtual bool arenaBlocksTravel(const HeadlessDungeonState& world, const std::string& actorId,
+                                               std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+
+  // Instance entrances: the level still missing to enter at that tile.
+  [[nodiscard]] virtual std::optional<std::int64_t> lockedTeleportLevelAt(const HeadlessDungeonState& world,
+                                                                          const HeadlessActor& actor,
+                                                                          std::int64_t floorId, std::int64_t x,
+                                                                          std::int64_t y) const;
+  // The level an instance-opening stair's class requires (1 when unknown).
+  [[nodiscard]] virtual std::int64_t requiredLevelForClass(const std::string& classId) const;
+
+  // Story: what approaching a lore sign does, the NPC snapshots an actor is
+  // sent after a jump, and ward glyphs that bar monsters.
+  [[nodiscard]] virtual std::vector<SimEvent> onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,
+                                                               const std::string& loreId);
+  [[nodiscard]] virtual std::vector<SimEvent> npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
+                                                                           const std::string& actorId) const;
+  [[nodiscard]] virtual bool wardGlyphBlocksMonster(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+};
+
+}  // namespace quill::sim

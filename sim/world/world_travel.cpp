@@ -1,0 +1,119 @@
+// Travel between floors (and the one-tile hop on a floor) through stairs and
+// teleport pads: the world's checks around the travel rules, then the move.
+#include <algorithm>
+
+#include "sim/map/level_gates.h"
+#include "sim/map/move_rules.h"
+#include "sim/map/travel_authority.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+class HeadlessTravelPorts final : public TravelAuthorityPorts {
+ public:
+  HeadlessTravelPorts(const HeadlessDungeonState& world, const HeadlessActor& actor) : _world(world), _actor(actor) {}
+  const std::string& actorId() const override { return _actor.id; }
+  std::int64_t actorFloorId() const override { return _actor.floorId; }
+  std::int64_t actorTileX() const override { return _actor.tileX(); }
+  std::int64_t actorTileY() const override { return _actor.tileY(); }
+  bool canWalkTile(std::int64_t f, std::int64_t x, std::int64_t y) const override {
+    return _world.canWalkTile(f, x, y, WalkQuery{.exceptActorId = _actor.id});
+  }
+  bool isNonPvpTile(std::int64_t f, std::int64_t x, std::int64_t y) const override {
+    return _world.isNonPvpTile(f, x, y);
+  }
+  const ObstacleLayer* obstacles(std::int64_t f) const override { return _world.floorObstacles(f); }
+  const HeadlessFloorEntry* registeredFloor(std::int64_t f) const override { return _world._staticFloor(f); }
+  const std::vector<HeadlessStairLink>& stairsOnFloor(std::int64_t f) const override {
+    return _world._stairsOnFloor(f);
+  }
+  bool isOccupiedByOther(std::int64_t f, std::int64_t x, std::int64_t y) const override {
+    const std::string* occupant = _world.occupancy.occupantAt(f, x, y);
+    return occupant != nullptr && *occupant != _actor.id;
+  }
+  std::optional<TravelInstanceView> generatedInstance() const override { return std::nullopt; }
+  std::optional<TravelInstancePortal> activeInstancePortal() const override { return std::nullopt; }
+
+ private:
+  const HeadlessDungeonState& _world;
+  const HeadlessActor& _actor;
+};
+
+void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& intent) {
+  HeadlessActor* found = actorState(intent.actorId);
+  if (found == nullptr) return {};
+  HeadlessActor& a = *found;
+  const auto reject = [&](std::string reason) {
+    return std::vector<SimEvent>{SimEvent(rejection(a, std::move(reason)))};
+  };
+  // The dead do not take stairs; they respawn.
+  if (a.hp <= 0) return reject(MoveReasons::kDead);
+  const bool sameFloor = intent.floorId == a.floorId;
+  double hopSpeed = 0;
+  if (sameFloor) {
+    // A hop on the floor is a step by another name: it passes every gate a
+    // walk passes, so it cannot slip past a snare, a stun, a sealed passage
+    // or the step rate.
+    if (a.isSnared()) return reject(MoveReasons::kSnared);
+    if (a.isStunned()) return reject(MoveReasons::kStunned);
+    if (a.isFrozen()) return reject(MoveReasons::kFrozen);
+    hopSpeed = stepPxPerSec(a);
+    if (!(hopSpeed > 0)) return reject(MoveReasons::kImmobile);
+    if (elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kTooFast);
+    if (safeChebyshev(a.tileX(), a.tileY(), intent.toX, intent.toY) <= 1) {
+      if (_ports->arenaBlocksMoveDestination(*this, a.id, a.floorId, intent.toX, intent.toY)) {
+        return reject(MoveReasons::kArenaLocked);
+      }
+      if (auto reason = _doorPassRejection(a, a.floorId, intent.toX, intent.toY)) return reject(std::move(*reason));
+      if (auto level = _ports->lockedTeleportLevelAt(*this, a, a.floorId, intent.toX, intent.toY)) {
+        return reject(LevelGateRules::rejectionReason(*level));
+      }
+    }
+  }
+  if (_ports->arenaBlocksTravel(*this, a.id, intent.floorId, intent.toX, intent.toY)) return {};
+  // The level an instance-opening stair under the actor requires.
+  for (const HeadlessStairLink& link : _stairsOnFloor(a.floorId)) {
+    if (link.x != a.tileX() || link.y != a.tileY() || link.toFloor != intent.floorId || !link.opensInstance) continue;
+    const std::int64_t required = _ports->requiredLevelForClass(*link.opensInstance);
+    if (levelOf(a) < required) return reject(LevelGateRules::rejectionReason(required));
+    break;
+  }
+  const HeadlessTravelPorts ports(*this, a);
+  const auto resolution = TravelAuthority::validate(intent, ports);
+  if (!resolution) return {};
+  const bool destinationNonPvp =
+      resolution->entersNonPvp || isNonPvpTile(resolution->floorId, resolution->toX, resolution->toY);
+  if (a.hasFightStatus() && (isNonPvpTile(a.floorId, a.tileX(), a.tileY()) || destinationNonPvp)) {
+    return reject(MoveReasons::kFightStatus);
+  }
+  if (sameFloor) {
+    const bool diagonal = resolution->toX != a.tileX() && resolution->toY != a.tileY();
+    const bool moved = resolution->toX != a.tileX() || resolution->toY != a.tileY();
+    a.moveReadyAtSeconds = std::max(a.moveReadyAtSeconds, elapsedSeconds - kMoveLatencyToleranceSeconds) +
+                           (moved ? stepDurationSeconds(hopSpeed, diagonal) : 0.0);
+  }
+  a.floorId = resolution->floorId;
+  a.x = static_cast<double>(resolution->toX) * 16.0;
+  a.y = static_cast<double>(resolution->toY) * 16.0;
+  const double cooldown = resolution->spellCooldown ? 1.0 : 0.0;
+  if (cooldown > 0) {
+    for (auto& [spell, left] : a.spellCooldowns) left = std::max(left, cooldown);
+  }
+  a.clearStepContact();
+  _reconcileActorOccupancy(a.id, ActorOccupancySync::teleport);
+
+  std::vector<SimEvent> events{
+      SimEvent(TravelEvent{a.id, resolution->floorId, resolution->toX, resolution->toY, cooldown, {}, {}})};
+  appendAll(events, _interestSnapshotsFor(a.id));
+  appendAll(events, _signEventsAfterPlayerStep(a.id, a.floorId, resolution->toX, resolution->toY));
+  return events;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,297 @@
+// Walk tests for every kind of walker and the bookkeeping that keeps the
+// occupancy grid in step with actors, monsters and NPCs.
+#include <algorithm>
+#include <cmath>
+
+#include "dungeon/outdoor_tiles.h"
+#include "sim/core/numbers.h"
+#include "sim/map/door_rules.h"
+#include "sim/map/landings.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+bool isSecondPairDoor(std::int32_t g) {
+  return g == WorldGids::kDoorClosedSecond || g == WorldGids::kDoorOpenSecond;
+}
+
+bool occupantIs(const std::string& occupant, std::string_view prefix, std::string_view id) {
+  return occupant.size() == prefix.size() + id.size() && occupant.starts_with(prefix) &&
+         std::string_view(occupant).substr(prefix.size()) == id;
+}
+
+std::int64_t pixelToTile(double px) {
+  return saturatingInt(px / 16.0);
+}
+
+}  // namespace
+
+bool HeadlessDungeonState::canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y, const WalkQuery& q) const {
+  if (!q.allowStairs && authority.isStairTile(floorId, x, y)) return false;
+  if (!walkBlockOverlays.empty() && walkBlockOverlays.contains(FloorTile{floorId, x, y})) return false;
+  if (const ObstacleLayer* layer = floorObstacles(floorId); layer != nullptr && !layer->isWalkable(x, y)) return false;
+  if (const std::string* occupant = occupancy.occupantAt(floorId, x, y)) {
+    if (q.exceptActorId && *occupant == *q.exceptActorId) return true;
+    if (q.exceptMonsterId && occupantIs(*occupant, "monster:", std::to_string(*q.exceptMonsterId))) return true;
+    if (q.exceptNpcId && occupantIs(*occupant, "npc:", *q.exceptNpcId)) return true;
+    return false;
+  }
+  if (isSecondPairDoor(authority.doorGidAt(floorId, x, y))) {
+    return q.exceptActorId && actors.contains(*q.exceptActorId);
+  }
+  return true;
+}
+
+bool HeadlessDungeonState::canCornerCutTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                            bool allowStairs) const {
+  if (!allowStairs && authority.isStairTile(floorId, x, y)) return false;
+  if (!walkBlockOverlays.empty() && walkBlockOverlays.contains(FloorTile{floorId, x, y})) return false;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer == nullptr || layer->isWalkable(x, y);
+}
+
+bool HeadlessDungeonState::_isStaticWalkable(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer == nullptr || layer->isWalkable(x, y);
+}
+
+bool HeadlessDungeonState::inBoundsTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  return layer == nullptr || layer->inBounds(x, y);
+}
+
+bool HeadlessDungeonState::canMonsterWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y, bool crossesWards,
+                                              std::optional<std::int64_t> exceptMonsterId) const {
+  if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
+  if (_inSanctuary(floorId, x, y)) return false;
+  if (!crossesWards && _ports->wardGlyphBlocksMonster(floorId, x, y)) return false;
+  return canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false, .exceptMonsterId = exceptMonsterId});
+}
+
+bool HeadlessDungeonState::canMonsterCornerCutTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                                   bool crossesWards) const {
+  if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
+  if (_inSanctuary(floorId, x, y)) return false;
+  if (!crossesWards && _ports->wardGlyphBlocksMonster(floorId, x, y)) return false;
+  return canCornerCutTile(floorId, x, y, false);
+}
+
+bool HeadlessDungeonState::canMonsterPathTile(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t goalX,
+                                              std::int64_t goalY, bool crossesWards) const {
+  const std::int32_t gid = authority.doorGidAt(floorId, x, y);
+  if (isSecondPairDoor(gid)) return false;
+  // A path may end in an open doorway where its target stands.
+  if (x == goalX && y == goalY && gid == WorldGids::kDoorOpen) return canCornerCutTile(floorId, x, y, false);
+  return canMonsterCornerCutTile(floorId, x, y, crossesWards);
+}
+
+bool HeadlessDungeonState::canNpcWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                          const std::string& npcId) const {
+  if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
+  return canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false, .exceptNpcId = npcId});
+}
+
+void HeadlessDungeonState::ensureFloorMap(std::int64_t floorId, const CachedFloorMap& map,
+                                          std::vector<LevelGate> levelGates) {
+  if (authority.hasFloor(floorId)) return;
+  collision.registerFloor(floorId, map, levelGates);
+  authority.registerFloor(floorId, map, std::move(levelGates));
+}
+
+std::optional<TileXY> HeadlessDungeonState::freeArrivalTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                                            const std::string& actorId) const {
+  const WalkQuery query{.exceptActorId = actorId};
+  const auto standable = [&](std::int64_t tx, std::int64_t ty) { return canWalkTile(floorId, tx, ty, query); };
+  if (standable(x, y)) return TileXY{x, y};
+  return stairAdjacentFreeLanding(standable, x, y, StairFacing::north);
+}
+
+void HeadlessDungeonState::_reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync occasion) {
+  occupancy.release(actorId);
+  const HeadlessActor* a = actorState(actorId);
+  if (a == nullptr || a->hp <= 0 || a->invisible) return;
+  const std::int64_t tx = a->tileX();
+  const std::int64_t ty = a->tileY();
+  switch (occasion) {
+    case ActorOccupancySync::spawn:
+      occupancy.claimForSpawn(a->floorId, actorId, tx, ty);
+      break;
+    case ActorOccupancySync::respawn:
+    case ActorOccupancySync::teleport:
+    case ActorOccupancySync::pull:
+      occupancy.claimForTeleport(a->floorId, actorId, tx, ty);
+      break;
+    case ActorOccupancySync::reconcile:
+      occupancy.reconcileAuthoritativeOccupancy(a->floorId, actorId, tx, ty);
+      break;
+  }
+}
+
+bool HeadlessDungeonState::_trySyncActorOccupancy(const std::string& actorId) {
+  HeadlessActor* a = actorState(actorId);
+  if (a == nullptr) return false;
+  if (a->hp <= 0 || a->invisible) {
+    occupancy.release(actorId);
+    return true;
+  }
+  if (occupancy.tryMoveOccupant(a->floorId, actorId, a->tileX(), a->tileY())) return true;
+  if (const FloorTile* claimed = occupancy.positionOf(actorId)) {
+    a->floorId = claimed->floorId;
+    a->x = static_cast<double>(claimed->x) * 16.0;
+    a->y = static_cast<double>(claimed->y) * 16.0;
+    a->clearStepContact();
+  }
+  return false;
+}
+
+void HeadlessDungeonState::upsertActorPose(const std::string& actorId, std::int64_t floorId, double x, double y) {
+  HeadlessActor* a = actorState(actorId);
+  if (a == nullptr) {
+    addActor(HeadlessActor(actorId, floorId, x, y));
+    return;
+  }
+  a->floorId = floorId;
+  a->x = x;
+  a->y = y;
+  a->clearStepContact();
+  (void)_trySyncActorOccupancy(actorId);
+}
+
+void HeadlessDungeonState::_reconcileMonsterOccupancy(std::int64_t entityId) {
+  const std::string id = "monster:" + std::to_string(entityId);
+  occupancy.release(id);
+  const HeadlessMonsterSnapshot* m = monster(entityId);
+  if (m == nullptr || !m->alive) return;
+  occupancy.reconcileAuthoritativeOccupancy(m->floorId, id, pixelToTile(m->x), pixelToTile(m->y), true);
+}
+
+bool HeadlessDungeonState::trySyncMonsterOccupancy(std::int64_t entityId) {
+  const std::string id = "monster:" + std::to_string(entityId);
+  const HeadlessMonsterSnapshot* m = monster(entityId);
+  if (m == nullptr || !m->alive) {
+    occupancy.release(id);
+    return true;
+  }
+  return occupancy.tryMoveOccupant(m->floorId, id, pixelToTile(m->x), pixelToTile(m->y),
+                                   OccupantFlags{.monster = true});
+}
+
+bool HeadlessDungeonState::tryMoveMonsterToTile(std::int64_t entityId, std::int64_t x, std::int64_t y) {
+  HeadlessMonsterSnapshot* m = monster(entityId);
+  if (m == nullptr || !m->alive) return false;
+  const double keptX = m->x;
+  const double keptY = m->y;
+  m->x = static_cast<double>(x) * 16.0;
+  m->y = static_cast<double>(y) * 16.0;
+  if (trySyncMonsterOccupancy(entityId)) return true;
+  m->x = keptX;
+  m->y = keptY;
+  return false;
+}
+
+void HeadlessDungeonState::_clearMonsterOccupancy(std::int64_t entityId) {
+  occupancy.release("monster:" + std::to_string(entityId));
+}
+
+void HeadlessDungeonState::syncLiveMonsterOccupants(const std::vector<MonsterTileClaim>& live) {
+  occupancy.replaceMonsters(live);
+}
+
+void HeadlessDungeonState::claimNpcOccupancy(std::int64_t floorId, const std::string& npcId, std::int64_t x,
+                                             std::int64_t y) {
+  occupancy.claimForSpawn(floorId, "npc:" + npcId, x, y, true);
+}
+
+bool HeadlessDungeonState::trySyncNpcOccupancy(const std::string& npcId) {
+  const std::string id = "npc:" + npcId;
+  const HeadlessNpcSnapshot* npc = npcs.get(npcId);
+  if (npc == nullptr) {
+    occupancy.release(id);
+    return true;
+  }
+  return occupancy.tryMoveOccupant(npc->floorId, id, npc->tileX, npc->tileY, OccupantFlags{.npc = true});
+}
+
+bool HeadlessDungeonState::tryMoveNpcToTile(const std::string& npcId, std::int64_t x, std::int64_t y) {
+  HeadlessNpcSnapshot* npc = npcs.get(npcId);
+  if (npc == nullptr) return false;
+  const std::int64_t keptX = npc->tileX;
+  const std::int64_t keptY = npc->tileY;
+  npc->tileX = x;
+  npc->tileY = y;
+  if (trySyncNpcOccupancy(npcId)) return true;
+  npc->tileX = keptX;
+  npc->tileY = keptY;
+  return false;
+}
+
+std::vector<SimEvent> HeadlessDungeonState::pushMonstersOffDoorTile(std::int64_t floorId, std::int64_t doorX,
+                                                                    std::int64_t doorY, std::int64_t refX,
+                                                                    std::int64_t refY) {
+  const auto isDoor = [&](std::int64_t x, std::int64_t y) {
+    return WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y));
+  };
+  const DoorKind kind = DoorFacing::kindAt(doorX, doorY, isDoor, floorObstacles(floorId));
+  const auto [a, b] = DoorFacing::approachTiles(doorX, doorY, kind);
+  std::vector<TileXY> approach{a, b};
+  std::stable_sort(approach.begin(), approach.end(), [&](const TileXY& p, const TileXY& q) {
+    return absDiff(p.x, refX) + absDiff(p.y, refY) > absDiff(q.x, refX) + absDiff(q.y, refY);
+  });
+  std::vector<TileXY> candidates = approach;
+  for (const TileXY& d : {TileXY{0, -1}, TileXY{0, 1}, TileXY{-1, 0}, TileXY{1, 0}}) {
+    candidates.push_back(TileXY{doorX + d.x, doorY + d.y});
+  }
+  std::vector<std::int64_t> onDoor;
+  monsters.forEach([&](std::int64_t id, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    if (m->alive && m->floorId == floorId && pixelToTile(m->x) == doorX && pixelToTile(m->y) == doorY) {
+      onDoor.push_back(id);
+    }
+  });
+  std::vector<SimEvent> events;
+  for (std::int64_t id : onDoor) {
+    HeadlessMonsterSnapshot* m = monster(id);
+    if (m == nullptr) continue;
+    std::optional<TileXY> dest;
+    for (const TileXY& c : candidates) {
+      if ((c.x == doorX && c.y == doorY) || isDoor(c.x, c.y)) continue;
+      if (canWalkTile(floorId, c.x, c.y, WalkQuery{.exceptMonsterId = id})) {
+        dest = c;
+        break;
+      }
+    }
+    if (!dest && !isDoor(approach.front().x, approach.front().y) &&
+        inBoundsTile(floorId, approach.front().x, approach.front().y)) {
+      dest = approach.front();
+    }
+    if (!dest) continue;
+    const double oldX = m->x;
+    const double oldY = m->y;
+    m->x = static_cast<double>(dest->x) * 16.0;
+    m->y = static_cast<double>(dest->y) * 16.0;
+    _reconcileMonsterOccupancy(id);
+    const double dx = m->x - oldX;
+    const double dy = m->y - oldY;
+    EntitySnapshotEvent e;
+    e.entityId = id;
+    e.floorId = floorId;
+    e.worldX = m->x;
+    e.worldY = m->y;
+    e.hp = m->hp;
+    e.maxHp = m->maxHp;
+    e.alive = m->alive;
+    e.spriteId = m->spriteId;
+    e.name = m->name;
+    e.fromX = oldX;
+    e.fromY = oldY;
+    e.dirX = dx > 0 ? 1 : (dx < 0 ? -1 : 0);
+    e.dirY = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
+    e.speed = std::hypot(dx, dy) / 0.2;
+    e.moving = true;
+    e.forceLongSlide = true;
+    events.emplace_back(std::move(e));
+  }
+  return events;
+}
+
+}  // namespace quill::sim
