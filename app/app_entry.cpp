@@ -1,0 +1,3 @@
+extern "C" int quillmoor_app_placeholder() {
+  return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The interface sounds of the shell's controls. The audio engine installs the
+// player; until then the sounds are counted but silent, so the rules of when
+// a click plays hold (and are tested) without sound.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quill::client {
+
+class GameSfx {
+ public:
+  using Player = std::function<void(std::string_view key)>;
+  using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
+
+  static void setPlayer(Player player);
+  static void setClock(Clock clock);
+
+  // Plays an interface sound ("ui/click", "ui/toggle_on", ...).
+  static void ui(std::string_view key);
+  // How many interface sounds were played in this run.
+  [[nodiscard]] static std::uint64_t uiSoundsPlayed();
+
+  // Runs the action, then the click unless the action played an interface
+  // sound itself; a failing action still clicks, and its failure passes on.
+  [[nodiscard]] static std::function<void()> withClick(std::function<void()> action);
+  template <class T>
+  [[nodiscard]] static std::function<void(T)> withClickOn(std::function<void(T)> action) {
+    if (!action) return {};
+    return [action](T value) { withClick([&] { action(value); })(); };
+  }
+  // Plays the toggle sound for the new value, then calls the setter.
+  [[nodiscard]] static std::function<void(bool)> withToggle(std::function<void(bool)> setter);
+  // "ui/slider_tick", at most once per 70 milliseconds.
+  static void sliderTick();
+
+ private:
+  static std::int64_t now();
+};
+
+}  // namespace quill::client
