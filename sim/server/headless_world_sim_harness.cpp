@@ -1,0 +1,25 @@
+#include "sim/server/headless_world_sim_harness.h"
+
+#include "sim/protocol/messages_session.h"
+
+namespace quill::sim {
+
+HeadlessWorldSimHarness::HeadlessWorldSimHarness(std::unique_ptr<HeadlessDungeonState> world)
+    : _world(std::move(world)), _sim(*_world), _applier(*_world) {}
+
+std::vector<SimEvent> HeadlessWorldSimHarness::submit(const SimIntent& intent) {
+  // A combat sheet goes straight onto the actor's sheet, never through the
+  // facade; the world keeps no sheets until the combat rules arrive.
+  if (intent.is<CombatSheetIntent>()) return {};
+  std::vector<SimEvent> events = _sim.submitIntent(intent);
+  _applier.apply(events);
+  return events;
+}
+
+std::vector<SimEvent> HeadlessWorldSimHarness::tick(double dt) {
+  std::vector<SimEvent> events = _sim.tick(dt);
+  _applier.apply(events);
+  return events;
+}
+
+}  // namespace quill::sim

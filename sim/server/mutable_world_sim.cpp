@@ -1,0 +1,131 @@
+#include "sim/server/mutable_world_sim.h"
+
+#include <algorithm>
+
+#include "sim/map/move_rules.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+
+namespace quill::sim {
+namespace {
+
+void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+  if (into.empty()) {
+    into = std::move(from);
+    return;
+  }
+  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+std::vector<SimEvent> beginCombatTick(MutableWorldSim& sim, double) {
+  sim.world().beginCombatTick();
+  return {};
+}
+
+std::vector<SimEvent> spellOverlays(MutableWorldSim& sim, double dt) {
+  sim.world().tickSpellOverlays(dt);
+  return {};
+}
+
+// The part of the monster pass that concerns walking players: the contact
+// window of each actor's current step runs out, and then its origin is gone.
+std::vector<SimEvent> stepContacts(MutableWorldSim& sim, double dt) {
+  sim.world().actors.forEach([dt](const std::string&, std::unique_ptr<HeadlessActor>& a) {
+    if (a->stepContactSeconds <= 0) return;
+    a->stepContactSeconds = std::max(0.0, a->stepContactSeconds - dt);
+    if (a->stepContactSeconds == 0) {
+      a->stepFromX.reset();
+      a->stepFromY.reset();
+    }
+  });
+  return {};
+}
+
+std::vector<SimEvent> elapsed(MutableWorldSim& sim, double dt) {
+  sim.world().elapsedSeconds += dt;
+  return {};
+}
+
+std::vector<SimEvent> weather(MutableWorldSim& sim, double dt) {
+  std::vector<SimEvent> events;
+  for (LandWeatherEvent& e : WeatherAuthority::tick(sim.world().weather(), dt)) events.emplace_back(std::move(e));
+  return events;
+}
+
+}  // namespace
+
+MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
+  setTickStep(TickStage::beginCombatTick, &beginCombatTick);
+  setTickStep(TickStage::spellOverlays, &spellOverlays);
+  setTickStep(TickStage::monsters, &stepContacts);
+  setTickStep(TickStage::elapsedSeconds, &elapsed);
+  setTickStep(TickStage::weather, &weather);
+}
+
+std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& intent) {
+  HeadlessActor* a = _world->actorState(intent.actorId);
+  if (a == nullptr) return {};
+  a->stopConsumeSoul();
+  // A request not newer than the last one served is a reordered or replayed
+  // packet; sequence 1 starts a new run (a reconnected client counts afresh).
+  if (intent.moveSeq > 1 && intent.moveSeq <= a->lastMoveSeq) {
+    return {SimEvent(
+        MoveRejectedEvent{a->id, a->floorId, a->tileX(), a->tileY(), MoveReasons::kOutOfOrder, intent.moveSeq})};
+  }
+  if (intent.moveSeq > 0) a->lastMoveSeq = intent.moveSeq;
+  return stampMoveRejections(_world->applyMoveStart(intent), intent);
+}
+
+std::vector<SimEvent> MutableWorldSim::submitIntent(const SimIntent& intent) {
+  std::vector<SimEvent> events;
+  if (const IntentRoute route = _routes[static_cast<std::size_t>(intent.kind())]) {
+    events = route(*this, intent);
+  } else if (const auto* move = intent.as<MoveStartIntent>()) {
+    events = routeMoveStart(*move);
+  } else if (const auto* travel = intent.as<TravelIntent>()) {
+    _world->stopConsumeSoul(travel->actorId);
+    events = _world->applyTravel(*travel);
+  } else if (const auto* toggle = intent.as<ToggleDoorIntent>()) {
+    events = _world->applyToggleDoor(*toggle);
+  } else if (const auto* read = intent.as<ReadSignIntent>()) {
+    events = _world->applyReadSign(*read);
+  } else if (const auto* beat = intent.as<HeartbeatIntent>()) {
+    events.emplace_back(HeartbeatAckEvent{beat->actorId});
+  }
+  return takeEvents(std::move(events));
+}
+
+std::vector<SimEvent> MutableWorldSim::tick(double dt) {
+  ++_world->tickCount;
+  std::vector<SimEvent> events;
+  for (const TickStep step : _steps) {
+    if (step != nullptr) appendAll(events, step(*this, dt));
+  }
+  return takeEvents(std::move(events));
+}
+
+std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) {
+  HeadlessDungeonState& w = *_world;
+  appendAll(events, w.takePendingDoorEvents());
+  appendAll(events, w.takePendingDespawnEvents());
+  appendAll(events, w.takePendingDeathEvents());
+  appendAll(events, w.takePendingCombatStatusEvents());
+  appendAll(events, w.takePendingOverhealShieldEvents());
+  appendAll(events, w.takePendingStunProtectionEvents());
+  appendAll(events, w.takePendingUniqueProcEvents());
+  // Closing empty instances and dungeon timer visibility follow here once
+  // the world holds instances.
+  for (SimEvent& e : events) {
+    const auto* travel = e.as<TravelEvent>();
+    if (travel == nullptr || (travel->hp && travel->maxHp)) continue;
+    const HeadlessActor* a = w.actorState(travel->actorId);
+    if (a == nullptr) continue;
+    TravelEvent filled = *travel;
+    filled.hp = a->hp;
+    filled.maxHp = a->maxHp;
+    e = SimEvent(std::move(filled));
+  }
+  return events;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,83 @@
+#pragma once
+// The world simulation facade: the one entry through which intents reach a
+// world and through which the world advances. It routes each intent to its
+// rule, runs the fixed step in its fixed order, and hands out what happened
+// with the world's pending queues drained in their fixed order.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+
+// The steps of one tick, in the order they run.
+enum class TickStage : std::uint8_t {
+  beginCombatTick,
+  groundSlams,
+  spellOverlays,
+  deathRevival,
+  spellBuffs,
+  botDecisions,
+  monsters,
+  combatStatus,
+  elapsedSeconds,
+  npcsAndTargets,
+  spawnNodes,
+  groundLootExpiry,
+  forgings,
+  bossChests,
+  instanceLifecycle,
+  dungeonTimers,
+  hiddenPockets,
+  arenaAndNightReign,
+  weather,
+};
+inline constexpr std::size_t kTickStageCount = static_cast<std::size_t>(TickStage::weather) + 1;
+
+// The pending queues of a world, in the order the facade drains them.
+enum class PendingQueue : std::uint8_t {
+  door,
+  despawn,
+  death,
+  combatStatus,
+  overhealShield,
+  stunProtection,
+  uniqueProc,
+};
+
+class MutableWorldSim;
+using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
+using IntentRoute = std::vector<SimEvent> (*)(MutableWorldSim& sim, const SimIntent& intent);
+
+class MutableWorldSim {
+ public:
+  // The world must outlive the facade.
+  explicit MutableWorldSim(HeadlessDungeonState& world);
+
+  [[nodiscard]] HeadlessDungeonState& world() noexcept { return *_world; }
+
+  // Routes the intent and returns its events followed by the drained queues.
+  [[nodiscard]] std::vector<SimEvent> submitIntent(const SimIntent& intent);
+  // One fixed step; the server steps 0.05 seconds at a time.
+  [[nodiscard]] std::vector<SimEvent> tick(double dt = 0.05);
+
+  // Where later rule families plug in: a step of the tick, or the route of an
+  // intent kind the facade does not serve itself.
+  void setTickStep(TickStage stage, TickStep step) noexcept { _steps[static_cast<std::size_t>(stage)] = step; }
+  void setRoute(IntentKind kind, IntentRoute route) noexcept { _routes[static_cast<std::size_t>(kind)] = route; }
+
+  // The events of one intent or step, then every pending queue in its fixed
+  // order; a travel event without vitals gets the actor's.
+  [[nodiscard]] std::vector<SimEvent> takeEvents(std::vector<SimEvent> events);
+
+ private:
+  [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
+
+  HeadlessDungeonState* _world;
+  std::array<TickStep, kTickStageCount> _steps{};
+  std::array<IntentRoute, kIntentKindCount> _routes{};
+};
+
+}  // namespace quill::sim
