@@ -60,6 +60,8 @@ inline constexpr const char* kFrozen = "frozen";
 inline constexpr const char* kImmobile = "immobile";
 inline constexpr const char* kTooFast = "too_fast";
 inline constexpr const char* kOutOfOrder = "out_of_order";
+// A travel request that no stair, pad or neighbouring tile backs.
+inline constexpr const char* kInvalidLink = "invalid_link";
 }  // namespace MoveReasons
 
 class MovementAuthority {

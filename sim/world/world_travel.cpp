@@ -67,14 +67,13 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
     hopSpeed = stepPxPerSec(a);
     if (!(hopSpeed > 0)) return reject(MoveReasons::kImmobile);
     if (elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kTooFast);
-    if (safeChebyshev(a.tileX(), a.tileY(), intent.toX, intent.toY) <= 1) {
-      if (_ports->arenaBlocksMoveDestination(*this, a.id, a.floorId, intent.toX, intent.toY)) {
-        return reject(MoveReasons::kArenaLocked);
-      }
-      if (auto reason = _doorPassRejection(a, a.floorId, intent.toX, intent.toY)) return reject(std::move(*reason));
-      if (auto level = _ports->lockedTeleportLevelAt(*this, a, a.floorId, intent.toX, intent.toY)) {
-        return reject(LevelGateRules::rejectionReason(*level));
-      }
+    if (safeChebyshev(a.tileX(), a.tileY(), intent.toX, intent.toY) > 1) return reject(MoveReasons::kDesync);
+    if (_ports->arenaBlocksMoveDestination(*this, a.id, a.floorId, intent.toX, intent.toY)) {
+      return reject(MoveReasons::kArenaLocked);
+    }
+    if (auto reason = _doorPassRejection(a, a.floorId, intent.toX, intent.toY)) return reject(std::move(*reason));
+    if (auto level = _ports->lockedTeleportLevelAt(*this, a, a.floorId, intent.toX, intent.toY)) {
+      return reject(LevelGateRules::rejectionReason(*level));
     }
   }
   if (_ports->arenaBlocksTravel(*this, a.id, intent.floorId, intent.toX, intent.toY)) return {};
@@ -87,7 +86,9 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
   }
   const HeadlessTravelPorts ports(*this, a);
   const auto resolution = TravelAuthority::validate(intent, ports);
-  if (!resolution) return {};
+  // A request no link backs is refused in words, so the client snaps back
+  // instead of waiting for an arrival that never comes.
+  if (!resolution) return reject(MoveReasons::kInvalidLink);
   const bool destinationNonPvp =
       resolution->entersNonPvp || isNonPvpTile(resolution->floorId, resolution->toX, resolution->toY);
   if (a.hasFightStatus() && (isNonPvpTile(a.floorId, a.tileX(), a.tileY()) || destinationNonPvp)) {
