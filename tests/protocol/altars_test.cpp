@@ -3,17 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
 
 TEST(AltarsWire, SummonIntentWritesPrivateOnlyWhenSetAndAlwaysItsIndices) {
   SummonAltairIntent summon;

@@ -7,36 +7,18 @@
 #include <vector>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
 
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& item : obj.items()) keys.push_back(item.key());
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(ev) << text;
-  if (!ev || !ev->as<T>()) return T{};
-  return *ev->as<T>();
-}
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "sender");
-  EXPECT_TRUE(intent) << text;
-  if (!intent || !intent->as<T>()) return T{};
-  return *intent->as<T>();
-}
-
 TEST(CombatMessages, BareAttackActorReadsAsAPhysicalMeleeHitOnNobody) {
-  const auto hit = decodeIntent<AttackActorIntent>(R"({"type":"attack_actor"})");
+  const auto hit = decodeIntent<AttackActorIntent>(R"({"type":"attack_actor"})", "sender");
   EXPECT_EQ(hit.actorId, "sender");
   EXPECT_EQ(hit.targetActorId, "");
   EXPECT_EQ(hit.attackKind, "melee");

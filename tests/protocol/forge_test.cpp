@@ -2,39 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "sim/core/text.h"
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-template <class T>
-T decodeIntent(const Json& obj) {
-  const auto intent = simIntentFromJson(obj, "p1");
-  if (!intent || !intent->is<T>()) throw std::runtime_error("did not decode: " + obj.dump());
-  return *intent->as<T>();
-}
-template <class T>
-T decodeIntent(const char* text) {
-  return decodeIntent<T>(Json::parse(text));
-}
-
-template <class T>
-T decodeEvent(const char* text) {
-  const auto event = simEventFromJson(Json::parse(text));
-  if (!event || !event->is<T>()) throw std::runtime_error(std::string("did not decode: ") + text);
-  return *event->as<T>();
-}
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 using Keys = std::vector<std::string>;
 

@@ -3,35 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(ev) << text;
-  const T* record = ev ? ev->as<T>() : nullptr;
-  EXPECT_TRUE(record) << text;
-  return record ? *record : T{};
-}
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto in = simIntentFromJson(Json::parse(text), "p1");
-  EXPECT_TRUE(in) << text;
-  const T* record = in ? in->as<T>() : nullptr;
-  EXPECT_TRUE(record) << text;
-  return record ? *record : T{};
-}
 
 TEST(InstanceWire, KeysAreWrittenInTableOrderNotFieldOrder) {
   const InstanceOpenedEvent opened{"inst-7", {201, 202, 203}, "crypt", 991, 100, 12, 14, 3, "a1", 400, 1, 5};

@@ -2,36 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "sim/items/item_category.h"
 #include "sim/items/loot_filter_config.h"
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "p1");
-  if (!intent || !intent->is<T>()) throw std::runtime_error("did not decode: " + text);
-  return *intent->as<T>();
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto event = simEventFromJson(Json::parse(text));
-  if (!event || !event->is<T>()) throw std::runtime_error("did not decode: " + text);
-  return *event->as<T>();
-}
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (auto it = obj.begin(); it != obj.end(); ++it) keys.push_back(it.key());
-  return keys;
-}
 
 using Keys = std::vector<std::string>;
 

@@ -9,31 +9,15 @@
 #include <vector>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-template <class T>
-T intentFrom(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "sender");
-  EXPECT_TRUE(intent && intent->is<T>()) << text;
-  return intent && intent->is<T>() ? *intent->as<T>() : T{};
-}
-
-template <class T>
-T eventFrom(const std::string& text) {
-  const auto event = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(event && event->is<T>()) << text;
-  return event && event->is<T>() ? *event->as<T>() : T{};
-}
 
 bool containsKeyAnywhere(const Json& v, const std::string& key) {
   if (v.is_object()) {
@@ -75,7 +59,7 @@ TEST(MarketWire, KeysAreWrittenInTableOrder) {
 }
 
 TEST(MarketWire, CartWithOnlyTypeReadsDefaultsAndWritesOnlyQuantities) {
-  const auto cart = intentFrom<ShopBuyCartIntent>(R"({"type":"shop_buy_cart"})");
+  const auto cart = decodeIntent<ShopBuyCartIntent>(R"({"type":"shop_buy_cart"})");
   EXPECT_EQ(cart.vendorId, "ulf");
   EXPECT_EQ(cart.requestId, "");
   EXPECT_TRUE(cart.quantities.empty());
@@ -93,12 +77,12 @@ TEST(MarketWire, CartWithOnlyTypeReadsDefaultsAndWritesOnlyQuantities) {
 }
 
 TEST(MarketWire, CartQuantitiesSkipBadKeysAndReadNullAsZero) {
-  const auto cart = intentFrom<ShopBuyCartIntent>(
+  const auto cart = decodeIntent<ShopBuyCartIntent>(
       R"({"type":"shop_buy_cart","quantities":{"8501":2,"x":5,"8502":null,"85.1":1,"8503":3.9}})");
   OrderedMap<std::int64_t, std::int64_t> expected{{8501, 2}, {8502, 0}, {8503, 3}};
   EXPECT_EQ(cart.quantities, expected);
 
-  EXPECT_TRUE(intentFrom<ShopBuyCartIntent>(R"({"type":"shop_buy_cart","quantities":[1,2]})").quantities.empty());
+  EXPECT_TRUE(decodeIntent<ShopBuyCartIntent>(R"({"type":"shop_buy_cart","quantities":[1,2]})").quantities.empty());
   for (const char* value : {R"("2")", "true", "[2]"}) {
     const Json obj = Json::parse(std::string(R"({"type":"shop_buy_cart","quantities":{"8501":)") + value + "}}");
     EXPECT_THROW((void)simIntentFromJson(obj, "p"), wire::WireDecodeError) << value;
@@ -106,19 +90,19 @@ TEST(MarketWire, CartQuantitiesSkipBadKeysAndReadNullAsZero) {
 }
 
 TEST(MarketWire, WandElementsKeepOnlyStrings) {
-  const auto cart = intentFrom<ShopBuyCartIntent>(
+  const auto cart = decodeIntent<ShopBuyCartIntent>(
       R"({"type":"shop_buy_cart","wandElements":{"8501":"fire","8502":3,"8503":null,"y":"ice"}})");
   OrderedMap<std::int64_t, std::string> expected{{8501, "fire"}};
   EXPECT_EQ(cart.wandElements, expected);
 }
 
 TEST(MarketWire, SellSlotDefaultsToSlotZeroAndWritesSellAllOnlyWhenTrue) {
-  const auto sell = intentFrom<SellInventorySlotIntent>(R"({"type":"sell_inventory_slot","sellAll":"true"})");
+  const auto sell = decodeIntent<SellInventorySlotIntent>(R"({"type":"sell_inventory_slot","sellAll":"true"})");
   EXPECT_EQ(sell.inventoryIndex, 0);
   EXPECT_FALSE(sell.sellAll);
   EXPECT_EQ(keysOf(simIntentToJson(sell)), (std::vector<std::string>{"type", "inventoryIndex"}));
 
-  const auto all = intentFrom<SellInventorySlotIntent>(R"({"type":"sell_inventory_slot","sellAll":true})");
+  const auto all = decodeIntent<SellInventorySlotIntent>(R"({"type":"sell_inventory_slot","sellAll":true})");
   EXPECT_TRUE(simIntentToJson(all)["sellAll"].get<bool>());
 }
 
@@ -132,10 +116,10 @@ TEST(MarketWire, CommodityKindIsAnExactNameAndOtherKindsFail) {
                         {R"("quillcoins")", MarketplaceCommodityKind::item},
                         {"null", MarketplaceCommodityKind::item}};
   for (const auto& c : cases) {
-    const auto sell = intentFrom<CreateMarketplaceSellOfferIntent>(
+    const auto sell = decodeIntent<CreateMarketplaceSellOfferIntent>(
         std::string(R"({"type":"create_marketplace_sell_offer","commodityKind":)") + c.kind + "}");
     EXPECT_EQ(sell.commodityKind, c.expected) << c.kind;
-    const auto buy = intentFrom<CreateMarketplaceBuyOfferIntent>(
+    const auto buy = decodeIntent<CreateMarketplaceBuyOfferIntent>(
         std::string(R"({"type":"create_marketplace_buy_offer","commodityKind":)") + c.kind + "}");
     EXPECT_EQ(buy.commodityKind, c.expected) << c.kind;
   }
@@ -143,16 +127,16 @@ TEST(MarketWire, CommodityKindIsAnExactNameAndOtherKindsFail) {
     const Json obj = Json::parse(std::string(R"({"type":")") + tag + R"(","commodityKind":1})");
     EXPECT_THROW((void)simIntentFromJson(obj, "p"), wire::WireDecodeError) << tag;
   }
-  const auto bare = intentFrom<CreateMarketplaceSellOfferIntent>(R"({"type":"create_marketplace_sell_offer"})");
+  const auto bare = decodeIntent<CreateMarketplaceSellOfferIntent>(R"({"type":"create_marketplace_sell_offer"})");
   EXPECT_EQ(bare.inventoryIndex, -1);
   EXPECT_EQ(simIntentToJson(bare)["commodityKind"], "item");
 }
 
 TEST(MarketWire, AnEmptyInboxEntryIdIsWrittenAsCollectEverything) {
-  const auto one = intentFrom<CollectMarketplaceInboxIntent>(R"({"type":"collect_marketplace_inbox","entryId":""})");
+  const auto one = decodeIntent<CollectMarketplaceInboxIntent>(R"({"type":"collect_marketplace_inbox","entryId":""})");
   const Json back = simIntentToJson(one);
   EXPECT_EQ(keysOf(back), (std::vector<std::string>{"type", "requestId"}));
-  EXPECT_FALSE(intentFrom<CollectMarketplaceInboxIntent>(back.dump()).entryId);
+  EXPECT_FALSE(decodeIntent<CollectMarketplaceInboxIntent>(back.dump()).entryId);
 }
 
 TEST(MarketWire, MarketplaceIntentsWithoutRequestIdWriteTheEmptyId) {
@@ -179,7 +163,7 @@ TEST(MarketWire, CurrencySpentFallsBackToGoldSpent) {
   };
   for (const auto& c : cases) {
     const auto p =
-        eventFrom<ShopPurchaseEvent>(std::string(R"({"type":"shop_purchase")") + (*c.keys ? "," : "") + c.keys + "}");
+        decodeEvent<ShopPurchaseEvent>(std::string(R"({"type":"shop_purchase")") + (*c.keys ? "," : "") + c.keys + "}");
     EXPECT_EQ(p.currencySpent, c.currencySpent) << c.keys;
   }
   EXPECT_THROW((void)simEventFromJson(Json::parse(R"({"type":"shop_purchase","currencySpent":"7"})")),
@@ -187,7 +171,7 @@ TEST(MarketWire, CurrencySpentFallsBackToGoldSpent) {
 }
 
 TEST(MarketWire, PurchaseDefaultsAndAnAbsentBag) {
-  const auto p = eventFrom<ShopPurchaseEvent>(R"({"type":"shop_purchase","items":[{"itemClassId":8501}, 4]})");
+  const auto p = decodeEvent<ShopPurchaseEvent>(R"({"type":"shop_purchase","items":[{"itemClassId":8501}, 4]})");
   EXPECT_EQ(p.currencyId, "gold");
   EXPECT_EQ(p.vendorId, "ulf");
   EXPECT_FALSE(p.requestId);
@@ -199,7 +183,7 @@ TEST(MarketWire, PurchaseDefaultsAndAnAbsentBag) {
   EXPECT_FALSE(back.contains("requestId"));
   EXPECT_EQ(keysOf(back["items"][0]), (std::vector<std::string>{"itemClassId", "count"}));
 
-  const auto empty = eventFrom<ShopPurchaseEvent>(R"({"type":"shop_purchase","inventory":[]})");
+  const auto empty = decodeEvent<ShopPurchaseEvent>(R"({"type":"shop_purchase","inventory":[]})");
   ASSERT_TRUE(empty.inventory);
   EXPECT_TRUE(empty.inventory->empty());
   EXPECT_THROW((void)simEventFromJson(Json::parse(R"({"type":"shop_purchase","inventory":{}})")),
@@ -207,7 +191,7 @@ TEST(MarketWire, PurchaseDefaultsAndAnAbsentBag) {
   EXPECT_THROW((void)simEventFromJson(Json::parse(R"({"type":"shop_purchase","items":[{"count":"2"}]})")),
                wire::WireDecodeError);
 
-  EXPECT_EQ(eventFrom<ShopPurchaseRejectedEvent>(R"({"type":"shop_purchase_rejected"})").reason, "rejected");
+  EXPECT_EQ(decodeEvent<ShopPurchaseRejectedEvent>(R"({"type":"shop_purchase_rejected"})").reason, "rejected");
 }
 
 TEST(MarketWire, BothPurchaseAnswersExposeTheCartRequestId) {
@@ -240,7 +224,7 @@ TEST(MarketWire, InspectionResultFallsBackToUnknownTargetForAnyOtherValue) {
   };
   for (const auto& c : cases) {
     const auto ev =
-        eventFrom<PlayerInspectedEvent>(std::string(R"({"type":"player_inspected","result":)") + c.result + "}");
+        decodeEvent<PlayerInspectedEvent>(std::string(R"({"type":"player_inspected","result":)") + c.result + "}");
     EXPECT_EQ(ev.result, c.expected) << c.result;
   }
 }
@@ -252,7 +236,7 @@ TEST(MarketWire, AnEmptyEquipmentMapIsLeftOut) {
   const Json obj = simEventToJson(ev);
   EXPECT_EQ(keysOf(obj), (std::vector<std::string>{"type", "actorId", "targetActorId", "targetName", "result"}));
   EXPECT_EQ(obj["result"], "viewerMoving");
-  EXPECT_TRUE(eventFrom<PlayerInspectedEvent>(obj.dump()).equipment.empty());
+  EXPECT_TRUE(decodeEvent<PlayerInspectedEvent>(obj.dump()).equipment.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -286,7 +270,7 @@ TEST(MarketplaceSnapshotWire, NoAccountIdLeavesInASnapshot) {
 
 TEST(MarketplaceSnapshotWire, ReadBackOffersCarryOnlyWhatTheirFormShows) {
   const auto source = snapshotWithOwnersAndEscrow();
-  const auto back = eventFrom<MarketplaceSnapshotEvent>(simEventToJson(source).dump());
+  const auto back = decodeEvent<MarketplaceSnapshotEvent>(simEventToJson(source).dump());
   ASSERT_EQ(back.offers.size(), 2u);
   EXPECT_EQ(back.offers[0].ownerId, "");
   EXPECT_EQ(back.offers[0].ownerAccountId, "");
@@ -302,7 +286,7 @@ TEST(MarketplaceSnapshotWire, ReadBackOffersCarryOnlyWhatTheirFormShows) {
 }
 
 TEST(MarketplaceSnapshotWire, OfferReaderDefaultsAndLenientTimes) {
-  const auto ev = eventFrom<MarketplaceSnapshotEvent>(
+  const auto ev = decodeEvent<MarketplaceSnapshotEvent>(
       R"({"type":"marketplace_snapshot","offers":[{"unitPriceGold":12.9,"key":"sword","expiresAt":"soon",
           "createdAt":"2026-01-02T03:04:05.123456Z","escrowItems":{"0":{}}}, 7]})");
   ASSERT_EQ(ev.offers.size(), 1u);
@@ -317,7 +301,7 @@ TEST(MarketplaceSnapshotWire, OfferReaderDefaultsAndLenientTimes) {
 }
 
 TEST(MarketplaceSnapshotWire, EscrowAndInboxEntriesWithoutClassOrCountDropOut) {
-  const auto ev = eventFrom<MarketplaceSnapshotEvent>(
+  const auto ev = decodeEvent<MarketplaceSnapshotEvent>(
       R"({"type":"marketplace_snapshot",
           "myOffers":[{"escrowItems":[{"itemClassId":5,"count":0},{"itemClassId":5,"count":-2},{"itemClassId":0,"count":3},
                                       {"itemClassId":5},{"itemClassId":6,"count":2,"appliedShardClassIds":[3,"x",4.5]}]}],
@@ -333,7 +317,7 @@ TEST(MarketplaceSnapshotWire, EscrowAndInboxEntriesWithoutClassOrCountDropOut) {
 }
 
 TEST(MarketplaceSnapshotWire, SummaryPricesStayAbsentWhenMissing) {
-  const auto ev = eventFrom<MarketplaceSnapshotEvent>(
+  const auto ev = decodeEvent<MarketplaceSnapshotEvent>(
       R"({"type":"marketplace_snapshot","summaries":[{"key":{"kind":"quillCoins"},"highestBuyPrice":30,"buyQuantity":4}]})");
   ASSERT_EQ(ev.summaries.size(), 1u);
   EXPECT_FALSE(ev.summaries[0].lowestSellPrice);
@@ -345,7 +329,7 @@ TEST(MarketplaceSnapshotWire, SummaryPricesStayAbsentWhenMissing) {
 }
 
 TEST(MarketplaceSnapshotWire, KeysWithoutAnElementEqualKeysWithAnEmptyOne) {
-  const auto ev = eventFrom<MarketplaceSnapshotEvent>(
+  const auto ev = decodeEvent<MarketplaceSnapshotEvent>(
       R"({"type":"marketplace_snapshot","summaries":[{"key":{"itemClassId":120}},
           {"key":{"itemClassId":120,"attackElement":""}},{"key":{"itemClassId":120,"attackElement":"fire"}},
           {"key":{"itemClassId":120,"kind":"gems"}}]})");

@@ -5,35 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(ev) << text;
-  const T* record = ev ? ev->as<T>() : nullptr;
-  EXPECT_TRUE(record) << text;
-  return record ? *record : T{};
-}
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto in = simIntentFromJson(Json::parse(text), "p1");
-  EXPECT_TRUE(in) << text;
-  const T* record = in ? in->as<T>() : nullptr;
-  EXPECT_TRUE(record) << text;
-  return record ? *record : T{};
-}
 
 TEST(MovementWire, KeysAreWrittenInTableOrder) {
   const HiddenPocketEvent pocket{"a1", "pocket.moss", "Moss Hollow", HiddenPocketPhase::left, 0, 15, 100, 4, 9};

@@ -7,41 +7,15 @@
 #include <vector>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysAfterType;
 using wire::Json;
-
-std::vector<std::string> keysAfterType(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : obj.items()) {
-    if (key != "type") keys.push_back(key);
-  }
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(ev) << text;
-  if (!ev || !ev->is<T>()) {
-    ADD_FAILURE() << "not decoded as expected: " << text;
-    return T{};
-  }
-  return *ev->as<T>();
-}
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "p1");
-  EXPECT_TRUE(intent) << text;
-  if (!intent || !intent->is<T>()) {
-    ADD_FAILURE() << "not decoded as expected: " << text;
-    return T{};
-  }
-  return *intent->as<T>();
-}
 
 TEST(PartyWire, KeysAreWrittenInTableOrder) {
   ActivitySummonAcceptedEvent accepted{"a1", "h1", "inst-3", "crypt", 77, {101, 102}, 1, 40, 41, 2, 4, 101, 5, 6};

@@ -7,23 +7,14 @@
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeAnyEvent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-SimEvent decodeEvent(const char* text) {
-  auto ev = simEventFromJson(Json::parse(text));
-  if (!ev) throw std::runtime_error(std::string("did not decode: ") + text);
-  return *ev;
-}
 
 TEST(ProgressionWire, EventsWriteTheirKeysInTableOrder) {
   ReputationChangedEvent rep{"p1", "hostile", timestampFromMillis(1'000), timestampFromMillis(2'000),
@@ -67,7 +58,7 @@ TEST(ProgressionWire, AppearanceIntentDefaultsAndColourReading) {
 }
 
 TEST(ProgressionWire, SkillPointsSkipNonNumbersAndNeverWriteEmptyNodes) {
-  const auto ev = decodeEvent(R"({"type":"skill_tree","points":{"a":2,"b":"x","c":1.7}})");
+  const auto ev = decodeAnyEvent(R"({"type":"skill_tree","points":{"a":2,"b":"x","c":1.7}})");
   EXPECT_EQ(ev.as<SkillTreeEvent>()->points, (OrderedMap<std::string, std::int64_t>{{"a", 2}, {"c", 1}}));
 
   SkillTreeEvent tree;
@@ -79,12 +70,12 @@ TEST(ProgressionWire, SkillPointsSkipNonNumbersAndNeverWriteEmptyNodes) {
 TEST(ProgressionWire, ReputationTimesThatDoNotParseAreAbsent) {
   for (const char* kill : {R"("")", R"("no date")", "12"}) {
     const auto ev =
-        decodeEvent((std::string(R"({"type":"reputation_changed","lastPlayerKillAt":)") + kill + "}").c_str());
+        decodeAnyEvent((std::string(R"({"type":"reputation_changed","lastPlayerKillAt":)") + kill + "}").c_str());
     const auto* r = ev.as<ReputationChangedEvent>();
     EXPECT_FALSE(r->lastPlayerKillAt) << kill;
     EXPECT_EQ(r->reputation, "peaceful");
   }
-  const auto ev = decodeEvent(R"({"type":"reputation_changed","lastPlayerKillAt":"2026-01-02T03:04:05.000Z"})");
+  const auto ev = decodeAnyEvent(R"({"type":"reputation_changed","lastPlayerKillAt":"2026-01-02T03:04:05.000Z"})");
   EXPECT_EQ(ev.as<ReputationChangedEvent>()->lastPlayerKillAt, parseIsoTimestamp("2026-01-02T03:04:05.000Z"));
 }
 
@@ -104,7 +95,8 @@ TEST(ProgressionWire, WeeklyKillsAreWrittenOnlyWithAWeekAndKills) {
 
 TEST(ProgressionWire, AppearanceOtherThanAnObjectReadsTheDefaultLook) {
   for (const char* value : {"[1,2]", "\"lady\"", "{}", "null"}) {
-    const auto ev = decodeEvent((std::string(R"({"type":"appearance_updated","appearance":)") + value + "}").c_str());
+    const auto ev =
+        decodeAnyEvent((std::string(R"({"type":"appearance_updated","appearance":)") + value + "}").c_str());
     EXPECT_EQ(ev.as<AppearanceUpdatedEvent>()->appearance, CharacterPieceAppearance{}) << value;
     EXPECT_EQ(ev.as<AppearanceUpdatedEvent>()->appearance.bodyId, "warrior");
   }
@@ -120,7 +112,7 @@ TEST(ProgressionWire, ForeignRecordTypeErrorsAreWireDecodeErrors) {
 }
 
 TEST(ProgressionWire, NewlyEarnedKeepsOnlyNonEmptyStrings) {
-  const auto ev = decodeEvent(R"({"type":"outfit_progress","progress":7,"newlyEarned":["",3,"x"]})");
+  const auto ev = decodeAnyEvent(R"({"type":"outfit_progress","progress":7,"newlyEarned":["",3,"x"]})");
   EXPECT_EQ(ev.as<OutfitProgressEvent>()->newlyEarned, (std::vector<std::string>{"x"}));
   EXPECT_EQ(ev.as<OutfitProgressEvent>()->progress, OutfitProgress{});
   EXPECT_FALSE(simEventToJson(OutfitProgressEvent{"p", {}, {}}).contains("newlyEarned"));

@@ -7,39 +7,15 @@
 #include <vector>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysAfterType;
 using wire::Json;
-
-std::vector<std::string> keysAfterType(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [key, value] : obj.items()) {
-    if (key != "type") keys.push_back(key);
-  }
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  if (!ev || !ev->is<T>()) {
-    ADD_FAILURE() << "not decoded as expected: " << text;
-    return T{};
-  }
-  return *ev->as<T>();
-}
-
-template <class T>
-T decodeIntent(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "p1");
-  if (!intent || !intent->is<T>()) {
-    ADD_FAILURE() << "not decoded as expected: " << text;
-    return T{};
-  }
-  return *intent->as<T>();
-}
 
 TEST(QuestWire, KeysAreWrittenInTableOrder) {
   const Json npc = simEventToJson(NpcSnapshotEvent{"ulf", 1, 10, 11, 7, "Ulf", "shopUlf", 9, 11, true, 32.0, 4, 900});

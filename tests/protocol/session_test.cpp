@@ -3,24 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-template <class T>
-T decodeEventAs(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  if (!ev || !ev->as<T>()) throw std::runtime_error("did not decode: " + text);
-  return *ev->as<T>();
-}
 
 TEST(SessionWire, DespawnKeyNamesTheBotAndNeverTheActingActor) {
   const DespawnVirtualPlayerIntent all{.botActorId = "", .actorId = "owner"};
@@ -49,18 +39,18 @@ TEST(SessionWire, ChatIntentDefaultsAndOptionalTarget) {
 }
 
 TEST(SessionWire, EventDefaultsWhenKeysAreMissing) {
-  EXPECT_EQ(decodeEventAs<ChatEvent>(R"({"type":"chat"})").fromName, "Adventurer");
-  EXPECT_EQ(decodeEventAs<ChatRejectedEvent>(R"({"type":"chat_rejected"})").reason, "invalid");
-  const auto joined = decodeEventAs<ActorJoinedEvent>(R"({"type":"actor_joined"})");
+  EXPECT_EQ(decodeEvent<ChatEvent>(R"({"type":"chat"})").fromName, "Adventurer");
+  EXPECT_EQ(decodeEvent<ChatRejectedEvent>(R"({"type":"chat_rejected"})").reason, "invalid");
+  const auto joined = decodeEvent<ActorJoinedEvent>(R"({"type":"actor_joined"})");
   EXPECT_EQ(joined.floorId, 100);
   EXPECT_EQ(joined.name, "Adventurer");
-  const auto snap = decodeEventAs<EntitySnapshotEvent>(R"({"type":"entity_snapshot"})");
+  const auto snap = decodeEvent<EntitySnapshotEvent>(R"({"type":"entity_snapshot"})");
   EXPECT_EQ(snap.spriteId, 280);
   EXPECT_EQ(snap.name, "Monster");
   EXPECT_EQ(snap.maxHp, 1);
   EXPECT_TRUE(snap.alive);
   EXPECT_EQ(snap.disposition, MonsterDisposition{});
-  const auto sheet = decodeEventAs<CombatStateEvent>(R"({"type":"combat_state"})");
+  const auto sheet = decodeEvent<CombatStateEvent>(R"({"type":"combat_state"})");
   EXPECT_EQ(sheet.expMultiplier, 1);
   EXPECT_TRUE(sheet.pvpEnabled);
   EXPECT_EQ(sheet.level, 1);
@@ -74,7 +64,7 @@ TEST(SessionWire, SnapshotWithoutMotionStartWritesTheCurrentPosition) {
   const Json written = simEventToJson(snap);
   EXPECT_EQ(written["fromX"], 40.5);
   EXPECT_EQ(written["fromY"], -16.0);
-  const auto back = decodeEventAs<EntitySnapshotEvent>(written.dump());
+  const auto back = decodeEvent<EntitySnapshotEvent>(written.dump());
   EXPECT_EQ(back.fromX, 40.5);
   EXPECT_EQ(back.fromY, -16.0);
 }
@@ -122,41 +112,41 @@ TEST(SessionWire, PvpFlagIsWrittenOnlyWhenOffAndReadsBack) {
     const Json written = simEventToJson(ev);
     EXPECT_EQ(written.contains("pvpEnabled"), !pvp);
     EXPECT_FALSE(written.contains("expMultiplier"));
-    const auto back = decodeEventAs<CombatStateEvent>(written.dump());
+    const auto back = decodeEvent<CombatStateEvent>(written.dump());
     EXPECT_EQ(back.pvpEnabled, pvp);
     EXPECT_EQ(back.expMultiplier, 1);
   }
   for (const char* v : {"\"false\"", "0", "null"}) {
     EXPECT_TRUE(
-        decodeEventAs<CombatStateEvent>(std::string(R"({"type":"combat_state","pvpEnabled":)") + v + "}").pvpEnabled)
+        decodeEvent<CombatStateEvent>(std::string(R"({"type":"combat_state","pvpEnabled":)") + v + "}").pvpEnabled)
         << v;
   }
 }
 
 TEST(SessionWire, SheetMapsReadNullsAsZeroAndNonObjectsAsEmpty) {
-  const auto ev = decodeEventAs<CombatStateEvent>(
+  const auto ev = decodeEvent<CombatStateEvent>(
       R"({"type":"combat_state","elementProficiency":{"fire":null,"ice":3.9},"proficiencyProgress":{"fire":null,"ice":0.5}})");
   EXPECT_EQ(ev.elementProficiency, (OrderedMap<std::string, std::int64_t>{{"fire", 0}, {"ice", 3}}));
   EXPECT_EQ(ev.proficiencyProgress, (OrderedMap<std::string, double>{{"fire", 0.0}, {"ice", 0.5}}));
 
   const auto odd =
-      decodeEventAs<CombatStateEvent>(R"({"type":"combat_state","elementProficiency":[1],"proficiencyProgress":"x"})");
+      decodeEvent<CombatStateEvent>(R"({"type":"combat_state","elementProficiency":[1],"proficiencyProgress":"x"})");
   EXPECT_TRUE(odd.elementProficiency.empty());
   EXPECT_TRUE(odd.proficiencyProgress.empty());
 }
 
 TEST(SessionWire, OnlyJsonTrueMakesItRain) {
   for (const char* v : {"\"true\"", "1", "null"}) {
-    EXPECT_FALSE(decodeEventAs<LandWeatherEvent>(std::string(R"({"type":"land_weather","raining":)") + v + "}").raining)
+    EXPECT_FALSE(decodeEvent<LandWeatherEvent>(std::string(R"({"type":"land_weather","raining":)") + v + "}").raining)
         << v;
   }
-  EXPECT_TRUE(decodeEventAs<LandWeatherEvent>(R"({"type":"land_weather","raining":true})").raining);
+  EXPECT_TRUE(decodeEvent<LandWeatherEvent>(R"({"type":"land_weather","raining":true})").raining);
 }
 
 TEST(SessionWire, JoinedAppearanceIsReadOnlyFromObjects) {
-  EXPECT_FALSE(decodeEventAs<ActorJoinedEvent>(R"({"type":"actor_joined","appearance":"lady"})").appearance);
+  EXPECT_FALSE(decodeEvent<ActorJoinedEvent>(R"({"type":"actor_joined","appearance":"lady"})").appearance);
   const auto joined =
-      decodeEventAs<ActorJoinedEvent>(R"({"type":"actor_joined","appearance":{"bodyId":"lady","hairColor":16}})");
+      decodeEvent<ActorJoinedEvent>(R"({"type":"actor_joined","appearance":{"bodyId":"lady","hairColor":16}})");
   ASSERT_TRUE(joined.appearance);
   EXPECT_EQ(joined.appearance->bodyId, "lady");
   EXPECT_EQ(joined.appearance->faceId, "warrior");
@@ -165,10 +155,10 @@ TEST(SessionWire, JoinedAppearanceIsReadOnlyFromObjects) {
 }
 
 TEST(SessionWire, CombatSkillsPassThroughAsAnObject) {
-  const auto ev = decodeEventAs<DebugProgressionAppliedEvent>(
+  const auto ev = decodeEvent<DebugProgressionAppliedEvent>(
       R"({"type":"debug_progression_applied","experience":5,"combatSkills":{"sword":{"xp":12},"odd":[1,"x"]}})");
   EXPECT_EQ(ev.combatSkills.json(), Json::parse(R"({"sword":{"xp":12},"odd":[1,"x"]})"));
-  EXPECT_TRUE(decodeEventAs<DebugProgressionAppliedEvent>(R"({"type":"debug_progression_applied","combatSkills":[1]})")
+  EXPECT_TRUE(decodeEvent<DebugProgressionAppliedEvent>(R"({"type":"debug_progression_applied","combatSkills":[1]})")
                   .combatSkills.empty());
 
   Json skills = Json::object();

@@ -10,33 +10,15 @@
 #include "sim/protocol/codec.h"
 #include "sim/world/inventory_sheet_rows.h"
 #include "sim/world/record_json.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::decodeIntent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& [k, v] : obj.items()) keys.push_back(k);
-  return keys;
-}
-
-template <class T>
-T intentFrom(const std::string& text) {
-  const auto intent = simIntentFromJson(Json::parse(text), "sender");
-  EXPECT_TRUE(intent) << text;
-  EXPECT_TRUE(intent && intent->is<T>()) << text;
-  return intent && intent->is<T>() ? *intent->as<T>() : T{};
-}
-
-template <class T>
-T eventFrom(const std::string& text) {
-  const auto event = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(event) << text;
-  EXPECT_TRUE(event && event->is<T>()) << text;
-  return event && event->is<T>() ? *event->as<T>() : T{};
-}
 
 std::string itemId(char digit) {
   std::string id = "itm_";
@@ -81,7 +63,7 @@ TEST(StashTradeWire, KeysAreWrittenInTableOrder) {
 }
 
 TEST(StashTradeWire, StashDepositWithOnlyTypeReadsItsDefaults) {
-  const auto d = intentFrom<StashDepositIntent>(R"({"type":"stash_deposit"})");
+  const auto d = decodeIntent<StashDepositIntent>(R"({"type":"stash_deposit"})", "sender");
   EXPECT_EQ(d.actorId, "sender");
   EXPECT_EQ(d.floorId, 0);
   EXPECT_EQ(d.tileX, 0);
@@ -96,14 +78,14 @@ TEST(StashTradeWire, StashDepositWithOnlyTypeReadsItsDefaults) {
 }
 
 TEST(StashTradeWire, WithdrawWithoutCountOrSlotKeepsBothAbsent) {
-  const auto w = intentFrom<StashWithdrawIntent>(R"({"type":"stash_withdraw","tabId":2,"stashSlot":7})");
+  const auto w = decodeIntent<StashWithdrawIntent>(R"({"type":"stash_withdraw","tabId":2,"stashSlot":7})");
   EXPECT_FALSE(w.count);
   EXPECT_FALSE(w.inventoryIndex);
   const Json back = simIntentToJson(w);
   EXPECT_FALSE(back.contains("count"));
   EXPECT_FALSE(back.contains("inventoryIndex"));
 
-  const auto zero = intentFrom<StashWithdrawIntent>(R"({"type":"stash_withdraw","count":0,"inventoryIndex":0})");
+  const auto zero = decodeIntent<StashWithdrawIntent>(R"({"type":"stash_withdraw","count":0,"inventoryIndex":0})");
   EXPECT_EQ(zero.count, 0);
   EXPECT_EQ(zero.inventoryIndex, 0);
 }
@@ -137,18 +119,18 @@ TEST(StashTradeWire, BulkCategoryNamesMatchExactlyAndOtherKindsFail) {
 }
 
 TEST(StashTradeWire, UnknownOrMissingCodesReadAsTheFallbackAndNonStringsFail) {
-  EXPECT_EQ(eventFrom<TradeErrorEvent>(R"({"type":"trade_error","code":"fromTheFuture"})").code,
+  EXPECT_EQ(decodeEvent<TradeErrorEvent>(R"({"type":"trade_error","code":"fromTheFuture"})").code,
             TradeResultCode::invalidRequest);
-  EXPECT_EQ(eventFrom<TradeErrorEvent>(R"({"type":"trade_error","code":"staleRevision"})").code,
+  EXPECT_EQ(decodeEvent<TradeErrorEvent>(R"({"type":"trade_error","code":"staleRevision"})").code,
             TradeResultCode::staleRevision);
-  EXPECT_EQ(eventFrom<StashErrorEvent>(R"({"type":"stash_error"})").code, StashResultCode::invalidItem);
-  EXPECT_EQ(eventFrom<StashErrorEvent>(R"({"type":"stash_error","code":"OK"})").code, StashResultCode::invalidItem);
-  EXPECT_EQ(eventFrom<StashUpdatedEvent>(R"({"type":"stash_updated","code":"maxTabsReached"})").code,
+  EXPECT_EQ(decodeEvent<StashErrorEvent>(R"({"type":"stash_error"})").code, StashResultCode::invalidItem);
+  EXPECT_EQ(decodeEvent<StashErrorEvent>(R"({"type":"stash_error","code":"OK"})").code, StashResultCode::invalidItem);
+  EXPECT_EQ(decodeEvent<StashUpdatedEvent>(R"({"type":"stash_updated","code":"maxTabsReached"})").code,
             StashResultCode::maxTabsReached);
 
-  EXPECT_EQ(simEventToJson(eventFrom<TradeErrorEvent>(R"({"type":"trade_error","code":"x"})"))["code"],
+  EXPECT_EQ(simEventToJson(decodeEvent<TradeErrorEvent>(R"({"type":"trade_error","code":"x"})"))["code"],
             "invalidRequest");
-  EXPECT_EQ(simEventToJson(eventFrom<StashErrorEvent>(R"({"type":"stash_error"})"))["code"], "invalidItem");
+  EXPECT_EQ(simEventToJson(decodeEvent<StashErrorEvent>(R"({"type":"stash_error"})"))["code"], "invalidItem");
 
   for (const char* tag : {"trade_error", "stash_error", "stash_updated"}) {
     const Json obj = Json::parse(std::string(R"({"type":")") + tag + R"(","code":5})");
@@ -158,16 +140,16 @@ TEST(StashTradeWire, UnknownOrMissingCodesReadAsTheFallbackAndNonStringsFail) {
 
 TEST(StashTradeWire, ReadyAndConfirmedFlagsAreTrueOnlyForJsonTrue) {
   for (const char* v : {R"("true")", "1", "{}"}) {
-    const auto u = eventFrom<TradeUpdatedEvent>(std::string(R"({"type":"trade_updated","selfReady":)") + v +
-                                                R"(,"partnerConfirmed":)" + v + "}");
+    const auto u = decodeEvent<TradeUpdatedEvent>(std::string(R"({"type":"trade_updated","selfReady":)") + v +
+                                                  R"(,"partnerConfirmed":)" + v + "}");
     EXPECT_FALSE(u.selfReady) << v;
     EXPECT_FALSE(u.partnerConfirmed) << v;
   }
-  EXPECT_TRUE(eventFrom<TradeUpdatedEvent>(R"({"type":"trade_updated","selfReady":true})").selfReady);
+  EXPECT_TRUE(decodeEvent<TradeUpdatedEvent>(R"({"type":"trade_updated","selfReady":true})").selfReady);
 }
 
 TEST(StashTradeWire, OfferLinesSkipNonObjectsAndKeepAClassOnlyWhenSent) {
-  const auto u = intentFrom<UpdateTradeOfferIntent>(
+  const auto u = decodeIntent<UpdateTradeOfferIntent>(
       R"({"type":"update_trade_offer","requestId":"off-1","expectedRevision":4,"gold":2.9,
           "items":[{"itemInstanceId":"itm_x","quantity":2}, 3, "line"]})");
   ASSERT_EQ(u.items.size(), 1u);
@@ -178,7 +160,7 @@ TEST(StashTradeWire, OfferLinesSkipNonObjectsAndKeepAClassOnlyWhenSent) {
   const Json line = simIntentToJson(u)["items"][0];
   EXPECT_EQ(keysOf(line), (std::vector<std::string>{"itemInstanceId", "quantity"}));
 
-  const auto none = intentFrom<UpdateTradeOfferIntent>(R"({"type":"update_trade_offer"})");
+  const auto none = decodeIntent<UpdateTradeOfferIntent>(R"({"type":"update_trade_offer"})");
   EXPECT_TRUE(none.items.empty());
 }
 
@@ -193,22 +175,22 @@ TEST(StashTradeWire, OfferLinesOfTheWrongKindFailTheMessage) {
 }
 
 TEST(StashTradeWire, StashOrBagOfTheWrongKindReadsEmpty) {
-  const auto u = eventFrom<StashUpdatedEvent>(R"({"type":"stash_updated","stash":[1,2],"inventory":{"0":{}}})");
+  const auto u = decodeEvent<StashUpdatedEvent>(R"({"type":"stash_updated","stash":[1,2],"inventory":{"0":{}}})");
   EXPECT_EQ(u.stash, emptyAccountStash());
   EXPECT_TRUE(u.inventory.empty());
-  const auto s = eventFrom<StashUpdatedEvent>(R"({"type":"stash_updated","stash":"full","inventory":7})");
+  const auto s = decodeEvent<StashUpdatedEvent>(R"({"type":"stash_updated","stash":"full","inventory":7})");
   EXPECT_EQ(s.stash, emptyAccountStash());
   EXPECT_TRUE(s.inventory.empty());
 }
 
 TEST(StashTradeWire, TradeCancelledWithoutTradeIdKeepsItAbsent) {
-  const auto c = eventFrom<TradeCancelledEvent>(R"({"type":"trade_cancelled","actorId":"a","reason":"declined"})");
+  const auto c = decodeEvent<TradeCancelledEvent>(R"({"type":"trade_cancelled","actorId":"a","reason":"declined"})");
   EXPECT_FALSE(c.tradeId);
   EXPECT_EQ(keysOf(simEventToJson(c)), (std::vector<std::string>{"type", "actorId", "reason"}));
 }
 
 TEST(StashTradeWire, TradeInviteCarriesNoActorIdEitherWay) {
-  const auto i = eventFrom<TradeInviteReceivedEvent>(
+  const auto i = decodeEvent<TradeInviteReceivedEvent>(
       R"({"type":"trade_invite_received","actorId":"intruder","fromActorId":"a","fromName":"Ann","toActorId":"b"})");
   EXPECT_EQ(i.fromActorId, "a");
   EXPECT_EQ(i.toActorId, "b");
@@ -232,7 +214,7 @@ TEST(StashTradeWire, IntentsWithoutRequestIdReadAndWriteTheEmptyId) {
 // The stash as "stash_updated" carries it.
 
 AccountStashSnapshot stashFrom(const std::string& stash) {
-  return eventFrom<StashUpdatedEvent>(R"({"type":"stash_updated","stash":)" + stash + "}").stash;
+  return decodeEvent<StashUpdatedEvent>(R"({"type":"stash_updated","stash":)" + stash + "}").stash;
 }
 
 TEST(StashSnapshotWire, WithoutAReadableTabTheStashIsEmpty) {
@@ -329,14 +311,14 @@ TEST(StashSnapshotWire, WrittenStashReadsBackWhole) {
   EXPECT_EQ(keysOf(obj["stash"]), (std::vector<std::string>{"version", "gold", "quillCoins", "tabs"}));
   EXPECT_EQ(keysOf(obj["stash"]["tabs"][0]), (std::vector<std::string>{"tabId", "width", "height", "slots"}));
   EXPECT_TRUE(obj["stash"]["tabs"][0]["slots"][1].is_null());
-  EXPECT_EQ(eventFrom<StashUpdatedEvent>(obj.dump()).stash, stash);
+  EXPECT_EQ(decodeEvent<StashUpdatedEvent>(obj.dump()).stash, stash);
 }
 
 // ---------------------------------------------------------------------------
 // Bag rows as "stash_updated" and the stash slots carry them.
 
 std::vector<HeadlessInventoryEntry> bagFrom(const std::string& rows) {
-  return eventFrom<StashUpdatedEvent>(R"({"type":"stash_updated","inventory":)" + rows + "}").inventory;
+  return decodeEvent<StashUpdatedEvent>(R"({"type":"stash_updated","inventory":)" + rows + "}").inventory;
 }
 
 TEST(SheetRowsWire, RowsThatNameNoUsableItemDropOut) {

@@ -8,25 +8,14 @@
 #include <vector>
 
 #include "sim/protocol/codec.h"
+#include "wire_test_support.h"
 
 namespace quill::sim {
 namespace {
 
+using test::decodeEvent;
+using test::keysOf;
 using wire::Json;
-
-std::vector<std::string> keysOf(const Json& obj) {
-  std::vector<std::string> keys;
-  for (const auto& item : obj.items()) keys.push_back(item.key());
-  return keys;
-}
-
-template <class T>
-T decodeEvent(const std::string& text) {
-  const auto ev = simEventFromJson(Json::parse(text));
-  EXPECT_TRUE(ev) << text;
-  if (!ev || !ev->as<T>()) return T{};
-  return *ev->as<T>();
-}
 
 TEST(StatusMessages, DeathMarkerWithoutAllFourNumbersIsNoEvent) {
   const char* noEvent[] = {
