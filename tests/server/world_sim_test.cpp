@@ -241,7 +241,11 @@ int walkTo(HeadlessWorldSimHarness& h, const std::string& id, std::int64_t gx, s
         MoveStartIntent{id, a.floorId, a.tileX(), a.tileY(), next.x - a.tileX(), next.y - a.tileY(), 0, ++moveSeq});
     EXPECT_EQ(reasonOf(events), "<started>") << "step to " << next.x << "," << next.y;
     for (const SimEvent& e : events) doorEvents += e.is<DoorToggledEvent>() ? 1 : 0;
-    for (int i = 0; i < 20; ++i, ++ticks) (void)h.tick();
+    // Wait exactly as long as the step lasts, less the latency tolerance.
+    while (w.elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) {
+      (void)h.tick();
+      ++ticks;
+    }
   }
   return doorEvents;
 }
@@ -269,8 +273,20 @@ TEST_F(ContentPackWorld, PlayersWalkThroughADoorAndDownAStairForAThousandTicks) 
   EXPECT_EQ(one.floorId, 100);
   EXPECT_LE(safeChebyshev(one.tileX(), one.tileY(), 130, 122), 1u);
 
-  // The second player stays in the ward; the queues are drained in order on
-  // every tick until a thousand have run.
+  // The second player follows through the same door and down the same
+  // stair, and lands beside the first instead of on it.
+  EXPECT_EQ(walkTo(h, "chr-2", 96, 89, seq, ticks), 2);
+  walkTo(h, "chr-2", 101, 125, seq, ticks);
+  ASSERT_EQ(reasonOf(h.submit(TravelIntent{"chr-2", 100, 0, 0})), "<travelled>");
+  const HeadlessActor& two = *w.actorState("chr-2");
+  EXPECT_EQ(two.floorId, 100);
+  EXPECT_FALSE(two.tileX() == one.tileX() && two.tileY() == one.tileY());
+  EXPECT_EQ(*w.occupancy.occupantAt(100, one.tileX(), one.tileY()), "chr-1");
+  EXPECT_EQ(*w.occupancy.occupantAt(100, two.tileX(), two.tileY()), "chr-2");
+  ASSERT_LT(ticks, 1000);
+
+  // Until a thousand ticks have run, the queues drain in their fixed order on
+  // every step.
   while (ticks < 1000) {
     w.pendingDoorEvents.emplace_back(DoorToggledEvent{101, 0, 0, 6101});
     w.pendingDeathEvents.emplace_back(DeathMarkerEvent{"chr-2", {}});
@@ -284,8 +300,7 @@ TEST_F(ContentPackWorld, PlayersWalkThroughADoorAndDownAStairForAThousandTicks) 
     ASSERT_EQ(tags, (std::vector<std::string_view>{"door_toggled", "entity_despawned", "death_marker"}));
   }
   EXPECT_EQ(w.tickCount, 1000);
-  EXPECT_EQ(w.actorState("chr-2")->floorId, 101);
-  EXPECT_EQ(*w.occupancy.occupantAt(101, 97, 85), "chr-2");
+  EXPECT_EQ(w.doorGidAt(101, 96, 87), 6101);
 }
 
 TEST_F(ContentPackWorld, TwoWorldsInOneProcessShareNoDoorsClaimsOrFloors) {
