@@ -1,0 +1,53 @@
+#pragma once
+// The client's start-up in its fixed order: the settings store (loading as
+// it is made), the interface language booted before the first page, then the
+// root view with the welcome page. What later issues add to the start (the
+// content catalogs, the audio, the simulation link) hooks in here.
+#include <memory>
+#include <string>
+
+#include "app/core/preferences.h"
+#include "app/l10n/game_locale.h"
+#include "app/settings/game_ui_settings.h"
+#include "app/ui/root_view.h"
+#include "components/ui/welcome/welcome_model.h"
+
+namespace quill::client {
+
+struct ShellOptions {
+  std::string dataFolder;
+  // The user's INI file when none is given.
+  std::unique_ptr<Preferences> preferences;
+};
+
+class ClientShell {
+ public:
+  explicit ClientShell(ShellOptions options);
+  ~ClientShell();
+
+  // The steps of `main` up to the root view.
+  void start();
+  [[nodiscard]] std::unique_ptr<RootView> makeRootView();
+
+  [[nodiscard]] GameUiSettings& settings() { return *_settings; }
+  [[nodiscard]] GameLocale& locale() { return *_locale; }
+  [[nodiscard]] Preferences& preferences() { return *_preferences; }
+  [[nodiscard]] const std::string& dataFolder() const { return _dataFolder; }
+  [[nodiscard]] WelcomeServices welcomeServices() const;
+
+  // The text of an asset under the data folder; throws std::runtime_error when it cannot be read.
+  [[nodiscard]] std::string readTextAsset(const std::string& path) const;
+  // The build's version text, or "Unknown".
+  [[nodiscard]] std::string loadBuildVersion() const;
+
+ private:
+  std::string _dataFolder;
+  std::unique_ptr<Preferences> _preferences;
+  std::unique_ptr<GameUiSettings> _settings;
+  std::unique_ptr<GameLocale> _locale;
+};
+
+// Opens a link in the system's browser; false when it could not.
+[[nodiscard]] bool launchExternalUrl(const std::string& url);
+
+}  // namespace quill::client

@@ -1,0 +1,66 @@
+#pragma once
+// The client's dark theme: colours, the interface font "Ancient" with its
+// fallback families, the icon font and the style of the stock controls.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+class QWidget;
+
+namespace quill::client::theme {
+
+inline const QColor kPrimary{0xD4, 0xA8, 0x4B};
+inline const QColor kOnPrimary{0x16, 0x11, 0x0E};
+inline const QColor kSecondary{0x9A, 0x7A, 0x3A};
+inline const QColor kOnSecondary{0xED, 0xE3, 0xD0};
+inline const QColor kError{0xC4, 0x5C, 0x5C};
+inline const QColor kOnError{0xED, 0xE3, 0xD0};
+inline const QColor kSurface{0x1F, 0x18, 0x14};
+inline const QColor kOnSurface{0xED, 0xE3, 0xD0};
+inline const QColor kLargeLabel{0xC4, 0xB4, 0x9A};
+inline const QColor kDim{0x6A, 0x5E, 0x50};
+
+// "Ancient", then the fallbacks in order.
+[[nodiscard]] const QStringList& interfaceFamilies();
+// The interface font at a pixel size and weight.
+[[nodiscard]] QFont interfaceFont(double pixelSize, int weight = QFont::Normal);
+// The Material Icons font, for the interface glyphs.
+[[nodiscard]] QFont iconFont(double pixelSize);
+
+// Registers the font files of the data folder and maps the theme's family
+// names ("Ancient", "NotoSans", "NotoSansJP", ...) onto the families they hold.
+void registerBundledFonts(const QString& dataFolder);
+// Registers one font file; false when the toolkit could not read it.
+bool registerFontFile(const QString& path);
+
+void applyTheme(QApplication& app);
+
+// Interface glyphs of the icon font.
+namespace icon {
+inline constexpr char16_t language = 0xE894;
+inline constexpr char16_t volumeUp = 0xE050;
+inline constexpr char16_t volumeDown = 0xE04D;
+inline constexpr char16_t volumeOff = 0xE04F;
+inline constexpr char16_t help = 0xE8FD;
+inline constexpr char16_t settings = 0xE8B8;
+inline constexpr char16_t close = 0xE5CD;
+inline constexpr char16_t keyboard = 0xE312;
+inline constexpr char16_t phone = 0xE324;
+inline constexpr char16_t gamepad = 0xE30F;
+inline constexpr char16_t fourWayArrows = 0xE89F;
+inline constexpr char16_t zoomIn = 0xE8FF;
+inline constexpr char16_t zoomOut = 0xE900;
+inline constexpr char16_t plus = 0xE145;
+inline constexpr char16_t minus = 0xE15B;
+inline constexpr char16_t chevronRight = 0xE5CC;
+inline constexpr char16_t book = 0xE865;
+inline constexpr char16_t privacy = 0xE32A;
+inline constexpr char16_t logOut = 0xE879;
+inline constexpr char16_t exit = 0xE5CD;
+inline constexpr char16_t remove = 0xE872;
+inline constexpr char16_t forum = 0xE0BF;
+}  // namespace icon
+
+}  // namespace quill::client::theme

@@ -1,0 +1,120 @@
+#pragma once
+// The backdrop and the title of the out-of-game screens: the animated title
+// scene once its layers are loaded (a still landscape picture until then, or
+// for good when they fail), the five-layer "QUILLMOOR" title with its
+// breathing glow, and the tagline.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/ui/ui_text.h"
+#include "components/ui/title_scene/title_scene.h"
+
+namespace quill::client {
+
+// The scene's clock: advances at most about 30 times a second whatever the
+// display's frame rate, and continues from where it stopped after a restart.
+class TitleClock {
+ public:
+  static constexpr std::int64_t kMinTickMicros = 33'333;
+
+  void start() {
+    _base = _time;
+    _lastTick = 0;
+  }
+  // `elapsedMicros` since the ticker started; true when the tick was applied.
+  bool onTick(std::int64_t elapsedMicros);
+  [[nodiscard]] double seconds() const { return _time; }
+
+ private:
+  double _time = 0;
+  double _base = 0;
+  std::int64_t _lastTick = 0;
+};
+
+// round(width x ratio), clamped to 1 .. 1536.
+[[nodiscard]] int stillPictureDecodeWidth(double logicalWidth, double devicePixelRatio);
+
+class WelcomeScreenBackground : public QWidget {
+ public:
+  static constexpr const char* assetPath = "assets/images/ui/quillmoor_welcome_landscape.webp";
+
+  WelcomeScreenBackground(std::string dataFolder, QWidget* parent = nullptr);
+  ~WelcomeScreenBackground() override;
+
+  [[nodiscard]] static std::pair<double, double> alignmentForSize(QSizeF size);
+  [[nodiscard]] bool animating() const { return _ticker.isActive(); }
+  [[nodiscard]] bool hasScene() const { return _assets != nullptr; }
+  [[nodiscard]] double sceneSeconds() const { return _clock.seconds(); }
+  [[nodiscard]] int decodeWidth() const { return _decodeWidth; }
+  // The platform's wish to turn animations off; the scene then stands still.
+  void setAnimationsAllowed(bool allowed);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void syncTicker();
+  void decodeStill();
+
+  std::string _dataFolder;
+  std::shared_ptr<const TitleSceneAssets> _assets;
+  QImage _still;
+  int _decodeWidth = 0;
+  bool _animationsAllowed = true;
+  QTimer _ticker;
+  QElapsedTimer _elapsed;
+  TitleClock _clock;
+};
+
+// Blurs the alpha of an ARGB32 premultiplied image in place (three box passes
+// approximating a Gaussian of the given sigma).
+void blurImage(QImage& image, double sigma);
+
+class QuillmoorTitle : public QWidget {
+ public:
+  QuillmoorTitle(double fontSize, double letterSpacing, bool animateGlow, QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override;
+  // The glow level shown now: the curve's value, or 0.72 without the animation.
+  [[nodiscard]] double glow() const;
+  [[nodiscard]] QString shownText() const;
+  // The title drawn at glow level `g` (tests and the cache).
+  [[nodiscard]] QImage render(double g) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  [[nodiscard]] QFont layerFont(int weight) const;
+
+  double _fontSize;
+  double _letterSpacing;
+  bool _animate;
+  QElapsedTimer _glowClock;
+  QTimer _glowTimer;
+  mutable std::map<int, QImage> _cache;  // by glow level in 1/32 steps
+  mutable int _cacheRevision = -1;
+  L10nScope _scope;
+};
+
+class QuillmoorTitleTagline : public QWidget {
+ public:
+  static constexpr const char* kText = "EXPLORE   CRAFT   SOLVE MYSTERIES";
+  explicit QuillmoorTitleTagline(QWidget* parent = nullptr);
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QString shownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  L10nScope _scope;
+};
+
+}  // namespace quill::client

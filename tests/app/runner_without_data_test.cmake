@@ -1,0 +1,12 @@
+# A runner with no data folder beside it cannot create its window and exits 1.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${RUNNER} DESTINATION ${WORK})
+get_filename_component(name ${RUNNER} NAME)
+execute_process(COMMAND ${WORK}/${name} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "quillmoor without data exited with ${rc} (expected 1)\n${out}\n${err}")
+endif()
+if(NOT err MATCHES "cannot load")
+  message(FATAL_ERROR "quillmoor did not say why it stopped: ${err}")
+endif()
