@@ -146,10 +146,16 @@ QImage cinderLayer(const QImage& mask, int channel) {
 
 std::shared_ptr<const TitleSceneAssets> TitleSceneAssets::load(const std::string& dataFolder, std::string* error) {
   if (gAssets) return gAssets;
+  gAssets = loadFromImages(dataFolder + "/assets/images", error);
+  return gAssets;
+}
+
+std::shared_ptr<const TitleSceneAssets> TitleSceneAssets::loadFromImages(const std::string& imagesFolder,
+                                                                         std::string* error) {
   auto assets = std::make_shared<TitleSceneAssets>();
   QImage* targets[] = {&assets->sky, &assets->clouds, &assets->ridge, &assets->dragon, &assets->cinders};
   for (std::size_t i = 0; i < kLayerNames.size(); ++i) {
-    const QString path = QString::fromStdString(dataFolder) + "/assets/images/" + kLayerNames[i];
+    const QString path = QString::fromStdString(imagesFolder) + "/" + kLayerNames[i];
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull()) {
@@ -159,8 +165,7 @@ std::shared_ptr<const TitleSceneAssets> TitleSceneAssets::load(const std::string
     *targets[i] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   }
   for (int k = 0; k < 3; ++k) assets->cinderLayers[static_cast<std::size_t>(k)] = cinderLayer(assets->cinders, k);
-  gAssets = assets;
-  return gAssets;
+  return assets;
 }
 
 void TitleSceneAssets::forgetForTests() {

@@ -99,6 +99,9 @@ struct TitleSceneAssets {
   // Memoised for the process; a failed load is forgotten so that the next call tries again.
   [[nodiscard]] static std::shared_ptr<const TitleSceneAssets> load(const std::string& dataFolder,
                                                                     std::string* error = nullptr);
+  // Not memoised: the layers of an images folder (one that holds "ui/").
+  [[nodiscard]] static std::shared_ptr<const TitleSceneAssets> loadFromImages(const std::string& imagesFolder,
+                                                                              std::string* error = nullptr);
   static void forgetForTests();
 };
 
