@@ -17,11 +17,9 @@ std::optional<std::size_t> landIndex(std::string_view landId) {
 }
 
 // Overshoot of the countdown is dropped: every spell starts a full duration.
-void turn(WeatherState& w, Random& random, std::array<bool, 3>& raining, std::array<double, 3>& toTurn, std::size_t i,
-          bool rain, std::optional<double> seconds) {
-  (void)w;
-  raining[i] = rain;
-  toTurn[i] = seconds ? *seconds : (rain ? 240.0 + 360.0 * random.nextDouble() : 1500.0 + 2100.0 * random.nextDouble());
+double nextSpell(Random& random, bool rain, std::optional<double> seconds) {
+  if (seconds) return *seconds;
+  return rain ? 240.0 + 360.0 * random.nextDouble() : 1500.0 + 2100.0 * random.nextDouble();
 }
 
 }  // namespace
@@ -67,7 +65,8 @@ std::vector<LandWeatherEvent> WeatherAuthority::tick(WeatherState& w, double dt)
       w._toTurn[i] = left;
       continue;
     }
-    turn(w, *w._random, w._raining, w._toTurn, i, !w._raining[i], std::nullopt);
+    w._raining[i] = !w._raining[i];
+    w._toTurn[i] = nextSpell(*w._random, w._raining[i], std::nullopt);
     events.push_back(LandWeatherEvent{std::string(kRainLands[i]), w._raining[i]});
   }
   return events;
@@ -78,7 +77,8 @@ std::optional<LandWeatherEvent> WeatherAuthority::setRain(WeatherState& w, std::
   const auto i = landIndex(landId);
   if (!i) return std::nullopt;
   if (w._raining[*i] != raining) {
-    turn(w, *w._random, w._raining, w._toTurn, *i, raining, seconds);
+    w._raining[*i] = raining;
+    w._toTurn[*i] = nextSpell(*w._random, raining, seconds);
     return LandWeatherEvent{std::string(landId), raining};
   }
   if (seconds) w._toTurn[*i] = *seconds;

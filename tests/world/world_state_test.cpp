@@ -197,9 +197,12 @@ TEST_F(Walkability, AMonsterInABlockedDoorwayIsPushedToTheFarApproachTile) {
   TestWorld w;
   w.addFloor(1, {"#####", "#...#", "##O##", "#...#", "#####"});
   w.world->spawnMonster(HeadlessMonsterSnapshot{.entityId = 5, .floorId = 1, .x = 32, .y = 32});
-  for (auto [x, y] : {std::pair{2, 1}, {2, 3}, {1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
-    w.addActor("a" + std::to_string(x) + std::to_string(y), 1, x, y);
-  }
+  const struct {
+    const char* id;
+    std::int64_t x, y;
+  } around[] = {{"a", 2, 1}, {"b", 2, 3}, {"c", 1, 1}, {"d", 3, 1}, {"e", 1, 3}, {"f", 3, 3}};
+  for (const auto& p : around) w.addActor(p.id, 1, p.x, p.y);
+
   const auto events = w.world->pushMonstersOffDoorTile(1, 2, 2, 2, 3);
   ASSERT_EQ(events.size(), 1u);
   const auto* slide = events[0].as<EntitySnapshotEvent>();
