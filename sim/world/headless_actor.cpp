@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
 
 namespace quill::sim {
@@ -93,6 +94,14 @@ void HeadlessActor::stopConsumeSoul() noexcept {
   consumeSoulTargetEntityId.reset();
   consumeSoulTickSeconds = 0;
   consumeSoulChannelSeconds = 0;
+}
+
+void HeadlessActor::applyAllSpellCooldown(double seconds) {
+  if (!(seconds > 0)) return;
+  for (const auto& [spellId, entry] : SpellBalanceData::byId()) {
+    double& left = spellCooldowns[spellId];
+    left = std::max(left, seconds);
+  }
 }
 
 void HeadlessActor::clearStepContact() noexcept {

@@ -223,6 +223,8 @@ class HeadlessActor {
   void stopLifeDrain() noexcept;
   void stopConsumeSoul() noexcept;
   void clearStepContact() noexcept;
+  // Every spell of the spell balance catalog waits at least this long.
+  void applyAllSpellCooldown(double seconds);
 };
 
 }  // namespace quill::sim

@@ -68,9 +68,7 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     if (HeadlessActor* a = target(w, *e)) a->pvpEnabled = e->pvpEnabled;
   } else if (const auto* e = event.as<TravelEvent>()) {
     if (HeadlessActor* a = target(w, *e)) {
-      if (e->spellCooldownSeconds > 0) {
-        for (auto& [spell, left] : a->spellCooldowns) left = std::max(left, e->spellCooldownSeconds);
-      }
+      a->applyAllSpellCooldown(e->spellCooldownSeconds);
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<FriendTeleportEvent>()) {

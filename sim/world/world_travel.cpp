@@ -104,9 +104,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
   a.x = static_cast<double>(resolution->toX) * 16.0;
   a.y = static_cast<double>(resolution->toY) * 16.0;
   const double cooldown = resolution->spellCooldown ? 1.0 : 0.0;
-  if (cooldown > 0) {
-    for (auto& [spell, left] : a.spellCooldowns) left = std::max(left, cooldown);
-  }
+  a.applyAllSpellCooldown(cooldown);
   a.clearStepContact();
   _reconcileActorOccupancy(a.id, ActorOccupancySync::teleport);
 

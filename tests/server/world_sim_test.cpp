@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imports/catalog_bootstrap.h"
+#include "imports/spell_balance.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/protocol/messages_combat.h"
@@ -129,6 +130,7 @@ TEST(WorldSim, AStairArrivalGoesAroundWhoeverStandsThere) {
   t.addActor("p", 1, 4, 2);
   // Going down lands on the side opposite the target stair's facing: north of (3,2).
   t.addActor("camper", 2, 3, 1);
+  SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9001}, {"id": 9002}]})");
   MutableWorldSim sim(*t.world);
   const auto events = sim.submitIntent(TravelIntent{"p", 2, 0, 0});
   ASSERT_EQ(reasonOf(events), "<travelled>");
@@ -136,6 +138,11 @@ TEST(WorldSim, AStairArrivalGoesAroundWhoeverStandsThere) {
   EXPECT_EQ(travel->floorId, 2);
   EXPECT_FALSE(travel->toX == 3 && travel->toY == 1);
   EXPECT_EQ(travel->spellCooldownSeconds, 1.0);
+  // A stair hop holds back every spell of the catalog for that second.
+  const HeadlessActor& p = *t.world->actorState("p");
+  EXPECT_EQ(p.spellCooldowns.size(), 2u);
+  EXPECT_EQ(*p.spellCooldowns.get(9002), 1.0);
+  SpellBalanceData::clear();
   EXPECT_EQ(travel->hp, 100);
   EXPECT_EQ(*t.world->occupancy.occupantAt(2, 3, 1), "camper");
   EXPECT_EQ(*t.world->occupancy.occupantAt(2, travel->toX, travel->toY), "p");
