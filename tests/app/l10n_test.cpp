@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QString>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "app/core/preferences.h"
 #include "app/l10n/game_languages.h"
 #include "app/l10n/game_locale.h"
 #include "app/l10n/l10n.h"
+#include "app/settings/game_ui_settings.h"
+#include "app/settings/settings_models.h"
 
 namespace quill::client {
 namespace {
@@ -247,6 +253,76 @@ TEST_F(LocaleFixture, LoadTableRejectsWhatIsNotAnObjectOfStrings) {
   const auto table = GameLocale::loadTable(read, "de");
   ASSERT_EQ(table.size(), 1u);
   EXPECT_EQ(table[0].second, q("Einstellungen"));
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+std::string sourceDir() {
+  const char* dir = std::getenv("QUILL_SOURCE_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<QString> placeholdersOf(const QString& text) {
+  std::set<QString> names;
+  static const QRegularExpression pattern(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+  auto it = pattern.globalMatch(text);
+  while (it.hasNext()) names.insert(it.next().captured(1));
+  return names;
+}
+
+TEST(TranslationTables, EveryLanguageTranslatesTheSameTextsWithTheSamePlaceholders) {
+  const auto read = [](const std::string& path) { return readFile(sourceDir() + "/" + path); };
+  std::optional<std::set<QString>> keys;
+  for (const auto& language : GameLanguages::all) {
+    if (language.code == "en") continue;
+    const L10nTable table = GameLocale::loadTable(read, std::string(language.code));
+    std::set<QString> these;
+    for (const auto& [key, value] : table) {
+      these.insert(key);
+      EXPECT_FALSE(value.trimmed().isEmpty()) << language.code << ": " << key.toStdString();
+      EXPECT_EQ(placeholdersOf(key), placeholdersOf(value)) << language.code << ": " << key.toStdString();
+    }
+    if (!keys) keys = these;
+    EXPECT_EQ(these, *keys) << language.code;
+  }
+  ASSERT_TRUE(keys.has_value());
+  // The texts the code builds must be the tables' keys, verbatim.
+  for (const auto& info : kLightingEffects) {
+    EXPECT_TRUE(keys->count(QString::fromUtf8(info.label.data(), static_cast<qsizetype>(info.label.size()))))
+        << info.label;
+    EXPECT_TRUE(
+        keys->count(QString::fromUtf8(info.description.data(), static_cast<qsizetype>(info.description.size()))))
+        << info.description;
+  }
+  for (const std::string& text :
+       {viewZoomHint(false), touchControlsCaption(ControlScheme::keyboard, MobileWalkControl::arrows),
+        touchControlsCaption(ControlScheme::mobile, MobileWalkControl::arrows),
+        touchControlsCaption(ControlScheme::mobile, MobileWalkControl::joystick), leaveButtonLabel(true),
+        leaveButtonLabel(false), hotkeySpacingModel(2).label, logoutRejectedMessage(true, 0),
+        logoutRejectedMessage(false, 0), *settingsExitBlockedMessage(false, false, 0, 1)}) {
+    EXPECT_TRUE(keys->count(QString::fromStdString(text))) << text;
+  }
+}
+
+TEST(TranslationTables, FilledSentencesRenderThroughTheirTemplates) {
+  const auto read = [](const std::string& path) { return readFile(sourceDir() + "/" + path); };
+  L10n::install(q("de"), GameLocale::loadTable(read, "de"));
+  EXPECT_EQ(L10n::render(QString::fromStdString(viewZoomHint(true))),
+            q("Verringern, um mehr von der Karte zu sehen (100 % = Standard, online bis 60 %)"));
+  EXPECT_EQ(L10n::render(QString::fromStdString(logoutRejectedMessage(false, 2.5))),
+            q("Abmelden noch nicht möglich. Warte 3 s, nachdem dich keine Monster mehr anvisieren."));
+  EXPECT_EQ(L10n::render(q("Version 1.7.27+75")), q("Version 1.7.27+75"));
+  L10n::install(q("en"), {});
 }
 
 }  // namespace

@@ -152,6 +152,15 @@ void blurImage(QImage& image, double sigma) {
 
 namespace {
 
+// Letter spacing pulls apart the marks that Thai, Devanagari and the CJK
+// scripts stack on their letters; those scripts are set without it.
+double spacingFor(const QString& text, double spacing) {
+  for (QChar c : text) {
+    if (c.unicode() >= 0x0900) return 0;
+  }
+  return spacing;
+}
+
 // Flutter-style blur radius to a Gaussian sigma.
 double sigmaOf(double blurRadius) {
   return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0;
@@ -226,7 +235,7 @@ double QuillmoorTitle::glow() const {
 
 QFont QuillmoorTitle::layerFont(int weight) const {
   QFont font = theme::interfaceFont(_fontSize, weight);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, _letterSpacing);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, spacingFor(shownText(), _letterSpacing));
   return font;
 }
 
@@ -254,8 +263,8 @@ QImage QuillmoorTitle::render(double g) const {
   };
   const QPainterPath bold = pathFor(700);
   const QPainterPath semi = pathFor(600);
-  const double c = 0.35 + 0.35 * g;
-  const double b = 10 + 14 * g;
+  const double c = glowShadowAt(g).opacity;
+  const double b = glowShadowAt(g).blur;
   drawTextLayer(p, bold, canvas, nullptr,
                 {{argb(0xFF5C28, c), {}, b},
                  {argb(0xFF8F3A, 0.85 * c), {}, 1.2 * b},
@@ -304,22 +313,22 @@ QString QuillmoorTitleTagline::shownText() const {
 }
 
 namespace {
-QFont taglineFont() {
+QFont taglineFont(const QString& text) {
   QFont font = theme::interfaceFont(13, 400);
-  font.setLetterSpacing(QFont::AbsoluteSpacing, 3.2);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, spacingFor(text, 3.2));
   return font;
 }
 }  // namespace
 
 QSize QuillmoorTitleTagline::sizeHint() const {
-  const QFontMetricsF metrics(taglineFont());
+  const QFontMetricsF metrics(taglineFont(shownText()));
   return QSize(static_cast<int>(metrics.horizontalAdvance(shownText()) + 40), static_cast<int>(metrics.height() + 24));
 }
 
 void QuillmoorTitleTagline::paintEvent(QPaintEvent*) {
-  const QFont font = taglineFont();
-  const QFontMetricsF metrics(font);
   const QString text = shownText();
+  const QFont font = taglineFont(text);
+  const QFontMetricsF metrics(font);
   QPainterPath path;
   const double x = (width() - metrics.horizontalAdvance(text)) / 2;
   const double baseline = (height() + metrics.ascent() - metrics.descent()) / 2;

@@ -84,6 +84,12 @@ class QuillmoorTitle : public QWidget {
   // The glow level shown now: the curve's value, or 0.72 without the animation.
   [[nodiscard]] double glow() const;
   [[nodiscard]] QString shownText() const;
+  struct GlowShadow {
+    double opacity;
+    double blur;
+  };
+  // The first glow shadow at level `g`: its opacity and blur radius.
+  [[nodiscard]] static GlowShadow glowShadowAt(double g) { return {0.35 + 0.35 * g, 10 + 14 * g}; }
   // The title drawn at glow level `g` (tests and the cache).
   [[nodiscard]] QImage render(double g) const;
 

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <cmath>
+#include <deque>
+
+#include "app/app_shell.h"
+#include "app/core/preferences.h"
+#include "app/l10n/l10n.h"
+#include "app/ui/language_picker.h"
+#include "app/ui/step_controls.h"
+#include "app/ui/theme.h"
+#include "components/ui/title_scene/title_scene.h"
+#include "components/ui/title_scene/welcome_background.h"
+#include "components/ui/welcome/welcome_page.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+// The table entry of a language, read from the shipped file.
+QString tableEntry(const char* code, const char* key) {
+  QFile file(QString::fromStdString(dataFolder()) + "/assets/l10n/" + code + ".json");
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << code;
+  return QJsonDocument::fromJson(file.readAll()).object().value(QString::fromUtf8(key)).toString();
+}
+
+int distinctColours(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 7) {
+    for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
+  }
+  return static_cast<int>(colours.size());
+}
+
+struct ShellFixture : ::testing::Test {
+  std::unique_ptr<ClientShell> shell;
+  MemoryPreferences* prefs = nullptr;
+  void SetUp() override {
+    auto p = std::make_unique<MemoryPreferences>();
+    prefs = p.get();
+    shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(), .preferences = std::move(p)});
+    shell->start();
+  }
+  void TearDown() override {
+    shell->locale().choose("en");
+    shell.reset();
+  }
+};
+
+TEST_F(ShellFixture, WelcomePageRendersWithTranslatedTitleAndButtons) {
+  auto root = shell->makeRootView();
+  root->resize(RootView::kInitialWidth, RootView::kInitialHeight);
+  root->show();
+  QApplication::processEvents();
+  auto* page = root->findChild<WelcomePage*>(QStringLiteral("welcome-page"));
+  ASSERT_NE(page, nullptr);
+  auto* title = root->findChild<QuillmoorTitle*>(QStringLiteral("welcome-title"));
+  auto* solo = root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"));
+  auto* multi = root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(solo, nullptr);
+  ASSERT_NE(multi, nullptr);
+  EXPECT_TRUE(title->isVisible());
+  EXPECT_EQ(solo->text(), QStringLiteral("Solo && Co-op play"));
+  EXPECT_EQ(multi->text(), QStringLiteral("Multiplayer"));
+  EXPECT_TRUE(page->background()->hasScene());
+  EXPECT_TRUE(page->background()->animating());
+
+  const QImage english = root->grab().toImage();
+  EXPECT_EQ(english.size(), QSize(1280, 720));
+  EXPECT_GT(distinctColours(english), 200);
+
+  for (const char* code : {"ja", "th", "hi"}) {
+    shell->locale().choose(code);
+    QApplication::processEvents();
+    const QString expected = tableEntry(code, "Multiplayer");
+    ASSERT_FALSE(expected.isEmpty()) << code;
+    EXPECT_NE(expected, QStringLiteral("Multiplayer"));
+    EXPECT_EQ(multi->text(), expected) << code;
+    EXPECT_EQ(solo->text(), tableEntry(code, "Solo & Co-op play").replace(u'&', QStringLiteral("&&"))) << code;
+    const QImage translated = root->grab().toImage();
+    EXPECT_GT(distinctColours(translated), 200) << code;
+    EXPECT_NE(translated, english) << code;
+  }
+  EXPECT_EQ(GameLocale::loadedFonts().count("NotoSansJP"), 1u);
+}
+
+TEST_F(ShellFixture, BundledFontsAnswerToTheThemeFamilies) {
+  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
+  EXPECT_EQ(QFontInfo(theme::interfaceFont(20)).family(), QStringLiteral("EB Garamond"));
+  EXPECT_TRUE(QFontMetrics(theme::iconFont(20)).inFontUcs4(theme::icon::language));
+}
+
+TEST_F(ShellFixture, BuildDialogShowsTheManifestVersion) {
+  WelcomePage page(dataFolder(), shell->settings(), shell->locale(), shell->welcomeServices());
+  std::unique_ptr<QDialog> dialog(page.makeBuildVersionDialog());
+  auto* text = dialog->findChild<UiText*>(QStringLiteral("welcome-build-version-text"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "Version " + shell->loadBuildVersion());
+  EXPECT_NE(shell->loadBuildVersion(), "Unknown");
+  EXPECT_NE(dialog->findChild<UiButton*>(QStringLiteral("welcome-check-updates-button")), nullptr);
+}
+
+TEST_F(ShellFixture, UpdateDialogReportsChecksOffWithoutABuildNumber) {
+  WelcomeServices services = shell->welcomeServices();
+  services.loadBuildVersion = [](std::function<void(std::string)> done) { done("1.2.3"); };
+  int fetched = 0;
+  services.fetchLatestReleasedBuild = [&](BuildCallback done) {
+    ++fetched;
+    done(99);
+  };
+  WelcomePage page(dataFolder(), shell->settings(), shell->locale(), services);
+  std::unique_ptr<QDialog> dialog(page.makeUpdateCheckDialog());
+  auto* status = dialog->findChild<UiText*>(QStringLiteral("welcome-check-updates-status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(), QStringLiteral("Update checks are off in development builds."));
+  EXPECT_EQ(fetched, 0);
+  EXPECT_FALSE(
+      dialog->findChild<UiButton*>(QStringLiteral("welcome-check-updates-primary"))->isVisibleTo(dialog.get()));
+}
+
+TEST(UpdateCheckDialogState, UpdateBusyNoteRetryAndStaleAnswers) {
+  std::function<void(UpdateCheckResult)> pendingCheck;
+  std::function<void(StoreUpdateStatus)> pendingUpdate;
+  auto state = std::make_shared<UpdateCheckDialogState>(
+      [&](std::function<void(UpdateCheckResult)> done) { pendingCheck = std::move(done); },
+      [&](std::function<void(StoreUpdateStatus)> done) { pendingUpdate = std::move(done); });
+  state->runCheck();
+  EXPECT_FALSE(state->status().has_value());
+  EXPECT_EQ(updateCheckStatusMessage(state->status(), "play.example"), "Checking for updates…");
+  pendingCheck({UpdateCheckStatus::checkFailed, std::nullopt});
+  EXPECT_EQ(state->primaryLabel(), "Try again");
+  state->pressPrimary();
+  EXPECT_FALSE(state->status().has_value());
+  pendingCheck({UpdateCheckStatus::updateAvailable, 80});
+  EXPECT_EQ(state->primaryLabel(), "Update");
+  EXPECT_EQ(updateCheckStatusMessage(state->status(), "play.example"),
+            "A new version of Quillmoor is available. Update opens play.example to get it.");
+  state->pressPrimary();
+  EXPECT_TRUE(state->busy());
+  EXPECT_FALSE(state->closeEnabled());
+  pendingUpdate(StoreUpdateStatus::openedListing);
+  EXPECT_FALSE(state->busy());
+  EXPECT_FALSE(state->note().has_value());
+  state->pressPrimary();
+  pendingUpdate(StoreUpdateStatus::couldNotOpen);
+  EXPECT_EQ(state->note(), "Could not open the store. Try again.");
+  state->runCheck();
+  state->close();
+  pendingCheck({UpdateCheckStatus::upToDate, std::nullopt});
+  EXPECT_FALSE(state->status().has_value());
+}
+
+TEST(TitleSceneGeometry, CoverFitAroundTheFocusPoint) {
+  EXPECT_EQ(TitleSceneGeometry::artRectFor(1280, 720), (ArtRect{0, 0, 1280, 720}));
+  EXPECT_EQ(TitleSceneGeometry::coverAlignmentFor(1280, 720), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(TitleSceneGeometry::artRectFor(2560, 720), (ArtRect{0, -436, 2560, 1440}));
+  const auto [ax, ay] = TitleSceneGeometry::coverAlignmentFor(2560, 720);
+  EXPECT_DOUBLE_EQ(ax, 0);
+  EXPECT_NEAR(ay, 436.0 / 720 * 2 - 1, 1e-12);
+  EXPECT_EQ(TitleSceneGeometry::artRectFor(1280, 1440), (ArtRect{-1088, 0, 2560, 1440}));
+  EXPECT_TRUE(TitleSceneGeometry::artRectFor(0, 720).empty());
+}
+
+TEST(TitleSceneMotion, CloudsWrapAndTheDragonBreathes) {
+  EXPECT_DOUBLE_EQ(TitleSceneMotion::cloudShift(0), 0);
+  EXPECT_NEAR(std::fmod(TitleSceneMotion::cloudShift(1280.0 / 7) + 1, 1280.0) - 1, 0, 1e-6);
+  EXPECT_NEAR(TitleSceneMotion::cloudShift(10), 70, 1e-9);
+  EXPECT_EQ(TitleSceneMotion::dragonScale(0), std::make_pair(1.0, 1.0));
+  const auto [sx, sy] = TitleSceneMotion::dragonScale(2.1);
+  EXPECT_NEAR(sx, 1.006, 1e-12);
+  EXPECT_NEAR(sy, 1.016, 1e-12);
+  for (double t : {0.0, 1.3, 77.7}) {
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(TitleSceneMotion::quillShimmer(k, t), 0);
+      EXPECT_LE(TitleSceneMotion::quillShimmer(k, t), 0.42);
+    }
+  }
+}
+
+TEST(TitleSceneParts, TinyTorchDrawsOnlyItsGlowAndSparksStayInTheirBox) {
+  const TorchFire tiny = titleTorchFire({100, 100, 0.3, 4, 0}, 0);
+  EXPECT_TRUE(tiny.spans.empty());
+  EXPECT_GT(tiny.glowOpacity, 0);
+  const TorchFire fire = titleTorchFire(kTitleTorches[0], 0);
+  EXPECT_FALSE(fire.spans.empty());
+  EXPECT_EQ(fire.spans.front().rgb, 0xD9561Au);
+  for (int i = 0; i < kTitleSparkCount; ++i) {
+    for (double t : {0.0, 2.5, 1000.0}) {
+      const TitleSpark s = titleSparkAt(i, t);
+      EXPECT_GE(s.x, 920);
+      EXPECT_LE(s.x, 1125);
+      EXPECT_LE(s.y, 690);
+      EXPECT_GE(s.y, 420);
+      EXPECT_TRUE(s.size == 1 || s.size == 2);
+    }
+  }
+}
+
+TEST(WelcomeBackground, ClockGateDecodeWidthAndGlow) {
+  TitleClock clock;
+  clock.start();
+  EXPECT_TRUE(clock.onTick(0));
+  EXPECT_FALSE(clock.onTick(16'000));
+  EXPECT_TRUE(clock.onTick(34'000));
+  EXPECT_DOUBLE_EQ(clock.seconds(), 0.034);
+  clock.start();
+  EXPECT_TRUE(clock.onTick(0));
+  EXPECT_TRUE(clock.onTick(40'000));
+  EXPECT_DOUBLE_EQ(clock.seconds(), 0.074);
+  EXPECT_EQ(stillPictureDecodeWidth(1920, 1), 1536);
+  EXPECT_EQ(stillPictureDecodeWidth(1920, 0.5), 960);
+  EXPECT_EQ(stillPictureDecodeWidth(0, 1), 1);
+  EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(0).opacity, 0.35);
+  EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(0).blur, 10);
+  EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(1).opacity, 0.7);
+  EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(1).blur, 24);
+}
+
+TEST(WelcomeBackground, AnimationsOffStandsStillAndFailedLayersShowTheStill) {
+  WelcomeScreenBackground background(dataFolder());
+  ASSERT_TRUE(background.hasScene());
+  background.setAnimationsAllowed(false);
+  EXPECT_FALSE(background.animating());
+  background.setAnimationsAllowed(true);
+  EXPECT_TRUE(background.animating());
+  TitleSceneAssets::forgetForTests();
+  WelcomeScreenBackground broken("/nonexistent");
+  EXPECT_FALSE(broken.hasScene());
+  EXPECT_FALSE(broken.animating());
+  broken.resize(640, 360);
+  const QImage image = broken.grab().toImage();
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(0x0A, 0x08, 0x06));
+}
+
+TEST(TitleSceneAssets, CommittedLayersHaveTheirSizes) {
+  std::string error;
+  auto assets = TitleSceneAssets::loadFromImages(dataFolder() + "/assets/images", &error);
+  ASSERT_TRUE(assets) << error;
+  EXPECT_EQ(assets->sky.size(), QSize(1280, 720));
+  EXPECT_EQ(assets->clouds.width(), 1280);
+  EXPECT_EQ(assets->ridge.size(), QSize(1280, 560));
+  EXPECT_EQ(assets->dragon.size(), QSize(118, 106));
+  EXPECT_FALSE(assets->cinders.isNull());
+}
+
+struct ControlsFixture : ::testing::Test {
+  MemoryPreferences prefs;
+  std::deque<std::function<void()>> frames;
+  std::unique_ptr<GameUiSettings> settings;
+  void SetUp() override {
+    settings = std::make_unique<GameUiSettings>(prefs, [this](std::function<void()> t) { frames.push_back(t); });
+  }
+  void drain() {
+    while (!frames.empty()) {
+      auto t = frames.front();
+      frames.pop_front();
+      t();
+    }
+  }
+};
+
+TEST_F(ControlsFixture, ViewZoomStepperFollowsTheStore) {
+  settings->setViewZoomPercent(25);
+  drain();
+  std::unique_ptr<StepperRow> zoom(makeViewZoomControl(*settings, false));
+  EXPECT_FALSE(zoom->decreaseButton()->isEnabled());
+  EXPECT_EQ(zoom->label()->text(), QStringLiteral("25% (0.75×)"));
+  zoom->increaseButton()->click();
+  drain();
+  EXPECT_EQ(settings->viewZoomPercent(), 30);
+  EXPECT_TRUE(zoom->decreaseButton()->isEnabled());
+  EXPECT_EQ(zoom->dots()->spec().current, 1);
+}
+
+TEST_F(ControlsFixture, VolumeDragStoresOnceAtTheEnd) {
+  settings->setMusicVolumePercent(50);
+  drain();
+  std::unique_ptr<AudioVolumeControl> music(makeMusicVolumeControl(*settings));
+  EXPECT_EQ(music->slider()->objectName(), QStringLiteral("music_volume_slider"));
+  const auto stored = prefs.getInt("audio_music_volume_v1");
+  music->dragTo(55.4);
+  music->dragTo(60);
+  EXPECT_EQ(settings->musicVolumePercent(), 60);
+  EXPECT_EQ(prefs.getInt("audio_music_volume_v1"), stored);
+  music->endDrag(65);
+  EXPECT_EQ(prefs.getInt("audio_music_volume_v1"), 65);
+  settings->setMusicVolumePercent(0);
+  drain();
+  EXPECT_EQ(music->icon(), SpeakerIcon::muted);
+  EXPECT_FALSE(settings->audioMuted());
+}
+
+TEST_F(ControlsFixture, MuteButtonToggles) {
+  SoundMuteButton button(*settings);
+  EXPECT_EQ(button.toolTip(), QStringLiteral("Mute sound"));
+  button.click();
+  drain();
+  EXPECT_TRUE(settings->audioMuted());
+  EXPECT_EQ(button.toolTip(), QStringLiteral("Unmute sound"));
+  EXPECT_EQ(button.accessibleName(), QStringLiteral("Sound off"));
+}
+
+TEST_F(ShellFixture, LanguageControlsShowTheDeviceRowAndChoose) {
+  LanguageButton button(shell->locale());
+  std::unique_ptr<QMenu> menu(button.buildMenu());
+  ASSERT_EQ(menu->actions().size(), 17);
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  menu->actions()[8]->trigger();  // Deutsch
+  EXPECT_EQ(shell->locale().language().code, "de");
+  EXPECT_EQ(prefs->getString(GameLocale::kPreferenceKey), "de");
+  LanguagePicker picker(shell->locale());
+  EXPECT_EQ(picker.currentData().toString(), QStringLiteral("de"));
+  EXPECT_EQ(
+      picker.itemText(0),
+      L10n::trf(QStringLiteral("Device language ({name})"),
+                {{QStringLiteral("name"), QString::fromUtf8(shell->locale().deviceLanguage().nativeName.data())}}));
+  emit picker.activated(0);
+  EXPECT_FALSE(prefs->containsKey(GameLocale::kPreferenceKey));
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  quill::client::theme::registerBundledFonts(QString::fromStdString(quill::client::dataFolder()));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
