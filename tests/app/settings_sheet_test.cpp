@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QUrlQuery>
+#include <deque>
+
+#include "app/core/preferences.h"
+#include "app/core/service_origins.h"
+#include "app/l10n/game_locale.h"
+#include "app/l10n/l10n.h"
+#include "app/ui/legal_pages.h"
+#include "app/ui/lighting_dialog.h"
+#include "app/ui/settings_sheet.h"
+#include "app/ui/update_dialogs.h"
+
+namespace quill::client {
+namespace {
+
+struct SheetFixture : ::testing::Test {
+  MemoryPreferences prefs;
+  std::deque<std::function<void()>> frames;
+  std::unique_ptr<GameUiSettings> settings;
+  std::unique_ptr<GameLocale> locale;
+  std::unique_ptr<QWidget> window;
+  QWidget* game = nullptr;
+  bool online = false;
+  bool signedIn = false;
+  std::vector<std::string> diags;
+  std::vector<std::pair<std::string, int>> banners;
+  int leaves = 0;
+  int logoutRequests = 0;
+  std::function<void(std::optional<std::string>)> pendingLogout;
+  std::optional<CombatStatusSnapshot> combat;
+  std::vector<std::string> deletions;
+
+  void SetUp() override {
+    settings = std::make_unique<GameUiSettings>(prefs, [this](std::function<void()> t) { frames.push_back(t); });
+    locale = std::make_unique<GameLocale>(GameLocaleServices{.preferences = &prefs});
+    GameLocale::setInstance(locale.get());
+    window = std::make_unique<QWidget>();
+    window->resize(1280, 720);
+    game = new QWidget(window.get());
+    window->show();
+  }
+  void TearDown() override {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window.reset();
+    GameLocale::setInstance(nullptr);
+  }
+  void drain() {
+    while (!frames.empty()) {
+      auto t = frames.front();
+      frames.pop_front();
+      t();
+    }
+  }
+  SettingsSheetServices services() {
+    SettingsSheetServices s;
+    s.online = [this] { return online; };
+    s.localCombatStatus = [this] { return combat; };
+    s.requestLogout = [this](std::function<void(std::optional<std::string>)> done) {
+      ++logoutRequests;
+      pendingLogout = std::move(done);
+    };
+    s.showBanner = [this](const std::string& text, int seconds) { banners.emplace_back(text, seconds); };
+    s.leaveGame = [this](std::function<void()> done) {
+      ++leaves;
+      done();
+    };
+    s.signedIn = [this] { return signedIn; };
+    s.deleteAccount = [this](const std::string& password, std::function<void(std::optional<DeletionDate>)> done) {
+      deletions.push_back(password);
+      done(DeletionDate{2027, 1, 5});
+    };
+    s.diag = [this](const std::string& line) { diags.push_back(line); };
+    return s;
+  }
+  SettingsSheet* open() { return openSettingsSheet(game, *settings, *locale, services()); }
+  template <class T = QWidget>
+  T* child(SettingsSheet* sheet, const char* name) {
+    return sheet->findChild<T*>(QString::fromLatin1(name));
+  }
+};
+
+TEST_F(SheetFixture, SecondOpenIsIgnoredAndTheFlagFollowsTheSheet) {
+  SettingsSheet* sheet = open();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(settingsSheetOpen());
+  EXPECT_EQ(open(), nullptr);
+  ASSERT_EQ(diags.size(), 2u);
+  EXPECT_EQ(diags[1], "[QUILL-DIAG] openSettingsSheet ctx=QWidget alreadyOpen=true");
+  sheet->closeSheet();
+  EXPECT_FALSE(settingsSheetOpen());
+}
+
+TEST_F(SheetFixture, SoloPlaySavesAndExitsWithoutAskingAnybody) {
+  SettingsSheet* sheet = open();
+  auto* leave = child<UiButton>(sheet, "settings-leave");
+  EXPECT_EQ(leave->text(), QStringLiteral("Save and Exit"));
+  EXPECT_FALSE(child(sheet, "settings-exit-without-logout")->isVisibleTo(sheet));
+  leave->click();
+  EXPECT_EQ(logoutRequests, 0);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_FALSE(settingsSheetOpen());
+}
+
+TEST_F(SheetFixture, OnlineShowsLogoutExitTheOnlineZoomHintAndOnlyDeleteWhenSignedIn) {
+  online = true;
+  signedIn = true;
+  SettingsSheet* sheet = open();
+  EXPECT_EQ(child<UiButton>(sheet, "settings-leave")->text(), QStringLiteral("Logout"));
+  EXPECT_TRUE(child(sheet, "settings-exit-without-logout")->isVisibleTo(sheet));
+  EXPECT_TRUE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
+  EXPECT_FALSE(child(sheet, "settings-account-log-out")->isVisibleTo(sheet));
+  EXPECT_FALSE(child(sheet, "settings-sign-in")->isVisibleTo(sheet));
+  bool hint = false;
+  for (auto* text : sheet->findChildren<UiText*>()) {
+    hint = hint || text->text().contains(QStringLiteral("online down to 60%"));
+  }
+  EXPECT_TRUE(hint);
+}
+
+TEST_F(SheetFixture, RefusalsKeepTheSheetOpenAndABannerSaysWhy) {
+  online = true;
+  combat = CombatStatusSnapshot{.combatActive = true, .targetedNow = true};
+  SettingsSheet* sheet = open();
+  child<UiButton>(sheet, "settings-leave")->click();
+  EXPECT_EQ(logoutRequests, 0);
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], std::make_pair(std::string("Cannot log out while a monster is targeting you."), 5));
+  EXPECT_TRUE(settingsSheetOpen());
+  combat.reset();
+  child<UiButton>(sheet, "settings-leave")->click();
+  ASSERT_EQ(logoutRequests, 1);
+  pendingLogout(std::string("Wait for the boss fight to end."));
+  EXPECT_EQ(banners.back(), std::make_pair(std::string("Wait for the boss fight to end."), 5));
+  EXPECT_EQ(leaves, 0);
+  EXPECT_TRUE(settingsSheetOpen());
+}
+
+TEST_F(SheetFixture, ASheetClosedWhileTheLogoutIsPendingDoesNotLeave) {
+  online = true;
+  SettingsSheet* sheet = open();
+  child<UiButton>(sheet, "settings-leave")->click();
+  ASSERT_TRUE(pendingLogout);
+  sheet->closeSheet();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  pendingLogout(std::nullopt);
+  EXPECT_EQ(leaves, 0);
+}
+
+TEST_F(SheetFixture, AcceptedLogoutClosesAndLeaves) {
+  online = true;
+  SettingsSheet* sheet = open();
+  child<UiButton>(sheet, "settings-leave")->click();
+  pendingLogout(std::nullopt);
+  EXPECT_EQ(leaves, 1);
+  EXPECT_FALSE(settingsSheetOpen());
+  EXPECT_EQ(diags.back(), "[QUILL-DIAG] Logout after pop gameCtxMounted=true");
+}
+
+TEST_F(SheetFixture, DeleteDialogDismissedMakesNoRequestAndDeleteSchedules) {
+  signedIn = true;
+  SettingsSheet* sheet = open();
+  {
+    QDialog* dialog = sheet->makeDeleteAccountDialog();
+    dialog->reject();
+    delete dialog;
+  }
+  EXPECT_TRUE(deletions.empty());
+  QDialog* dialog = sheet->makeDeleteAccountDialog();
+  dialog->findChild<QLineEdit*>(QStringLiteral("delete-account-password"))->setText(QStringLiteral("hunter2"));
+  dialog->findChild<UiButton*>(QStringLiteral("delete-account-confirm"))->click();
+  delete dialog;
+  EXPECT_EQ(deletions, (std::vector<std::string>{"hunter2"}));
+  EXPECT_EQ(banners.back(),
+            std::make_pair(
+                std::string("Account deletion scheduled for 2027-01-05. Sign in within 30 days to cancel it."), 8));
+}
+
+TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
+  SettingsSheet* sheet = open();
+  EXPECT_FALSE(child(sheet, "settings-arrange-hud")->isVisibleTo(sheet));
+  EXPECT_TRUE(child(sheet, "settings-side-panes")->isVisibleTo(sheet));
+  bool caption = false;
+  for (auto* text : sheet->findChildren<UiText*>()) {
+    caption = caption || text->text() == QStringLiteral("Desktop: WASD or arrow keys + hotkeys 1–0");
+  }
+  EXPECT_TRUE(caption);
+  settings->setScheme(ControlScheme::mobile);
+  drain();
+  EXPECT_TRUE(child(sheet, "settings-arrange-hud")->isVisibleTo(sheet));
+  EXPECT_FALSE(child(sheet, "settings-side-panes")->isVisibleTo(sheet));
+  child<SwitchRow>(sheet, "settings-threat-zoom-out")->toggle()->click();
+  EXPECT_TRUE(settings->threatZoomOut());
+  EXPECT_EQ(prefs.getBool("ui_threat_zoom_out_v2"), true);
+}
+
+TEST_F(SheetFixture, LightingEffectsAreLockedWhileEnhancedLightningIsOff) {
+  LightingOptionsPanel panel(*settings, [] {});
+  for (const auto& info : kLightingEffects) {
+    EXPECT_TRUE(panel.effect(info.value)->toggle()->isChecked());
+    EXPECT_TRUE(panel.effect(info.value)->toggle()->isEnabled());
+  }
+  panel.effect(LightingEffect::fog)->toggle()->click();
+  drain();
+  EXPECT_EQ(prefs.getBool("ui_lighting_fog_v1"), false);
+  EXPECT_EQ(prefs.getBool("ui_lighting_water_v1"), true);
+  panel.master()->toggle()->click();
+  drain();
+  EXPECT_FALSE(settings->enhancedLightning());
+  EXPECT_FALSE(panel.effect(LightingEffect::weather)->toggle()->isEnabled());
+  EXPECT_FALSE(panel.effect(LightingEffect::fog)->toggle()->isChecked());
+  EXPECT_TRUE(panel.effect(LightingEffect::weather)->toggle()->isChecked());
+  EXPECT_EQ(panel.findChild<SwitchRow*>(QStringLiteral("settings-lighting-cave_light")),
+            panel.effect(LightingEffect::caveLight));
+}
+
+TEST(LinksAndLegal, WikiLanguageAndPrivacyPolicyOrigin) {
+  L10n::install(QStringLiteral("de"), {{QStringLiteral("x"), QStringLiteral("y")}});
+  QUrl wiki = gameWikiUri();
+  EXPECT_EQ(wiki.path(), QStringLiteral("/wiki/"));
+  EXPECT_EQ(QUrlQuery(wiki).queryItemValue(QStringLiteral("lang")), QStringLiteral("de"));
+  L10n::install(QStringLiteral("en"), {});
+  EXPECT_FALSE(gameWikiUri().hasQuery());
+  EXPECT_EQ(playPrivacyPolicyUri().toString(), serviceOrigins().defaultPublicOrigin + "/legal/privacy");
+  setSelectedClusterOrigin(QUrl(QStringLiteral("https://eu.play.example:8443/some/path?x=1")));
+  EXPECT_EQ(playPrivacyPolicyUri().toString(), QStringLiteral("https://eu.play.example:8443/legal/privacy"));
+  setSelectedClusterOrigin(std::nullopt);
+  QWidget window;
+  std::vector<QUrl> opened;
+  showPlayPrivacyPolicy(&window, [&](const QUrl& url) {
+    opened.push_back(url);
+    return false;
+  });
+  ASSERT_EQ(opened.size(), 1u);
+  auto* notice = window.findChild<QLabel*>(QStringLiteral("snack-bar"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("Could not open ") + opened[0].toString());
+}
+
+TEST(UpdateDialogs, MessagesButtonsAndNotes) {
+  EXPECT_EQ(releaseMismatchMessage(WorldReleaseMatch::newer, "").rfind("This world runs another version", 0), 0u);
+  EXPECT_EQ(releaseMismatchMessage(WorldReleaseMatch::newer, "1.8.0").rfind("This world runs version 1.8.0", 0), 0u);
+  const std::string older = releaseMismatchMessage(WorldReleaseMatch::older, "1.6.0");
+  EXPECT_TRUE(older.ends_with("Choose a world on your version, or join anyway.")) << older;
+  std::function<void(StoreUpdateStatus)> pending;
+  UpdateRequester requester = [&](std::function<void(StoreUpdateStatus)> done) { pending = std::move(done); };
+  std::unique_ptr<QDialog> same(makeReleaseMismatchDialog(nullptr, WorldReleaseMatch::same, "1.7.27", requester));
+  EXPECT_EQ(same->findChild<UiButton*>(QStringLiteral("update-dialog-update")), nullptr);
+  std::unique_ptr<QDialog> newer(makeReleaseMismatchDialog(nullptr, WorldReleaseMatch::newer, "1.8.0", requester));
+  auto* update = newer->findChild<UiButton*>(QStringLiteral("update-dialog-update"));
+  auto* join = newer->findChild<UiButton*>(QStringLiteral("update-dialog-join"));
+  ASSERT_NE(update, nullptr);
+  update->click();
+  EXPECT_FALSE(join->isEnabled());
+  pending(StoreUpdateStatus::openedListing);
+  EXPECT_TRUE(join->isEnabled());
+  EXPECT_FALSE(newer->findChild<UiText*>(QStringLiteral("update-dialog-note"))->isVisibleTo(newer.get()));
+  std::unique_ptr<QDialog> required(makeClientUpdateRequiredDialog(nullptr, requester));
+  required->findChild<UiButton*>(QStringLiteral("update-dialog-update"))->click();
+  EXPECT_TRUE(required->findChild<UiButton*>(QStringLiteral("update-dialog-update"))->busy());
+  pending(StoreUpdateStatus::declined);
+  EXPECT_EQ(required->findChild<UiText*>(QStringLiteral("update-dialog-note"))->text(),
+            QStringLiteral("The update was canceled. Tap Update to try again."));
+  join->click();
+  EXPECT_EQ(newer->result(), QDialog::Accepted);
+  same->reject();
+  EXPECT_EQ(same->result(), QDialog::Rejected);
+}
+
+TEST(ChatTerms, OnlyIAgreeAccepts) {
+  std::unique_ptr<QDialog> dialog(makeChatTermsDialog(nullptr));
+  EXPECT_TRUE(dialog->findChild<UiText*>(QStringLiteral("chat-terms-body"))->text().contains(QStringLiteral("\n\n")));
+  dialog->findChild<UiButton*>(QStringLiteral("chat-terms-agree"))->click();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace quill::client
