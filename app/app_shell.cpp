@@ -12,6 +12,8 @@
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "imports/catalog_bootstrap.h"
+#include "sim/core/asset_bundle.h"
 
 namespace quill::client {
 
@@ -64,6 +66,17 @@ void ClientShell::start() {
   _locale = std::make_unique<GameLocale>(std::move(services));
   GameLocale::setInstance(_locale.get());
   _locale->boot();
+
+  // The content catalogs load after the first page is up, not awaited: a
+  // failure is reported and the next caller of the loader tries again.
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(_dataFolder));
+  QTimer::singleShot(0, [] {
+    try {
+      sim::CatalogBootstrap::ensureLoaded();
+    } catch (const std::exception& error) {
+      qWarning().noquote() << "Content catalogs failed to load:" << error.what();
+    }
+  });
 }
 
 WelcomeServices ClientShell::welcomeServices() const {
