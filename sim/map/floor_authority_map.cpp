@@ -17,6 +17,7 @@ std::int64_t gridWidth(const TileMatrix& grid) {
 void FloorAuthorityMap::store(std::int64_t floorId, Floor f) {
   if (!_floors.contains(floorId)) _order.push_back(floorId);
   _floors.insert_or_assign(floorId, std::move(f));
+  _regions.erase(floorId);
 }
 
 void FloorAuthorityMap::indexDoors(Floor& f) {
@@ -109,6 +110,7 @@ void FloorAuthorityMap::mirrorCollisionFloor(const FloorCollisionStore& source, 
 
 void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
   if (_floors.erase(floorId) > 0) std::erase(_order, floorId);
+  _regions.erase(floorId);
 }
 
 const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(std::int64_t floorId) const {
@@ -239,6 +241,26 @@ std::vector<FloorDoorCell> FloorAuthorityMap::doorsOnFloor(std::int64_t floorId)
 
 FloorDynamicProjection FloorAuthorityMap::dynamicProjection(std::int64_t floorId) const {
   return FloorDynamicProjection{doorsOnFloor(floorId), floorRevision(floorId)};
+}
+
+}  // namespace quill::sim
+
+namespace quill::sim {
+
+const FloorRegionLabels* FloorAuthorityMap::regionLabelsFor(std::int64_t floorId) const {
+  const Floor* f = floor(floorId);
+  if (f == nullptr) return nullptr;
+  auto it = _regions.find(floorId);
+  if (it == _regions.end() || it->second.revision != f->revision) {
+    it = _regions.insert_or_assign(floorId, CachedRegions{f->revision, FloorRegionLabels(f->obstacles)}).first;
+  }
+  return &it->second.labels;
+}
+
+bool FloorAuthorityMap::regionsMayConnect(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                          std::int64_t y1) const {
+  const FloorRegionLabels* labels = regionLabelsFor(floorId);
+  return labels == nullptr || labels->mayConnect(x0, y0, x1, y1);
 }
 
 }  // namespace quill::sim

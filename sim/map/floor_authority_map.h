@@ -14,6 +14,7 @@
 #include "sim/map/floor_collision_store.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/floor_region_labels.h"
 #include "sim/map/tile_collision.h"
 #include "sim/map/tile_key.h"
 
@@ -73,6 +74,13 @@ class FloorAuthorityMap {
   [[nodiscard]] const std::vector<LevelGate>* levelGatesFor(std::int64_t floorId) const;
   [[nodiscard]] const std::vector<std::int64_t>& registeredFloorIds() const noexcept { return _order; }
 
+  // Whether a walk could join the two tiles of the floor; false only when
+  // they lie in different connected areas. The labels follow the floor's
+  // revision, so a door that opens or closes is seen at the next question.
+  [[nodiscard]] bool regionsMayConnect(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                       std::int64_t y1) const;
+  [[nodiscard]] const FloorRegionLabels* regionLabelsFor(std::int64_t floorId) const;
+
   // Flips the door and answers the new gid; none where there is no door.
   std::optional<std::int32_t> toggleDoor(std::int64_t floorId, std::int64_t x, std::int64_t y);
 
@@ -111,7 +119,12 @@ class FloorAuthorityMap {
   void store(std::int64_t floorId, Floor f);
   static void indexDoors(Floor& f);
 
+  struct CachedRegions {
+    std::int64_t revision = 0;
+    FloorRegionLabels labels;
+  };
   std::unordered_map<std::int64_t, Floor> _floors;
+  mutable std::unordered_map<std::int64_t, CachedRegions> _regions;
   std::vector<std::int64_t> _order;
   FloorCollisionStore* _collision = nullptr;
 };
