@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/combat/actor_status.h"
+#include "sim/combat/actor_ticks.h"
 #include "sim/map/move_rules.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
@@ -41,6 +43,24 @@ std::vector<SimEvent> stepContacts(MutableWorldSim& sim, double dt) {
   return {};
 }
 
+// The dead whose revival countdown runs out are respawned through the
+// respawn route, as if they had asked for it.
+std::vector<SimEvent> deathRevival(MutableWorldSim& sim, double dt) {
+  std::vector<SimEvent> events;
+  for (const std::string& actorId : ActorTicks::tickDeathRevival(sim.world(), dt)) {
+    appendAll(events, sim.routeIntent(SimIntent(RespawnIntent{actorId})));
+  }
+  return events;
+}
+
+std::vector<SimEvent> spellBuffs(MutableWorldSim& sim, double dt) {
+  return ActorTicks::tickSpellBuffs(sim.world(), dt);
+}
+
+std::vector<SimEvent> combatStatus(MutableWorldSim& sim, double dt) {
+  return ActorStatus::tickCombatStatus(sim.world(), dt);
+}
+
 std::vector<SimEvent> elapsed(MutableWorldSim& sim, double dt) {
   sim.world().elapsedSeconds += dt;
   return {};
@@ -57,6 +77,9 @@ std::vector<SimEvent> weather(MutableWorldSim& sim, double dt) {
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);
   setTickStep(TickStage::spellOverlays, &spellOverlays);
+  setTickStep(TickStage::deathRevival, &deathRevival);
+  setTickStep(TickStage::spellBuffs, &spellBuffs);
+  setTickStep(TickStage::combatStatus, &combatStatus);
   setTickStep(TickStage::monsters, &stepContacts);
   setTickStep(TickStage::elapsedSeconds, &elapsed);
   setTickStep(TickStage::weather, &weather);
@@ -77,6 +100,10 @@ std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& int
 }
 
 std::vector<SimEvent> MutableWorldSim::submitIntent(const SimIntent& intent) {
+  return takeEvents(routeIntent(intent));
+}
+
+std::vector<SimEvent> MutableWorldSim::routeIntent(const SimIntent& intent) {
   std::vector<SimEvent> events;
   if (const IntentRoute route = _routes[static_cast<std::size_t>(intent.kind())]) {
     events = route(*this, intent);
@@ -92,7 +119,7 @@ std::vector<SimEvent> MutableWorldSim::submitIntent(const SimIntent& intent) {
   } else if (const auto* beat = intent.as<HeartbeatIntent>()) {
     events.emplace_back(HeartbeatAckEvent{beat->actorId});
   }
-  return takeEvents(std::move(events));
+  return events;
 }
 
 std::vector<SimEvent> MutableWorldSim::tick(double dt) {

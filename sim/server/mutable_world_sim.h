@@ -60,6 +60,9 @@ class MutableWorldSim {
 
   // Routes the intent and returns its events followed by the drained queues.
   [[nodiscard]] std::vector<SimEvent> submitIntent(const SimIntent& intent);
+  // The events of the intent's route alone, with no queue drained: for
+  // steps that act on behalf of an actor inside a tick.
+  [[nodiscard]] std::vector<SimEvent> routeIntent(const SimIntent& intent);
   // One fixed step; the server steps 0.05 seconds at a time.
   [[nodiscard]] std::vector<SimEvent> tick(double dt = 0.05);
 

@@ -15,6 +15,7 @@
 
 #include "imports/coop_world_content.h"
 #include "imports/headless_floors.h"
+#include "sim/combat/combat_sheet_snapshot.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/map/floor_authority_map.h"
@@ -104,6 +105,11 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::int64_t, std::unique_ptr<HeadlessMonsterSnapshot>> monsters;
   std::int64_t nextEntityId = 1000;
   std::unordered_set<std::int64_t> monstersDamagedThisTick;
+  // ---- Combat records: the stored sheet per actor, and per monster the
+  // damage each attacking actor dealt (kill credit and the experience split
+  // read it when the monster dies).
+  IndexedOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
+  IndexedOrderedMap<std::int64_t, OrderedMap<std::string, std::int64_t>> monsterHitDamage;
   IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;
 
   // ---- Spell overlays by tile.

@@ -166,11 +166,16 @@ std::vector<SimEvent> HeadlessDungeonState::applyMoveStart(const MoveStartIntent
   a.stepContactSeconds = stepDurationSeconds(speed, diagonal);
   const bool movedDiagonally = toX != tileX && toY != tileY;
   const bool moved = toX != tileX || toY != tileY;
+  // The next step may start once a step at the published speed has ended:
+  // the client times its steps by the speed it is told, and below the
+  // display clamp that is faster than the real one, so pacing by the real
+  // speed would refuse an honest slowed client.
+  const double publishedSpeed = clampVisualWalkSpeed(speed);
   a.moveReadyAtSeconds = std::max(a.moveReadyAtSeconds, now - kMoveLatencyToleranceSeconds) +
-                         (moved ? stepDurationSeconds(speed, movedDiagonally) : 0.0);
+                         (moved ? stepDurationSeconds(publishedSpeed, movedDiagonally) : 0.0);
 
   std::vector<SimEvent> events{SimEvent(MoveStartedEvent{a.id, a.floorId, fromX, fromY, toX, toY, intent.dirX,
-                                                         intent.dirY, clampVisualWalkSpeed(speed)})};
+                                                         intent.dirY, publishedSpeed})};
   appendAll(events, std::move(carried));
   const std::string mover = a.id;
   appendAll(events, DoorAuthority::applyAutoCloseOnPlayerStep(

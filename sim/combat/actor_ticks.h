@@ -1,0 +1,43 @@
+#pragma once
+// The fixed-step ticks of player actors that belong to combat: timed buffs
+// and hit immunity, the overheal shield, PvP protection and fight status,
+// natural regeneration, the crowd-control countdown, and the revival
+// countdown of the dead.
+#include <string>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+// The regeneration inputs an actor's rings, necklace and skills give.
+struct RegenInputs {
+  double hpFlatPerTick = 0;
+  double hpPercentPerTick = 0;
+  double manaFlatPerTick = 0;
+  double manaPercentPerTick = 0;
+  double necklacePercent = 0;
+  double skillHpPercentPerTick = 0;
+  double skillManaPercentPerTick = 0;
+  double hpFrequencyMultiplier = 1;
+  double manaFrequencyMultiplier = 1;
+};
+
+class ActorTicks {
+ public:
+  // Per actor, in actor order, then the crowd-control countdown of every actor.
+  [[nodiscard]] static std::vector<SimEvent> tickSpellBuffs(HeadlessDungeonState& world, double dt);
+  // The dead whose revival countdown has just run out; the caller respawns them.
+  [[nodiscard]] static std::vector<std::string> tickDeathRevival(HeadlessDungeonState& world, double dt);
+
+  [[nodiscard]] static RegenInputs regenInputsFor(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  [[nodiscard]] static std::vector<SimEvent> tickActorRegen(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                            double dt);
+  static void tickOverhealShield(HeadlessDungeonState& world, HeadlessActor& actor, double dt);
+  static void resetActorRegen(HeadlessActor& actor) noexcept;
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,178 @@
+#include "sim/combat/actor_vitals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/combat/actor_status.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/death_consequences.h"
+#include "sim/core/numbers.h"
+#include "sim/protocol/messages_status.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+ActorHitApply ActorVitals::unchanged(const HeadlessActor& a) {
+  return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, 0, 0, 0, a.magicShieldActive, false};
+}
+
+std::int64_t ActorVitals::weakenedDamage(double remainingSeconds, double percent, std::int64_t damage) noexcept {
+  if (!(remainingSeconds > 0) || !(percent > 0) || damage <= 0) return damage;
+  return std::max<std::int64_t>(
+      1, nearestInt(static_cast<double>(damage) * (100.0 - std::clamp(percent, 0.0, 100.0)) / 100.0));
+}
+
+std::int64_t ActorVitals::chebTilesBetween(double x1, double y1, double x2, double y2) noexcept {
+  const std::int64_t dx = saturatingInt(x1 / 16.0) - saturatingInt(x2 / 16.0);
+  const std::int64_t dy = saturatingInt(y1 / 16.0) - saturatingInt(y2 / 16.0);
+  return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+}
+
+std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& world, const std::string& actorId,
+                                                        std::int64_t damage, const ActorHitOptions& o) {
+  HeadlessActor* found = world.actorState(actorId);
+  if (damage <= 0 || found == nullptr) return std::nullopt;
+  HeadlessActor& a = *found;
+
+  // The attacker's weakening comes first: it shrinks what the attacker deals,
+  // before the victim's own defences.
+  if (o.sourceEntityId != 0) {
+    if (const HeadlessMonsterSnapshot* m = world.monster(o.sourceEntityId)) {
+      damage = weakenedDamage(m->weakenRemainingSeconds, m->weakenPercent, damage);
+    }
+  } else if (o.sourceActorId) {
+    if (const HeadlessActor* src = world.actorState(*o.sourceActorId)) {
+      damage = weakenedDamage(src->weakenRemainingSeconds, src->weakenPercent, damage);
+    }
+  }
+  // A resuming client that has not reported ready cannot be hurt.
+  if (!a.ready) return unchanged(a);
+  damage = CombatMath::applyDefenderDamageReduction(damage, {.stoneSkinActive = a.stoneSkinActive});
+  if (damage < 1) return std::nullopt;
+  if (a.denyDeathGraceSeconds > 0) return unchanged(a);
+
+  // Mana split: with the magic shield at least the whole hit goes to mana
+  // while mana lasts.
+  const std::int64_t splitPercent =
+      CombatMath::incomingDamageManaSplitPercent(a.magicShieldActive, a.passiveDamageToManaPercent);
+  const ManaSplit split = CombatMath::splitIncomingDamageToMana(damage, a.mana, static_cast<double>(splitPercent));
+  a.mana = split.manaAfter;
+  const std::int64_t manaPaid = split.manaPaid;
+  if (a.magicShieldActive && a.mana < 1) a.magicShieldActive = false;
+
+  const std::int64_t hpPart = std::max<std::int64_t>(0, split.hpDamage);
+  std::int64_t absorbed = 0;
+  std::int64_t hpDamage = hpPart;
+  if (a.overhealShield >= 1 && hpPart >= 1) {
+    absorbed = std::min(a.overhealShield, hpPart);
+    hpDamage = hpPart - absorbed;
+    setOverhealShield(world, a, a.overhealShield - absorbed);
+  }
+  if (o.nonLethal) hpDamage = std::min(hpDamage, std::max<std::int64_t>(a.hp - 1, 0));
+
+  const std::int64_t hpBefore = a.hp;
+  bool denyDeathProc = false;
+  std::int64_t hpLost = 0;
+  if (a.denyDeathActive && hpDamage > 0 && saturatingSub(hpBefore, hpDamage) < 1) {
+    a.hp = std::min<std::int64_t>(hpBefore, 1);
+    hpLost = std::max<std::int64_t>(hpBefore - 1, 0);
+    a.denyDeathActive = false;
+    a.denyDeathGraceSeconds = 2.0;
+    denyDeathProc = true;
+  } else {
+    a.hp = std::clamp<std::int64_t>(saturatingSub(hpBefore, hpDamage), 0, std::max<std::int64_t>(hpBefore, 0));
+    hpLost = hpBefore - a.hp;
+  }
+  const bool died = hpBefore >= 1 && a.hp < 1;
+  const std::int64_t dealt = saturatingAdd(saturatingAdd(manaPaid, hpLost), absorbed);
+
+  const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != a.id &&
+                               world.actorState(*o.sourceActorId) != nullptr;
+  if (dealt > 0 && a.hp > 0 && fromOtherPlayer) {
+    a.combatStatusSeconds = 10.0;
+    world.pendingCombatStatusEvents.emplace_back(CombatStatusEvent{a.id, 10.0, a.engagedWithMonsters, {}});
+  }
+  if (died && fromOtherPlayer) {
+    HeadlessActor* killer = world.actorState(*o.sourceActorId);
+    if (killer->pvpEnabled && isOpenWorldPlayerPair(world, killer->id, a.id)) {
+      appendAll(world.pendingDeathEvents, ActorStatus::armFightStatus(*killer, true));
+    }
+  }
+  if (died) {
+    a.hp = 0;
+    setOverhealShield(world, a, 0);
+    a.revivalSeconds = 60.0;
+    a.breathOfForestSeconds = 0;
+    a.breathOfForestTickSeconds = 0;
+    a.breathOfForestCasterId.reset();
+    world.syncActorOccupancy(a.id);
+    appendAll(world.pendingDoorEvents, world._closeDoorsOnPlayerDeath(a));
+    appendAll(world.pendingDeathEvents, DeathMarkerAuthority::recordDeath(world, a));
+    appendAll(world.pendingDeathEvents,
+              DeathConsequencesAuthority::applyNormalPlayerDeath(world, a, o.sourceActorId.value_or("")));
+  }
+  return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, hpLost, manaPaid, dealt, a.magicShieldActive, denyDeathProc};
+}
+
+bool ActorVitals::setActorHp(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hp) {
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return false;
+  a->hp = std::clamp<std::int64_t>(hp, 0, std::max<std::int64_t>(a->maxHp, 0));
+  world.syncActorOccupancy(actorId);
+  return true;
+}
+
+std::int64_t ActorVitals::healActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,
+                                    const HealOptions& options) {
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return 0;
+  if (amount < 1 || a->hp < 1) return a->hp;
+  const std::int64_t cap = std::max<std::int64_t>(a->maxHp, 0);
+  const std::int64_t sum = saturatingAdd(a->hp, amount);
+  a->hp = std::clamp<std::int64_t>(sum, 0, cap);
+  if (options.overhealToShield) {
+    const std::int64_t overflow = sum > cap ? sum - cap : 0;
+    if (overflow >= 1) grantOverhealShield(world, actorId, overflow, options.overhealShieldSeconds);
+  }
+  return a->hp;
+}
+
+std::int64_t ActorVitals::healMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t amount) {
+  HeadlessMonsterSnapshot* m = world.monster(entityId);
+  if (m == nullptr) return 0;
+  if (!m->alive || amount < 1) return m->hp;
+  m->hp = std::clamp<std::int64_t>(saturatingAdd(m->hp, amount), 0, std::max<std::int64_t>(m->maxHp, 0));
+  return m->hp;
+}
+
+std::int64_t ActorVitals::grantOverhealShield(HeadlessDungeonState& world, const std::string& actorId,
+                                              std::int64_t amount, double durationSeconds) {
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return 0;
+  if (amount < 1 || a->hp < 1) return a->overhealShield;
+  a->overhealShieldSeconds = durationSeconds;
+  const std::int64_t shield =
+      std::clamp<std::int64_t>(saturatingAdd(a->overhealShield, amount), 0, std::max<std::int64_t>(a->maxHp, 0));
+  setOverhealShield(world, *a, shield, true);
+  return a->overhealShield;
+}
+
+void ActorVitals::setOverhealShield(HeadlessDungeonState& world, HeadlessActor& a, std::int64_t amount, bool force) {
+  if (amount < 1) {
+    amount = 0;
+    a.overhealShieldSeconds = 0;
+  }
+  if (!force && amount == a.overhealShield) return;
+  a.overhealShield = amount;
+  world.pendingOverhealShieldEvents.emplace_back(
+      ActorShieldEvent{a.id, a.overhealShield, a.maxHp, a.overhealShieldSeconds});
+}
+
+}  // namespace quill::sim

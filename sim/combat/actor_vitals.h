@@ -1,0 +1,50 @@
+#pragma once
+// What the world does with a hit or a heal that reaches a player actor: the
+// defences of the actor's own state (weakening of the attacker, stone skin,
+// hit immunity, the mana split, the overheal shield, non-lethal hits, deny
+// death) and finally death with its consequences; healing, the overheal
+// shield and its events. Every amount is 64-bit and saturates.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "sim/combat/combat_ports.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+struct HealOptions {
+  double overhealShieldSeconds = 10.0;
+  bool overhealToShield = false;
+  std::optional<std::string> sourceActorId;
+};
+
+class ActorVitals {
+ public:
+  [[nodiscard]] static std::optional<ActorHitApply> applyActorHit(HeadlessDungeonState& world,
+                                                                  const std::string& actorId, std::int64_t damage,
+                                                                  const ActorHitOptions& options = {});
+  static bool setActorHp(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hp);
+
+  // The actor's hp after the heal; never revives, 0 for an unknown actor.
+  static std::int64_t healActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,
+                                const HealOptions& options = {});
+  // The monster's hp after the heal; 0 for an unknown monster.
+  static std::int64_t healMonster(HeadlessDungeonState& world, std::int64_t entityId, std::int64_t amount);
+  static std::int64_t grantOverhealShield(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,
+                                          double durationSeconds = 10.0);
+  static void setOverhealShield(HeadlessDungeonState& world, HeadlessActor& actor, std::int64_t amount,
+                                bool force = false);
+
+  // Damage after an attacker's weakening: at least 1 while weakened.
+  [[nodiscard]] static std::int64_t weakenedDamage(double remainingSeconds, double percent,
+                                                   std::int64_t damage) noexcept;
+  [[nodiscard]] static std::int64_t chebTilesBetween(double x1, double y1, double x2, double y2) noexcept;
+
+  // The result of a hit that did nothing: the actor as it stands.
+  [[nodiscard]] static ActorHitApply unchanged(const HeadlessActor& actor);
+};
+
+}  // namespace quill::sim

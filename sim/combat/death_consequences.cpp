@@ -1,0 +1,145 @@
+#include "sim/combat/death_consequences.h"
+
+#include <algorithm>
+
+#include "imports/item_balance.h"
+#include "sim/core/numbers.h"
+#include "sim/protocol/messages_status.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+std::int64_t necklaceDeathCap(const HeadlessActor& actor) {
+  const auto it = actor.equipment.find(0);
+  if (it == actor.equipment.end()) return 0;
+  const ItemBalanceEntry* def = ItemBalanceData::entryFor(it->second.itemClassId);
+  if (def == nullptr || def->kind != ItemKind::necklace) return 0;
+  return std::max<std::int64_t>(0, def->maxDeathLevelsLost);
+}
+
+// The smallest positive cap on levels lost among the actor's equipped rite
+// abilities; the rite rules supply it, and none is equipped until they do.
+std::int64_t riteDeathCap(const HeadlessActor&) {
+  return 0;
+}
+
+bool consumeDeathProtection(HeadlessActor& actor) {
+  const std::int64_t necklace = necklaceDeathCap(actor);
+  const std::int64_t rite = riteDeathCap(actor);
+  if (necklace > 0 && (rite < 1 || necklace < rite)) {
+    actor.equipment.erase(0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<SimEvent> DeathMarkerAuthority::recordDeath(HeadlessDungeonState& world, HeadlessActor& actor) {
+  if (!DeathConsequencesAuthority::paysForDeath(world, actor)) return {};
+  if (actor.floorId == kNightEventFloorId) return {};
+  const DeathMarker marker{actor.floorId, actor.tileX(), actor.tileY(),
+                           saturatingAdd(world.clock().nowMillis(), kDeathMarkerLifetimeMs)};
+  actor.deathMarker = marker;
+  return {SimEvent(DeathMarkerEvent{actor.id, marker})};
+}
+
+std::vector<SimEvent> DeathMarkerAuthority::loginEvents(HeadlessActor& actor, std::int64_t nowEpochMs) {
+  actor.deathMarker = DeathMarker::activeOrNull(actor.deathMarker, nowEpochMs);
+  if (!actor.deathMarker) return {};
+  return {SimEvent(DeathMarkerEvent{actor.id, *actor.deathMarker})};
+}
+
+bool DeathConsequencesAuthority::paysForDeath(const HeadlessDungeonState& world, const HeadlessActor& actor) {
+  if (!actor.ready) return false;
+  if (world.virtualPlayerIds.get(actor.id) != nullptr) return false;
+  return true;
+}
+
+std::int64_t DeathConsequencesAuthority::xpLossForExperience(const HeadlessDungeonState& world, std::int64_t experience,
+                                                             std::int64_t reductionPercent,
+                                                             std::int64_t maxLevelsLost) {
+  if (experience < 1) return 0;
+  const std::int64_t percent = std::max<std::int64_t>(0, 4 - std::max<std::int64_t>(0, reductionPercent));
+  // percent * experience div 100, split so the product cannot overflow:
+  // with e = 100q + r it is exactly p*q + (p*r) div 100.
+  std::int64_t loss = std::clamp<std::int64_t>(
+      saturatingAdd(saturatingMul(percent, experience / 100), percent * (experience % 100) / 100), 0, experience);
+  if (maxLevelsLost > 0 && loss > 0) {
+    const std::int64_t level = world.ports().levelFromExperience(experience);
+    const std::int64_t floorLevel = std::max<std::int64_t>(saturatingSub(level, maxLevelsLost), 1);
+    const std::int64_t floorXp = world.ports().experienceForLevel(floorLevel);
+    loss = std::min(loss, std::max<std::int64_t>(0, saturatingSub(experience, floorXp)));
+  }
+  return loss;
+}
+
+std::int64_t DeathConsequencesAuthority::deathXpLossReductionFor(const HeadlessActor&) {
+  // The soul-anchor strength of the equipped unique abilities; none yet.
+  return 0;
+}
+
+std::int64_t DeathConsequencesAuthority::maxDeathLevelsLostFor(const HeadlessActor& actor) {
+  const std::int64_t a = necklaceDeathCap(actor);
+  const std::int64_t b = riteDeathCap(actor);
+  if (a > 0 && b > 0) return std::min(a, b);
+  return std::max<std::int64_t>({a, b, 0});
+}
+
+std::int64_t DeathConsequencesAuthority::goldDropForPurse(std::int64_t gold) noexcept {
+  if (gold < 1) return 0;
+  return std::clamp<std::int64_t>(gold / 10, 0, gold);
+}
+
+std::int64_t DeathConsequencesAuthority::killerXpForLoss(std::int64_t xpLost) noexcept {
+  if (xpLost < 1) return 0;
+  // 40 % without the product overflowing for a huge loss.
+  const std::int64_t share = xpLost / 100 * 40 + (xpLost % 100) * 40 / 100;
+  return std::clamp<std::int64_t>(share, 0, xpLost);
+}
+
+std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonState& world,
+                                                                         HeadlessActor& actor,
+                                                                         const std::string& killerId) {
+  if (!paysForDeath(world, actor)) return {};
+  std::vector<SimEvent> events;
+  const std::int64_t loss =
+      xpLossForExperience(world, actor.experience, deathXpLossReductionFor(actor), maxDeathLevelsLostFor(actor));
+  if (!actor.isAdmin) consumeDeathProtection(actor);
+  if (loss > 0) {
+    const std::int64_t before = actor.experience;
+    actor.experience = std::max<std::int64_t>(0, saturatingSub(actor.experience, loss));
+    events.emplace_back(ExperienceLostEvent{actor.id, before, actor.experience, loss});
+    if (!killerId.empty() && isOpenWorldPlayerPair(world, killerId, actor.id)) {
+      const std::int64_t share = killerXpForLoss(loss);
+      if (share > 0) {
+        for (SimEvent& e : world.grantExperience(killerId, share, share)) events.push_back(std::move(e));
+      }
+    }
+  }
+  const std::int64_t drop = goldDropForPurse(actor.gold);
+  if (drop >= 1) {
+    const std::int64_t before = actor.gold;
+    actor.gold = saturatingSub(actor.gold, drop);
+    events.emplace_back(GoldDroppedOnDeathEvent{actor.id, before, actor.gold, drop});
+  }
+  // The backpack and the hostile equipment drop go onto the ground through
+  // the ground-loot registry; until the world has one they stay with the
+  // actor, so a death never makes items vanish.
+  return events;
+}
+
+double tickDeathRevivalRemaining(double remaining, double elapsed) noexcept {
+  double out = remaining;
+  if (remaining > 0 && elapsed > 0) out = elapsed >= remaining ? 0.0 : remaining - elapsed;
+  return std::clamp(out, 0.0, 60.0);
+}
+
+bool isOpenWorldPlayerPair(const HeadlessDungeonState& world, const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a == b) return false;
+  if (world.actorState(a) == nullptr || world.actorState(b) == nullptr) return false;
+  return world.virtualPlayerIds.get(a) == nullptr && world.virtualPlayerIds.get(b) == nullptr;
+}
+
+}  // namespace quill::sim

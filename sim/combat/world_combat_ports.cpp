@@ -1,0 +1,104 @@
+#include "sim/combat/world_combat_ports.h"
+
+#include <algorithm>
+
+#include "sim/combat/actor_vitals.h"
+#include "sim/core/numbers.h"
+
+namespace quill::sim {
+
+std::optional<ActorSnapshot> WorldCombatPorts::actor(const std::string& actorId) const {
+  return _world->actor(actorId);
+}
+
+HeadlessMonsterSnapshot* WorldCombatPorts::monster(std::int64_t entityId) {
+  return _world->monster(entityId);
+}
+
+std::vector<ActorSnapshot> WorldCombatPorts::actorsOnFloor(std::int64_t floorId) const {
+  return _world->actorsOnFloor(floorId);
+}
+
+std::vector<HeadlessMonsterSnapshot*> WorldCombatPorts::monstersOnFloor(std::int64_t floorId) {
+  std::vector<HeadlessMonsterSnapshot*> out;
+  _world->monsters.forEach([&](std::int64_t, std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    if (m->floorId == floorId && m->alive && m->hp > 0) out.push_back(m.get());
+  });
+  return out;
+}
+
+std::optional<CombatSheetSnapshot> WorldCombatPorts::combatSheet(const std::string& actorId) const {
+  const CombatSheetSnapshot* s = _world->combatSheets.get(actorId);
+  if (s == nullptr) return std::nullopt;
+  return *s;
+}
+
+CombatSheetSnapshot WorldCombatPorts::defaultCombatSheet(const std::string& actorId) const {
+  const HeadlessActor* a = _world->actorState(actorId);
+  return CombatSheetSnapshot::fromLevel(actorId, a == nullptr ? 1 : _world->levelOf(*a));
+}
+
+std::optional<ActorHitApply> WorldCombatPorts::applyActorHit(const std::string& actorId, std::int64_t damage,
+                                                             const ActorHitOptions& options) {
+  return ActorVitals::applyActorHit(*_world, actorId, damage, options);
+}
+
+std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::int64_t damage, bool) {
+  HeadlessMonsterSnapshot* m = _world->monster(entityId);
+  if (m == nullptr || !m->alive || m->hp <= 0 || damage <= 0) return 0;
+  const std::int64_t before = m->hp;
+  m->hp = std::clamp<std::int64_t>(saturatingSub(m->hp, damage), 0, std::max<std::int64_t>(m->maxHp, 0));
+  const std::int64_t lost = std::max<std::int64_t>(0, before - m->hp);
+  if (m->hp <= 0) m->alive = false;
+  recordMonsterDamagedThisTick(entityId, lost);
+  return lost;
+}
+
+MonsterHitLedger WorldCombatPorts::takeMonsterHitDamage(std::int64_t entityId) {
+  MonsterHitLedger out;
+  if (MonsterHitLedger* ledger = _world->monsterHitDamage.get(entityId)) {
+    out = std::move(*ledger);
+    _world->monsterHitDamage.erase(entityId);
+  }
+  return out;
+}
+
+void WorldCombatPorts::recordMonsterHit(std::int64_t entityId, const std::string& actorId, std::int64_t damage) {
+  if (damage <= 0 || actorId.empty()) return;
+  MonsterHitLedger* ledger = _world->monsterHitDamage.get(entityId);
+  if (ledger == nullptr) ledger = &_world->monsterHitDamage.insert_or_assign(entityId, {});
+  const std::int64_t* was = ledger->get(actorId);
+  ledger->insert_or_assign(actorId, saturatingAdd(was == nullptr ? 0 : *was, damage));
+}
+
+bool WorldCombatPorts::setActorHp(const std::string& actorId, std::int64_t hp) {
+  return ActorVitals::setActorHp(*_world, actorId, hp);
+}
+
+bool WorldCombatPorts::canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y, const WalkQuery& query) const {
+  return _world->canWalkTile(floorId, x, y, query);
+}
+
+void WorldCombatPorts::grantCombatSkillXp(const std::string&, std::string_view) {
+  // Combat-skill experience belongs to the progression rules; the actor's
+  // skills are untouched until they land.
+}
+
+std::vector<SimEvent> WorldCombatPorts::tickGroundSlamImpacts(double) {
+  return {};
+}
+
+void WorldCombatPorts::recordMonsterDamagedThisTick(std::int64_t entityId, std::int64_t damage) {
+  if (damage > 0) _world->monstersDamagedThisTick.insert(entityId);
+}
+
+bool WorldCombatPorts::wasMonsterDamagedThisTick(std::int64_t entityId) const {
+  return _world->monstersDamagedThisTick.contains(entityId);
+}
+
+CombatSheetSnapshot sheetOrDefault(CombatAuthorityPorts& ports, const std::string& actorId) {
+  if (auto sheet = ports.combatSheet(actorId)) return std::move(*sheet);
+  return ports.defaultCombatSheet(actorId);
+}
+
+}  // namespace quill::sim
