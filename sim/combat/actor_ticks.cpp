@@ -195,15 +195,6 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
   // The crowd-control countdown runs after every actor's buffs, once.
   world.actors.forEach(
       [dt](const std::string&, std::unique_ptr<HeadlessActor>& a) { ActorStatus::tickCrowdControl(*a, dt); });
-  world.monsters.forEach([dt](std::int64_t, std::unique_ptr<HeadlessMonsterSnapshot>& m) {
-    m->freezeSeconds = countDown(m->freezeSeconds, dt);
-    m->stunSeconds = countDown(m->stunSeconds, dt);
-    m->weakenRemainingSeconds = countDown(m->weakenRemainingSeconds, dt);
-    if (m->slowSeconds > 0) {
-      m->slowSeconds = std::max(0.0, m->slowSeconds - dt);
-      if (m->slowSeconds == 0) m->slowFactor = 1.0;
-    }
-  });
   return events;
 }
 

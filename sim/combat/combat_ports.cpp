@@ -6,15 +6,15 @@ namespace quill::sim {
 
 bool CombatAuthorityPortsBase::isMonsterFrozen(std::int64_t entityId) {
   const HeadlessMonsterSnapshot* m = monster(entityId);
-  return m != nullptr && m->freezeSeconds > 0;
+  return m != nullptr && m->freezeRemainingSeconds > 0;
 }
 
 void CombatAuthorityPortsBase::applyMonsterFreeze(std::int64_t entityId, double seconds) {
-  if (HeadlessMonsterSnapshot* m = monster(entityId)) m->freezeSeconds = seconds;
+  if (HeadlessMonsterSnapshot* m = monster(entityId)) m->freezeRemainingSeconds = seconds;
 }
 
 void CombatAuthorityPortsBase::clearMonsterFreeze(std::int64_t entityId) {
-  if (HeadlessMonsterSnapshot* m = monster(entityId)) m->freezeSeconds = 0;
+  if (HeadlessMonsterSnapshot* m = monster(entityId)) m->freezeRemainingSeconds = 0;
 }
 
 void CombatAuthorityPortsBase::recordMonsterDamagedThisTick(std::int64_t entityId, std::int64_t damage) {

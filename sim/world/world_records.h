@@ -33,17 +33,6 @@ struct HeadlessMonsterSnapshot {
   double speed = 0;
   std::int64_t motionSequence = 0;
   MonsterDisposition disposition;
-  // The actor the monster is after, if any (engagement and combat status).
-  std::optional<std::string> targetActorId;
-  // Crowd control put on the monster by attacks and spells; each counts down
-  // on the world's tick.
-  double freezeSeconds = 0;
-  double stunSeconds = 0;
-  double slowSeconds = 0;
-  double slowFactor = 1.0;
-  // The monster's own weakening of the damage it deals.
-  double weakenRemainingSeconds = 0;
-  double weakenPercent = 0;
 
   // ---- Fighting values, resolved from the creature's balance at spawn.
   std::int64_t experienceReward = 0;

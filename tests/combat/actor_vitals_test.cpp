@@ -304,7 +304,7 @@ TEST(CombatPorts, WorldPortsFreezeDamageAndLedger) {
   WorldCombatPorts ports(*t.world);
   ports.applyMonsterFreeze(id, 5);
   ports.applyMonsterFreeze(id, 2);  // replaces, never extends
-  EXPECT_DOUBLE_EQ(t.world->monster(id)->freezeSeconds, 2);
+  EXPECT_DOUBLE_EQ(t.world->monster(id)->freezeRemainingSeconds, 2);
   EXPECT_TRUE(ports.isMonsterFrozen(id));
   ports.clearMonsterFreeze(id);
   EXPECT_FALSE(ports.isMonsterFrozen(id));
