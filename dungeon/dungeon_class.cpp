@@ -53,10 +53,6 @@ void splitRewards(const Json* list, bool numbersAreItems, DungeonClassDef& def) 
   }
 }
 
-void check(bool ok, const std::string& message) {
-  if (!ok) throw ContentError(message);
-}
-
 std::shared_ptr<const std::vector<DungeonClassDef>>& registry() {
   static std::shared_ptr<const std::vector<DungeonClassDef>> all =
       std::make_shared<const std::vector<DungeonClassDef>>();
@@ -100,16 +96,25 @@ DungeonClassDef DungeonClassDef::fromJson(const Json& object) {
   d.tileTheme = readString(object, "tileTheme");
   d.layoutStyle = readString(object, "layoutStyle");
 
-  check(!d.levels.empty(), "lists no levels; a class needs at least one level to be generated");
-  check(d.levels.size() <= kMaxLevels, "lists " + std::to_string(d.levels.size()) +
-                                           " levels; an instance holds at most " + std::to_string(kMaxLevels));
-  check(d.roomCountMin <= d.roomCountMax,
-        "roomCountMin " + std::to_string(d.roomCountMin) + " is above roomCountMax " + std::to_string(d.roomCountMax));
-  check(d.monstersPerZone >= 0, "monstersPerZone " + std::to_string(d.monstersPerZone) + " is negative");
-  check(d.mapSize >= kMinMapSize && d.mapSize <= kMaxMapSize, "mapSize " + std::to_string(d.mapSize) + " is outside " +
-                                                                  std::to_string(kMinMapSize) + ".." +
-                                                                  std::to_string(kMaxMapSize));
   return d;
+}
+
+std::optional<std::string> DungeonClassDef::generationProblem() const {
+  if (levels.empty()) return "lists no levels; a class needs at least one level to be generated";
+  if (levels.size() > kMaxLevels) {
+    return "lists " + std::to_string(levels.size()) + " levels; an instance holds at most " +
+           std::to_string(kMaxLevels);
+  }
+  if (roomCountMin > roomCountMax) {
+    return "roomCountMin " + std::to_string(roomCountMin) + " is above roomCountMax " + std::to_string(roomCountMax);
+  }
+  if (roomCountMin < 1) return "roomCountMin " + std::to_string(roomCountMin) + " is below 1";
+  if (monstersPerZone < 0) return "monstersPerZone " + std::to_string(monstersPerZone) + " is negative";
+  if (mapSize < kMinMapSize || mapSize > kMaxMapSize) {
+    return "mapSize " + std::to_string(mapSize) + " is outside " + std::to_string(kMinMapSize) + ".." +
+           std::to_string(kMaxMapSize);
+  }
+  return std::nullopt;
 }
 
 void DungeonClasses::bind(std::vector<DungeonClassDef> classes) {

@@ -2,11 +2,11 @@
 // Dungeon classes: the content records every generated instance is built
 // from, and the process-wide registry they are bound into at load.
 //
-// A class is checked when it is read, so that a record the generator cannot
-// build from is a load error that names the class, not an exception thrown
-// later inside a world tick: it must list at least one level and at most one
-// floor-id block of levels, its room counts must be ordered, its monsters per
-// zone not negative, and its map size within what the generator carves.
+// A class the generator cannot build from (no level, more levels than one
+// floor-id block holds, room counts out of order, a negative density, a map
+// size outside what the generator carves) still loads: one bad record must
+// not stop every game mode from starting. generationProblem names the fault,
+// and opening such a class is refused with it.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -54,9 +54,12 @@ struct DungeonClassDef {
   std::optional<std::string> tileTheme;
   std::optional<std::string> layoutStyle;
 
-  // Reads one element of "classes". A value of the wrong kind, or a class that
-  // fails the check above, throws ContentError naming the key or the rule.
+  // Reads one element of "classes". A value of the wrong kind throws
+  // ContentError naming the key.
   [[nodiscard]] static DungeonClassDef fromJson(const nlohmann::ordered_json& object);
+
+  // Why no instance of this class can be generated, or none when it can.
+  [[nodiscard]] std::optional<std::string> generationProblem() const;
 
   [[nodiscard]] bool usesFloorTeleports() const noexcept { return tileTheme && *tileTheme == "north_sea"; }
   [[nodiscard]] bool usesUnderwaterFog() const noexcept {

@@ -151,19 +151,29 @@ TEST_F(CatalogTest, BrokenClassFileKeepsThePreviousRegistryAndNamesTheClass) {
   DungeonClassImport::load();
   ASSERT_NE(DungeonClasses::byId("cave"), nullptr);
   DungeonClassImport::reset();
-  put(kClasses, R"({"classes": [{"id": "ok", "levels": [{"creatureIds": [1]}]},
-                               {"id": "flat", "levels": []}]})");
+  put(kClasses, R"({"classes": [{"id": "ok", "levels": [{"creatureIds": [1]}]}, {"id": "flat", "levels": "none"}]})");
   try {
     DungeonClassImport::load();
-    FAIL() << "a class without levels must not load";
+    FAIL() << "a class of the wrong shape must not load";
   } catch (const ContentError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "assets/import/dungeon_classes.json: dungeon class \"flat\": lists no levels; a class needs at least one "
-              "level to be generated");
+    EXPECT_NE(std::string(e.what()).find("dungeon class \"flat\""), std::string::npos) << e.what();
   }
   EXPECT_NE(DungeonClasses::byId("cave"), nullptr);
   EXPECT_EQ(DungeonClasses::byId("ok"), nullptr);
   EXPECT_FALSE(DungeonClassImport::isLoaded());
+}
+
+// A class the generator cannot build loads with the rest: opening it is
+// refused, but every other class and game mode stays available.
+TEST_F(CatalogTest, UngeneratableClassLoadsBesideTheOthers) {
+  put(kClasses, R"({"classes": [{"id": "ok", "levels": [{"creatureIds": [1]}]}, {"id": "flat", "levels": []}]})");
+  DungeonClassImport::load();
+  EXPECT_TRUE(DungeonClassImport::isLoaded());
+  ASSERT_NE(DungeonClasses::byId("ok"), nullptr);
+  ASSERT_NE(DungeonClasses::byId("flat"), nullptr);
+  EXPECT_EQ(DungeonClasses::byId("flat")->generationProblem(),
+            "lists no levels; a class needs at least one level to be generated");
+  EXPECT_EQ(DungeonClasses::byId("ok")->generationProblem(), std::nullopt);
 }
 
 TEST_F(CatalogTest, QuestContentLoadsStepByStep) {

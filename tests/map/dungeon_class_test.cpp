@@ -58,25 +58,25 @@ TEST(DungeonClassTest, WrongKindsFailTheRecord) {
   EXPECT_THROW(DungeonClassDef::fromJson(Json::parse(R"({"id": "c", "levels": [3]})")), ContentError);
 }
 
-TEST(DungeonClassTest, ClassesTheGeneratorCannotBuildFailAtLoadWithTheRule) {
+// Such a class loads (one bad record must not stop every game mode from
+// starting) and names its fault, which refuses it when it is opened.
+TEST(DungeonClassTest, ClassesTheGeneratorCannotBuildLoadAndNameTheRule) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"id": "c"})", "lists no levels; a class needs at least one level to be generated"},
       {R"({"id": "c", "levels": [{}], "roomCountMin": 9, "roomCountMax": 4})",
        "roomCountMin 9 is above roomCountMax 4"},
       {R"({"id": "c", "levels": [{}], "monstersPerZone": -1})", "monstersPerZone -1 is negative"},
+      {R"({"id": "c", "levels": [{}], "roomCountMin": 0, "roomCountMax": 0})", "roomCountMin 0 is below 1"},
       {R"({"id": "c", "levels": [{}], "mapSize": 18})", "mapSize 18 is outside 32..160"},
       {R"({"id": "c", "levels": [{}], "mapSize": 5000})", "mapSize 5000 is outside 32..160"},
       {R"({"id": "c", "levels": [{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]})",
        "lists 17 levels; an instance holds at most 16"},
   };
   for (const auto& [json, message] : cases) {
-    try {
-      (void)DungeonClassDef::fromJson(Json::parse(json));
-      FAIL() << json;
-    } catch (const ContentError& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
+    const DungeonClassDef d = DungeonClassDef::fromJson(Json::parse(json));
+    EXPECT_EQ(d.generationProblem(), message) << json;
   }
+  EXPECT_EQ(read("").generationProblem(), std::nullopt);
 }
 
 TEST(DungeonClassTest, RegistryLooksUpTheFirstOfAnIdAndOutlivesARebind) {
