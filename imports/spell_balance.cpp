@@ -119,6 +119,22 @@ SpellBalanceEntry SpellBalanceEntry::fromJson(const Json& o) {
   e.manaPerSecond = readNumberAsInt(o, "manaPerSecond").value_or(0);
   e.manaDrainPercentPerTick = readDouble(o, "manaDrainPercentPerTick").value_or(0);
   e.unlockLevel = readNumberAsInt(o, "unlockLevel").value_or(1);
+  constexpr std::pair<const char*, SpellBalanceEntry::Key> kNamed[] = {
+      {"manaCost", SpellBalanceEntry::kManaCost},
+      {"cooldownSeconds", SpellBalanceEntry::kCooldownSeconds},
+      {"range", SpellBalanceEntry::kRange},
+      {"areaRadius", SpellBalanceEntry::kAreaRadius},
+      {"chainJumps", SpellBalanceEntry::kChainJumps},
+      {"speedBonus", SpellBalanceEntry::kSpeedBonus},
+      {"buffDurationSeconds", SpellBalanceEntry::kBuffDurationSeconds},
+      {"lightRadius", SpellBalanceEntry::kLightRadius},
+      {"manaPerSecond", SpellBalanceEntry::kManaPerSecond},
+      {"manaDrainPercentPerTick", SpellBalanceEntry::kManaDrainPercentPerTick},
+      {"unlockLevel", SpellBalanceEntry::kUnlockLevel},
+  };
+  for (const auto& [key, bit] : kNamed) {
+    if (const Json* v = member(o, key); v != nullptr && !v->is_null()) e.namedKeys |= bit;
+  }
   const Json* power = member(o, "power");
   if (power != nullptr && power->is_object()) e.power = SpellPowerProfile::fromJson(*power);
   // The entry's own number, else the power object's, else 1; other kinds fall through.

@@ -83,6 +83,22 @@ struct SpellGlobalBalance {
 };
 
 struct SpellBalanceEntry {
+  // The keys a row may leave out, so readers that overlay a row on other
+  // values can keep those values for the keys the row does not name.
+  enum Key : std::uint32_t {
+    kManaCost = 1u << 0,
+    kCooldownSeconds = 1u << 1,
+    kRange = 1u << 2,
+    kAreaRadius = 1u << 3,
+    kChainJumps = 1u << 4,
+    kSpeedBonus = 1u << 5,
+    kBuffDurationSeconds = 1u << 6,
+    kLightRadius = 1u << 7,
+    kManaPerSecond = 1u << 8,
+    kManaDrainPercentPerTick = 1u << 9,
+    kUnlockLevel = 1u << 10,
+  };
+
   std::int64_t id = 0;
   std::int64_t manaCost = 0;
   double manaCostPerLevel = 0;
@@ -108,7 +124,10 @@ struct SpellBalanceEntry {
   double channelMaxSeconds = 0;
   double fieldTickDamageMultiplier = 0;
   std::optional<std::string> levelScaleFamily;
+  // Key bits of the numbers the row gave (present and not null).
+  std::uint32_t namedKeys = 0;
 
+  [[nodiscard]] bool names(Key key) const noexcept { return (namedKeys & key) != 0; }
   [[nodiscard]] std::int64_t manaCostAtLevel(std::int64_t level) const;
   [[nodiscard]] static SpellBalanceEntry fromJson(const nlohmann::ordered_json& object);
 };

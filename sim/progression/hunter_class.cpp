@@ -96,4 +96,31 @@ HunterClass hunterClassFromId(std::optional<std::string_view> id) {
   return HunterClass::none;
 }
 
+bool hunterClassCanUseGroundSlam(HunterClass c) noexcept {
+  return c == HunterClass::brawler || c == HunterClass::swordsman || c == HunterClass::axeman;
+}
+bool hunterClassCanUseEnemyPull(HunterClass c) noexcept { return hunterClassCanUseGroundSlam(c); }
+
+std::optional<std::string> hunterClassCanonicalIdOrNull(std::optional<std::string_view> id) {
+  if (!id) return std::nullopt;
+  return hunterClassCanonicalId(*id);
+}
+
+namespace {
+constexpr std::string_view kRankIds[] = {"none", "e", "d", "c", "b", "a", "s"};
+constexpr double kRankBonus[] = {0, 0, 5, 10, 15, 25, 35};
+}  // namespace
+
+std::string_view hunterRankId(HunterRank rank) noexcept { return kRankIds[static_cast<std::size_t>(rank)]; }
+
+std::optional<HunterRank> hunterRankFromId(std::optional<std::string_view> id) noexcept {
+  if (!id || id->empty()) return std::nullopt;
+  for (std::size_t i = 0; i < std::size(kRankIds); ++i) {
+    if (kRankIds[i] == *id) return static_cast<HunterRank>(i);
+  }
+  return std::nullopt;
+}
+
+double hunterRankTierBonusPercent(HunterRank rank) noexcept { return kRankBonus[static_cast<std::size_t>(rank)]; }
+
 }  // namespace quill::sim

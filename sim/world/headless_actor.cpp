@@ -4,34 +4,15 @@
 
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/progression/progress_curves.h"
 
 namespace quill::sim {
-namespace {
 
-constexpr std::int64_t kMaxLevel = 10000;
-
-std::int64_t stepXp(std::int64_t n) noexcept {
-  if (n < 0) n = 0;
-  return (75 * n * n + 125 * n + 200) / 10;
-}
-
-}  // namespace
-
-std::int64_t characterLevelFromExperience(std::int64_t xp) noexcept {
-  if (xp < 1) return 1;
-  std::int64_t threshold = stepXp(0);
-  std::int64_t level = 1;
-  while (level < kMaxLevel && xp >= threshold) {
-    threshold = saturatingAdd(threshold, stepXp(level));
-    ++level;
-  }
-  return level;
-}
+// The progression rules' table, so the world and every rule agree on the curve.
+std::int64_t characterLevelFromExperience(std::int64_t xp) noexcept { return CharacterProgress::levelFromExperience(xp); }
 
 std::int64_t characterExperienceForLevel(std::int64_t level) noexcept {
-  std::int64_t total = 0;
-  for (std::int64_t i = 0; i <= std::min(level, kMaxLevel) - 2; ++i) total = saturatingAdd(total, stepXp(i));
-  return total;
+  return CharacterProgress::experienceForLevel(level);
 }
 
 HeadlessActor::HeadlessActor(std::string actorId, std::int64_t floor, double px, double py, HeadlessActorArgs args)

@@ -17,6 +17,7 @@
 #include "sim/items/loot_filter_config.h"
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
+#include "sim/progression/skill_allocation.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
@@ -89,7 +90,7 @@ class HeadlessActor {
   std::int64_t expMultiplier = 1;
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
-  OrderedMap<std::string, std::int64_t> skillPoints;
+  SkillAllocation skillPoints;
   std::optional<std::int64_t> capturedSummonCreatureId;
   OutfitProgress outfitProgress;
   std::set<std::int64_t> forgeCodex;
