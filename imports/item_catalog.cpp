@@ -47,6 +47,16 @@ bool catalogBindsClass(std::int64_t id) {
   return e != nullptr && e->forgeRecipe.has_value();
 }
 
+// Weapons drawn from the weapon sheet and the four body pieces are forged in
+// material tiers; the tier follows the class's progression group.
+GearClassFacts catalogGearFacts(std::int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  if (e == nullptr) return {};
+  const bool sheetWeapon = e->kind == ItemKind::weapon &&
+                           (e->usesWeaponSheet || (e->weaponSheetRow && e->weaponSheetCol) || onSheet(id));
+  return {sheetWeapon || isBodyKind(e->kind), e->group};
+}
+
 bool catalogMarksRetired(std::int64_t id) {
   const ItemData* d = state().items.get(id);
   return d != nullptr && d->retired;
@@ -216,6 +226,7 @@ void ItemImport::load() {
     s.variantCache.reset();
     setCatalogRetiredItemLookup(&catalogMarksRetired);
     UniqueItemRules::setCatalogLookup(&catalogBindsClass);
+    GearTiers::setGearFactsLookup(&catalogGearFacts);
     AssetBundle& bundle = applicationAssetBundle();
     readBody(bundle.readText(path), path, false);
     readBody(bundle.readText(armorPath), armorPath, true);

@@ -1,5 +1,7 @@
 #include "sim/items/crafted_item_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "sim/core/numbers.h"
@@ -45,6 +47,34 @@ std::optional<CraftedItemData> CraftedItemData::fromJson(const Json& v) {
 
 CraftedItemData CraftedItemData::sample(int seed) {
   return CraftedItemData{"Crafted " + std::to_string(seed), {4001 + seed, 4002}, 300 + seed, 100, 2};
+}
+
+std::int64_t CraftedItemData::statPercent() const noexcept {
+  static constexpr std::int64_t kSkinBonus[] = {0, 5, 10, 15, 30};
+  const std::int64_t base = roll < 1 ? 100 : roll;
+  const std::int64_t bonus = skin >= 0 && skin <= 4 ? kSkinBonus[skin] : 0;
+  return base + bonus;
+}
+
+std::int64_t CraftedItemData::rolledStat(std::int64_t value, const std::optional<CraftedItemData>& craft) noexcept {
+  if (!craft || value < 1) return value;
+  const std::int64_t percent = craft->statPercent();
+  if (percent == 100) return value;
+  const double scaled = std::round(static_cast<double>(value) * static_cast<double>(percent) / 100.0);
+  return std::max<std::int64_t>(1, saturatingInt(scaled));
+}
+
+double CraftedItemData::rolledRate(const std::optional<CraftedItemData>& craft, double rate) noexcept {
+  if (!craft) return rate;
+  const std::int64_t percent = craft->statPercent();
+  if (percent == 100) return rate;
+  return rate * static_cast<double>(percent) / 100.0;
+}
+
+CraftedItemData CraftedItemData::withPassive(std::int64_t riteId) const {
+  CraftedItemData d = *this;
+  d.passives.push_back(riteId);
+  return d;
 }
 
 }  // namespace quill::sim

@@ -1,7 +1,10 @@
 #pragma once
 // Item instance ids: "itm_" and 32 lower-case hexadecimal digits. Only ids of
 // this form are written into stored rows; anything else is dropped there.
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace quill::sim {
 
@@ -14,6 +17,27 @@ struct ItemInstanceIds {
     }
     return true;
   }
+  // An absent id is not valid.
+  [[nodiscard]] static bool hasValid(const std::optional<std::string>& id) noexcept {
+    return id.has_value() && isValid(std::string_view(*id));
+  }
+  // A new id from 16 bytes of the platform's secure random source. Ids are
+  // what trades, stashes and markets tell items apart by, so they must not be
+  // guessable or repeat across worlds; a failing source throws.
+  [[nodiscard]] static std::string generate();
+};
+
+// Hands out ids that are unique among the ids it has seen: a valid id not yet
+// claimed is kept, anything else is replaced by a new one.
+class ItemInstanceIdAllocator {
+ public:
+  [[nodiscard]] std::string claim(const std::optional<std::string>& id);
+  [[nodiscard]] bool changed() const noexcept { return _changed; }
+  [[nodiscard]] bool isClaimed(const std::string& id) const { return _claimed.contains(id); }
+
+ private:
+  std::unordered_set<std::string> _claimed;
+  bool _changed = false;
 };
 
 }  // namespace quill::sim

@@ -38,6 +38,7 @@ std::optional<LootGrantedEvent> LootGrantedEvent::tryFromHostGrant(const std::st
   const std::int64_t gold = grantInt(grant, "gold", 0);
   const std::int64_t itemId = grantInt(grant, "itemId", 0);
   const std::int64_t count = grantInt(grant, "count", 1);
+  if (count < 1 || count > kMaxPeerGrantCount) return std::nullopt;
 
   LootGrantedEvent e;
   e.actorId = actorId;

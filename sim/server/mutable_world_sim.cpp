@@ -4,7 +4,12 @@
 
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_ticks.h"
+#include "sim/items/equip_authority.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/items/loot_authority.h"
 #include "sim/map/move_rules.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 
@@ -72,9 +77,55 @@ std::vector<SimEvent> weather(MutableWorldSim& sim, double dt) {
   return events;
 }
 
+std::vector<SimEvent> groundLootExpiry(MutableWorldSim& sim, double dt) { return sim.world().tickGroundLootExpiry(dt); }
+
+// A rule of the form rule(world, intent) as the route of its intent kind.
+template <class I, std::vector<SimEvent> (*Rule)(HeadlessDungeonState&, const I&)>
+std::vector<SimEvent> worldRule(MutableWorldSim& sim, const SimIntent& intent) {
+  return Rule(sim.world(), *intent.as<I>());
+}
+
+template <class I>
+void route(MutableWorldSim& sim, IntentRoute r) {
+  sim.setRoute(IntentTraits<I>::kind, r);
+}
+
+std::vector<SimEvent> dropItem(HeadlessDungeonState& w, const DropItemIntent& i) { return w.applyDropItem(i); }
+std::vector<SimEvent> dropEquipped(HeadlessDungeonState& w, const DropEquippedItemIntent& i) {
+  return w.applyDropEquippedItem(i);
+}
+
+std::vector<SimEvent> setHotbar(HeadlessDungeonState& w, const SetHotbarIntent& i) {
+  HeadlessActor* a = w.actorState(i.actorId);
+  if (a == nullptr) return {};
+  HotbarUpdatedEvent e{a->id, HotbarAuthority::sanitize(i.slots), a->hotbarHealthPotionItemId,
+                       a->hotbarManaPotionItemId};
+  if (i.setsPotionBinds) {
+    e.healthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(i.healthPotionItemId);
+    e.manaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(i.manaPotionItemId);
+  }
+  return {SimEvent(std::move(e))};
+}
+
+void installItemRoutes(MutableWorldSim& sim) {
+  route<PickupLootIntent>(sim, &worldRule<PickupLootIntent, &LootAuthority::applyPickupLoot>);
+  route<PickupNearbyLootIntent>(sim, &worldRule<PickupNearbyLootIntent, &LootAuthority::applyPickupNearby>);
+  route<PullLootIntent>(sim, &worldRule<PullLootIntent, &LootAuthority::applyPullLoot>);
+  route<SetLootFilterIntent>(sim, &worldRule<SetLootFilterIntent, &LootAuthority::applySetLootFilter>);
+  route<DropItemIntent>(sim, &worldRule<DropItemIntent, &dropItem>);
+  route<DropEquippedItemIntent>(sim, &worldRule<DropEquippedItemIntent, &dropEquipped>);
+  route<EquipItemIntent>(sim, &worldRule<EquipItemIntent, &EquipAuthority::applyEquipItem>);
+  route<UnequipItemIntent>(sim, &worldRule<UnequipItemIntent, &EquipAuthority::applyUnequipItem>);
+  route<MoveEquipmentIntent>(sim, &worldRule<MoveEquipmentIntent, &EquipAuthority::applyMoveEquipment>);
+  route<ReorderInventoryIntent>(sim, &worldRule<ReorderInventoryIntent, &EquipAuthority::applyReorderInventory>);
+  route<SetHotbarIntent>(sim, &worldRule<SetHotbarIntent, &setHotbar>);
+}
+
 }  // namespace
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
+  installItemRoutes(*this);
+  setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);
   setTickStep(TickStage::spellOverlays, &spellOverlays);
   setTickStep(TickStage::deathRevival, &deathRevival);

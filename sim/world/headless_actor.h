@@ -15,6 +15,7 @@
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
 #include "sim/items/loot_filter_config.h"
+#include "sim/items/quick_equip_rotation.h"
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/progression/skill_allocation.h"
@@ -118,6 +119,7 @@ class HeadlessActor {
   std::vector<HeadlessInventoryEntry> inventory;
   std::map<std::int64_t, HeadlessInventoryEntry> equipment;
   LootFilterConfig lootFilter;
+  QuickEquipRotation quickEquipRotation;
   std::vector<std::optional<std::int64_t>> hotbarItemIds;
   std::optional<std::int64_t> hotbarHealthPotionItemId;
   std::optional<std::int64_t> hotbarManaPotionItemId;

@@ -18,12 +18,15 @@
 #include "sim/combat/combat_sheet_snapshot.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/items/boss_chest_records.h"
+#include "sim/items/ground_loot.h"
 #include "sim/map/floor_authority_map.h"
 #include "sim/map/floor_collision_store.h"
 #include "sim/map/floor_occupancy_grid.h"
 #include "sim/map/map_signs.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/tile_key.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
@@ -124,6 +127,19 @@ class HeadlessDungeonState {
   std::int64_t xpBonusPercent = 0;
   std::int64_t dropBonusPercent = 0;
 
+  // ---- Ground loot, boss chests and boss summons. The loot clock runs in
+  // simulated seconds and only the expiry step advances it.
+  GroundLootStore groundLoot;
+  double lootClockSeconds = 0;
+  double lootExpiryAccumulator = 0;
+  std::int64_t nextLootNumber = 1;
+  std::int64_t nextBossChestNumber = 1;
+  BossContributionLedger bossContributions;
+  IndexedOrderedMap<std::string, BossLootChest> bossChests;
+  IndexedOrderedMap<std::int64_t, BossSummonRecord> bossSummons;
+  // Entities registered as bosses besides the creatures whose role is boss.
+  std::unordered_set<std::int64_t> bossEntityIds;
+
   // ---- Pending event queues, drained by the world simulation.
   std::vector<SimEvent> pendingDoorEvents;
   std::vector<SimEvent> pendingDeathEvents;
@@ -205,6 +221,58 @@ class HeadlessDungeonState {
   void setStoryFlag(const std::string& actorId, const std::string& flag, StoryFlagValue value);
   [[nodiscard]] std::vector<SimEvent> syncPassageFlags(const std::string& actorId);
   void stopConsumeSoul(const std::string& actorId);
+
+  // ---- Ground loot.
+  static constexpr double kLootExpiryCheckSeconds = 60;
+  [[nodiscard]] static double groundLootLifetimeSeconds(std::int64_t floorId) noexcept {
+    return floorId == 104 ? 120 : 600;
+  }
+  [[nodiscard]] std::string nextLootKey() { return "L" + std::to_string(nextLootNumber++); }
+  [[nodiscard]] std::string nextBossChestKey() { return "C" + std::to_string(nextBossChestNumber++); }
+  // Stores the record (stamped with the loot clock unless it has a time), or
+  // merges a coin pile into a pile of the same metal on its tile; true when merged.
+  bool placeLoot(GroundLootSnapshot record);
+  [[nodiscard]] TileXY _lootTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool _tileFreeForLoot(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] std::vector<SimEvent> applyDropItem(const DropItemIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyDropEquippedItem(const DropEquippedItemIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> _putOnGroundAtActor(const HeadlessActor& actor,
+                                                          const HeadlessInventoryEntry& entry, std::int64_t count);
+  [[nodiscard]] std::int64_t _dropStackIndex(const HeadlessActor& actor, const DropItemIntent& intent) const;
+  [[nodiscard]] std::vector<SimEvent> spawnGroundLootFromStack(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                                               const HeadlessInventoryEntry& entry);
+  [[nodiscard]] std::vector<SimEvent> spawnReservedLoot(const std::string& accountKey, std::int64_t floorId,
+                                                        std::int64_t itemClassId, std::int64_t x, std::int64_t y);
+  [[nodiscard]] std::vector<SimEvent> spawnGroundCurrencyPile(CurrencyMetal metal, std::int64_t coins,
+                                                              std::int64_t floorId, std::int64_t x, std::int64_t y);
+  [[nodiscard]] std::vector<SimEvent> tickGroundLootExpiry(double dt);
+  [[nodiscard]] std::vector<SimEvent> _expireStaleGroundLoot();
+  [[nodiscard]] std::vector<const GroundLootSnapshot*> nearbyLoot(const std::string& actorId) const;
+  [[nodiscard]] std::vector<const GroundLootSnapshot*> lootOnFloor(std::int64_t floorId) const {
+    return groundLoot.onFloor(floorId);
+  }
+  [[nodiscard]] const GroundLootSnapshot* lootAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] const GroundLootSnapshot* lootByKey(const std::string& key) const { return groundLoot.byKey(key); }
+  [[nodiscard]] LootFilterConfig lootFilterFor(const std::string& actorId) const;
+
+  // ---- Bag capacity and grants. A stackable class takes one slot however
+  // many units; any other item one slot a unit; coins none; worn gear is not
+  // in the bag; potions have their own cap.
+  [[nodiscard]] static bool isStackableItem(std::int64_t itemClassId);
+  [[nodiscard]] std::int64_t bagCapacity(const HeadlessActor& actor) const;
+  [[nodiscard]] bool canAcceptItem(const std::string& actorId, const GroundLootSnapshot& record,
+                                   const std::vector<GroundLootSnapshot>& pending = {}) const;
+  [[nodiscard]] std::int64_t _slotsUsed(const HeadlessActor& actor, const std::vector<GroundLootSnapshot>& pending) const;
+  [[nodiscard]] bool _potionGrantFits(const HeadlessActor& actor, const GroundLootSnapshot& record,
+                                      const std::vector<GroundLootSnapshot>& pending) const;
+  [[nodiscard]] bool _hasMergeableStack(const HeadlessActor& actor, std::int64_t itemClassId) const;
+  [[nodiscard]] bool _pendingHasStack(std::int64_t itemClassId, const std::vector<GroundLootSnapshot>& pending) const;
+  [[nodiscard]] bool canFitRewardQuantities(const std::string& actorId,
+                                            const std::vector<std::pair<std::int64_t, std::int64_t>>& quantities) const;
+  [[nodiscard]] bool canFitRewardItem(const std::string& actorId, std::int64_t itemClassId) const {
+    return canFitRewardQuantities(actorId, {{itemClassId, 1}});
+  }
+  void grantItemToActor(const std::string& actorId, std::int64_t itemClassId, std::int64_t count);
 
   // ---- Interest scope.
   [[nodiscard]] std::vector<std::int64_t> neighboringFloorIdsFor(std::int64_t floorId) const;

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "sim/core/numbers.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/items/inventory_potion_policy.h"
+#include "sim/items/inventory_snapshots.h"
+#include "sim/items/item_bindings.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_instance.h"
@@ -30,6 +34,29 @@ HeadlessActor* target(HeadlessDungeonState& world, const E& event) {
   return world.actorState(event.actorId);
 }
 
+// Each non-stackable unit becomes a bag row of its own: a count beyond any
+// bag is a broken or hostile event, never a grant to honour.
+constexpr std::int64_t kMaxGrantRows = 10'000;
+
+std::vector<HeadlessInventoryEntry> entriesFrom(const std::vector<InventoryEntrySnapshot>& rows) {
+  std::vector<HeadlessInventoryEntry> out;
+  out.reserve(rows.size());
+  for (const InventoryEntrySnapshot& r : rows) out.push_back(inventoryEntryFromSnapshot(r));
+  return out;
+}
+
+// Whether every line of a grant can be delivered: the potion caps hold for
+// the lines together and no line is an impossible count.
+bool linesDeliverable(const HeadlessActor& actor, const std::vector<ShopPurchaseLine>& lines) {
+  ClassQuantities quantities;
+  for (const ShopPurchaseLine& l : lines) {
+    if (l.itemClassId < 1 || l.count < 1) continue;
+    if (!headlessStackableItem(l.itemClassId) && l.count > kMaxGrantRows) return false;
+    quantities.emplace_back(l.itemClassId, l.count);
+  }
+  return InventoryPotionPolicy::canGrantQuantities(actor.inventory, quantities);
+}
+
 }  // namespace
 
 void HeadlessEventApplier::moveActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX,
@@ -39,6 +66,19 @@ void HeadlessEventApplier::moveActor(HeadlessActor& actor, std::int64_t floorId,
   actor.y = static_cast<double>(tileY) * 16.0;
   actor.clearStepContact();
   _world->syncActorOccupancy(actor.id);
+}
+
+void HeadlessEventApplier::_addItem(HeadlessActor& actor, std::int64_t itemClassId, std::int64_t count,
+                                    const std::optional<std::string>& attackElement,
+                                    const std::optional<std::string>& itemInstanceId, const BagGrantFields& fields) {
+  if (itemClassId < 1 || count < 1) return;
+  if (!headlessStackableItem(itemClassId) && count > kMaxGrantRows) return;
+  if (!InventoryPotionPolicy::canAddToInventory(count, actor.inventory, itemClassId)) return;
+  BagGrantFields f = fields;
+  f.itemInstanceId = itemInstanceId;
+  f.attackElement = attackElement;
+  f.bindUniqueTo = bindingAccountKey(actor);
+  applyBagItemGrant(actor.inventory, count, &headlessStackableItem, itemClassId, f);
 }
 
 void HeadlessEventApplier::apply(const std::vector<SimEvent>& events) {
@@ -152,7 +192,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     if (HeadlessActor* a = target(w, *e)) a->storyFlags.insert_or_assign(e->activityId, true);
   } else if (const auto* e = event.as<QuestRewardEvent>()) {
     if (HeadlessActor* a = target(w, *e)) {
-      // Reward items join the bag through the item rules' grants.
+      // The reward's items come all together or not at all.
+      if (linesDeliverable(*a, e->items)) {
+        for (const ShopPurchaseLine& l : e->items) _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
+      }
       if (e->gainedExperience > 0)
         a->experience = std::max<std::int64_t>(0, saturatingAdd(a->experience, e->gainedExperience));
       if (e->gainedGold > 0) a->gold = saturatingAdd(a->gold, e->gainedGold);
@@ -179,7 +222,76 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
         a->gold = saturatingAdd(a->gold, saturatingMul(e->currencyAmount, worth));
       }
     }
-    // Item grants go through the item rules' bag and ammunition grants.
+    if (currency || e->itemClassId <= 0) return;
+    if (e->count < 1) return;
+    if (applyAmmoSlotGrant(a->equipment, e->count, e->itemClassId, e->itemInstanceId)) return;
+    _addItem(*a, e->itemClassId, e->count, e->attackElement, e->itemInstanceId,
+             {.enhanceLevel = e->enhanceLevel,
+              .materialTier = e->materialTier,
+              .boundPlayerName = e->boundPlayerName,
+              .craft = e->craft,
+              .wearRemainingSeconds = e->wearRemainingSeconds,
+              .appliedShardClassIds = e->appliedShardClassIds});
+  } else if (const auto* e = event.as<EquipmentChangedEvent>()) {
+    if (HeadlessActor* a = target(w, *e)) {
+      a->inventory = entriesFrom(e->inventory);
+      a->equipment.clear();
+      for (const auto& [slot, row] : e->equipment) a->equipment.insert_or_assign(slot, inventoryEntryFromSnapshot(row));
+    }
+  } else if (const auto* e = event.as<HotbarUpdatedEvent>()) {
+    if (HeadlessActor* a = target(w, *e)) {
+      a->hotbarItemIds = HotbarAuthority::sanitize(e->slots);
+      a->hotbarHealthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(e->healthPotionItemId);
+      a->hotbarManaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(e->manaPotionItemId);
+    }
+  } else if (const auto* e = event.as<MarketplaceSnapshotEvent>()) {
+    if (HeadlessActor* a = target(w, *e)) {
+      std::vector<HeadlessInventoryEntry> bag = entriesFrom(e->inventory);
+      if (!InventoryPotionPolicy::canGrantEntries(bag, {})) return;
+      a->gold = e->goldAfter;
+      a->quillCoins = e->quillCoinsAfter;
+      a->inventory = std::move(bag);
+    }
+  } else if (const auto* e = event.as<ShopPurchaseEvent>()) {
+    HeadlessActor* a = target(w, *e);
+    if (a == nullptr) return;
+    const bool quillCoins = e->currencyId == "quillCoins";
+    if (!e->inventory) {
+      // Gold is taken only for goods that all arrive.
+      if (!linesDeliverable(*a, e->items)) return;
+      a->gold = saturatingSub(a->gold, e->goldSpent);
+      if (quillCoins) a->quillCoins = saturatingSub(a->quillCoins, e->currencySpent);
+      for (const ShopPurchaseLine& l : e->items) _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
+      return;
+    }
+    std::vector<HeadlessInventoryEntry> bag = entriesFrom(*e->inventory);
+    if (!InventoryPotionPolicy::canGrantEntries(bag, {})) return;
+    a->inventory = std::move(bag);
+    if (e->goldAfter) a->gold = *e->goldAfter;
+    if (quillCoins && e->currencyAfter) a->quillCoins = *e->currencyAfter;
+  } else if (const auto* e = event.as<GroundLootSpawnedEvent>()) {
+    w.placeLoot(GroundLootSnapshot::fromSpawnedEvent(*e));
+  } else if (const auto* e = event.as<LootRemovedFromGroundEvent>()) {
+    w.groundLoot.remove(e->lootKey);
+  } else if (const auto* e = event.as<GroundLootRelocatedEvent>()) {
+    GroundLootSnapshot pile;
+    if (const GroundLootSnapshot* old = w.groundLoot.byKey(e->lootKey)) pile = *old;
+    else pile.appliedShardClassIds.clear();
+    const std::optional<double> keptTime = pile.placedAtSimSeconds;
+    pile.lootKey = e->lootKey;
+    pile.floorId = e->floorId;
+    pile.tileX = e->tileX;
+    pile.tileY = e->tileY;
+    pile.itemClassId = e->itemClassId;
+    pile.gold = e->gold;
+    pile.currencyAmount = e->currencyAmount;
+    pile.count = e->count;
+    pile.isCurrency = e->isCurrency;
+    pile.attackElement = e->attackElement;
+    pile.enhanceLevel = e->enhanceLevel;
+    pile.materialTier = e->materialTier;
+    pile.placedAtSimSeconds = e->placedAtSimSeconds ? e->placedAtSimSeconds : keptTime;
+    w.groundLoot.store(std::move(pile));
   }
 }
 

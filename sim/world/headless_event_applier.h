@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/protocol/sim_message.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -19,6 +20,11 @@ class HeadlessEventApplier {
 
  private:
   void moveActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+  // Puts an item into the actor's bag when the potion cap allows it; else the
+  // item is dropped without a word.
+  void _addItem(HeadlessActor& actor, std::int64_t itemClassId, std::int64_t count,
+                const std::optional<std::string>& attackElement, const std::optional<std::string>& itemInstanceId,
+                const BagGrantFields& fields = {});
 
   HeadlessDungeonState* _world;
 };

@@ -1,0 +1,72 @@
+#pragma once
+// What gear goes where: the slots of the equipment map and the item kinds
+// they take, which armour weights a hunter class may wear, the derived
+// sheet facts of a catalog entry, the bag category of a class and the
+// crystal sockets of an item.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imports/item_kind.h"
+#include "imports/weapon_family.h"
+#include "sim/items/item_category.h"
+
+namespace quill::sim {
+
+struct ItemBalanceEntry;
+
+// Equipment slot numbers: 11 in all; slot 7 takes nothing.
+enum GearSlot : std::int64_t {
+  kSlotNecklace = 0,
+  kSlotMainHand = 1,
+  kSlotBody = 2,
+  kSlotSecondHand = 3,
+  kSlotLeftRing = 4,
+  kSlotRightRing = 5,
+  kSlotAmmo = 6,
+  kSlotMisc = 7,
+  kSlotHelmet = 8,
+  kSlotTrousers = 9,
+  kSlotBoots = 10,
+};
+inline constexpr std::int64_t kGearSlotCount = 11;
+
+struct GearSlots {
+  [[nodiscard]] static constexpr bool isSlot(std::int64_t slot) noexcept { return slot >= 0 && slot < kGearSlotCount; }
+  [[nodiscard]] static bool acceptsKind(std::int64_t slot, ItemKind kind) noexcept;
+  // Old saves numbered the slots differently (schema version below 1).
+  [[nodiscard]] static std::optional<std::int64_t> resolveSavedSlot(std::int64_t key, std::int64_t schemaVersion) noexcept;
+};
+
+struct ArmorEligibility {
+  // Mages wear light armour, archers light and medium, warriors every
+  // weight; a character without a class wears light armour only.
+  [[nodiscard]] static bool hunterClassCanWear(const std::optional<std::string>& hunterClassId, ArmorSubclass subclass);
+  [[nodiscard]] static ArmorSubclass preferredSubclass(const std::optional<std::string>& hunterClassId);
+};
+
+struct ItemBalanceDerivation {
+  [[nodiscard]] static std::optional<std::int64_t> resolvedWeaponSheetRow(const ItemBalanceEntry& entry);
+  [[nodiscard]] static std::optional<std::int64_t> resolvedWeaponSheetCol(const ItemBalanceEntry& entry);
+  [[nodiscard]] static bool effectiveUsesWeaponSheet(const ItemBalanceEntry& entry);
+  [[nodiscard]] static bool effectiveSupportsEnhanceOnly(const ItemBalanceEntry& entry);
+};
+
+[[nodiscard]] ItemCategory itemCategoryForClass(std::int64_t itemClassId);
+
+struct CrystalSlotRules {
+  static constexpr std::int64_t kEmptySocket = 9599;
+  [[nodiscard]] static std::int64_t slotCountFor(std::int64_t itemClassId);
+  // "not_a_crystal", "not_socketable", "slots_full" or "no_open_socket"; none when it fits.
+  [[nodiscard]] static std::optional<std::string> rejectionFor(std::int64_t shardClassId,
+                                                               const std::vector<std::int64_t>& shards,
+                                                               std::int64_t targetClassId);
+  [[nodiscard]] static bool canSocket(std::int64_t shardClassId, const std::vector<std::int64_t>& shards,
+                                      std::int64_t targetClassId) {
+    return !rejectionFor(shardClassId, shards, targetClassId);
+  }
+};
+
+}  // namespace quill::sim

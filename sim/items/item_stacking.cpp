@@ -1,0 +1,28 @@
+#include "sim/items/item_stacking.h"
+
+#include "imports/item_balance.h"
+
+namespace quill::sim {
+
+bool isStackableMaterial(std::int64_t id) {
+  if (isRegularCrystalShard(id)) return false;
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  return e != nullptr && e->kind == ItemKind::generic && e->stackSize > 1 && !e->unique;
+}
+
+bool isStackableItem(std::int64_t id) {
+  if (isRegularCrystalShard(id) || isStackableMaterial(id)) return true;
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  if (e == nullptr) return false;
+  return e->kind == ItemKind::healing || e->kind == ItemKind::ammo || e->kind == ItemKind::scroll ||
+         e->kind == ItemKind::rune;
+}
+
+bool headlessStackableItem(std::int64_t id) { return !isUniqueItemClass(id) && isStackableItem(id); }
+
+bool isUniqueItemClass(std::int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  return e != nullptr && e->unique;
+}
+
+}  // namespace quill::sim
