@@ -333,15 +333,14 @@ TEST(HostGrant, WrongKindsAreTypeErrors) {
   }
 }
 
-TEST(HostGrant, CoinWorthSaturatesInsteadOfOverflowing) {
-  const auto crystal =
-      LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":9000000000000000000})"));
-  ASSERT_TRUE(crystal);
-  EXPECT_EQ(crystal->gold, INT64_MAX);
-  const auto negative =
-      LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":-9000000000000000000})"));
-  ASSERT_TRUE(negative);
-  EXPECT_EQ(negative->gold, INT64_MIN);
+// A host's count is bounded: beyond the bound, and below 1 (which would turn
+// into a negative purse change), the grant is refused.
+TEST(HostGrant, CoinCountsOutsideTheBoundAreRefused) {
+  EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":9000000000000000000})")));
+  EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":-9000000000000000000})")));
+  const auto most = LootGrantedEvent::tryFromHostGrant("local", Json::parse(R"({"itemId":2158,"count":1000000})"));
+  ASSERT_TRUE(most);
+  EXPECT_EQ(most->gold, 10'000'000'000);
 }
 
 TEST(GroundLootEvents, RelocatedReadsLenientDefaults) {
