@@ -176,3 +176,21 @@ void ActorVitals::setOverhealShield(HeadlessDungeonState& world, HeadlessActor& 
 }
 
 }  // namespace quill::sim
+
+namespace quill::sim {
+
+// The attacker's position is for the hunter class's situational defence,
+// which reads the distance to the attacker; it joins with the skill rules.
+std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement element, const HeadlessActor& actor,
+                                             [[maybe_unused]] double sourceX, [[maybe_unused]] double sourceY,
+                                             std::int64_t armorPenetration) {
+  if (damage < 1) return 0;
+  damage = CombatMath::applyIncomingDamage(damage, element, resistanceLookup(actor.resistances),
+                                           {.armor = actor.armor,
+                                            .armorPenetration = armorPenetration,
+                                            .flatElementalResistance = actor.elementalArmor,
+                                            .physicalResistancePercent = actor.physicalDefensePercent});
+  return CombatMath::applyDefenderDamageReduction(damage, {});
+}
+
+}  // namespace quill::sim

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "imports/damage_element.h"
 #include "sim/combat/combat_ports.h"
 
 namespace quill::sim {
@@ -46,5 +47,15 @@ class ActorVitals {
   // The result of a hit that did nothing: the actor as it stands.
   [[nodiscard]] static ActorHitApply unchanged(const HeadlessActor& actor);
 };
+
+}  // namespace quill::sim
+
+namespace quill::sim {
+
+// The full defence of a player record against one hit: armour and
+// penetration, the flat elemental armour, the resistance percents.
+[[nodiscard]] std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement element,
+                                                           const HeadlessActor& actor, double sourceX, double sourceY,
+                                                           std::int64_t armorPenetration = 0);
 
 }  // namespace quill::sim

@@ -1,5 +1,6 @@
 #include "sim/server/headless_world_sim_harness.h"
 
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/protocol/messages_session.h"
 
 namespace quill::sim {
@@ -9,8 +10,11 @@ HeadlessWorldSimHarness::HeadlessWorldSimHarness(std::unique_ptr<HeadlessDungeon
 
 std::vector<SimEvent> HeadlessWorldSimHarness::submit(const SimIntent& intent) {
   // A combat sheet goes straight onto the actor's sheet, never through the
-  // facade; the world keeps no sheets until the combat rules arrive.
-  if (intent.is<CombatSheetIntent>()) return {};
+  // facade: no network path reaches it.
+  if (const auto* sheet = intent.as<CombatSheetIntent>()) {
+    CombatSheetRules::applyTestCombatSheet(*_world, *sheet);
+    return {};
+  }
   std::vector<SimEvent> events = _sim.submitIntent(intent);
   _applier.apply(events);
   return events;

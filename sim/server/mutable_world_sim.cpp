@@ -4,6 +4,11 @@
 
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_ticks.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/healing_authority.h"
+#include "sim/combat/kill_experience.h"
+#include "sim/combat/target_authority.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/loot_authority.h"
@@ -63,7 +68,36 @@ std::vector<SimEvent> spellBuffs(MutableWorldSim& sim, double dt) {
 }
 
 std::vector<SimEvent> combatStatus(MutableWorldSim& sim, double dt) {
-  return ActorStatus::tickCombatStatus(sim.world(), dt);
+  std::vector<SimEvent> events = ActorStatus::tickCombatStatus(sim.world(), dt);
+  TargetAuthority::tick(sim.world(), dt);
+  return events;
+}
+
+std::vector<SimEvent> attackEntity(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& attack = *intent.as<AttackEntityIntent>();
+  sim.world().stopConsumeSoul(attack.actorId);
+  WorldCombatPorts ports(sim.world());
+  return CombatAuthority::applyAttackEntity(attack, ports, &sim.world());
+}
+
+std::vector<SimEvent> attackActor(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& attack = *intent.as<AttackActorIntent>();
+  sim.world().stopConsumeSoul(attack.actorId);
+  const HeadlessActor* attacker = sim.world().actorState(attack.actorId);
+  WorldCombatPorts ports(sim.world());
+  return PvpCombatAuthority::applyAttack(attacker == nullptr || attacker->pvpEnabled, attack, ports, &sim.world());
+}
+
+std::vector<SimEvent> useHealingItem(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& use = *intent.as<UseHealingItemIntent>();
+  sim.world().stopConsumeSoul(use.actorId);
+  return HealingAuthority::applyUseHealingItem(use, sim.world());
+}
+
+std::vector<SimEvent> setCombatTarget(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& target = *intent.as<SetCombatTargetIntent>();
+  TargetAuthority::setSelectedMonsterTarget(sim.world(), target.actorId, target.entityId, target.targetActorId);
+  return {};
 }
 
 std::vector<SimEvent> elapsed(MutableWorldSim& sim, double dt) {
@@ -131,6 +165,10 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setTickStep(TickStage::deathRevival, &deathRevival);
   setTickStep(TickStage::spellBuffs, &spellBuffs);
   setTickStep(TickStage::combatStatus, &combatStatus);
+  setRoute(IntentKind::AttackEntityIntent, &attackEntity);
+  setRoute(IntentKind::AttackActorIntent, &attackActor);
+  setRoute(IntentKind::UseHealingItemIntent, &useHealingItem);
+  setRoute(IntentKind::SetCombatTargetIntent, &setCombatTarget);
   setTickStep(TickStage::monsters, &stepContacts);
   setTickStep(TickStage::elapsedSeconds, &elapsed);
   setTickStep(TickStage::weather, &weather);
@@ -191,6 +229,13 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   appendAll(events, w.takePendingOverhealShieldEvents());
   appendAll(events, w.takePendingStunProtectionEvents());
   appendAll(events, w.takePendingUniqueProcEvents());
+  // Every kill the world publishes hands out its experience, split by the
+  // damage each actor dealt.
+  std::vector<SimEvent> kills;
+  for (const SimEvent& e : events) {
+    if (const auto* kill = e.as<EntityKilledEvent>()) appendAll(kills, KillExperience::grantForKill(w, *kill));
+  }
+  appendAll(events, std::move(kills));
   // Closing empty instances and dungeon timer visibility follow here once
   // the world holds instances.
   for (SimEvent& e : events) {

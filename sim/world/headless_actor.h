@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "imports/monster_readers.h"
 #include "sim/appearance/character_piece_appearance.h"
 #include "sim/combat/death_marker.h"
 #include "sim/core/ordered_map.h"
@@ -105,6 +106,8 @@ class HeadlessActor {
   double physicalDefensePercent = 0;
   std::int64_t armor = 0;
   std::int64_t elementalArmor = 0;
+  // Resistance percents per element, kept current with the combat sheet.
+  CreatureResistanceSheet resistances;
   double passiveDamageToManaPercent = 0;
   bool magicShieldActive = false;
   std::int64_t overhealShield = 0;
@@ -123,6 +126,9 @@ class HeadlessActor {
   std::vector<std::optional<std::int64_t>> hotbarItemIds;
   std::optional<std::int64_t> hotbarHealthPotionItemId;
   std::optional<std::int64_t> hotbarManaPotionItemId;
+  // The world's elapsed seconds before which no healing item can be used
+  // again (less the latency tolerance); transient.
+  double healingItemReadyAtSeconds = 0;
 
   // Quest, story and social records.
   OrderedMap<std::string, StoryFlagValue> storyFlags;

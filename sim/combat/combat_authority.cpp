@@ -1,0 +1,452 @@
+#include "sim/combat/combat_authority.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imports/spell_balance.h"
+#include "imports/spell_level_scale.h"
+#include "sim/combat/actor_status.h"
+#include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
+#include "sim/combat/combat_math.h"
+#include "sim/combat/death_consequences.h"
+#include "sim/combat/spell_formulas.h"
+#include "sim/combat/target_authority.h"
+#include "sim/core/numbers.h"
+#include "sim/core/random.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kHeavyMissileSpellId = 9002;
+// A swing may come this much before the interval ends, for network jitter
+// and the fixed step; an honest client swinging on its own timer is never
+// refused, a fast one is.
+constexpr double kSwingLatencyToleranceSeconds = 0.15;
+
+double swingCooldown(const HeadlessActor& record) {
+  return std::max(0.0, CombatAuthority::_meleeSwingIntervalSeconds(record) - kSwingLatencyToleranceSeconds);
+}
+
+void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
+  into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+bool isSpellOrRune(std::string_view kind) {
+  return kind == "spell" || kind == "rune";
+}
+
+std::optional<std::string_view> classOf(const HeadlessActor* record) {
+  if (record == nullptr || !record->hunterClassId) return std::nullopt;
+  return std::string_view(*record->hunterClassId);
+}
+
+HeadlessDungeonState* worldOf(HeadlessDungeonState* world, CombatAuthorityPorts& ports) {
+  return world != nullptr ? world : ports.worldState();
+}
+
+// The combat skill a hit trains: the element's own for a non-physical hit,
+// distance for bows, else by the weapon family.
+std::string_view combatSkillForHit(std::string_view element, std::string_view kind,
+                                   const std::optional<std::string>& family) {
+  if (element != "physical" && !element.empty()) return element;
+  if (kind == "ranged" || kind == "bow" || family == "distance") return "distance";
+  if (!family) return "bareHanded";
+  if (*family == "dagger") return "dagger";
+  if (*family == "sword" || *family == "sword2h") return "sword";
+  if (*family == "axe" || *family == "axe2h") return "axe";
+  if (*family == "club" || *family == "staff") return "club";
+  return "bareHanded";
+}
+
+std::int64_t shatterDamage(std::int64_t hitDamage, bool iceSpellHit, std::optional<std::int64_t> maxHp) {
+  const double mhp = static_cast<double>(maxHp.value_or(100));
+  const std::int64_t base = std::clamp<std::int64_t>(nearestInt(mhp * 0.18 + 10.0), 12, 90);
+  if (iceSpellHit && hitDamage >= 1) return std::max(base, hitDamage);
+  return base;
+}
+
+ProficiencyLookup sheetLookup(const CombatSheetSnapshot& sheet) {
+  return {&sheet, [](const void* c, DamageElement e) {
+            return static_cast<const CombatSheetSnapshot*>(c)->proficiencyFor(damageElementName(e));
+          }};
+}
+
+EntitySnapshotEvent monsterSnapshotEvent(const HeadlessMonsterSnapshot& m) {
+  EntitySnapshotEvent e = HeadlessDungeonState::_entitySnapshotEvent(m);
+  e.moving = false;
+  e.fromX.reset();
+  e.fromY.reset();
+  e.speed = 0;
+  e.motionSequence = 0;
+  return e;
+}
+
+}  // namespace
+
+// ---- Outgoing damage.
+
+std::optional<CombatSheetSnapshot> CombatAuthority::_combatSheetForAttack(const std::string& actorId,
+                                                                          HeadlessDungeonState* world,
+                                                                          CombatAuthorityPorts& ports) {
+  std::optional<CombatSheetSnapshot> sheet;
+  if (world != nullptr) {
+    if (const CombatSheetSnapshot* stored = world->combatSheets.get(actorId)) sheet = *stored;
+  }
+  if (!sheet) sheet = ports.combatSheet(actorId);
+  if (!sheet) {
+    // No stored sheet yet: the world answers its default from the level.
+    if (world == nullptr && !ports.actor(actorId)) return std::nullopt;
+    return ports.defaultCombatSheet(actorId);
+  }
+  if (sheet->totalDamage > 0) return sheet;
+  return ports.defaultCombatSheet(actorId);
+}
+
+std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageElement element,
+                                              const CombatSheetSnapshot& sheet, std::optional<std::int64_t> spellId,
+                                              const OutgoingContext& ctx) {
+  const bool rune = kind == "rune";
+  if (rune) spellId = kHeavyMissileSpellId;
+  const std::string_view rawKind = rune ? std::string_view("spell") : kind;
+  std::optional<std::string_view> classId;
+  if (ctx.hunterClassIdOverride) {
+    classId = *ctx.hunterClassIdOverride;
+  } else if (ctx.world != nullptr) {
+    classId = classOf(ctx.world->actorState(sheet.actorId));
+  }
+  std::unique_ptr<Random> owned;
+  Random& rng = resolveCombatRng({.override = ctx.rng, .world = ctx.world, .ports = ctx.ports}, owned);
+
+  const std::int64_t level = sheet.level;
+  const std::int64_t weaponDamage = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
+  std::int64_t base = 0;
+  if (rawKind == "spell") {
+    base = sheet.totalDamage;
+  } else {
+    base = SpellFormulas::autoAttackOutgoingTotalFromSheet(weaponDamage, level, sheet.equippedDamageBonus);
+  }
+  if (rawKind != "spell" || !spellId) {
+    if (rawKind == "melee_left") {
+      base = (base + 1) / 2;
+    } else if (rawKind == "melee_right") {
+      base = base / 2;
+    } else if (rawKind == "ranged") {
+      base = saturatingAdd(base, SpellFormulas::scaledBowRangedExtraLevelDamage(level, classId));
+    }
+  } else if (const SpellBalanceEntry* entry = SpellBalanceData::entryFor(*spellId)) {
+    const DamageRange r = SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, level, weaponDamage);
+    base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
+  } else {
+    const SpellGlobalBalance& g = SpellBalanceData::global();
+    const DamageRange r = SpellFormulas::ordinarySpellExpectedRange(
+        static_cast<double>(g.runeDamageMaxY), static_cast<double>(g.runeDamageMinY), level, weaponDamage,
+        g.runeDamageMaxX, g.runeDamageMinX, g.ordinaryWeaponDamageMultiplier);
+    base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
+  }
+  if (rawKind == "melee") base = SpellFormulas::scaleMeleeWeaponFormula(base, level, classId);
+  if (base < 1) return 0;
+
+  const std::int64_t rating = CombatMath::scalePhysicalProficiencyRating(
+      sheet.physicalDamageRating, CombatMath::physicalProficiencyMultiplierForSpell(spellId));
+  std::int64_t out =
+      CombatMath::applyOutgoingDamage(base, element, sheetLookup(sheet), rating,
+                                      {.rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
+  if (rawKind != "spell" || rune) out = CombatMath::scaleVampireFormulaDamage(out, classId);
+  if (rune) return CombatMath::scaleSpellDamage(CombatMath::scaleMissileRuneDamage(out));
+  if (rawKind == "spell") return CombatMath::scaleSpellDamage(out);
+  return out;
+}
+
+std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId) {
+  if (spellId == 9003) return nearestInt(static_cast<double>(damage) / 6.0);
+  // The double-hit factor of the skill tree applies without a spell; until
+  // the skills say otherwise it is the half every other follow-up deals.
+  return nearestInt(static_cast<double>(damage) * 0.5);
+}
+
+std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, HeadlessActor* record,
+                                                       std::vector<SimEvent>& events) {
+  if (record == nullptr) return damage;
+  appendAll(events, AttackRules::breakAttackerStealth(*record));
+  if (!(record->shadowStepSeconds > 0) || damage < 1) return damage;
+  const SpellBalanceEntry* nightDash = SpellBalanceData::entryFor(9032);
+  const double multiplier = nightDash != nullptr ? nightDash->damageMultiplier : 2.0;
+  return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
+}
+
+double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor&) {
+  // The attack-speed bonuses of skills and unique items raise the rate; with
+  // none the rate is the base 20 swings a minute.
+  const std::int64_t rate = CombatMath::meleeAttackSpeedPerMinute(0);
+  return rate > 0 ? 60.0 / static_cast<double>(rate) : 3.0;
+}
+
+std::vector<SimEvent> CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* world,
+                                                             const std::string& targetId) {
+  if (world == nullptr || attackerId == targetId || !isOpenWorldPlayerPair(*world, attackerId, targetId)) return {};
+  HeadlessActor* a = world->actorState(attackerId);
+  if (a == nullptr || !a->pvpEnabled) return {};
+  return ActorStatus::armFightStatus(*a);
+}
+
+bool CombatAuthority::attackEntityReachAllowed(const ActorSnapshot& a, const AttackEntityIntent& intent,
+                                               const HeadlessMonsterSnapshot& m, const HeadlessDungeonState* world) {
+  return AttackRules::reachAllowed(world, a.floorId, a.x, a.y, m.floorId, m.x, m.y, intent.attackKind);
+}
+
+// ---- Attacks on actors.
+
+std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent& intent, CombatAuthorityPorts& ports,
+                                                        HeadlessDungeonState* world0, const AttackOptions& o) {
+  HeadlessDungeonState* world = worldOf(world0, ports);
+  const bool paid = o.fromPaidSpell || o.fromPaidRune;
+  if (!paid && (intent.spellId || isSpellOrRune(intent.attackKind))) return {};
+  if (intent.actorId == intent.targetActorId) return {};
+  const AttackActorIntent r = AttackIntentResolver::resolveAttackActor(intent, world, paid);
+  if (world != nullptr && (!NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId) ||
+                           !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.targetActorId))) {
+    return {};
+  }
+  const auto a = ports.actor(r.actorId);
+  const auto t = ports.actor(r.targetActorId);
+  if (!a || !t || a->floorId != t->floorId) return {};
+  HeadlessActor* ar = world != nullptr ? world->actorState(r.actorId) : nullptr;
+  HeadlessActor* tr = world != nullptr ? world->actorState(r.targetActorId) : nullptr;
+  if (world != nullptr && !NonPvpAuthority::actorVsActorHostileAllowed(r.actorId, ar != nullptr && ar->pvpEnabled,
+                                                                       r.targetActorId, *world, true)) {
+    return {};
+  }
+  const bool basic = !o.followUp && !paid;
+  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
+  if (ar != nullptr && ar->isStunned()) return {};
+  if (a->hp.value_or(0) <= 0 || t->hp.value_or(0) <= 0) return {};
+  if (!o.ignoreRange &&
+      !AttackRules::reachAllowed(world, a->floorId, a->x, a->y, t->floorId, t->x, t->y, r.attackKind)) {
+    return {};
+  }
+  const AttackPayment pay{o.followUp, o.fromPaidRune, o.fromPaidSpell};
+  if (AttackRules::rangedAttackRequiresAmmo(r.attackKind, pay, world) &&
+      !AttackRules::hasRangedAmmo(*world, r.actorId)) {
+    return {};
+  }
+  if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !AttackRules::hasWandMana(*world, r.actorId)) {
+    return {};
+  }
+  if (world != nullptr) TargetAuthority::rememberActorTarget(*world, r.actorId, r.targetActorId);
+  const auto sheet = _combatSheetForAttack(r.actorId, world, ports);
+  if (!sheet) return {};
+  const DamageElement element = damageElementFromName(r.element);
+  std::unique_ptr<Random> owned;
+  Random& rng = resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, owned);
+
+  std::int64_t damage = computeOutgoing(r.attackKind, element, *sheet, r.spellId,
+                                        {.hunterClassIdOverride = ar != nullptr ? ar->hunterClassId : std::nullopt,
+                                         .ports = &ports,
+                                         .rng = &rng,
+                                         .world = world});
+  if (damage < 1) return {};
+  if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
+  if (o.followUp) damage = _followUpOutgoing(damage, r.spellId);
+  damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
+  if (damage <= 0) return {};
+  std::vector<SimEvent> started;
+  damage = _applyShadowStepOutgoing(damage, ar, started);
+
+  const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
+  if (tr != nullptr) {
+    damage = mitigateIncomingOnHeadlessActor(damage, element, *tr, a->x, a->y, pen);
+  } else {
+    damage = CombatMath::applyIncomingDamage(
+        damage, element, {},
+        {.armor = t->armor, .armorPenetration = pen, .physicalResistancePercent = t->physicalDefensePercent});
+  }
+  const std::int64_t attackerLevel = ar != nullptr && world != nullptr ? world->levelOf(*ar) : 1;
+  damage = CombatMath::applyPvpDamageReduction(damage, attackerLevel);
+
+  const bool wandNeeded = AttackRules::wandAttackRequiresMana(r.attackKind, pay, world);
+  const std::optional<SimEvent> wandEvent = AttackRules::consumeWandMana(r.actorId, r.attackKind, pay, world);
+  if (wandNeeded && !wandEvent) return {};
+  const std::optional<SimEvent> ammoEvent = AttackRules::consumeRangedAmmo(r.actorId, r.attackKind, pay, world);
+  const auto spent = [&] {
+    std::vector<SimEvent> out;
+    if (wandEvent) out.push_back(*wandEvent);
+    if (ammoEvent) out.push_back(*ammoEvent);
+    return out;
+  };
+
+  damage = std::max<std::int64_t>(damage, 1);
+  const bool frozenBefore = tr != nullptr && tr->isFrozen();
+  const auto hit = ports.applyActorHit(r.targetActorId, damage, {.sourceActorId = r.actorId});
+  if (!hit) return spent();
+  if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
+  std::int64_t dealt = hit->damageTaken;
+  ActorHitApply shown = *hit;
+  if (dealt >= 1) ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
+
+  if (frozenBefore && tr != nullptr) {
+    tr->freezeSeconds = 0;
+    std::int64_t shatter = shatterDamage(dealt, o.fromPaidSpell && element == DamageElement::ice, tr->maxHp);
+    shatter = mitigateIncomingOnHeadlessActor(shatter, DamageElement::ice, *tr, a->x, a->y, 0);
+    shatter = CombatMath::applyPvpDamageReduction(shatter, attackerLevel);
+    if (shatter >= 1) {
+      if (const auto second = ports.applyActorHit(r.targetActorId, shatter, {.sourceActorId = r.actorId})) {
+        shown = *second;
+        shown.damageTaken = saturatingAdd(hit->damageTaken, second->damageTaken);
+        shown.hpDamage = saturatingAdd(hit->hpDamage, second->hpDamage);
+        dealt = shown.damageTaken;
+      }
+    }
+  }
+
+  std::vector<SimEvent> events = std::move(started);
+  if (tr != nullptr) appendAll(events, AttackRules::breakStealth(*tr));
+  appendAll(events, spent());
+  ActorDamagedEvent damaged;
+  damaged.actorId = r.targetActorId;
+  damaged.damageDealt = dealt;
+  damaged.hp = shown.hp;
+  damaged.maxHp = shown.maxHp;
+  damaged.sourceActorId = r.actorId;
+  damaged.element = std::string(damageElementName(element));
+  damaged.mana = shown.mana;
+  damaged.maxMana = shown.maxMana;
+  damaged.manaPaid = shown.manaPaid;
+  damaged.magicShieldActive = shown.magicShieldActive;
+  damaged.denyDeathProc = shown.denyDeathProc;
+  damaged.spellId = r.spellId;
+  events.emplace_back(std::move(damaged));
+  appendAll(events, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
+  return events;
+}
+
+// ---- Attacks on monsters.
+
+std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityIntent& intent, CombatAuthorityPorts& ports,
+                                                         HeadlessDungeonState* world0, const AttackOptions& o) {
+  HeadlessDungeonState* world = worldOf(world0, ports);
+  const bool paid = o.fromPaidSpell || o.fromPaidRune;
+  if (!paid && (intent.spellId || isSpellOrRune(intent.attackKind))) return {};
+  const AttackEntityIntent r = AttackIntentResolver::resolveAttackEntity(intent, world, paid);
+  if (world != nullptr && !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId)) return {};
+  const auto a = ports.actor(r.actorId);
+  HeadlessMonsterSnapshot* m = ports.monster(r.entityId);
+  if (m == nullptr || !m->alive || m->hp <= 0) return {};
+  if (m->isFriendly()) {
+    if (world == nullptr) return {};
+    if (!NonPvpAuthority::actorVsOwnedSummonAllowed(r.actorId, m->disposition.ownerActorId, *world)) return {};
+  }
+  if (!o.fromPaidSpell) {
+    if (!a || (a->hp && *a->hp < 1) || !attackEntityReachAllowed(*a, r, *m, world)) return {};
+  } else if (a && a->hp && *a->hp < 1) {
+    return {};
+  }
+  HeadlessActor* ar = world != nullptr ? world->actorState(r.actorId) : nullptr;
+  // The swing interval and the stun hold against monsters as against
+  // players: without them a client could attack as fast as it sends.
+  const bool basic = !o.followUp && !paid;
+  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
+  if (ar != nullptr && ar->isStunned()) return {};
+  const AttackPayment pay{o.followUp, o.fromPaidRune, o.fromPaidSpell};
+  if (AttackRules::rangedAttackRequiresAmmo(r.attackKind, pay, world) &&
+      !AttackRules::hasRangedAmmo(*world, r.actorId)) {
+    return {};
+  }
+  if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !AttackRules::hasWandMana(*world, r.actorId)) {
+    return {};
+  }
+  if (world != nullptr) TargetAuthority::rememberMonsterTarget(*world, r.actorId, r.entityId);
+  const auto sheet = _combatSheetForAttack(r.actorId, world, ports);
+  if (!sheet) return {};
+  const DamageElement element = damageElementFromName(r.element);
+  std::unique_ptr<Random> owned;
+  Random& rng = resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, owned);
+  std::int64_t damage = computeOutgoing(r.attackKind, element, *sheet, r.spellId,
+                                        {.hunterClassIdOverride = ar != nullptr ? ar->hunterClassId : std::nullopt,
+                                         .ports = &ports,
+                                         .rng = &rng,
+                                         .world = world});
+  if (damage < 1) return {};
+  if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
+  if (o.followUp) damage = _followUpOutgoing(damage, r.spellId);
+  damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
+  if (damage <= 0) return {};
+  std::vector<SimEvent> events;
+  damage = _applyShadowStepOutgoing(damage, ar, events);
+
+  const bool frozenBefore = ports.isMonsterFrozen(r.entityId);
+  const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
+  damage = std::max<std::int64_t>(
+      1, CombatMath::applyIncomingDamage(damage, element, resistanceLookup(m->resistances),
+                                         {.armor = m->armor,
+                                          .armorPenetration = pen,
+                                          .physicalResistancePercent = m->resistances.physicalDefensePercent}));
+  const std::optional<SimEvent> wandEvent = AttackRules::consumeWandMana(r.actorId, r.attackKind, pay, world);
+  if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !wandEvent) return {};
+  std::int64_t dealt = ports.applyMonsterDamage(r.entityId, damage);
+  if (dealt <= 0) return {};
+  const std::optional<SimEvent> ammoEvent = AttackRules::consumeRangedAmmo(r.actorId, r.attackKind, pay, world);
+  if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
+
+  if (frozenBefore) {
+    ports.clearMonsterFreeze(r.entityId);
+    const std::int64_t shatter = CombatMath::applyIncomingDamage(
+        shatterDamage(dealt, o.fromPaidSpell && element == DamageElement::ice, m->maxHp), DamageElement::ice,
+        resistanceLookup(m->resistances), {.armor = m->armor});
+    if (shatter > 0) dealt = saturatingAdd(dealt, ports.applyMonsterDamage(r.entityId, shatter));
+  }
+  const HeadlessMonsterSnapshot* after = ports.monster(r.entityId);
+  const bool killed = after == nullptr || !after->alive || after->hp < 1;
+  const HeadlessMonsterSnapshot& shown = after != nullptr ? *after : *m;
+
+  ports.recordMonsterHit(r.entityId, r.actorId, dealt);
+  ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
+
+  if (wandEvent) events.push_back(*wandEvent);
+  if (ammoEvent) events.push_back(*ammoEvent);
+  EntityDamagedEvent damaged;
+  damaged.entityId = r.entityId;
+  damaged.damageDealt = dealt;
+  damaged.element = std::string(damageElementName(element));
+  damaged.spellId = r.spellId;
+  damaged.sourceActorId = r.actorId;
+  events.emplace_back(std::move(damaged));
+  events.emplace_back(monsterSnapshotEvent(shown));
+  if (killed) {
+    events.emplace_back(EntityKilledEvent{r.entityId, r.actorId, shown.experienceReward, shown.spriteId});
+  }
+  return events;
+}
+
+// ---- Player versus player.
+
+bool PvpCombatAuthority::pvpAllowed(const std::string& attackerId, bool attackerPvp, const std::string& targetId,
+                                    const HeadlessDungeonState& world) {
+  // Arena matches add their own pairing rule once they exist.
+  return NonPvpAuthority::actorVsActorHostileAllowed(attackerId, attackerPvp, targetId, world);
+}
+
+bool PvpCombatAuthority::attackReachAllowed(const ActorSnapshot& a, const AttackActorIntent& intent,
+                                            const ActorSnapshot& t, const HeadlessDungeonState* world) {
+  return AttackRules::reachAllowed(world, a.floorId, a.x, a.y, t.floorId, t.x, t.y, intent.attackKind);
+}
+
+std::vector<SimEvent> PvpCombatAuthority::applyAttack(bool attackerPvp, const AttackActorIntent& intent,
+                                                      CombatAuthorityPorts& ports, HeadlessDungeonState* world) {
+  const auto a = ports.actor(intent.actorId);
+  const auto t = ports.actor(intent.targetActorId);
+  if (!a || !t || a->hp.value_or(0) <= 0 || t->hp.value_or(0) <= 0) return {};
+  // A client's claim of a spell or rune is refused here as the attack
+  // resolution refuses it, rather than turned into a blow it never chose.
+  if (intent.spellId || isSpellOrRune(intent.attackKind)) return {};
+  const AttackActorIntent r = AttackIntentResolver::resolveAttackActor(intent, world);
+  if (!attackReachAllowed(*a, r, *t, world)) return {};
+  if (world == nullptr || pvpAllowed(r.actorId, attackerPvp, r.targetActorId, *world)) {
+    return CombatAuthority::applyAttackActor(r, ports, world);
+  }
+  return {};
+}
+
+}  // namespace quill::sim

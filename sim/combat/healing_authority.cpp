@@ -1,0 +1,113 @@
+#include "sim/combat/healing_authority.h"
+
+#include <algorithm>
+
+#include "imports/item_balance.h"
+#include "sim/combat/combat_math.h"
+#include "sim/core/numbers.h"
+#include "sim/core/random.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kArenaFloorId = 103;
+// A drink may come this much before the cooldown ends, to absorb jitter and
+// the fixed step.
+constexpr double kLatencyToleranceSeconds = 0.15;
+
+// An entry the actor may drink: unbound, or bound to this character's name.
+bool ownedByBinding(const HeadlessInventoryEntry& e, const HeadlessActor& a) {
+  return !e.boundPlayerName || e.boundPlayerName->empty() || *e.boundPlayerName == a.name;
+}
+
+}  // namespace
+
+std::int64_t HealingAuthority::_roll(Random& rng, std::int64_t fixed, std::optional<std::int64_t> min,
+                                     std::optional<std::int64_t> max) {
+  if (min && max && *min < *max) return saturatingAdd(*min, rng.nextInt(saturatingAdd(saturatingSub(*max, *min), 1)));
+  return fixed;
+}
+
+std::vector<SimEvent> HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& intent,
+                                                            HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (a == nullptr || a->hp <= 0 || a->floorId == kArenaFloorId) return {};
+  if (world.elapsedSeconds + kLatencyToleranceSeconds < a->healingItemReadyAtSeconds) return {};
+  const ItemBalanceEntry* def = ItemBalanceData::entryFor(intent.itemClassId);
+  if (def == nullptr || def->kind != ItemKind::healing) return {};
+
+  DefaultRandom rng;
+  std::int64_t hpAmount = std::max<std::int64_t>(0, _roll(rng, def->healHp, def->healHpMin, def->healHpMax));
+  if (def->healHpPercentOfMax > 0 && a->maxHp > 0) {
+    hpAmount = saturatingAdd(hpAmount, saturatingMul(def->healHpPercentOfMax, a->maxHp) / 100);
+  }
+  std::int64_t manaAmount = std::max<std::int64_t>(0, _roll(rng, def->healMana, def->healManaMin, def->healManaMax));
+  if (def->healManaPercentOfMax > 0 && a->maxMana > 0) {
+    manaAmount = saturatingAdd(manaAmount, saturatingMul(def->healManaPercentOfMax, a->maxMana) / 100);
+  }
+  if (hpAmount <= 0 && manaAmount <= 0) return {};
+
+  const auto entry = std::find_if(a->inventory.begin(), a->inventory.end(), [&](const HeadlessInventoryEntry& e) {
+    return e.itemClassId == intent.itemClassId && e.count > 0 && ownedByBinding(e, *a);
+  });
+  if (entry == a->inventory.end()) return {};
+
+  bool applied = false;
+  if (hpAmount > 0 && a->hp < a->maxHp) {
+    a->hp = std::clamp<std::int64_t>(saturatingAdd(a->hp, hpAmount), 0, a->maxHp);
+    applied = true;
+  }
+  if (manaAmount > 0 && a->mana < a->maxMana) {
+    a->mana = std::clamp<std::int64_t>(saturatingAdd(a->mana, manaAmount), 0, a->maxMana);
+    applied = true;
+  }
+  if (!applied) return {};
+  if (--entry->count <= 0) a->inventory.erase(entry);
+  a->healingItemReadyAtSeconds = world.elapsedSeconds + kCooldownSeconds;
+
+  ActorHealedEvent healed;
+  healed.actorId = a->id;
+  healed.hp = a->hp;
+  healed.maxHp = a->maxHp;
+  healed.mana = a->mana;
+  healed.maxMana = a->maxMana;
+  healed.itemClassId = intent.itemClassId;
+  return {SimEvent(std::move(healed))};
+}
+
+std::int64_t earthScaledHealAmount(std::int64_t amount, double earthProficiency) {
+  if (amount <= 0) return 0;
+  const std::int64_t points = nearestInt(earthProficiency);
+  const ProficiencyLookup same{&points,
+                               [](const void* c, DamageElement) { return *static_cast<const std::int64_t*>(c); }};
+  return CombatMath::applyOutgoingDamage(amount, DamageElement::earth, same, 0);
+}
+
+std::int64_t friendHealingPower(double earthProficiency, std::optional<double> healMultiplier, std::int64_t baseHeal) {
+  return earthScaledHealAmount(nearestInt(static_cast<double>(baseHeal) * healMultiplier.value_or(3.0)),
+                               earthProficiency);
+}
+
+std::int64_t breathOfForestTickHeal(double earthProficiency, std::int64_t globalHealBase,
+                                    std::int64_t globalHealPerLevel, std::optional<std::int64_t> spellHealBase,
+                                    std::optional<std::int64_t> spellHealPerLevel, std::int64_t level) {
+  const std::int64_t base = spellHealBase.value_or(globalHealBase);
+  const std::int64_t perLevel = spellHealPerLevel.value_or(globalHealPerLevel);
+  return earthScaledHealAmount(saturatingAdd(base, saturatingMul(level, perLevel)), earthProficiency);
+}
+
+std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, const std::string& unit) {
+  std::string label = "+" + std::to_string(amount) + " " + unit;
+  if (percentOfMax >= 1) label += " +" + std::to_string(percentOfMax) + "% max";
+  return label;
+}
+
+double missingHpBonusPercent(std::int64_t hp, std::int64_t maxHp, double maxBonusPercent, double fullBonusAtHpRatio) {
+  if (!(maxBonusPercent > 0) || maxHp <= 0 || hp >= maxHp) return 0;
+  const double ratio = static_cast<double>(hp) / static_cast<double>(maxHp);
+  if (ratio <= fullBonusAtHpRatio) return maxBonusPercent;
+  return maxBonusPercent * std::clamp((1.0 - ratio) / (1.0 - fullBonusAtHpRatio), 0.0, 1.0);
+}
+
+}  // namespace quill::sim
