@@ -9,9 +9,13 @@
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/items/boss_chest_authority.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/loot_authority.h"
+#include "sim/items/monster_death_loot.h"
+#include "sim/protocol/messages_altars.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/map/move_rules.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
@@ -113,6 +117,8 @@ std::vector<SimEvent> weather(MutableWorldSim& sim, double dt) {
 
 std::vector<SimEvent> groundLootExpiry(MutableWorldSim& sim, double dt) { return sim.world().tickGroundLootExpiry(dt); }
 
+std::vector<SimEvent> bossChests(MutableWorldSim& sim, double) { return BossChestAuthority::tick(sim.world()); }
+
 // A rule of the form rule(world, intent) as the route of its intent kind.
 template <class I, std::vector<SimEvent> (*Rule)(HeadlessDungeonState&, const I&)>
 std::vector<SimEvent> worldRule(MutableWorldSim& sim, const SimIntent& intent) {
@@ -153,6 +159,7 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<MoveEquipmentIntent>(sim, &worldRule<MoveEquipmentIntent, &EquipAuthority::applyMoveEquipment>);
   route<ReorderInventoryIntent>(sim, &worldRule<ReorderInventoryIntent, &EquipAuthority::applyReorderInventory>);
   route<SetHotbarIntent>(sim, &worldRule<SetHotbarIntent, &setHotbar>);
+  route<OpenBossChestIntent>(sim, &worldRule<OpenBossChestIntent, &BossChestAuthority::applyOpen>);
 }
 
 }  // namespace
@@ -160,6 +167,7 @@ void installItemRoutes(MutableWorldSim& sim) {
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   installItemRoutes(*this);
   setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
+  setTickStep(TickStage::bossChests, &bossChests);
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);
   setTickStep(TickStage::spellOverlays, &spellOverlays);
   setTickStep(TickStage::deathRevival, &deathRevival);
@@ -220,6 +228,26 @@ std::vector<SimEvent> MutableWorldSim::tick(double dt) {
   return takeEvents(std::move(events));
 }
 
+void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
+  // Every kill's loot comes from here, once, while the monster's record is
+  // still in the world (its despawn is applied after the events go out). The
+  // list grows while it is walked, so it is walked by position.
+  const std::size_t n = events.size();
+  // A boss's chest goes to those who hurt it: every hit counts, the killing one too.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto* hit = events[i].as<EntityDamagedEvent>();
+    if (hit != nullptr && hit->sourceActorId) {
+      BossChestAuthority::noteMonsterDamage(*_world, hit->entityId, *hit->sourceActorId, hit->damageDealt);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto* kill = events[i].as<EntityKilledEvent>();
+    if (kill == nullptr) continue;
+    const EntityKilledEvent copy = *kill;
+    appendAll(events, applyMonsterDeathLoot(*_world, copy));
+  }
+}
+
 std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) {
   HeadlessDungeonState& w = *_world;
   appendAll(events, w.takePendingDoorEvents());
@@ -236,6 +264,7 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
     if (const auto* kill = e.as<EntityKilledEvent>()) appendAll(kills, KillExperience::grantForKill(w, *kill));
   }
   appendAll(events, std::move(kills));
+  appendKillLoot(events);
   // Closing empty instances and dungeon timer visibility follow here once
   // the world holds instances.
   for (SimEvent& e : events) {

@@ -77,6 +77,8 @@ class MutableWorldSim {
 
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
+  // The loot of each EntityKilledEvent in the list, appended to it.
+  void appendKillLoot(std::vector<SimEvent>& events);
 
   HeadlessDungeonState* _world;
   std::array<TickStep, kTickStageCount> _steps{};

@@ -101,6 +101,24 @@ struct ItemWorld {
   }
 };
 
+// A world behind its facade and event applier, as a shard runs it.
+struct FacadeWorld {
+  SeededRandom random{7}, lootRandom{8}, weatherRandom{9};
+  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
+  HeadlessWorldSimHarness harness;
+  FacadeWorld()
+      : harness(std::make_unique<HeadlessDungeonState>(WorldBuildOptions{
+            .random = &random, .lootRandom = &lootRandom, .weatherRandom = &weatherRandom, .clock = &clock})) {
+    const CachedFloorMap map = drawnFloor(kOpenRoom);
+    harness.world().collision.registerFloor(1, map, {});
+    harness.world().authority.registerFloor(1, map, {});
+  }
+  HeadlessActor& add(const std::string& id, std::int64_t tx, std::int64_t ty) {
+    return harness.world().addActor(HeadlessActor(id, 1, tx * 16.0, ty * 16.0,
+                                                  HeadlessActorArgs{.accountId = "acct-" + id, .name = id}));
+  }
+};
+
 inline HeadlessInventoryEntry entry(std::int64_t classId, std::int64_t count = 1, std::string id = {}) {
   HeadlessInventoryEntry e;
   e.itemClassId = classId;

@@ -1,0 +1,118 @@
+#include "sim/items/monster_death_loot.h"
+
+#include "sim/core/numbers.h"
+#include "sim/items/boss_chest_authority.h"
+#include "sim/items/inventory_grant.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+TileXY tileOf(const HeadlessMonsterSnapshot& m) {
+  return {floorDiv(saturatingInt(m.x), 16), floorDiv(saturatingInt(m.y), 16)};
+}
+
+bool isSummon(const HeadlessMonsterSnapshot& m) {
+  return m.disposition.summonId.has_value() || m.disposition.ownerActorId.has_value();
+}
+
+}  // namespace
+
+GroundLootSnapshot _itemDropSnapshot(HeadlessDungeonState& world, const LootDrop& drop, std::int64_t floorId,
+                                     const std::string& lootKey, std::int64_t tileX, std::int64_t tileY) {
+  GroundLootSnapshot s;
+  s.lootKey = lootKey;
+  s.floorId = floorId;
+  s.tileX = tileX;
+  s.tileY = tileY;
+  s.itemClassId = drop.itemClassId;
+  s.count = drop.count;
+  s.attackElement = SimWandInfusion::resolveElement(drop.itemClassId, &world.lootRandom());
+  s.materialTier = drop.materialTier;
+  return s;
+}
+
+GroundLootSnapshot _currencySnapshot(const CurrencyDrop& drop, std::int64_t floorId, const std::string& lootKey,
+                                     std::int64_t tileX, std::int64_t tileY) {
+  GroundLootSnapshot s;
+  s.lootKey = lootKey;
+  s.floorId = floorId;
+  s.tileX = tileX;
+  s.tileY = tileY;
+  s.itemClassId = drop.metal == CurrencyMetal::gold ? 2151 : drop.metal == CurrencyMetal::platinum ? 2155 : 2159;
+  s.gold = saturatingMul(drop.coins, currencyUnitGold(drop.metal));
+  s.currencyAmount = drop.coins;
+  s.count = 1;
+  s.isCurrency = true;
+  return s;
+}
+
+MonsterDrops _rollMonsterDrops(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& monster,
+                               const CreatureBalanceEntry* entry) {
+  const std::int64_t maxHp = entry != nullptr ? entry->hp : monster.maxHp;
+  const std::int64_t experience =
+      entry != nullptr ? entry->experience : CreatureBalanceData::experienceFor(monster.spriteId);
+  const std::int64_t multiplier = sanitizeRateMultiplier(world.worldRates().dropRateMultiplier);
+  const std::int64_t bonus = world.dropRatePercent();
+  MonsterDrops drops;
+  drops.currency = rollGoldPileAmounts(multiplier, experience, maxHp, entry != nullptr ? entry->group : std::nullopt,
+                                       world.lootRandom(), bonus);
+  static const std::vector<LootTableRow> kNoRows;
+  const std::vector<LootDrop> items = rollMonsterItemDrops(entry != nullptr ? entry->loot : kNoRows,
+                                                           world.lootRandom(), multiplier, &itemIdsInGroupPool, bonus);
+  PartitionedLootDrops parted = partitionCurrencyLootDrops(items);
+  drops.items = std::move(parted.items);
+  drops.currency.insert(drops.currency.end(), parted.currency.begin(), parted.currency.end());
+  return drops;
+}
+
+std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, const HeadlessActor& actor,
+                                                const HeadlessMonsterSnapshot& boss, std::vector<SimEvent>&,
+                                                const std::optional<BossSummonRecord>& summon, std::int64_t tileX,
+                                                std::int64_t tileY) {
+  const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(boss.spriteId);
+  const MonsterDrops drops = _rollMonsterDrops(world, boss, entry);
+  std::vector<GroundLootSnapshot> share;
+  for (const CurrencyDrop& c : drops.currency) {
+    if (c.coins > 0) share.push_back(_currencySnapshot(c, boss.floorId, "", tileX, tileY));
+  }
+  for (const LootDrop& d : drops.items) share.push_back(_itemDropSnapshot(world, d, boss.floorId, "", tileX, tileY));
+  if (summon && summon->summonerActorId == actor.id) {
+    if (entry != nullptr) {
+      if (const auto trophy = BossLootRules::summonerTrophy(entry->loot)) {
+        share.push_back(_itemDropSnapshot(world, *trophy, boss.floorId, "", tileX, tileY));
+      }
+    }
+    if (const auto token = BossLootRules::summonerTokenItemId(summon->itemIds)) {
+      share.push_back(_itemDropSnapshot(world, LootDrop{*token, 1, 0}, boss.floorId, "", tileX, tileY));
+    }
+  }
+  return share;
+}
+
+std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const EntityKilledEvent& kill,
+                                            const std::set<std::string>&) {
+  const HeadlessMonsterSnapshot* found = world.monster(kill.entityId);
+  if (found == nullptr || isSummon(*found)) return {};
+  // The chest rules may change the registries; work on a copy of the record.
+  const HeadlessMonsterSnapshot monster = *found;
+  if (auto chest = BossChestAuthority::onBossKilled(world, monster)) return std::move(*chest);
+
+  const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(monster.spriteId);
+  const TileXY tile = tileOf(monster);
+  const MonsterDrops drops = _rollMonsterDrops(world, monster, entry);
+  std::vector<SimEvent> events;
+  for (const CurrencyDrop& c : drops.currency) {
+    auto e = world.spawnGroundCurrencyPile(c.metal, c.coins, monster.floorId, tile.x, tile.y);
+    events.insert(events.end(), std::make_move_iterator(e.begin()), std::make_move_iterator(e.end()));
+  }
+  for (const LootDrop& d : drops.items) {
+    const TileXY at = world._lootTile(monster.floorId, tile.x, tile.y);
+    GroundLootSnapshot s = _itemDropSnapshot(world, d, monster.floorId, world.nextLootKey(), at.x, at.y);
+    const GroundLootSpawnedEvent spawned = s.toSpawnedEvent();
+    if (!world.placeLoot(std::move(s))) events.emplace_back(spawned);
+  }
+  return events;
+}
+
+}  // namespace quill::sim
