@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/app_shell.h"
 #include "app/ui/theme.h"
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -19,12 +24,57 @@ std::vector<std::string>& commandLine() {
   return arguments;
 }
 
-bool displayAvailable() {
 #if defined(__linux__)
-  if (std::getenv("QT_QPA_PLATFORM") != nullptr) return true;
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+// The toolkit aborts the process when its display server cannot be reached,
+// so the X server is asked first through libxcb, which the toolkit's own
+// platform plugin loads anyway; the program then exits 1 with a clear line.
+bool xDisplayReachable() {
+  void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (xcb == nullptr) return true;  // the toolkit will report it itself
+  using Connect = void* (*)(const char*, int*);
+  using HasError = int (*)(void*);
+  using Disconnect = void (*)(void*);
+  const auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+  const auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+  const auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+  bool reachable = true;
+  if (connect != nullptr && hasError != nullptr && disconnect != nullptr) {
+    void* connection = connect(nullptr, nullptr);
+    reachable = connection != nullptr && hasError(connection) == 0;
+    if (connection != nullptr) disconnect(connection);
+  }
+  dlclose(xcb);
+  return reachable;
+}
+
+bool waylandDisplayReachable(const char* display) {
+  if (display[0] == '/') return std::filesystem::exists(display);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime != nullptr && std::filesystem::exists(std::filesystem::path(runtime) / display);
+}
+#endif
+
+// Empty when a window can be opened, else why not.
+std::string displayProblem() {
+#if defined(__linux__)
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string wanted = platform != nullptr ? platform : "";
+  const bool wantsX = wanted.empty() || wanted.find("xcb") != std::string::npos;
+  const bool wantsWayland = wanted.empty() || wanted.find("wayland") != std::string::npos;
+  if (!wantsX && !wantsWayland) return {};  // offscreen, vnc and the like need no display server
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wantsWayland && wayland != nullptr && *wayland != '\0' && waylandDisplayReachable(wayland)) return {};
+  const char* x = std::getenv("DISPLAY");
+  if (wantsX && x != nullptr && *x != '\0') {
+    if (xDisplayReachable()) return {};
+    return std::string("the display \"") + x + "\" cannot be reached";
+  }
+  if (wantsWayland && wayland != nullptr && *wayland != '\0') {
+    return std::string("the Wayland display \"") + wayland + "\" cannot be reached";
+  }
+  return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
 #else
-  return true;
+  return {};
 #endif
 }
 
@@ -34,8 +84,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
                                                                         const char* const* argv,
                                                                         const QuillRunnerHooks* hooks) {
   commandLine().assign(argv, argv + argc);
-  if (!displayAvailable()) {
-    std::fprintf(stderr, "quillmoor: cannot create the window: no display\n");
+  if (const std::string problem = displayProblem(); !problem.empty()) {
+    std::fprintf(stderr, "quillmoor: cannot create the window: %s\n", problem.c_str());
     return 1;
   }
   // The toolkit sees only the program name, so no player argument is taken as a toolkit option.
