@@ -14,6 +14,7 @@ RootView::RootView(Notifier& localeNotifier, QWidget* parent)
     : QWidget(parent), _pages(new QStackedWidget(this)), _locale(localeNotifier, [this] { applyLocale(); }) {
   setObjectName(QStringLiteral("root-view"));
   setWindowTitle(QStringLiteral("Quillmoor"));
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(_pages);

@@ -16,6 +16,9 @@ class RootView : public QWidget {
   static constexpr int kInitialY = 10;
   static constexpr int kInitialWidth = 1280;
   static constexpr int kInitialHeight = 720;
+  // Below this the welcome page's title and buttons no longer fit beside each other.
+  static constexpr int kMinimumWidth = 640;
+  static constexpr int kMinimumHeight = 360;
 
   explicit RootView(Notifier& localeNotifier, QWidget* parent = nullptr);
   ~RootView() override;

@@ -95,6 +95,26 @@ TEST_F(ShellFixture, WelcomePageRendersWithTranslatedTitleAndButtons) {
   EXPECT_EQ(GameLocale::loadedFonts().count("NotoSansJP"), 1u);
 }
 
+TEST_F(ShellFixture, WindowKeepsTheWelcomeLayoutWhole) {
+  auto root = shell->makeRootView();
+  root->resize(300, 200);
+  root->show();
+  QApplication::processEvents();
+  EXPECT_EQ(root->size(), QSize(RootView::kMinimumWidth, RootView::kMinimumHeight));
+  auto* title = root->findChild<QuillmoorTitle*>(QStringLiteral("welcome-title"));
+  auto* solo = root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"));
+  auto* multi = root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"));
+  ASSERT_TRUE(title != nullptr && solo != nullptr && multi != nullptr);
+  const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
+  const QRect window = root->rect();
+  for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(solo), static_cast<QWidget*>(multi)}) {
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(window.contains(inWindow(w))) << w->objectName().toStdString();
+  }
+  EXPECT_FALSE(inWindow(solo).intersects(inWindow(multi)));
+  EXPECT_FALSE(inWindow(solo).intersects(inWindow(title)));
+}
+
 TEST_F(ShellFixture, BundledFontsAnswerToTheThemeFamilies) {
   theme::registerBundledFonts(QString::fromStdString(dataFolder()));
   EXPECT_EQ(QFontInfo(theme::interfaceFont(20)).family(), QStringLiteral("EB Garamond"));
