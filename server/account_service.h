@@ -1,0 +1,107 @@
+#pragma once
+// The account service the client signs in to: accounts, sign-in and its
+// tokens, password resets by an operator-issued code, characters, worlds and
+// account settings. Transport-free: one request in, one reply out; the HTTP
+// listener carries them. It also verifies the tokens the simulation shards
+// are given, so one server is a complete installation.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/password_hash.h"
+#include "sim/protocol/wire_json.h"
+#include "sim/server/sim_shard.h"
+
+namespace quill::sim {
+class Clock;
+class ContentFilter;
+class WorldSimLog;
+}  // namespace quill::sim
+
+namespace quill::server {
+
+class ServerStore;
+class SessionTokenSigner;
+
+struct HttpRequestView {
+  std::string method;
+  std::string path;  // without the query
+  std::string query;
+  std::string authorization;
+  std::string body;
+  std::string remoteAddress;
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string body = "{}";
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct AccountServiceOptions {
+  std::string serverId = "quillmoor";
+  std::int64_t tokenLifetimeMs = 7LL * 24 * 3600 * 1000;
+  PasswordCost passwordCost = PasswordCost::interactive();
+  // Failed sign-ins (and reset attempts) allowed per account and per address in a window.
+  int attemptsPerWindow = 8;
+  std::int64_t attemptWindowMs = 10 * 60 * 1000;
+  std::int64_t resetCodeLifetimeMs = 30 * 60 * 1000;
+  std::size_t maxCharactersPerAccount = 10;
+  // The world rows of "/worlds"; called on the account thread.
+  std::function<sim::wire::Json()> worlds;
+  // Where a reset code goes (a mail hook); by default the operator's log.
+  std::function<void(const std::string& username, const std::string& email, const std::string& code)> deliverResetCode;
+};
+
+class AccountService {
+ public:
+  AccountService(ServerStore& store, SessionTokenSigner& tokens, const sim::Clock& clock, sim::WorldSimLog& log,
+                 const sim::ContentFilter& filter, AccountServiceOptions options);
+
+  // Any thread; the store serialises its own access.
+  [[nodiscard]] HttpReply handle(const HttpRequestView& request);
+
+  // The player a token names for the character; none for a bad, expired or
+  // revoked token or another account's character.
+  [[nodiscard]] std::optional<sim::SimPlayerIdentity> authenticate(const std::string& token,
+                                                                   const std::optional<std::string>& characterId);
+
+ private:
+  struct Attempts {
+    std::int64_t windowStartMs = 0;
+    int failures = 0;
+  };
+  struct Caller {
+    std::string accountId;
+    std::string sessionId;
+    std::int64_t expiresAtMs = 0;
+  };
+
+  [[nodiscard]] std::optional<Caller> caller(const HttpRequestView& request);
+  [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key);
+  void noteFailure(const std::string& key);
+
+  HttpReply registerAccount(const sim::wire::Json& body);
+  HttpReply login(const sim::wire::Json& body, const std::string& address);
+  HttpReply resetPassword(const sim::wire::Json& body, const std::string& address);
+  HttpReply listCharacters(const Caller& who);
+  HttpReply createCharacter(const Caller& who, const sim::wire::Json& body);
+  HttpReply deleteAccount(const Caller& who, const sim::wire::Json& body);
+  [[nodiscard]] std::string issueToken(const std::string& accountId, std::string& sessionId);
+
+  ServerStore* _store;
+  SessionTokenSigner* _tokens;
+  const sim::Clock* _clock;
+  sim::WorldSimLog* _log;
+  const sim::ContentFilter* _filter;
+  AccountServiceOptions _options;
+  std::mutex _attemptsMutex;
+  std::map<std::string, Attempts> _attempts;
+};
+
+}  // namespace quill::server

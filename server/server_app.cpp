@@ -1,0 +1,289 @@
+#include "server/server_app.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "server/account_service.h"
+#include "server/http_listener.h"
+#include "server/session_tokens.h"
+#include "server/stores.h"
+#include "server/transports.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/core/random.h"
+#include "sim/protocol/envelope.h"
+#include "sim/server/content_filter.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_shard_registry.h"
+#include "sim/server/world_services.h"
+#include "sim/server/world_sim_log.h"
+
+namespace quill::server {
+namespace {
+
+namespace asio = boost::asio;
+using sim::wire::Json;
+
+constexpr std::int64_t kLeaseMs = 60'000;
+constexpr auto kStep = std::chrono::milliseconds(50);
+constexpr int kMaxStepsPerFiring = 10;
+
+// What a shard needs of the stores, through the account service's checks.
+class StoreShardServices final : public sim::ShardServices {
+ public:
+  StoreShardServices(ServerStore& store, AccountService& accounts, const sim::Clock& clock, std::string serverId,
+                     sim::WorldSimLog& log)
+      : _store(&store), _accounts(&accounts), _clock(&clock), _serverId(std::move(serverId)), _log(&log) {}
+
+  std::optional<sim::SimPlayerIdentity> authenticate(const std::string& token,
+                                                    const std::optional<std::string>& characterId) override {
+    return _accounts->authenticate(token, characterId);
+  }
+  Json loadSheet(const sim::SimPlayerIdentity& p) override {
+    const auto c = _store->characterById(p.characterId);
+    if (!c || c->accountId != p.accountId) throw StoreError("the character is not the account's");
+    return c->sheet;
+  }
+  bool saveSheet(const sim::SimPlayerIdentity& p, const Json& sheet) override {
+    try {
+      return _store->saveSheet(p.accountId, p.characterId, sheet);
+    } catch (const StoreError& e) {
+      _log->error("sheet store failed", {{"characterId", p.characterId}, {"cause", e.what()}});
+      return false;
+    }
+  }
+  bool acquireLease(const sim::SimPlayerIdentity& p) override {
+    const std::int64_t now = _clock->nowMillis();
+    return _store->acquireLease({p.characterId, p.sessionId, _serverId, now + kLeaseMs}, now);
+  }
+  void releaseLease(const sim::SimPlayerIdentity& p) override { _store->releaseLease(p.characterId, p.sessionId); }
+
+ private:
+  ServerStore* _store;
+  AccountService* _accounts;
+  const sim::Clock* _clock;
+  std::string _serverId;
+  sim::WorldSimLog* _log;
+};
+
+std::string defaultContentDir() {
+  // Beside the program ("data/assets", as the client ships it), else the source tree it was built from.
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto data = exe.parent_path() / "data";
+    if (std::filesystem::exists(data / "assets" / "import" / "dungeon_floors.json")) return data.string();
+  }
+  return QUILL_SOURCE_ROOT;
+}
+
+}  // namespace
+
+struct ServerApp::Impl {
+  ServerConfig config;
+  sim::SystemClock clock;
+  sim::WorldSimLog& log = sim::WorldSimLog::shared();
+  std::unique_ptr<ServerStore> store;
+  std::unique_ptr<SessionTokenSigner> tokens;
+  std::unique_ptr<AccountService> accounts;
+  std::unique_ptr<StoreShardServices> services;
+  std::unique_ptr<sim::CoopWorldContent> content;
+  std::unique_ptr<sim::IntentRecorder> recorder;
+  std::unique_ptr<sim::SimShardRegistry> registry;
+
+  asio::io_context game{1};
+  asio::io_context web{1};
+  std::unique_ptr<SimListener> tcp;
+  std::unique_ptr<SimListener> ws;
+  std::unique_ptr<HttpListener> http;
+  std::thread webThread;
+  asio::steady_timer ticker{game};
+  std::chrono::steady_clock::time_point nextStepAt;
+  double sinceAutosave = 0;
+  double sinceLeaseRenewal = 0;
+  double sinceWorldRows = 1;
+
+  std::mutex worldRowsMutex;
+  Json worldRows = Json::array();
+
+  void buildWorldRows() {
+    Json rows = Json::array();
+    for (sim::SimShard* shard : registry->shards()) {
+      rows.push_back(Json{{"shardId", shard->shardId()},
+                          {"host", config.publicHost.empty() ? config.bindAddress : config.publicHost},
+                          {"tcpPort", tcp->port()},
+                          {"wsPort", ws->port()},
+                          {"playerCount", shard->playerCount()},
+                          {"maxPlayers", config.maxPlayers},
+                          {"minClientSimVersion", sim::kClientSimVersion},
+                          {"clientSimVersion", sim::kClientSimVersion},
+                          {"appVersion", std::string(sim::kAppReleaseVersion)},
+                          {"appBuild", sim::kAppBuild}});
+    }
+    const std::lock_guard lock(worldRowsMutex);
+    worldRows = std::move(rows);
+  }
+
+  void scheduleTick() {
+    ticker.expires_at(nextStepAt);
+    ticker.async_wait([this](const boost::system::error_code& ec) {
+      if (ec) return;
+      const auto now = std::chrono::steady_clock::now();
+      int steps = 0;
+      while (nextStepAt <= now && steps < kMaxStepsPerFiring) {
+        registry->tick();
+        nextStepAt += kStep;
+        ++steps;
+      }
+      // A loop that fell further behind skips the lost time instead of
+      // racing to catch up: the world slows down, it never stalls the loop.
+      if (nextStepAt <= now) nextStepAt = now + kStep;
+      housekeeping(steps * 0.05);
+      scheduleTick();
+    });
+  }
+
+  void housekeeping(double seconds) {
+    sinceAutosave += seconds;
+    sinceLeaseRenewal += seconds;
+    sinceWorldRows += seconds;
+    try {
+      if (sinceLeaseRenewal >= 10) {
+        sinceLeaseRenewal = 0;
+        store->renewLeases(config.serverId, clock.nowMillis() + kLeaseMs);
+      }
+      if (sinceAutosave >= config.autosaveSeconds) {
+        sinceAutosave = 0;
+        for (sim::SimShard* shard : registry->shards()) (void)shard->saveAll();
+      }
+    } catch (const StoreError& e) {
+      log.error("store housekeeping failed", {{"cause", e.what()}});
+    }
+    if (sinceWorldRows >= 1) {
+      sinceWorldRows = 0;
+      buildWorldRows();
+    }
+  }
+};
+
+ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
+  Impl& m = *_impl;
+  m.config = std::move(config);
+  ServerConfig& c = m.config;
+  std::filesystem::create_directories(c.dataDir);
+  m.store = c.postgres.empty() ? openSqliteStore((std::filesystem::path(c.dataDir) / "quillmoor.sqlite").string())
+                               : openPostgresStore(c.postgres);
+  const std::string secretFile =
+      c.tokenSecretFile.empty() ? (std::filesystem::path(c.dataDir) / "token.secret").string() : c.tokenSecretFile;
+  m.tokens = std::make_unique<SessionTokenSigner>("k1", loadTokenSecret(c.tokenSecret, secretFile), m.clock);
+  if (!c.filterTermsFile.empty()) {
+    std::ifstream in(c.filterTermsFile);
+    if (!in) throw std::runtime_error("cannot read the word filter file " + c.filterTermsFile);
+    std::vector<std::string> terms = sim::ContentFilter().terms();
+    for (std::string line; std::getline(in, line);) terms.push_back(line);
+    sim::ContentFilter::installShared(sim::ContentFilter(std::move(terms)));
+  }
+  for (const std::string& admin : c.admins) {
+    if (!m.store->setRole(admin, "admin")) m.log.warn("no account to make admin", {{"username", admin}});
+  }
+  if (c.contentDir.empty()) c.contentDir = defaultContentDir();
+  auto bundle = std::make_shared<sim::FolderAssetBundle>(c.contentDir);
+  sim::setApplicationAssetBundle(bundle);
+  m.content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(bundle.get()));
+  if (!c.recordPath.empty()) m.recorder = std::make_unique<sim::FileIntentRecorder>(c.recordPath);
+
+  const auto address = boost::asio::ip::make_address(c.bindAddress);
+  if (c.serverId.empty()) c.serverId = "quillmoor-" + c.bindAddress + "-" + std::to_string(c.wsPort);
+  AccountServiceOptions accountOptions{.serverId = c.serverId, .passwordCost = c.passwordCost};
+  accountOptions.worlds = [&m] {
+    const std::lock_guard lock(m.worldRowsMutex);
+    return m.worldRows;
+  };
+  m.accounts =
+      std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);
+  m.services = std::make_unique<StoreShardServices>(*m.store, *m.accounts, m.clock, c.serverId, m.log);
+  const bool firstRecorded = m.recorder != nullptr;
+  m.registry = std::make_unique<sim::SimShardRegistry>(
+      [&m, firstRecorded](const std::string& shardId) {
+        const ServerConfig& cfg = m.config;
+        std::uint64_t seed = cfg.seed;
+        if (seed == 0) seed = sim::DefaultRandom().nextU64() | 1;
+        auto world = std::make_unique<sim::ShardWorld>(*m.content, seed, m.clock.nowMillis());
+        sim::SimShardOptions options{.shardId = shardId,
+                                     .maxPlayers = cfg.maxPlayers,
+                                     .reconnectGraceSeconds = cfg.reconnectGraceSeconds,
+                                     .inactivitySeconds = cfg.inactivitySeconds,
+                                     .intentsPerSecond = cfg.intentsPerSecond,
+                                     .intentBurst = cfg.intentsPerSecond * 2};
+        // Only the first shard, and only its first world, is recorded: a
+        // replaced shard starts a world the record does not describe.
+        sim::IntentRecorder* recorder = nullptr;
+        if (firstRecorded && shardId == cfg.shards.front() && m.registry && m.registry->find(shardId) == nullptr) {
+          recorder = m.recorder.get();
+        }
+        return std::make_unique<sim::SimShard>(std::move(world), *m.services, m.clock, m.log, options, recorder);
+      },
+      m.log, c.shards.front());
+  for (const std::string& shard : c.shards) (void)m.registry->open(shard);
+  m.tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game,
+                                        boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log,
+                                        TransportLimits{});
+  m.ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game,
+                                       boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log,
+                                       TransportLimits{});
+  m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
+                                          m.log);
+  m.buildWorldRows();
+  m.webThread = std::thread([&m] { m.web.run(); });
+  m.log.info("server started", {{"tcp", std::to_string(m.tcp->port())},
+                                {"ws", std::to_string(m.ws->port())},
+                                {"http", std::to_string(m.http->port())},
+                                {"store", m.store->describe()},
+                                {"content", c.contentDir}});
+}
+
+ServerApp::~ServerApp() {
+  stop();
+  if (_impl->webThread.joinable()) _impl->webThread.join();
+}
+
+void ServerApp::run() {
+  Impl& m = *_impl;
+  m.nextStepAt = std::chrono::steady_clock::now() + kStep;
+  m.scheduleTick();
+  auto work = boost::asio::make_work_guard(m.game);
+  m.game.run();
+  // Stopped: every player is saved and the leases go back before the process ends.
+  for (sim::SimShard* shard : m.registry->shards()) {
+    if (!m.config.recordPath.empty()) (void)shard->endRecording();
+    shard->evacuate();
+  }
+  m.tcp->close();
+  m.ws->close();
+  m.log.info("server stopped", {});
+}
+
+void ServerApp::stop() {
+  Impl& m = *_impl;
+  boost::asio::post(m.web, [&m] {
+    m.http->close();
+    m.web.stop();
+  });
+  m.game.stop();
+}
+
+std::uint16_t ServerApp::tcpPort() const { return _impl->tcp->port(); }
+std::uint16_t ServerApp::wsPort() const { return _impl->ws->port(); }
+std::uint16_t ServerApp::httpPort() const { return _impl->http->port(); }
+
+}  // namespace quill::server

@@ -1,0 +1,62 @@
+#pragma once
+// One complete installation: the stores, the account service on its own
+// thread, the shards and their transports on the game loop, the tick.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/password_hash.h"
+
+namespace quill::server {
+
+struct ServerConfig {
+  std::string bindAddress = "127.0.0.1";
+  std::uint16_t tcpPort = 8770;   // 0: any free port
+  std::uint16_t wsPort = 8771;
+  std::uint16_t httpPort = 8780;
+  // Where the SQLite store, the token secret and the logs of this server live.
+  std::string dataDir = "quillmoor-server-data";
+  // The content pack's root (the folder holding "assets/").
+  std::string contentDir;
+  // A PostgreSQL connection string; empty: the embedded SQLite store.
+  std::string postgres;
+  std::string tokenSecret;      // empty: the secret file
+  std::string tokenSecretFile;  // empty: <dataDir>/token.secret
+  std::string serverId;         // empty: a name from the ports
+  std::vector<std::string> shards = {"world-1"};
+  std::size_t maxPlayers = 500;
+  std::uint64_t seed = 0;       // 0: a random seed per shard
+  std::string recordPath;       // the determinism record of the first shard, when set
+  std::string publicHost;       // the host the world list names; empty: the bind address
+  std::vector<std::string> admins;  // user names given the "admin" role at start
+  std::string filterTermsFile;  // one blocked term per line, added to the built-in list
+  PasswordCost passwordCost = PasswordCost::interactive();
+  double reconnectGraceSeconds = 30;
+  double inactivitySeconds = 900;
+  double autosaveSeconds = 30;
+  double intentsPerSecond = 40;
+};
+
+class ServerApp {
+ public:
+  // Opens the stores and binds every port; throws std::runtime_error (or a
+  // boost system_error for a port) with the reason when it cannot.
+  explicit ServerApp(ServerConfig config);
+  ~ServerApp();
+
+  // Runs the game loop on this thread until stop; saves every player on the way out.
+  void run();
+  // From any thread.
+  void stop();
+
+  [[nodiscard]] std::uint16_t tcpPort() const;
+  [[nodiscard]] std::uint16_t wsPort() const;
+  [[nodiscard]] std::uint16_t httpPort() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace quill::server

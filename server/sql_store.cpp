@@ -1,0 +1,415 @@
+// The server store over SQL: one schema and one set of statements for SQLite
+// and PostgreSQL. Every value travels as a bound parameter, never inside the
+// statement text, so no name or sheet a player sends can change a statement.
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <type_traits>
+#include <nlohmann/json.hpp>
+
+#include "server/stores.h"
+#include "sim/core/text.h"
+#include "sim/protocol/wire_parse.h"
+
+namespace quill::server {
+namespace {
+
+using Param = std::optional<std::string>;
+using Row = std::vector<std::optional<std::string>>;
+
+class UniqueViolation : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
+class SqlConnection {
+ public:
+  virtual ~SqlConnection() = default;
+  // The rows of a statement, and through affected the rows it changed.
+  virtual std::vector<Row> run(const std::string& sql, const std::vector<Param>& params, std::int64_t* affected) = 0;
+  virtual void begin() = 0;
+  [[nodiscard]] virtual std::string describe() const = 0;
+  void commit() { (void)run("COMMIT", {}, nullptr); }
+  void rollback() noexcept {
+    try {
+      (void)run("ROLLBACK", {}, nullptr);
+    } catch (const std::exception&) {
+      // Nothing to undo when the transaction never started.
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------
+// SQLite.
+
+class SqliteConnection final : public SqlConnection {
+ public:
+  explicit SqliteConnection(const std::string& path) : _path(path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(parent, ec);
+      if (ec) throw StoreError("cannot make the data folder " + parent.string() + ": " + ec.message());
+    }
+    if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+      const std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
+      sqlite3_close(_db);
+      throw StoreError("cannot open the store " + path + ": " + why);
+    }
+    sqlite3_busy_timeout(_db, 5000);
+    // Write-ahead log with a sync at every commit: an acknowledged save
+    // survives a kill of the process and a power cut.
+    (void)run("PRAGMA journal_mode=WAL", {}, nullptr);
+    (void)run("PRAGMA synchronous=FULL", {}, nullptr);
+  }
+  ~SqliteConnection() override { sqlite3_close(_db); }
+
+  std::vector<Row> run(const std::string& sql, const std::vector<Param>& params, std::int64_t* affected) override {
+    std::string text = sql;
+    std::replace(text.begin(), text.end(), '$', '?');  // "$1" is "?1" here
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(_db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      throw StoreError(std::string("store statement failed: ") + sqlite3_errmsg(_db));
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const int at = static_cast<int>(i + 1);
+      if (params[i]) {
+        sqlite3_bind_text(st, at, params[i]->data(), static_cast<int>(params[i]->size()), SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(st, at);
+      }
+    }
+    std::vector<Row> rows;
+    for (;;) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        const int ext = sqlite3_extended_errcode(_db);
+        const std::string why = sqlite3_errmsg(_db);
+        sqlite3_finalize(st);
+        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) throw UniqueViolation(why);
+        throw StoreError("store statement failed: " + why);
+      }
+      Row row;
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_NULL) {
+          row.emplace_back();
+        } else {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          row.emplace_back(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, c))));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    if (affected != nullptr) *affected = sqlite3_changes(_db);
+    return rows;
+  }
+  void begin() override { (void)run("BEGIN IMMEDIATE", {}, nullptr); }
+  [[nodiscard]] std::string describe() const override { return "sqlite:" + _path; }
+
+ private:
+  std::string _path;
+  sqlite3* _db = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// PostgreSQL.
+
+class PostgresConnection final : public SqlConnection {
+ public:
+  explicit PostgresConnection(const std::string& conninfo) : _conn(PQconnectdb(conninfo.c_str())) {
+    if (_conn == nullptr || PQstatus(_conn) != CONNECTION_OK) {
+      // The connection string may hold a password: the message never repeats it.
+      const std::string why = _conn ? PQerrorMessage(_conn) : "out of memory";
+      PQfinish(_conn);
+      throw StoreError("cannot connect to PostgreSQL: " + why);
+    }
+    (void)run("SET client_min_messages TO WARNING", {}, nullptr);
+  }
+  ~PostgresConnection() override { PQfinish(_conn); }
+
+  std::vector<Row> run(const std::string& sql, const std::vector<Param>& params, std::int64_t* affected) override {
+    std::vector<const char*> values;
+    for (const Param& p : params) values.push_back(p ? p->c_str() : nullptr);
+    PGresult* res = PQexecParams(_conn, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                 nullptr, 0);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+      const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+      const std::string why = PQresultErrorMessage(res);
+      const bool unique = state != nullptr && std::string_view(state) == "23505";
+      PQclear(res);
+      if (unique) throw UniqueViolation(why);
+      throw StoreError("store statement failed: " + why);
+    }
+    std::vector<Row> rows;
+    for (int r = 0; r < PQntuples(res); ++r) {
+      Row row;
+      for (int c = 0; c < PQnfields(res); ++c) {
+        if (PQgetisnull(res, r, c)) {
+          row.emplace_back();
+        } else {
+          row.emplace_back(std::string(PQgetvalue(res, r, c), static_cast<std::size_t>(PQgetlength(res, r, c))));
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    if (affected != nullptr) {
+      const char* n = PQcmdTuples(res);
+      *affected = (n != nullptr && *n != '\0') ? std::stoll(n) : 0;
+    }
+    PQclear(res);
+    return rows;
+  }
+  void begin() override { (void)run("BEGIN", {}, nullptr); }
+  [[nodiscard]] std::string describe() const override { return "postgresql"; }
+
+ private:
+  PGconn* _conn;
+};
+
+// ---------------------------------------------------------------------------
+// The store.
+
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts (account_id TEXT PRIMARY KEY, username TEXT NOT NULL,"
+    " username_key TEXT NOT NULL UNIQUE, email TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL,"
+    " role TEXT NOT NULL, chat_terms INTEGER NOT NULL, created_at BIGINT NOT NULL, deletion_at BIGINT)",
+    "CREATE TABLE IF NOT EXISTS characters (character_id TEXT PRIMARY KEY, account_id TEXT NOT NULL,"
+    " name TEXT NOT NULL, name_key TEXT NOT NULL, world_id TEXT NOT NULL, created_at BIGINT NOT NULL,"
+    " sheet TEXT NOT NULL, UNIQUE (world_id, name_key))",
+    "CREATE TABLE IF NOT EXISTS leases (character_id TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
+    " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS reset_codes (account_id TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
+    " expires_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
+};
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+std::int64_t toInt(const std::optional<std::string>& v) { return v ? std::stoll(*v) : 0; }
+std::string keyOf(std::string_view s) { return sim::toLowerAscii(sim::trimAscii(s)); }
+
+class SqlServerStore final : public ServerStore {
+ public:
+  explicit SqlServerStore(std::unique_ptr<SqlConnection> db) : _db(std::move(db)) {
+    for (const char* statement : kSchema) (void)_db->run(statement, {}, nullptr);
+  }
+
+  [[nodiscard]] std::string describe() const override { return _db->describe(); }
+
+  bool createAccount(const AccountRecord& a) override {
+    const std::lock_guard lock(_mutex);
+    try {
+      (void)_db->run(
+          "INSERT INTO accounts (account_id, username, username_key, email, password_hash, role, chat_terms,"
+          " created_at, deletion_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, NULL)",
+          {a.accountId, a.username, keyOf(a.username), keyOf(a.email), a.passwordHash, a.role,
+           a.chatTermsAccepted ? "1" : "0", num(a.createdAtMs)},
+          nullptr);
+      return true;
+    } catch (const UniqueViolation&) {
+      return false;
+    }
+  }
+
+  std::optional<AccountRecord> accountByName(const std::string& username) override {
+    const std::lock_guard lock(_mutex);
+    return oneAccount("username_key", keyOf(username));
+  }
+  std::optional<AccountRecord> accountById(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    return oneAccount("account_id", accountId);
+  }
+
+  void setPasswordHash(const std::string& accountId, const std::string& hash) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("UPDATE accounts SET password_hash = $1 WHERE account_id = $2", {hash, accountId}, nullptr);
+  }
+  void setChatTermsAccepted(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("UPDATE accounts SET chat_terms = 1 WHERE account_id = $1", {accountId}, nullptr);
+  }
+  bool setRole(const std::string& username, const std::string& role) override {
+    const std::lock_guard lock(_mutex);
+    std::int64_t n = 0;
+    (void)_db->run("UPDATE accounts SET role = $1 WHERE username_key = $2", {role, keyOf(username)}, &n);
+    return n > 0;
+  }
+  void scheduleDeletion(const std::string& accountId, std::int64_t atMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("UPDATE accounts SET deletion_at = $1 WHERE account_id = $2", {num(atMs), accountId}, nullptr);
+  }
+
+  void putResetCode(const std::string& accountId, const std::string& codeHash, std::int64_t expiresAtMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run(
+        "INSERT INTO reset_codes (account_id, code_hash, expires_at) VALUES ($1, $2, $3)"
+        " ON CONFLICT (account_id) DO UPDATE SET code_hash = excluded.code_hash, expires_at = excluded.expires_at",
+        {accountId, codeHash, num(expiresAtMs)}, nullptr);
+  }
+
+  std::optional<std::string> takeResetCode(const std::string& accountId, std::int64_t nowMs) override {
+    const std::lock_guard lock(_mutex);
+    return transaction([&]() -> std::optional<std::string> {
+      const auto rows =
+          _db->run("SELECT code_hash, expires_at FROM reset_codes WHERE account_id = $1", {accountId}, nullptr);
+      (void)_db->run("DELETE FROM reset_codes WHERE account_id = $1", {accountId}, nullptr);
+      if (rows.empty() || toInt(rows[0][1]) <= nowMs) return std::nullopt;
+      return rows[0][0];
+    });
+  }
+
+  void revokeSession(const std::string& sessionId, std::int64_t expiresAtMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run(
+        "INSERT INTO revoked_sessions (session_id, expires_at) VALUES ($1, $2) ON CONFLICT (session_id) DO NOTHING",
+        {sessionId, num(expiresAtMs)}, nullptr);
+  }
+  bool isSessionRevoked(const std::string& sessionId) override {
+    const std::lock_guard lock(_mutex);
+    return !_db->run("SELECT 1 FROM revoked_sessions WHERE session_id = $1", {sessionId}, nullptr).empty();
+  }
+
+  bool createCharacter(const CharacterRecord& c) override {
+    const std::lock_guard lock(_mutex);
+    try {
+      (void)_db->run(
+          "INSERT INTO characters (character_id, account_id, name, name_key, world_id, created_at, sheet)"
+          " VALUES ($1, $2, $3, $4, $5, $6, $7)",
+          {c.characterId, c.accountId, c.name, keyOf(c.name), c.worldId, num(c.createdAtMs), sheetText(c.sheet)},
+          nullptr);
+      return true;
+    } catch (const UniqueViolation&) {
+      return false;
+    }
+  }
+
+  std::vector<CharacterRecord> charactersOf(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    std::vector<CharacterRecord> out;
+    for (const Row& r : _db->run(std::string(kCharacterColumns) + " WHERE account_id = $1 ORDER BY created_at, character_id",
+                                 {accountId}, nullptr)) {
+      out.push_back(characterOf(r));
+    }
+    return out;
+  }
+
+  std::optional<CharacterRecord> characterById(const std::string& characterId) override {
+    const std::lock_guard lock(_mutex);
+    const auto rows = _db->run(std::string(kCharacterColumns) + " WHERE character_id = $1", {characterId}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    return characterOf(rows[0]);
+  }
+
+  bool deleteCharacter(const std::string& accountId, const std::string& characterId) override {
+    const std::lock_guard lock(_mutex);
+    std::int64_t n = 0;
+    (void)_db->run("DELETE FROM characters WHERE character_id = $1 AND account_id = $2", {characterId, accountId}, &n);
+    return n > 0;
+  }
+
+  bool saveSheet(const std::string& accountId, const std::string& characterId, const sim::wire::Json& sheet) override {
+    const std::lock_guard lock(_mutex);
+    std::int64_t n = 0;
+    (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
+                   {sheetText(sheet), characterId, accountId}, &n);
+    return n > 0;
+  }
+
+  bool acquireLease(const LeaseRecord& l, std::int64_t nowMs) override {
+    const std::lock_guard lock(_mutex);
+    // One statement, so two servers racing for a character cannot both win.
+    (void)_db->run(
+        "INSERT INTO leases (character_id, session_id, server_id, expires_at) VALUES ($1, $2, $3, $4)"
+        " ON CONFLICT (character_id) DO UPDATE SET session_id = excluded.session_id,"
+        " server_id = excluded.server_id, expires_at = excluded.expires_at"
+        " WHERE leases.expires_at <= $5 OR leases.server_id = excluded.server_id",
+        {l.characterId, l.sessionId, l.serverId, num(l.expiresAtMs), num(nowMs)}, nullptr);
+    const auto held = lease(l.characterId);
+    return held && held->sessionId == l.sessionId;
+  }
+
+  void releaseLease(const std::string& characterId, const std::string& sessionId) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("DELETE FROM leases WHERE character_id = $1 AND session_id = $2", {characterId, sessionId}, nullptr);
+  }
+
+  void renewLeases(const std::string& serverId, std::int64_t expiresAtMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("UPDATE leases SET expires_at = $1 WHERE server_id = $2", {num(expiresAtMs), serverId}, nullptr);
+  }
+
+  std::optional<LeaseRecord> lease(const std::string& characterId) override {
+    const std::lock_guard lock(_mutex);
+    const auto rows = _db->run("SELECT character_id, session_id, server_id, expires_at FROM leases WHERE character_id = $1",
+                               {characterId}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    return LeaseRecord{*rows[0][0], *rows[0][1], *rows[0][2], toInt(rows[0][3])};
+  }
+
+ private:
+  static constexpr const char* kCharacterColumns =
+      "SELECT character_id, account_id, name, world_id, created_at, sheet FROM characters";
+
+  static std::string sheetText(const sim::wire::Json& sheet) {
+    return sim::wire::dumpWireJson(sheet.is_object() ? sheet : sim::wire::Json::object());
+  }
+
+  static CharacterRecord characterOf(const Row& r) {
+    CharacterRecord c{*r[0], *r[1], *r[2], *r[3], toInt(r[4]), sim::wire::Json::object()};
+    try {
+      c.sheet = sim::wire::parseWireJson(r[5].value_or("{}"));
+    } catch (const sim::wire::WireDecodeError&) {
+      throw StoreError("the stored sheet of " + c.characterId + " is not JSON");
+    }
+    if (!c.sheet.is_object()) c.sheet = sim::wire::Json::object();
+    return c;
+  }
+
+  std::optional<AccountRecord> oneAccount(const char* column, const std::string& value) {
+    const auto rows = _db->run(std::string("SELECT account_id, username, email, password_hash, role, chat_terms,"
+                                           " created_at, deletion_at FROM accounts WHERE ") +
+                                   column + " = $1",
+                               {value}, nullptr);
+    if (rows.empty()) return std::nullopt;
+    const Row& r = rows[0];
+    AccountRecord a{*r[0], *r[1], *r[2], *r[3], *r[4], toInt(r[5]) != 0, toInt(r[6]), std::nullopt};
+    if (r[7]) a.deletionAtMs = toInt(r[7]);
+    return a;
+  }
+
+  template <class F>
+  std::invoke_result_t<F> transaction(F&& f) {
+    _db->begin();
+    try {
+      auto result = f();
+      _db->commit();
+      return result;
+    } catch (...) {
+      _db->rollback();
+      throw;
+    }
+  }
+
+  // The account service runs on its own thread beside the game loop; one
+  // statement or transaction at a time.
+  mutable std::recursive_mutex _mutex;
+  std::unique_ptr<SqlConnection> _db;
+};
+
+}  // namespace
+
+std::unique_ptr<ServerStore> openSqliteStore(const std::string& path) {
+  return std::make_unique<SqlServerStore>(std::make_unique<SqliteConnection>(path));
+}
+
+std::unique_ptr<ServerStore> openPostgresStore(const std::string& connectionString) {
+  return std::make_unique<SqlServerStore>(std::make_unique<PostgresConnection>(connectionString));
+}
+
+}  // namespace quill::server

@@ -1,0 +1,108 @@
+#pragma once
+// What the server keeps: accounts, characters with their sheets, character
+// leases, password reset codes and revoked sessions. Behind interfaces, so
+// one server runs on its embedded SQLite file and several share PostgreSQL.
+// Every write is one transaction: a save either lands whole or not at all.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/wire_json.h"
+
+namespace quill::server {
+
+// A store that failed (I/O, a broken database, a lost connection).
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct AccountRecord {
+  std::string accountId;
+  std::string username;  // as typed; unique without regard to case
+  std::string email;     // lower-cased
+  std::string passwordHash;
+  std::string role = "player";
+  bool chatTermsAccepted = false;
+  std::int64_t createdAtMs = 0;
+  std::optional<std::int64_t> deletionAtMs;
+};
+
+struct CharacterRecord {
+  std::string characterId;
+  std::string accountId;
+  std::string name;  // unique per world without regard to case
+  std::string worldId = "world-1";
+  std::int64_t createdAtMs = 0;
+  sim::wire::Json sheet;
+};
+
+class AccountStore {
+ public:
+  virtual ~AccountStore() = default;
+  // False when the user name or the e-mail is taken.
+  [[nodiscard]] virtual bool createAccount(const AccountRecord& account) = 0;
+  [[nodiscard]] virtual std::optional<AccountRecord> accountByName(const std::string& username) = 0;
+  [[nodiscard]] virtual std::optional<AccountRecord> accountById(const std::string& accountId) = 0;
+  virtual void setPasswordHash(const std::string& accountId, const std::string& hash) = 0;
+  virtual void setChatTermsAccepted(const std::string& accountId) = 0;
+  // False when there is no such account.
+  [[nodiscard]] virtual bool setRole(const std::string& username, const std::string& role) = 0;
+  virtual void scheduleDeletion(const std::string& accountId, std::int64_t atMs) = 0;
+  // One code per account; a new one replaces the old. Only its hash is kept.
+  virtual void putResetCode(const std::string& accountId, const std::string& codeHash, std::int64_t expiresAtMs) = 0;
+  // Removes and returns the code hash when it has not expired.
+  [[nodiscard]] virtual std::optional<std::string> takeResetCode(const std::string& accountId, std::int64_t nowMs) = 0;
+  virtual void revokeSession(const std::string& sessionId, std::int64_t expiresAtMs) = 0;
+  [[nodiscard]] virtual bool isSessionRevoked(const std::string& sessionId) = 0;
+};
+
+class CharacterStore {
+ public:
+  virtual ~CharacterStore() = default;
+  // False when the name is taken in that world.
+  [[nodiscard]] virtual bool createCharacter(const CharacterRecord& character) = 0;
+  [[nodiscard]] virtual std::vector<CharacterRecord> charactersOf(const std::string& accountId) = 0;
+  [[nodiscard]] virtual std::optional<CharacterRecord> characterById(const std::string& characterId) = 0;
+  // False when the character is not the account's.
+  [[nodiscard]] virtual bool deleteCharacter(const std::string& accountId, const std::string& characterId) = 0;
+  // The sheet of the account's character; false when it is not the account's.
+  [[nodiscard]] virtual bool saveSheet(const std::string& accountId, const std::string& characterId,
+                                       const sim::wire::Json& sheet) = 0;
+};
+
+struct LeaseRecord {
+  std::string characterId;
+  std::string sessionId;
+  std::string serverId;
+  std::int64_t expiresAtMs = 0;
+};
+
+class LeaseStore {
+ public:
+  virtual ~LeaseStore() = default;
+  // Takes the lease when it is free, expired, held by this session, or held
+  // by another session of this server (a newer sign-in takes over). A live
+  // lease of another server is refused: the character plays there.
+  [[nodiscard]] virtual bool acquireLease(const LeaseRecord& lease, std::int64_t nowMs) = 0;
+  // Releases only the holder's own lease.
+  virtual void releaseLease(const std::string& characterId, const std::string& sessionId) = 0;
+  // Extends every lease this server holds.
+  virtual void renewLeases(const std::string& serverId, std::int64_t expiresAtMs) = 0;
+  [[nodiscard]] virtual std::optional<LeaseRecord> lease(const std::string& characterId) = 0;
+};
+
+class ServerStore : public AccountStore, public CharacterStore, public LeaseStore {
+ public:
+  [[nodiscard]] virtual std::string describe() const = 0;
+};
+
+// The embedded store: one SQLite file, created with its folder when missing.
+[[nodiscard]] std::unique_ptr<ServerStore> openSqliteStore(const std::string& path);
+// A PostgreSQL database by its connection string; the tables are created when missing.
+[[nodiscard]] std::unique_ptr<ServerStore> openPostgresStore(const std::string& connectionString);
+
+}  // namespace quill::server

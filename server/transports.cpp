@@ -1,0 +1,351 @@
+#include "server/transports.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <algorithm>
+#include <cctype>
+#include <deque>
+
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/sim_shard_registry.h"
+#include "sim/server/world_sim_log.h"
+
+namespace quill::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+std::string peerOf(const tcp::socket& s) {
+  boost::system::error_code ec;
+  const auto ep = s.remote_endpoint(ec);
+  return ec ? std::string("unknown") : ep.address().to_string() + ":" + std::to_string(ep.port());
+}
+
+// The world named by "world=" in a query; percent escapes are not decoded
+// (shard ids are plain), and a value that is not a plain id is ignored.
+std::optional<std::string> worldFromTarget(std::string_view target) {
+  const std::size_t q = target.find('?');
+  if (q == std::string_view::npos) return std::nullopt;
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view pair = rest.substr(0, amp);
+    if (pair.substr(0, 6) == "world=") {
+      const std::string_view v = pair.substr(6);
+      const bool plain = !v.empty() && v.size() <= 64 && std::all_of(v.begin(), v.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+      });
+      if (plain) return std::string(v);
+      return std::nullopt;
+    }
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct SimListener::State : std::enable_shared_from_this<SimListener::State> {
+  Kind kind;
+  asio::io_context& io;
+  tcp::acceptor acceptor;
+  sim::SimShardRegistry& registry;
+  sim::WorldSimLog& log;
+  TransportLimits limits;
+  std::size_t open = 0;
+  bool closed = false;
+
+  State(Kind k, asio::io_context& i, const tcp::endpoint& at, sim::SimShardRegistry& r, sim::WorldSimLog& l,
+        TransportLimits lim)
+      : kind(k), io(i), acceptor(i), registry(r), log(l), limits(lim) {
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(at);
+    acceptor.listen();
+  }
+
+  asio::awaitable<void> acceptLoop();
+};
+
+namespace {
+
+// What both transports share: the registry id, the bounded write queue and
+// the one-time detach.
+class LinkBase : public sim::SimClientLink {
+ public:
+  LinkBase(std::shared_ptr<SimListener::State> listener, std::string peer)
+      : _listener(std::move(listener)), _peer(std::move(peer)) {}
+
+  void sendText(std::string text) override {
+    if (_closing || _failed) return;
+    _queuedBytes += text.size() + 1;
+    if (_queuedBytes > _listener->limits.maxQueuedBytes) {
+      // A reader this far behind would make the server hold ever more for
+      // it; it is dropped and recovers with a fresh connection.
+      _listener->log.warn("slow reader dropped", {{"peer", _peer}});
+      fail();
+      return;
+    }
+    _queue.push_back(std::move(text));
+    startWrite();
+  }
+
+  void close() override {
+    if (_closing) return;
+    _closing = true;
+    if (!_writing) shutdown();
+  }
+
+  [[nodiscard]] std::string peer() const override { return _peer; }
+
+  void setClient(sim::SimShardRegistry::ClientId id) { _client = id; }
+
+ protected:
+  virtual void startWrite() = 0;
+  virtual void shutdown() = 0;
+
+  // The connection ended: tell the registry once.
+  void finished() {
+    if (_finished) return;
+    _finished = true;
+    --_listener->open;
+    if (!_listener->closed) _listener->registry.detach(_client);
+  }
+  void fail() {
+    _failed = true;
+    _queue.clear();
+    shutdown();
+  }
+  void wrote(std::size_t bytes) { _queuedBytes -= std::min(_queuedBytes, bytes); }
+
+  std::shared_ptr<SimListener::State> _listener;
+  std::string _peer;
+  sim::SimShardRegistry::ClientId _client = 0;
+  std::deque<std::string> _queue;
+  std::size_t _queuedBytes = 0;
+  bool _writing = false;
+  bool _closing = false;
+  bool _failed = false;
+  bool _finished = false;
+};
+
+class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<TcpLineLink> {
+ public:
+  TcpLineLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket)
+      : LinkBase(std::move(listener), peerOf(socket)), _socket(std::move(socket)) {}
+
+  asio::awaitable<void> run() {
+    auto self = shared_from_this();
+    std::string buffer;
+    char chunk[16 * 1024];
+    try {
+      for (;;) {
+        const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+        buffer.append(chunk, n);
+        std::size_t start = 0;
+        for (;;) {
+          const std::size_t end = buffer.find_first_of("\r\n", start);
+          if (end == std::string::npos) break;
+          const std::string_view line(buffer.data() + start, end - start);
+          if (!line.empty() && !_closing) _listener->registry.receive(_client, line);
+          start = end + 1;
+        }
+        buffer.erase(0, start);
+        // A line that never ends is refused before it can fill memory.
+        if (buffer.size() > _listener->limits.maxMessageBytes) {
+          sendText(sim::wire::dumpWireJson(
+              sim::SimErrorMessage{.message = "message too large", .fatal = true}.toJson()));
+          close();
+          break;
+        }
+        if (_failed) break;
+      }
+    } catch (const boost::system::system_error&) {
+      // The peer went away; nothing to answer.
+    }
+    finished();
+  }
+
+ protected:
+  void startWrite() override {
+    if (_writing || _queue.empty()) return;
+    _writing = true;
+    _out = std::move(_queue.front());
+    _queue.pop_front();
+    _out += '\n';
+    asio::async_write(_socket, asio::buffer(_out),
+                      [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+                        self->_writing = false;
+                        self->wrote(n);
+                        if (ec) {
+                          self->fail();
+                          return;
+                        }
+                        if (!self->_queue.empty()) {
+                          self->startWrite();
+                        } else if (self->_closing) {
+                          self->shutdown();
+                        }
+                      });
+  }
+  void shutdown() override {
+    boost::system::error_code ec;
+    _socket.shutdown(tcp::socket::shutdown_both, ec);
+    _socket.close(ec);
+  }
+
+ private:
+  tcp::socket _socket;
+  std::string _out;
+};
+
+class WebSocketLink final : public LinkBase, public std::enable_shared_from_this<WebSocketLink> {
+ public:
+  WebSocketLink(std::shared_ptr<SimListener::State> listener, tcp::socket socket)
+      : LinkBase(std::move(listener), peerOf(socket)), _ws(std::move(socket)) {}
+
+  asio::awaitable<void> run() {
+    auto self = shared_from_this();
+    try {
+      beast::flat_buffer buffer;
+      http::request_parser<http::empty_body> parser;
+      parser.header_limit(16 * 1024);
+      beast::get_lowest_layer(_ws).expires_after(std::chrono::seconds(10));
+      co_await http::async_read(beast::get_lowest_layer(_ws), buffer, parser, asio::use_awaitable);
+      const auto request = parser.release();
+      if (!websocket::is_upgrade(request)) {
+        finishedBeforeAttach();
+        co_return;
+      }
+      beast::get_lowest_layer(_ws).expires_never();
+      _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+      _ws.read_message_max(_listener->limits.maxMessageBytes);
+      _ws.text(true);
+      co_await _ws.async_accept(request, asio::use_awaitable);
+      _client = _listener->registry.attach(self, worldFromTarget(std::string_view(request.target())));
+      _attached = true;
+      startWrite();
+      for (;;) {
+        beast::flat_buffer frame;
+        co_await _ws.async_read(frame, asio::use_awaitable);
+        if (_closing || _failed) continue;
+        const auto data = frame.cdata();
+        _listener->registry.receive(
+            _client, std::string_view(static_cast<const char*>(data.data()), data.size()));
+      }
+    } catch (const boost::system::system_error& e) {
+      if (e.code() == websocket::error::message_too_big) {
+        _listener->log.warn("oversized frame refused", {{"peer", _peer}});
+      }
+    }
+    if (_attached) {
+      finished();
+    } else {
+      finishedBeforeAttach();
+    }
+  }
+
+ protected:
+  void startWrite() override {
+    if (!_attached || _writing || _queue.empty()) return;
+    _writing = true;
+    _out = std::move(_queue.front());
+    _queue.pop_front();
+    _ws.async_write(asio::buffer(_out), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+      self->_writing = false;
+      self->wrote(n + 1);
+      if (ec) {
+        self->fail();
+        return;
+      }
+      if (!self->_queue.empty()) {
+        self->startWrite();
+      } else if (self->_closing) {
+        self->shutdown();
+      }
+    });
+  }
+  void shutdown() override {
+    if (!_attached || _closeSent) {
+      boost::system::error_code ec;
+      beast::get_lowest_layer(_ws).socket().close(ec);
+      return;
+    }
+    _closeSent = true;
+    _ws.async_close(websocket::close_code::normal, [self = shared_from_this()](const boost::system::error_code&) {
+      boost::system::error_code ec;
+      beast::get_lowest_layer(self->_ws).socket().close(ec);
+    });
+  }
+
+ private:
+  void finishedBeforeAttach() {
+    if (_finished) return;
+    _finished = true;
+    --_listener->open;
+  }
+
+  websocket::stream<beast::tcp_stream> _ws;
+  std::string _out;
+  bool _attached = false;
+  bool _closeSent = false;
+};
+
+}  // namespace
+
+asio::awaitable<void> SimListener::State::acceptLoop() {
+  auto self = shared_from_this();
+  while (!closed) {
+    boost::system::error_code ec;
+    tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (closed) break;
+      continue;
+    }
+    if (open >= limits.maxConnections) {
+      socket.close(ec);
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    ++open;
+    if (kind == Kind::tcpLines) {
+      auto link = std::make_shared<TcpLineLink>(self, std::move(socket));
+      link->setClient(registry.attach(link));
+      asio::co_spawn(io, link->run(), asio::detached);
+    } else {
+      auto link = std::make_shared<WebSocketLink>(self, std::move(socket));
+      asio::co_spawn(io, link->run(), asio::detached);
+    }
+  }
+}
+
+SimListener::SimListener(Kind kind, asio::io_context& io, const tcp::endpoint& at, sim::SimShardRegistry& registry,
+                         sim::WorldSimLog& log, TransportLimits limits)
+    : _state(std::make_shared<State>(kind, io, at, registry, log, limits)) {
+  asio::co_spawn(io, _state->acceptLoop(), asio::detached);
+}
+
+SimListener::~SimListener() { close(); }
+
+std::uint16_t SimListener::port() const { return _state->acceptor.local_endpoint().port(); }
+
+void SimListener::close() {
+  if (_state->closed) return;
+  _state->closed = true;
+  boost::system::error_code ec;
+  _state->acceptor.close(ec);
+}
+
+}  // namespace quill::server

@@ -1,0 +1,45 @@
+#pragma once
+// The simulation transports: WebSocket text frames (any path, the world
+// from the "world" query) and TCP with one JSON object per line. Both run
+// on the game loop's io_context, set no-delay, bound what a peer can make
+// them hold, and drop a reader too slow to keep up.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quill::sim {
+class SimShardRegistry;
+class WorldSimLog;
+}  // namespace quill::sim
+
+namespace quill::server {
+
+struct TransportLimits {
+  std::size_t maxMessageBytes = 1024 * 1024;  // a frame or a line
+  std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // unsent output before the reader counts as too slow
+  std::size_t maxConnections = 4096;
+};
+
+class SimListener {
+ public:
+  enum class Kind { tcpLines, webSocket };
+  // Binds at once; throws boost::system::system_error when it cannot.
+  SimListener(Kind kind, boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& at,
+              sim::SimShardRegistry& registry, sim::WorldSimLog& log, TransportLimits limits);
+  ~SimListener();
+  SimListener(const SimListener&) = delete;
+  SimListener& operator=(const SimListener&) = delete;
+
+  [[nodiscard]] std::uint16_t port() const;
+  void close();
+
+  // Shared with the connections it accepted, which may outlive the listener.
+  struct State;
+
+ private:
+  std::shared_ptr<State> _state;
+};
+
+}  // namespace quill::server

@@ -1,0 +1,73 @@
+#include "sim/server/server_sheet_codec.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "sim/core/numbers.h"
+#include "sim/server/world_services.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/inventory_sheet_rows.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+std::int64_t intAt(const Json& j, const char* key, std::int64_t fallback) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return fallback;
+  return it->is_number_float() ? saturatingInt(it->get<double>()) : it->get<std::int64_t>();
+}
+
+}  // namespace
+
+std::int64_t ServerSheetCodec::sheetRevisionFrom(const Json& sheet) {
+  return sheet.is_object() ? std::max<std::int64_t>(0, intAt(sheet, "sheetRevision", 0)) : 0;
+}
+
+void ServerSheetCodec::normalizeSheet(Json& sheet) {
+  if (!sheet.is_object()) {
+    sheet = Json::object();
+    return;
+  }
+  sheet.erase("maxMana");
+  sheet.erase("maxHitPoints");
+}
+
+HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const std::string& name, const Json& raw) {
+  const Json sheet = raw.is_object() ? raw : Json::object();
+  const LoginWorldPose pose =
+      resolveLoginWorldPose(false, intAt(sheet, "floorId", 101), intAt(sheet, "tileX", 101), intAt(sheet, "tileY", 107));
+  HeadlessActor a(actorId, pose.floorId, static_cast<double>(pose.tileX) * 16.0,
+                  static_cast<double>(pose.tileY) * 16.0, {.name = name});
+  a.experience = std::max<std::int64_t>(0, intAt(sheet, "experience", 0));
+  a.gold = std::max<std::int64_t>(0, intAt(sheet, "gold", 0));
+  a.maxHp = std::max<std::int64_t>(1, intAt(sheet, "maxHp", a.maxHp));
+  const std::int64_t hp = intAt(sheet, "hp", a.maxHp);
+  a.hp = hp < 1 ? a.maxHp : std::min(hp, a.maxHp);
+  a.maxMana = std::max<std::int64_t>(0, intAt(sheet, "maxManaPoints", a.maxMana));
+  a.mana = std::clamp<std::int64_t>(intAt(sheet, "mana", a.maxMana), 0, a.maxMana);
+  if (const auto it = sheet.find("inventory"); it != sheet.end() && it->is_array()) {
+    a.inventory = inventoryEntriesFromSheet(*it);
+  }
+  return a;
+}
+
+Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previous) {
+  Json sheet = previous.is_object() ? previous : Json::object();
+  normalizeSheet(sheet);
+  sheet["floorId"] = a.floorId;
+  sheet["tileX"] = a.tileX();
+  sheet["tileY"] = a.tileY();
+  sheet["hp"] = a.hp;
+  sheet["maxHp"] = a.maxHp;
+  sheet["mana"] = a.mana;
+  sheet["maxManaPoints"] = a.maxMana;
+  sheet["experience"] = a.experience;
+  sheet["gold"] = a.gold;
+  sheet["inventory"] = inventoryToSheet(a.inventory);
+  sheet["sheetRevision"] = saturatingAdd(sheetRevisionFrom(previous), 1);
+  return sheet;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,77 @@
+#include "sim/server/sim_event_audience.h"
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "sim/protocol/codec.h"
+#include "sim/protocol/messages_session.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::array<std::string_view, 26> kOrigin = {
+    "heartbeat_ack",         "chat_rejected",          "admin_command_applied",  "activity_cooldown_cleared",
+    "debug_progression_applied", "marketplace_snapshot", "marketplace_rejected", "trade_error",
+    "stash_updated",         "stash_error",            "shop_sell",              "shop_purchase",
+    "shop_purchase_rejected", "party_action_rejected", "activity_summon_rejected", "arena_start_rejected",
+    "arena_victory",         "arena_defeat",           "arena_cooldown_cleared", "npc_interact_accepted",
+    "npc_interact_rejected", "quest_accepted",         "quest_reward",           "quest_turn_in_rejected",
+    "quest_cancelled",       "friend_teleport_request_sent",
+};
+
+constexpr std::array<std::string_view, 17> kAll = {
+    "actor_joined",       "actor_left",          "entity_snapshot",      "land_weather",
+    "day_night_clock",    "world_drain_notice",  "party_updated",        "arena_match_started",
+    "night_reign_status", "night_reign_markers", "npc_snapshot",         "instance_opened",
+    "instance_closed",    "instance_capacity_changed", "instance_completed", "instance_boss_killed",
+    "reputation_changed",
+};
+
+constexpr std::array<std::string_view, 20> kActor = {
+    "combat_state",           "trade_invite_received",   "trade_opened",           "trade_updated",
+    "trade_completed",        "trade_cancelled",         "player_inspected",       "party_invite_received",
+    "party_invite_declined",  "activity_summon_offered", "activity_summon_accepted", "activity_summon_declined",
+    "arena_timer",            "friend_teleport_requested", "hotbar_updated",       "appearance_updated",
+    "experience_granted",     "loot_granted",            "equipment_changed",      "skill_tree_sync",
+};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& list, std::string_view tag) {
+  return std::find(list.begin(), list.end(), tag) != list.end();
+}
+
+}  // namespace
+
+SimEventAudience simEventAudienceForTag(std::string_view tag) noexcept {
+  if (contains(kOrigin, tag)) return SimEventAudience::origin;
+  if (contains(kAll, tag)) return SimEventAudience::all;
+  if (contains(kActor, tag)) return SimEventAudience::actor;
+  if (tag == "chat") return SimEventAudience::others;
+  // What the world does in the open (moves, travel, doors, hits) is seen by
+  // every player of the shard, the actor itself included.
+  return SimEventAudience::all;
+}
+
+SimEventAudience simEventAudience(const SimEvent& event) { return simEventAudienceForTag(event.tag()); }
+
+std::string simEventSubjectActorId(const SimEvent& event) {
+  const std::string_view tag = event.tag();
+  std::string_view key = "actorId";
+  if (tag == "trade_invite_received" || tag == "activity_summon_offered" || tag == "party_invite_received" ||
+      tag == "friend_teleport_requested") {
+    key = "toActorId";
+  } else if (tag == "activity_summon_declined") {
+    key = "hostActorId";
+  } else if (tag == "party_invite_declined") {
+    key = "fromActorId";
+  }
+  if (const auto* chat = event.as<ChatEvent>()) return chat->actorId;
+  // The rare actor-addressed events read their subject from the wire form,
+  // so every family's key names stay in one place: its schema.
+  const wire::Json j = simEventToJson(event);
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,24 @@
+#pragma once
+// Who receives an event that a shard publishes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+enum class SimEventAudience : std::uint8_t {
+  origin,  // only the connection whose intent produced it
+  all,     // every connection of the shard
+  others,  // every connection but the origin
+  actor,   // the connection of the subject actor, else the origin
+};
+
+[[nodiscard]] SimEventAudience simEventAudience(const SimEvent& event);
+[[nodiscard]] SimEventAudience simEventAudienceForTag(std::string_view tag) noexcept;
+
+// The actor an actor-audience event goes to; empty when it names none.
+[[nodiscard]] std::string simEventSubjectActorId(const SimEvent& event);
+
+}  // namespace quill::sim

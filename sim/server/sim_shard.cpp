@@ -1,0 +1,702 @@
+#include "sim/server/sim_shard.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "sim/core/clock.h"
+#include "sim/protocol/actor_binding.h"
+#include "sim/protocol/codec.h"
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/replication_delta.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/protocol/wire_read.h"
+#include "sim/server/chat_authority.h"
+#include "sim/server/server_sheet_codec.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_event_audience.h"
+#include "sim/server/world_services.h"
+#include "sim/server/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+constexpr double kCombatStateIntervalSeconds = 0.25;
+constexpr double kInactivityWarningSeconds = 60;
+constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
+
+std::string actorIdFor(const std::string& characterId) { return "chr-" + characterId; }
+
+std::string joinInner(const std::vector<const std::string*>& parts) {
+  std::string out;
+  std::size_t n = 0;
+  for (const std::string* p : parts) n += p->size() + 1;
+  out.reserve(n);
+  for (const std::string* p : parts) {
+    if (!out.empty()) out += ',';
+    out += *p;
+  }
+  return out;
+}
+
+ChatAuthority::Position positionOf(const HeadlessActor& a) { return {a.id, a.floorId, a.x, a.y}; }
+
+}  // namespace
+
+SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, const Clock& clock, WorldSimLog& log,
+                   SimShardOptions options, IntentRecorder* recorder)
+    : _world(std::move(world)),
+      _ops(std::make_unique<RecordedWorld>(*_world, recorder)),
+      _services(&services),
+      _clock(&clock),
+      _log(&log),
+      _options(std::move(options)),
+      _epoch(newSimEpoch()),
+      _queue(_options.loginQueue) {
+  _world->world().setWorldRates(_options.rates);
+  _ops->start();
+}
+
+SimShard::~SimShard() = default;
+
+std::int64_t SimShard::currentTick() const { return _world->tick(); }
+
+double SimShard::now() const { return static_cast<double>(_clock->nowMillis()) / 1000.0; }
+
+SimShard::ClientId SimShard::attach(std::shared_ptr<SimClientLink> link) {
+  const ClientId id = _nextClient++;
+  Connection c;
+  c.link = std::move(link);
+  c.tokens = _options.intentBurst;
+  c.refilledAt = now();
+  _connections.emplace(id, std::move(c));
+  return id;
+}
+
+void SimShard::send(ClientId client, const Json& message) {
+  const auto it = _connections.find(client);
+  if (it == _connections.end() || it->second.closing) return;
+  it->second.link->sendText(wire::dumpWireJson(message));
+}
+
+void SimShard::sendError(ClientId client, std::string_view message, bool fatal, std::optional<std::string_view> code) {
+  SimErrorMessage e{.message = std::string(message), .fatal = fatal};
+  if (code) e.code = std::string(*code);
+  send(client, e.toJson());
+}
+
+void SimShard::closeClient(ClientId client) {
+  const auto it = _connections.find(client);
+  if (it == _connections.end() || it->second.closing) return;
+  it->second.closing = true;
+  it->second.link->close();
+}
+
+SimShard::Session* SimShard::sessionOf(const Connection& c) {
+  if (c.characterId.empty()) return nullptr;
+  const auto it = _sessions.find(c.characterId);
+  return it == _sessions.end() ? nullptr : &it->second;
+}
+
+SimShard::Session* SimShard::sessionByActor(const std::string& actorId) {
+  const auto it = _characterByActor.find(actorId);
+  if (it == _characterByActor.end()) return nullptr;
+  const auto s = _sessions.find(it->second);
+  return s == _sessions.end() ? nullptr : &s->second;
+}
+
+void SimShard::receive(ClientId client, std::string_view text) {
+  if (!_connections.contains(client)) return;
+  Json message;
+  try {
+    message = wire::parseWireJson(text);
+  } catch (const wire::WireDecodeError& e) {
+    // Unreadable text is refused; it never reaches the world.
+    sendError(client, "malformed message", false);
+    return;
+  }
+  receiveParsed(client, message);
+}
+
+void SimShard::receiveParsed(ClientId client, const Json& message) {
+  const auto it = _connections.find(client);
+  if (it == _connections.end() || it->second.closing) return;
+  try {
+    handle(client, it->second, message);
+  } catch (const std::exception& e) {
+    playerFault(client, e.what());
+  }
+}
+
+void SimShard::handle(ClientId client, Connection& c, const Json& message) {
+  const std::string type = envelopeType(message);
+  if (type == SimHelloMessage::kType) {
+    handleHello(client, c, SimHelloMessage::fromJson(message));
+    return;
+  }
+  Session* s = sessionOf(c);
+  if (s == nullptr) {
+    sendError(client, "send sim_hello first", false);
+    return;
+  }
+  if (type == SimIntentMessage::kType) {
+    handleIntent(client, c, *s, message);
+  } else if (type == SimReadyMessage::kType) {
+    markReady(*s);
+  } else if (type == SimAckMessage::kType) {
+    const SimAckMessage ack = SimAckMessage::fromJson(message);
+    // An acknowledgement of a batch never sent is a confused client; it
+    // cannot make the shard forget batches it still owes.
+    if (ack.batchSeq > s->ackedBatchSeq && ack.batchSeq < s->nextBatchSeq) {
+      s->ackedBatchSeq = ack.batchSeq;
+      while (!s->log.empty() && s->log.front().seq <= s->ackedBatchSeq) s->log.pop_front();
+    }
+  } else if (type == SimRefreshMessage::kType) {
+    sendSnapshot(client, *s, SimRefreshMessage::fromJson(message).snapshotReason);
+  } else if (type == SimFloorInterestMessage::kType) {
+    (void)SimFloorInterestMessage::fromJson(message);
+    sendSnapshot(client, *s, kSnapshotReasonFloorInterestChanged);
+  } else if (type == SimCheckpointMessage::kType) {
+    handleCheckpoint(client, *s);
+  } else if (type == SimLogoutMessage::kType) {
+    handleLogout(client, *s);
+  } else if (type == SimPoseMessage::kType || type == SimSpellFxMessage::kType) {
+    // Poses and effects are presentation: relayed to the other players as
+    // they came, with the sender's own actor id stamped on, never a claimed one.
+    Json relay = message;
+    const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
+    Json inner = type == SimPoseMessage::kType ? SimPoseMessage::fromJson(message).pose
+                                                : SimSpellFxMessage::fromJson(message).fx;
+    inner["peerId"] = s->actorId;
+    relay = Json::object();
+    relay["t"] = type;
+    relay[key] = std::move(inner);
+    const std::string text = wire::dumpWireJson(relay);
+    for (auto& [id, other] : _connections) {
+      if (id != client && !other.closing && !other.characterId.empty()) other.link->sendText(text);
+    }
+  } else if (type == SimSocialRequestMessage::kType) {
+    const SimSocialRequestMessage req = SimSocialRequestMessage::fromJson(message);
+    SimSocialMessage reply{.kind = "error", .message = std::string("social action failed")};
+    if (req.clientRequestId.empty()) {
+      reply.message = "clientRequestId required";
+    } else {
+      reply.clientRequestId = req.clientRequestId;
+      reply.message = "unknown social action";
+      if (req.action == "send" || req.action == "accept" || req.action == "decline" || req.action == "remove") {
+        reply.message = "social action failed";
+      }
+    }
+    send(client, reply.toJson());
+  } else {
+    sendError(client, "unknown message", false);
+  }
+}
+
+void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage& hello) {
+  if (!c.characterId.empty()) {
+    sendError(client, "already signed in on this connection", false);
+    return;
+  }
+  if (hello.clientSimVersion < _options.minClientSimVersion) {
+    sendError(client, "Update the app to join this world.", true, kErrorCodeClientUpdateRequired);
+    closeClient(client);
+    return;
+  }
+  const std::optional<SimPlayerIdentity> who =
+      hello.token ? _services->authenticate(*hello.token, hello.characterId) : std::nullopt;
+  if (!who) {
+    _log->warn("hello refused", {{"reason", "invalid token"}, {"peer", c.link->peer()}});
+    sendError(client, kErrorInvalidToken, true);
+    closeClient(client);
+    return;
+  }
+  if (hello.leaveLoginQueue) {
+    _queue.leave(who->characterId);
+    sendError(client, "left the login queue", false);
+    closeClient(client);
+    return;
+  }
+  if (const auto it = _sessions.find(who->characterId); it != _sessions.end()) {
+    Session& s = it->second;
+    // A new sign-in takes the lease over; a reconnect of the same session keeps it.
+    if (who->sessionId != s.identity.sessionId && !_services->acquireLease(*who)) {
+      sendError(client, kErrorSessionReplaced, true);
+      closeClient(client);
+      return;
+    }
+    s.identity = *who;
+    resume(client, c, s, hello);
+    return;
+  }
+  admit(client, c, hello, *who);
+}
+
+void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who) {
+  const std::int64_t nowMs = _clock->nowMillis();
+  if (_sessions.size() >= _options.maxPlayers || !_queue.mayEnter(who.characterId, nowMs)) {
+    const auto place = _queue.wait(who.characterId, nowMs);
+    if (!place) {
+      sendError(client, "world is full", false);
+    } else {
+      SimErrorMessage e{.message = "world is full",
+                        .code = std::string(kErrorCodeLoginQueued),
+                        .queuePosition = place->position,
+                        .queueLength = place->length,
+                        .retryAfterMs = place->retryAfterMs};
+      send(client, e.toJson());
+    }
+    closeClient(client);
+    return;
+  }
+  _queue.leave(who.characterId);
+  if (!_services->acquireLease(who)) {
+    sendError(client, kErrorSessionReplaced, true);
+    closeClient(client);
+    return;
+  }
+  Json sheet = _services->loadSheet(who);
+  ServerSheetCodec::normalizeSheet(sheet);
+  Session s;
+  s.identity = who;
+  s.actorId = actorIdFor(who.characterId);
+  s.sheet = sheet;
+  s.client = client;
+  s.lastActiveAt = now();
+  (void)hello;
+  _ops->join(s.actorId, who.name, who.isAdmin, sheet);
+  _characterByActor[s.actorId] = who.characterId;
+  _joinOrder.push_back(who.characterId);
+  c.characterId = who.characterId;
+  auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
+  _log->info("player joined", {{"shard", _options.shardId},
+                               {"accountId", who.accountId},
+                               {"characterId", who.characterId},
+                               {"peer", c.link->peer()}});
+  welcome(client, placed);
+  sendSnapshot(client, placed, kSnapshotReasonLogin);
+}
+
+void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello) {
+  // A newer sign-in of the same character ends the older connection: one
+  // character, one live link.
+  if (s.client != 0 && s.client != client) {
+    sendError(s.client, kErrorSessionReplaced, true);
+    closeClient(s.client);
+    if (auto old = _connections.find(s.client); old != _connections.end()) old->second.characterId.clear();
+  }
+  s.client = client;
+  s.disconnectedAt = -1;
+  s.ready = false;
+  s.lastActiveAt = now();
+  c.characterId = s.identity.characterId;
+  _ops->setConnectionLost(s.actorId, false);
+  welcome(client, s);
+  const std::int64_t lastSent = s.nextBatchSeq - 1;
+  const bool logReaches = hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
+                          (s.log.empty() ? hello.lastAckedBatchSeq == lastSent
+                                         : s.log.front().seq <= hello.lastAckedBatchSeq + 1);
+  if (logReaches) {
+    SimCatchupMessage m{.tick = currentTick(), .fromBatchSeq = hello.lastAckedBatchSeq + 1, .baselineSeq = hello.lastAckedBatchSeq};
+    std::vector<const std::string*> parts;
+    std::int64_t fromTick = currentTick();
+    for (const Batch& b : s.log) {
+      if (b.seq <= hello.lastAckedBatchSeq) continue;
+      if (parts.empty()) fromTick = b.tick;
+      parts.push_back(&b.eventsInner);
+    }
+    m.fromTick = fromTick;
+    if (lastSent > hello.lastAckedBatchSeq) m.toBatchSeq = lastSent;
+    // The events list is spliced in as written, never re-parsed.
+    Json head = m.toJson();
+    head.erase("events");
+    std::string text = wire::dumpWireJson(head);
+    text.pop_back();
+    text += ",\"events\":[" + joinInner(parts) + "]}";
+    if (auto it = _connections.find(client); it != _connections.end()) it->second.link->sendText(std::move(text));
+  } else {
+    sendSnapshot(client, s,
+                 hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
+  }
+}
+
+void SimShard::welcome(ClientId client, const Session& s) {
+  SimWelcomeMessage w{.minClientSimVersion = _options.minClientSimVersion,
+                      .simEpoch = _epoch,
+                      .tick = currentTick(),
+                      .actorId = s.actorId,
+                      .shardId = _options.shardId,
+                      .worldRates = worldRatesToJson(_world->world().worldRates()),
+                      .dayNightOriginMs = _options.dayNightOriginMs,
+                      .name = s.identity.name,
+                      .characterId = s.identity.characterId};
+  w.rainingLands = _world->world().weather().rainingLands();
+  send(client, w.toJson());
+}
+
+Json SimShard::playerJson(const std::string& actorId) const {
+  const HeadlessActor* a = _world->world().actorState(actorId);
+  Json j = Json::object();
+  if (a == nullptr) return j;
+  j["actorId"] = a->id;
+  j["name"] = wire::writeString(a->name);
+  j["floorId"] = a->floorId;
+  j["tileX"] = a->tileX();
+  j["tileY"] = a->tileY();
+  j["x"] = a->x;
+  j["y"] = a->y;
+  j["hp"] = a->hp;
+  j["maxHp"] = a->maxHp;
+  j["mana"] = a->mana;
+  j["maxMana"] = a->maxMana;
+  j["experience"] = a->experience;
+  j["gold"] = a->gold;
+  return j;
+}
+
+void SimShard::sendSnapshot(ClientId client, const Session& s, std::string_view reason) {
+  SimSnapshotMessage m{.tick = currentTick(), .baselineSeq = s.nextBatchSeq - 1, .snapshotReason = std::string(reason),
+                       .actorId = s.actorId};
+  std::vector<Json> online;
+  for (const std::string& characterId : _joinOrder) {
+    const Session& other = _sessions.at(characterId);
+    const HeadlessActor* a = _world->world().actorState(other.actorId);
+    if (a == nullptr || a->invisible) continue;
+    online.push_back(Json{{"actorId", other.actorId}, {"name", wire::writeString(other.identity.name)}});
+    if (other.actorId != s.actorId) m.players.push_back(playerJson(other.actorId));
+  }
+  m.onlinePlayers = std::move(online);
+  if (reason != kSnapshotReasonOnlineRoster) {
+    m.actor = playerJson(s.actorId);
+    _world->world().monsters.forEach([&m](const std::int64_t& id, const std::unique_ptr<HeadlessMonsterSnapshot>& mo) {
+      m.entities.push_back(Json{{"entityId", id},
+                                {"floorId", mo->floorId},
+                                {"worldX", mo->x},
+                                {"worldY", mo->y},
+                                {"hp", mo->hp},
+                                {"maxHp", mo->maxHp},
+                                {"alive", mo->alive},
+                                {"spriteId", mo->spriteId},
+                                {"name", wire::writeString(mo->name)}});
+    });
+    m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
+  }
+  send(client, m.toJson());
+}
+
+void SimShard::markReady(Session& s) {
+  s.ready = true;
+  if (s.announced) return;
+  s.announced = true;
+  const HeadlessActor* a = _world->world().actorState(s.actorId);
+  if (a == nullptr || a->invisible) return;
+  deliver({SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})}, &s);
+}
+
+void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Json& message) {
+  // Tokens refill at the sustained rate up to the burst; an intent without a
+  // token is refused and counted, and a connection that keeps flooding is closed.
+  const double t = now();
+  c.tokens = std::min(_options.intentBurst, c.tokens + (t - c.refilledAt) * _options.intentsPerSecond);
+  c.refilledAt = t;
+  if (c.tokens < 1) {
+    if (++c.refused >= _options.floodLimit) {
+      _log->warn("intent flood", {{"characterId", s.identity.characterId}, {"peer", c.link->peer()}});
+      sendError(client, "too many intents", true);
+      closeClient(client);
+    } else if (c.refused % 50 == 1) {
+      sendError(client, "too many intents", false);
+    }
+    return;
+  }
+  c.tokens -= 1;
+  const std::optional<SimIntent> decoded = simIntentFromJson(SimIntentMessage::fromJson(message).intent, s.actorId);
+  if (!decoded) {
+    sendError(client, kErrorUnknownIntent, false);
+    return;
+  }
+  const SimIntent& intent = *decoded;
+  if (intent.is<HeartbeatIntent>()) {
+    deliver({SimEvent(HeartbeatAckEvent{s.actorId})}, &s);
+    return;
+  }
+  if (!s.ready) return;  // before the world has loaded, only the heartbeat counts
+  if (intent.is<GrantExperienceIntent>() || intent.is<CombatSheetIntent>()) {
+    sendError(client, kErrorIntentNotAllowed, false);
+    return;
+  }
+  if (intent.is<RequestCombatStateIntent>()) {
+    if (c.combatStateAt >= 0 && t - c.combatStateAt < kCombatStateIntervalSeconds) {
+      c.combatStatePending = true;
+      return;
+    }
+    c.combatStateAt = t;
+    c.combatStatePending = false;
+  }
+  s.lastActiveAt = t;
+  s.inactivityWarned = false;
+  runIntent(s, sanitizeClientCombatIntent(intent));
+}
+
+void SimShard::runIntent(Session& s, const SimIntent& intent) {
+  const bool wasInvisible = [&] {
+    const HeadlessActor* a = _world->world().actorState(s.actorId);
+    return a != nullptr && a->invisible;
+  }();
+  std::vector<SimEvent> events = _ops->submit(intent);
+  // An administrator who turned invisible leaves the others' view, and comes back into it.
+  if (const HeadlessActor* a = _world->world().actorState(s.actorId); a != nullptr && a->invisible != wasInvisible) {
+    if (a->invisible) {
+      events.emplace_back(ActorLeftEvent{a->id});
+    } else {
+      events.emplace_back(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance});
+    }
+  }
+  deliver(events, &s);
+}
+
+void SimShard::handleCheckpoint(ClientId client, Session& s) {
+  if (saveSession(s)) {
+    send(client, SimCheckpointAckMessage{}.toJson());
+  } else {
+    send(client, SimCheckpointNackMessage{.message = std::string("the character could not be stored")}.toJson());
+  }
+}
+
+void SimShard::handleLogout(ClientId client, Session& s) {
+  const HeadlessActor* a = _world->world().actorState(s.actorId);
+  if (a != nullptr && (a->engagedWithMonsters || a->targetEntityId)) {
+    sendError(client, "You cannot log out during a fight.", false, kErrorCodeLogoutRejected);
+    return;
+  }
+  const std::string characterId = s.identity.characterId;
+  unregister(characterId, true);
+  send(client, SimLogoutAckMessage{}.toJson());
+  if (auto it = _connections.find(client); it != _connections.end()) it->second.characterId.clear();
+  closeClient(client);
+}
+
+void SimShard::playerFault(ClientId client, const std::string& what) {
+  const auto it = _connections.find(client);
+  if (it == _connections.end()) return;
+  Session* s = sessionOf(it->second);
+  _log->error("player session fault", {{"clientId", std::to_string(client)},
+                                       {"actorId", s ? s->actorId : std::string()},
+                                       {"accountId", s ? s->identity.accountId : std::string()},
+                                       {"characterId", s ? s->identity.characterId : std::string()},
+                                       {"cause", what}});
+  // The client learns only that its session ended; the cause stays in the log.
+  sendError(client, kErrorServerFault, true);
+  if (s != nullptr) {
+    const std::string characterId = s->identity.characterId;
+    it->second.characterId.clear();
+    unregister(characterId, false);
+  }
+  closeClient(client);
+}
+
+void SimShard::detach(ClientId client) {
+  const auto it = _connections.find(client);
+  if (it == _connections.end()) return;
+  if (Session* s = sessionOf(it->second); s != nullptr && s->client == client) {
+    s->client = 0;
+    s->ready = false;
+    s->disconnectedAt = now();
+    _ops->setConnectionLost(s->actorId, true);
+  }
+  _connections.erase(it);
+}
+
+void SimShard::appendBatch(Session& s, std::string inner) {
+  Batch b{s.nextBatchSeq++, currentTick(), std::move(inner)};
+  if (s.client != 0) {
+    if (auto it = _connections.find(s.client); it != _connections.end() && !it->second.closing) {
+      it->second.link->sendText(simEventsFrameText(b.tick, b.seq, "[" + b.eventsInner + "]"));
+    }
+  }
+  s.log.push_back(std::move(b));
+  while (s.log.size() > _options.replicationLogDepth) s.log.pop_front();
+}
+
+void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
+  if (events.empty() || _sessions.empty()) return;
+  // Each event is written once, whatever the number of its receivers.
+  std::vector<std::string> texts(events.size());
+  std::map<std::string, std::vector<const std::string*>> parts;  // by character id
+  const auto to = [&parts](const Session* s, const std::string* text) {
+    if (s != nullptr) parts[s->identity.characterId].push_back(text);
+  };
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const SimEvent& e = events[i];
+    texts[i] = wire::dumpWireJson(simEventToJson(e));
+    const std::string* text = &texts[i];
+    if (const auto* chat = e.as<ChatEvent>()) {
+      const HeadlessActor* speaker = _world->world().actorState(chat->actorId);
+      if (chat->channel == "whisper") {
+        if (chat->toActorId) to(sessionByActor(*chat->toActorId), text);
+        to(sessionByActor(chat->actorId), text);
+        continue;
+      }
+      for (const std::string& characterId : _joinOrder) {
+        Session& s = _sessions.at(characterId);
+        const HeadlessActor* listener = _world->world().actorState(s.actorId);
+        if (speaker != nullptr && listener != nullptr &&
+            ChatAuthority::visibleToListener(*chat, positionOf(*speaker), positionOf(*listener))) {
+          to(&s, text);
+        }
+      }
+      continue;
+    }
+    switch (simEventAudience(e)) {
+      case SimEventAudience::origin:
+        to(origin, text);
+        break;
+      case SimEventAudience::actor: {
+        const std::string subject = simEventSubjectActorId(e);
+        const Session* target = subject.empty() ? nullptr : sessionByActor(subject);
+        to(target != nullptr ? target : origin, text);
+        break;
+      }
+      case SimEventAudience::all:
+      case SimEventAudience::others:
+        for (const std::string& characterId : _joinOrder) {
+          const Session& s = _sessions.at(characterId);
+          if (simEventAudience(e) == SimEventAudience::others && &s == origin) continue;
+          to(&s, text);
+        }
+        break;
+    }
+  }
+  for (const std::string& characterId : _joinOrder) {
+    const auto it = parts.find(characterId);
+    if (it == parts.end()) continue;
+    appendBatch(_sessions.at(characterId), joinInner(it->second));
+  }
+}
+
+bool SimShard::saveSession(Session& s) {
+  const HeadlessActor* a = _world->world().actorState(s.actorId);
+  if (a == nullptr) return false;
+  Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet);
+  bool ok = false;
+  try {
+    ok = _services->saveSheet(s.identity, sheet);
+  } catch (const std::exception& e) {
+    _log->error("sheet save failed", {{"characterId", s.identity.characterId}, {"cause", e.what()}});
+  }
+  if (ok) s.sheet = std::move(sheet);
+  return ok;
+}
+
+void SimShard::unregister(const std::string& characterId, bool save) {
+  const auto it = _sessions.find(characterId);
+  if (it == _sessions.end()) return;
+  Session& s = it->second;
+  const std::string actorId = s.actorId;
+  // Each step runs even when one before it failed: a failed save must not
+  // leave the lease held or the body standing in the world.
+  if (save && !saveSession(s)) _log->warn("leaving player not saved", {{"characterId", characterId}});
+  try {
+    _services->releaseLease(s.identity);
+  } catch (const std::exception& e) {
+    _log->error("lease release failed", {{"characterId", characterId}, {"cause", e.what()}});
+  }
+  const bool wasVisible = [&] {
+    const HeadlessActor* a = _world->world().actorState(actorId);
+    return a != nullptr && !a->invisible && s.announced;
+  }();
+  _ops->leave(actorId);
+  _characterByActor.erase(actorId);
+  std::erase(_joinOrder, characterId);
+  _sessions.erase(it);
+  if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
+  _log->info("player left", {{"shard", _options.shardId}, {"characterId", characterId}});
+}
+
+void SimShard::tick() {
+  std::vector<SimEvent> events = _ops->tick();
+  deliver(events, nullptr);
+  housekeeping();
+}
+
+void SimShard::housekeeping() {
+  const double t = now();
+  for (auto& [id, c] : _connections) {
+    if (!c.combatStatePending || c.closing || t - c.combatStateAt < kCombatStateIntervalSeconds) continue;
+    Session* s = sessionOf(c);
+    c.combatStatePending = false;
+    c.combatStateAt = t;
+    if (s != nullptr && s->ready) runIntent(*s, RequestCombatStateIntent{s->actorId});
+  }
+  std::vector<std::string> gone, idle;
+  for (auto& [characterId, s] : _sessions) {
+    if (s.client == 0 && s.disconnectedAt >= 0 && t - s.disconnectedAt >= _options.reconnectGraceSeconds) {
+      gone.push_back(characterId);
+    } else if (s.client != 0 && t - s.lastActiveAt >= _options.inactivitySeconds) {
+      idle.push_back(characterId);
+    } else if (s.client != 0 && !s.inactivityWarned &&
+               t - s.lastActiveAt >= _options.inactivitySeconds - kInactivityWarningSeconds) {
+      s.inactivityWarned = true;
+      sendError(s.client, kInactivityWarning, false);
+    }
+  }
+  for (const std::string& characterId : gone) unregister(characterId, true);
+  for (const std::string& characterId : idle) {
+    const ClientId client = _sessions.at(characterId).client;
+    sendError(client, kErrorInactivity, true);
+    if (auto it = _connections.find(client); it != _connections.end()) it->second.characterId.clear();
+    unregister(characterId, true);
+    closeClient(client);
+  }
+}
+
+void SimShard::announceDrain(std::int64_t remainingSeconds) {
+  deliver({SimEvent(WorldDrainNoticeEvent{remainingSeconds})}, nullptr);
+  if (remainingSeconds > 0) return;
+  const std::string text = wire::dumpWireJson(SimWorldMigrateMessage{}.toJson());
+  for (auto& [id, c] : _connections) {
+    if (!c.closing && !c.characterId.empty()) c.link->sendText(text);
+  }
+}
+
+std::size_t SimShard::saveAll() {
+  std::size_t failed = 0;
+  for (auto& [characterId, s] : _sessions) {
+    if (!saveSession(s)) ++failed;
+  }
+  return failed;
+}
+
+void SimShard::evacuate() {
+  for (auto& [characterId, s] : _sessions) {
+    try {
+      if (!saveSession(s)) _log->warn("evacuated player not saved", {{"characterId", characterId}});
+      _services->releaseLease(s.identity);
+    } catch (const std::exception& e) {
+      _log->error("evacuation step failed", {{"characterId", characterId}, {"cause", e.what()}});
+    }
+  }
+  for (auto& [id, c] : _connections) {
+    c.characterId.clear();
+    if (!c.closing) {
+      c.closing = true;
+      c.link->close();
+    }
+  }
+  _sessions.clear();
+  _joinOrder.clear();
+  _characterByActor.clear();
+}
+
+std::uint64_t SimShard::endRecording() { return _ops->end(); }
+
+std::int64_t SimShard::lastBatchSeqOf(const std::string& characterId) const {
+  const auto it = _sessions.find(characterId);
+  return it == _sessions.end() ? 0 : it->second.nextBatchSeq - 1;
+}
+
+}  // namespace quill::sim

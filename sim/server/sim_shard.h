@@ -1,0 +1,211 @@
+#pragma once
+// One world of the simulation server and the players in it: the envelope of
+// the simulation link on the server side. Transports hand it one message
+// text at a time; it answers through each connection's link. Everything runs
+// on the server's one loop thread.
+//
+// A player is a session keyed by character: it outlives its connection for a
+// grace time, so a client that lost its link resumes with the batches it
+// missed. Event batches are numbered per session from 1 and kept in a bounded
+// log until acknowledged.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_json.h"
+#include "sim/server/intent_log.h"
+#include "sim/server/login_queue.h"
+#include "sim/world/world_rates.h"
+
+namespace quill::sim {
+
+class Clock;
+class ShardWorld;
+class WorldSimLog;
+struct SimHelloMessage;
+
+// A connection as the shard sees it.
+class SimClientLink {
+ public:
+  virtual ~SimClientLink() = default;
+  // One message; the transport frames it. A link whose peer reads too slowly
+  // drops itself instead of queueing without bound.
+  virtual void sendText(std::string text) = 0;
+  // Closes after what was sent so far; the transport then calls detach.
+  virtual void close() = 0;
+  [[nodiscard]] virtual std::string peer() const = 0;
+};
+
+// Who a verified token names. The name and the administrator right come
+// from the account store, never from the client.
+struct SimPlayerIdentity {
+  std::string accountId;
+  std::string characterId;
+  std::string sessionId;
+  std::string name;
+  bool isAdmin = false;
+};
+
+// What a shard needs of the server around it; the stores sit behind it.
+class ShardServices {
+ public:
+  virtual ~ShardServices() = default;
+  // None for a forged, expired or revoked token, or one for another character.
+  [[nodiscard]] virtual std::optional<SimPlayerIdentity> authenticate(
+      const std::string& token, const std::optional<std::string>& characterId) = 0;
+  // The stored sheet (an empty object for a new character). Throws on a store failure.
+  [[nodiscard]] virtual wire::Json loadSheet(const SimPlayerIdentity& player) = 0;
+  // False when the store failed; the failure is the store's to log.
+  [[nodiscard]] virtual bool saveSheet(const SimPlayerIdentity& player, const wire::Json& sheet) = 0;
+  // Takes the character's lease for this session, replacing an older one of
+  // the same account; false when the store refuses.
+  [[nodiscard]] virtual bool acquireLease(const SimPlayerIdentity& player) = 0;
+  virtual void releaseLease(const SimPlayerIdentity& player) = 0;
+};
+
+struct SimShardOptions {
+  std::string shardId = "world-1";
+  std::size_t maxPlayers = 500;
+  LoginQueue::Options loginQueue;
+  std::size_t replicationLogDepth = 256;  // batches kept per player
+  double reconnectGraceSeconds = 30;
+  double inactivitySeconds = 900;
+  double intentsPerSecond = 40;
+  double intentBurst = 80;
+  // Refused intents after which a connection counts as a flood and is closed.
+  std::int64_t floodLimit = 400;
+  WorldRates rates;
+  std::int64_t dayNightOriginMs = 0;
+  std::int64_t minClientSimVersion = 1;
+};
+
+class SimShard {
+ public:
+  using ClientId = std::uint64_t;
+
+  // The shard owns the world; the services, clock, log and recorder outlive it.
+  SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, const Clock& clock, WorldSimLog& log,
+           SimShardOptions options, IntentRecorder* recorder = nullptr);
+  ~SimShard();
+  SimShard(const SimShard&) = delete;
+  SimShard& operator=(const SimShard&) = delete;
+
+  [[nodiscard]] const std::string& shardId() const noexcept { return _options.shardId; }
+  [[nodiscard]] const std::string& epoch() const noexcept { return _epoch; }
+  [[nodiscard]] std::int64_t currentTick() const;
+  [[nodiscard]] ShardWorld& shardWorld() noexcept { return *_world; }
+  [[nodiscard]] std::size_t playerCount() const noexcept { return _sessions.size(); }
+  [[nodiscard]] std::size_t connectionCount() const noexcept { return _connections.size(); }
+
+  ClientId attach(std::shared_ptr<SimClientLink> link);
+  // One message text. Bad input is refused with a "sim_error"; a failure
+  // while handling it is that player's fault, never the shard's.
+  void receive(ClientId client, std::string_view text);
+  // A message already parsed (the registry reads the hello to pick the shard).
+  void receiveParsed(ClientId client, const wire::Json& message);
+  // The transport closed. The player stays for the grace time.
+  void detach(ClientId client);
+
+  // One fixed step of the world and its delivery, then the clock-driven
+  // housekeeping (combat-state coalescing, grace and inactivity). Throws
+  // only when the world itself fails; the registry then replaces the shard.
+  void tick();
+
+  // The drain notice to every player, then, at 0 seconds, the move to another world.
+  void announceDrain(std::int64_t remainingSeconds);
+  // Saves every player and closes every connection without a fatal error,
+  // so clients reconnect (to this server's next shard, or elsewhere).
+  void evacuate();
+  // Saves every player now; the number that failed.
+  std::size_t saveAll();
+  // The determinism record's last line; the world's hash.
+  std::uint64_t endRecording();
+
+  // For tests and tools: the batch number last sent to a character.
+  [[nodiscard]] std::int64_t lastBatchSeqOf(const std::string& characterId) const;
+
+ private:
+  struct Batch {
+    std::int64_t seq = 0;
+    std::int64_t tick = 0;
+    std::string eventsInner;  // the list's items, comma-joined, without brackets
+  };
+  struct Session {
+    SimPlayerIdentity identity;
+    std::string actorId;
+    wire::Json sheet;  // as last loaded or saved
+    ClientId client = 0;
+    std::int64_t nextBatchSeq = 1;
+    std::int64_t ackedBatchSeq = 0;
+    std::deque<Batch> log;
+    bool ready = false;
+    bool announced = false;
+    double disconnectedAt = -1;
+    double lastActiveAt = 0;
+    bool inactivityWarned = false;
+  };
+  struct Connection {
+    std::shared_ptr<SimClientLink> link;
+    std::string characterId;  // empty before an accepted hello
+    double tokens = 0;
+    double refilledAt = 0;
+    std::int64_t refused = 0;
+    double combatStateAt = -1;
+    bool combatStatePending = false;
+    bool closing = false;
+  };
+
+  [[nodiscard]] double now() const;
+  void send(ClientId client, const wire::Json& message);
+  void sendError(ClientId client, std::string_view message, bool fatal, std::optional<std::string_view> code = {});
+  void closeClient(ClientId client);
+
+  void handle(ClientId client, Connection& c, const wire::Json& message);
+  void handleHello(ClientId client, Connection& c, const SimHelloMessage& hello);
+  void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
+  void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
+  void welcome(ClientId client, const Session& s);
+  void handleIntent(ClientId client, Connection& c, Session& s, const wire::Json& message);
+  void runIntent(Session& s, const SimIntent& intent);
+  void handleLogout(ClientId client, Session& s);
+  void handleCheckpoint(ClientId client, Session& s);
+  void sendSnapshot(ClientId client, const Session& s, std::string_view reason);
+  [[nodiscard]] wire::Json playerJson(const std::string& actorId) const;
+  void playerFault(ClientId client, const std::string& what);
+  void markReady(Session& s);
+
+  // Every event to its audience, one batch per session that gets any.
+  void deliver(const std::vector<SimEvent>& events, const Session* origin);
+  void appendBatch(Session& s, std::string inner);
+  [[nodiscard]] bool saveSession(Session& s);
+  // Save, release the lease, leave the world, tell the others.
+  void unregister(const std::string& characterId, bool save);
+  void housekeeping();
+
+  [[nodiscard]] Session* sessionOf(const Connection& c);
+  [[nodiscard]] Session* sessionByActor(const std::string& actorId);
+
+  std::unique_ptr<ShardWorld> _world;
+  std::unique_ptr<RecordedWorld> _ops;
+  ShardServices* _services;
+  const Clock* _clock;
+  WorldSimLog* _log;
+  SimShardOptions _options;
+  std::string _epoch;
+  LoginQueue _queue;
+  ClientId _nextClient = 1;
+  std::map<ClientId, Connection> _connections;
+  // By character id, in the order players joined.
+  std::map<std::string, Session> _sessions;
+  std::vector<std::string> _joinOrder;
+  std::map<std::string, std::string> _characterByActor;
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,111 @@
+#include "sim/server/sim_shard_registry.h"
+
+#include <nlohmann/json.hpp>
+
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/world_sim_log.h"
+
+namespace quill::sim {
+
+SimShardRegistry::SimShardRegistry(ShardFactory factory, WorldSimLog& log, std::string defaultShardId)
+    : _factory(std::move(factory)), _log(&log), _defaultShardId(std::move(defaultShardId)) {}
+
+SimShard& SimShardRegistry::open(const std::string& shardId) {
+  auto& slot = _shards[shardId];
+  if (!slot) slot = _factory(shardId);
+  return *slot;
+}
+
+SimShard* SimShardRegistry::find(const std::string& shardId) {
+  const auto it = _shards.find(shardId);
+  return it == _shards.end() ? nullptr : it->second.get();
+}
+
+std::vector<SimShard*> SimShardRegistry::shards() {
+  std::vector<SimShard*> out;
+  for (auto& [id, s] : _shards) out.push_back(s.get());
+  return out;
+}
+
+SimShardRegistry::ClientId SimShardRegistry::attach(std::shared_ptr<SimClientLink> link,
+                                                    std::optional<std::string> worldFromAddress) {
+  const ClientId id = _next++;
+  _routes.emplace(id, Route{std::move(link), std::move(worldFromAddress)});
+  return id;
+}
+
+void SimShardRegistry::receive(ClientId client, std::string_view text) {
+  const auto it = _routes.find(client);
+  if (it == _routes.end()) return;
+  Route& r = it->second;
+  if (r.shard != nullptr) {
+    r.shard->receive(r.inShard, text);
+    return;
+  }
+  wire::Json message;
+  try {
+    message = wire::parseWireJson(text);
+  } catch (const wire::WireDecodeError&) {
+    r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "malformed message"}.toJson()));
+    return;
+  }
+  if (envelopeType(message) != SimHelloMessage::kType) {
+    r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "send sim_hello first"}.toJson()));
+    return;
+  }
+  std::string shardId = r.world.value_or("");
+  if (shardId.empty()) {
+    const auto sid = message.find("shardId");
+    if (sid != message.end() && sid->is_string()) shardId = sid->get<std::string>();
+  }
+  if (shardId.empty()) shardId = _defaultShardId;
+  SimShard* shard = find(shardId);
+  if (shard == nullptr) {
+    // Worlds are made by the operator, never by a client's choice of name.
+    r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "unknown world", .fatal = true}.toJson()));
+    r.link->close();
+    return;
+  }
+  r.shard = shard;
+  r.inShard = shard->attach(r.link);
+  shard->receiveParsed(r.inShard, message);
+}
+
+void SimShardRegistry::detach(ClientId client) {
+  const auto it = _routes.find(client);
+  if (it == _routes.end()) return;
+  if (it->second.shard != nullptr) it->second.shard->detach(it->second.inShard);
+  _routes.erase(it);
+}
+
+void SimShardRegistry::replace(const std::string& shardId, const std::string& cause) {
+  _log->error("shard fault; replacing the shard", {{"shard", shardId}, {"cause", cause}});
+  auto& slot = _shards[shardId];
+  SimShard* old = slot.get();
+  try {
+    old->evacuate();
+  } catch (const std::exception& e) {
+    _log->error("shard evacuation failed", {{"shard", shardId}, {"cause", e.what()}});
+  }
+  // The old shard's connections are closing; they reconnect with a new hello.
+  for (auto& [id, r] : _routes) {
+    if (r.shard == old) r.shard = nullptr, r.inShard = 0;
+  }
+  slot = _factory(shardId);
+  ++_replaced;
+}
+
+void SimShardRegistry::tick() {
+  std::vector<std::string> ids;
+  for (const auto& [id, s] : _shards) ids.push_back(id);
+  for (const std::string& id : ids) {
+    try {
+      _shards.at(id)->tick();
+    } catch (const std::exception& e) {
+      replace(id, e.what());
+    }
+  }
+}
+
+}  // namespace quill::sim
