@@ -85,8 +85,8 @@ void BM_ThousandPlayersFightTwentyTicks(benchmark::State& state) {
     }
   }
   state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(events), benchmark::Counter::kIsRate);
-  state.counters["ns_per_hit"] = benchmark::Counter(
-      static_cast<double>(hits), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_hit"] =
+      benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ThousandPlayersFightTwentyTicks)->Unit(benchmark::kMillisecond);
 

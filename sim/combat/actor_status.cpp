@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 
+#include "sim/combat/on_hit_effects.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -90,10 +93,10 @@ bool CombatStatusAuthority::isLogoutRejectedMessage(std::string_view text) noexc
   return text == "Cannot log out while a monster is targeting you." || text.starts_with("Cannot log out yet.");
 }
 
-CrowdControlInputs ActorStatus::inputsFor(const HeadlessActor&) {
-  // The unique-item and skill-loadout reductions join here as those rules
-  // land; with neither an actor takes every effect at full length.
-  return {};
+CrowdControlInputs ActorStatus::inputsFor(const HeadlessActor& a) {
+  return {UniqueItemRules::crowdControlReductionPercentForActor(a),
+          loadoutFor(a)->passiveStunDurationReductionPercent(),
+          UniqueItemRules::crowdControlProtectionBonusSecondsForActor(a)};
 }
 
 bool ActorStatus::applyIncomingStun(HeadlessActor& a, bool confusion, bool pvp, double seconds) {

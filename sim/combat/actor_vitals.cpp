@@ -6,7 +6,12 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/progression/hunter_class_rules.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -56,12 +61,20 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
   if (!a.ready) return unchanged(a);
   damage = CombatMath::applyDefenderDamageReduction(damage, {.stoneSkinActive = a.stoneSkinActive});
   if (damage < 1) return std::nullopt;
+  const double now = world.elapsedSeconds;
+  UniqueAccessoryProcState& procs = world.uniqueAccessoryProcs;
+  if (procs.lastStandBuffRunning(a.id, now)) {
+    const UniqueWeaponAbility* ls = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::lastStand);
+    const double p = ls == nullptr ? 0 : std::clamp(ls->lastStandDamageReductionPercent, 0.0, 100.0);
+    if (p > 0) damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (100.0 - p) / 100.0));
+  }
   if (a.denyDeathGraceSeconds > 0) return unchanged(a);
 
   // Mana split: with the magic shield at least the whole hit goes to mana
   // while mana lasts.
-  const std::int64_t splitPercent =
-      CombatMath::incomingDamageManaSplitPercent(a.magicShieldActive, a.passiveDamageToManaPercent);
+  const double passiveToMana = a.passiveDamageToManaPercent + loadoutFor(a)->passiveDamageToManaPercent() +
+                               UniqueItemRules::damageToManaBonusPercentForActor(a);
+  const std::int64_t splitPercent = CombatMath::incomingDamageManaSplitPercent(a.magicShieldActive, passiveToMana);
   const ManaSplit split = CombatMath::splitIncomingDamageToMana(damage, a.mana, static_cast<double>(splitPercent));
   a.mana = split.manaAfter;
   const std::int64_t manaPaid = split.manaPaid;
@@ -90,7 +103,47 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     a.hp = std::clamp<std::int64_t>(saturatingSub(hpBefore, hpDamage), 0, std::max<std::int64_t>(hpBefore, 0));
     hpLost = hpBefore - a.hp;
   }
+  if (hpBefore > 0 && a.hp < 1) {
+    // A unique rebirth: once per cooldown per account, the lethal hit heals
+    // instead and a short immunity follows.
+    const UniqueWeaponAbility* rb = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::rebirth);
+    const std::string account = UniqueItemRules::accountKey(a);
+    if (rb != nullptr && rb->rebirthCooldownSeconds > 0 && procs.rebirthReady(account, now)) {
+      procs.armRebirth(account, now, rb->rebirthCooldownSeconds);
+      a.denyDeathGraceSeconds =
+          std::max(a.denyDeathGraceSeconds, rb->rebirthImmunitySeconds > 0 ? rb->rebirthImmunitySeconds : 2.0);
+      const std::int64_t cap = std::max<std::int64_t>(a.maxHp, 1);
+      a.hp = std::clamp<std::int64_t>(
+          std::max<std::int64_t>(1, nearestInt(static_cast<double>(a.maxHp) * rb->rebirthHealPercent / 100.0)), 1, cap);
+      denyDeathProc = true;
+      hpLost = std::max<std::int64_t>(hpBefore - a.hp, 0);
+    }
+  }
   const bool died = hpBefore >= 1 && a.hp < 1;
+  if (!died && a.hp > 0 && a.maxHp > 0) {
+    // Last stand: below its threshold a surviving actor heals once per
+    // cooldown of its account.
+    const UniqueWeaponAbility* ls = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::lastStand);
+    const double fraction =
+        ls != nullptr && ls->lastStandThresholdPercent > 0 ? ls->lastStandThresholdPercent / 100.0 : 0.3;
+    const double heal = ls == nullptr ? 0 : ls->lastStandHealPercent;
+    const std::string account = UniqueItemRules::accountKey(a);
+    if (heal > 0 && static_cast<double>(a.hp) < static_cast<double>(a.maxHp) * fraction &&
+        procs.lastStandReady(account, now)) {
+      procs.armLastStand(a.id, account, now, ls->lastStandBuffSeconds > 0 ? ls->lastStandBuffSeconds : 4.0,
+                         ls->lastStandCooldownSeconds > 0 ? ls->lastStandCooldownSeconds : 60.0);
+      a.hp = std::min(a.maxHp, saturatingAdd(a.hp, std::max<std::int64_t>(
+                                                       1, nearestInt(static_cast<double>(a.maxHp) * heal / 100.0))));
+      ActorHealedEvent healed;
+      healed.actorId = a.id;
+      healed.hp = a.hp;
+      healed.maxHp = a.maxHp;
+      healed.mana = a.mana;
+      healed.maxMana = a.maxMana;
+      healed.sourceActorId = a.id;
+      world.pendingUniqueProcEvents.emplace_back(std::move(healed));
+    }
+  }
   const std::int64_t dealt = saturatingAdd(saturatingAdd(manaPaid, hpLost), absorbed);
 
   const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != a.id &&
@@ -182,15 +235,21 @@ namespace quill::sim {
 // The attacker's position is for the hunter class's situational defence,
 // which reads the distance to the attacker; it joins with the skill rules.
 std::int64_t mitigateIncomingOnHeadlessActor(std::int64_t damage, DamageElement element, const HeadlessActor& actor,
-                                             [[maybe_unused]] double sourceX, [[maybe_unused]] double sourceY,
-                                             std::int64_t armorPenetration) {
+                                             double sourceX, double sourceY, std::int64_t armorPenetration) {
   if (damage < 1) return 0;
+  const double distance = static_cast<double>(ActorVitals::chebTilesBetween(sourceX, sourceY, actor.x, actor.y));
+  const auto defense = HunterClassRules::incomingDefense(static_cast<double>(actor.hp), actor.hunterClassId,
+                                                         static_cast<double>(actor.maxHp), actor.skillPoints, distance,
+                                                         actor.physicalDefensePercent);
   damage = CombatMath::applyIncomingDamage(damage, element, resistanceLookup(actor.resistances),
                                            {.armor = actor.armor,
                                             .armorPenetration = armorPenetration,
                                             .flatElementalResistance = actor.elementalArmor,
-                                            .physicalResistancePercent = actor.physicalDefensePercent});
-  return CombatMath::applyDefenderDamageReduction(damage, {});
+                                            .physicalResistancePercent = defense.physicalResistancePercent});
+  damage = CombatMath::applyDefenderDamageReduction(
+      damage, {.classDamageReductionPercent = defense.distanceDamageNegationPercent,
+               .warriorPassiveReductionPercent = defense.valorDamageReductionPercent});
+  return UniqueItemRules::scaleDamageReceivedForActor(damage, actor);
 }
 
 }  // namespace quill::sim

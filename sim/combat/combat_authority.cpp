@@ -10,10 +10,13 @@
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/target_authority.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -177,11 +180,49 @@ std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, Head
   return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
 }
 
-double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor&) {
-  // The attack-speed bonuses of skills and unique items raise the rate; with
-  // none the rate is the base 20 swings a minute.
-  const std::int64_t rate = CombatMath::meleeAttackSpeedPerMinute(0);
+double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& record) {
+  const auto loadout = loadoutFor(record);
+  const double bonus =
+      std::min(loadout->axeRageBonusPercent(static_cast<double>(record.hp), static_cast<double>(record.maxHp)) +
+                   UniqueItemRules::attackSpeedPercentForActor(record),
+               300.0);
+  const std::int64_t rate = CombatMath::meleeAttackSpeedPerMinute(loadout->passiveAttackSpeedBonusPercent() + bonus);
   return rate > 0 ? 60.0 / static_cast<double>(rate) : 3.0;
+}
+
+double CombatAuthority::_passiveNegateChance(const HeadlessActor& record) {
+  return std::clamp(loadoutFor(record)->passiveNegateDamageChancePercent(), 0.0, 100.0);
+}
+
+// The attacker's own outgoing scaling from gear: the unique damage-dealt
+// percent, and for a paid spell the unique spell damage percent.
+std::int64_t CombatAuthority::_scaleOutgoingForRecord(std::int64_t damage, const HeadlessActor& record,
+                                                      bool fromPaidSpell) {
+  damage = UniqueItemRules::scaleDamageDealtForActor(damage, record);
+  if (fromPaidSpell) {
+    const double p = UniqueItemRules::spellDamagePercentForActor(record);
+    if (p != 0 && damage >= 1) {
+      damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (1.0 + p / 100.0)));
+    }
+  }
+  return damage;
+}
+
+std::vector<SimEvent> CombatAuthority::_killHeal(HeadlessDungeonState& world, HeadlessActor& record) {
+  const double p = UniqueItemRules::killHealPercentForActor(record);
+  if (!(p > 0) || record.hp <= 0 || record.hp >= record.maxHp) return {};
+  const std::int64_t before = record.hp;
+  ActorVitals::healActor(world, record.id,
+                         std::max<std::int64_t>(1, nearestInt(static_cast<double>(record.maxHp) * p / 100.0)));
+  if (record.hp == before) return {};
+  ActorHealedEvent e;
+  e.actorId = record.id;
+  e.hp = record.hp;
+  e.maxHp = record.maxHp;
+  e.mana = record.mana;
+  e.maxMana = record.maxMana;
+  e.sourceActorId = record.id;
+  return {SimEvent(std::move(e))};
 }
 
 std::vector<SimEvent> CombatAuthority::_pvpFightStatusEvents(const std::string& attackerId, HeadlessDungeonState* world,
@@ -254,6 +295,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (damage <= 0) return {};
   std::vector<SimEvent> started;
   damage = _applyShadowStepOutgoing(damage, ar, started);
+  if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
 
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
   if (tr != nullptr) {
@@ -277,6 +319,22 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     return out;
   };
 
+  if (tr != nullptr) {
+    const double chance = _passiveNegateChance(*tr);
+    if (chance > 0 && rng.nextDouble() * 100.0 < chance) {
+      std::vector<SimEvent> negated = spent();
+      ActorDamagedEvent none;
+      none.actorId = r.targetActorId;
+      none.hp = t->hp.value_or(0);
+      none.maxHp = t->maxHp.value_or(1);
+      none.sourceActorId = r.actorId;
+      none.element = std::string(damageElementName(element));
+      none.spellId = r.spellId;
+      negated.emplace_back(std::move(none));
+      appendAll(negated, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
+      return negated;
+    }
+  }
   damage = std::max<std::int64_t>(damage, 1);
   const bool frozenBefore = tr != nullptr && tr->isFrozen();
   const auto hit = ports.applyActorHit(r.targetActorId, damage, {.sourceActorId = r.actorId});
@@ -318,6 +376,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   damaged.denyDeathProc = shown.denyDeathProc;
   damaged.spellId = r.spellId;
   events.emplace_back(std::move(damaged));
+  if (world != nullptr && dealt >= 1) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
+  if (world != nullptr && tr != nullptr && shown.hpDamage > 0) {
+    appendAll(events, ThornsReflect::fromActorVictim(shown.hpDamage, *tr, *world, r.actorId, std::nullopt));
+  }
+  if (world != nullptr && ar != nullptr && basic && dealt >= 1 && (tr == nullptr || tr->hp <= 0)) {
+    appendAll(events, _killHeal(*world, *ar));
+  }
   appendAll(events, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
   return events;
 }
@@ -375,6 +440,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   if (damage <= 0) return {};
   std::vector<SimEvent> events;
   damage = _applyShadowStepOutgoing(damage, ar, events);
+  if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
 
   const bool frozenBefore = ports.isMonsterFrozen(r.entityId);
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
@@ -414,8 +480,10 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   damaged.sourceActorId = r.actorId;
   events.emplace_back(std::move(damaged));
   events.emplace_back(monsterSnapshotEvent(shown));
+  if (world != nullptr) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
   if (killed) {
     events.emplace_back(EntityKilledEvent{r.entityId, r.actorId, shown.experienceReward, shown.spriteId});
+    if (world != nullptr && ar != nullptr && basic) appendAll(events, _killHeal(*world, *ar));
   }
   return events;
 }

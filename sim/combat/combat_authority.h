@@ -60,6 +60,12 @@ class CombatAuthority {
   // Seconds between two basic attacks: 60 / swings a minute, 3 when the
   // rate is 0 or less.
   [[nodiscard]] static double _meleeSwingIntervalSeconds(const HeadlessActor& record);
+  // The target's skill chance to negate a hit whole, 0..100.
+  [[nodiscard]] static double _passiveNegateChance(const HeadlessActor& record);
+  [[nodiscard]] static std::int64_t _scaleOutgoingForRecord(std::int64_t damage, const HeadlessActor& record,
+                                                            bool fromPaidSpell);
+  // The unique kill heal of a basic hit that killed its target.
+  [[nodiscard]] static std::vector<SimEvent> _killHeal(HeadlessDungeonState& world, HeadlessActor& record);
   [[nodiscard]] static std::vector<SimEvent> _pvpFightStatusEvents(const std::string& attackerId,
                                                                    HeadlessDungeonState* world,
                                                                    const std::string& targetId);

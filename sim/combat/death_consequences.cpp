@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "imports/item_balance.h"
+#include "sim/combat/combat_math.h"
 #include "sim/core/numbers.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -75,9 +77,8 @@ std::int64_t DeathConsequencesAuthority::xpLossForExperience(const HeadlessDunge
   return loss;
 }
 
-std::int64_t DeathConsequencesAuthority::deathXpLossReductionFor(const HeadlessActor&) {
-  // The soul-anchor strength of the equipped unique abilities; none yet.
-  return 0;
+std::int64_t DeathConsequencesAuthority::deathXpLossReductionFor(const HeadlessActor& actor) {
+  return nearestInt(UniqueItemRules::soulAnchorStrengthForActor(actor));
 }
 
 std::int64_t DeathConsequencesAuthority::maxDeathLevelsLostFor(const HeadlessActor& actor) {

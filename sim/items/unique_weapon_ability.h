@@ -85,6 +85,17 @@ namespace quill::sim {
   X(regenCutSeconds) \
   X(maxHpPercent) \
   X(maxManaPercent) \
+  X(unbreakableSeconds) \
+  X(soulAnchorPercent) \
+  X(deathWardLevels) \
+  X(leechSigilDrainPercent) \
+  X(leechSigilShieldPercent) \
+  X(manaGuardPercent) \
+  X(wellPercent) \
+  X(hpRegenSpeedPercent) \
+  X(manaRegenSpeedPercent) \
+  X(damageToManaBonusPercent) \
+  X(movementSpeedPercent) \
 
 struct UniqueWeaponAbility {
   std::string element = "physical";

@@ -16,6 +16,7 @@
 #include "imports/coop_world_content.h"
 #include "imports/headless_floors.h"
 #include "sim/combat/combat_sheet_snapshot.h"
+#include "sim/combat/unique_proc_state.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/items/boss_chest_records.h"
@@ -113,6 +114,7 @@ class HeadlessDungeonState {
   // read it when the monster dies).
   IndexedOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   IndexedOrderedMap<std::int64_t, OrderedMap<std::string, std::int64_t>> monsterHitDamage;
+  UniqueAccessoryProcState uniqueAccessoryProcs;
   IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;
 
   // ---- Spell overlays by tile.

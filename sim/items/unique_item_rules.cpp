@@ -1,0 +1,216 @@
+#include "sim/items/unique_item_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "sim/items/item_bindings.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_tree.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::sim {
+namespace {
+
+using Catalog = std::unordered_map<std::int64_t, std::shared_ptr<const UniqueWeaponAbility>>;
+
+Catalog& catalog() {
+  static Catalog c;
+  return c;
+}
+
+double number(const nlohmann::ordered_json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return 0;
+  if (!it->is_number()) throw std::invalid_argument(std::string("unique ability \"") + key + "\" must be a number");
+  const double v = it->get<double>();
+  return std::isfinite(v) ? v : 0;
+}
+
+constexpr std::int64_t kAbilitySlots[] = {1, 3, 4, 5, 0};
+constexpr std::int64_t kArmourSlots[] = {2, 8, 9, 10};
+
+void addEntry(AbilityList& out, const HeadlessInventoryEntry& entry) {
+  if (entry.craft && !entry.craft->passives.empty()) {
+    for (const std::int64_t passive : entry.craft->passives) {
+      if (auto a = UniqueAbilityCatalog::abilityFor(passive)) out.push_back(std::move(a));
+    }
+    return;
+  }
+  if (auto a = UniqueAbilityCatalog::abilityFor(entry.itemClassId)) out.push_back(std::move(a));
+}
+
+}  // namespace
+
+std::shared_ptr<const UniqueWeaponAbility> UniqueAbilityCatalog::abilityFor(std::int64_t itemClassId) {
+  const auto it = catalog().find(itemClassId);
+  return it == catalog().end() ? nullptr : it->second;
+}
+
+void UniqueAbilityCatalog::registerAbility(std::int64_t itemClassId, UniqueWeaponAbility ability) {
+  catalog().insert_or_assign(itemClassId, std::make_shared<const UniqueWeaponAbility>(std::move(ability)));
+}
+
+void UniqueAbilityCatalog::loadFromDecoded(const nlohmann::ordered_json& document) {
+  if (!document.is_object()) return;
+  const auto list = document.find("abilities");
+  if (list == document.end() || !list->is_array()) return;
+  for (const auto& row : *list) {
+    if (!row.is_object() || !row.contains("itemClassId") || !row["itemClassId"].is_number_integer()) continue;
+    UniqueWeaponAbility a;
+#define QUILL_READ(name) a.name = number(row, #name);
+    QUILL_UNIQUE_ABILITY_NUMBERS(QUILL_READ)
+#undef QUILL_READ
+    if (row.contains("label") && row["label"].is_string()) a.label = row["label"].get<std::string>();
+    if (row.contains("element") && row["element"].is_string()) a.element = row["element"].get<std::string>();
+    if (row.contains("groundSlamBonusElement") && row["groundSlamBonusElement"].is_string()) {
+      a.groundSlamBonusElement = row["groundSlamBonusElement"].get<std::string>();
+    }
+    if (row.contains("soulbind") && row["soulbind"].is_boolean()) a.soulbind = row["soulbind"].get<bool>();
+    registerAbility(row["itemClassId"].get<std::int64_t>(), std::move(a));
+  }
+}
+
+void UniqueAbilityCatalog::clear() {
+  catalog().clear();
+}
+
+std::string UniqueItemRules::accountKey(const HeadlessActor& actor) {
+  return bindingAccountKey(actor);
+}
+
+AbilityList UniqueItemRules::equippedAbilities(const HeadlessActor& actor, bool includeSkills) {
+  AbilityList out;
+  if (includeSkills) {
+    if (const auto loadout = SkillTrees::loadout(actor.hunterClassId, actor.skillPoints)) {
+      for (const auto& a : loadout->abilities()) {
+        if (a) out.push_back(a);
+      }
+    }
+  }
+  for (const std::int64_t slot : kAbilitySlots) {
+    const auto it = actor.equipment.find(slot);
+    if (it != actor.equipment.end()) addEntry(out, it->second);
+  }
+  // Armour carries abilities only through the rites crafted into it.
+  for (const std::int64_t slot : kArmourSlots) {
+    const auto it = actor.equipment.find(slot);
+    if (it == actor.equipment.end() || !it->second.craft) continue;
+    for (const std::int64_t passive : it->second.craft->passives) {
+      if (auto a = UniqueAbilityCatalog::abilityFor(passive)) out.push_back(std::move(a));
+    }
+  }
+  return out;
+}
+
+double UniqueItemRules::inForce(const HeadlessActor& actor, PassiveFamily family) {
+  // Actors without gear or skills are the common case on the hot path.
+  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
+  return PassiveFamilies::inForce(equippedAbilities(actor), family);
+}
+
+const UniqueWeaponAbility* UniqueItemRules::bestAbilityForActor(const HeadlessActor& actor, PassiveFamily family) {
+  if (actor.equipment.empty() && !actor.hunterClassId) return nullptr;
+  // The abilities are shared records that outlive the list.
+  const AbilityList list = equippedAbilities(actor);
+  const UniqueWeaponAbility* best = PassiveFamilies::strongestAbility(list, family);
+  for (const auto& a : list) {
+    if (a.get() == best) return a.get();
+  }
+  return nullptr;
+}
+
+double UniqueItemRules::crowdControlReductionPercentForActor(const HeadlessActor& actor) {
+  return std::clamp(inForce(actor, PassiveFamily::crowdControlReduction), 0.0, 75.0);
+}
+
+double UniqueItemRules::crowdControlProtectionBonusSecondsForActor(const HeadlessActor& actor) {
+  return std::max(0.0, inForce(actor, PassiveFamily::unbreakable));
+}
+
+double UniqueItemRules::reduceCrowdControlSeconds(double seconds, double percent) noexcept {
+  if (!(seconds > 0) || !(percent > 0)) return seconds;
+  return seconds * (100.0 - std::clamp(percent, 0.0, 75.0)) / 100.0;
+}
+
+double UniqueItemRules::damageDealtPercentForActor(const HeadlessActor& actor) {
+  return inForce(actor, PassiveFamily::damageDealt);
+}
+
+double UniqueItemRules::damageReceivedPercentForActor(const HeadlessActor& actor) {
+  // The reduction family holds the negated damage taken.
+  return -inForce(actor, PassiveFamily::damageReduction);
+}
+
+std::int64_t UniqueItemRules::scaleDamageDealtForActor(std::int64_t damage, const HeadlessActor& actor) {
+  const double p = damageDealtPercentForActor(actor);
+  if (damage < 1 || p == 0) return damage;
+  const double scaled = std::round(static_cast<double>(damage) * (1.0 + p / 100.0));
+  return std::max<std::int64_t>(
+      1, scaled >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(scaled));
+}
+
+std::int64_t UniqueItemRules::scaleDamageReceivedForActor(std::int64_t damage, const HeadlessActor& actor) {
+  const double p = damageReceivedPercentForActor(actor);
+  if (damage < 1 || p == 0) return damage;
+  const double scaled = std::round(static_cast<double>(damage) * (1.0 + p / 100.0));
+  return std::max<std::int64_t>(
+      1, scaled >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(scaled));
+}
+
+double UniqueItemRules::spellDamagePercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::spellDamage);
+}
+double UniqueItemRules::lifeStealPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::lifeSteal);
+}
+double UniqueItemRules::manaDrainPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::manaDrain);
+}
+double UniqueItemRules::thornsPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::thorns);
+}
+double UniqueItemRules::attackSpeedPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::attackSpeed);
+}
+double UniqueItemRules::killHealPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::killHeal);
+}
+double UniqueItemRules::movementSpeedPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::movementSpeed);
+}
+double UniqueItemRules::maxHpPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::maxHp);
+}
+double UniqueItemRules::maxManaPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::maxMana);
+}
+double UniqueItemRules::healingReceivedPercentForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::healingReceived);
+}
+
+double UniqueItemRules::damageToManaBonusPercentForActor(const HeadlessActor& actor) {
+  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
+  double best = 0;
+  for (const auto& a : equippedAbilities(actor)) best = std::max(best, a->damageToManaBonusPercent);
+  return best;
+}
+
+double UniqueItemRules::soulAnchorStrengthForActor(const HeadlessActor& a) {
+  return inForce(a, PassiveFamily::soulAnchor);
+}
+
+std::int64_t UniqueItemRules::deathLevelCapForActor(const HeadlessActor& actor) {
+  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
+  std::int64_t cap = 0;
+  for (const auto& a : equippedAbilities(actor)) {
+    if (!(a->deathWardLevels >= 1)) continue;
+    const auto levels = static_cast<std::int64_t>(a->deathWardLevels);
+    if (cap == 0 || levels < cap) cap = levels;
+  }
+  return cap;
+}
+
+}  // namespace quill::sim

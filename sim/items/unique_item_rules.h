@@ -1,0 +1,61 @@
+#pragma once
+// Unique items: which ability each unique item class grants, the abilities
+// in force for an actor (its skill keystones, its weapons, rings, necklace
+// and the rites on crafted gear, in that fixed order), and the per-family
+// accessors the combat, movement and healing rules ask.
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "sim/items/passive_families.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+
+class UniqueAbilityCatalog {
+ public:
+  // The ability of a unique item class or a rite id, or none.
+  [[nodiscard]] static std::shared_ptr<const UniqueWeaponAbility> abilityFor(std::int64_t itemClassId);
+  static void registerAbility(std::int64_t itemClassId, UniqueWeaponAbility ability);
+  // {"abilities": [{"itemClassId": n, "label": ..., "<field>": number, ...}]}; unknown keys are
+  // ignored, a number field of another type throws std::invalid_argument naming the field.
+  static void loadFromDecoded(const nlohmann::ordered_json& document);
+  static void clear();
+};
+
+class UniqueItemRules {
+ public:
+  [[nodiscard]] static std::string accountKey(const HeadlessActor& actor);
+  [[nodiscard]] static AbilityList equippedAbilities(const HeadlessActor& actor, bool includeSkills = true);
+  [[nodiscard]] static double inForce(const HeadlessActor& actor, PassiveFamily family);
+  [[nodiscard]] static const UniqueWeaponAbility* bestAbilityForActor(const HeadlessActor& actor, PassiveFamily family);
+
+  [[nodiscard]] static double crowdControlReductionPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double crowdControlProtectionBonusSecondsForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double reduceCrowdControlSeconds(double seconds, double percent) noexcept;
+  [[nodiscard]] static double damageDealtPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double damageReceivedPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t scaleDamageDealtForActor(std::int64_t damage, const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t scaleDamageReceivedForActor(std::int64_t damage, const HeadlessActor& actor);
+  [[nodiscard]] static double spellDamagePercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double lifeStealPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double manaDrainPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double thornsPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double attackSpeedPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double killHealPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double movementSpeedPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double maxHpPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double maxManaPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double healingReceivedPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double damageToManaBonusPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double soulAnchorStrengthForActor(const HeadlessActor& actor);
+  // The smallest positive cap on levels lost at death among the abilities in
+  // force, 0 when none has one.
+  [[nodiscard]] static std::int64_t deathLevelCapForActor(const HeadlessActor& actor);
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/combat/actor_status.h"
+#include "sim/combat/actor_vitals.h"
+#include "sim/combat/death_consequences.h"
+#include "sim/combat/on_hit_effects.h"
+#include "sim/items/passive_families.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/protocol/messages_combat.h"
+#include "world/world_fixture.h"
+
+namespace quill::sim::testing {
+namespace {
+
+std::shared_ptr<const UniqueWeaponAbility> ability(void (*set)(UniqueWeaponAbility&)) {
+  UniqueWeaponAbility a;
+  set(a);
+  return std::make_shared<const UniqueWeaponAbility>(a);
+}
+
+TEST(PassiveFamilies, StackingToTheCapExclusiveAndDrawbacks) {
+  const AbilityList resist = {ability([](UniqueWeaponAbility& a) { a.elementalResistancePercent = 20; }),
+                              ability([](UniqueWeaponAbility& a) { a.elementalResistancePercent = 15; })};
+  EXPECT_DOUBLE_EQ(PassiveFamilies::inForce(resist, PassiveFamily::elementalResistance), 30);
+  const AbilityList momentum = {ability([](UniqueWeaponAbility& a) { a.momentumDamagePercentPerStack = 8; }),
+                                ability([](UniqueWeaponAbility& a) { a.momentumDamagePercentPerStack = 7; })};
+  EXPECT_DOUBLE_EQ(PassiveFamilies::inForce(momentum, PassiveFamily::momentum), 8);
+  const AbilityList damage = {ability([](UniqueWeaponAbility& a) { a.damageDealtPercent = 40; }),
+                              ability([](UniqueWeaponAbility& a) { a.damageDealtPercent = 35; })};
+  EXPECT_DOUBLE_EQ(PassiveFamilies::inForce(damage, PassiveFamily::damageDealt), 75);
+  const AbilityList drawback = {ability([](UniqueWeaponAbility& a) { a.momentumDamagePercentPerStack = 8; }),
+                                ability([](UniqueWeaponAbility& a) { a.momentumDamagePercentPerStack = -3; })};
+  EXPECT_DOUBLE_EQ(PassiveFamilies::inForce(drawback, PassiveFamily::momentum), 5);
+  EXPECT_TRUE(PassiveFamilies::familiesOf(*drawback[1]).empty());
+}
+
+TEST(PassiveFamilies, FormulaStrengths) {
+  const auto clap = ability([](UniqueWeaponAbility& a) {
+    a.thunderclapDamagePercent = 50;
+    a.thunderclapChainTargets = 2;
+    a.thunderclapEveryHits = 4;
+  });
+  EXPECT_DOUBLE_EQ(PassiveFamilies::strength(*clap, PassiveFamily::thunderclap), 37.5);
+  const auto fast = ability([](UniqueWeaponAbility& a) {
+    a.rebirthCooldownSeconds = 240;
+    a.rebirthHealPercent = 10;
+  });
+  const auto slow = ability([](UniqueWeaponAbility& a) {
+    a.rebirthCooldownSeconds = 360;
+    a.rebirthHealPercent = 100;
+  });
+  EXPECT_GT(PassiveFamilies::strength(*fast, PassiveFamily::rebirth),
+            PassiveFamilies::strength(*slow, PassiveFamily::rebirth));
+  const auto none = ability([](UniqueWeaponAbility&) {});
+  EXPECT_FALSE(PassiveFamilies::isExclusive(*none));
+  EXPECT_FALSE(RiteCategories::ofAbility(*none));
+  EXPECT_FALSE(PassiveFamilies::stackingNote(*none));
+  const auto cleave = ability([](UniqueWeaponAbility& a) { a.cleaveDamagePercent = 30; });
+  EXPECT_TRUE(PassiveFamilies::isExclusive(*cleave));
+  EXPECT_EQ(PassiveFamilies::tagged("Cleave", *cleave), "Cleave (exclusive)");
+  EXPECT_EQ(PassiveFamilies::stackingNote(*cleave), "Does not stack: only the strongest equipped Cleave counts");
+  EXPECT_EQ(PassiveFamilies::requirementNote(*cleave), "Cleave works with melee weapons only");
+  EXPECT_EQ(RiteCategories::ofAbility(*cleave), RiteCategory::offensive);
+}
+
+struct UniqueWorld {
+  TestWorld t;
+  UniqueWorld() { t.addFloor(1, {"########", "#......#", "#......#", "########"}); }
+  ~UniqueWorld() { UniqueAbilityCatalog::clear(); }
+  HeadlessActor& wearing(const std::string& id, std::int64_t x, std::int64_t itemClassId, std::int64_t slot = 4) {
+    HeadlessActor& a = t.addActor(id, 1, x, 1, {.accountId = std::string("acct")});
+    a.equipment[slot] = HeadlessInventoryEntry{.itemClassId = itemClassId};
+    return a;
+  }
+};
+
+TEST(UniqueItems, CatalogFromJsonAndEquippedAbilities) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::loadFromDecoded(nlohmann::ordered_json::parse(
+      R"({"abilities": [{"itemClassId": 7001, "label": "Ring of Thorns", "thornsPercent": 80},
+                        {"itemClassId": 7002, "crowdControlReductionPercent": 90}, {"label": "no id"}]})"));
+  HeadlessActor& a = w.wearing("a", 2, 7001);
+  a.equipment[5] = HeadlessInventoryEntry{.itemClassId = 7002};
+  EXPECT_EQ(UniqueItemRules::equippedAbilities(a).size(), 2u);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::thornsPercentForActor(a), 80);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::crowdControlReductionPercentForActor(a), 75);
+  EXPECT_THROW(UniqueAbilityCatalog::loadFromDecoded(
+                   nlohmann::ordered_json::parse(R"({"abilities": [{"itemClassId": 1, "thornsPercent": "x"}]})")),
+               std::invalid_argument);
+}
+
+TEST(UniqueItems, CrowdControlReductionShortensEffectsAtMostByThreeQuarters) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7002, [] {
+    UniqueWeaponAbility a;
+    a.crowdControlReductionPercent = 90;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7002);
+  EXPECT_DOUBLE_EQ(ActorStatus::applySnare(a, 4), 1);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::reduceCrowdControlSeconds(4, 90), 1);
+}
+
+TEST(UniqueItems, ThornsReflectToPlayersAtMostFortyFivePercentAndNeverKill) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7001, [] {
+    UniqueWeaponAbility a;
+    a.thornsPercent = 80;
+    return a;
+  }());
+  HeadlessActor& victim = w.wearing("v", 2, 7001);
+  HeadlessActor& attacker = w.t.addActor("k", 1, 3, 1);
+  const auto events = ThornsReflect::fromActorVictim(100, victim, *w.t.world, std::string("k"), std::nullopt);
+  ASSERT_EQ(events.size(), 1u);
+  // 45 of the 100 lost, softened for PvP to 30.
+  EXPECT_EQ(events[0].as<ActorDamagedEvent>()->damageDealt, 30);
+  EXPECT_EQ(attacker.hp, 70);
+  attacker.hp = 5;
+  (void)ThornsReflect::fromActorVictim(1000, victim, *w.t.world, std::string("k"), std::nullopt);
+  EXPECT_EQ(attacker.hp, 1);
+  EXPECT_EQ(ThornsMath::label(0, 80), "80% (PvP 45%)");
+  EXPECT_EQ(ThornsMath::label(10, 5), "15%");
+}
+
+TEST(UniqueItems, LifeStealIsCappedAtHalfTheDamage) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7003, [] {
+    UniqueWeaponAbility a;
+    a.lifeStealPercent = 70;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7003);
+  a.hp = 10;
+  const auto events = applyOnHitResourceRestore("a", 40, *w.t.world);
+  EXPECT_EQ(a.hp, 30);
+  EXPECT_EQ(events.size(), 1u);
+  a.hp = a.maxHp;
+  EXPECT_TRUE(applyOnHitResourceRestore("a", 40, *w.t.world).empty());
+}
+
+TEST(UniqueItems, RebirthSavesOncePerAccountCooldown) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7004, [] {
+    UniqueWeaponAbility a;
+    a.rebirthCooldownSeconds = 300;
+    a.rebirthHealPercent = 25;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7004, 0);
+  const auto saved = ActorVitals::applyActorHit(*w.t.world, "a", 500);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->denyDeathProc);
+  EXPECT_EQ(a.hp, 25);
+  EXPECT_DOUBLE_EQ(a.denyDeathGraceSeconds, 2.0);
+  // Another character of the same account shares the cooldown.
+  HeadlessActor& b = w.wearing("b", 3, 7004, 0);
+  a.denyDeathGraceSeconds = 0;
+  (void)ActorVitals::applyActorHit(*w.t.world, "b", 500);
+  EXPECT_EQ(b.hp, 0);
+}
+
+TEST(UniqueItems, LastStandHealsASurvivorBelowItsThreshold) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7005, [] {
+    UniqueWeaponAbility a;
+    a.lastStandHealPercent = 20;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7005);
+  (void)ActorVitals::applyActorHit(*w.t.world, "a", 80);
+  EXPECT_EQ(a.hp, 40);  // 20 left, below 30 %, healed by 20 % of 100
+  EXPECT_EQ(w.t.world->takePendingUniqueProcEvents().size(), 1u);
+  (void)ActorVitals::applyActorHit(*w.t.world, "a", 25);
+  EXPECT_EQ(a.hp, 15);  // inside the cooldown: no second heal
+}
+
+TEST(UniqueItems, SoulAnchorAndDeathWardReduceTheDeathLoss) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7006, [] {
+    UniqueWeaponAbility a;
+    a.soulAnchorPercent = 3;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7006, 0);
+  EXPECT_EQ(DeathConsequencesAuthority::deathXpLossReductionFor(a), 3);
+  EXPECT_EQ(DeathConsequencesAuthority::xpLossForExperience(*w.t.world, 10'000,
+                                                            DeathConsequencesAuthority::deathXpLossReductionFor(a), 0),
+            100);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
