@@ -5,7 +5,11 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/core/numbers.h"
+#include "sim/items/inventory_snapshots.h"
+#include "sim/items/item_bindings.h"
+#include "sim/items/loot_rolls.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -119,15 +123,40 @@ std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(Headles
       }
     }
   }
+  const std::int64_t tileX = actor.tileX();
+  const std::int64_t tileY = actor.tileY();
   const std::int64_t drop = goldDropForPurse(actor.gold);
   if (drop >= 1) {
     const std::int64_t before = actor.gold;
     actor.gold = saturatingSub(actor.gold, drop);
     events.emplace_back(GoldDroppedOnDeathEvent{actor.id, before, actor.gold, drop});
+    for (const CurrencyDrop& pile : decomposeGoldValue(drop)) {
+      for (SimEvent& e : world.spawnGroundCurrencyPile(pile.metal, pile.coins, actor.floorId, tileX, tileY)) {
+        events.push_back(std::move(e));
+      }
+    }
   }
-  // The backpack and the hostile equipment drop go onto the ground through
-  // the ground-loot registry; until the world has one they stay with the
-  // actor, so a death never makes items vanish.
+  if (!actor.isAdmin) {
+    const auto kept = [](const HeadlessInventoryEntry& e) {
+      const ItemBalanceEntry* def = ItemBalanceData::entryFor(e.itemClassId);
+      // A bound item never goes onto the ground: it stays with its owner.
+      return (def != nullptr && def->keepOnDeath) || !canDropEntry(e);
+    };
+    if (std::any_of(actor.inventory.begin(), actor.inventory.end(), [&](const auto& e) { return !kept(e); })) {
+      std::vector<HeadlessInventoryEntry> bag;
+      bag.swap(actor.inventory);
+      for (HeadlessInventoryEntry& entry : bag) {
+        if (kept(entry)) {
+          actor.inventory.push_back(std::move(entry));
+        } else if (entry.itemClassId > 0 && entry.count > 0) {
+          for (SimEvent& e : world.spawnGroundLootFromStack(actor.floorId, tileX, tileY, entry)) {
+            events.push_back(std::move(e));
+          }
+        }
+      }
+      events.push_back(equipmentChangedEventFor(actor.id, actor));
+    }
+  }
   return events;
 }
 

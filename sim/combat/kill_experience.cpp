@@ -63,6 +63,7 @@ std::vector<SimEvent> KillExperience::grantForKill(HeadlessDungeonState& world, 
   const HeadlessMonsterSnapshot* m = world.monster(kill.entityId);
   if (m != nullptr && m->isFriendly()) return {};
   std::vector<SimEvent> events;
+
   for (const auto& [actorId, share] : splitKillExperience(credit, kill.actorId, kill.baseExperience)) {
     const HeadlessActor* a = world.actorState(actorId);
     if (a == nullptr || share <= 0) continue;

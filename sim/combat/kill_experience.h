@@ -21,7 +21,7 @@ class KillExperience {
   // largest damage dealer, the first of them on a tie).
   [[nodiscard]] static std::vector<std::pair<std::string, std::int64_t>> splitKillExperience(
       const MonsterHitLedger& credit, const std::string& killerId, std::int64_t baseExperience);
-  // The experience granted for one kill, with its events.
+  // The experience of one kill, with its events; the credit is taken once.
   [[nodiscard]] static std::vector<SimEvent> grantForKill(HeadlessDungeonState& world, const EntityKilledEvent& kill);
   // A base turned into what is granted: times the actor's multiplier, raised
   // by the world's experience bonus percent.

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "imports/item_balance.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/messages_status.h"
@@ -321,6 +322,42 @@ TEST(CombatPorts, WorldPortsFreezeDamageAndLedger) {
   EXPECT_EQ(*ledger.get("a"), 10);
   EXPECT_TRUE(ports.takeMonsterHitDamage(id).empty());
   EXPECT_EQ(ports.defaultCombatSheet("nobody").totalDamage, 6);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+TEST(DeathCosts, PurseAndBackpackGoOntoTheGroundExceptWhatIsKept) {
+  ItemBalanceEntry keep;
+  keep.id = 93001;
+  keep.kind = ItemKind::generic;
+  keep.keepOnDeath = true;
+  ItemBalanceData::storeProvisional(keep);
+  ItemBalanceEntry loose;
+  loose.id = 93002;
+  loose.kind = ItemKind::generic;
+  ItemBalanceData::storeProvisional(loose);
+  TestWorld t;
+  t.addFloor(1, kField);
+  HeadlessActor& a = t.addActor("a", 1, 2, 1, {.gold = 1000});
+  a.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 93001, .count = 1});
+  a.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 93002, .count = 4});
+  ASSERT_TRUE(ActorVitals::applyActorHit(*t.world, "a", 1000));
+  EXPECT_EQ(a.gold, 900);
+  ASSERT_EQ(a.inventory.size(), 1u);
+  EXPECT_EQ(a.inventory[0].itemClassId, 93001);
+  std::int64_t groundGold = 0;
+  bool looseOnGround = false;
+  for (const GroundLootSnapshot* s : t.world->lootOnFloor(1)) {
+    groundGold += s->isCurrency ? s->gold : 0;
+    looseOnGround = looseOnGround || (s->itemClassId == 93002 && s->count == 4);
+  }
+  EXPECT_EQ(groundGold, 100);
+  EXPECT_TRUE(looseOnGround);
+  ItemBalanceData::clear();
 }
 
 }  // namespace
