@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QSet>
 #include <cmath>
 #include <deque>
@@ -245,6 +246,48 @@ TEST(WelcomeBackground, ClockGateDecodeWidthAndGlow) {
   EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(0).blur, 10);
   EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(1).opacity, 0.7);
   EXPECT_DOUBLE_EQ(QuillmoorTitle::glowShadowAt(1).blur, 24);
+}
+
+// The widget repaints only the moving box between cloud steps, so every pixel
+// that changes between two frames with the clouds at one offset must lie in it.
+TEST(TitleScenePainter, FramesDifferOnlyInsideTheMovingBounds) {
+  std::string error;
+  const auto assets = TitleSceneAssets::loadFromImages(dataFolder() + "/assets/images", &error);
+  ASSERT_NE(assets, nullptr) << error;
+  for (const QSize size : {QSize(1280, 720), QSize(640, 360), QSize(1920, 800)}) {
+    auto frame = [&](double t) {
+      QImage image(size, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::black);
+      QPainter p(&image);
+      TitleScenePainter::paintBackdrop(p, QSizeF(size), *assets, 30);
+      TitleScenePainter::paintMoving(p, QSizeF(size), *assets, t);
+      return image;
+    };
+    const QRect bounds = TitleScenePainter::movingBounds(QSizeF(size), *assets).toAlignedRect();
+    int changed = 0;
+    int outside = 0;
+    for (double t : {0.4, 1.7, 2.9}) {
+      const QImage a = frame(t);
+      const QImage b = frame(t + 0.9);
+      for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+          if (a.pixel(x, y) == b.pixel(x, y)) continue;
+          ++changed;
+          if (!bounds.contains(x, y)) ++outside;
+        }
+      }
+    }
+    EXPECT_GT(changed, 0) << size.width();
+    EXPECT_EQ(outside, 0) << size.width();
+    // And the split draws what the whole scene draws.
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::black);
+    {
+      QPainter p(&whole);
+      TitleScenePainter::paint(p, QSizeF(size), *assets, 30.0 / 7);
+    }
+    EXPECT_EQ(whole, frame(30.0 / 7)) << size.width();
+  }
 }
 
 TEST(WelcomeBackground, AnimationsOffStandsStillAndFailedLayersShowTheStill) {

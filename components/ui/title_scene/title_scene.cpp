@@ -172,27 +172,66 @@ void TitleSceneAssets::forgetForTests() {
   gAssets.reset();
 }
 
-void TitleScenePainter::paint(QPainter& p, QSizeF size, const TitleSceneAssets& assets, double t) {
+namespace {
+
+// Maps the design canvas onto the widget; false when there is nothing to draw.
+bool beginDesignSpace(QPainter& p, QSizeF size) {
   const ArtRect r = TitleSceneGeometry::artRectFor(size.width(), size.height());
-  if (r.empty()) return;
+  if (r.empty()) return false;
   p.save();
   p.setClipRect(QRectF(QPointF(0, 0), size));
   p.translate(r.left, r.top);
   p.scale(r.width / TitleSceneGeometry::kDesignWidth, r.width / TitleSceneGeometry::kDesignWidth);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   p.setRenderHint(QPainter::Antialiasing, true);
+  return true;
+}
 
+QRectF designToWidget(QSizeF size, const QRectF& design) {
+  const ArtRect r = TitleSceneGeometry::artRectFor(size.width(), size.height());
+  const double k = r.width / TitleSceneGeometry::kDesignWidth;
+  return QRectF(r.left + design.left() * k, r.top + design.top() * k, design.width() * k, design.height() * k);
+}
+
+}  // namespace
+
+void TitleScenePainter::paint(QPainter& p, QSizeF size, const TitleSceneAssets& assets, double t) {
+  paintBackdrop(p, size, assets, TitleSceneMotion::cloudShift(t));
+  paintMoving(p, size, assets, t);
+}
+
+void TitleScenePainter::paintBackdrop(QPainter& p, QSizeF size, const TitleSceneAssets& assets, double s) {
+  if (!beginDesignSpace(p, size)) return;
   p.drawImage(QPointF(0, 0), assets.sky);
-
-  const double s = TitleSceneMotion::cloudShift(t);
   p.save();
   p.setClipRect(QRectF(0, 0, 1280, 336), Qt::IntersectClip);
   p.drawImage(QPointF(-s, 0), assets.clouds);
   p.drawImage(QPointF(1280 - s, 0), assets.clouds);
   p.restore();
-
   p.drawImage(QPointF(0, 160), assets.ridge);
+  p.restore();
+}
 
+QRectF TitleScenePainter::cloudBand(QSizeF size) {
+  return designToWidget(size, QRectF(0, 0, 1280, 336));
+}
+
+QRectF TitleScenePainter::movingBounds(QSizeF size, const TitleSceneAssets& assets) {
+  // The dragon breathes by under 2 % about its foot; ten pixels cover it.
+  QRectF design = QRectF(QPointF(872, 268), QSizeF(assets.dragon.size())).adjusted(-10, -10, 10, 10);
+  design |= QRectF(QPointF(912, 420), QSizeF(assets.cinders.size()));
+  design |= QRectF(900, 420, 240, 280);  // where sparks rise and drift
+  for (const TitleTorch& torch : kTitleTorches) {
+    const double tallest = torch.height * 1.16;
+    const double glow = 1.7 * tallest;
+    design |= QRectF(torch.x - glow - torch.width, torch.y - tallest - glow, 2 * (glow + torch.width),
+                     tallest + 2 * glow);
+  }
+  return designToWidget(size, design.adjusted(-2, -2, 2, 2));
+}
+
+void TitleScenePainter::paintMoving(QPainter& p, QSizeF size, const TitleSceneAssets& assets, double t) {
+  if (!beginDesignSpace(p, size)) return;
   // The dragon breathes about the bottom centre of its box.
   const auto [sx, sy] = TitleSceneMotion::dragonScale(t);
   p.save();

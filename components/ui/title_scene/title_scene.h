@@ -107,7 +107,19 @@ struct TitleSceneAssets {
 
 class TitleScenePainter {
  public:
+  // The whole scene at time t: the backdrop with the clouds at t, then what moves.
   static void paint(QPainter& painter, QSizeF size, const TitleSceneAssets& assets, double t);
+  // The layers that stand still (sky, clouds at one offset, ridge). The clouds
+  // creep a few pixels a second, so a widget can keep this as a picture and
+  // redraw it only when their offset moves by a whole device pixel.
+  static void paintBackdrop(QPainter& painter, QSizeF size, const TitleSceneAssets& assets, double cloudShift);
+  // The dragon, cinders, sparks and torches, drawn over the backdrop every frame.
+  static void paintMoving(QPainter& painter, QSizeF size, const TitleSceneAssets& assets, double t);
+  // Where, in widget coordinates, paintMoving can draw; the rest of a frame
+  // is the backdrop.
+  [[nodiscard]] static QRectF movingBounds(QSizeF size, const TitleSceneAssets& assets);
+  // The band of the clouds in widget coordinates.
+  [[nodiscard]] static QRectF cloudBand(QSizeF size);
 };
 
 }  // namespace quill::client

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QImageReader>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -30,7 +31,7 @@ WelcomeScreenBackground::WelcomeScreenBackground(std::string dataFolder, QWidget
   _ticker.setTimerType(Qt::PreciseTimer);
   _ticker.setInterval(16);
   connect(&_ticker, &QTimer::timeout, this, [this] {
-    if (_clock.onTick(_elapsed.nsecsElapsed() / 1000)) update();
+    if (_clock.onTick(_elapsed.nsecsElapsed() / 1000)) advance();
   });
   std::string error;
   _assets = TitleSceneAssets::load(_dataFolder, &error);
@@ -85,10 +86,46 @@ void WelcomeScreenBackground::resizeEvent(QResizeEvent* event) {
   syncTicker();
 }
 
-void WelcomeScreenBackground::paintEvent(QPaintEvent*) {
+double WelcomeScreenBackground::quantisedCloudShift(double t) const {
+  const ArtRect r = TitleSceneGeometry::artRectFor(width(), height());
+  const double devicePerDesign = r.width / TitleSceneGeometry::kDesignWidth * devicePixelRatioF();
+  const double s = TitleSceneMotion::cloudShift(t);
+  return devicePerDesign > 0 ? std::floor(s * devicePerDesign) / devicePerDesign : s;
+}
+
+void WelcomeScreenBackground::advance() {
+  // Only what moves is repainted: the clouds when they crept a device pixel,
+  // else the dragon, cinders, sparks and torches.
+  const QSizeF area(size());
+  QRect dirty = TitleScenePainter::movingBounds(area, *_assets).toAlignedRect();
+  const double shift = quantisedCloudShift(_clock.seconds());
+  if (shift != _shownShift) dirty |= TitleScenePainter::cloudBand(area).toAlignedRect();
+  update(dirty & rect());
+}
+
+void WelcomeScreenBackground::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   if (_assets) {
-    TitleScenePainter::paint(p, QSizeF(size()), *_assets, _clock.seconds());
+    const double t = _clock.seconds();
+    const double shift = quantisedCloudShift(t);
+    const qreal ratio = devicePixelRatioF();
+    const QSize device = (QSizeF(size()) * ratio).toSize();
+    if (_backdrop.size() != device || _backdrop.devicePixelRatio() != ratio || shift != _backdropShift) {
+      _backdrop = QPixmap(device);
+      _backdrop.setDevicePixelRatio(ratio);
+      _backdrop.fill(Qt::black);
+      QPainter bp(&_backdrop);
+      TitleScenePainter::paintBackdrop(bp, QSizeF(size()), *_assets, shift);
+      _backdropShift = shift;
+    }
+    // The clouds on screen are current only once their whole band was repainted.
+    const QRect band = TitleScenePainter::cloudBand(QSizeF(size())).toAlignedRect() & rect();
+    if ((QRegion(band) - event->region()).isEmpty()) _shownShift = shift;
+    p.drawPixmap(0, 0, _backdrop);
+    // Repaints under the title or the buttons need only the backdrop.
+    if (event->region().intersects(TitleScenePainter::movingBounds(QSizeF(size()), *_assets).toAlignedRect())) {
+      TitleScenePainter::paintMoving(p, QSizeF(size()), *_assets, t);
+    }
     return;
   }
   p.fillRect(rect(), QColor(0x0A, 0x08, 0x06));
@@ -119,11 +156,15 @@ void blurImage(QImage& image, double sigma) {
     const int count = horizontal ? w : h;
     const int lines = horizontal ? h : w;
     line.resize(static_cast<std::size_t>(count) * 4);
+    // One detach, then plain pointers: scanLine() on a mutable image checks
+    // for sharing on every call, which made the title's first frames cost
+    // most of a core.
+    auto* const base = reinterpret_cast<QRgb*>(image.bits());
+    const std::ptrdiff_t stride = image.bytesPerLine() / static_cast<std::ptrdiff_t>(sizeof(QRgb));
+    const std::ptrdiff_t step = horizontal ? 1 : stride;
     for (int l = 0; l < lines; ++l) {
-      auto pixel = [&](int i) -> QRgb& {
-        return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
-                          : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
-      };
+      QRgb* const first = horizontal ? base + l * stride : base + l;
+      auto pixel = [&](int i) -> QRgb& { return first[i * step]; };
       for (int i = 0; i < count; ++i) {
         const QRgb v = pixel(i);
         line[4 * i] = qAlpha(v);
@@ -215,7 +256,10 @@ QuillmoorTitle::QuillmoorTitle(double fontSize, double letterSpacing, bool anima
   if (_animate) {
     _glowClock.start();
     _glowTimer.setInterval(33);
-    connect(&_glowTimer, &QTimer::timeout, this, [this] { update(); });
+    // The glow is drawn in 33 steps; the title repaints only when the step changes.
+    connect(&_glowTimer, &QTimer::timeout, this, [this] {
+      if (glowLevel() != _shownLevel) update();
+    });
     _glowTimer.start();
   }
 }
@@ -231,6 +275,10 @@ double QuillmoorTitle::glow() const {
   const double t = std::fmod(_glowClock.elapsed() / 1000.0, 2 * period) / period;
   const double linear = t <= 1 ? t : 2 - t;
   return linear < 0.5 ? 4 * linear * linear * linear : 1 - std::pow(-2 * linear + 2, 3) / 2;
+}
+
+int QuillmoorTitle::glowLevel() const {
+  return static_cast<int>(std::lround(glow() * 32));
 }
 
 QFont QuillmoorTitle::layerFont(int weight) const {
@@ -287,7 +335,8 @@ void QuillmoorTitle::paintEvent(QPaintEvent*) {
     _cache.clear();
     _cacheRevision = L10n::revision();
   }
-  const int level = static_cast<int>(std::lround(glow() * 32));
+  const int level = glowLevel();
+  _shownLevel = level;
   auto it = _cache.find(level);
   if (it == _cache.end()) it = _cache.emplace(level, render(level / 32.0)).first;
   const QImage& image = it->second;

@@ -5,6 +5,7 @@
 // breathing glow, and the tagline.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -62,7 +63,15 @@ class WelcomeScreenBackground : public QWidget {
  private:
   void syncTicker();
   void decodeStill();
+  void advance();
+  // The cloud offset, in design units, rounded to whole device pixels.
+  [[nodiscard]] double quantisedCloudShift(double t) const;
 
+  // Sky, clouds and ridge at one cloud offset, drawn once and blitted every
+  // frame: the scene costs a small part of a core while idle.
+  QPixmap _backdrop;
+  double _backdropShift = -1;
+  double _shownShift = -1;
   std::string _dataFolder;
   std::shared_ptr<const TitleSceneAssets> _assets;
   QImage _still;
@@ -98,7 +107,9 @@ class QuillmoorTitle : public QWidget {
 
  private:
   [[nodiscard]] QFont layerFont(int weight) const;
+  [[nodiscard]] int glowLevel() const;
 
+  int _shownLevel = -1;
   double _fontSize;
   double _letterSpacing;
   bool _animate;
