@@ -9,6 +9,7 @@
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
@@ -160,6 +161,8 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<ReorderInventoryIntent>(sim, &worldRule<ReorderInventoryIntent, &EquipAuthority::applyReorderInventory>);
   route<SetHotbarIntent>(sim, &worldRule<SetHotbarIntent, &setHotbar>);
   route<OpenBossChestIntent>(sim, &worldRule<OpenBossChestIntent, &BossChestAuthority::applyOpen>);
+  route<SummonAltairIntent>(sim, &worldRule<SummonAltairIntent, &applySummonAltair>);
+  route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
 }
 
 }  // namespace

@@ -51,7 +51,13 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
       world->authority.markStair(entry.id, link.x, link.y);
     }
   }
-  for (const auto& [floorId, zones] : content.zonesByFloor) world->setSigns(floorId, parseMapSigns(zones));
+  for (const auto& [floorId, zones] : content.zonesByFloor) {
+    world->setSigns(floorId, parseMapSigns(zones));
+    if (auto offers = parseOfferAltairs(zones); !offers.empty()) world->offerAltairsByFloor.insert_or_assign(floorId, std::move(offers));
+    if (auto summons = parseSummonAltairs(zones); !summons.empty()) {
+      world->summonAltairsByFloor.insert_or_assign(floorId, std::move(summons));
+    }
+  }
   return world;
 }
 

@@ -19,6 +19,7 @@
 #include "sim/combat/unique_proc_state.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/items/altar_records.h"
 #include "sim/items/boss_chest_records.h"
 #include "sim/items/ground_loot.h"
 #include "sim/map/floor_authority_map.h"
@@ -141,6 +142,9 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::int64_t, BossSummonRecord> bossSummons;
   // Entities registered as bosses besides the creatures whose role is boss.
   std::unordered_set<std::int64_t> bossEntityIds;
+  // The altars of each floor's zone data.
+  IndexedOrderedMap<std::int64_t, std::vector<OfferAltair>> offerAltairsByFloor;
+  IndexedOrderedMap<std::int64_t, std::vector<SummonAltair>> summonAltairsByFloor;
 
   // ---- Pending event queues, drained by the world simulation.
   std::vector<SimEvent> pendingDoorEvents;
