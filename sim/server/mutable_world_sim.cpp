@@ -22,6 +22,7 @@
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
 
 namespace quill::sim {
 namespace {
@@ -242,6 +243,9 @@ void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
     if (hit != nullptr && hit->sourceActorId) {
       BossChestAuthority::noteMonsterDamage(*_world, hit->entityId, *hit->sourceActorId, hit->damageDealt);
     }
+    // A player's death leaves a marker; a dead contributor keeps its share
+    // only for a while.
+    if (const auto* died = events[i].as<DeathMarkerEvent>()) _world->bossContributions.noteActorDeath(died->actorId);
   }
   for (std::size_t i = 0; i < n; ++i) {
     const auto* kill = events[i].as<EntityKilledEvent>();
