@@ -18,6 +18,7 @@
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/map/move_rules.h"
+#include "sim/progression/skill_tree_authority.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_movement.h"
@@ -166,6 +167,14 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
 }
 
+std::vector<SimEvent> allocateSkillPoint(MutableWorldSim& sim, const SimIntent& intent) {
+  return SkillTreeAuthority::allocate(*intent.as<AllocateSkillPointIntent>(), sim.world());
+}
+
+std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& intent) {
+  return SkillTreeAuthority::reset(*intent.as<ResetSkillTreeIntent>(), sim.world());
+}
+
 }  // namespace
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
@@ -184,6 +193,8 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setTickStep(TickStage::monsters, &stepContacts);
   setTickStep(TickStage::elapsedSeconds, &elapsed);
   setTickStep(TickStage::weather, &weather);
+  setRoute(IntentKind::AllocateSkillPointIntent, &allocateSkillPoint);
+  setRoute(IntentKind::ResetSkillTreeIntent, &resetSkillTree);
 }
 
 std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& intent) {

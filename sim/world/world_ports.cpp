@@ -28,6 +28,10 @@ bool WorldPorts::inQuestMasterSanctuary(std::int64_t, std::int64_t, std::int64_t
 bool WorldPorts::inHarbourSanctuary(std::int64_t, std::int64_t, std::int64_t) const {
   return false;
 }
+std::optional<std::string> WorldPorts::questMasterRespecRefusal(const HeadlessDungeonState&, const HeadlessActor&,
+                                                                const std::string&) const {
+  return std::string("Nothing happens.");
+}
 std::vector<std::string> WorldPorts::passageFlagsToBackfill(const HeadlessActor&) const {
   return {};
 }

@@ -34,6 +34,12 @@ class WorldPorts {
   [[nodiscard]] virtual bool walkedGateTracked(std::int64_t floorId, std::int64_t requiredLevel) const;
   [[nodiscard]] virtual bool inQuestMasterSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] virtual bool inHarbourSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  // Why the NPC will not reset the actor's skills, before the point rules are
+  // asked: the quest master's refusal text. Without quest masters every NPC
+  // answers "Nothing happens.".
+  [[nodiscard]] virtual std::optional<std::string> questMasterRespecRefusal(const HeadlessDungeonState& world,
+                                                                            const HeadlessActor& actor,
+                                                                            const std::string& npcId) const;
   // Passage flags an actor should hold given its story, floor and tile.
   [[nodiscard]] virtual std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const;
 

@@ -1,0 +1,50 @@
+#pragma once
+// The simulation's rule for spending and unlearning skill points. Every
+// answer is a list of events; a refusal is one skill tree event whose notice
+// is a sentence for the player, repeating the unchanged allocation.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+struct AllocateSkillPointIntent;
+struct ResetSkillTreeIntent;
+struct SkillTreeEvent;
+
+// What the authority needs of neighbouring rules. Unset hooks use the
+// neutral answers described at each.
+struct SkillTreeAuthorityOptions {
+  // Rebuilds the actor's combat sheet after a change and gives its combat
+  // state event. Unset: the stored sheet (or the level's default) with the
+  // actor's vitals.
+  SimEvent (*combatState)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
+  // Perseverance switched on again after a reset, so its form follows the
+  // emptied tree. Unset: its timers are zeroed and the stone form dropped.
+  std::vector<SimEvent> (*reapplyPerseverance)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
+  // One line per accepted change, for the server log.
+  void (*log)(std::string_view line) = nullptr;
+};
+
+class SkillTreeAuthority {
+ public:
+  [[nodiscard]] static std::vector<SimEvent> allocate(const AllocateSkillPointIntent& intent,
+                                                      HeadlessDungeonState& world,
+                                                      const SkillTreeAuthorityOptions& options = {});
+  [[nodiscard]] static std::vector<SimEvent> reset(const ResetSkillTreeIntent& intent, HeadlessDungeonState& world,
+                                                   const SkillTreeAuthorityOptions& options = {});
+  [[nodiscard]] static SkillTreeEvent syncEvent(const HeadlessActor& actor);
+  // The refusal text of a reset, or none.
+  [[nodiscard]] static std::optional<std::string> resetRefusal(const HeadlessDungeonState& world,
+                                                               const HeadlessActor& actor, const std::string& npcId);
+  [[nodiscard]] static SkillTreeEvent _refused(const HeadlessActor& actor, std::string text);
+  // The combat state event the unset hook gives.
+  [[nodiscard]] static SimEvent storedCombatState(HeadlessDungeonState& world, HeadlessActor& actor);
+};
+
+}  // namespace quill::sim
