@@ -122,12 +122,9 @@ void BossChestAuthority::noteMonsterDamage(HeadlessDungeonState& world, std::int
   if (amount <= 0) return;
   const HeadlessMonsterSnapshot* boss = world.monster(entityId);
   if (boss == nullptr || !isBoss(world, *boss)) return;
-  // A player's summon earns its owner's share.
-  std::string creditedId = actorId;
-  if (world.actorState(actorId) == nullptr) return;
-  const HeadlessActor* a = world.actorState(creditedId);
-  if (!inRange(*a, boss->floorId, tileOf(*boss), kContributionRangeTiles)) return;
-  world.bossContributions.record(entityId, creditedId, amount, world.elapsedSeconds);
+  const HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr || !inRange(*a, boss->floorId, tileOf(*boss), kContributionRangeTiles)) return;
+  world.bossContributions.record(entityId, actorId, amount, world.elapsedSeconds);
 }
 
 void BossChestAuthority::noteSupport(HeadlessDungeonState& world, std::int64_t amount, const std::string& healerId,

@@ -4,6 +4,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/items/item_class_lookups.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/items/item_stacking.h"
 #include "sim/progression/hunter_class.h"
 
@@ -151,6 +152,39 @@ std::optional<std::string> CrystalSlotRules::rejectionFor(std::int64_t shardClas
   const auto filled = std::count_if(shards.begin(), shards.end(), [](std::int64_t s) { return s != kEmptySocket; });
   if (filled >= slotCountFor(targetClassId)) return "slots_full";
   return std::nullopt;
+}
+
+HeadlessInventoryEntry CrystalSlotMigration::crystalRow(std::int64_t shardClassId) {
+  HeadlessInventoryEntry e;
+  e.itemInstanceId = ItemInstanceIds::generate();
+  e.itemClassId = shardClassId;
+  e.count = 1;
+  return e;
+}
+
+std::optional<std::vector<std::int64_t>> CrystalSlotMigration::migratePiece(const std::vector<std::int64_t>& shards,
+                                                                            std::int64_t itemClassId, Offer toBag,
+                                                                            Offer toStash, void* context) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  const bool accepts = e != nullptr && (e->kind == ItemKind::weapon || isBodyKind(e->kind) ||
+                                        e->kind == ItemKind::ring || e->kind == ItemKind::necklace);
+  const bool unique = e != nullptr && e->unique;
+  const std::int64_t slots = accepts ? CrystalSlotRules::slotCountFor(itemClassId) : 0;
+  std::vector<std::int64_t> kept, overflow;
+  for (const std::int64_t shard : shards) {
+    const bool marker = shard == CrystalSlotRules::kEmptySocket;
+    if (static_cast<std::int64_t>(kept.size()) < slots && (!marker || unique)) {
+      kept.push_back(shard);
+      continue;
+    }
+    if (marker) continue;
+    if (toBag != nullptr && toBag(context, shard)) continue;
+    if (toStash != nullptr && toStash(context, shard)) continue;
+    overflow.push_back(shard);
+  }
+  kept.insert(kept.end(), overflow.begin(), overflow.end());
+  if (kept == shards) return std::nullopt;
+  return kept;
 }
 
 }  // namespace quill::sim

@@ -12,6 +12,7 @@
 #include "imports/item_kind.h"
 #include "imports/weapon_family.h"
 #include "sim/items/item_category.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
 
@@ -67,6 +68,20 @@ struct CrystalSlotRules {
                                       std::int64_t targetClassId) {
     return !rejectionFor(shardClassId, shards, targetClassId);
   }
+};
+
+// Old saves could hold more shards on an item than it has sockets.
+struct CrystalSlotMigration {
+  using Offer = bool (*)(void* context, std::int64_t shardClassId);
+  // A bag row of one shard with a new instance id.
+  [[nodiscard]] static HeadlessInventoryEntry crystalRow(std::int64_t shardClassId);
+  // The item keeps, in order, as many shards as it has sockets (empty-socket
+  // markers only on uniques); each other shard past them is offered to the
+  // bag, then to the stash, and stays on the item after the kept ones when
+  // neither takes it. None when the list does not change.
+  [[nodiscard]] static std::optional<std::vector<std::int64_t>> migratePiece(const std::vector<std::int64_t>& shards,
+                                                                             std::int64_t itemClassId, Offer toBag,
+                                                                             Offer toStash, void* context);
 };
 
 }  // namespace quill::sim

@@ -3,10 +3,17 @@
 // record may still name. A fixed list, plus whatever the item catalog marks
 // as retired once it has loaded.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <vector>
 
 namespace quill::sim {
 
 [[nodiscard]] bool isRetiredItemId(std::int64_t itemClassId);
+
+// For a list: its positive numbers cut to integers, in order, without the
+// retired ids; for anything else, nothing.
+[[nodiscard]] std::optional<std::vector<std::int64_t>> withoutRetired(const nlohmann::ordered_json& value);
 
 // The item catalog installs its lookup when it loads; nullptr removes it.
 using RetiredItemLookup = bool (*)(std::int64_t itemClassId);
