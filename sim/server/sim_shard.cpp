@@ -259,12 +259,19 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
     closeClient(client);
     return;
   }
-  Json sheet = _services->loadSheet(who);
+  Json sheet;
+  try {
+    sheet = _services->loadSheet(who);
+  } catch (...) {
+    // The lease goes back, so the character is not locked out by a store hiccup.
+    _services->releaseLease(who);
+    throw;
+  }
   ServerSheetCodec::normalizeSheet(sheet);
   Session s;
   s.identity = who;
   s.actorId = actorIdFor(who.characterId);
-  s.sheet = sheet;
+  s.sheet = std::make_shared<const Json>(sheet);
   s.client = client;
   s.lastActiveAt = now();
   (void)hello;
@@ -581,14 +588,14 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
 bool SimShard::saveSession(Session& s) {
   const HeadlessActor* a = _world->world().actorState(s.actorId);
   if (a == nullptr) return false;
-  Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet);
+  Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet ? *s.sheet : Json::object());
   bool ok = false;
   try {
     ok = _services->saveSheet(s.identity, sheet);
   } catch (const std::exception& e) {
     _log->error("sheet save failed", {{"characterId", s.identity.characterId}, {"cause", e.what()}});
   }
-  if (ok) s.sheet = std::move(sheet);
+  if (ok) s.sheet = std::make_shared<const Json>(std::move(sheet));
   return ok;
 }
 

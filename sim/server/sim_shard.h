@@ -140,7 +140,7 @@ class SimShard {
   struct Session {
     SimPlayerIdentity identity;
     std::string actorId;
-    wire::Json sheet;  // as last loaded or saved
+    std::shared_ptr<const wire::Json> sheet;  // as last loaded or saved
     ClientId client = 0;
     std::int64_t nextBatchSeq = 1;
     std::int64_t ackedBatchSeq = 0;

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/core/clock.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/server/admin_command_authority.h"
+#include "sim/server/chat_authority.h"
+#include "sim/server/content_filter.h"
+#include "sim/server/login_queue.h"
+#include "sim/server/sim_event_audience.h"
+#include "sim/server/world_services.h"
+#include "sim/server/world_sim_log.h"
+#include "world/world_fixture.h"
+
+namespace quill::sim::testing {
+namespace {
+
+const std::vector<std::string> kField = {
+    "####################",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "####################",
+};
+
+std::string rejectionOf(const std::vector<SimEvent>& events) {
+  if (events.size() == 1) {
+    if (const auto* r = events[0].as<ChatRejectedEvent>()) return r->reason;
+  }
+  return "<none>";
+}
+
+TEST(Chat, RefusesBadLinesWithTheirReasons) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  t.addActor("a", 1, 2, 2).name = "Ada";
+  t.addActor("b", 1, 3, 2).name = "Bram";
+  const ContentFilter filter;
+  struct Case {
+    ChatIntent intent;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{"a", "shout", "hi"}, "invalid_channel"},
+      {{"a", "say", "   "}, "empty"},
+      {{"a", "say", std::string(256, 'x')}, "too_long"},
+      {{"a", "whisper", "hi", std::nullopt}, "empty"},
+      {{"a", "whisper", "hi", "  "}, "empty"},
+      {{"a", "whisper", "hi", "Nobody"}, "unknown_player"},
+      {{"a", "whisper", "hi", "ada"}, "unknown_player"},  // never oneself
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rejectionOf(ChatAuthority::apply(c.intent, *t.world, filter)), c.reason) << c.intent.text;
+  }
+  // 255 UTF-16 units of a two-byte letter is within the limit.
+  std::string greek;
+  for (int i = 0; i < 255; ++i) greek += "\xce\xb1";
+  EXPECT_EQ(rejectionOf(ChatAuthority::apply({"a", "say", greek}, *t.world, filter)), "<none>");
+}
+
+TEST(Chat, LineCarriesSpeakerAndMaskedTextAndWhisperTarget) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  t.addActor("a", 1, 2, 2).name = "Ada";
+  t.addActor("b", 1, 3, 2).name = "Bram";
+  const auto events = ChatAuthority::apply({"a", " Whisper ", "  you SHIT  ", "BRAM"}, *t.world, ContentFilter());
+  ASSERT_EQ(events.size(), 1u);
+  const auto* line = events[0].as<ChatEvent>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->channel, "whisper");
+  EXPECT_EQ(line->text, "you ****");
+  EXPECT_EQ(line->fromName, "Ada");
+  EXPECT_EQ(line->toActorId, "b");
+  EXPECT_EQ(line->toName, "Bram");
+  EXPECT_EQ(line->floorId, 1);
+}
+
+TEST(Chat, ListenersByChannelFloorAndDistance) {
+  const auto px = [](std::int64_t tile) { return static_cast<double>(tile) * 16.0; };
+  const ChatAuthority::Position speaker{"a", 1, px(10), px(10)};
+  struct Case {
+    const char* channel;
+    ChatAuthority::Position listener;
+    std::optional<std::string> to;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"say", {"b", 1, px(14), px(10)}, {}, true},
+      {"say", {"b", 1, px(15), px(10)}, {}, false},
+      {"say", {"b", 1, px(14), px(14)}, {}, true},
+      {"yell", {"b", 1, px(22), px(10)}, {}, true},
+      {"yell", {"b", 1, px(23), px(10)}, {}, false},
+      {"say", {"b", 2, px(10), px(10)}, {}, false},
+      {"say", {"a", 1, px(10), px(10)}, {}, false},
+      {"whisper", {"b", 9, px(90), px(90)}, "b", true},
+      {"whisper", {"c", 1, px(10), px(10)}, "b", false},
+  };
+  for (const Case& c : cases) {
+    ChatEvent line{.actorId = "a", .channel = c.channel, .toActorId = c.to};
+    EXPECT_EQ(ChatAuthority::visibleToListener(line, speaker, c.listener), c.heard)
+        << c.channel << " to " << c.listener.actorId << " at " << c.listener.x / 16;
+  }
+}
+
+TEST(ContentFilter, NamesAreCheckedAlsoWithTheirWordsJoined) {
+  const ContentFilter filter({"bad"});
+  EXPECT_TRUE(filter.nameAllowed("Goodname"));
+  EXPECT_FALSE(filter.nameAllowed("ImBAD"));
+  EXPECT_FALSE(filter.nameAllowed("b a d"));
+  EXPECT_FALSE(filter.nameAllowed("b-a_d"));
+  EXPECT_EQ(filter.mask("so Bad, badder"), "so ***, ***der");
+  EXPECT_EQ(ContentFilter({"  ", ""}).terms().size(), 0u);
+}
+
+TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
+  EXPECT_TRUE(AdminCommandAuthority::isAdminCommand(" /TP 1 2 3"));
+  EXPECT_TRUE(AdminCommandAuthority::isAdminCommand("/arenaclear"));
+  EXPECT_FALSE(AdminCommandAuthority::isAdminCommand("/arenaclear now"));
+  EXPECT_FALSE(AdminCommandAuthority::isAdminCommand("/tpx"));
+  EXPECT_FALSE(AdminCommandAuthority::isAdminCommand("hello /tp"));
+  EXPECT_EQ(AdminCommandAuthority::unknownToServerNotice("/Rain start"),
+            "This server does not know /rain. It was sent as chat.");
+  EXPECT_EQ(AdminCommandAuthority::unknownToServerNotice("hi"), std::nullopt);
+
+  TestWorld t;
+  t.addFloor(1, kField);
+  t.addActor("p", 1, 2, 2);
+  const auto refused = AdminCommandAuthority::tryApply({"p", "say", "/tp 3 3 1"}, *t.world);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(rejectionOf(*refused), "admin_only");
+  EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"ghost", "say", "/where"}, *t.world)), "admin_no_actor");
+  // A command this server does not run is left to chat.
+  EXPECT_FALSE(AdminCommandAuthority::tryApply({"p", "say", "/rain start"}, *t.world));
+}
+
+TEST(AdminCommands, TeleportChecksItsArgumentsFloorAndTile) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  HeadlessActor& a = t.addActor("p", 1, 2, 2);
+  a.isAdmin = true;
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/tp 3 3", "admin_tp_usage"},
+      {"/tp x 3 1", "admin_tp_usage"},
+      {"/tp 3 3 77", "admin_tp_unknown_floor"},
+      {"/tp 0 0 1", "admin_tp_blocked"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"p", "say", c.line}, *t.world)), c.reason) << c.line;
+  }
+  const auto moved = *AdminCommandAuthority::tryApply({"p", "say", "/tp 7 3 1"}, *t.world);
+  ASSERT_EQ(moved.size(), 2u);
+  EXPECT_TRUE(moved[0].is<TravelEvent>());
+  EXPECT_TRUE(moved[1].is<AdminCommandAppliedEvent>());
+  EXPECT_EQ(a.tileX(), 7);
+  EXPECT_EQ(a.tileY(), 3);
+  ASSERT_NE(t.world->occupancy.positionOf("p"), nullptr);
+  EXPECT_EQ(t.world->occupancy.positionOf("p")->x, 7);
+}
+
+TEST(Audience, TablesAndSubjects) {
+  struct Case {
+    const char* tag;
+    SimEventAudience audience;
+  };
+  const Case cases[] = {
+      {"heartbeat_ack", SimEventAudience::origin}, {"chat_rejected", SimEventAudience::origin},
+      {"actor_joined", SimEventAudience::all},     {"world_drain_notice", SimEventAudience::all},
+      {"combat_state", SimEventAudience::actor},   {"trade_invite_received", SimEventAudience::actor},
+      {"chat", SimEventAudience::others},          {"move_started", SimEventAudience::all},
+  };
+  for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
+  EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");
+}
+
+TEST(WorldServices, ReleaseMatchComparesMajorMinorThenBuild) {
+  struct Case {
+    std::int64_t build;
+    const char* release;
+    WorldReleaseMatch want;
+  };
+  const Case cases[] = {
+      {0, "1.7.0", WorldReleaseMatch::same},    {0, "v1.7.99-beta", WorldReleaseMatch::same},
+      {0, "1.6", WorldReleaseMatch::older},     {0, "1.8.0", WorldReleaseMatch::newer},
+      {0, "2.0+x", WorldReleaseMatch::newer},   {0, "garbage", WorldReleaseMatch::unknown},
+      {75, "", WorldReleaseMatch::same},        {80, "x", WorldReleaseMatch::newer},
+      {10, "", WorldReleaseMatch::older},       {0, "99999999999999999999.1", WorldReleaseMatch::unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(worldReleaseMatchOf(c.build, c.release), c.want) << c.release << c.build;
+}
+
+TEST(WorldServices, CooldownTextAndLoginPose) {
+  EXPECT_EQ(AccountPlayCooldown::formatRemaining(0), "00:00");
+  EXPECT_EQ(AccountPlayCooldown::formatRemaining(59.1), "01:00");
+  EXPECT_EQ(AccountPlayCooldown::formatRemaining(-5), "00:00");
+  EXPECT_EQ(AccountPlayCooldown::formatRemaining(1e12), "1440:00");
+  const Timestamp start = timestampFromMillis(1'000'000);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::seconds(200)), 1000);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(std::nullopt, start), 0);
+
+  EXPECT_EQ(resolveLoginWorldPose(false, -1200, 5, 5), (LoginWorldPose{101, 101, 107}));
+  EXPECT_EQ(resolveLoginWorldPose(true, -1200, 5, 5), (LoginWorldPose{-1200, 5, 5}));
+  EXPECT_EQ(resolveLoginWorldPose(false, 104, 5, 5), (LoginWorldPose{101, 101, 107}));
+  EXPECT_EQ(resolveLoginWorldPose(false, 103, 80, 90), (LoginWorldPose{101, 101, 107}));
+  EXPECT_EQ(resolveLoginWorldPose(false, 103, 80, 90, true), (LoginWorldPose{103, 80, 90}));
+  EXPECT_EQ(resolveLoginWorldPose(false, 103, 10, 10), (LoginWorldPose{103, 10, 10}));
+}
+
+TEST(WorldServices, RatesJsonIsSanitised) {
+  const WorldRates r = worldRatesFromJson(wire::Json{{"xp", 50}, {"drop", -3}, {"difficulty", "hard"}, {"regenRate", 1e9}});
+  EXPECT_EQ(r.xpMultiplier, 10);
+  EXPECT_EQ(r.dropRateMultiplier, 1);
+  EXPECT_EQ(r.difficulty, GameDifficulty::hard);
+  EXPECT_EQ(r.regenRate, 10.0);
+  EXPECT_EQ(worldRatesFromJson(wire::Json("x")), WorldRates{});
+  EXPECT_EQ(worldRatesFromJson(worldRatesToJson(r)), r);
+  EXPECT_EQ(worldRatesLabel(WorldRates{}), "1x XP - 1x loot");
+}
+
+TEST(LoginQueue, KeepsOrderCapacityAndExpiry) {
+  LoginQueue q({.capacity = 2, .retryAfterMs = 3000, .holdMs = 10'000});
+  EXPECT_TRUE(q.mayEnter("a", 0));
+  EXPECT_EQ(q.wait("a", 0)->position, 1);
+  EXPECT_EQ(q.wait("b", 0)->position, 2);
+  EXPECT_EQ(q.wait("b", 0)->length, 2);
+  EXPECT_FALSE(q.wait("c", 0));  // full
+  EXPECT_FALSE(q.mayEnter("b", 1));  // not at the front
+  EXPECT_TRUE(q.mayEnter("a", 1));
+  q.leave("a");
+  EXPECT_TRUE(q.mayEnter("b", 2));
+  // A place not retried within the hold time is lost.
+  EXPECT_TRUE(q.mayEnter("c", 20'000));
+  EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(ServerLog, LineFormatQuotingAndThrottle) {
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  std::vector<std::string> lines;
+  WorldSimLog log([&lines](std::string_view l) { lines.emplace_back(l); }, &clock, 2);
+  log.error("player session fault", {{"clientId", "7"}, {"cause", "bad \"x\"\nnext"}});
+  EXPECT_EQ(lines.back(),
+            "[2023-11-14T22:13:20.000Z] [world-sim] [ERROR] player session fault clientId=7 cause=\"bad \\\"x\\\"\\nnext\"");
+  log.info("b");
+  log.info("dropped");
+  log.info("dropped too");
+  EXPECT_EQ(lines.size(), 2u);
+  clock.advanceMillis(1000);
+  log.warn("c");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[2].find("[WARN] log lines dropped count=2"), std::string::npos);
+  EXPECT_EQ(log.droppedLines(), 2);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing

@@ -1,0 +1,537 @@
+#include "sim/server/sim_shard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/intent_log.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_shard_registry.h"
+#include "sim/server/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim::testing {
+namespace {
+
+using wire::Json;
+
+// What the shard sent, as parsed messages.
+class RecordingLink final : public SimClientLink {
+ public:
+  void sendText(std::string text) override { sent.push_back(wire::parseWireJson(text)); }
+  void close() override { closed = true; }
+  [[nodiscard]] std::string peer() const override { return "test"; }
+
+  [[nodiscard]] std::vector<Json> ofType(std::string_view t) const {
+    std::vector<Json> out;
+    for (const Json& m : sent) {
+      if (envelopeType(m) == t) out.push_back(m);
+    }
+    return out;
+  }
+  [[nodiscard]] std::vector<std::string> eventTypes() const {
+    std::vector<std::string> out;
+    for (const Json& m : ofType("sim_events")) {
+      for (const Json& e : m["events"]) out.push_back(e["type"].get<std::string>());
+    }
+    return out;
+  }
+
+  std::vector<Json> sent;
+  bool closed = false;
+};
+
+// Tokens are "tok-<character>"; a lease can be held by a foreign server.
+class MemoryServices final : public ShardServices {
+ public:
+  std::optional<SimPlayerIdentity> authenticate(const std::string& token,
+                                                const std::optional<std::string>& characterId) override {
+    const auto it = players.find(token);
+    if (it == players.end() || !characterId || *characterId != it->second.characterId) return std::nullopt;
+    return it->second;
+  }
+  Json loadSheet(const SimPlayerIdentity& p) override {
+    if (failLoad) throw std::runtime_error("disk on fire");
+    return sheets.contains(p.characterId) ? sheets[p.characterId] : Json::object();
+  }
+  bool saveSheet(const SimPlayerIdentity& p, const Json& sheet) override {
+    if (failSave) return false;
+    sheets[p.characterId] = sheet;
+    ++saves;
+    return true;
+  }
+  bool acquireLease(const SimPlayerIdentity& p) override {
+    if (foreignLeases.contains(p.characterId)) return false;
+    leases[p.characterId] = p.sessionId;
+    return true;
+  }
+  void releaseLease(const SimPlayerIdentity& p) override {
+    if (leases[p.characterId] == p.sessionId) leases.erase(p.characterId);
+  }
+
+  void add(const std::string& characterId, const std::string& name, bool admin = false,
+           const std::string& session = "s1") {
+    players["tok-" + characterId + (session == "s1" ? "" : "-" + session)] =
+        SimPlayerIdentity{"acc-" + characterId, characterId, session, name, admin};
+  }
+
+  std::map<std::string, SimPlayerIdentity> players;
+  std::map<std::string, Json> sheets;
+  std::map<std::string, std::string> leases;
+  std::set<std::string> foreignLeases;
+  bool failSave = false;
+  bool failLoad = false;
+  int saves = 0;
+};
+
+class SimShardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+  }
+  static void TearDownTestSuite() { content.reset(); }
+
+  void SetUp() override {
+    log = std::make_unique<WorldSimLog>([this](std::string_view l) { logLines.emplace_back(l); }, &clock, 10'000);
+    make({});
+  }
+
+  void make(SimShardOptions options, IntentRecorder* recorder = nullptr) {
+    shard = std::make_unique<SimShard>(std::make_unique<ShardWorld>(*content, 42, 1'700'000'000'000), services, clock,
+                                       *log, std::move(options), recorder);
+  }
+
+  struct Client {
+    std::shared_ptr<RecordingLink> link;
+    SimShard::ClientId id = 0;
+  };
+  Client connect() {
+    Client c{std::make_shared<RecordingLink>()};
+    c.id = shard->attach(c.link);
+    return c;
+  }
+  void send(const Client& c, const Json& message) { shard->receive(c.id, wire::dumpWireJson(message)); }
+  Client join(const std::string& characterId, std::int64_t lastAcked = 0, const std::string& token = "") {
+    Client c = connect();
+    SimHelloMessage hello{.name = "ignored", .shardId = "world-1",
+                          .token = token.empty() ? "tok-" + characterId : token, .characterId = characterId,
+                          .lastAckedBatchSeq = lastAcked};
+    send(c, hello.toJson());
+    send(c, SimReadyMessage{}.toJson());
+    return c;
+  }
+  void intent(const Client& c, Json intentJson) { send(c, SimIntentMessage{.intent = std::move(intentJson)}.toJson()); }
+
+  static std::unique_ptr<CoopWorldContent> content;
+  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
+  std::vector<std::string> logLines;
+  std::unique_ptr<WorldSimLog> log;
+  MemoryServices services;
+  std::unique_ptr<SimShard> shard;
+};
+std::unique_ptr<CoopWorldContent> SimShardTest::content;
+
+TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
+  services.add("c1", "Ada");
+  const Client c = join("c1");
+  const auto welcomes = c.link->ofType("sim_welcome");
+  ASSERT_EQ(welcomes.size(), 1u);
+  const SimWelcomeMessage w = SimWelcomeMessage::fromJson(welcomes[0]);
+  EXPECT_EQ(w.actorId, "chr-c1");
+  EXPECT_EQ(w.name, "Ada");  // not the hello's "ignored"
+  EXPECT_EQ(w.simEpoch, shard->epoch());
+  EXPECT_EQ(w.shardId, "world-1");
+  const auto snaps = c.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0]["snapshotReason"], "login");
+  EXPECT_EQ(snaps[0]["baselineSeq"], 0);
+  EXPECT_EQ(snaps[0]["actor"]["floorId"], 101);
+  EXPECT_EQ(services.leases["c1"], "s1");
+}
+
+TEST_F(SimShardTest, BadHellosAreRefused) {
+  services.add("c1", "Ada");
+  struct Case {
+    const char* name;
+    Json hello;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"forged token", SimHelloMessage{.token = "tok-x", .characterId = "c1"}.toJson(), "invalid token"},
+      {"no token", SimHelloMessage{.characterId = "c1"}.toJson(), "invalid token"},
+      {"another character", SimHelloMessage{.token = "tok-c1", .characterId = "c2"}.toJson(), "invalid token"},
+      {"old client", SimHelloMessage{.clientSimVersion = 0, .token = "tok-c1", .characterId = "c1"}.toJson(),
+       "Update the app to join this world."},
+  };
+  for (const Case& k : cases) {
+    const Client c = connect();
+    send(c, k.hello);
+    const auto errors = c.link->ofType("sim_error");
+    ASSERT_EQ(errors.size(), 1u) << k.name;
+    EXPECT_EQ(errors[0]["message"], k.message) << k.name;
+    EXPECT_EQ(errors[0]["fatal"], true) << k.name;
+    EXPECT_TRUE(c.link->closed) << k.name;
+    EXPECT_TRUE(c.link->ofType("sim_welcome").empty()) << k.name;
+  }
+  EXPECT_EQ(shard->playerCount(), 0u);
+}
+
+TEST_F(SimShardTest, MessagesBeforeHelloAndMalformedTextAreRefusedWithoutHarm) {
+  const Client c = connect();
+  shard->receive(c.id, "{not json");
+  send(c, SimReadyMessage{}.toJson());
+  shard->receive(c.id, R"({"t":"sim_hello","token":17})");  // a wrong kind is this player's fault
+  const auto errors = c.link->ofType("sim_error");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0]["message"], "malformed message");
+  EXPECT_EQ(errors[1]["message"], "send sim_hello first");
+  EXPECT_EQ(errors[2]["message"], "server error; your session was logged out");
+  // The cause stays in the log; the client never sees it.
+  EXPECT_EQ(errors[2].dump().find("wire"), std::string::npos);
+  EXPECT_NE(logLines.back().find("player session fault"), std::string::npos);
+}
+
+TEST_F(SimShardTest, IntentsBecomeNumberedBatchesForTheirAudiences) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  intent(a, Json{{"type", "heartbeat"}});
+  intent(a, Json{{"type", "move_start"}, {"floorId", 101}, {"fromX", 101}, {"fromY", 107},
+                 {"dirX", 1}, {"dirY", 0}, {"moveSeq", 1}});
+  const auto batches = a.link->ofType("sim_events");
+  ASSERT_GE(batches.size(), 2u);
+  // The batch numbers of one player rise by one.
+  for (std::size_t i = 1; i < batches.size(); ++i) {
+    EXPECT_EQ(batches[i]["batchSeq"].get<int>(), batches[i - 1]["batchSeq"].get<int>() + 1);
+  }
+  EXPECT_EQ(a.link->eventTypes()[0], "heartbeat_ack");
+  const auto seen = b.link->eventTypes();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "heartbeat_ack"), 0);  // origin only
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), 1);   // everyone
+}
+
+TEST_F(SimShardTest, ClientsCannotGrantThemselvesExperienceOrSheets) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  a.link->sent.clear();
+  intent(a, Json{{"type", "grant_experience"}, {"baseExperience", 1000000}});
+  intent(a, Json{{"type", "sync_combat_sheet"}, {"level", 999}});
+  intent(a, Json{{"type", "no_such_intent"}});
+  const auto errors = a.link->ofType("sim_error");
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0]["message"], "intent not allowed");
+  EXPECT_EQ(errors[1]["message"], "intent not allowed");
+  EXPECT_EQ(errors[2]["message"], "unknown intent");
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c1")->experience, 0);
+}
+
+TEST_F(SimShardTest, ChatReachesListenersInRangeAndWhispersOnlyTheNamedCharacter) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  // Cole stands far away on the same floor.
+  HeadlessActor* cole = shard->shardWorld().world().actorState("chr-c3");
+  cole->x += 40 * 16;
+  for (const Client* k : {&a, &b, &c}) k->link->sent.clear();
+  intent(a, Json{{"type", "chat"}, {"channel", "say"}, {"text", "hello"}});
+  intent(a, Json{{"type", "chat"}, {"channel", "whisper"}, {"text", "psst"}, {"whisperTarget", "cole"}});
+  const auto texts = [](const RecordingLink& l) {
+    std::vector<std::string> out;
+    for (const Json& m : l.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "chat") out.push_back(e["text"].get<std::string>());
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(texts(*b.link), (std::vector<std::string>{"hello"}));
+  EXPECT_EQ(texts(*c.link), (std::vector<std::string>{"psst"}));
+  EXPECT_EQ(texts(*a.link), (std::vector<std::string>{"psst"}));  // the sender's own copy of the whisper
+}
+
+TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  const std::int64_t acked = shard->lastBatchSeqOf("c1");
+  send(a, SimAckMessage{.tick = 1, .batchSeq = acked}.toJson());
+  shard->detach(a.id);
+  EXPECT_TRUE(shard->shardWorld().world().actorState("chr-c1")->connectionLost);
+  // While away, three heartbeats' worth of batches cannot be made, but world
+  // events still are: a second player joining.
+  services.add("c2", "Bram");
+  (void)join("c2");
+  const std::int64_t missed = shard->lastBatchSeqOf("c1");
+  ASSERT_GT(missed, acked);
+  Client back = join("c1", acked);
+  const auto catchups = back.link->ofType("sim_catchup");
+  ASSERT_EQ(catchups.size(), 1u);
+  EXPECT_EQ(catchups[0]["fromBatchSeq"], acked + 1);
+  EXPECT_EQ(catchups[0]["toBatchSeq"], missed);
+  EXPECT_FALSE(catchups[0]["events"].empty());
+  EXPECT_FALSE(shard->shardWorld().world().actorState("chr-c1")->connectionLost);
+
+  // A log that no longer reaches back answers with a snapshot.
+  make({.replicationLogDepth = 1});
+  a = join("c1");
+  shard->detach(a.id);
+  (void)join("c2");
+  shard->tick();
+  services.add("c3", "Cole");
+  (void)join("c3");
+  Client late = join("c1", 1);
+  ASSERT_TRUE(late.link->ofType("sim_catchup").empty());
+  const auto snaps = late.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0]["snapshotReason"], "recovery");
+  EXPECT_EQ(snaps[0]["baselineSeq"], shard->lastBatchSeqOf("c1"));
+}
+
+TEST_F(SimShardTest, RefreshAndRosterSnapshots) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  (void)join("c2");
+  a.link->sent.clear();
+  send(a, SimRefreshMessage{"online_roster"}.toJson());
+  send(a, SimRefreshMessage{}.toJson());
+  const auto snaps = a.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_FALSE(snaps[0].contains("players"));
+  EXPECT_EQ(snaps[0]["onlinePlayers"].size(), 2u);
+  EXPECT_EQ(snaps[1]["snapshotReason"], "manual_refresh");
+  EXPECT_EQ(snaps[1]["players"].size(), 1u);
+  EXPECT_EQ(snaps[1]["players"][0]["name"], "Bram");
+}
+
+TEST_F(SimShardTest, ASecondSignInTakesTheSessionOver) {
+  services.add("c1", "Ada");
+  services.add("c1", "Ada", false, "s2");
+  const Client first = join("c1");
+  const Client second = join("c1", 0, "tok-c1-s2");
+  const auto errors = first.link->ofType("sim_error");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["message"], "signed in on another device or session expired");
+  EXPECT_EQ(errors[0]["fatal"], true);
+  EXPECT_TRUE(first.link->closed);
+  EXPECT_EQ(second.link->ofType("sim_welcome").size(), 1u);
+  EXPECT_EQ(services.leases["c1"], "s2");
+  EXPECT_EQ(shard->playerCount(), 1u);
+  // The older connection's close changes nothing for the new one.
+  shard->detach(first.id);
+  EXPECT_FALSE(shard->shardWorld().world().actorState("chr-c1")->connectionLost);
+}
+
+TEST_F(SimShardTest, ALeaseHeldByAnotherServerRefusesTheLogin) {
+  services.add("c1", "Ada");
+  services.foreignLeases.insert("c1");
+  const Client c = join("c1");
+  ASSERT_EQ(c.link->ofType("sim_error").size(), 1u);
+  EXPECT_EQ(c.link->ofType("sim_error")[0]["message"], "signed in on another device or session expired");
+  EXPECT_EQ(shard->playerCount(), 0u);
+}
+
+TEST_F(SimShardTest, AFullWorldQueuesTheLoginInOrder) {
+  make({.maxPlayers = 1, .loginQueue = {.capacity = 5, .retryAfterMs = 2000, .holdMs = 30'000}});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  const auto status = [](const Client& k) { return LoginQueueStatus::tryFromWire(k.link->ofType("sim_error").at(0)); };
+  EXPECT_EQ(status(b), (LoginQueueStatus{1, 1, 2000}));
+  EXPECT_EQ(status(c), (LoginQueueStatus{2, 2, 2000}));
+  EXPECT_TRUE(b.link->closed);
+  // Ada leaves; Cole retries first but Bram is ahead.
+  send(a, SimLogoutMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_logout_ack").size(), 1u);
+  const Client c2 = join("c3");
+  EXPECT_EQ(status(c2), (LoginQueueStatus{2, 2, 2000}));
+  const Client b2 = join("c2");
+  EXPECT_EQ(b2.link->ofType("sim_welcome").size(), 1u);
+  // Leaving the queue frees the place.
+  Client leave = connect();
+  send(leave, SimHelloMessage{.token = "tok-c3", .characterId = "c3", .leaveLoginQueue = true}.toJson());
+  EXPECT_TRUE(leave.link->closed);
+}
+
+TEST_F(SimShardTest, LogoutSavesAndAcknowledgesCheckpointAcksOrNacks) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  shard->shardWorld().world().actorState("chr-c1")->gold = 77;
+  send(a, SimCheckpointMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_checkpoint_ack").size(), 1u);
+  EXPECT_EQ(services.sheets["c1"]["gold"], 77);
+  EXPECT_EQ(services.sheets["c1"]["sheetRevision"], 1);
+  services.failSave = true;
+  send(a, SimCheckpointMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_checkpoint_nack").size(), 1u);
+  services.failSave = false;
+  b.link->sent.clear();
+  send(a, SimLogoutMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_logout_ack").size(), 1u);
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c1"), nullptr);
+  EXPECT_FALSE(services.leases.contains("c1"));
+  const auto seen = b.link->eventTypes();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "actor_left"), 1);
+  // Back in, the sheet is where it was left.
+  const Client again = join("c1");
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c1")->gold, 77);
+  EXPECT_EQ(again.link->ofType("sim_welcome").size(), 1u);
+}
+
+TEST_F(SimShardTest, AnIntentFloodIsRefusedAndClosedWithoutHarmToOthers) {
+  make({.intentsPerSecond = 10, .intentBurst = 10, .floodLimit = 100});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client flood = join("c1");
+  const Client calm = join("c2");
+  for (int i = 0; i < 200; ++i) intent(flood, Json{{"type", "heartbeat"}});
+  const auto acks = [](const RecordingLink& l) {
+    const auto t = l.eventTypes();
+    return std::count(t.begin(), t.end(), "heartbeat_ack");
+  };
+  EXPECT_EQ(acks(*flood.link), 10);
+  EXPECT_TRUE(flood.link->closed);
+  EXPECT_EQ(flood.link->ofType("sim_error").back()["message"], "too many intents");
+  intent(calm, Json{{"type", "heartbeat"}});
+  EXPECT_EQ(acks(*calm.link), 1);
+  EXPECT_FALSE(calm.link->closed);
+}
+
+TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {
+  make({.reconnectGraceSeconds = 30, .inactivitySeconds = 120});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  shard->detach(a.id);
+  clock.advanceMillis(29'000);
+  shard->tick();
+  EXPECT_NE(shard->shardWorld().world().actorState("chr-c1"), nullptr);
+  clock.advanceMillis(2'000);
+  shard->tick();
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c1"), nullptr);
+  EXPECT_TRUE(services.sheets.contains("c1"));
+  clock.advanceMillis(30'000);
+  shard->tick();
+  ASSERT_FALSE(b.link->ofType("sim_error").empty());
+  EXPECT_EQ(b.link->ofType("sim_error").back()["message"],
+            "You will be kicked for inactivity in 1 minute unless you move.");
+  clock.advanceMillis(60'000);
+  shard->tick();
+  EXPECT_EQ(b.link->ofType("sim_error").back()["message"], "session expired after inactivity");
+  EXPECT_TRUE(b.link->closed);
+  EXPECT_EQ(shard->playerCount(), 0u);
+}
+
+TEST_F(SimShardTest, AFailingStoreOnJoinIsThatPlayersFaultOnly) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  services.failLoad = true;
+  const Client b = join("c2");
+  EXPECT_EQ(b.link->ofType("sim_error").at(0)["message"], "server error; your session was logged out");
+  EXPECT_TRUE(b.link->closed);
+  EXPECT_FALSE(services.leases.contains("c2"));  // not locked out by the failed load
+  EXPECT_FALSE(a.link->closed);
+  EXPECT_EQ(shard->playerCount(), 1u);
+}
+
+TEST_F(SimShardTest, DrainNoticeThenWorldMigrate) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  shard->announceDrain(60);
+  shard->announceDrain(0);
+  const auto t = a.link->eventTypes();
+  EXPECT_EQ(std::count(t.begin(), t.end(), "world_drain_notice"), 2);
+  EXPECT_EQ(a.link->ofType("sim_world_migrate").size(), 1u);
+}
+
+TEST_F(SimShardTest, RegistryPicksTheShardAndRefusesUnknownWorlds) {
+  SimShardRegistry registry(
+      [this](const std::string& id) {
+        return std::make_unique<SimShard>(std::make_unique<ShardWorld>(*content, 1, 0), services, clock, *log,
+                                          SimShardOptions{.shardId = id});
+      },
+      *log);
+  (void)registry.open("world-1");
+  (void)registry.open("world-2");
+  services.add("c1", "Ada");
+  auto link = std::make_shared<RecordingLink>();
+  const auto id = registry.attach(link, std::string("world-2"));
+  registry.receive(id, wire::dumpWireJson(SimHelloMessage{.shardId = "world-1", .token = "tok-c1", .characterId = "c1"}.toJson()));
+  ASSERT_EQ(link->ofType("sim_welcome").size(), 1u);
+  EXPECT_EQ(link->ofType("sim_welcome")[0]["shardId"], "world-2");
+  auto stray = std::make_shared<RecordingLink>();
+  const auto strayId = registry.attach(stray);
+  registry.receive(strayId, wire::dumpWireJson(SimHelloMessage{.shardId = "world-9", .token = "tok-c1", .characterId = "c1"}.toJson()));
+  EXPECT_EQ(stray->ofType("sim_error").at(0)["message"], "unknown world");
+  EXPECT_TRUE(stray->closed);
+}
+
+// The determinism check: a session recorded on a shard replays to the same world.
+class StringRecorder final : public IntentRecorder {
+ public:
+  void write(const Json& entry) override { out << wire::dumpWireJson(entry) << '\n'; }
+  std::ostringstream out;
+};
+
+TEST_F(SimShardTest, ARecordedSessionReplaysToTheSameWorldHash) {
+  StringRecorder record;
+  make({}, &record);
+  services.add("c1", "Ada");
+  services.add("c2", "Bram", true);
+  const Client a = join("c1");
+  const Client b = join("c2");
+  std::int64_t seq = 0;
+  for (int step = 0; step < 40; ++step) {
+    const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+    const int dir = (step / 5) % 2 == 0 ? 1 : -1;
+    intent(a, Json{{"type", "move_start"}, {"floorId", ada->floorId}, {"fromX", ada->tileX()},
+                   {"fromY", ada->tileY()}, {"dirX", dir}, {"dirY", 0}, {"moveSeq", ++seq}});
+    if (step % 7 == 0) intent(b, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/levelup 1"}});
+    for (int k = 0; k < 6; ++k) shard->tick();
+    clock.advanceMillis(300);
+  }
+  shard->detach(a.id);
+  for (int k = 0; k < 5; ++k) shard->tick();
+  send(b, SimLogoutMessage{}.toJson());
+  const std::uint64_t live = shard->endRecording();
+  std::istringstream in(record.out.str());
+  const ReplayResult replay = replayIntentLog(*content, in);
+  EXPECT_EQ(replay.hash, live);
+  EXPECT_EQ(replay.recordedHash, live);
+  EXPECT_GT(replay.intents, 40);
+  EXPECT_EQ(replay.tick, shard->currentTick());
+  // A changed record gives another world.
+  std::string text = record.out.str();
+  const std::size_t at = text.find("\"dirX\":1");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 8, "\"dirX\":0");
+  std::istringstream changed(text);
+  EXPECT_NE(replayIntentLog(*content, changed).hash, live);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
