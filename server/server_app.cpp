@@ -116,6 +116,15 @@ struct ServerApp::Impl {
   std::mutex worldRowsMutex;
   Json worldRows = Json::array();
 
+  // The connections the shards still hold own sockets of the loops: they go
+  // before the loops do.
+  ~Impl() {
+    registry.reset();
+    tcp.reset();
+    ws.reset();
+    http.reset();
+  }
+
   void buildWorldRows() {
     Json rows = Json::array();
     for (sim::SimShard* shard : registry->shards()) {

@@ -116,6 +116,9 @@ std::optional<TokenClaims> SessionTokenSigner::verify(std::string_view token) co
   const auto signature = base64UrlDecode(token.substr(dot + 1));
   const auto claimsText = base64UrlDecode(payload);
   if (!signature || !claimsText) return std::nullopt;
+  // Only the canonical text of a signature counts: the spare bits of the
+  // last character would otherwise give one token several spellings.
+  if (base64UrlEncode(*signature) != token.substr(dot + 1)) return std::nullopt;
   nlohmann::json j = nlohmann::json::parse(*claimsText, nullptr, false);
   if (!j.is_object() || !j.contains("kid") || !j["kid"].is_string()) return std::nullopt;
   const auto key = _secrets.find(j["kid"].get<std::string>());

@@ -1,0 +1,388 @@
+// The real server on loopback: accounts over HTTP, players over TCP lines
+// and WebSocket, and a killed server process restarted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "net_clients.h"
+#include "server/server_app.h"
+#include "server/session_tokens.h"
+#include "sim/core/clock.h"
+#include "sim/server/world_sim_log.h"
+
+extern char** environ;
+
+namespace quill::testing {
+namespace {
+
+const std::string kSecret = "loopback-test-secret-0123456789abcdef";
+
+std::filesystem::path freshDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quill-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string sourceDir() {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  return root != nullptr ? root : ".";
+}
+
+class LiveServer {
+ public:
+  explicit LiveServer(server::ServerConfig config) {
+    config.bindAddress = "127.0.0.1";
+    config.tcpPort = config.wsPort = config.httpPort = 0;
+    config.contentDir = sourceDir();
+    config.tokenSecret = kSecret;
+    config.passwordCost = server::PasswordCost::minimum();
+    _app = std::make_unique<server::ServerApp>(std::move(config));
+    _thread = std::thread([this] { _app->run(); });
+  }
+  ~LiveServer() {
+    _app->stop();
+    _thread.join();
+  }
+  [[nodiscard]] server::ServerApp& app() { return *_app; }
+
+ private:
+  std::unique_ptr<server::ServerApp> _app;
+  std::thread _thread;
+};
+
+struct Player {
+  std::string token;
+  std::string accountId;
+  std::string characterId;
+};
+
+Player signUp(std::uint16_t http, const std::string& user, const std::string& character) {
+  const auto reg = httpCall(http, "POST", "/auth/register",
+                            Json{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}});
+  EXPECT_EQ(reg.status, 201) << reg.body.dump();
+  const auto login = httpCall(http, "POST", "/auth/login", Json{{"username", user}, {"password", "correct horse"}});
+  EXPECT_EQ(login.status, 200) << login.body.dump();
+  Player p{login.body.value("token", ""), login.body.value("accountId", ""), ""};
+  const auto made = httpCall(http, "POST", "/characters", Json{{"name", character}, {"sheet", Json::object()}}, p.token);
+  EXPECT_EQ(made.status, 201) << made.body.dump();
+  p.characterId = made.body.value("id", "");
+  return p;
+}
+
+Json hello(const Player& p, std::int64_t lastAcked = 0) {
+  Json h{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"name", "Whoever"}, {"shardId", "world-1"},
+         {"token", p.token}, {"characterId", p.characterId}};
+  if (lastAcked > 0) h["lastAckedBatchSeq"] = lastAcked;
+  return h;
+}
+
+Json moveRight(std::int64_t x, std::int64_t y, std::int64_t seq) {
+  return Json{{"t", "sim_intent"},
+              {"intent",
+               {{"type", "move_start"}, {"floorId", 101}, {"fromX", x}, {"fromY", y}, {"dirX", 1}, {"dirY", 0},
+                {"moveSeq", seq}}}};
+}
+
+TEST(Loopback, AccountsSignInAndTwoPlayersSeeEachOtherOverTcpAndWebSocket) {
+  const auto dir = freshDir("play");
+  LiveServer s({.dataDir = dir.string()});
+  const std::uint16_t http = s.app().httpPort();
+  const Player ada = signUp(http, "ada_lovelace", "Ada");
+  const Player bram = signUp(http, "bram_stoker", "Bram");
+  EXPECT_EQ(httpCall(http, "GET", "/auth/validate", nullptr, ada.token).body["valid"], true);
+  EXPECT_EQ(httpCall(http, "GET", "/characters", nullptr, ada.token).body["characters"].size(), 1u);
+  const auto worlds = httpCall(http, "GET", "/worlds", nullptr, ada.token);
+  ASSERT_EQ(worlds.body["worlds"].size(), 1u);
+  EXPECT_EQ(worlds.body["worlds"][0]["tcpPort"], s.app().tcpPort());
+  // Character names are unique in a world, whatever their case.
+  EXPECT_EQ(httpCall(http, "POST", "/characters", Json{{"name", "ADA"}}, bram.token).body["error"], "name taken");
+
+  TcpLineClient a(s.app().tcpPort());
+  WebSocketClient b(s.app().wsPort(), "/sim?world=world-1");
+  a.send(hello(ada));
+  const auto welcomeA = a.until("sim_welcome");
+  ASSERT_TRUE(welcomeA);
+  EXPECT_EQ((*welcomeA)["name"], "Ada");
+  a.send(Json{{"t", "sim_ready"}});
+  b.send(hello(bram));
+  ASSERT_TRUE(b.until("sim_welcome"));
+  b.send(Json{{"t", "sim_ready"}});
+  auto joined = a.untilEvent("actor_joined");  // Ada's own arrival first
+  if (joined && (*joined)["name"] == "Ada") joined = a.untilEvent("actor_joined");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ((*joined)["name"], "Bram");
+
+  a.send(moveRight(101, 107, 1));
+  const auto moved = b.untilEvent("move_started");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ((*moved)["actorId"], (*welcomeA)["actorId"]);
+  EXPECT_GT(b.lastBatchSeq, 0);
+
+  b.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", "hello there"}}}});
+  const auto chat = a.untilEvent("chat");
+  ASSERT_TRUE(chat);
+  EXPECT_EQ((*chat)["text"], "hello there");
+  EXPECT_EQ((*chat)["fromName"], "Bram");
+
+  a.send(Json{{"t", "sim_ack"}, {"tick", a.lastTick}, {"batchSeq", a.lastBatchSeq}});
+  a.send(Json{{"t", "sim_logout"}});
+  ASSERT_TRUE(a.until("sim_logout_ack"));
+  EXPECT_TRUE(b.untilEvent("actor_left"));
+}
+
+TEST(Loopback, ForgedAndExpiredTokensAreRefused) {
+  const auto dir = freshDir("tokens");
+  LiveServer s({.dataDir = dir.string()});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  std::string forged = ada.token;
+  forged[forged.size() - 5] = forged[forged.size() - 5] == 'A' ? 'B' : 'A';
+  sim::ManualClock past(sim::timestampFromMillis(1'000));
+  server::SessionTokenSigner signer("k1", kSecret, past);
+  const std::string expired = signer.issue({.accountId = ada.accountId, .sessionId = "s", .expiresAtMs = 2'000});
+  for (const std::string& token : {forged, expired}) {
+    TcpLineClient c(s.app().tcpPort());
+    Player p = ada;
+    p.token = token;
+    c.send(hello(p));
+    const auto e = c.until("sim_error");
+    ASSERT_TRUE(e);
+    EXPECT_EQ((*e)["message"], "invalid token");
+    EXPECT_EQ((*e)["fatal"], true);
+    EXPECT_EQ(httpCall(s.app().httpPort(), "GET", "/auth/validate", nullptr, token).status, 401);
+  }
+}
+
+TEST(Loopback, ReconnectWithTheLastAcknowledgedBatchGetsACatchUp) {
+  const auto dir = freshDir("catchup");
+  LiveServer s({.dataDir = dir.string()});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  const Player bram = signUp(s.app().httpPort(), "bram_stoker", "Bram");
+  auto a = std::make_unique<TcpLineClient>(s.app().tcpPort());
+  a->send(hello(ada));
+  ASSERT_TRUE(a->until("sim_welcome"));
+  a->send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(a->untilEvent("actor_joined"));
+  const std::int64_t acked = a->lastBatchSeq;
+  a->send(Json{{"t", "sim_ack"}, {"tick", a->lastTick}, {"batchSeq", acked}});
+  a->disconnect();
+  // Something happens while Ada is away.
+  TcpLineClient b(s.app().tcpPort());
+  b.send(hello(bram));
+  ASSERT_TRUE(b.until("sim_welcome"));
+  b.send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(b.untilEvent("actor_joined"));
+  TcpLineClient back(s.app().tcpPort());
+  back.send(hello(ada, acked));
+  ASSERT_TRUE(back.until("sim_welcome"));
+  const auto catchup = back.until("sim_catchup");
+  ASSERT_TRUE(catchup);
+  EXPECT_EQ((*catchup)["fromBatchSeq"], acked + 1);
+  bool sawBram = false;
+  for (const Json& e : (*catchup)["events"]) sawBram |= e.value("name", "") == "Bram";
+  EXPECT_TRUE(sawBram);
+}
+
+TEST(Loopback, LoginQueueAtCapacityAndASecondLoginTakesTheLease) {
+  const auto dir = freshDir("queue");
+  LiveServer s({.dataDir = dir.string(), .maxPlayers = 1});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  const Player bram = signUp(s.app().httpPort(), "bram_stoker", "Bram");
+  TcpLineClient a(s.app().tcpPort());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  TcpLineClient b(s.app().tcpPort());
+  b.send(hello(bram));
+  const auto queued = b.until("sim_error");
+  ASSERT_TRUE(queued);
+  EXPECT_EQ((*queued)["code"], "login_queued");
+  EXPECT_EQ((*queued)["queuePosition"], 1);
+
+  // Ada signs in again elsewhere: the new session takes the character.
+  const auto again =
+      httpCall(s.app().httpPort(), "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+  Player ada2 = ada;
+  ada2.token = again.body.value("token", "");
+  WebSocketClient a2(s.app().wsPort(), "/");
+  a2.send(hello(ada2));
+  ASSERT_TRUE(a2.until("sim_welcome"));
+  const auto kicked = a.until("sim_error");
+  ASSERT_TRUE(kicked);
+  EXPECT_EQ((*kicked)["message"], "signed in on another device or session expired");
+}
+
+TEST(Loopback, OversizedInputIsRefusedWithoutHarmToOtherPlayers) {
+  const auto dir = freshDir("oversize");
+  LiveServer s({.dataDir = dir.string()});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  const Player bram = signUp(s.app().httpPort(), "bram_stoker", "Bram");
+  TcpLineClient calm(s.app().tcpPort());
+  calm.send(hello(bram));
+  ASSERT_TRUE(calm.until("sim_welcome"));
+
+  WebSocketClient big(s.app().wsPort(), "/sim");
+  big.send(hello(ada));
+  ASSERT_TRUE(big.until("sim_welcome"));
+  big.sendText(std::string(2 * 1024 * 1024, ' '));
+  EXPECT_FALSE(big.until("never"));
+  EXPECT_TRUE(big.closed());
+
+  TcpLineClient endless(s.app().tcpPort());
+  endless.sendRaw(std::string(1100 * 1024, 'x'));
+  const auto refused = endless.until("sim_error");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["message"], "message too large");
+
+  calm.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
+  EXPECT_TRUE(calm.untilEvent("heartbeat_ack"));
+}
+
+TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
+  const auto dir = freshDir("reset");
+  std::mutex m;
+  std::string code;
+  sim::WorldSimLog::shared().setSink([&](std::string_view line) {
+    const std::size_t at = line.find("code=");
+    if (line.find("password reset code issued") != std::string_view::npos && at != std::string_view::npos) {
+      const std::lock_guard lock(m);
+      code = std::string(line.substr(at + 5, line.find(' ', at) - at - 5));
+    }
+  });
+  LiveServer s({.dataDir = dir.string()});
+  const std::uint16_t http = s.app().httpPort();
+  (void)signUp(http, "ada_lovelace", "Ada");
+  const Json ask{{"username", "ada_lovelace"}, {"email", "ada_lovelace@example.org"}, {"password", "new password"}};
+  EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", ask).status, 403);
+  std::string issued;
+  {
+    const std::lock_guard lock(m);
+    issued = code;
+  }
+  ASSERT_FALSE(issued.empty());
+  Json wrong = ask;
+  wrong["code"] = "0000000000";
+  EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", wrong).status, 403);
+  // The wrong guess used the code up; a new one is needed.
+  EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", ask).status, 403);
+  {
+    const std::lock_guard lock(m);
+    issued = code;
+  }
+  Json right = ask;
+  right["code"] = issued;
+  EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", right).status, 200);
+  EXPECT_EQ(httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "new password"}}).status,
+            200);
+  int last = 0;
+  for (int i = 0; i < 10; ++i) {
+    last = httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "guess"}}).status;
+  }
+  EXPECT_EQ(last, 429);
+  sim::WorldSimLog::shared().setSink([](std::string_view) {});
+}
+
+// The real program, killed without warning, restarted on the same data.
+class ServerProcess {
+ public:
+  ServerProcess(const std::filesystem::path& dir, std::uint16_t base) : _base(base) {
+    const std::string tcp = std::to_string(base), ws = std::to_string(base + 1), http = std::to_string(base + 2);
+    std::vector<std::string> args = {QUILL_SERVER_BINARY, "--data-dir", dir.string(), "--content-dir", sourceDir(),
+                                     "--tcp-port", tcp, "--ws-port", ws, "--http-port", http,
+                                     "--fast-password-hashing"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string logPath = (dir / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Ready when the account service answers.
+    for (int i = 0; i < 200; ++i) {
+      try {
+        if (httpCall(base + 2, "GET", "/clusters").status == 200) return;
+      } catch (const std::exception&) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the server did not start";
+  }
+  void kill() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(_pid, &status, 0);
+    _pid = 0;
+  }
+  ~ServerProcess() { kill(); }
+  [[nodiscard]] std::uint16_t tcp() const { return _base; }
+  [[nodiscard]] std::uint16_t http() const { return _base + 2; }
+
+ private:
+  pid_t _pid = 0;
+  std::uint16_t _base;
+};
+
+std::uint16_t freePortBase() {
+  // Three consecutive free ports from the ephemeral range, probed once.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::uint16_t p = probe.local_endpoint().port();
+    if (p > 65000) continue;
+    boost::system::error_code e1, e2;
+    tcp::acceptor a1(io), a2(io);
+    a1.open(tcp::v4());
+    a1.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 1), e1);
+    a2.open(tcp::v4());
+    a2.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 2), e2);
+    if (!e1 && !e2) return p;
+  }
+  return 0;
+}
+
+TEST(Loopback, AKilledServerLosesNothingThatWasAcknowledged) {
+  const auto dir = freshDir("kill");
+  const std::uint16_t base = freePortBase();
+  ASSERT_NE(base, 0);
+  Player ada;
+  std::int64_t tileX = 0;
+  {
+    ServerProcess first(dir, base);
+    ada = signUp(first.http(), "ada_lovelace", "Ada");
+    TcpLineClient a(first.tcp());
+    a.send(hello(ada));
+    ASSERT_TRUE(a.until("sim_welcome"));
+    a.send(Json{{"t", "sim_ready"}});
+    a.send(moveRight(101, 107, 1));
+    const auto moved = a.untilEvent("move_started");
+    ASSERT_TRUE(moved);
+    tileX = (*moved)["toX"].get<std::int64_t>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the step completes
+    a.send(Json{{"t", "sim_checkpoint"}});
+    ASSERT_TRUE(a.until("sim_checkpoint_ack"));
+    first.kill();
+  }
+  ServerProcess second(dir, base);
+  // The token still verifies: the secret file survived the kill.
+  TcpLineClient a(second.tcp());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  const auto snap = a.until("sim_snapshot");
+  ASSERT_TRUE(snap);
+  EXPECT_EQ((*snap)["actor"]["tileX"], tileX);
+  EXPECT_EQ((*snap)["actor"]["floorId"], 101);
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,0 +1,202 @@
+// The server store, on SQLite always and on PostgreSQL when the environment
+// names a database (PGHOST or PGDATABASE, as pg_virtualenv sets them).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "server/session_tokens.h"
+#include "server/stores.h"
+#include "sim/core/clock.h"
+
+namespace quill::server {
+namespace {
+
+using sim::wire::Json;
+
+enum class Backend { sqlite, postgres };
+
+class StoreTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::sqlite) {
+      _dir = std::filesystem::temp_directory_path() / ("quill-store-" + std::to_string(::getpid()));
+      std::filesystem::remove_all(_dir);
+      store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
+      return;
+    }
+    if (std::getenv("PGHOST") == nullptr && std::getenv("PGDATABASE") == nullptr) {
+      GTEST_SKIP() << "no PostgreSQL in the environment (run under pg_virtualenv)";
+    }
+    store = openPostgresStore("");
+    wipePostgres();
+  }
+  void TearDown() override {
+    store.reset();
+    if (!_dir.empty()) std::filesystem::remove_all(_dir);
+  }
+  void wipePostgres();
+
+  static AccountRecord account(const std::string& id, const std::string& name, const std::string& email) {
+    return {.accountId = id, .username = name, .email = email, .passwordHash = "h", .createdAtMs = 1};
+  }
+
+  std::unique_ptr<ServerStore> store;
+  std::filesystem::path _dir;
+};
+
+void StoreTest::wipePostgres() {
+  // Old rows of an earlier run would make the uniqueness checks lie.
+  const std::string ids[] = {"acc-1", "acc-2", "acc-3"};
+  for (const std::string& id : ids) {
+    for (const auto& c : store->charactersOf(id)) (void)store->deleteCharacter(id, c.characterId);
+  }
+  for (const char* ch : {"c1", "c2", "c3"}) {
+    if (const auto l = store->lease(ch)) store->releaseLease(ch, l->sessionId);
+  }
+}
+
+TEST_P(StoreTest, AccountNamesAndEmailsAreUniqueWithoutRegardToCase) {
+  const std::string suffix = randomHex(4);
+  ASSERT_TRUE(store->createAccount(account("a" + suffix, "Ada_" + suffix, "ada" + suffix + "@x.org")));
+  EXPECT_FALSE(store->createAccount(account("b" + suffix, "ADA_" + suffix, "other" + suffix + "@x.org")));
+  EXPECT_FALSE(store->createAccount(account("c" + suffix, "Someone" + suffix, "ADA" + suffix + "@X.ORG")));
+  const auto found = store->accountByName("ada_" + suffix);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->username, "Ada_" + suffix);
+  EXPECT_EQ(found->role, "player");
+  EXPECT_TRUE(store->setRole("ADA_" + suffix, "admin"));
+  EXPECT_EQ(store->accountById("a" + suffix)->role, "admin");
+  EXPECT_FALSE(store->setRole("nobody-" + suffix, "admin"));
+  // Text that looks like SQL is only text.
+  const std::string sly = "x'); DROP TABLE accounts; --" + suffix;
+  ASSERT_TRUE(store->createAccount(account("d" + suffix, sly, "d" + suffix + "@x.org")));
+  EXPECT_EQ(store->accountByName(sly)->accountId, "d" + suffix);
+}
+
+TEST_P(StoreTest, CharactersBelongToTheirAccountAndNamesAreUniquePerWorld) {
+  const std::string s = randomHex(4);
+  const CharacterRecord ada{"ch1" + s, "acc-1", "Ada" + s, "world-1", 1, Json{{"gold", 5}}};
+  ASSERT_TRUE(store->createCharacter(ada));
+  EXPECT_FALSE(store->createCharacter({"ch2" + s, "acc-2", "ADA" + s, "world-1", 2, Json::object()}));
+  EXPECT_TRUE(store->createCharacter({"ch3" + s, "acc-2", "ada" + s, "world-2", 3, Json::object()}));
+  EXPECT_FALSE(store->saveSheet("acc-2", "ch1" + s, Json{{"gold", 999}}));  // not the account's
+  EXPECT_TRUE(store->saveSheet("acc-1", "ch1" + s, Json{{"gold", 6}, {"name", "quote ' \" and \\"}}));
+  const auto back = store->characterById("ch1" + s);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->sheet["gold"], 6);
+  EXPECT_EQ(back->sheet["name"], "quote ' \" and \\");
+  EXPECT_FALSE(store->deleteCharacter("acc-2", "ch1" + s));
+  EXPECT_TRUE(store->deleteCharacter("acc-1", "ch1" + s));
+  EXPECT_FALSE(store->characterById("ch1" + s));
+  (void)store->deleteCharacter("acc-2", "ch3" + s);
+}
+
+TEST_P(StoreTest, LeasesGoToOneServerAtATime) {
+  const std::string ch = "c1";
+  ASSERT_TRUE(store->acquireLease({ch, "s1", "server-a", 1000}, 0));
+  EXPECT_TRUE(store->acquireLease({ch, "s2", "server-a", 1000}, 10));   // a newer sign-in on the same server
+  EXPECT_FALSE(store->acquireLease({ch, "s3", "server-b", 2000}, 20));  // another server while it lives
+  EXPECT_EQ(store->lease(ch)->sessionId, "s2");
+  store->releaseLease(ch, "s1");  // not the holder: nothing happens
+  EXPECT_TRUE(store->lease(ch));
+  EXPECT_TRUE(store->acquireLease({ch, "s3", "server-b", 3000}, 1000));  // expired: taken over
+  store->renewLeases("server-b", 9000);
+  EXPECT_EQ(store->lease(ch)->expiresAtMs, 9000);
+  store->releaseLease(ch, "s3");
+  EXPECT_FALSE(store->lease(ch));
+}
+
+TEST_P(StoreTest, ResetCodesExpireAndAreUsedOnceAndSessionsCanBeRevoked) {
+  const std::string acc = "acc-" + randomHex(4);
+  store->putResetCode(acc, "hash1", 100);
+  store->putResetCode(acc, "hash2", 100);
+  EXPECT_EQ(store->takeResetCode(acc, 50), "hash2");
+  EXPECT_EQ(store->takeResetCode(acc, 50), std::nullopt);
+  store->putResetCode(acc, "hash3", 100);
+  EXPECT_EQ(store->takeResetCode(acc, 100), std::nullopt);
+  const std::string sid = randomHex(8);
+  EXPECT_FALSE(store->isSessionRevoked(sid));
+  store->revokeSession(sid, 5);
+  store->revokeSession(sid, 5);
+  EXPECT_TRUE(store->isSessionRevoked(sid));
+}
+
+TEST_P(StoreTest, WritesSurviveReopening) {
+  if (GetParam() != Backend::sqlite) GTEST_SKIP();
+  ASSERT_TRUE(store->createCharacter({"keep", "acc-1", "Keeper", "world-1", 1, Json{{"gold", 42}}}));
+  store.reset();
+  store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
+  EXPECT_EQ(store->characterById("keep")->sheet["gold"], 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
+                         [](const auto& info) { return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL"; });
+
+// The token with the lowest (unused) bit of its last character flipped.
+std::string respelled(const std::string& token) {
+  static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out = token;
+  out.back() = alphabet[alphabet.find(out.back()) ^ 1];
+  return out;
+}
+
+TEST(SessionTokens, SignedClaimsVerifyAndAnythingElseDoesNot) {
+  sim::ManualClock clock(sim::timestampFromMillis(10'000));
+  SessionTokenSigner signer("k1", std::string(32, 's'), clock);
+  const std::string token = signer.issue({.accountId = "a", .characterId = "c", .sessionId = "s", .expiresAtMs = 20'000});
+  const auto claims = signer.verify(token);
+  ASSERT_TRUE(claims);
+  EXPECT_EQ(claims->accountId, "a");
+  EXPECT_EQ(claims->characterId, "c");
+  EXPECT_EQ(claims->issuedAtMs, 10'000);
+  EXPECT_EQ(claims->keyId, "k1");
+
+  SessionTokenSigner other("k1", std::string(32, 't'), clock);
+  const std::string dot = token.substr(token.find('.'));
+  const std::string cases[] = {
+      "",
+      "garbage",
+      token + "x",
+      token.substr(0, token.size() - 2),
+      other.issue({.accountId = "a", .sessionId = "s", .expiresAtMs = 20'000}),
+      base64UrlEncode(R"({"acc":"root","chr":"*","sid":"s","iat":1,"exp":99999999,"kid":"k1"})") + dot,
+      token + "." + token,
+      // The spare bits of the last character: another spelling of the same signature.
+      respelled(token),
+  };
+  for (const std::string& bad : cases) EXPECT_FALSE(signer.verify(bad)) << bad;
+  clock.advanceMillis(10'000);
+  EXPECT_FALSE(signer.verify(token));  // expired
+  // A rotated key still verifies what it signed.
+  SessionTokenSigner next("k2", std::string(32, 'n'), clock);
+  next.addVerifyKey("k1", std::string(32, 's'));
+  const std::string fresh = signer.issue({.accountId = "a", .sessionId = "s", .expiresAtMs = 90'000});
+  EXPECT_TRUE(next.verify(fresh));
+  EXPECT_THROW(SessionTokenSigner("k", "short", clock), std::invalid_argument);
+}
+
+TEST(SessionTokens, SecretFileMustBePrivate) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quill-secret-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "token.secret").string();
+  std::filesystem::remove(path);
+  const std::string made = loadTokenSecret("", path);
+  EXPECT_EQ(made.size(), 64u);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(loadTokenSecret("", path), made);
+  std::filesystem::permissions(path, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  try {
+    (void)loadTokenSecret("", path);
+    ADD_FAILURE() << "a group-readable secret was accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).find(made), std::string::npos);  // never in a message
+  }
+  EXPECT_EQ(loadTokenSecret("from-setting", path), "from-setting");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quill::server
