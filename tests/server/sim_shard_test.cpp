@@ -490,6 +490,40 @@ TEST_F(SimShardTest, RegistryPicksTheShardAndRefusesUnknownWorlds) {
   EXPECT_TRUE(stray->closed);
 }
 
+std::vector<SimEvent> failingStep(MutableWorldSim&, double) { throw std::runtime_error("corrupt world"); }
+
+TEST_F(SimShardTest, AFailingShardIsReplacedAndItsPlayersAreSavedAndLetGo) {
+  SimShardRegistry registry(
+      [this](const std::string& id) {
+        return std::make_unique<SimShard>(std::make_unique<ShardWorld>(*content, 1, 0), services, clock, *log,
+                                          SimShardOptions{.shardId = id});
+      },
+      *log);
+  SimShard& first = registry.open("world-1");
+  const std::string oldEpoch = first.epoch();
+  services.add("c1", "Ada");
+  auto link = std::make_shared<RecordingLink>();
+  const auto id = registry.attach(link);
+  registry.receive(id, wire::dumpWireJson(SimHelloMessage{.token = "tok-c1", .characterId = "c1"}.toJson()));
+  ASSERT_EQ(link->ofType("sim_welcome").size(), 1u);
+  first.shardWorld().harness().sim().setTickStep(TickStage::weather, &failingStep);
+  registry.tick();
+  EXPECT_EQ(registry.replacedShards(), 1u);
+  EXPECT_TRUE(link->closed);
+  EXPECT_TRUE(link->ofType("sim_error").empty());  // no fatal error: the client reconnects
+  EXPECT_TRUE(services.sheets.contains("c1"));
+  EXPECT_FALSE(services.leases.contains("c1"));
+  registry.detach(id);
+  // The new world takes the player back.
+  auto again = std::make_shared<RecordingLink>();
+  const auto id2 = registry.attach(again);
+  registry.receive(id2, wire::dumpWireJson(SimHelloMessage{.token = "tok-c1", .characterId = "c1"}.toJson()));
+  ASSERT_EQ(again->ofType("sim_welcome").size(), 1u);
+  EXPECT_NE(again->ofType("sim_welcome")[0]["simEpoch"], oldEpoch);
+  registry.tick();
+  EXPECT_EQ(registry.replacedShards(), 1u);
+}
+
 // The determinism check: a session recorded on a shard replays to the same world.
 class StringRecorder final : public IntentRecorder {
  public:
