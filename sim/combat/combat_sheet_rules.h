@@ -1,14 +1,63 @@
 #pragma once
-// Storing an actor's combat sheet, and the test harness's way of setting one
-// by hand. The sheet intent is for the headless test harness only: the
-// world simulation facade never routes it, so no client can set its own
-// numbers.
+// The combat sheet of an actor built from its level, combat skills, hunter
+// rank and equipment, and what the actor wears turned into its defence:
+// physical armour, elemental armour, and the maximum health and mana gear
+// grants. The sheet intent is for the headless test harness only: the world
+// simulation facade never routes it, so no client can set its own numbers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "imports/item_kind.h"
+#include "imports/weapon_family.h"
 #include "sim/combat/combat_sheet_snapshot.h"
+#include "sim/items/crafted_item_data.h"
 #include "sim/protocol/messages_session.h"
 
 namespace quill::sim {
 
+class HeadlessActor;
 class HeadlessDungeonState;
+struct HeadlessInventoryEntry;
+struct ItemBalanceEntry;
+
+class EquippedDefense {
+ public:
+  [[nodiscard]] static bool isUniqueGear(bool definitionUnique, const std::optional<CraftedItemData>& craft);
+  [[nodiscard]] static std::int64_t scaledArmor(const HeadlessInventoryEntry& entry, const ItemBalanceEntry& def);
+  // (health bonus, mana bonus) a unique piece grants.
+  [[nodiscard]] static std::pair<std::int64_t, std::int64_t> vitalBonusFor(std::int64_t armorValue, ItemKind kind,
+                                                                           std::optional<ArmorSubclass> subclass,
+                                                                           bool isUnique);
+  [[nodiscard]] static std::int64_t maxHpBonusFromGear(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t maxManaBonusFromGear(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t physicalArmor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t lightArmorValue(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t mediumArmorValue(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t elementalResistanceArmor(const HeadlessActor& actor);
+
+  [[nodiscard]] static std::int64_t gearMaxHp(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  static void applyActorMaxManaFromGear(const HeadlessDungeonState& world, HeadlessActor& actor);
+  static void raiseActorMaxHpToClassCap(const HeadlessDungeonState& world, HeadlessActor& actor);
+  static void refillActorVitalsToClassCap(const HeadlessDungeonState& world, HeadlessActor& actor);
+};
+
+class CombatSheetAuthority {
+ public:
+  [[nodiscard]] static CombatSheetSnapshot rebuild(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  // Rebuilds and stores the sheet and refreshes the actor's defence and
+  // maximum vitals from it.
+  static void applyToActor(HeadlessDungeonState& world, HeadlessActor& actor);
+  static void applyToDungeon(HeadlessDungeonState& world, const std::string& actorId);
+  [[nodiscard]] static CombatStateEvent combatStateEventFor(const HeadlessDungeonState& world,
+                                                            const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t ringExpMultiplierFor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t totalDamage(const HeadlessActor& actor, std::int64_t level);
+  [[nodiscard]] static std::int64_t equippedWeaponDamage(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t equippedDamageBonus(const HeadlessActor& actor);
+  [[nodiscard]] static WeaponFamily equippedWeaponFamily(const HeadlessActor& actor);
+};
 
 class CombatSheetRules {
  public:

@@ -4,6 +4,10 @@
 
 #include "sim/combat/actor_vitals.h"
 #include "sim/core/numbers.h"
+#include "sim/progression/combat_skill.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/hunter_class_rules.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::sim {
 
@@ -79,9 +83,15 @@ bool WorldCombatPorts::canWalkTile(std::int64_t floorId, std::int64_t x, std::in
   return _world->canWalkTile(floorId, x, y, query);
 }
 
-void WorldCombatPorts::grantCombatSkillXp(const std::string&, std::string_view) {
-  // Combat-skill experience belongs to the progression rules; the actor's
-  // skills are untouched until they land.
+void WorldCombatPorts::grantCombatSkillXp(const std::string& actorId, std::string_view combatSkill) {
+  HeadlessActor* a = _world->actorState(actorId);
+  const auto skill = combatSkillFromId(combatSkill);
+  if (a == nullptr || !skill) return;
+  const std::int64_t base = HunterClassRules::boostedCombatXp(250, hunterClassFromId(a->hunterClassId), *skill);
+  if (base <= 0) return;
+  a->combatSkills.addXp(*skill,
+                        WorldRateRules::applyPercent(saturatingMul(base, std::max<std::int64_t>(a->expMultiplier, 1)),
+                                                     _world->proficiencyRatePercent()));
 }
 
 std::vector<SimEvent> WorldCombatPorts::tickGroundSlamImpacts(double) {

@@ -5,6 +5,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_ticks.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/target_authority.h"
@@ -101,6 +102,13 @@ std::vector<SimEvent> useHealingItem(MutableWorldSim& sim, const SimIntent& inte
   return HealingAuthority::applyUseHealingItem(use, sim.world());
 }
 
+std::vector<SimEvent> requestCombatState(MutableWorldSim& sim, const SimIntent& intent) {
+  HeadlessActor* a = sim.world().actorState(intent.as<RequestCombatStateIntent>()->actorId);
+  if (a == nullptr) return {};
+  CombatSheetAuthority::applyToActor(sim.world(), *a);
+  return {SimEvent(CombatSheetAuthority::combatStateEventFor(sim.world(), *a))};
+}
+
 std::vector<SimEvent> setCombatTarget(MutableWorldSim& sim, const SimIntent& intent) {
   const auto& target = *intent.as<SetCombatTargetIntent>();
   TargetAuthority::setSelectedMonsterTarget(sim.world(), target.actorId, target.entityId, target.targetActorId);
@@ -190,6 +198,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setRoute(IntentKind::AttackActorIntent, &attackActor);
   setRoute(IntentKind::UseHealingItemIntent, &useHealingItem);
   setRoute(IntentKind::SetCombatTargetIntent, &setCombatTarget);
+  setRoute(IntentKind::RequestCombatStateIntent, &requestCombatState);
   setTickStep(TickStage::monsters, &stepContacts);
   setTickStep(TickStage::elapsedSeconds, &elapsed);
   setTickStep(TickStage::weather, &weather);
@@ -282,6 +291,17 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
     if (const auto* kill = e.as<EntityKilledEvent>()) appendAll(kills, KillExperience::grantForKill(w, *kill));
   }
   appendAll(events, std::move(kills));
+  // What a sheet derives from changed: gear or experience. The sheet and the
+  // defence follow at once, so the next blow uses them.
+  std::vector<std::string> resheet;
+  for (const SimEvent& e : events) {
+    const std::string* id = nullptr;
+    if (const auto* eq = e.as<EquipmentChangedEvent>()) id = &eq->actorId;
+    if (const auto* gain = e.as<ExperienceGrantedEvent>()) id = &gain->actorId;
+    if (const auto* loss = e.as<ExperienceLostEvent>()) id = &loss->actorId;
+    if (id != nullptr && std::find(resheet.begin(), resheet.end(), *id) == resheet.end()) resheet.push_back(*id);
+  }
+  for (const std::string& id : resheet) CombatSheetAuthority::applyToDungeon(w, id);
   appendKillLoot(events);
   // Closing empty instances and dungeon timer visibility follow here once
   // the world holds instances.

@@ -17,6 +17,7 @@
 #include "sim/core/timestamp.h"
 #include "sim/items/loot_filter_config.h"
 #include "sim/items/quick_equip_rotation.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/progression/skill_allocation.h"
@@ -93,6 +94,8 @@ class HeadlessActor {
   std::optional<std::string> hunterClassId;
   std::optional<std::string> hunterRankId;
   SkillAllocation skillPoints;
+  // Experience per combat skill, gained by the hits the actor lands.
+  ElementProgression combatSkills;
   std::optional<std::int64_t> capturedSummonCreatureId;
   OutfitProgress outfitProgress;
   std::set<std::int64_t> forgeCodex;
