@@ -7,6 +7,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/hunter_class_rules.h"
@@ -110,6 +111,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     const std::string account = UniqueItemRules::accountKey(a);
     if (rb != nullptr && rb->rebirthCooldownSeconds > 0 && procs.rebirthReady(account, now)) {
       procs.armRebirth(account, now, rb->rebirthCooldownSeconds);
+      UniquePassiveCooldowns::notePassiveCooldown(world, a, UniquePassiveCooldown::rebirth, rb->rebirthCooldownSeconds);
       a.denyDeathGraceSeconds =
           std::max(a.denyDeathGraceSeconds, rb->rebirthImmunitySeconds > 0 ? rb->rebirthImmunitySeconds : 2.0);
       const std::int64_t cap = std::max<std::int64_t>(a.maxHp, 1);
@@ -130,8 +132,9 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     const std::string account = UniqueItemRules::accountKey(a);
     if (heal > 0 && static_cast<double>(a.hp) < static_cast<double>(a.maxHp) * fraction &&
         procs.lastStandReady(account, now)) {
-      procs.armLastStand(a.id, account, now, ls->lastStandBuffSeconds > 0 ? ls->lastStandBuffSeconds : 4.0,
-                         ls->lastStandCooldownSeconds > 0 ? ls->lastStandCooldownSeconds : 60.0);
+      const double cooldown = ls->lastStandCooldownSeconds > 0 ? ls->lastStandCooldownSeconds : 60.0;
+      procs.armLastStand(a.id, account, now, ls->lastStandBuffSeconds > 0 ? ls->lastStandBuffSeconds : 4.0, cooldown);
+      UniquePassiveCooldowns::notePassiveCooldown(world, a, UniquePassiveCooldown::lastStand, cooldown);
       a.hp = std::min(a.maxHp, saturatingAdd(a.hp, std::max<std::int64_t>(
                                                        1, nearestInt(static_cast<double>(a.maxHp) * heal / 100.0))));
       ActorHealedEvent healed;

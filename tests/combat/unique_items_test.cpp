@@ -6,9 +6,11 @@
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/combat/passive_cooldowns.h"
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_status.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -171,7 +173,9 @@ TEST(UniqueItems, LastStandHealsASurvivorBelowItsThreshold) {
   HeadlessActor& a = w.wearing("a", 2, 7005);
   (void)ActorVitals::applyActorHit(*w.t.world, "a", 80);
   EXPECT_EQ(a.hp, 40);  // 20 left, below 30 %, healed by 20 % of 100
-  EXPECT_EQ(w.t.world->takePendingUniqueProcEvents().size(), 1u);
+  // The heal, and the cooldown the client shows.
+  EXPECT_EQ(w.t.world->takePendingUniqueProcEvents().size(), 2u);
+  EXPECT_EQ(a.passiveCooldownReadyAt.size(), 1u);
   (void)ActorVitals::applyActorHit(*w.t.world, "a", 25);
   EXPECT_EQ(a.hp, 15);  // inside the cooldown: no second heal
 }
@@ -188,6 +192,41 @@ TEST(UniqueItems, SoulAnchorAndDeathWardReduceTheDeathLoss) {
   EXPECT_EQ(DeathConsequencesAuthority::xpLossForExperience(*w.t.world, 10'000,
                                                             DeathConsequencesAuthority::deathXpLossReductionFor(a), 0),
             100);
+}
+
+TEST(PassiveCooldowns, RestoreReArmsTheAccountClockAndDropsStaleEntries) {
+  UniqueWorld w;
+  HeadlessActor& a = w.t.addActor("a", 1, 2, 1, {.accountId = std::string(" acct ")});
+  const Timestamp now = w.t.clock.now();
+  a.passiveCooldownReadyAt.insert_or_assign("last_stand", now + std::chrono::seconds(30));
+  a.passiveCooldownReadyAt.insert_or_assign("rebirth", now + std::chrono::hours(2));
+  a.passiveCooldownReadyAt.insert_or_assign("mana_rebound", now - std::chrono::seconds(5));
+  a.passiveCooldownReadyAt.insert_or_assign("something_else", now + std::chrono::seconds(9));
+  UniquePassiveCooldowns::restoreSaved(*w.t.world, a);
+  EXPECT_NEAR(UniquePassiveCooldowns::remainingFor(*w.t.world, a, UniquePassiveCooldown::lastStand), 30, 1e-9);
+  EXPECT_EQ(a.passiveCooldownReadyAt.get("rebirth"), nullptr);
+  EXPECT_EQ(a.passiveCooldownReadyAt.get("mana_rebound"), nullptr);
+  EXPECT_NE(a.passiveCooldownReadyAt.get("something_else"), nullptr);
+  const auto events = UniquePassiveCooldowns::activeEventsFor(*w.t.world, a);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].as<UniquePassiveCooldownEvent>()->passive, "last_stand");
+  EXPECT_DOUBLE_EQ(events[0].as<UniquePassiveCooldownEvent>()->totalSeconds, 30);
+}
+
+TEST(PassiveCooldowns, SavedFormAndClock) {
+  const auto decoded = PassiveCooldownSave::decode(nlohmann::ordered_json::parse(
+      R"({"rebirth": " 2026-12-15T08:00:00.000Z ", "bad": 5, "blank": "  ", "nonsense": "soon"})"));
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_TRUE(PassiveCooldownSave::decode(nlohmann::ordered_json::array()).empty());
+  OrderedMap<std::string, Timestamp> live;
+  live.insert_or_assign("rebirth", *decoded.get("rebirth") + std::chrono::seconds(10));
+  PassiveCooldownSave::mergeLater(live, decoded);
+  EXPECT_EQ(*live.get("rebirth"), *decoded.get("rebirth") + std::chrono::seconds(10));
+  EXPECT_EQ(PassiveCooldownSave::decode(PassiveCooldownSave::encode(decoded)).size(), 1u);
+  EXPECT_EQ(passiveCooldownClock(58.5), "59s");
+  EXPECT_EQ(passiveCooldownClock(59.2), "1:00");
+  EXPECT_EQ(passiveCooldownClock(125), "2:05");
+  EXPECT_EQ(passiveCooldownClock(245), "4:05");
 }
 
 }  // namespace
