@@ -112,6 +112,7 @@ struct ServerApp::Impl {
   double sinceAutosave = 0;
   double sinceLeaseRenewal = 0;
   double sinceWorldRows = 1;
+  std::vector<float> stepMillis;
 
   std::mutex worldRowsMutex;
   Json worldRows = Json::array();
@@ -150,7 +151,12 @@ struct ServerApp::Impl {
       const auto now = std::chrono::steady_clock::now();
       int steps = 0;
       while (nextStepAt <= now && steps < kMaxStepsPerFiring) {
+        const auto started = std::chrono::steady_clock::now();
         registry->tick();
+        if (stepMillis.size() < 4'000'000) {
+          stepMillis.push_back(
+              std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
+        }
         nextStepAt += kStep;
         ++steps;
       }
@@ -294,5 +300,6 @@ void ServerApp::stop() {
 std::uint16_t ServerApp::tcpPort() const { return _impl->tcp->port(); }
 std::uint16_t ServerApp::wsPort() const { return _impl->ws->port(); }
 std::uint16_t ServerApp::httpPort() const { return _impl->http->port(); }
+const std::vector<float>& ServerApp::stepMillis() const { return _impl->stepMillis; }
 
 }  // namespace quill::server

@@ -53,6 +53,8 @@ class ServerApp {
   [[nodiscard]] std::uint16_t tcpPort() const;
   [[nodiscard]] std::uint16_t wsPort() const;
   [[nodiscard]] std::uint16_t httpPort() const;
+  // The time each step of the shards took, in milliseconds; read after run returned.
+  [[nodiscard]] const std::vector<float>& stepMillis() const;
 
  private:
   struct Impl;

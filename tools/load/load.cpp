@@ -1,0 +1,225 @@
+// quillmoor-load: N simulated players on one shard over loopback TCP,
+// walking back and forth and attacking each other, for a number of seconds.
+// It runs the real server in-process (its own data folder, fast password
+// hashing) and reports the step time percentiles, bytes per player per
+// second and resident memory per player.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <unistd.h>
+
+#include "server/server_app.h"
+#include "sim/server/world_sim_log.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::json;
+
+Json http(std::uint16_t port, const std::string& method, const std::string& path, const Json& body,
+          const std::string& token = "") {
+  asio::io_context io;
+  beast::tcp_stream s(io);
+  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::http::request<beast::http::string_body> req{beast::http::string_to_verb(method), path, 11};
+  req.set(beast::http::field::host, "127.0.0.1");
+  if (!token.empty()) req.set(beast::http::field::authorization, "Bearer " + token);
+  req.body() = body.dump();
+  req.prepare_payload();
+  beast::http::write(s, req);
+  beast::flat_buffer b;
+  beast::http::response<beast::http::string_body> res;
+  beast::http::read(s, b, res);
+  return Json::parse(res.body(), nullptr, false);
+}
+
+std::size_t rssBytes() {
+  std::ifstream in("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+struct Bot : std::enable_shared_from_this<Bot> {
+  Bot(asio::io_context& io, std::string token, std::string characterId)
+      : socket(io), timer(io), token(std::move(token)), characterId(std::move(characterId)) {}
+
+  tcp::socket socket;
+  asio::steady_timer timer;
+  asio::streambuf in;
+  std::deque<std::string> out;
+  bool writing = false;
+  std::string token, characterId, actorId, target;
+  std::int64_t x = 101, y = 107, seq = 0, steps = 0;
+  std::uint64_t bytes = 0;
+  bool welcomed = false;
+
+  void send(std::string line) {
+    out.push_back(std::move(line) + "\n");
+    if (!writing) flush();
+  }
+  void flush() {
+    writing = true;
+    asio::async_write(socket, asio::buffer(out.front()), [self = shared_from_this()](auto ec, std::size_t) {
+      self->out.pop_front();
+      self->writing = false;
+      if (!ec && !self->out.empty()) self->flush();
+    });
+  }
+  void start(std::uint16_t port) {
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    socket.set_option(tcp::no_delay(true));
+    send(Json{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"name", "bot"}, {"shardId", "world-1"},
+              {"token", token}, {"characterId", characterId}}
+             .dump());
+    read();
+  }
+  void read() {
+    asio::async_read_until(socket, in, '\n', [self = shared_from_this()](auto ec, std::size_t n) {
+      if (ec) return;
+      self->bytes += n;
+      std::string line(n, '\0');
+      in_read(self->in, line);
+      self->onLine(line);
+      self->read();
+    });
+  }
+  static void in_read(asio::streambuf& buf, std::string& line) {
+    std::istream is(&buf);
+    is.read(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  void onLine(const std::string& line) {
+    if (!welcomed && line.find("\"sim_welcome\"") != std::string::npos) {
+      const Json w = Json::parse(line, nullptr, false);
+      actorId = w.value("actorId", "");
+      welcomed = true;
+      send(R"({"t":"sim_ready"})");
+      return;
+    }
+    if (line.find("\"sim_snapshot\"") != std::string::npos && line.find("\"login\"") != std::string::npos) {
+      const Json s = Json::parse(line, nullptr, false);
+      x = s["actor"].value("tileX", x);
+      y = s["actor"].value("tileY", y);
+      return;
+    }
+    // Only this bot's own moves matter to it; the rest is counted, not read.
+    const std::string mine = "\"move_started\",\"actorId\":\"" + actorId + "\"";
+    const std::size_t at = line.find(mine);
+    if (at != std::string::npos) {
+      const auto num = [&line, at](const char* key) -> std::optional<std::int64_t> {
+        const std::size_t k = line.find(key, at);
+        if (k == std::string::npos) return std::nullopt;
+        return std::strtoll(line.c_str() + k + std::strlen(key), nullptr, 10);
+      };
+      if (auto v = num("\"toX\":")) x = *v;
+      if (auto v = num("\"toY\":")) y = *v;
+    }
+  }
+  void act() {
+    timer.expires_after(std::chrono::milliseconds(300 + (std::hash<std::string>{}(characterId) % 100)));
+    timer.async_wait([self = shared_from_this()](auto ec) {
+      if (ec) return;
+      if (self->welcomed) {
+        const int dir = (self->steps / 4) % 2 == 0 ? 1 : -1;
+        ++self->steps;
+        self->send(Json{{"t", "sim_intent"},
+                        {"intent",
+                         {{"type", "move_start"}, {"floorId", 101}, {"fromX", self->x}, {"fromY", self->y},
+                          {"dirX", dir}, {"dirY", 0}, {"moveSeq", ++self->seq}}}}
+                       .dump());
+        if (self->steps % 5 == 0) {
+          self->send(R"({"t":"sim_intent","intent":{"type":"heartbeat"}})");
+          if (!self->target.empty()) {
+            self->send(Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", self->target}}}}
+                           .dump());
+          }
+        }
+      }
+      self->act();
+    });
+  }
+};
+
+double percentile(std::vector<float> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1)))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int players = 100;
+  int seconds = 60;
+  std::string contentDir = QUILL_SOURCE_ROOT;
+  CLI::App app{"Quillmoor load: simulated players on one shard over loopback"};
+  app.add_option("-n,--players", players, "Players")->capture_default_str();
+  app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
+  app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
+  CLI11_PARSE(app, argc, argv);
+
+  quill::sim::WorldSimLog::shared().setSink([](std::string_view) {});
+  const auto dir = std::filesystem::temp_directory_path() / ("quill-load-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  quill::server::ServerConfig config{.tcpPort = 0, .wsPort = 0, .httpPort = 0, .dataDir = dir.string(),
+                                     .contentDir = contentDir, .tokenSecret = std::string(40, 'l'),
+                                     .maxPlayers = static_cast<std::size_t>(players) + 10,
+                                     .passwordCost = quill::server::PasswordCost::minimum(),
+                                     .inactivitySeconds = 1e9, .autosaveSeconds = 30, .intentsPerSecond = 100};
+  quill::server::ServerApp server(config);
+  std::thread loop([&server] { server.run(); });
+
+  const std::size_t rssBefore = rssBytes();
+  asio::io_context io;
+  std::vector<std::shared_ptr<Bot>> bots;
+  for (int i = 0; i < players; ++i) {
+    const std::string user = "loadbot" + std::to_string(i);
+    (void)http(server.httpPort(), "POST", "/auth/register",
+               Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
+    const Json login = http(server.httpPort(), "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
+    const std::string token = login.value("token", "");
+    const Json made = http(server.httpPort(), "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}}, token);
+    bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
+    bots.back()->start(server.tcpPort());
+  }
+  for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
+  io.run_for(std::chrono::seconds(2));
+  const std::size_t rssJoined = rssBytes();
+  std::uint64_t bytesBefore = 0;
+  for (const auto& b : bots) bytesBefore += b->bytes;
+  for (const auto& b : bots) b->act();
+  io.run_for(std::chrono::seconds(seconds));
+  std::uint64_t bytesAfter = 0;
+  for (const auto& b : bots) bytesAfter += b->bytes;
+  server.stop();
+  loop.join();
+
+  std::vector<float> steps = server.stepMillis();
+  const std::size_t window = static_cast<std::size_t>(seconds) * 20;
+  if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
+  const double perPlayerPerSecond = static_cast<double>(bytesAfter - bytesBefore) / players / seconds;
+  std::cout << "players=" << players << " seconds=" << seconds << " steps=" << steps.size()
+            << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
+            << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond)
+            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / players : 0)
+            << '\n';
+  std::filesystem::remove_all(dir);
+  return 0;
+}
