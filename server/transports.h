@@ -17,7 +17,10 @@ class WorldSimLog;
 namespace quill::server {
 
 struct TransportLimits {
-  std::size_t maxMessageBytes = 1024 * 1024;  // a frame or a line
+  // A frame or a line. Clients send intents and small requests, a few
+  // kilobytes at most; the bound also caps how many keys one frame can make
+  // the JSON reader look up, so no frame can hold the loop for long.
+  std::size_t maxMessageBytes = 32 * 1024;
   std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // unsent output before the reader counts as too slow
   std::size_t maxConnections = 4096;
 };

@@ -53,6 +53,10 @@ SimEventAudience simEventAudienceForTag(std::string_view tag) noexcept {
   return SimEventAudience::all;
 }
 
+bool simEventAudienceIsListed(std::string_view tag) noexcept {
+  return contains(kOrigin, tag) || contains(kAll, tag) || contains(kActor, tag) || tag == "chat";
+}
+
 SimEventAudience simEventAudience(const SimEvent& event) { return simEventAudienceForTag(event.tag()); }
 
 std::string simEventSubjectActorId(const SimEvent& event) {

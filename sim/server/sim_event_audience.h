@@ -17,6 +17,9 @@ enum class SimEventAudience : std::uint8_t {
 
 [[nodiscard]] SimEventAudience simEventAudience(const SimEvent& event);
 [[nodiscard]] SimEventAudience simEventAudienceForTag(std::string_view tag) noexcept;
+// Whether the tag has an audience of its own; the others are world events
+// seen by the players near their actor.
+[[nodiscard]] bool simEventAudienceIsListed(std::string_view tag) noexcept;
 
 // The actor an actor-audience event goes to; empty when it names none.
 [[nodiscard]] std::string simEventSubjectActorId(const SimEvent& event);

@@ -1,6 +1,8 @@
 #include "sim/server/sim_shard.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
@@ -26,6 +28,8 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// How far a player sees the moves of others, in tiles (a screen and a half).
+constexpr std::int64_t kViewTiles = 24;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
@@ -303,6 +307,7 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
   c.characterId = s.identity.characterId;
   _ops->setConnectionLost(s.actorId, false);
   welcome(client, s);
+  flushSession(s);
   const std::int64_t lastSent = s.nextBatchSeq - 1;
   const bool logReaches = hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
                           (s.log.empty() ? hello.lastAckedBatchSeq == lastSent
@@ -365,7 +370,9 @@ Json SimShard::playerJson(const std::string& actorId) const {
   return j;
 }
 
-void SimShard::sendSnapshot(ClientId client, const Session& s, std::string_view reason) {
+void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason) {
+  // The snapshot's baseline covers every batch before it, the pending one too.
+  flushSession(s);
   SimSnapshotMessage m{.tick = currentTick(), .baselineSeq = s.nextBatchSeq - 1, .snapshotReason = std::string(reason),
                        .actorId = s.actorId};
   std::vector<Json> online;
@@ -531,16 +538,15 @@ void SimShard::appendBatch(Session& s, std::string inner) {
 
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
   if (events.empty() || _sessions.empty()) return;
-  // Each event is written once, whatever the number of its receivers.
-  std::vector<std::string> texts(events.size());
-  std::map<std::string, std::vector<const std::string*>> parts;  // by character id
-  const auto to = [&parts](const Session* s, const std::string* text) {
-    if (s != nullptr) parts[s->identity.characterId].push_back(text);
+  const auto to = [](Session* s, const std::string& text) {
+    if (s == nullptr) return;
+    if (!s->pending.empty()) s->pending += ',';
+    s->pending += text;
   };
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const SimEvent& e = events[i];
-    texts[i] = wire::dumpWireJson(simEventToJson(e));
-    const std::string* text = &texts[i];
+  for (const SimEvent& e : events) {
+    // Each event is written once, whatever the number of its receivers.
+    const Json j = simEventToJson(e);
+    const std::string text = wire::dumpWireJson(j);
     if (const auto* chat = e.as<ChatEvent>()) {
       const HeadlessActor* speaker = _world->world().actorState(chat->actorId);
       if (chat->channel == "whisper") {
@@ -558,31 +564,48 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       }
       continue;
     }
-    switch (simEventAudience(e)) {
-      case SimEventAudience::origin:
-        to(origin, text);
-        break;
-      case SimEventAudience::actor: {
-        const std::string subject = simEventSubjectActorId(e);
-        const Session* target = subject.empty() ? nullptr : sessionByActor(subject);
-        to(target != nullptr ? target : origin, text);
-        break;
+    const SimEventAudience audience = simEventAudience(e);
+    if (audience == SimEventAudience::origin) {
+      to(const_cast<Session*>(origin), text);
+      continue;
+    }
+    if (audience == SimEventAudience::actor) {
+      const std::string subject = simEventSubjectActorId(e);
+      Session* target = subject.empty() ? nullptr : sessionByActor(subject);
+      to(target != nullptr ? target : const_cast<Session*>(origin), text);
+      continue;
+    }
+    // What an actor does in the open is seen by the players near it: the
+    // same floor within the view distance, and the actor itself.
+    const HeadlessActor* subject = nullptr;
+    if (!simEventAudienceIsListed(e.tag())) {
+      if (const auto it = j.find("actorId"); it != j.end() && it->is_string()) {
+        subject = _world->world().actorState(it->get<std::string>());
       }
-      case SimEventAudience::all:
-      case SimEventAudience::others:
-        for (const std::string& characterId : _joinOrder) {
-          const Session& s = _sessions.at(characterId);
-          if (simEventAudience(e) == SimEventAudience::others && &s == origin) continue;
-          to(&s, text);
+    }
+    for (const std::string& characterId : _joinOrder) {
+      Session& s = _sessions.at(characterId);
+      if (audience == SimEventAudience::others && &s == origin) continue;
+      if (subject != nullptr && s.actorId != subject->id) {
+        const HeadlessActor* viewer = _world->world().actorState(s.actorId);
+        if (viewer == nullptr || viewer->floorId != subject->floorId ||
+            std::max(std::llabs(viewer->tileX() - subject->tileX()), std::llabs(viewer->tileY() - subject->tileY())) >
+                kViewTiles) {
+          continue;
         }
-        break;
+      }
+      to(&s, text);
     }
   }
-  for (const std::string& characterId : _joinOrder) {
-    const auto it = parts.find(characterId);
-    if (it == parts.end()) continue;
-    appendBatch(_sessions.at(characterId), joinInner(it->second));
-  }
+}
+
+void SimShard::flush() {
+  for (const std::string& characterId : _joinOrder) flushSession(_sessions.at(characterId));
+}
+
+void SimShard::flushSession(Session& s) {
+  if (s.pending.empty()) return;
+  appendBatch(s, std::exchange(s.pending, std::string()));
 }
 
 bool SimShard::saveSession(Session& s) {
@@ -628,6 +651,9 @@ void SimShard::tick() {
   std::vector<SimEvent> events = _ops->tick();
   deliver(events, nullptr);
   housekeeping();
+  // One batch per player per step: the events of the intents since the last
+  // step and of the step itself.
+  flush();
 }
 
 void SimShard::housekeeping() {
@@ -663,6 +689,7 @@ void SimShard::housekeeping() {
 
 void SimShard::announceDrain(std::int64_t remainingSeconds) {
   deliver({SimEvent(WorldDrainNoticeEvent{remainingSeconds})}, nullptr);
+  flush();  // the notice goes out before the move
   if (remainingSeconds > 0) return;
   const std::string text = wire::dumpWireJson(SimWorldMigrateMessage{}.toJson());
   for (auto& [id, c] : _connections) {

@@ -128,6 +128,9 @@ class SimShard {
   // The determinism record's last line; the world's hash.
   std::uint64_t endRecording();
 
+  // Sends every player's pending events as one batch; the tick ends with it.
+  void flush();
+
   // For tests and tools: the batch number last sent to a character.
   [[nodiscard]] std::int64_t lastBatchSeqOf(const std::string& characterId) const;
 
@@ -145,6 +148,7 @@ class SimShard {
     std::int64_t nextBatchSeq = 1;
     std::int64_t ackedBatchSeq = 0;
     std::deque<Batch> log;
+    std::string pending;  // events not yet in a batch, comma-joined
     bool ready = false;
     bool announced = false;
     double disconnectedAt = -1;
@@ -176,14 +180,15 @@ class SimShard {
   void runIntent(Session& s, const SimIntent& intent);
   void handleLogout(ClientId client, Session& s);
   void handleCheckpoint(ClientId client, Session& s);
-  void sendSnapshot(ClientId client, const Session& s, std::string_view reason);
+  void sendSnapshot(ClientId client, Session& s, std::string_view reason);
   [[nodiscard]] wire::Json playerJson(const std::string& actorId) const;
   void playerFault(ClientId client, const std::string& what);
   void markReady(Session& s);
 
-  // Every event to its audience, one batch per session that gets any.
+  // Every event to its audience, into each receiver's pending batch.
   void deliver(const std::vector<SimEvent>& events, const Session* origin);
   void appendBatch(Session& s, std::string inner);
+  void flushSession(Session& s);
   [[nodiscard]] bool saveSession(Session& s);
   // Save, release the lease, leave the world, tell the others.
   void unregister(const std::string& characterId, bool save);

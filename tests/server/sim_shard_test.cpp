@@ -122,7 +122,11 @@ class SimShardTest : public ::testing::Test {
     c.id = shard->attach(c.link);
     return c;
   }
-  void send(const Client& c, const Json& message) { shard->receive(c.id, wire::dumpWireJson(message)); }
+  // Each message is followed by the end of a step, which sends the batches.
+  void send(const Client& c, const Json& message) {
+    shard->receive(c.id, wire::dumpWireJson(message));
+    shard->flush();
+  }
   Client join(const std::string& characterId, std::int64_t lastAcked = 0, const std::string& token = "") {
     Client c = connect();
     SimHelloMessage hello{.name = "ignored", .shardId = "world-1",

@@ -16,7 +16,11 @@
 #include "net_clients.h"
 #include "server/server_app.h"
 #include "server/session_tokens.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
+#include "sim/server/intent_log.h"
 #include "sim/server/world_sim_log.h"
 
 extern char** environ;
@@ -232,12 +236,12 @@ TEST(Loopback, OversizedInputIsRefusedWithoutHarmToOtherPlayers) {
   WebSocketClient big(s.app().wsPort(), "/sim");
   big.send(hello(ada));
   ASSERT_TRUE(big.until("sim_welcome"));
-  big.sendText(std::string(2 * 1024 * 1024, ' '));
+  big.sendText(std::string(64 * 1024, ' '));
   EXPECT_FALSE(big.until("never"));
   EXPECT_TRUE(big.closed());
 
   TcpLineClient endless(s.app().tcpPort());
-  endless.sendRaw(std::string(1100 * 1024, 'x'));
+  endless.sendRaw(std::string(64 * 1024, 'x'));
   const auto refused = endless.until("sim_error");
   ASSERT_TRUE(refused);
   EXPECT_EQ((*refused)["message"], "message too large");
@@ -288,6 +292,49 @@ TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
   }
   EXPECT_EQ(last, 429);
   sim::WorldSimLog::shared().setSink([](std::string_view) {});
+}
+
+TEST(Loopback, ASessionRecordedOnTheServerReplaysToItsHash) {
+  const auto dir = freshDir("record");
+  const std::string record = (dir / "record.jsonl").string();
+  {
+    LiveServer s({.dataDir = dir.string(), .recordPath = record});
+    const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+    const Player bram = signUp(s.app().httpPort(), "bram_stoker", "Bram");
+    TcpLineClient a(s.app().tcpPort());
+    WebSocketClient b(s.app().wsPort(), "/sim");
+    a.send(hello(ada));
+    const auto wa = a.until("sim_welcome");
+    b.send(hello(bram));
+    const auto wb = b.until("sim_welcome");
+    ASSERT_TRUE(wa && wb);
+    a.send(Json{{"t", "sim_ready"}});
+    b.send(Json{{"t", "sim_ready"}});
+    const auto snap = a.until("sim_snapshot");
+    ASSERT_TRUE(snap);
+    std::int64_t x = (*snap)["actor"]["tileX"], y = (*snap)["actor"]["tileY"];
+    for (int i = 1; i <= 6; ++i) {
+      a.send(Json{{"t", "sim_intent"},
+                  {"intent", {{"type", "move_start"}, {"floorId", 101}, {"fromX", x}, {"fromY", y},
+                              {"dirX", i % 2 == 0 ? 1 : -1}, {"dirY", 0}, {"moveSeq", i}}}});
+      if (const auto moved = a.untilEvent("move_started", std::chrono::milliseconds(500))) {
+        x = (*moved)["toX"];
+        y = (*moved)["toY"];
+      }
+      b.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", (*wa)["actorId"]}}}});
+      b.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", "on guard"}}}});
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    a.send(Json{{"t", "sim_logout"}});
+    ASSERT_TRUE(a.until("sim_logout_ack"));
+  }  // the stopped server writes the record's end line with its hash
+  sim::FolderAssetBundle bundle(sourceDir());
+  const sim::CoopWorldContent content = sim::loadCoopWorldContent(&bundle);
+  std::ifstream in(record);
+  const sim::ReplayResult replay = sim::replayIntentLog(content, in);
+  ASSERT_TRUE(replay.recordedHash);
+  EXPECT_EQ(replay.hash, *replay.recordedHash);
+  EXPECT_GE(replay.intents, 18);
 }
 
 // The real program, killed without warning, restarted on the same data.

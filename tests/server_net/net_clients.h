@@ -72,26 +72,33 @@ class SimTestClient {
     }
     return std::nullopt;
   }
-  // The first event of the type in the batches that arrive, or none.
+  // The next event of the type in the batches that arrive, or none. Events
+  // of a batch after the one returned are kept for the next call.
   std::optional<Json> untilEvent(const std::string& type,
                                  std::chrono::milliseconds wait = std::chrono::milliseconds(4000)) {
     const auto end = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
+      while (!_events.empty()) {
+        Json e = std::move(_events.front());
+        _events.erase(_events.begin());
+        if (e.value("type", "") == type) return e;
+      }
+      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       auto m = until("sim_events", left);
       if (!m) return std::nullopt;
       lastBatchSeq = std::max(lastBatchSeq, m->value("batchSeq", std::int64_t{0}));
       lastTick = m->value("tick", lastTick);
-      for (const Json& e : (*m)["events"]) {
-        if (e.value("type", "") == type) return e;
-      }
+      for (Json& e : (*m)["events"]) _events.push_back(std::move(e));
     }
-    return std::nullopt;
   }
 
   std::vector<Json> seen;
   std::int64_t lastBatchSeq = 0;
   std::int64_t lastTick = 0;
+
+ private:
+  std::vector<Json> _events;
 };
 
 class TcpLineClient final : public SimTestClient {
