@@ -19,6 +19,7 @@
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/map/move_rules.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_tree_authority.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
@@ -72,7 +73,11 @@ std::vector<SimEvent> deathRevival(MutableWorldSim& sim, double dt) {
 }
 
 std::vector<SimEvent> spellBuffs(MutableWorldSim& sim, double dt) {
-  return ActorTicks::tickSpellBuffs(sim.world(), dt);
+  auto events = ActorTicks::tickSpellBuffs(sim.world(), dt);
+  // The bark skin follows the magic shield the buffs have just settled.
+  sim.world().actors.forEach(
+      [dt](const std::string&, std::unique_ptr<HeadlessActor>& a) { SkillActorMods::trackBarkSkin(*a, dt); });
+  return events;
 }
 
 std::vector<SimEvent> combatStatus(MutableWorldSim& sim, double dt) {

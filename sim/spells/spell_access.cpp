@@ -9,6 +9,7 @@
 #include "imports/spell_balance.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::sim {
@@ -159,19 +160,7 @@ bool SpellAccess::spellVisibleForClassId(std::optional<std::string_view> classId
 }
 
 bool skillSpellLearned(std::int64_t spellId, const SkillLoadout* loadout) noexcept {
-  SkillStat stat;
-  switch (spellId) {
-    case 9049: stat = SkillStat::spellLeap; break;
-    case 9050: stat = SkillStat::spellGroundSlam; break;
-    case 9051: stat = SkillStat::spellEnemyPull; break;
-    case 9040: stat = SkillStat::spellPerseverance; break;
-    case 9036: stat = SkillStat::spellWildGrowth; break;
-    case 9011: stat = SkillStat::spellForceOfNature; break;
-    case 9035: stat = SkillStat::spellBreathOfForest; break;
-    case 9037: stat = SkillStat::spellRevive; break;
-    default: return true;
-  }
-  return loadout != nullptr && loadout->unlocked(stat);
+  return SkillSpellMods::spellLearned(spellId, loadout);
 }
 
 std::int64_t SpellUnlocks::unlockLevelFor(std::int64_t spellId) {

@@ -183,8 +183,11 @@ class HeadlessActor {
   std::int64_t eotManaPerTick = 0;
   double eotMaxManaPercent = 0;
   double eotBillingCarry = 0;
+  // Bark skin: the magic shield was up last tick, and the seconds its
+  // resistance lingers after the shield broke.
   bool barkSkinTracking = false;
   double barkSkinResistancePercent = 0;
+  double barkSkinSeconds = 0;
   double groveSpeedSeconds = 0;
   double groveSpeedPercent = 0;
 
