@@ -14,6 +14,8 @@
 #include "sim/protocol/replication_delta.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
+#include "sim/core/text.h"
+#include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
@@ -462,6 +464,18 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return a != nullptr && a->invisible;
   }();
   std::vector<SimEvent> events = _ops->submit(intent);
+  if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr && AdminCommandAuthority::isAdminCommand(chat->text)) {
+    // Every administrator command is on record, run or refused.
+    std::string outcome = "relayed as chat";
+    for (const SimEvent& e : events) {
+      if (e.is<AdminCommandAppliedEvent>()) outcome = "applied";
+      if (const auto* r = e.as<ChatRejectedEvent>(); r != nullptr && r->actorId == s.actorId) outcome = r->reason;
+    }
+    _log->info("admin command", {{"accountId", s.identity.accountId},
+                                 {"characterId", s.identity.characterId},
+                                 {"command", truncateUtf16(chat->text, 120)},
+                                 {"outcome", outcome}});
+  }
   // An administrator who turned invisible leaves the others' view, and comes back into it.
   if (const HeadlessActor* a = _world->world().actorState(s.actorId); a != nullptr && a->invisible != wasInvisible) {
     if (a->invisible) {

@@ -462,6 +462,31 @@ TEST_F(SimShardTest, AFailingStoreOnJoinIsThatPlayersFaultOnly) {
   EXPECT_EQ(shard->playerCount(), 1u);
 }
 
+TEST_F(SimShardTest, AdministratorCommandsNeedTheStoresRoleAndAreAuditLogged) {
+  services.add("c1", "Ada");
+  services.add("c2", "Root", true);
+  const Client player = join("c1");
+  const Client admin = join("c2");
+  intent(player, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/levelup 5"}});
+  intent(admin, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/levelup 5"}});
+  const auto types = [](const RecordingLink& l) { return l.eventTypes(); };
+  const auto p = types(*player.link);
+  EXPECT_EQ(std::count(p.begin(), p.end(), "chat_rejected"), 1);
+  const auto a = types(*admin.link);
+  EXPECT_EQ(std::count(a.begin(), a.end(), "admin_command_applied"), 1);
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c1")->experience, 0);
+  EXPECT_GT(shard->shardWorld().world().actorState("chr-c2")->experience, 0);
+  int audited = 0;
+  for (const std::string& line : logLines) {
+    if (line.find("admin command") == std::string::npos) continue;
+    ++audited;
+    EXPECT_NE(line.find(line.find("characterId=c1") != std::string::npos ? "outcome=admin_only" : "outcome=applied"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(audited, 2);
+}
+
 TEST_F(SimShardTest, DrainNoticeThenWorldMigrate) {
   services.add("c1", "Ada");
   const Client a = join("c1");
