@@ -168,11 +168,13 @@ double percentile(std::vector<float> v, double p) {
 int main(int argc, char** argv) {
   int players = 100;
   int seconds = 60;
+  bool spread = false;
   std::string contentDir = QUILL_SOURCE_ROOT;
   CLI::App app{"Quillmoor load: simulated players on one shard over loopback"};
   app.add_option("-n,--players", players, "Players")->capture_default_str();
   app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
   app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
+  app.add_flag("--spread", spread, "Start the players spread over the town instead of at its gate");
   CLI11_PARSE(app, argc, argv);
 
   quill::sim::WorldSimLog::shared().setSink([](std::string_view) {});
@@ -195,7 +197,14 @@ int main(int argc, char** argv) {
                Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
     const Json login = http(server.httpPort(), "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
     const std::string token = login.value("token", "");
-    const Json made = http(server.httpPort(), "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}}, token);
+    Json sheet = Json::object();
+    if (spread) {
+      // A fixed scatter over the town's inner 160 x 160 tiles.
+      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
+      sheet = Json{{"floorId", 101}, {"tileX", 20 + static_cast<int>(h % 160)}, {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
+    }
+    const Json made =
+        http(server.httpPort(), "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
     bots.back()->start(server.tcpPort());
   }
