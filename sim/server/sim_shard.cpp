@@ -110,9 +110,7 @@ SimShard::Session* SimShard::sessionOf(const Connection& c) {
 
 SimShard::Session* SimShard::sessionByActor(const std::string& actorId) {
   const auto it = _characterByActor.find(actorId);
-  if (it == _characterByActor.end()) return nullptr;
-  const auto s = _sessions.find(it->second);
-  return s == _sessions.end() ? nullptr : &s->second;
+  return it == _characterByActor.end() ? nullptr : it->second;
 }
 
 void SimShard::receive(ClientId client, std::string_view text) {
@@ -282,10 +280,10 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.lastActiveAt = now();
   (void)hello;
   _ops->join(s.actorId, who.name, who.isAdmin, sheet);
-  _characterByActor[s.actorId] = who.characterId;
-  _joinOrder.push_back(who.characterId);
   c.characterId = who.characterId;
   auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
+  _characterByActor[placed.actorId] = &placed;
+  _roster.push_back(&placed);
   _log->info("player joined", {{"shard", _options.shardId},
                                {"accountId", who.accountId},
                                {"characterId", who.characterId},
@@ -378,8 +376,8 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   SimSnapshotMessage m{.tick = currentTick(), .baselineSeq = s.nextBatchSeq - 1, .snapshotReason = std::string(reason),
                        .actorId = s.actorId};
   std::vector<Json> online;
-  for (const std::string& characterId : _joinOrder) {
-    const Session& other = _sessions.at(characterId);
+  for (const Session* listed : _roster) {
+    const Session& other = *listed;
     const HeadlessActor* a = _world->world().actorState(other.actorId);
     if (a == nullptr || a->invisible) continue;
     online.push_back(Json{{"actorId", other.actorId}, {"name", wire::writeString(other.identity.name)}});
@@ -568,8 +566,8 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         to(sessionByActor(chat->actorId), text);
         continue;
       }
-      for (const std::string& characterId : _joinOrder) {
-        Session& s = _sessions.at(characterId);
+      for (Session* listed : _roster) {
+        Session& s = *listed;
         const HeadlessActor* listener = _world->world().actorState(s.actorId);
         if (speaker != nullptr && listener != nullptr &&
             ChatAuthority::visibleToListener(*chat, positionOf(*speaker), positionOf(*listener))) {
@@ -597,8 +595,8 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         subject = _world->world().actorState(it->get<std::string>());
       }
     }
-    for (const std::string& characterId : _joinOrder) {
-      Session& s = _sessions.at(characterId);
+    for (Session* listed : _roster) {
+      Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
       if (subject != nullptr && s.actorId != subject->id) {
         const HeadlessActor* viewer = _world->world().actorState(s.actorId);
@@ -614,7 +612,7 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
 }
 
 void SimShard::flush() {
-  for (const std::string& characterId : _joinOrder) flushSession(_sessions.at(characterId));
+  for (Session* listed : _roster) flushSession(*listed);
 }
 
 void SimShard::flushSession(Session& s) {
@@ -655,7 +653,7 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   }();
   _ops->leave(actorId);
   _characterByActor.erase(actorId);
-  std::erase(_joinOrder, characterId);
+  std::erase(_roster, &s);
   _sessions.erase(it);
   if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
   _log->info("player left", {{"shard", _options.shardId}, {"characterId", characterId}});
@@ -736,7 +734,7 @@ void SimShard::evacuate() {
     }
   }
   _sessions.clear();
-  _joinOrder.clear();
+  _roster.clear();
   _characterByActor.clear();
 }
 

@@ -207,10 +207,11 @@ class SimShard {
   LoginQueue _queue;
   ClientId _nextClient = 1;
   std::map<ClientId, Connection> _connections;
-  // By character id, in the order players joined.
+  // By character id; a map, so a session stays where it is while others come and go.
   std::map<std::string, Session> _sessions;
-  std::vector<std::string> _joinOrder;
-  std::map<std::string, std::string> _characterByActor;
+  // The sessions in the order players joined: delivery walks this, never the map.
+  std::vector<Session*> _roster;
+  std::map<std::string, Session*> _characterByActor;
 };
 
 }  // namespace quill::sim
