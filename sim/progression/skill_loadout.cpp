@@ -151,7 +151,8 @@ std::shared_ptr<const SkillLoadout> SkillTrees::buildLoadout(const SkillTree& tr
     const SkillNode* node = tree.node(id);
     if (node == nullptr) continue;
     for (const auto& [stat, v] : node->perPoint) values[skillStatIndex(stat)] += node->valueAt(stat, points);
-    for (const auto& [stat, ranks] : node->perRank) {
+    for (const auto& rank : node->perRank) {
+      const SkillStat stat = rank.first;
       // A stat named in both maps was summed whole above.
       const bool alsoPerPoint = std::any_of(node->perPoint.begin(), node->perPoint.end(),
                                             [&](const auto& pp) { return pp.first == stat; });
