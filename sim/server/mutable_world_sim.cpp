@@ -23,6 +23,10 @@
 #include "sim/progression/skill_tree_authority.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/monsters/combat_backed_monster_ports.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/monsters/monster_special_spells.h"
+#include "sim/monsters/virtual_player_authority.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
@@ -48,18 +52,33 @@ std::vector<SimEvent> spellOverlays(MutableWorldSim& sim, double dt) {
   return {};
 }
 
-// The part of the monster pass that concerns walking players: the contact
-// window of each actor's current step runs out, and then its origin is gone.
-std::vector<SimEvent> stepContacts(MutableWorldSim& sim, double dt) {
-  sim.world().actors.forEach([dt](const std::string&, std::unique_ptr<HeadlessActor>& a) {
-    if (a->stepContactSeconds <= 0) return;
-    a->stepContactSeconds = std::max(0.0, a->stepContactSeconds - dt);
-    if (a->stepContactSeconds == 0) {
-      a->stepFromX.reset();
-      a->stepFromY.reset();
-    }
-  });
-  return {};
+// A fresh path budget for the step; the bots decide with it first and their
+// intents go through the ordinary entry, attacks and casts before steps.
+std::vector<SimEvent> botDecisions(MutableWorldSim& sim, double) {
+  sim.pathBudget().remaining = MonsterAuthority::kServerPathBudget;
+  std::vector<SimEvent> events;
+  for (const SimIntent& intent : VirtualPlayerAuthority::decideAll(sim.world(), sim.pathBudget())) {
+    appendAll(events, sim.submitIntent(intent));
+  }
+  return events;
+}
+
+// The monsters' damage over time on players, then every monster's turn with
+// what the bots left of the budget. The actors' step windows run out here too.
+std::vector<SimEvent> monsters(MutableWorldSim& sim, double dt) {
+  std::vector<SimEvent> events = MonsterSpecialSpellAuthority::tickDots(sim.world(), sim.monsterCombatPorts(), dt);
+  appendAll(events, MonsterAuthority::tick(sim.world(), sim.monsterCombatPorts(), sim.pathBudget(), dt));
+  return events;
+}
+
+std::vector<SimEvent> spawnNodes(MutableWorldSim& sim, double dt) { return sim.world().tickSpawnNodes(dt); }
+
+std::vector<SimEvent> spawnVirtualPlayer(MutableWorldSim& sim, const SimIntent& intent) {
+  return VirtualPlayerAuthority::applySpawn(*intent.as<SpawnVirtualPlayerIntent>(), sim.world());
+}
+
+std::vector<SimEvent> despawnVirtualPlayer(MutableWorldSim& sim, const SimIntent& intent) {
+  return VirtualPlayerAuthority::applyDespawn(*intent.as<DespawnVirtualPlayerIntent>(), sim.world());
 }
 
 // The dead whose revival countdown runs out are respawned through the
@@ -204,11 +223,20 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setRoute(IntentKind::UseHealingItemIntent, &useHealingItem);
   setRoute(IntentKind::SetCombatTargetIntent, &setCombatTarget);
   setRoute(IntentKind::RequestCombatStateIntent, &requestCombatState);
-  setTickStep(TickStage::monsters, &stepContacts);
+  setTickStep(TickStage::botDecisions, &botDecisions);
+  setTickStep(TickStage::monsters, &monsters);
+  setTickStep(TickStage::spawnNodes, &spawnNodes);
+  setRoute(IntentKind::SpawnVirtualPlayerIntent, &spawnVirtualPlayer);
+  setRoute(IntentKind::DespawnVirtualPlayerIntent, &despawnVirtualPlayer);
   setTickStep(TickStage::elapsedSeconds, &elapsed);
   setTickStep(TickStage::weather, &weather);
   setRoute(IntentKind::AllocateSkillPointIntent, &allocateSkillPoint);
   setRoute(IntentKind::ResetSkillTreeIntent, &resetSkillTree);
+}
+
+MonsterCombatPorts& MutableWorldSim::monsterCombatPorts() {
+  if (!_monsterPorts) _monsterPorts = makeCombatBackedMonsterPorts(*_world);
+  return *_monsterPorts;
 }
 
 std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& intent) {

@@ -5,8 +5,10 @@
 // with the world's pending queues drained in their fixed order.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "sim/map/grid_path_search.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -48,6 +50,7 @@ enum class PendingQueue : std::uint8_t {
 };
 
 class MutableWorldSim;
+class MonsterCombatPorts;
 using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
 using IntentRoute = std::vector<SimEvent> (*)(MutableWorldSim& sim, const SimIntent& intent);
 
@@ -75,6 +78,14 @@ class MutableWorldSim {
   // order; a travel event without vitals gets the actor's.
   [[nodiscard]] std::vector<SimEvent> takeEvents(std::vector<SimEvent> events);
 
+  // The step's path search allowance: the bots spend from it first and the
+  // monsters get what is left.
+  [[nodiscard]] PathFrameBudget& pathBudget() noexcept { return _pathBudget; }
+  // Where monster hits are resolved: the combat rules of this world unless
+  // something else is installed.
+  void setMonsterCombatPorts(std::shared_ptr<MonsterCombatPorts> ports) noexcept { _monsterPorts = std::move(ports); }
+  [[nodiscard]] MonsterCombatPorts& monsterCombatPorts();
+
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
   // The loot of each EntityKilledEvent in the list, appended to it.
@@ -83,6 +94,8 @@ class MutableWorldSim {
   HeadlessDungeonState* _world;
   std::array<TickStep, kTickStageCount> _steps{};
   std::array<IntentRoute, kIntentKindCount> _routes{};
+  PathFrameBudget _pathBudget;
+  std::shared_ptr<MonsterCombatPorts> _monsterPorts;
 };
 
 }  // namespace quill::sim

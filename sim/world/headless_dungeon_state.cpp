@@ -1,4 +1,5 @@
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/spawn_nodes.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,7 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
     if (auto summons = parseSummonAltairs(zones); !summons.empty()) {
       world->summonAltairsByFloor.insert_or_assign(floorId, std::move(summons));
     }
+    if (spawnNodesAllowedOnFloor(floorId)) world->setSpawnNodes(floorId, parseMapSpawnNodes(zones));
   }
   return world;
 }
@@ -83,7 +85,7 @@ HeadlessActor& HeadlessDungeonState::addActor(HeadlessActor record) {
 
 void HeadlessDungeonState::removeActor(const std::string& actorId) {
   if (!actors.contains(actorId)) return;
-  virtualPlayerIds.erase(actorId);
+  unregisterVirtualPlayer(actorId);
   occupancy.release(actorId);
   lastSignKeyByActor.erase(actorId);
   actors.erase(actorId);
@@ -152,6 +154,10 @@ HeadlessMonsterSnapshot& HeadlessDungeonState::spawnMonster(HeadlessMonsterSnaps
 void HeadlessDungeonState::unregisterMonster(std::int64_t entityId) {
   _clearMonsterOccupancy(entityId);
   monsters.erase(entityId);
+  monsterHealRuntimes.erase(entityId);
+  monsterSpecialSpellRuntimes.erase(entityId);
+  monsterSpellSummonRegistry.forgetMinion(entityId);
+  summonRegistry.unbindEntity(entityId);
 }
 
 void HeadlessDungeonState::registerNpc(HeadlessNpcSnapshot npc) {

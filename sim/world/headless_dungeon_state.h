@@ -29,11 +29,13 @@
 #include "sim/map/move_rules.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/messages_items.h"
+#include "sim/monsters/virtual_player_policy.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/indexed_ordered_map.h"
+#include "sim/world/monster_registries.h"
 #include "sim/world/weather.h"
 #include "sim/world/world_ports.h"
 #include "sim/world/world_rates.h"
@@ -116,6 +118,33 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   IndexedOrderedMap<std::int64_t, OrderedMap<std::string, std::int64_t>> monsterHitDamage;
   UniqueAccessoryProcState uniqueAccessoryProcs;
+
+  // ---- Monster-side tables (sim/world/monster_registries.h) and bots.
+  SummonRegistry summonRegistry;
+  MonsterSpellSummonRegistry monsterSpellSummonRegistry;
+  IndexedOrderedMap<std::int64_t, MonsterHealRuntime> monsterHealRuntimes;
+  std::vector<PendingMonsterRangedImpact> pendingMonsterRangedImpacts;
+  IndexedOrderedMap<std::int64_t, MonsterSpecialSpellRuntime> monsterSpecialSpellRuntimes;
+  std::vector<PendingMonsterSpecialImpact> pendingMonsterSpecialImpacts;
+  MonsterDotBook monsterDotBook;
+  IndexedOrderedMap<std::string, std::string> virtualPlayerOpponents;
+  IndexedOrderedMap<std::string, std::string> virtualPlayerOwners;
+  std::int64_t nextVirtualPlayerNumber = 1;
+  // Bots an arena match made: not counted against their owner's cap and not
+  // removable by a player's despawn.
+  std::unordered_set<std::string> matchVirtualPlayerIds;
+  VirtualPlayerPolicy virtualPlayerPolicy;
+
+  // ---- Spawn nodes of the static floors (world_spawn_nodes.cpp).
+  IndexedOrderedMap<std::int64_t, std::vector<MapSpawnNode>> spawnNodesByFloor;
+  std::unordered_set<std::int64_t> bootstrappedSpawnNodeFloors;
+  IndexedOrderedMap<std::string, std::int64_t> spawnNodeMonsters;
+  std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
+  double outOfSeasonSweepCountdown = 0;
+  // Set once a client hands its own monsters to the world; spawn nodes stop.
+  bool monstersRegisteredFromClient = false;
+  // Whether a seasonal event is running; none is by default.
+  bool (*seasonalEventActive)(const std::string& eventId) = nullptr;
   IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;
 
   // ---- Spell overlays by tile.
@@ -184,6 +213,27 @@ class HeadlessDungeonState {
   HeadlessMonsterSnapshot& spawnMonster(HeadlessMonsterSnapshot record);
   void unregisterMonster(std::int64_t entityId);
   void registerNpc(HeadlessNpcSnapshot npc);
+  // A live monster of the creature at the tile, from its balance entry, or
+  // from the fallback numbers (30 hit points, 10 damage, speed 40, melee)
+  // when the catalog lacks it. Not registered yet.
+  [[nodiscard]] static HeadlessMonsterSnapshot monsterFromBalance(std::int64_t creatureId, std::int64_t floorId,
+                                                                  std::int64_t tileX, std::int64_t tileY);
+
+  // ---- Bots.
+  [[nodiscard]] std::string allocateVirtualPlayerId();
+  void registerVirtualPlayer(const std::string& botId, const std::string& opponentId, const std::string& ownerId);
+  void unregisterVirtualPlayer(const std::string& botId);
+
+  // ---- Spawn nodes.
+  void setSpawnNodes(std::int64_t floorId, std::vector<MapSpawnNode> nodes);
+  [[nodiscard]] std::vector<SimEvent> tickSpawnNodes(double dt);
+  void _queueSpawnNodeRespawn(const HeadlessMonsterSnapshot& monster);
+  [[nodiscard]] bool spawnNodeHasLiveMonster(const std::string& key) const;
+  [[nodiscard]] const MapSpawnNode* _spawnNodeForKey(const std::string& key) const;
+  [[nodiscard]] std::optional<EntitySnapshotEvent> _trySpawnSpawnNode(std::int64_t floorId, std::int64_t index,
+                                                                      const MapSpawnNode& node);
+  [[nodiscard]] std::vector<SimEvent> _bootstrapFloorSpawnNodes(std::int64_t floorId);
+  [[nodiscard]] bool spawnNodeInSeason(const MapSpawnNode& node) const;
 
   // ---- Entity ids.
   std::int64_t reserveEntityId();

@@ -293,7 +293,8 @@ TEST_F(ContentPackWorld, PlayersWalkThroughADoorAndDownAStairForAThousandTicks) 
   ASSERT_LT(ticks, 1000);
 
   // Until a thousand ticks have run, the queues drain in their fixed order on
-  // every step.
+  // every step, after what the step itself did (the weather and the
+  // monsters of the floors go on meanwhile).
   while (ticks < 1000) {
     w.pendingDoorEvents.emplace_back(DoorToggledEvent{101, 0, 0, 6101});
     w.pendingDeathEvents.emplace_back(DeathMarkerEvent{"chr-2", {}});
@@ -302,7 +303,7 @@ TEST_F(ContentPackWorld, PlayersWalkThroughADoorAndDownAStairForAThousandTicks) 
     ++ticks;
     std::vector<std::string_view> tags;
     for (const SimEvent& e : events) {
-      if (!e.is<LandWeatherEvent>()) tags.push_back(e.tag());
+      if (e.is<DoorToggledEvent>() || e.is<EntityDespawnedEvent>() || e.is<DeathMarkerEvent>()) tags.push_back(e.tag());
     }
     ASSERT_EQ(tags, (std::vector<std::string_view>{"door_toggled", "entity_despawned", "death_marker"}));
   }

@@ -1,0 +1,48 @@
+#include "sim/monsters/combat_backed_monster_ports.h"
+
+#include "sim/combat/actor_vitals.h"
+#include "sim/combat/combat_math.h"
+
+namespace quill::sim {
+
+std::int64_t CombatBackedMonsterPorts::mitigateIncomingOnActor(HeadlessDungeonState&, std::int64_t amount,
+                                                               DamageElement element, const HeadlessActor& actor,
+                                                               double, double) {
+  IncomingOptions o;
+  o.armor = actor.armor;
+  o.flatElementalResistance = actor.elementalArmor;
+  o.physicalResistancePercent = actor.physicalDefensePercent;
+  return CombatMath::applyIncomingDamage(amount, element, ResistanceLookup{}, o);
+}
+
+std::optional<MonsterActorHit> CombatBackedMonsterPorts::applyActorHit(HeadlessDungeonState& world,
+                                                                       const std::string& actorId,
+                                                                       std::int64_t amount,
+                                                                       const std::optional<std::string>& sourceActorId,
+                                                                       std::int64_t sourceEntityId) {
+  ActorHitOptions options;
+  options.sourceActorId = sourceActorId;
+  options.sourceEntityId = sourceEntityId;
+  const auto hit = ActorVitals::applyActorHit(world, actorId, amount, options);
+  if (!hit) return std::nullopt;
+  return MonsterActorHit{hit->hp,        hit->maxHp,       hit->mana,        hit->maxMana,          hit->hpDamage,
+                         hit->manaPaid, hit->damageTaken, hit->magicShieldActive, hit->denyDeathProc};
+}
+
+std::int64_t CombatBackedMonsterPorts::applyMonsterDamage(HeadlessDungeonState& world, std::int64_t entityId,
+                                                          std::int64_t damage) {
+  const std::int64_t lost = _combat.applyMonsterDamage(entityId, damage);
+  const HeadlessMonsterSnapshot* m = world.monster(entityId);
+  if (lost > 0 && m != nullptr && !m->alive) {
+    // The dead free their tile, and a node's monster starts its respawn.
+    world._clearMonsterOccupancy(entityId);
+    world._queueSpawnNodeRespawn(*m);
+  }
+  return lost;
+}
+
+std::shared_ptr<MonsterCombatPorts> makeCombatBackedMonsterPorts(HeadlessDungeonState& world) {
+  return std::make_shared<CombatBackedMonsterPorts>(world);
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,112 @@
+#pragma once
+// Bot players: spawning and despawning them (with who may, and how many),
+// the chat commands that ask for them, the loadout a new bot gets, and the
+// brain that turns each bot's step into one ordinary player intent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/appearance/character_piece_appearance.h"
+#include "sim/map/grid_path_search.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+
+namespace VirtualPlayerReasons {
+inline constexpr const char* kNoSpawner = "virtual_player_no_spawner";
+inline constexpr const char* kUnknownClass = "virtual_player_unknown_class";
+inline constexpr const char* kSummonRequired = "virtual_player_summon_required";
+inline constexpr const char* kTooMany = "virtual_player_too_many";
+inline constexpr const char* kNoTile = "virtual_player_no_tile";
+// A dedicated server that keeps bot spawning to its administrators.
+inline constexpr const char* kNotAllowed = "virtual_player_not_allowed";
+}  // namespace VirtualPlayerReasons
+
+// The behaviour of one bot class, read by the brain.
+struct VirtualPlayerClassProfile {
+  std::string classId;
+  bool ranged = false;
+  std::int64_t minRangeTiles = 1;
+  std::vector<std::int64_t> buffSpellIds;
+  std::vector<std::int64_t> offensiveSpellIds;
+  bool summoner = false;
+  std::vector<std::int64_t> dotSpellIds;
+
+  [[nodiscard]] static VirtualPlayerClassProfile forClass(HunterClass c);
+};
+
+enum class VirtualPlayerChatKind { spawn, despawn, usage };
+
+struct VirtualPlayerChatCommand {
+  VirtualPlayerChatKind kind = VirtualPlayerChatKind::usage;
+  std::string classId;
+  std::optional<std::int64_t> level;
+  std::optional<std::int64_t> weaponProficiency;
+  std::optional<std::int64_t> equipmentGroup;
+  std::optional<std::int64_t> summonCreatureId;
+  std::string message;
+};
+
+inline constexpr const char* kVirtualPlayerUsage =
+    "Usage: /spawn <class> <level> <proficiency> <gearGroup>  e.g. /spawn tank 70 100 4   |   /spawn necro 70 100 4 "
+    "goblin";
+
+// None: the line is not a bot command.
+[[nodiscard]] std::optional<VirtualPlayerChatCommand> parseVirtualPlayerChatCommand(std::string_view line);
+[[nodiscard]] std::optional<std::int64_t> resolveSummonCreatureId(std::string_view text);
+
+struct BalanceStage {
+  std::int64_t group = 1;
+  std::string label = "virtual-player";
+  std::int64_t levelSeedMin = 1;
+  std::int64_t levelSeedMax = 1;
+  double targetMinutesPerLevel = 10;
+  std::int64_t equipmentGroup = 1;
+};
+
+struct VirtualPlayerLoadout {
+  [[nodiscard]] static std::int64_t gearGroupForLevel(std::int64_t level) noexcept;
+  [[nodiscard]] static BalanceStage stageForLevel(std::int64_t level, std::optional<std::int64_t> equipmentGroup);
+  [[nodiscard]] static std::int64_t skillLevelForProficiencyRating(std::int64_t rating) noexcept;
+  [[nodiscard]] static CharacterPieceAppearance appearanceFor(HunterClass c);
+  // The level after the clamp to 3 .. 10000.
+  static std::int64_t equip(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
+                            std::optional<std::int64_t> equipmentGroup, std::int64_t level,
+                            std::optional<std::int64_t> summonCreatureId,
+                            std::optional<std::int64_t> weaponProficiency);
+};
+
+class VirtualPlayerAuthority {
+ public:
+  [[nodiscard]] static bool isVirtualPlayerId(std::string_view actorId) noexcept { return actorId.starts_with("vp-"); }
+  [[nodiscard]] static std::vector<SimEvent> applySpawn(const SpawnVirtualPlayerIntent& intent,
+                                                        HeadlessDungeonState& world);
+  [[nodiscard]] static std::vector<SimEvent> applyDespawn(const DespawnVirtualPlayerIntent& intent,
+                                                          HeadlessDungeonState& world);
+  // This step's bot intents, attacks and casts first, then steps.
+  [[nodiscard]] static std::vector<SimIntent> decideAll(HeadlessDungeonState& world, PathFrameBudget& budget);
+
+  [[nodiscard]] static std::optional<TileXY> _findSpawnTile(const HeadlessDungeonState& world,
+                                                            const HeadlessActor& spawner);
+  [[nodiscard]] static std::optional<std::string> _nearestOwnedBot(const HeadlessDungeonState& world,
+                                                                   const std::string& ownerId);
+};
+
+class VirtualPlayerBrain {
+ public:
+  [[nodiscard]] static std::optional<SimIntent> decide(HeadlessActor& bot, PathFrameBudget& budget,
+                                                       std::int64_t share, HeadlessDungeonState& world);
+  [[nodiscard]] static const HeadlessActor* _acquireTarget(const HeadlessDungeonState& world, const HeadlessActor& bot);
+  [[nodiscard]] static bool _isValidTarget(const HeadlessDungeonState& world, const HeadlessActor& bot,
+                                           const HeadlessActor* candidate);
+  [[nodiscard]] static std::int64_t _nearbyHostileMonsterCount(const HeadlessDungeonState& world,
+                                                               const HeadlessActor& bot);
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,247 @@
+#include "sim/world/monster_world_save.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "imports/creature_balance.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/spawn_nodes.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kNightEventFloor = 104;
+
+using Json = nlohmann::ordered_json;
+
+[[noreturn]] void bad(const std::string& what) { throw std::invalid_argument("monsterWorld: " + what); }
+
+std::int64_t intOf(const Json& o, const char* key) {
+  const auto it = o.find(key);
+  if (it == o.end()) bad(std::string("missing \"") + key + "\"");
+  if (!it->is_number()) bad(std::string("\"") + key + "\" is not a number");
+  return static_cast<std::int64_t>(it->get<double>());
+}
+
+std::optional<std::int64_t> optionalInt(const Json& o, const char* key) {
+  const auto it = o.find(key);
+  if (it == o.end()) return std::nullopt;
+  if (!it->is_number()) bad(std::string("\"") + key + "\" is not a number");
+  return static_cast<std::int64_t>(it->get<double>());
+}
+
+double doubleOr0(const Json& o, const char* key) {
+  const auto it = o.find(key);
+  if (it == o.end()) return 0;
+  if (!it->is_number()) bad(std::string("\"") + key + "\" is not a number");
+  return it->get<double>();
+}
+
+const Json& listOf(const Json& o, const char* key) {
+  static const Json kEmpty = Json::array();
+  const auto it = o.find(key);
+  if (it == o.end()) return kEmpty;
+  if (!it->is_array()) bad(std::string("\"") + key + "\" is not a list");
+  return *it;
+}
+
+std::int64_t roundPixel(double v) { return static_cast<std::int64_t>(std::llround(v)); }
+
+}  // namespace
+
+Json SavedMonsterWorld::toJson() const {
+  Json out = Json::object();
+  Json liveList = Json::array();
+  for (const SavedMonsterSnapshot& m : live) {
+    Json o = Json::object();
+    o["spriteId"] = m.spriteId;
+    o["floorId"] = m.floorId;
+    o["worldX"] = m.worldX;
+    o["worldY"] = m.worldY;
+    o["hp"] = m.hp;
+    o["maxHp"] = m.maxHp;
+    if (m.spawnNodeKey) o["spawnNodeKey"] = *m.spawnNodeKey;
+    if (m.spawnWorldX) o["spawnWorldX"] = *m.spawnWorldX;
+    if (m.spawnWorldY) o["spawnWorldY"] = *m.spawnWorldY;
+    if (m.noTargetSeconds > 0) o["noTargetSeconds"] = m.noTargetSeconds;
+    if (m.roamIdleSeconds > 0) o["roamIdleSeconds"] = m.roamIdleSeconds;
+    if (m.targetSwitchRemainingSeconds > 0) o["targetSwitchRemainingSeconds"] = m.targetSwitchRemainingSeconds;
+    liveList.push_back(std::move(o));
+  }
+  out["live"] = std::move(liveList);
+  Json pending = Json::array();
+  for (const SavedSpawnCooldown& c : pendingRespawns) {
+    pending.push_back(Json{{"nodeKey", c.nodeKey}, {"remainingSeconds", c.remainingSeconds}});
+  }
+  out["pendingRespawns"] = std::move(pending);
+  out["floorsCaptured"] = floorsCaptured;
+  out["spawnContentVersion"] = spawnContentVersion;
+  if (savedAtEpochMs) out["savedAtEpochMs"] = *savedAtEpochMs;
+  return out;
+}
+
+SavedMonsterWorld SavedMonsterWorld::fromJson(const Json& value) {
+  if (!value.is_object()) bad("not an object");
+  SavedMonsterWorld out;
+  for (const Json& e : listOf(value, "live")) {
+    if (!e.is_object()) bad("a live monster is not an object");
+    SavedMonsterSnapshot m;
+    m.spriteId = intOf(e, "spriteId");
+    m.floorId = intOf(e, "floorId");
+    m.worldX = intOf(e, "worldX");
+    m.worldY = intOf(e, "worldY");
+    m.hp = intOf(e, "hp");
+    m.maxHp = intOf(e, "maxHp");
+    if (const auto it = e.find("spawnNodeKey"); it != e.end()) {
+      if (!it->is_string()) bad("\"spawnNodeKey\" is not a text");
+      m.spawnNodeKey = it->get<std::string>();
+    }
+    m.spawnWorldX = optionalInt(e, "spawnWorldX");
+    m.spawnWorldY = optionalInt(e, "spawnWorldY");
+    m.noTargetSeconds = doubleOr0(e, "noTargetSeconds");
+    m.roamIdleSeconds = doubleOr0(e, "roamIdleSeconds");
+    m.targetSwitchRemainingSeconds = doubleOr0(e, "targetSwitchRemainingSeconds");
+    out.live.push_back(std::move(m));
+  }
+  for (const Json& e : listOf(value, "pendingRespawns")) {
+    if (!e.is_object()) bad("a pending respawn is not an object");
+    const auto key = e.find("nodeKey");
+    if (key == e.end() || !key->is_string()) bad("\"nodeKey\" is missing or not a text");
+    const auto secs = e.find("remainingSeconds");
+    if (secs == e.end() || !secs->is_number()) bad("\"remainingSeconds\" is missing or not a number");
+    out.pendingRespawns.push_back({key->get<std::string>(), secs->get<double>()});
+  }
+  for (const Json& e : listOf(value, "floorsCaptured")) {
+    if (!e.is_number()) bad("a captured floor is not a number");
+    out.floorsCaptured.push_back(static_cast<std::int64_t>(e.get<double>()));
+  }
+  out.spawnContentVersion = optionalInt(value, "spawnContentVersion").value_or(0);
+  out.savedAtEpochMs = optionalInt(value, "savedAtEpochMs");
+  return out;
+}
+
+std::optional<SavedMonsterWorld> SavedMonsterWorld::fromCharacterSheet(const Json& sheet) {
+  if (!sheet.is_object()) return std::nullopt;
+  const auto it = sheet.find("monsterWorld");
+  if (it == sheet.end() || !it->is_object()) return std::nullopt;
+  return fromJson(*it);
+}
+
+void SavedMonsterWorld::writeIntoCharacterSheet(Json& sheet) const {
+  if (!sheet.is_object()) sheet = Json::object();
+  sheet["monsterWorld"] = toJson();
+}
+
+bool isSavedMonsterWorldCompatible(const std::optional<SavedMonsterWorld>& saved) {
+  return saved && saved->spawnContentVersion == kSpawnContentVersion;
+}
+
+std::map<std::string, std::int64_t> spawnNodeRespawnDeadlines(const SavedMonsterWorld& saved, std::int64_t nowMs) {
+  std::map<std::string, std::int64_t> out;
+  // A save stamped later than now (the clock moved back) counts from now.
+  const std::int64_t base = std::min(nowMs, saved.savedAtEpochMs.value_or(nowMs));
+  for (const SavedSpawnCooldown& c : saved.pendingRespawns) {
+    if (!(c.remainingSeconds > 0)) continue;
+    const std::int64_t deadline = base + std::llround(c.remainingSeconds * 1000.0);
+    if (nowMs >= deadline) continue;
+    const auto it = out.find(c.nodeKey);
+    if (it == out.end() || deadline > it->second) out[c.nodeKey] = deadline;
+  }
+  return out;
+}
+
+std::vector<SavedSpawnCooldown> mergeSpawnCooldowns(const std::vector<SavedSpawnCooldown>& first,
+                                                    const std::vector<SavedSpawnCooldown>& second) {
+  std::vector<SavedSpawnCooldown> out;
+  for (const auto* list : {&first, &second}) {
+    for (const SavedSpawnCooldown& c : *list) {
+      if (!(c.remainingSeconds > 0)) continue;
+      const auto it = std::find_if(out.begin(), out.end(), [&](const auto& o) { return o.nodeKey == c.nodeKey; });
+      if (it == out.end()) {
+        out.push_back(c);
+      } else if (c.remainingSeconds > it->remainingSeconds) {
+        it->remainingSeconds = c.remainingSeconds;
+      }
+    }
+  }
+  return out;
+}
+
+SavedMonsterWorld captureMonsterWorld(const HeadlessDungeonState& world, std::int64_t nowMs) {
+  SavedMonsterWorld out;
+  world.monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    if (m->floorId == kNightEventFloor || !m->alive || m->hp <= 0 || m->isFriendly()) return;
+    out.live.push_back(SavedMonsterSnapshot{m->spriteId, m->floorId, roundPixel(m->x), roundPixel(m->y), m->hp,
+                                            m->maxHp, m->spawnNodeKey, roundPixel(m->spawnWorldX),
+                                            roundPixel(m->spawnWorldY), m->noTargetSeconds, m->roamIdleSeconds,
+                                            m->targetSwitchRemainingSeconds});
+  });
+  for (const PendingSpawnNodeRespawn& p : world.pendingSpawnNodeRespawns) {
+    if (p.remainingSeconds > 0) out.pendingRespawns.push_back({p.nodeKey, p.remainingSeconds});
+  }
+  out.floorsCaptured.assign(world.bootstrappedSpawnNodeFloors.begin(), world.bootstrappedSpawnNodeFloors.end());
+  std::sort(out.floorsCaptured.begin(), out.floorsCaptured.end());
+  out.spawnContentVersion = kSpawnContentVersion;
+  out.savedAtEpochMs = nowMs;
+  return out;
+}
+
+void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& saved) {
+  const std::int64_t now = world.clock().nowMillis();
+  for (const std::int64_t floorId : saved.floorsCaptured) {
+    if (floorId < -999) world.bootstrappedSpawnNodeFloors.insert(floorId);
+  }
+  for (const SavedMonsterSnapshot& s : saved.live) {
+    // Generated floors hold only their own roster; none is kept here yet.
+    if (s.floorId <= -1000) continue;
+    if (s.spawnNodeKey) {
+      if (const std::vector<MapSpawnNode>* nodes = world.spawnNodesByFloor.get(s.floorId)) {
+        const auto index = spawnNodeIndexFromKey(*s.spawnNodeKey);
+        if (!index || *index >= static_cast<std::int64_t>(nodes->size()) ||
+            (*nodes)[static_cast<std::size_t>(*index)].creatureId != s.spriteId) {
+          continue;
+        }
+      }
+      if (const MapSpawnNode* node = world._spawnNodeForKey(*s.spawnNodeKey); node && !world.spawnNodeInSeason(*node)) {
+        continue;
+      }
+    }
+    if (!CreatureBalanceData::byId().empty() && CreatureBalanceData::entryFor(s.spriteId) == nullptr) continue;
+    if (s.maxHp < 1) continue;
+    HeadlessMonsterSnapshot record = HeadlessDungeonState::monsterFromBalance(
+        s.spriteId, s.floorId, floorDiv(s.worldX, 16), floorDiv(s.worldY, 16));
+    record.maxHp = s.maxHp;
+    record.hp = std::clamp<std::int64_t>(s.hp, 1, s.maxHp);
+    record.spawnNodeKey = s.spawnNodeKey;
+    if (s.spawnWorldX) record.spawnWorldX = static_cast<double>(*s.spawnWorldX);
+    if (s.spawnWorldY) record.spawnWorldY = static_cast<double>(*s.spawnWorldY);
+    record.noTargetSeconds = s.noTargetSeconds;
+    record.roamIdleSeconds = s.roamIdleSeconds;
+    record.targetSwitchRemainingSeconds = s.targetSwitchRemainingSeconds;
+    record.x = static_cast<double>(s.worldX);
+    record.y = static_cast<double>(s.worldY);
+    const HeadlessMonsterSnapshot& m = world.spawnMonster(std::move(record));
+    if (m.spawnNodeKey) world.spawnNodeMonsters.insert_or_assign(*m.spawnNodeKey, m.entityId);
+  }
+  std::map<std::string, std::int64_t> deadlines = spawnNodeRespawnDeadlines(saved, now);
+  for (const SavedSpawnCooldown& c : saved.pendingRespawns) {
+    const auto parts = parseSpawnNodeKey(c.nodeKey);
+    if (!parts) continue;
+    const auto it = deadlines.find(c.nodeKey);
+    if (it == deadlines.end()) continue;
+    double remaining = std::max(0.0, static_cast<double>(it->second - now) / 1000.0);
+    deadlines.erase(it);
+    if (const MapSpawnNode* node = world._spawnNodeForKey(c.nodeKey)) {
+      remaining = std::min(remaining, static_cast<double>(node->cooldownSeconds));
+    }
+    if (!(remaining > 0) || world.spawnNodeHasLiveMonster(c.nodeKey)) continue;
+    const bool queued = std::any_of(world.pendingSpawnNodeRespawns.begin(), world.pendingSpawnNodeRespawns.end(),
+                                    [&](const PendingSpawnNodeRespawn& p) { return p.nodeKey == c.nodeKey; });
+    if (queued) continue;
+    world.pendingSpawnNodeRespawns.push_back({c.nodeKey, parts->floorId, parts->index, remaining});
+  }
+}
+
+}  // namespace quill::sim

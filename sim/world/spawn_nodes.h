@@ -1,0 +1,42 @@
+#pragma once
+// The rules of spawn nodes that the world and a client's own spawner share:
+// the node list of a floor's zones document, node keys, and which floors may
+// hold nodes.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/world/monster_registries.h"
+
+namespace quill::sim {
+
+// "spawns": each object with numeric "x", "y" and "creatureId" is a node;
+// "cooldownSeconds" defaults to 240 and a node below 1 is skipped; an empty
+// or non-text "event" counts as none.
+[[nodiscard]] std::vector<MapSpawnNode> parseMapSpawnNodes(const nlohmann::ordered_json& zones);
+
+// "<floor>:<position>".
+[[nodiscard]] std::string spawnNodeKey(std::int64_t floorId, std::int64_t index);
+// Both parts of a valid key: two integers, a position of at least 0.
+struct SpawnNodeKeyParts {
+  std::int64_t floorId = 0;
+  std::int64_t index = 0;
+};
+[[nodiscard]] std::optional<SpawnNodeKeyParts> parseSpawnNodeKey(const std::string& key);
+[[nodiscard]] std::optional<std::int64_t> spawnNodeIndexFromKey(const std::string& key);
+
+// Generated instance floors (below -999) are populated once, never by nodes.
+[[nodiscard]] constexpr bool spawnNodesAllowedOnFloor(std::int64_t floorId) noexcept { return floorId >= -999; }
+[[nodiscard]] constexpr bool spawnNodeMayPlaceOnFloor(std::int64_t floorId, bool inBounds, bool walkable) noexcept {
+  return spawnNodesAllowedOnFloor(floorId) && inBounds && walkable;
+}
+
+enum class FloorPopulation { full, topUp, sealed };
+[[nodiscard]] constexpr FloorPopulation floorPopulationFor(std::int64_t floorId, bool restored) noexcept {
+  if (!restored) return FloorPopulation::full;
+  return floorId < -999 ? FloorPopulation::sealed : FloorPopulation::topUp;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "monsters/monster_fixture.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/monsters/summon_authority.h"
+
+namespace quill::sim::testing {
+namespace {
+
+class MonsterTick : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadTestCreatures();
+    t.addFloor(1, open(30, 20));
+    t.addFloor(2, open(30, 20));
+  }
+  std::vector<SimEvent> tick(double dt = 0.05) {
+    ++t.world->tickCount;
+    PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+    return MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, dt);
+  }
+  TestWorld t;
+};
+
+TEST(PathShare, Table) {
+  struct Case {
+    std::int64_t remaining, turns, share;
+  };
+  for (const Case& c : {Case{384, 100, 8}, Case{384, 2, 96}, Case{50, 1, 50}, Case{0, 5, 0}, Case{384, 10, 38},
+                        Case{384, 1, 96}}) {
+    EXPECT_EQ(pathShareFor(c.remaining, c.turns), c.share) << c.remaining << " / " << c.turns;
+  }
+}
+
+TEST(StepCooldown, FromSpeedSlowAndDirection) {
+  struct Case {
+    double speed, slow;
+    TileXY to;
+    double seconds;
+  };
+  for (const Case& c : {Case{40, 1, {1, 1}, std::sqrt(2.0) * 16 / 30}, Case{40, 1, {1, 0}, 0.4},
+                        Case{40, 0.5, {1, 0}, 0.8}, Case{0, 1, {0, 1}, 16}}) {
+    HeadlessMonsterSnapshot m;
+    m.speed = c.speed;
+    if (c.slow < 1) m.applySlow(2, c.slow);
+    MonsterAuthority::_setStepCooldownAfterMove(m, {0, 0}, c.to, MonsterAuthority::effectiveSpeed(m));
+    EXPECT_NEAR(m.stepCooldownSeconds, c.seconds, 1e-9) << c.speed << " " << c.slow;
+    EXPECT_EQ(m.motionSequence, 1);
+    EXPECT_EQ(m.stepFromX, 0.0);
+  }
+}
+
+TEST(MonsterRecord, SlowsStunsAndResistances) {
+  HeadlessMonsterSnapshot m;
+  m.applySlow(3, 0.5);
+  m.applySlow(1, 0.8);
+  EXPECT_EQ(m.slowRemainingSeconds, 3);
+  EXPECT_EQ(m.slowFactor, 0.5);
+  m.applySlow(5, 0.9);
+  EXPECT_EQ(m.slowRemainingSeconds, 5);
+  EXPECT_EQ(m.slowFactor, 0.5);
+  EXPECT_TRUE(m.applyShardIceSlow(0.6));
+  EXPECT_FALSE(m.applyShardIceSlow(0.7));
+  EXPECT_TRUE(m.applyShardIceSlow(0.4));
+  m.resistances.stunReductionPercent = 150;
+  EXPECT_EQ(m.applyIncomingStun(2), 0);
+  m.resistances.stunReductionPercent = 25;
+  EXPECT_EQ(m.applyIncomingStun(2), 1.5);
+  m.resistances.lightningResistancePercent = 33;
+  EXPECT_EQ(m.percentFor(DamageElement::lightning), 33);
+  m.disposition.ownerActorId = "p";
+  EXPECT_FALSE(m.isFriendly());
+  m.disposition.summonId = "goblin_fighter";
+  EXPECT_TRUE(m.isFriendly());
+}
+
+TEST_F(MonsterTick, StunnedMonsterOnlyCountsDown) {
+  t.addActor("p", 1, 20, 10);
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 10, 1, 5, 10);
+  m.stunRemainingSeconds = 1;
+  m.attackCooldown = 1;
+  m.rangedCooldown = 1;
+  m.repathCooldown = 1;
+  m.stepCooldownSeconds = 1;
+  m.roamIdleSeconds = 1;
+  m.targetSwitchIntervalSeconds = 5;
+  m.targetSwitchRemainingSeconds = 1;
+  (void)tick();
+  EXPECT_NEAR(m.attackCooldown, 0.95, 1e-9);
+  EXPECT_NEAR(m.rangedCooldown, 0.95, 1e-9);
+  EXPECT_NEAR(m.repathCooldown, 0.95, 1e-9);
+  EXPECT_NEAR(m.stepCooldownSeconds, 0.95, 1e-9);
+  EXPECT_EQ(m.roamIdleSeconds, 1);
+  EXPECT_EQ(m.targetSwitchRemainingSeconds, 1);
+  EXPECT_FALSE(m.targetActorId.has_value());
+}
+
+TEST_F(MonsterTick, UnobservedFloorsStandStillExceptTheAlwaysTickingCreature) {
+  t.addActor("p", 2, 5, 5);
+  HeadlessMonsterSnapshot& rat = placeMonster(*t.world, 10, 1, 10, 10);
+  rat.attackCooldown = 1;
+  HeadlessMonsterSnapshot& drifter = placeMonster(*t.world, 10, 1, 12, 10);
+  drifter.spriteId = 1213;
+  drifter.attackCooldown = 1;
+  (void)tick();
+  EXPECT_EQ(rat.attackCooldown, 1);
+  EXPECT_NEAR(drifter.attackCooldown, 0.95, 1e-9);
+  EXPECT_EQ(MonsterAuthority::roamMaxDistanceTilesFor(drifter), 16);
+  EXPECT_EQ(MonsterAuthority::roamMaxDistanceTilesFor(rat), 1);
+}
+
+TEST_F(MonsterTick, MonsterAcquiresAndChasesAPlayerAndStrikesInContact) {
+  HeadlessActor& p = t.addActor("p", 1, 12, 10);
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 10, 1, 5, 10);
+  bool struck = false;
+  for (int i = 0; i < 400 && !struck; ++i) {
+    for (const auto& d : eventsOf<ActorDamagedEvent>(tick())) {
+      EXPECT_EQ(d.actorId, "p");
+      EXPECT_EQ(d.sourceEntityId, m.entityId);
+      struck = true;
+    }
+  }
+  EXPECT_TRUE(struck);
+  EXPECT_EQ(m.targetActorId, "p");
+  EXPECT_LE(MonsterAiPlanner::_cheb({m.tileX(), m.tileY()}, {p.tileX(), p.tileY()}), 1);
+  EXPECT_LT(p.hp, p.maxHp);
+  EXPECT_EQ(m.attackCooldown, MonsterAuthority::kMeleeCooldownSeconds);
+}
+
+TEST_F(MonsterTick, ProtectedAndHiddenActorsAreNeitherAcquiredNorKept) {
+  t.addFloor(3, {"#########", "#.......#", "#NNN....#", "#########"});
+  t.addActor("safe", 3, 2, 2);
+  HeadlessActor& hidden = t.addActor("hidden", 1, 7, 10);
+  hidden.invisible = true;
+  HeadlessMonsterSnapshot& a = placeMonster(*t.world, 10, 3, 5, 2);
+  HeadlessMonsterSnapshot& b = placeMonster(*t.world, 10, 1, 5, 10);
+  for (int i = 0; i < 5; ++i) (void)tick();
+  EXPECT_FALSE(a.targetActorId.has_value());
+  EXPECT_FALSE(b.targetActorId.has_value());
+}
+
+TEST_F(MonsterTick, ArrowAtAnAdjacentTargetLandsInTheStepOfItsCast) {
+  HeadlessActor& p = t.addActor("p", 1, 11, 10);
+  HeadlessMonsterSnapshot& archer = placeMonster(*t.world, 11, 1, 10, 10);
+  const auto events = tick();
+  const auto casts = eventsOf<MonsterRangedCastEvent>(events);
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_TRUE(casts[0].isArrow);
+  EXPECT_EQ(casts[0].targetActorId, "p");
+  // The arrow lands at once; standing in contact, the archer strikes too.
+  const auto hits = eventsOf<ActorDamagedEvent>(events);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].spellId, std::nullopt);
+  EXPECT_EQ(hits[1].spellId, 0);
+  EXPECT_EQ(hits[1].damageDealt, 6);
+  EXPECT_EQ(p.hp, p.maxHp - 6 - hits[0].damageDealt);
+  EXPECT_EQ(archer.rangedCooldown, 2);
+  EXPECT_TRUE(t.world->pendingMonsterRangedImpacts.empty());
+}
+
+TEST_F(MonsterTick, ProjectileOfADeadShooterDoesNoDamage) {
+  HeadlessActor& p = t.addActor("p", 1, 16, 10);
+  HeadlessMonsterSnapshot& archer = placeMonster(*t.world, 11, 1, 10, 10);
+  (void)tick();
+  ASSERT_EQ(t.world->pendingMonsterRangedImpacts.size(), 1u);
+  archer.alive = false;
+  for (int i = 0; i < 20; ++i) (void)tick();
+  EXPECT_EQ(p.hp, p.maxHp);
+  EXPECT_TRUE(t.world->pendingMonsterRangedImpacts.empty());
+}
+
+TEST_F(MonsterTick, RoamingStaysWithinTheRoamRadiusAndWaitsWhenBoxedIn) {
+  t.addActor("p", 1, 28, 18);
+  t.addFloor(4, {"#####", "#...#", "#####"});
+  t.addActor("q", 4, 1, 1).invisible = true;
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 10, 1, 5, 5);
+  for (int i = 0; i < 300; ++i) {
+    (void)tick();
+    EXPECT_LE(MonsterAiPlanner::_cheb({m.tileX(), m.tileY()}, {5, 5}), 1);
+  }
+  HeadlessMonsterSnapshot& boxed = placeMonster(*t.world, 10, 4, 3, 1);
+  t.world->occupancy.claimForSpawn(4, "wall", 2, 1);
+  (void)tick();
+  EXPECT_EQ(boxed.roamIdleSeconds, 3);
+}
+
+TEST_F(MonsterTick, NoMonsterStarvesOfPathBudget) {
+  // 100 monsters behind a wall from a player: each step the budget is spent
+  // long before the last turn, but the first turn moves on every step.
+  std::vector<std::string> rows = open(40, 17);
+  for (std::size_t x = 1; x + 1 < rows[13].size(); ++x) rows[13][x] = '#';
+  rows[13][38] = '.';
+  t.addFloor(5, rows);
+  t.addActor("p", 5, 15, 15);
+  std::set<std::int64_t> ids;
+  for (std::int64_t y = 3; y <= 12; ++y) {
+    for (std::int64_t x = 10; x < 20; ++x) ids.insert(placeMonster(*t.world, 10, 5, x, y).entityId);
+  }
+  std::map<std::int64_t, int> starved;
+  std::int64_t starvedTurns = 0;
+  constexpr int kTicks = 100;
+  for (int i = 0; i < kTicks; ++i) {
+    ++t.world->tickCount;
+    PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+    MonsterTickStats stats;
+    (void)MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05, &stats);
+    starvedTurns += stats.starvedTurns;
+    for (const std::int64_t id : stats.starvedEntityIds) ++starved[id];
+  }
+  EXPECT_GT(starvedTurns, 0);
+  for (const std::int64_t id : ids) EXPECT_LT(starved[id], kTicks) << id;
+}
+
+TEST_F(MonsterTick, SummonFollowsItsOwnerAndIsBroughtBackBeyondTheLeash) {
+  HeadlessActor& owner = t.addActor("p", 1, 5, 5);
+  owner.capturedSummonCreatureId = 14;
+  const auto called = SummonAuthority::castCapturedSummon(*t.world, owner);
+  ASSERT_EQ(eventsOf<EntitySnapshotEvent>(called).size(), 1u);
+  const std::int64_t id = *t.world->summonRegistry.entityFor("p");
+  HeadlessMonsterSnapshot& s = *t.world->monster(id);
+  EXPECT_TRUE(s.isFriendly());
+  EXPECT_EQ(s.disposition.summonId, "creature_14");
+  EXPECT_EQ(s.experienceReward, 0);
+  // The owner walks 8 tiles east: within the leash the summon follows.
+  owner.x = 13 * 16;
+  t.world->syncActorOccupancy("p");
+  for (int i = 0; i < 200; ++i) (void)tick();
+  EXPECT_LE(MonsterAiPlanner::_cheb({s.tileX(), s.tileY()}, {13, 5}), 1);
+  // Beyond 9 tiles it is brought next to the owner in the same step.
+  owner.x = 25 * 16;
+  owner.y = 15 * 16;
+  t.world->syncActorOccupancy("p");
+  (void)tick();
+  EXPECT_EQ(MonsterAiPlanner::_cheb({s.tileX(), s.tileY()}, {25, 15}), 1);
+  // And after the owner changes floor, it stands beside it on the new floor.
+  owner.floorId = 2;
+  t.world->syncActorOccupancy("p");
+  (void)tick();
+  EXPECT_EQ(s.floorId, 2);
+}
+
+TEST_F(MonsterTick, OrphanedSummonIsRemovedEvenWhenTheRegistryLostIt) {
+  HeadlessActor& owner = t.addActor("p", 1, 5, 5);
+  owner.capturedSummonCreatureId = 14;
+  (void)SummonAuthority::castCapturedSummon(*t.world, owner);
+  const std::int64_t id = *t.world->summonRegistry.entityFor("p");
+  t.world->summonRegistry.unbindEntity(id);
+  t.world->removeActor("p");
+  t.addActor("other", 1, 20, 10);
+  const auto events = tick();
+  const auto gone = eventsOf<EntityDespawnedEvent>(events);
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].entityId, id);
+  EXPECT_EQ(t.world->monster(id), nullptr);
+}
+
+TEST_F(MonsterTick, HostileMonsterPrefersANearSummonOverAFartherActor) {
+  HeadlessActor& owner = t.addActor("p", 1, 20, 10);
+  owner.capturedSummonCreatureId = 14;
+  (void)SummonAuthority::castCapturedSummon(*t.world, owner);
+  const std::int64_t summon = *t.world->summonRegistry.entityFor("p");
+  HeadlessMonsterSnapshot& rat = placeMonster(*t.world, 10, 1, 14, 10);
+  (void)tick();
+  EXPECT_EQ(rat.targetEntityId, summon);
+  EXPECT_FALSE(rat.targetActorId.has_value());
+}
+
+TEST_F(MonsterTick, MinionsNeverCallMinionsAndVanishWithTheirSummoner) {
+  t.addActor("p", 1, 15, 10);
+  HeadlessMonsterSnapshot& caller = placeMonster(*t.world, 12, 1, 12, 10);
+  const std::int64_t callerId = caller.entityId;
+  for (int i = 0; i < 200; ++i) (void)tick();
+  // The caller keeps at most two minions; the minions, though of the same
+  // kind, call none of their own.
+  EXPECT_EQ(t.world->monsters.size(), 3u);
+  for (const std::int64_t id : t.world->monsters.keys()) {
+    if (id == callerId) continue;
+    EXPECT_TRUE(t.world->monsterSpellSummonRegistry.isMinion(id));
+    EXPECT_EQ(t.world->monsterSpellSummonRegistry.summonerOf(id), callerId);
+  }
+  t.world->monster(callerId)->alive = false;
+  const auto events = tick();
+  EXPECT_EQ(eventsOf<EntityDespawnedEvent>(events).size(), 2u);
+  EXPECT_EQ(t.world->monsters.size(), 1u);
+}
+
+TEST_F(MonsterTick, RegionLabelsAnswerAWalledOffGoalWithoutSpendingTheBudget) {
+  t.addFloor(6, {"##########", "#...#....#", "#...#....#", "##########"});
+  PathFrameBudget budget{384};
+  const PathResult r = MonsterAuthority::_chasePathTo(*t.world, 6, {1, 1}, {7, 2}, false, 96, budget);
+  EXPECT_EQ(r.status, PathStatus::unreachable);
+  EXPECT_EQ(budget.remaining, 384);
+  const PathResult reachable = MonsterAuthority::_chasePathTo(*t.world, 6, {1, 1}, {3, 2}, false, 96, budget);
+  EXPECT_EQ(reachable.status, PathStatus::found);
+  EXPECT_LT(budget.remaining, 384);
+}
+
+TEST_F(MonsterTick, RegionLabelsFollowADoorThatOpens) {
+  t.addFloor(7, {"#######", "#..D..#", "#######"});
+  EXPECT_FALSE(t.world->authority.regionsMayConnect(7, 1, 1, 5, 1));
+  ASSERT_TRUE(t.world->authority.toggleDoor(7, 3, 1).has_value());
+  EXPECT_TRUE(t.world->authority.regionsMayConnect(7, 1, 1, 5, 1));
+}
+
+}  // namespace
+}  // namespace quill::sim::testing

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "imports/catalog_bootstrap.h"
+#include "monsters/monster_fixture.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/server/headless_world_sim_harness.h"
+#include "sim/server/mutable_world_sim.h"
+#include "sim/world/monster_world_save.h"
+#include "sim/world/spawn_nodes.h"
+
+namespace quill::sim::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(SpawnNodeRules, ParsingAndKeys) {
+  const auto nodes = parseMapSpawnNodes(Json::parse(R"({"spawns": [
+    {"x": 1, "y": 2, "creatureId": 10},
+    {"x": 1, "y": 2, "creatureId": 10, "cooldownSeconds": 0},
+    {"x": 1, "y": 2, "creatureId": 10, "cooldownSeconds": -5},
+    {"x": 3.7, "y": 4, "creatureId": 11, "cooldownSeconds": 30, "event": ""},
+    {"x": 5, "y": 6, "creatureId": 12, "event": "harvest"},
+    {"x": 5, "creatureId": 12},
+    7
+  ]})"));
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0].cooldownSeconds, 240);
+  EXPECT_EQ(nodes[1], (MapSpawnNode{3, 4, 11, 30, std::nullopt}));
+  EXPECT_EQ(nodes[2].event, "harvest");
+  EXPECT_TRUE(parseMapSpawnNodes(Json::parse(R"({"spawns": 3})")).empty());
+
+  EXPECT_EQ(spawnNodeKey(12, 2), "12:2");
+  EXPECT_EQ(spawnNodeKey(-3, 0), "-3:0");
+  for (const char* bad : {"12", "12:", ":3", "a:1", "1:-1", "1:2:3"}) {
+    EXPECT_FALSE(parseSpawnNodeKey(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(parseSpawnNodeKey("-3:0")->floorId, -3);
+  EXPECT_FALSE(spawnNodesAllowedOnFloor(-1200));
+  EXPECT_EQ(floorPopulationFor(-1200, true), FloorPopulation::sealed);
+  EXPECT_EQ(floorPopulationFor(5, true), FloorPopulation::topUp);
+  EXPECT_EQ(floorPopulationFor(5, false), FloorPopulation::full);
+}
+
+class SpawnNodes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadTestCreatures();
+    t.addFloor(1, open(20, 12));
+    t.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}, {6, 3, 11, 30, std::nullopt}, {9, 3, 999, 30, std::nullopt}});
+  }
+  std::vector<SimEvent> run(double seconds) {
+    std::vector<SimEvent> all;
+    for (int i = 0; i < static_cast<int>(seconds / 0.05 + 0.5); ++i) {
+      for (SimEvent& e : t.world->tickSpawnNodes(0.05)) all.push_back(std::move(e));
+    }
+    return all;
+  }
+  HeadlessMonsterSnapshot* nodeMonster(const std::string& key) {
+    const std::int64_t* id = t.world->spawnNodeMonsters.get(key);
+    return id == nullptr ? nullptr : t.world->monster(*id);
+  }
+  TestWorld t;
+};
+
+TEST_F(SpawnNodes, BootstrapFillsEachKnownNodeOnce) {
+  const auto first = eventsOf<EntitySnapshotEvent>(t.world->tickSpawnNodes(0.05));
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].spriteId, 10);
+  EXPECT_EQ(first[0].worldX, 48);
+  EXPECT_EQ(nodeMonster("1:0")->spawnNodeKey, "1:0");
+  EXPECT_EQ(nodeMonster("1:1")->aiType, MonsterAiType::ranged);
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(run(1)).empty());
+  EXPECT_EQ(t.world->monsters.size(), 2u);
+}
+
+TEST_F(SpawnNodes, DeadNodeMonsterRespawnsAfterItsCooldownAndWaitsForAFreeTile) {
+  (void)t.world->tickSpawnNodes(0.05);
+  HeadlessMonsterSnapshot* rat = nodeMonster("1:0");
+  ASSERT_NE(rat, nullptr);
+  ASSERT_GT(defaultMonsterCombatPorts().applyMonsterDamage(*t.world, rat->entityId, 1000), 0);
+  EXPECT_FALSE(rat->alive);
+  ASSERT_EQ(t.world->pendingSpawnNodeRespawns.size(), 1u);
+  // A second death report for the same node queues nothing more.
+  t.world->_queueSpawnNodeRespawn(*rat);
+  EXPECT_EQ(t.world->pendingSpawnNodeRespawns.size(), 1u);
+  // A player stands on the node tile when the cooldown ends.
+  t.addActor("p", 1, 3, 3);
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(run(30)).empty());
+  t.world->actorState("p")->x = 10 * 16;
+  t.world->syncActorOccupancy("p");
+  const auto back = eventsOf<EntitySnapshotEvent>(run(1.05));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].spriteId, 10);
+  EXPECT_TRUE(nodeMonster("1:0")->alive);
+}
+
+TEST_F(SpawnNodes, RemovedMonsterIsCaughtAndItsNodeCounts) {
+  (void)t.world->tickSpawnNodes(0.05);
+  t.world->unregisterMonster(nodeMonster("1:1")->entityId);
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(run(29.9)).empty());
+  EXPECT_EQ(eventsOf<EntitySnapshotEvent>(run(0.2)).size(), 1u);
+}
+
+TEST_F(SpawnNodes, SeasonalNodesFollowTheirEventAndClientRegistrationStopsNodes) {
+  t.world->setSpawnNodes(2, {{3, 3, 10, 30, std::string("harvest")}});
+  t.addFloor(2, open(10, 10));
+  static bool harvest = true;
+  harvest = true;
+  t.world->seasonalEventActive = [](const std::string& id) { return id == "harvest" && harvest; };
+  (void)t.world->tickSpawnNodes(0.05);
+  ASSERT_NE(nodeMonster("2:0"), nullptr);
+  harvest = false;
+  const auto gone = eventsOf<EntityDespawnedEvent>(run(61));
+  EXPECT_EQ(gone.size(), 1u);
+  EXPECT_EQ(nodeMonster("2:0"), nullptr);
+  harvest = true;
+  EXPECT_EQ(eventsOf<EntitySnapshotEvent>(run(95)).size(), 1u);
+
+  t.world->setSpawnNodes(-1200, {{3, 3, 10, 30, std::nullopt}});
+  t.world->monstersRegisteredFromClient = true;
+  t.world->unregisterMonster(nodeMonster("1:0")->entityId);
+  EXPECT_TRUE(run(60).empty());
+}
+
+TEST_F(SpawnNodes, MonsterWorldSavesIntoAndRestoresFromACharacterSheet) {
+  (void)t.world->tickSpawnNodes(0.05);
+  HeadlessMonsterSnapshot* rat = nodeMonster("1:0");
+  rat->hp = 17;
+  rat->x = 100.5;
+  rat->y = 63.49;
+  HeadlessMonsterSnapshot* archer = nodeMonster("1:1");
+  ASSERT_GT(defaultMonsterCombatPorts().applyMonsterDamage(*t.world, archer->entityId, 1000), 0);
+  (void)run(10);  // the archer's node has 20 of its 30 seconds left
+  placeMonster(*t.world, 10, 1, 15, 8).disposition = {"p", "creature_10"};  // a summon: not saved
+
+  const std::int64_t savedAt = t.world->clock().nowMillis();
+  Json sheet = Json::object();
+  captureMonsterWorld(*t.world, savedAt).writeIntoCharacterSheet(sheet);
+  const auto read = SavedMonsterWorld::fromCharacterSheet(Json::parse(sheet.dump()));
+  ASSERT_TRUE(isSavedMonsterWorldCompatible(read));
+  ASSERT_EQ(read->live.size(), 1u);
+  EXPECT_EQ(read->live[0].worldX, 101);
+  EXPECT_EQ(read->live[0].worldY, 63);
+  ASSERT_EQ(read->pendingRespawns.size(), 1u);
+  EXPECT_NEAR(read->pendingRespawns[0].remainingSeconds, 20, 1e-6);
+
+  TestWorld next;
+  next.addFloor(1, open(20, 12));
+  next.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}, {6, 3, 11, 30, std::nullopt}});
+  next.clock.set(timestampFromMillis(savedAt + 8000));
+  restoreMonsterWorld(*next.world, *read);
+  ASSERT_EQ(next.world->monsters.size(), 1u);
+  const HeadlessMonsterSnapshot& back = *next.world->monster(*next.world->spawnNodeMonsters.get("1:0"));
+  EXPECT_EQ(back.hp, 17);
+  EXPECT_EQ(back.x, 101);
+  EXPECT_EQ(back.spawnWorldX, 48);
+  ASSERT_EQ(next.world->pendingSpawnNodeRespawns.size(), 1u);
+  EXPECT_NEAR(next.world->pendingSpawnNodeRespawns[0].remainingSeconds, 12, 1e-6);
+  // The bootstrap then fills only what neither lives nor waits.
+  EXPECT_TRUE(eventsOf<EntitySnapshotEvent>(next.world->tickSpawnNodes(0.05)).empty());
+}
+
+TEST(MonsterWorldSave, ReadingRulesAndDeadlines) {
+  EXPECT_THROW((void)SavedMonsterWorld::fromJson(Json::parse(R"({"live": [{"spriteId": 1}]})")),
+               std::invalid_argument);
+  EXPECT_THROW((void)SavedMonsterWorld::fromJson(Json::parse(R"({"live": [7]})")), std::invalid_argument);
+  EXPECT_THROW((void)SavedMonsterWorld::fromJson(Json::parse(R"({"pendingRespawns": [{"nodeKey": "1:0"}]})")),
+               std::invalid_argument);
+  EXPECT_FALSE(SavedMonsterWorld::fromCharacterSheet(Json::parse(R"({"monsterWorld": 3})")).has_value());
+  EXPECT_FALSE(isSavedMonsterWorldCompatible(SavedMonsterWorld::fromJson(Json::parse(R"({"spawnContentVersion": 2})"))));
+
+  SavedMonsterWorld saved;
+  saved.savedAtEpochMs = 1000;
+  saved.pendingRespawns = {{"1:0", 100}, {"1:0", 50}, {"1:1", 100}, {"1:2", 0}};
+  auto deadlines = spawnNodeRespawnDeadlines(saved, 41000);
+  EXPECT_EQ(deadlines.at("1:0"), 101000);
+  EXPECT_FALSE(deadlines.contains("1:2"));
+  EXPECT_TRUE(spawnNodeRespawnDeadlines(saved, 151000).empty());
+  // A save stamped in the future counts from now.
+  saved.savedAtEpochMs = 900000;
+  EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 41000).at("1:1"), 141000);
+
+  const auto merged = mergeSpawnCooldowns({{"a", 5}, {"b", 0}}, {{"a", 9}, {"c", 1}, {"a", 9}});
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0], (SavedSpawnCooldown{"a", 9}));
+  EXPECT_EQ(merged[1].nodeKey, "c");
+}
+
+TEST(MonsterWorldSave, RestoredHitPointsAreClampedAndStaleNodesDropped) {
+  loadTestCreatures();
+  TestWorld t;
+  t.addFloor(1, open(20, 12));
+  t.world->setSpawnNodes(1, {{3, 3, 10, 30, std::nullopt}});
+  SavedMonsterWorld saved;
+  saved.spawnContentVersion = kSpawnContentVersion;
+  saved.live = {{10, 1, 80, 80, 0, 50, std::nullopt, std::nullopt, std::nullopt, 0, 0, 0},
+                {10, 1, 96, 80, 80, 50, std::nullopt, std::nullopt, std::nullopt, 0, 0, 0},
+                {11, 1, 48, 48, 20, 40, std::string("1:0"), 48, 48, 0, 0, 0},
+                {10, -1500, 48, 48, 20, 40, std::nullopt, std::nullopt, std::nullopt, 0, 0, 0},
+                {77, 1, 112, 80, 20, 40, std::nullopt, std::nullopt, std::nullopt, 0, 0, 0}};
+  restoreMonsterWorld(*t.world, saved);
+  ASSERT_EQ(t.world->monsters.size(), 2u);
+  const auto ids = t.world->monsters.keys();
+  EXPECT_EQ(t.world->monster(ids[0])->hp, 1);
+  EXPECT_EQ(t.world->monster(ids[1])->hp, 50);
+}
+
+// The content pack: spawn nodes fill the floors from their zones, and the
+// monsters there chase and fight a player through the world simulation.
+class ContentPackMonsters : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+  }
+  static void TearDownTestSuite() { content.reset(); }
+  static std::unique_ptr<CoopWorldContent> content;
+};
+std::unique_ptr<CoopWorldContent> ContentPackMonsters::content;
+
+TEST_F(ContentPackMonsters, SpawnNodesPopulateTheFloorsAndMonstersFightAPlayer) {
+  SeededRandom random(4), loot(5), weather(6);
+  ManualClock clock;
+  HeadlessWorldSimHarness h(HeadlessDungeonState::fromContent(
+      *content, WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock}));
+  HeadlessDungeonState& w = h.world();
+  std::size_t nodes = 0;
+  for (const std::int64_t floorId : w.spawnNodesByFloor.keys()) nodes += w.spawnNodesByFloor.get(floorId)->size();
+  ASSERT_GT(nodes, 20u);
+  const auto first = eventsOf<EntitySnapshotEvent>(h.tick());
+  EXPECT_EQ(first.size(), nodes);
+  EXPECT_EQ(w.monsters.size(), nodes);
+
+  // A player beside the moss rat of the city's first node.
+  const HeadlessMonsterSnapshot& rat = *w.monster(*w.spawnNodeMonsters.get("100:0"));
+  ASSERT_EQ(rat.spriteId, 1128);
+  w.addActor(HeadlessActor("chr-1", 100, (rat.tileX() + 3) * 16.0, rat.tileY() * 16.0));
+  const HeadlessActor& player = *w.actorState("chr-1");
+  std::int64_t damage = 0;
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& d : eventsOf<ActorDamagedEvent>(h.tick())) {
+      if (d.actorId == "chr-1") damage += d.damageDealt;
+    }
+  }
+  EXPECT_GT(damage, 0);
+  EXPECT_LT(player.hp, player.maxHp);
+  EXPECT_EQ(rat.targetActorId, "chr-1");
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
