@@ -63,6 +63,9 @@ struct MonsterTickContext {
   std::vector<SimEvent>& events;
   MonsterActorIndex actors;
   std::unordered_map<std::int64_t, std::vector<HeadlessMonsterSnapshot*>> monstersByFloor;
+  // The player summons among them: the only monsters targeting looks for,
+  // so a turn never walks every monster of its floor.
+  std::unordered_map<std::int64_t, std::vector<HeadlessMonsterSnapshot*>> summonsByFloor;
   std::int64_t share = 0;
 };
 

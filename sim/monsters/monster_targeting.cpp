@@ -117,7 +117,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   }
 
   // A player summon close by is preferred over a farther actor.
-  if (const auto floorIt = ctx.monstersByFloor.find(m.floorId); floorIt != ctx.monstersByFloor.end()) {
+  if (const auto floorIt = ctx.summonsByFloor.find(m.floorId); floorIt != ctx.summonsByFloor.end()) {
     const HeadlessMonsterSnapshot* best = nullptr;
     std::int64_t bestD = std::numeric_limits<std::int64_t>::max();
     for (const HeadlessMonsterSnapshot* s : floorIt->second) {

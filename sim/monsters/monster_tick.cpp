@@ -243,7 +243,7 @@ EntitySnapshotEvent MonsterAuthority::_snapshotFor(const HeadlessMonsterSnapshot
 std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, MonsterCombatPorts& ports,
                                              PathFrameBudget& budget, double dt, MonsterTickStats* stats) {
   std::vector<SimEvent> events;
-  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, 0};
+  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0};
   ctx.actors.build(world);
   _tickActorStepCooldowns(world, dt);
 
@@ -261,6 +261,7 @@ std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, Monste
     const bool observed = ctx.actors.floorObserved(m.floorId);
     const bool friendly = m.isFriendly();
     if (observed || friendly) ctx.monstersByFloor[m.floorId].push_back(&m);
+    if (friendly) ctx.summonsByFloor[m.floorId].push_back(&m);
     if (friendly || observed || ticksWhenFloorUnobserved(m)) runList.push_back(&m);
   });
 
