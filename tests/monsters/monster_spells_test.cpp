@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "monsters/monster_fixture.h"
+#include "sim/monsters/monster_authority.h"
+#include "sim/monsters/monster_special_spells.h"
+
+namespace quill::sim::testing {
+namespace {
+
+class MonsterSpells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    loadTestCreatures();
+    t.addFloor(1, open(30, 20));
+  }
+  std::vector<SimEvent> tick() {
+    ++t.world->tickCount;
+    t.world->beginCombatTick();
+    PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+    return MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05);
+  }
+  TestWorld t;
+};
+
+MonsterHealingSpell selfHeal(std::optional<std::int64_t> max, double intervalMin, double intervalMax) {
+  MonsterHealingSpell s;
+  s.spellId = 9001;
+  s.healMin = max;
+  s.healMax = max;
+  s.intervalMin = intervalMin;
+  s.intervalMax = intervalMax;
+  return s;
+}
+
+TEST_F(MonsterSpells, SelfHealBelowTheThresholdWithAFixedInterval) {
+  t.addActor("p", 1, 28, 18).invisible = true;
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 13, 1, 5, 5);
+  m.healingSpells = {selfHeal(30, 10, 4)};
+  m.hp = 300;  // 60 %: above the default threshold
+  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(tick()).empty());
+  m.hp = 250;
+  const auto healed = eventsOf<MonsterHealedEvent>(tick());
+  ASSERT_EQ(healed.size(), 1u);
+  EXPECT_EQ(healed[0].hp, 280);
+  EXPECT_EQ(healed[0].spellId, 9001);
+  EXPECT_FALSE(healed[0].targetEntityId.has_value());
+  EXPECT_EQ(m.healCooldown, 10);
+  m.hp = 100;
+  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(tick()).empty());
+}
+
+TEST_F(MonsterSpells, AMonsterHitThisStepHealsOneStepLater) {
+  t.addActor("p", 1, 28, 18).invisible = true;
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 10, 1, 5, 5);
+  m.healingSpells = {selfHeal(5, 1, 1)};
+  m.hp = 10;
+  ++t.world->tickCount;
+  t.world->beginCombatTick();
+  t.world->monstersDamagedThisTick.insert(m.entityId);
+  PathFrameBudget budget{384};
+  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05)).empty());
+  ++t.world->tickCount;
+  t.world->monstersDamagedThisTick.insert(m.entityId);
+  EXPECT_EQ(eventsOf<MonsterHealedEvent>(MonsterAuthority::tick(*t.world, defaultMonsterCombatPorts(), budget, 0.05)).size(), 1u);
+}
+
+TEST_F(MonsterSpells, FriendHealStaysOnItsOwnSide) {
+  t.addActor("owner", 1, 28, 18).invisible = true;
+  HeadlessMonsterSnapshot& healer = placeMonster(*t.world, 13, 1, 5, 5);
+  MonsterHealingSpell friendHeal;
+  friendHeal.spellId = 9034;
+  friendHeal.healMin = friendHeal.healMax = 10;
+  healer.healingSpells = {friendHeal};
+  HeadlessMonsterSnapshot& summon = placeMonster(*t.world, 10, 1, 7, 5);
+  summon.disposition = {"owner", "creature_10"};
+  summon.hp = 5;
+  EXPECT_TRUE(eventsOf<MonsterHealedEvent>(tick()).empty());
+  HeadlessMonsterSnapshot& ally = placeMonster(*t.world, 10, 1, 8, 5);
+  ally.hp = 5;
+  const auto healed = eventsOf<MonsterHealedEvent>(tick());
+  ASSERT_EQ(healed.size(), 1u);
+  EXPECT_EQ(healed[0].targetEntityId, ally.entityId);
+  EXPECT_EQ(summon.hp, 5);
+}
+
+TEST_F(MonsterSpells, ChanceZeroSpendsTheCooldownButNeverCasts) {
+  HeadlessActor& p = t.addActor("p", 1, 8, 5);
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 13, 1, 5, 5);
+  m.specialSpellIds = {501};
+  m.targetActorId = "p";
+  for (int i = 0; i < 60; ++i) (void)tick();
+  EXPECT_EQ(p.hp, p.maxHp);
+  const MonsterSpecialSpellRuntime* rt = t.world->monsterSpecialSpellRuntimes.get(m.entityId);
+  ASSERT_NE(rt, nullptr);
+  EXPECT_GT(rt->cooldowns[0], 0);
+}
+
+TEST_F(MonsterSpells, InstantSpellHitsItsTargetWithinRange) {
+  HeadlessActor& p = t.addActor("p", 1, 8, 5);
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 13, 1, 5, 5);
+  MonsterSpellDefinition spit = *MonsterSpellCatalog::byId().get(501);
+  spit.chance = 100;
+  SeededRandom random(1);
+  std::vector<SimEvent> events = MonsterSpecialSpellAuthority::cast(*t.world, defaultMonsterCombatPorts(), m, p, spit, random);
+  const auto hits = eventsOf<ActorDamagedEvent>(events);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].damageDealt, 4);
+  EXPECT_EQ(hits[0].sourceEntityId, m.entityId);
+  // One tile beyond its range it cannot be chosen; at its range it can.
+  p.x = 12 * 16;
+  EXPECT_FALSE(MonsterSpecialSpellAuthority::canCast(*t.world, m, p, spit));
+  p.x = 11 * 16;
+  EXPECT_TRUE(MonsterSpecialSpellAuthority::canCast(*t.world, m, p, spit));
+}
+
+TEST(MonsterDotBookRules, RefreshEvictionAndTicks) {
+  MonsterDotBook book;
+  MonsterDotState dot{42, 7, DamageElement::fire, 1, 1, 1.0, 5, 0, 0};
+  EXPECT_EQ(dot.key(), "42:7:fire");
+  book.apply("a", dot);
+  MonsterDotState& kept = book.apply("a", dot);
+  EXPECT_EQ(book.dotsOn("a").size(), 1u);
+  EXPECT_EQ(kept.advance(2.0), 2);
+  EXPECT_EQ(kept.remainingSeconds(), 3);
+  for (std::int64_t s = 100; s < 108; ++s) book.apply("a", MonsterDotState{s, 7, DamageElement::ice, 1, 1, 1, 3, 0, 0});
+  const auto dots = book.dotsOn("a");
+  ASSERT_EQ(dots.size(), 8u);
+  EXPECT_EQ(dots.front().sourceEntityId, 100);
+  EXPECT_EQ(rollMonsterSpellRange(-4, -1, *std::make_unique<SeededRandom>(1)), 0);
+  EXPECT_EQ(MonsterSpecialSpellAuthority::stunImmunityFor(1.5), 5.5);
+  EXPECT_EQ(MonsterSpecialSpellAuthority::stunImmunityFor(-1), 4);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
