@@ -208,6 +208,40 @@ std::int64_t CombatAuthority::_scaleOutgoingForRecord(std::int64_t damage, const
   return damage;
 }
 
+std::int64_t CombatAuthority::_applyUniqueBasicHitBonuses(std::string_view kind, const HeadlessActor& attacker,
+                                                          std::int64_t damage, const std::string& targetKey,
+                                                          std::int64_t targetHp, std::int64_t targetMaxHp,
+                                                          const HeadlessDungeonState& world) {
+  if (attacker.equipment.empty() && !attacker.hunterClassId) return damage;
+  const auto raise = [](std::int64_t d, double p) {
+    return d > 0 && p > 0 ? nearestInt(static_cast<double>(d) * (1.0 + p / 100.0)) : d;
+  };
+  if (kind == "wand") {
+    damage =
+        raise(damage, UniqueItemRules::maxAbilityValueForActor(attacker, &UniqueWeaponAbility::wandShotDamagePercent));
+  }
+  if (AttackRules::isDistanceAttack(kind)) {
+    const double c = UniqueItemRules::inForce(attacker, PassiveFamily::deadeye);
+    const bool healthy = targetMaxHp > 0 && static_cast<double>(targetHp) >= 0.9 * static_cast<double>(targetMaxHp);
+    if (c > 0 && (healthy || world.uniqueAccessoryProcs.isNewDeadeyeTarget(attacker.id, targetKey))) {
+      damage = raise(damage, c);
+    }
+  }
+  const double e = UniqueItemRules::inForce(attacker, PassiveFamily::execute);
+  if (e > 0 && targetMaxHp > 0 && static_cast<double>(targetHp) < 0.3 * static_cast<double>(targetMaxHp)) {
+    damage = raise(damage, e);
+  }
+  return damage;
+}
+
+void CombatAuthority::_rememberDeadeyeTarget(HeadlessDungeonState& world, const HeadlessActor& attacker,
+                                             const std::string& targetKey, bool onlyWhenNone) {
+  if (!(UniqueItemRules::inForce(attacker, PassiveFamily::deadeye) > 0)) return;
+  auto& memory = world.uniqueAccessoryProcs.deadeyeTarget;
+  if (onlyWhenNone && memory.contains(attacker.id)) return;
+  memory[attacker.id] = targetKey;
+}
+
 std::vector<SimEvent> CombatAuthority::_killHeal(HeadlessDungeonState& world, HeadlessActor& record) {
   const double p = UniqueItemRules::killHealPercentForActor(record);
   if (!(p > 0) || record.hp <= 0 || record.hp >= record.maxHp) return {};
@@ -296,6 +330,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   std::vector<SimEvent> started;
   damage = _applyShadowStepOutgoing(damage, ar, started);
   if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  const bool basicProcs = world != nullptr && ar != nullptr && tr != nullptr && !paid && !isSpellOrRune(r.attackKind);
+  const std::string targetKey = "actor:" + r.targetActorId;
+  if (basicProcs) {
+    damage = _applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, targetKey, tr->hp, tr->maxHp, *world);
+  }
 
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
   if (tr != nullptr) {
@@ -376,6 +415,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   damaged.denyDeathProc = shown.denyDeathProc;
   damaged.spellId = r.spellId;
   events.emplace_back(std::move(damaged));
+  if (world != nullptr && ar != nullptr && dealt >= 1) {
+    if (basicProcs && AttackRules::isDistanceAttack(r.attackKind))
+      _rememberDeadeyeTarget(*world, *ar, targetKey, false);
+    if (o.fromPaidSpell) _rememberDeadeyeTarget(*world, *ar, targetKey, true);
+  }
   if (world != nullptr && dealt >= 1) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
   if (world != nullptr && tr != nullptr && shown.hpDamage > 0) {
     appendAll(events, ThornsReflect::fromActorVictim(shown.hpDamage, *tr, *world, r.actorId, std::nullopt));
@@ -441,6 +485,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   std::vector<SimEvent> events;
   damage = _applyShadowStepOutgoing(damage, ar, events);
   if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  const bool basicProcs = world != nullptr && ar != nullptr && !paid && !isSpellOrRune(r.attackKind);
+  const std::string targetKey = "monster:" + std::to_string(r.entityId);
+  if (basicProcs) damage = _applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, targetKey, m->hp, m->maxHp, *world);
 
   const bool frozenBefore = ports.isMonsterFrozen(r.entityId);
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
@@ -468,6 +515,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   const HeadlessMonsterSnapshot& shown = after != nullptr ? *after : *m;
 
   ports.recordMonsterHit(r.entityId, r.actorId, dealt);
+  if (world != nullptr && ar != nullptr) {
+    if (basicProcs && AttackRules::isDistanceAttack(r.attackKind))
+      _rememberDeadeyeTarget(*world, *ar, targetKey, false);
+    if (o.fromPaidSpell) _rememberDeadeyeTarget(*world, *ar, targetKey, true);
+  }
   ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
 
   if (wandEvent) events.push_back(*wandEvent);

@@ -64,6 +64,14 @@ class CombatAuthority {
   [[nodiscard]] static double _passiveNegateChance(const HeadlessActor& record);
   [[nodiscard]] static std::int64_t _scaleOutgoingForRecord(std::int64_t damage, const HeadlessActor& record,
                                                             bool fromPaidSpell);
+  // The unique bonuses of a basic hit before mitigation: wand shots,
+  // deadeye on a fresh or healthy target, execute below 30 % health.
+  [[nodiscard]] static std::int64_t _applyUniqueBasicHitBonuses(std::string_view kind, const HeadlessActor& attacker,
+                                                                std::int64_t damage, const std::string& targetKey,
+                                                                std::int64_t targetHp, std::int64_t targetMaxHp,
+                                                                const HeadlessDungeonState& world);
+  static void _rememberDeadeyeTarget(HeadlessDungeonState& world, const HeadlessActor& attacker,
+                                     const std::string& targetKey, bool onlyWhenNone);
   // The unique kill heal of a basic hit that killed its target.
   [[nodiscard]] static std::vector<SimEvent> _killHeal(HeadlessDungeonState& world, HeadlessActor& record);
   [[nodiscard]] static std::vector<SimEvent> _pvpFightStatusEvents(const std::string& attackerId,

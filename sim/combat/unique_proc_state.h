@@ -12,7 +12,13 @@ struct UniqueAccessoryProcState {
   std::unordered_map<std::string, double> lastStandReadyAt;
   std::unordered_map<std::string, double> rebirthReadyAt;
   std::unordered_map<std::string, double> lastStandBuffUntil;
+  // The deadeye target each attacker hit last ("actor:" or "monster:" key).
+  std::unordered_map<std::string, std::string> deadeyeTarget;
 
+  [[nodiscard]] bool isNewDeadeyeTarget(const std::string& actorId, const std::string& targetKey) const {
+    const auto it = deadeyeTarget.find(actorId);
+    return it == deadeyeTarget.end() || it->second != targetKey;
+  }
   [[nodiscard]] bool lastStandReady(const std::string& accountKey, double now) const {
     const auto it = lastStandReadyAt.find(accountKey);
     return it == lastStandReadyAt.end() || now >= it->second;

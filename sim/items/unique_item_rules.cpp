@@ -111,6 +111,13 @@ double UniqueItemRules::inForce(const HeadlessActor& actor, PassiveFamily family
   return PassiveFamilies::inForce(equippedAbilities(actor), family);
 }
 
+double UniqueItemRules::maxAbilityValueForActor(const HeadlessActor& actor, double UniqueWeaponAbility::*property) {
+  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
+  double best = 0;
+  for (const auto& a : equippedAbilities(actor)) best = std::max(best, (*a).*property);
+  return best;
+}
+
 const UniqueWeaponAbility* UniqueItemRules::bestAbilityForActor(const HeadlessActor& actor, PassiveFamily family) {
   if (actor.equipment.empty() && !actor.hunterClassId) return nullptr;
   // The abilities are shared records that outlive the list.
@@ -192,10 +199,7 @@ double UniqueItemRules::healingReceivedPercentForActor(const HeadlessActor& a) {
 }
 
 double UniqueItemRules::damageToManaBonusPercentForActor(const HeadlessActor& actor) {
-  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
-  double best = 0;
-  for (const auto& a : equippedAbilities(actor)) best = std::max(best, a->damageToManaBonusPercent);
-  return best;
+  return maxAbilityValueForActor(actor, &UniqueWeaponAbility::damageToManaBonusPercent);
 }
 
 double UniqueItemRules::soulAnchorStrengthForActor(const HeadlessActor& a) {

@@ -32,6 +32,10 @@ class UniqueItemRules {
   [[nodiscard]] static std::string accountKey(const HeadlessActor& actor);
   [[nodiscard]] static AbilityList equippedAbilities(const HeadlessActor& actor, bool includeSkills = true);
   [[nodiscard]] static double inForce(const HeadlessActor& actor, PassiveFamily family);
+  // The largest value of one property among the abilities in force, 0 when
+  // none is above 0.
+  [[nodiscard]] static double maxAbilityValueForActor(const HeadlessActor& actor,
+                                                      double UniqueWeaponAbility::*property);
   [[nodiscard]] static const UniqueWeaponAbility* bestAbilityForActor(const HeadlessActor& actor, PassiveFamily family);
 
   [[nodiscard]] static double crowdControlReductionPercentForActor(const HeadlessActor& actor);

@@ -4,6 +4,7 @@
 
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
@@ -227,6 +228,31 @@ TEST(PassiveCooldowns, SavedFormAndClock) {
   EXPECT_EQ(passiveCooldownClock(59.2), "1:00");
   EXPECT_EQ(passiveCooldownClock(125), "2:05");
   EXPECT_EQ(passiveCooldownClock(245), "4:05");
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+TEST(UniqueItems, ExecuteAndDeadeyeRaiseBasicHits) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::registerAbility(7007, [] {
+    UniqueWeaponAbility a;
+    a.executeDamagePercent = 50;
+    a.deadeyeDamagePercent = 20;
+    return a;
+  }());
+  HeadlessActor& a = w.wearing("a", 2, 7007);
+  const HeadlessDungeonState& world = *w.t.world;
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("melee", a, 100, "monster:1", 29, 100, world), 150);
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("melee", a, 100, "monster:1", 30, 100, world), 100);
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("ranged", a, 100, "monster:1", 50, 100, world), 120);
+  CombatAuthority::_rememberDeadeyeTarget(*w.t.world, a, "monster:1", false);
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("ranged", a, 100, "monster:1", 50, 100, world), 100);
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("ranged", a, 100, "monster:1", 95, 100, world), 120);
+  EXPECT_EQ(CombatAuthority::_applyUniqueBasicHitBonuses("ranged", a, 100, "monster:2", 50, 100, world), 120);
 }
 
 }  // namespace
