@@ -291,13 +291,19 @@ std::int64_t VirtualPlayerLoadout::equip(HeadlessActor& actor, HeadlessDungeonSt
   actor.pvpEnabled = true;
   actor.ready = true;
   actor.appearance = appearanceFor(c);
-  (void)stageForLevel(level, equipmentGroup);
   (void)weaponProficiency;
-  actor.equipment.clear();
+  BalanceStage stage = stageForLevel(level, equipmentGroup);
+  VirtualPlayerGear gear = selectGear(c, stage.equipmentGroup);
+  // Nothing to wear at all: the lowest group's gear instead.
+  if (!gear.armorItemId && (gear.unarmed || (!gear.mainWeaponItemId && !gear.wandItemId))) {
+    stage = stageForLevel(level, 1);
+    gear = selectGear(c, 1);
+  }
   if (c == HunterClass::necromancer && summonCreatureId) {
     actor.capturedSummonCreatureId = summonCreatureId;
     actor.storyFlags.insert_or_assign("consume_soul_first_victim", true);
   }
+  wearGear(actor, world, c, gear, equipmentGroup.value_or(stage.equipmentGroup));
   actor.hp = actor.maxHp;
   actor.mana = actor.maxMana;
   return level;

@@ -70,7 +70,22 @@ struct BalanceStage {
   std::int64_t equipmentGroup = 1;
 };
 
+// The gear a bot class wears for a gear group.
+struct VirtualPlayerGear {
+  std::string weaponFamily = "none";
+  bool unarmed = false;
+  std::optional<std::int64_t> mainWeaponItemId;
+  std::optional<std::int64_t> offHandItemId;
+  std::optional<std::int64_t> wandItemId;
+  std::optional<std::int64_t> armorItemId;
+  std::optional<std::int64_t> ammoItemId;
+};
+
 struct VirtualPlayerLoadout {
+  [[nodiscard]] static VirtualPlayerGear selectGear(HunterClass c, std::int64_t group, bool allowUnique = true);
+  // Empties the gear map, equips the selection and rebuilds the combat sheet.
+  static void wearGear(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
+                       const VirtualPlayerGear& gear, std::int64_t group);
   [[nodiscard]] static std::int64_t gearGroupForLevel(std::int64_t level) noexcept;
   [[nodiscard]] static BalanceStage stageForLevel(std::int64_t level, std::optional<std::int64_t> equipmentGroup);
   [[nodiscard]] static std::int64_t skillLevelForProficiencyRating(std::int64_t rating) noexcept;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "imports/item_balance.h"
 #include "monsters/monster_fixture.h"
 #include "sim/monsters/monster_ai_planner.h"
 #include "sim/monsters/virtual_player_authority.h"
@@ -223,6 +224,70 @@ TEST_F(VirtualPlayers, BotWhoseActorVanishedLeavesTheRegistry) {
   EXPECT_TRUE(VirtualPlayerAuthority::decideAll(*t.world, budget).empty());
   EXPECT_TRUE(t.world->virtualPlayerIds.empty());
   EXPECT_FALSE(t.world->virtualPlayerOwners.contains("vp-1"));
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+class BotGear : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ItemBalanceData::clear();
+    ItemBalanceData::ingestDecoded(nlohmann::ordered_json::parse(R"({"items": [
+      {"id": 1, "name": "Old Bow", "kind": "weapon", "damage": 5, "weaponFamily": "distance", "twoHanded": true, "group": 1},
+      {"id": 2, "name": "Good Bow", "kind": "weapon", "damage": 9, "weaponFamily": "distance", "twoHanded": true, "group": 3},
+      {"id": 3, "name": "Arrows", "kind": "ammo", "damage": 2},
+      {"id": 4, "name": "Sharp Arrows", "kind": "ammo", "damage": 4},
+      {"id": 5, "name": "Ash Wand", "kind": "weapon", "damage": 7, "weaponFamily": "wand", "group": 2},
+      {"id": 6, "name": "Short Sword", "kind": "weapon", "damage": 8, "weaponFamily": "sword", "twoHanded": false, "group": 3},
+      {"id": 7, "name": "Knife", "kind": "weapon", "damage": 6, "weaponFamily": "dagger", "twoHanded": false, "group": 3},
+      {"id": 8, "name": "Great Axe", "kind": "weapon", "damage": 20, "weaponFamily": "axe2h", "twoHanded": true, "group": 3},
+      {"id": 9, "name": "Hand Axe", "kind": "weapon", "damage": 9, "weaponFamily": "axe", "group": 1},
+      {"id": 10, "name": "Robe", "kind": "armor", "armor": 2, "armorSubclass": "light", "group": 8}
+    ]})"), "test-items.json");
+  }
+  static void TearDownTestSuite() { ItemBalanceData::clear(); }
+};
+
+TEST_F(BotGear, EachClassWearsTheBestOfTheHighestGroupThatHasOne) {
+  const VirtualPlayerGear archer = VirtualPlayerLoadout::selectGear(HunterClass::archer, 9);
+  EXPECT_EQ(archer.mainWeaponItemId, 2);
+  EXPECT_EQ(archer.ammoItemId, 4);
+  const VirtualPlayerGear mage = VirtualPlayerLoadout::selectGear(HunterClass::fireMage, 9);
+  EXPECT_EQ(mage.mainWeaponItemId, 5);
+  EXPECT_EQ(mage.armorItemId, 10);
+  // Without a two-handed sword the swordsman takes the one-handed one.
+  EXPECT_EQ(VirtualPlayerLoadout::selectGear(HunterClass::swordsman, 9).mainWeaponItemId, 6);
+  // The axeman never takes a two-handed axe; the brawler fights bare-handed.
+  EXPECT_EQ(VirtualPlayerLoadout::selectGear(HunterClass::axeman, 9).mainWeaponItemId, 9);
+  const VirtualPlayerGear brawler = VirtualPlayerLoadout::selectGear(HunterClass::brawler, 9);
+  EXPECT_TRUE(brawler.unarmed);
+  EXPECT_EQ(brawler.weaponFamily, "unarmed");
+  const VirtualPlayerGear stalker = VirtualPlayerLoadout::selectGear(HunterClass::stalker, 9);
+  EXPECT_EQ(stalker.mainWeaponItemId, 7);
+  EXPECT_EQ(stalker.offHandItemId, 7);
+}
+
+TEST_F(BotGear, EquipFillsTheSlotsWithTheGroupsEnhancement) {
+  loadTestCreatures();
+  TestWorld t;
+  t.addFloor(1, open(10, 10));
+  HeadlessActor& bot = t.addActor("vp-1", 1, 3, 3);
+  VirtualPlayerLoadout::equip(bot, *t.world, HunterClass::archer, 8, 40, std::nullopt, std::nullopt);
+  ASSERT_TRUE(bot.equipment.contains(1));
+  EXPECT_EQ(bot.equipment.at(1).itemClassId, 2);
+  EXPECT_EQ(bot.equipment.at(1).enhanceLevel, 20);
+  ASSERT_TRUE(bot.equipment.contains(6));
+  EXPECT_EQ(bot.equipment.at(6).count, 200);
+  EXPECT_EQ(bot.hp, bot.maxHp);
+  HeadlessActor& low = t.addActor("vp-2", 1, 5, 5);
+  VirtualPlayerLoadout::equip(low, *t.world, HunterClass::swordsman, 3, 1, std::nullopt, std::nullopt);
+  EXPECT_EQ(low.level(), 3);
+  EXPECT_EQ(low.equipment.at(1).enhanceLevel, 0);
+  EXPECT_FALSE(low.equipment.contains(6));
 }
 
 }  // namespace
