@@ -57,6 +57,9 @@ ShardWorld::ShardWorld(const CoopWorldContent& content, std::uint64_t seed, std:
                                                            .lootRandom = &_lootRandom,
                                                            .weatherRandom = &_weatherRandom,
                                                            .clock = _clock.get()});
+  // A shard is a dedicated server: bots are its administrators' to spawn
+  // unless the operator's setting opens them to every player.
+  world->virtualPlayerPolicy.dedicatedServer = true;
   // The clock reads the world's own tick count from here on.
   _clock->follow(&world->tickCount);
   _harness = std::make_unique<HeadlessWorldSimHarness>(std::move(world));
