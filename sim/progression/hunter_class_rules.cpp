@@ -116,6 +116,19 @@ HunterClass HunterClassRules::resolveFromProgression(const ElementProgression& p
   return applySpecializationLottery(destinedClass(progression, random), random);
 }
 
+std::optional<HunterClass> HunterClassRules::identityChange(std::optional<std::string_view> currentClassId,
+                                                            std::int64_t level, const ElementProgression& progression,
+                                                            Random& random) {
+  if (level < 3) return std::nullopt;
+  const HunterClass current = hunterClassFromId(currentClassId);
+  if (current == HunterClass::none) return resolveFromProgression(progression, random);
+  if (current == HunterClass::brawler) {
+    const HunterClass destined = destinedClass(progression, random);
+    if (destined != HunterClass::brawler) return destined;
+  }
+  return std::nullopt;
+}
+
 HunterClassRules::IncomingDefense HunterClassRules::incomingDefense(double hp, std::optional<std::string_view> classId,
                                                                     double maxHp, const SkillAllocation& allocation,
                                                                     double attackerDistanceTiles,

@@ -30,6 +30,14 @@ class HunterClassRules {
   [[nodiscard]] static HunterClass destinedClass(const ElementProgression& progression, Random& random);
   [[nodiscard]] static HunterClass applySpecializationLottery(HunterClass c, Random& random);
 
+  // The class a character should hold now, or none to keep its own: a
+  // character without a class earns one at level 3; a brawler (the class of
+  // those who trained nothing) moves to the class its training destines.
+  [[nodiscard]] static std::optional<HunterClass> identityChange(std::optional<std::string_view> currentClassId,
+                                                                 std::int64_t level,
+                                                                 const ElementProgression& progression,
+                                                                 Random& random);
+
   struct IncomingDefense {
     double valorDamageReductionPercent = 0;
     double physicalResistancePercent = 0;

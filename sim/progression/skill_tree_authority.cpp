@@ -1,5 +1,6 @@
 #include "sim/progression/skill_tree_authority.h"
 
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/numbers.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_loadout.h"
@@ -16,7 +17,7 @@ std::optional<std::string_view> classOf(const HeadlessActor& a) {
 }
 
 SimEvent combatStateOf(HeadlessDungeonState& world, HeadlessActor& actor, const SkillTreeAuthorityOptions& o) {
-  return o.combatState != nullptr ? o.combatState(world, actor) : SkillTreeAuthority::storedCombatState(world, actor);
+  return o.combatState != nullptr ? o.combatState(world, actor) : SkillTreeAuthority::rebuiltCombatState(world, actor);
 }
 
 void log(const SkillTreeAuthorityOptions& o, const std::string& line) {
@@ -35,32 +36,10 @@ SkillTreeEvent SkillTreeAuthority::_refused(const HeadlessActor& actor, std::str
   return e;
 }
 
-SimEvent SkillTreeAuthority::storedCombatState(HeadlessDungeonState& world, HeadlessActor& actor) {
-  const CombatSheetSnapshot* stored = world.combatSheets.get(actor.id);
-  const CombatSheetSnapshot sheet = stored != nullptr ? *stored : CombatSheetSnapshot::fromLevel(actor.id, world.levelOf(actor));
-  CombatStateEvent e;
-  e.actorId = actor.id;
-  e.level = world.levelOf(actor);
-  e.totalDamage = sheet.totalDamage;
-  e.physicalDamageRating = sheet.physicalDamageRating;
-  e.rankDamageBoostPercent = sheet.rankDamageBoostPercent;
-  e.elementProficiency = sheet.elementProficiency;
-  e.proficiencyProgress = sheet.proficiencyProgress;
-  e.armorPenetration = sheet.armorPenetration;
-  e.armor = actor.armor;
-  e.physicalResistancePercent = actor.physicalDefensePercent;
-  e.mana = actor.mana;
-  e.maxMana = actor.maxMana;
-  e.magicShieldActive = actor.magicShieldActive;
-  e.damageToManaPercent = actor.passiveDamageToManaPercent;
-  e.regenHpPercentPerTick = sheet.regenHpPercentPerTick;
-  e.regenManaPercentPerTick = sheet.regenManaPercentPerTick;
-  e.regenHpPerTick = sheet.regenHpPerTick;
-  e.regenManaPerTick = sheet.regenManaPerTick;
-  e.expMultiplier = sheet.expMultiplier;
-  e.walkSpeedPxPerSec = sheet.walkSpeedPxPerSec;
-  e.pvpEnabled = actor.pvpEnabled;
-  return SimEvent(std::move(e));
+SimEvent SkillTreeAuthority::rebuiltCombatState(HeadlessDungeonState& world, HeadlessActor& actor) {
+  // The sheet reads the loadout, which the allocation's new version rebuilds.
+  CombatSheetAuthority::applyToActor(world, actor);
+  return SimEvent(CombatSheetAuthority::combatStateEventFor(world, actor));
 }
 
 std::vector<SimEvent> SkillTreeAuthority::allocate(const AllocateSkillPointIntent& intent, HeadlessDungeonState& world,

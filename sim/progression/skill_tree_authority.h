@@ -21,8 +21,7 @@ struct SkillTreeEvent;
 // neutral answers described at each.
 struct SkillTreeAuthorityOptions {
   // Rebuilds the actor's combat sheet after a change and gives its combat
-  // state event. Unset: the stored sheet (or the level's default) with the
-  // actor's vitals.
+  // state event. Unset: the combat rules' sheet rebuild.
   SimEvent (*combatState)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
   // Perseverance switched on again after a reset, so its form follows the
   // emptied tree. Unset: its timers are zeroed and the stone form dropped.
@@ -44,7 +43,7 @@ class SkillTreeAuthority {
                                                                const HeadlessActor& actor, const std::string& npcId);
   [[nodiscard]] static SkillTreeEvent _refused(const HeadlessActor& actor, std::string text);
   // The combat state event the unset hook gives.
-  [[nodiscard]] static SimEvent storedCombatState(HeadlessDungeonState& world, HeadlessActor& actor);
+  [[nodiscard]] static SimEvent rebuiltCombatState(HeadlessDungeonState& world, HeadlessActor& actor);
 };
 
 }  // namespace quill::sim

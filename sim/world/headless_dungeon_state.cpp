@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/progression/hunter_class_rules.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_status.h"
 
 namespace quill::sim {
 namespace {
@@ -239,8 +241,20 @@ std::vector<SimEvent> HeadlessDungeonState::grantExperience(const std::string& a
   HeadlessActor* a = actorState(actorId);
   if (gained <= 0 || a == nullptr) return {};
   a->experience = std::max<std::int64_t>(0, saturatingAdd(a->experience, gained));
-  // Hunter identity is resolved by the progression rules once they exist.
-  return {SimEvent(ExperienceGrantedEvent{actorId, base, gained})};
+  std::vector<SimEvent> events{SimEvent(ExperienceGrantedEvent{actorId, base, gained})};
+  for (SimEvent& e : maybeUnlockHunterIdentity(actorId)) events.push_back(std::move(e));
+  return events;
+}
+
+std::vector<SimEvent> HeadlessDungeonState::maybeUnlockHunterIdentity(const std::string& actorId) {
+  HeadlessActor* a = actorState(actorId);
+  if (a == nullptr) return {};
+  const auto current = a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt;
+  // The class draws from the world's own random source, so a seeded world replays it.
+  const auto change = HunterClassRules::identityChange(current, levelOf(*a), a->combatSkills, random());
+  if (!change || (a->hunterClassId && *a->hunterClassId == hunterClassId(*change))) return {};
+  a->hunterClassId = std::string(hunterClassId(*change));
+  return {SimEvent(HunterClassAssignedEvent{a->id, *a->hunterClassId, a->hunterRankId})};
 }
 
 std::pair<std::vector<SimEvent>, std::int64_t> HeadlessDungeonState::adminGrantLevels(const std::string& actorId,

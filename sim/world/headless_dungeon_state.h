@@ -249,6 +249,9 @@ class HeadlessDungeonState {
   [[nodiscard]] std::int64_t expMultiplier(const std::string& actorId) const;
   [[nodiscard]] std::int64_t level(const std::string& actorId) const;
   [[nodiscard]] std::int64_t levelOf(const HeadlessActor& actor) const;
+  // A character without a class earns one at level 3, and a brawler moves to
+  // the class its training destines: a "hunter_class_assigned" event.
+  [[nodiscard]] std::vector<SimEvent> maybeUnlockHunterIdentity(const std::string& actorId);
   [[nodiscard]] std::int64_t gold(const std::string& actorId) const;
   [[nodiscard]] std::int64_t quillCoins(const std::string& actorId) const;
 

@@ -115,3 +115,23 @@ TEST(HunterPassiveDisplay, FrequencyLinesAndFormats) {
 
 }  // namespace
 }  // namespace quill::sim
+
+namespace quill::sim {
+namespace {
+
+TEST(HunterIdentity, ClassAtLevelThreeAndTheBrawlersMove) {
+  ElementProgression fire;
+  fire.addXp(CombatSkill::fire, 900);
+  SeededRandom random(3);
+  EXPECT_EQ(HunterClassRules::identityChange(std::nullopt, 2, fire, random), std::nullopt);
+  ScriptedRandom noLottery({0.5}, {0});
+  EXPECT_EQ(HunterClassRules::identityChange(std::nullopt, 3, fire, noLottery), HunterClass::fireMage);
+  ScriptedRandom pick({}, {0});
+  EXPECT_EQ(HunterClassRules::identityChange("brawler", 9, fire, pick), HunterClass::fireMage);
+  ScriptedRandom none({0.5}, {0});
+  EXPECT_EQ(HunterClassRules::identityChange("brawler", 9, ElementProgression(), none), std::nullopt);
+  EXPECT_EQ(HunterClassRules::identityChange("archer", 9, fire, random), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quill::sim

@@ -133,7 +133,12 @@ TEST(WorldState, ExperienceGrantsIgnoreNothingAndNeverLowerALevel) {
   const auto [events, raised] = t.world->adminGrantLevels("p", 2);
   EXPECT_EQ(raised, 7);
   EXPECT_EQ(a.experience, characterExperienceForLevel(7));
-  ASSERT_EQ(events.size(), 1u);
+  // Past level 3 a character without a class earns one with the grant.
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].is<ExperienceGrantedEvent>());
+  ASSERT_TRUE(events[1].is<HunterClassAssignedEvent>());
+  EXPECT_EQ(events[1].as<HunterClassAssignedEvent>()->hunterClassId, a.hunterClassId.value_or(""));
+  EXPECT_TRUE(t.world->grantExperience("p", 1, 1).size() == 1 || a.hunterClassId != "brawler");
 }
 
 // ---------------------------------------------------------------------------
