@@ -30,7 +30,7 @@ void BM_EncodeBatch(benchmark::State& state) {
   const auto events = mixedBatch();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string text = batchText(events);
+    const std::string text = simEventsToWireText(events);
     bytes += text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -49,6 +49,16 @@ void BM_DecodeBatch(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeBatch);
+
+void BM_ParseWireJson(benchmark::State& state) {
+  const std::string text = batchText(mixedBatch());
+  for (auto _ : state) {
+    auto j = wire::parseWireJson(text);
+    benchmark::DoNotOptimize(j);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseWireJson);
 
 void BM_BaselinePlainJsonParse(benchmark::State& state) {
   const std::string text = batchText(mixedBatch());

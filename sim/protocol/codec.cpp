@@ -91,6 +91,53 @@ Json simEventToJson(const SimEvent& event) {
   return obj;
 }
 
+void writeSimIntent(const SimIntent& intent, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("type");
+  w.string(intent.tag());
+  wire::wireTables().intents[static_cast<std::size_t>(intent.kind())].writeText(intent.record(), w);
+  w.endObject();
+}
+
+void writeSimEvent(const SimEvent& event, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("type");
+  w.string(event.tag());
+  wire::wireTables().events[static_cast<std::size_t>(event.kind())].writeText(event.record(), w);
+  w.endObject();
+}
+
+std::string simIntentToWireText(const SimIntent& intent) {
+  std::string out;
+  wire::WireWriter w(out);
+  writeSimIntent(intent, w);
+  return out;
+}
+
+std::string simEventToWireText(const SimEvent& event) {
+  std::string out;
+  wire::WireWriter w(out);
+  writeSimEvent(event, w);
+  return out;
+}
+
+wire::SharedWireText encodeEventOnce(const SimEvent& event) {
+  return std::make_shared<const std::string>(simEventToWireText(event));
+}
+
+std::string simEventsToWireText(const std::vector<SimEvent>& events) {
+  std::string out;
+  out.reserve(events.size() * 160);
+  wire::WireWriter w(out);
+  w.beginArray();
+  for (const auto& e : events) {
+    w.element();
+    writeSimEvent(e, w);
+  }
+  w.endArray();
+  return out;
+}
+
 std::optional<SimIntent> simIntentFromJson(const Json& obj, const std::string& senderActorId) {
   const auto tag = wire::readTag(obj);
   if (!tag) return std::nullopt;

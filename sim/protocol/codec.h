@@ -6,12 +6,24 @@
 
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/protocol/wire_write.h"
 
 namespace quill::sim {
 
 // "type" first, then the message's keys in table order. Never fails.
 [[nodiscard]] wire::Json simIntentToJson(const SimIntent& intent);
 [[nodiscard]] wire::Json simEventToJson(const SimEvent& event);
+
+// The same text as dumping the JSON above, written without building it.
+[[nodiscard]] std::string simIntentToWireText(const SimIntent& intent);
+[[nodiscard]] std::string simEventToWireText(const SimEvent& event);
+void writeSimIntent(const SimIntent& intent, wire::WireWriter& w);
+void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
+// An event encoded once for every player of its audience: batches take it
+// with WireWriter::raw.
+[[nodiscard]] wire::SharedWireText encodeEventOnce(const SimEvent& event);
+// A JSON list of events, each written once.
+[[nodiscard]] std::string simEventsToWireText(const std::vector<SimEvent>& events);
 
 // Nothing for a missing or unknown tag; the acting actor is always the
 // sender, whatever the object holds. Throws wire::WireDecodeError for a value

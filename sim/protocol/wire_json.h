@@ -21,5 +21,9 @@ class WireDecodeError : public std::runtime_error {
 inline constexpr int kMaxWireDepth = 64;
 inline constexpr std::size_t kMaxWireListLength = 100'000;
 inline constexpr std::size_t kMaxWireTextBytes = 1024 * 1024;
+// Keys of one object. Far below the list bound: no message has more than a
+// few dozen keys, and the largest maps the wire carries (bags, price tables)
+// stay well inside it.
+inline constexpr std::size_t kMaxWireObjectKeys = 4096;
 
 }  // namespace quill::sim::wire

@@ -7,13 +7,16 @@
 
 namespace quill::sim::wire {
 
-// The largest frame the parser takes at all; transports refuse larger ones first.
-inline constexpr std::size_t kMaxWireFrameBytes = 16 * 1024 * 1024;
+// The largest frame the parser takes at all; transports refuse larger ones
+// first. Room for the largest text the wire carries and its envelope; small
+// enough that the densest frame it allows parses in a few milliseconds.
+inline constexpr std::size_t kMaxWireFrameBytes = 2 * 1024 * 1024;
 
 // Throws WireDecodeError for text that is not JSON, nests deeper than
-// kMaxWireDepth, holds a list or object of more than kMaxWireListLength
-// entries, or a string longer than kMaxWireTextBytes. Never allocates for
-// more than the bounds allow.
+// kMaxWireDepth, holds a list of more than kMaxWireListLength entries or an
+// object of more than kMaxWireObjectKeys keys, repeats a key in one object,
+// or holds a string longer than kMaxWireTextBytes. Linear in the size of the
+// text; never allocates for more than the bounds allow.
 [[nodiscard]] Json parseWireJson(std::string_view text);
 
 // Compact text; invalid UTF-8 in any string is replaced, never thrown.

@@ -2,6 +2,9 @@
 
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
+#include "sim/protocol/wire_schema.h"
+
+#include <algorithm>
 
 namespace quill::sim::wire {
 
@@ -79,4 +82,22 @@ std::string jsonScalarText(const Json& v) {
   }
 }
 
+namespace detail {
+
+KeyLookup::KeyLookup(const Json& obj) : _obj(obj) {
+  if (!obj.is_object() || obj.size() <= 16) return;
+  _sorted.reserve(obj.size());
+  for (auto it = obj.begin(); it != obj.end(); ++it) _sorted.emplace_back(it.key(), &*it);
+  std::sort(_sorted.begin(), _sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const Json* KeyLookup::find(std::string_view key) const {
+  if (_sorted.empty()) return presentValue(_obj, key);
+  const auto it = std::lower_bound(_sorted.begin(), _sorted.end(), key,
+                                   [](const auto& e, std::string_view k) { return e.first < k; });
+  if (it == _sorted.end() || it->first != key || it->second->is_null()) return nullptr;
+  return it->second;
+}
+
+}  // namespace detail
 }  // namespace quill::sim::wire

@@ -13,6 +13,7 @@ namespace quill::sim::wire {
 
 struct IntentOps {
   void (*writeFields)(const void* record, Json& obj) = nullptr;
+  void (*writeText)(const void* record, WireWriter& w) = nullptr;
   std::optional<SimIntent> (*fromJson)(const Json& obj, const std::string& sender) = nullptr;
   const std::string& (*actorId)(const void* record) = nullptr;
   SimIntent (*withActorId)(const void* record, const std::string& actorId) = nullptr;
@@ -23,6 +24,7 @@ struct IntentOps {
 
 struct EventOps {
   void (*writeFields)(const void* record, Json& obj) = nullptr;
+  void (*writeText)(const void* record, WireWriter& w) = nullptr;
   std::optional<SimEvent> (*fromJson)(const Json& obj) = nullptr;
   bool (*equals)(const void* a, const void* b) = nullptr;
   SimEvent (*sample)(int seed) = nullptr;
@@ -51,6 +53,7 @@ template <IntentRecord T>
 void registerIntent(WireTables& t) {
   t.intents[static_cast<std::size_t>(IntentTraits<T>::kind)] = IntentOps{
       [](const void* r, Json& obj) { writeFieldsInto(*static_cast<const T*>(r), obj); },
+      [](const void* r, WireWriter& w) { encodeFieldsText(*static_cast<const T*>(r), w); },
       [](const Json& obj, const std::string& sender) -> std::optional<SimIntent> {
         T r{};
         if (!decodeRecordInto(obj, r)) return std::nullopt;
@@ -77,6 +80,7 @@ template <EventRecord T>
 void registerEvent(WireTables& t) {
   t.events[static_cast<std::size_t>(EventTraits<T>::kind)] = EventOps{
       [](const void* r, Json& obj) { writeFieldsInto(*static_cast<const T*>(r), obj); },
+      [](const void* r, WireWriter& w) { encodeFieldsText(*static_cast<const T*>(r), w); },
       [](const Json& obj) -> std::optional<SimEvent> {
         T r{};
         if (!decodeRecordInto(obj, r)) return std::nullopt;

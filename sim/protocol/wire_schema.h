@@ -22,6 +22,7 @@
 #include "sim/core/timestamp.h"
 #include "sim/protocol/wire_json.h"
 #include "sim/protocol/wire_read.h"
+#include "sim/protocol/wire_write.h"
 
 // Schemas are constexpr, so the compiler sees that a hook pointer is never
 // null and warns about checking it; the check is what makes a hook optional.
@@ -130,6 +131,8 @@ template <class T>
 bool decodeRecordInto(const Json& obj, T& record);
 template <class T>
 [[nodiscard]] T sampleRecord(int seed);
+template <class T>
+void encodeRecordText(const T& record, WireWriter& w);
 
 // ---------------------------------------------------------------------------
 // Codecs. Each has read (value present and not null), write and sample (a
@@ -141,6 +144,8 @@ struct StringCodec {
   void read(const Json& v, std::optional<std::string>& out, std::string_view key) const { out = readString(v, key); }
   [[nodiscard]] Json write(const std::string& s) const { return writeString(s); }
   [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
+  void writeText(const std::string& s, WireWriter& w) const { w.string(s); }
+  void writeText(const std::optional<std::string>& s, WireWriter& w) const { s ? w.string(*s) : w.null(); }
   [[nodiscard]] std::string sample(const std::string& def, int seed) const {
     std::string s = "s";  // appended for the same g++ 12 warning as below
     s += std::to_string(seed);
@@ -160,6 +165,8 @@ struct IntCodec {
   void read(const Json& v, std::optional<std::int64_t>& out, std::string_view key) const { out = readInt(v, key); }
   [[nodiscard]] Json write(std::int64_t v) const { return Json(v); }
   [[nodiscard]] Json write(const std::optional<std::int64_t>& v) const { return v ? Json(*v) : Json(); }
+  void writeText(std::int64_t v, WireWriter& w) const { w.integer(v); }
+  void writeText(const std::optional<std::int64_t>& v, WireWriter& w) const { v ? w.integer(*v) : w.null(); }
   [[nodiscard]] std::int64_t sample(std::int64_t def, int seed) const { return def + seed + 1; }
   [[nodiscard]] std::optional<std::int64_t> sample(const std::optional<std::int64_t>&, int seed) const {
     return seed + 2;
@@ -171,6 +178,8 @@ struct DoubleCodec {
   void read(const Json& v, std::optional<double>& out, std::string_view key) const { out = readDouble(v, key); }
   [[nodiscard]] Json write(double v) const { return Json(v); }
   [[nodiscard]] Json write(const std::optional<double>& v) const { return v ? Json(*v) : Json(); }
+  void writeText(double v, WireWriter& w) const { w.number(v); }
+  void writeText(const std::optional<double>& v, WireWriter& w) const { v ? w.number(*v) : w.null(); }
   [[nodiscard]] double sample(double def, int seed) const { return def + seed + 1.5; }
   [[nodiscard]] std::optional<double> sample(const std::optional<double>&, int seed) const { return seed + 0.25; }
 };
@@ -182,6 +191,7 @@ struct BoolCodec {
     if (v.is_boolean()) out = v.get<bool>();
   }
   [[nodiscard]] Json write(bool v) const { return Json(v); }
+  void writeText(bool v, WireWriter& w) const { w.boolean(v); }
   [[nodiscard]] bool sample(bool def, int) const { return !def; }
 };
 
@@ -192,6 +202,7 @@ struct OptionalBoolCodec {
     out = v.get<bool>();
   }
   [[nodiscard]] Json write(const std::optional<bool>& v) const { return v ? Json(*v) : Json(); }
+  void writeText(const std::optional<bool>& v, WireWriter& w) const { v ? w.boolean(*v) : w.null(); }
   [[nodiscard]] std::optional<bool> sample(const std::optional<bool>&, int seed) const { return seed % 2 == 0; }
 };
 
@@ -202,6 +213,9 @@ struct TimestampCodec {
   }
   [[nodiscard]] Json write(const std::optional<Timestamp>& v) const {
     return v ? Json(formatIsoTimestamp(*v)) : Json();
+  }
+  void writeText(const std::optional<Timestamp>& v, WireWriter& w) const {
+    v ? w.string(formatIsoTimestamp(*v)) : w.null();
   }
   [[nodiscard]] std::optional<Timestamp> sample(const std::optional<Timestamp>&, int seed) const {
     return timestampFromMillis(1'767'323'045'000LL + seed * 1000LL);
@@ -230,6 +244,8 @@ struct EnumCodec {
   }
   [[nodiscard]] Json write(E e) const { return Json(std::string(enumName(e))); }
   [[nodiscard]] Json write(const std::optional<E>& e) const { return e ? write(*e) : Json(); }
+  void writeText(E e, WireWriter& w) const { w.string(enumName(e)); }
+  void writeText(const std::optional<E>& e, WireWriter& w) const { e ? w.string(enumName(*e)) : w.null(); }
   [[nodiscard]] E sample(E def, int seed) const {
     const std::size_t n = wireNames<E>.size();
     auto e = static_cast<E>(static_cast<std::size_t>(seed) % n);
@@ -285,6 +301,17 @@ struct IntListCodec {
   [[nodiscard]] Json write(const std::optional<std::vector<std::int64_t>>& list) const {
     return list ? Json(*list) : Json();
   }
+  void writeText(const std::vector<std::int64_t>& list, WireWriter& w) const {
+    w.beginArray();
+    for (const auto v : list) {
+      w.element();
+      w.integer(v);
+    }
+    w.endArray();
+  }
+  void writeText(const std::optional<std::vector<std::int64_t>>& list, WireWriter& w) const {
+    list ? writeText(*list, w) : w.null();
+  }
   [[nodiscard]] std::vector<std::int64_t> sample(const std::vector<std::int64_t>&, int seed) const {
     return {seed + 1, seed + 7};
   }
@@ -321,6 +348,14 @@ struct NullableIntListCodec {
     for (const auto& e : list) a.push_back(e ? Json(*e) : Json());
     return a;
   }
+  void writeText(const std::vector<std::optional<std::int64_t>>& list, WireWriter& w) const {
+    w.beginArray();
+    for (const auto& e : list) {
+      w.element();
+      e ? w.integer(*e) : w.null();
+    }
+    w.endArray();
+  }
   [[nodiscard]] std::vector<std::optional<std::int64_t>> sample(const std::vector<std::optional<std::int64_t>>&,
                                                                  int seed) const {
     return {seed + 1, std::nullopt, seed + 2};
@@ -341,6 +376,14 @@ struct DoubleListCodec {
     }
   }
   [[nodiscard]] Json write(const std::vector<double>& list) const { return Json(list); }
+  void writeText(const std::vector<double>& list, WireWriter& w) const {
+    w.beginArray();
+    for (const auto v : list) {
+      w.element();
+      w.number(v);
+    }
+    w.endArray();
+  }
   [[nodiscard]] std::vector<double> sample(const std::vector<double>&, int seed) const { return {seed + 0.5, 2.25}; }
 };
 
@@ -374,6 +417,14 @@ struct StringListCodec {
     for (const auto& s : list) a.push_back(writeString(s));
     return a;
   }
+  void writeText(const std::vector<std::string>& list, WireWriter& w) const {
+    w.beginArray();
+    for (const auto& s : list) {
+      w.element();
+      w.string(s);
+    }
+    w.endArray();
+  }
   [[nodiscard]] std::vector<std::string> sample(const std::vector<std::string>&, int seed) const {
     return {"a" + std::to_string(seed), "b" + std::to_string(seed)};
   }
@@ -387,6 +438,8 @@ struct RecordCodec {
   void read(const Json& v, std::optional<R>& out, std::string_view key) const;
   [[nodiscard]] Json write(const R& r) const;
   [[nodiscard]] Json write(const std::optional<R>& r) const { return r ? write(*r) : Json(); }
+  void writeText(const R& r, WireWriter& w) const;
+  void writeText(const std::optional<R>& r, WireWriter& w) const { r ? writeText(*r, w) : w.null(); }
   [[nodiscard]] R sample(const R&, int seed) const;
   [[nodiscard]] std::optional<R> sample(const std::optional<R>&, int seed) const { return sample(R{}, seed); }
 };
@@ -416,6 +469,15 @@ struct RecordListCodec {
     RecordCodec<R> one;
     for (const auto& r : list) a.push_back(one.write(r));
     return a;
+  }
+  void writeText(const std::vector<R>& list, WireWriter& w) const {
+    RecordCodec<R> one;
+    w.beginArray();
+    for (const auto& r : list) {
+      w.element();
+      one.writeText(r, w);
+    }
+    w.endArray();
   }
   [[nodiscard]] std::vector<R> sample(const std::vector<R>&, int seed) const {
     RecordCodec<R> one;
@@ -478,6 +540,8 @@ struct IntKeyMapCodec {
     for (const auto& [k, value] : m) o[std::to_string(k)] = valueCodec.write(value);
     return o;
   }
+  // The map's keys are distinct numbers, so their texts are distinct keys.
+  void writeText(const OrderedMap<std::int64_t, V>& m, WireWriter& w) const;
   [[nodiscard]] OrderedMap<std::int64_t, V> sample(const OrderedMap<std::int64_t, V>&, int seed) const {
     OrderedMap<std::int64_t, V> m;
     m.insert_or_assign(seed + 2, valueCodec.sample(V{}, seed));
@@ -663,13 +727,58 @@ void writeField(const Field<T, M, C>& f, const T& record, Json& obj) {
   }
 }
 
+template <class C, class M>
+void writeValueText(const C& codec, const M& value, WireWriter& w) {
+  if constexpr (requires { codec.writeText(value, w); }) {
+    codec.writeText(value, w);
+  } else {
+    w.json(codec.write(value));
+  }
+}
+
+template <class F>
+inline constexpr bool kWritesWhole = false;
 template <class T, class M, class C>
-void readField(const Field<T, M, C>& f, const Json& obj, T& record) {
+inline constexpr bool kWritesWhole<Field<T, M, C>> =
+    requires(const C& c, const M& v, Json& obj) { c.writeWhole(v, std::string_view(), obj); };
+
+// A record is written straight to text unless a key's writer or the record's
+// own hook works on the whole JSON object (they may read keys written before).
+template <class T>
+consteval bool writesTextDirectly() {
+  constexpr auto& s = wireSchema<T>;
+  if (s.afterWrite != nullptr) return false;
+  return std::apply([](const auto&... f) { return (!kWritesWhole<std::remove_cvref_t<decltype(f)>> && ...); },
+                    s.fields);
+}
+
+template <class T, class M, class C>
+void writeFieldText(const Field<T, M, C>& f, const T& record, WireWriter& w) {
+  if (!shouldWrite(f, record)) return;
+  w.key(f.key);
+  writeValueText(f.codec, record.*(f.member), w);
+}
+
+// Key lookups of one decode. The object type searches its keys linearly, so
+// a large object a peer sent gets a sorted index once, and each schema key is
+// then found in logarithmic time.
+class KeyLookup {
+ public:
+  explicit KeyLookup(const Json& obj);
+  [[nodiscard]] const Json* find(std::string_view key) const;
+
+ private:
+  const Json& _obj;
+  std::vector<std::pair<std::string_view, const Json*>> _sorted;
+};
+
+template <class T, class M, class C>
+void readField(const Field<T, M, C>& f, const Json& obj, const KeyLookup& keys, T& record) {
   M& out = record.*(f.member);
   if constexpr (requires { f.codec.readWhole(obj, f.key, out); }) {
     f.codec.readWhole(obj, f.key, out);
   } else {
-    if (const Json* v = presentValue(obj, f.key)) f.codec.read(*v, out, f.key);
+    if (const Json* v = keys.find(f.key)) f.codec.read(*v, out, f.key);
   }
 }
 
@@ -690,13 +799,36 @@ Json encodeRecord(const T& record) {
   return obj;
 }
 
+// The record's keys (no braces) after keys already written to the open object.
+template <class T>
+void encodeFieldsText(const T& record, WireWriter& w) {
+  static_assert(HasWireSchema<T>, "no wire schema for this record");
+  if constexpr (detail::writesTextDirectly<T>()) {
+    std::apply([&](const auto&... f) { (detail::writeFieldText(f, record, w), ...); }, wireSchema<T>.fields);
+  } else {
+    const Json obj = encodeRecord(record);
+    for (const auto& [k, v] : obj.items()) {
+      w.key(k);
+      w.json(v);
+    }
+  }
+}
+
+template <class T>
+void encodeRecordText(const T& record, WireWriter& w) {
+  w.beginObject();
+  encodeFieldsText(record, w);
+  w.endObject();
+}
+
 // Reads the keys of the record's schema into record; false when the message's
 // own rule says it does not decode.
 template <class T>
 bool decodeRecordInto(const Json& obj, T& record) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   const auto& s = wireSchema<T>;
-  std::apply([&](const auto&... f) { (detail::readField(f, obj, record), ...); }, s.fields);
+  const detail::KeyLookup keys(obj);
+  std::apply([&](const auto&... f) { (detail::readField(f, obj, keys, record), ...); }, s.fields);
   return s.afterRead ? s.afterRead(obj, record) : true;
 }
 
@@ -760,6 +892,25 @@ Json RecordCodec<R>::write(const R& r) const {
     return encodeRecord(r);
   }
 }
+template <class R>
+void RecordCodec<R>::writeText(const R& r, WireWriter& w) const {
+  if constexpr (SelfCodedRecord<R> || SelfCodedOptionalRecord<R>) {
+    w.json(R::toJson(r));
+  } else {
+    encodeRecordText(r, w);
+  }
+}
+
+template <class V, class VC>
+void IntKeyMapCodec<V, VC>::writeText(const OrderedMap<std::int64_t, V>& m, WireWriter& w) const {
+  w.beginObject();
+  for (const auto& [k, value] : m) {
+    w.key(std::to_string(k));
+    detail::writeValueText(valueCodec, value, w);
+  }
+  w.endObject();
+}
+
 template <class R>
 R RecordCodec<R>::sample(const R&, int seed) const {
   if constexpr (requires { R::sample(seed); }) {

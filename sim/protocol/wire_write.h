@@ -1,0 +1,60 @@
+#pragma once
+// Writes wire text straight from records, without building a JSON tree: the
+// server's hot path, where every event of a tick is written once and shared by
+// every player of its audience. The text is byte for byte what dumping the
+// record's JSON tree gives, so readers never see which path wrote it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "sim/protocol/wire_json.h"
+
+namespace quill::sim::wire {
+
+class WireWriter {
+ public:
+  explicit WireWriter(std::string& out) : _out(out) {}
+
+  void beginObject() { _out += '{'; }
+  void endObject() { _out += '}'; }
+  void beginArray() { _out += '['; }
+  void endArray() { _out += ']'; }
+  // A key of the open object; the comma before it is the writer's business.
+  void key(std::string_view k) {
+    separate();
+    string(k);
+    _out += ':';
+  }
+  // Starts the next element of the open list.
+  void element() { separate(); }
+
+  // Invalid UTF-8 is replaced, as the tree writer replaces it.
+  void string(std::string_view s);
+  void integer(std::int64_t v);
+  void unsignedInteger(std::uint64_t v);
+  // Shortest text that reads back as the same double; not finite is null.
+  void number(double v);
+  void boolean(bool v) { _out += v ? "true" : "false"; }
+  void null() { _out += "null"; }
+  // A value that is already a tree (records of other areas, rare keys).
+  void json(const Json& value);
+  // A value already written as wire text (an event encoded once for many).
+  void raw(std::string_view text) { _out += text; }
+
+  [[nodiscard]] std::string& out() { return _out; }
+
+ private:
+  // A value or key follows an open bracket or a complete value; only the
+  // second needs a comma, and the last character tells which.
+  void separate() {
+    const char last = _out.empty() ? '[' : _out.back();
+    if (last != '{' && last != '[') _out += ',';
+  }
+  std::string& _out;
+};
+
+// Wire text shared by every batch that carries it.
+using SharedWireText = std::shared_ptr<const std::string>;
+
+}  // namespace quill::sim::wire

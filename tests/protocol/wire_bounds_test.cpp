@@ -1,0 +1,139 @@
+// The parser of peers' frames: repeated keys, the key bound per object, and
+// the densest frames the bounds allow, which must parse in linear time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "sim/protocol/codec.h"
+#include "sim/protocol/wire_parse.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+std::string objectOfKeys(std::size_t n, std::string_view repeatAtEnd = {}) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) text += ',';
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(i);
+  }
+  if (!repeatAtEnd.empty()) text += ",\"" + std::string(repeatAtEnd) + "\":0";
+  return text + "}";
+}
+
+TEST(WireParse, ARepeatedKeyRefusesTheFrame) {
+  const char* refused[] = {
+      R"({"type":"chat","type":"heartbeat"})",
+      R"({"t":"sim_intent","intent":{"type":"chat","text":"a","text":"b"}})",
+      R"({"a":1,"\u0061":2})",
+      R"([{"x":{"y":[{"z":1,"z":1}]}}])",
+  };
+  for (const char* text : refused) EXPECT_THROW((void)wire::parseWireJson(text), wire::WireDecodeError) << text;
+  EXPECT_THROW((void)wire::parseWireJson(objectOfKeys(2000, "k1999")), wire::WireDecodeError);
+  EXPECT_THROW((void)wire::parseWireJson(objectOfKeys(20, "k0")), wire::WireDecodeError);
+  // The same key in sibling objects is no repeat.
+  EXPECT_NO_THROW((void)wire::parseWireJson(R"([{"a":1},{"a":2}])"));
+}
+
+TEST(WireParse, ObjectsHoldAtMostTheKeyBound) {
+  const Json full = wire::parseWireJson(objectOfKeys(wire::kMaxWireObjectKeys));
+  EXPECT_EQ(full.size(), wire::kMaxWireObjectKeys);
+  EXPECT_EQ(full.begin().key(), "k0");
+  EXPECT_EQ((--full.end()).key(), "k" + std::to_string(wire::kMaxWireObjectKeys - 1));
+  EXPECT_THROW((void)wire::parseWireJson(objectOfKeys(wire::kMaxWireObjectKeys + 1)), wire::WireDecodeError);
+}
+
+TEST(WireParse, KeepsKeyOrderAndReadsEveryKindOfValue) {
+  const Json v = wire::parseWireJson(
+      R"({"z":1,"a":-2,"m":18446744073709551615,"f":1.5,"big":123456789012345678901234567890,"s":"\u00e9\n","b":true,"n":null,"l":[]} )");
+  std::vector<std::string> keys;
+  for (const auto& [k, value] : v.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m", "f", "big", "s", "b", "n", "l"}));
+  EXPECT_TRUE(v["a"].is_number_integer());
+  EXPECT_TRUE(v["m"].is_number_unsigned());
+  EXPECT_TRUE(v["big"].is_number_float());
+  EXPECT_EQ(v["s"], "\xC3\xA9\n");
+  for (const char* bad : {"", " ", "{} x", "[1] [2]", "tru", "{\"a\":01}", "\"a\x01\"", "[1,]", "{\"a\" 1}", "nul",
+                          "\"\\ud800\""}) {
+    EXPECT_THROW((void)wire::parseWireJson(bad), wire::WireDecodeError) << bad;
+  }
+  EXPECT_EQ(wire::parseWireJson(" 12 "), Json(12));
+}
+
+// The densest frames within every bound: the largest frame allowed, filled
+// with objects at the key bound, with the smallest containers, and with one
+// list at the list bound. The first is the shape that used to take seconds.
+std::vector<std::string> worstFrames() {
+  std::vector<std::string> frames;
+  const std::size_t limit = wire::kMaxWireFrameBytes;
+
+  std::string keys = "[";
+  while (keys.size() + 64 * 1024 < limit) {
+    if (keys.size() > 1) keys += ',';
+    keys += objectOfKeys(wire::kMaxWireObjectKeys);
+  }
+  frames.push_back(keys + "]");
+
+  std::string empties = "[";
+  std::size_t inList = 0;
+  while (empties.size() + 16 < limit) {
+    if (inList == 0) {
+      empties += empties.size() > 1 ? ",[{}" : "[{}";
+    } else {
+      empties += ",{}";
+    }
+    if (++inList == wire::kMaxWireListLength) {
+      empties += ']';
+      inList = 0;
+    }
+  }
+  frames.push_back(empties + (inList ? "]]" : "]"));
+
+  std::string numbers = "[0";
+  for (std::size_t i = 1; i < wire::kMaxWireListLength; ++i) numbers += ",0";
+  frames.push_back(numbers + "]");
+  return frames;
+}
+
+TEST(WireParse, TheWorstFramesTheBoundsAllowParseQuickly) {
+  for (const auto& frame : worstFrames()) {
+    ASSERT_LE(frame.size(), wire::kMaxWireFrameBytes);
+    // The best of three runs, so a busy machine does not decide the outcome.
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      const Json parsed = wire::parseWireJson(frame);
+      const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
+      best = std::min(best, elapsed.count());
+      ASSERT_TRUE(parsed.is_array());
+    }
+    EXPECT_LT(best, 50.0) << frame.size() << " bytes starting " << frame.substr(0, 40);
+  }
+}
+
+TEST(WireParse, AFrameOverTheLimitIsRefusedUnread) {
+  const std::string frame = "[\"" + std::string(wire::kMaxWireFrameBytes, 'a') + "\"]";
+  EXPECT_THROW((void)wire::parseWireJson(frame), wire::WireDecodeError);
+}
+
+}  // namespace
+}  // namespace quill::sim
+
+namespace quill::sim {
+namespace {
+
+TEST(WireParse, AMessageInsideAnObjectOfManyKeysStillReads) {
+  std::string text = objectOfKeys(wire::kMaxWireObjectKeys - 2);
+  text.pop_back();
+  text += R"(,"type":"heartbeat_ack","actorId":"p1"})";
+  const auto event = simEventFromJson(wire::parseWireJson(text));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->tag(), "heartbeat_ack");
+  EXPECT_EQ(wire::dumpWireJson(simEventToJson(*event)), R"({"type":"heartbeat_ack","actorId":"p1"})");
+}
+
+}  // namespace
+}  // namespace quill::sim
