@@ -11,6 +11,7 @@
 
 #include "app/app_shell.h"
 #include "app/ui/theme.h"
+#include "net/sim_session.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -103,6 +104,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
 
   quill::client::ClientShell shell({.dataFolder = data});
   shell.start();
+  // The simulation link exists from the start, with the stored host loaded.
+  (void)quill::client::simSession(&shell.preferences());
   std::unique_ptr<quill::client::RootView> root = shell.makeRootView();
   if (root == nullptr) return 1;
   if (hooks != nullptr && hooks->windowCreated != nullptr) {

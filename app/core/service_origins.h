@@ -6,6 +6,9 @@
 #include <QUrl>
 #include <optional>
 
+// The origin rules and the selected cluster live with the client's networking.
+#include "net/host_policy.h"
+
 namespace quill::client {
 
 struct ServiceOrigins {
@@ -21,11 +24,6 @@ struct ServiceOrigins {
 // The values the build was configured with.
 [[nodiscard]] const ServiceOrigins& serviceOrigins();
 
-// Scheme ("http" or "https"), host and, only when written, port; none for anything else.
-[[nodiscard]] std::optional<QUrl> parsePublicGameOrigin(const QString& value);
-// The selected world cluster's origin, else the default public origin.
-[[nodiscard]] std::optional<QUrl> configuredPublicGameOrigin();
-void setSelectedClusterOrigin(const std::optional<QUrl>& origin);
 // The production origin, parsed; the fallback of the legal pages and the store page.
 [[nodiscard]] QUrl productionGameOrigin();
 

@@ -362,20 +362,10 @@ bool GameUiSettings::lightingEffect(LightingEffect effect) const {
   return _enhancedLightning && lightingEffectChoice(effect);
 }
 
-std::string logoutRejectedMessage(bool targeted, double secondsLeft) {
-  if (targeted) return "Cannot log out while a monster is targeting you.";
-  const double up = std::ceil(secondsLeft);
-  if (up > 0) {
-    const auto n = static_cast<long long>(std::min(up, 1e15));
-    return "Cannot log out yet. Wait " + std::to_string(n) + "s after monsters stop targeting you.";
-  }
-  return "Cannot log out yet. Wait a moment after monsters stop targeting you.";
-}
-
 std::optional<std::string> settingsExitBlockedMessage(bool inCombat, bool targetedNow, double combatSecondsLeft,
                                                       double fightStatusSecondsLeft) {
   // A NaN is not greater than 0, so it does not block.
-  if (fightStatusSecondsLeft > 0) return "Cannot log out while fight status is active.";
+  if (fightStatusSecondsLeft > 0) return std::string(kFightStatusLogoutRefusal);
   if (!inCombat) return std::nullopt;
   return logoutRejectedMessage(targetedNow, combatSecondsLeft);
 }

@@ -12,6 +12,7 @@
 #include "app/core/preferences.h"
 #include "app/settings/hud_layout_offsets.h"
 #include "app/settings/lighting_effect.h"
+#include "net/logout_rules.h"
 #include "sim/items/loot_filter_config.h"
 
 namespace quill::client {
@@ -176,7 +177,5 @@ class GameUiSettings {
 [[nodiscard]] std::optional<std::string> settingsExitBlockedMessage(bool inCombat, bool targetedNow,
                                                                     double combatSecondsLeft,
                                                                     double fightStatusSecondsLeft);
-// The combat status rule's refusal for a player still in combat.
-[[nodiscard]] std::string logoutRejectedMessage(bool targeted, double secondsLeft);
 
 }  // namespace quill::client

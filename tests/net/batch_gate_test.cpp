@@ -1,0 +1,95 @@
+// The batch gate: batches applied once and in order, baselines that never go
+// back, the floor-interest gate, the roster merge and restarted servers.
+#include <gtest/gtest.h>
+
+#include "net/batch_gate.h"
+#include "net/sim_session.h"
+
+namespace quill::client {
+namespace {
+
+using D = ReplicationBatchDecision;
+
+TEST(BatchGate, SequencesOnAFreshConsumer) {
+  ReplicationBatchConsumer gate;
+  const std::pair<std::optional<std::int64_t>, D> steps[] = {{5, D::apply}, {6, D::apply}, {6, D::duplicate},
+                                                             {4, D::stale}, {8, D::gap},   {7, D::apply}};
+  for (const auto& [seq, expected] : steps) {
+    const auto d = gate.decide(seq);
+    EXPECT_EQ(d, expected) << *seq;
+    if (d == D::apply) gate.markApplied(*seq);
+  }
+  EXPECT_EQ(gate.decide(std::nullopt), D::stale);
+  ReplicationBatchConsumer fresh;
+  EXPECT_EQ(fresh.decide(std::nullopt), D::legacy);
+  EXPECT_EQ(fresh.decide(0), D::legacy);
+}
+
+TEST(BatchGate, BaselineReanchorsAndNeverGoesBack) {
+  ReplicationBatchConsumer gate;
+  gate.absorbBaseline(10);
+  EXPECT_EQ(gate.decide(10), D::duplicate);
+  EXPECT_EQ(gate.decide(12), D::gap);
+  EXPECT_EQ(gate.decide(11), D::apply);
+  gate.markApplied(11);
+  gate.absorbBaseline(8);
+  EXPECT_EQ(gate.baselineSeq(), 11);
+}
+
+TEST(BatchGate, FloorInterestSnapshotsOnlyMoveForward) {
+  FloorInterestBaselineConsumer gate;
+  const std::optional<std::string> changed = std::string(sim::kSnapshotReasonFloorInterestChanged);
+  EXPECT_TRUE(gate.shouldApply(9, changed));
+  EXPECT_FALSE(gate.shouldApply(7, changed));
+  EXPECT_TRUE(gate.shouldApply(0, changed));
+  EXPECT_TRUE(gate.shouldApply(3, std::string("recovery")));
+}
+
+TEST(BatchGate, RosterSnapshotChangesOnlyTheRoster) {
+  SimWorldSnapshot first;
+  first.tick = 5;
+  first.actorId = "p1";
+  first.entities = {sim::wire::Json{{"id", "m1"}}};
+  SimWorldSnapshot roster;
+  roster.tick = 9;
+  roster.hasOnlineRoster = true;
+  roster.onlinePlayers = {sim::wire::Json{{"name", "Wren"}}};
+  EXPECT_EQ(mergeHudRosterSnapshot(std::nullopt, roster).tick, 9);
+  const auto merged = mergeHudRosterSnapshot(first, roster);
+  EXPECT_EQ(merged.tick, 9);
+  EXPECT_EQ(merged.actorId, "p1");
+  EXPECT_EQ(merged.entities.size(), 1u);
+  ASSERT_EQ(merged.rosterPlayers().size(), 1u);
+  EXPECT_EQ(merged.rosterPlayers()[0]["name"], "Wren");
+}
+
+TEST(BatchGate, RestartedServers) {
+  EXPECT_TRUE(isRestartedServer(std::string("a"), std::string("b"), 100, 5));
+  EXPECT_FALSE(isRestartedServer(std::string("a"), std::string("a"), 1, 5));
+  EXPECT_TRUE(isRestartedServer(std::nullopt, std::string("a"), 4, 5));
+  EXPECT_FALSE(isRestartedServer(std::nullopt, std::nullopt, 5, 5));
+}
+
+TEST(WorldFailover, DestinationsByReleaseThenFreePlacesThenShard) {
+  const std::vector<WorldSummary> worlds = {
+      {.shardId = "A", .playerCount = 0, .maxPlayers = 100, .releaseMatch = ReleaseMatch::newer},
+      {.shardId = "C", .playerCount = 90, .maxPlayers = 100, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "B", .playerCount = 10, .maxPlayers = 100, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "full", .playerCount = 70, .maxPlayers = 70, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "here", .playerCount = 0, .maxPlayers = 100, .releaseMatch = ReleaseMatch::same},
+      {.shardId = "", .playerCount = 0, .maxPlayers = 100},
+  };
+  std::vector<QString> order;
+  for (const auto& w : selectDrainDestinations("here", worlds)) order.push_back(w.shardId);
+  EXPECT_EQ(order, (std::vector<QString>{"B", "C", "A"}));
+}
+
+TEST(Recovery, BackoffDoublesToEightSeconds) {
+  const int expected[] = {1000, 1000, 2000, 4000, 8000, 8000};
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    EXPECT_EQ(SimSession::reconnectBackoffMs(attempt), expected[attempt]) << attempt;
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
