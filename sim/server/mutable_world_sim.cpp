@@ -30,6 +30,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/server/instance_travel_routes.h"
 
 namespace quill::sim {
 namespace {
@@ -232,6 +233,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setTickStep(TickStage::weather, &weather);
   setRoute(IntentKind::AllocateSkillPointIntent, &allocateSkillPoint);
   setRoute(IntentKind::ResetSkillTreeIntent, &resetSkillTree);
+  installInstanceAndTravelRoutes(*this);
 }
 
 MonsterCombatPorts& MutableWorldSim::monsterCombatPorts() {
@@ -336,8 +338,8 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   }
   for (const std::string& id : resheet) CombatSheetAuthority::applyToDungeon(w, id);
   appendKillLoot(events);
-  // Closing empty instances and dungeon timer visibility follow here once
-  // the world holds instances.
+  appendAll(events, w.closeIfInstanceEmpty());
+  appendAll(events, w.syncDungeonTimerVisibility());
   for (SimEvent& e : events) {
     const auto* travel = e.as<TravelEvent>();
     if (travel == nullptr || (travel->hp && travel->maxHp)) continue;

@@ -227,8 +227,13 @@ std::vector<const HeadlessFloorEntry*> HeadlessDungeonState::_staticFloors() con
 }
 
 const std::vector<HeadlessStairLink>& HeadlessDungeonState::_stairsOnFloor(std::int64_t floorId) const {
-  // Instance shards and their stair graphs are not held by this world yet;
-  // every floor's links come from its static entry.
+  // An instance floor's links are its shard's stair graph; every other
+  // floor's come from its static entry.
+  if (isInstanceFloorId(floorId)) {
+    const WorldInstanceShard* shard = _shardForFloor(floorId);
+    const std::vector<HeadlessStairLink>* links = shard == nullptr ? nullptr : shard->linksOn(floorId);
+    return links == nullptr ? noStairs() : *links;
+  }
   const HeadlessFloorEntry* entry = _staticFloor(floorId);
   return entry == nullptr ? noStairs() : entry->stairs;
 }

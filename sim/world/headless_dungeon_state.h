@@ -6,6 +6,7 @@
 // store is the world's own: two worlds in one process never share doors,
 // claims or floors.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/tile_key.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/monsters/virtual_player_policy.h"
 #include "sim/protocol/messages_movement.h"
@@ -37,6 +39,8 @@
 #include "sim/world/indexed_ordered_map.h"
 #include "sim/world/monster_registries.h"
 #include "sim/world/weather.h"
+#include "sim/world/world_instances.h"
+#include "sim/world/world_jumps.h"
 #include "sim/world/world_ports.h"
 #include "sim/world/world_rates.h"
 #include "sim/world/world_records.h"
@@ -152,6 +156,14 @@ class HeadlessDungeonState {
   IndexedOrderedMap<FloorTile, double, FloorTileHash> magicWalls;
   IndexedOrderedMap<FloorTile, double, FloorTileHash> wildGrowthRoots;
   IndexedOrderedMap<FloorTile, ThornsOverlayTile, FloorTileHash> thornsOverlays;
+
+  // ---- Dungeon instances: the open shards in opening order, the focus,
+  // completion cooldowns by class and the timer value each actor was shown.
+  IndexedOrderedMap<std::string, std::unique_ptr<WorldInstanceShard>> instanceShards;
+  std::optional<std::string> focusShardId;
+  IndexedOrderedMap<std::string, double> instanceCompletionCooldowns;
+  IndexedOrderedMap<std::string, std::int64_t> dungeonTimerShown;
+  FriendTeleportRequests friendTeleportRequests;
 
   // ---- Clocks, counters and rates.
   std::int64_t tickCount = 0;
@@ -351,6 +363,88 @@ class HeadlessDungeonState {
 
   // ---- Travel.
   [[nodiscard]] std::vector<SimEvent> applyTravel(const TravelIntent& intent);
+
+  // ---- Instances (world_instances.cpp).
+  struct InstanceActivation {
+    bool bossKilled = false;
+    std::optional<std::string> openedByActorId;
+    std::int64_t playersInside = 0;
+    std::optional<double> timeoutRemainingSeconds;
+  };
+  [[nodiscard]] std::vector<SimEvent> applyOpenInstance(const OpenInstanceIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyCloseInstance(const CloseInstanceIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> closeIfInstanceEmpty();
+  [[nodiscard]] std::vector<SimEvent> tickInstanceLifecycle(double dt);
+  [[nodiscard]] std::vector<SimEvent> tickDungeonTimers(double dt);
+  [[nodiscard]] std::vector<SimEvent> syncDungeonTimerVisibility();
+  [[nodiscard]] std::optional<double> dungeonTimerRemainingForActor(const std::string& actorId) const;
+  [[nodiscard]] std::optional<InstanceBossKilledEvent> revealExitIfBossKilled(std::int64_t creatureId,
+                                                                              std::int64_t floorId);
+  void applyLoginSpawnIfInstanceGone(const std::string& actorId);
+  // Rebuilds a saved instance in local play. Throws std::invalid_argument for
+  // a class that is unknown or cannot be generated.
+  const HeadlessGeneratedInstance& restoreInstanceMetadata(const std::string& classId, std::int64_t seed,
+                                                           std::int64_t levelCount, std::int64_t cityFloorId,
+                                                           std::int64_t cityX, std::int64_t cityY, bool bossKilled,
+                                                           std::int64_t playersInside,
+                                                           std::optional<double> timeoutRemainingSeconds);
+  // Generates and registers the instance and makes it the focus; closed
+  // events of instances it replaces go to `replaced`. Throws
+  // std::invalid_argument for a class that is unknown or cannot be generated.
+  WorldInstanceShard& _activateGeneratedInstance(std::int64_t cityFloorId, std::int64_t cityX, std::int64_t cityY,
+                                                 const std::string& classId, std::int64_t levelCount, std::int64_t seed,
+                                                 const InstanceActivation& options, std::vector<SimEvent>* replaced);
+  [[nodiscard]] std::vector<SimEvent> _closeShard(const std::string& shardId);
+  void _evictInstanceFloorRuntime(const std::vector<std::int64_t>& floorIds);
+  [[nodiscard]] std::optional<InstanceCapacityChangedEvent> _refreshInstanceCapacity(
+      bool force = false, WorldInstanceShard* shard = nullptr);
+  void _revealPendingInstanceExit(WorldInstanceShard* shard = nullptr);
+  [[nodiscard]] std::int64_t _playerCountOn(const WorldInstanceShard& shard) const;
+  [[nodiscard]] std::vector<std::string> _instanceCompletionActorIds(const WorldInstanceShard& shard) const;
+  [[nodiscard]] double completionCooldownRemaining(const std::string& classId) const;
+  [[nodiscard]] bool isCompletionCooldownActive(const std::string& classId) const {
+    return completionCooldownRemaining(classId) > 0;
+  }
+  [[nodiscard]] const HeadlessInstanceState* activeInstance() const;
+  [[nodiscard]] WorldInstanceShard* _focusShard() const;
+  [[nodiscard]] WorldInstanceShard* _shardForFloor(std::int64_t floorId) const;
+  [[nodiscard]] WorldInstanceShard* _shardForActor(const std::string& actorId) const;
+  [[nodiscard]] WorldInstanceShard* _shardForCityPad(const HeadlessActor& actor) const;
+  [[nodiscard]] WorldInstanceShard* _shardForStaticEntry(const HeadlessActor& actor) const;
+  [[nodiscard]] WorldInstanceShard* _shardForTravel(const HeadlessActor& actor) const;
+  // Its opener, a member who joined, the opener's party, or someone inside.
+  [[nodiscard]] bool _mayEnterShard(const HeadlessActor& actor, const WorldInstanceShard& shard) const;
+  [[nodiscard]] std::optional<std::string> instanceEntryClassAt(std::int64_t floorId, std::int64_t x,
+                                                                std::int64_t y) const;
+  [[nodiscard]] std::optional<std::int64_t> lockedTeleportLevelAt(const HeadlessActor& actor, std::int64_t floorId,
+                                                                  std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] std::vector<std::int64_t> _instanceFloorIds() const;
+
+  // ---- Jumps across the world (world_jumps.cpp): the one relocation step,
+  // stones, friend and party teleports, ships, respawn and home.
+  using ArrivalProducer = std::function<std::vector<SimEvent>(std::int64_t floorId, std::int64_t x, std::int64_t y)>;
+  [[nodiscard]] std::vector<SimEvent> _relocateActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t x,
+                                                     std::int64_t y, const ArrivalProducer& arrival = {});
+  [[nodiscard]] std::vector<SimEvent> relocateActorTo(const std::string& actorId, std::int64_t floorId,
+                                                      std::int64_t x, std::int64_t y);
+  // The target when free and standable, else the nearest free standable tile
+  // within maxRing rings (rows, then columns): arrivals never share a tile.
+  [[nodiscard]] std::optional<TileXY> freeLandingNear(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                                                      const std::string& actorId, std::int64_t maxRing) const;
+  [[nodiscard]] std::vector<SimEvent> applyActivateTeleportStone(const ActivateTeleportStoneIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyWarpTeleportStone(const WarpTeleportStoneIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyRequestTeleportStoneState(const RequestTeleportStoneStateIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applySailShip(const SailShipIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyRespawn(const RespawnIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyTeleportToRespawn(const TeleportToRespawnIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyTeleportToFriend(const TeleportToFriendIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyRespondFriendTeleport(const RespondFriendTeleportIntent& intent);
+  [[nodiscard]] std::vector<SimEvent> applyTeleportToPartyMember(const TeleportToPartyMemberIntent& intent);
+  [[nodiscard]] RespawnDestination homeOf(const HeadlessActor& actor) const;
+  [[nodiscard]] const Land* landForFloor(std::int64_t floorId) const;
+  [[nodiscard]] bool actorInCombat(const HeadlessActor& actor) const;
+  [[nodiscard]] bool _actorEngagedWithMonsters(const HeadlessActor& actor) const;
+  [[nodiscard]] bool monsterTargetsActor(const std::string& actorId) const;
 
   // ---- Walkability and occupancy.
   [[nodiscard]] bool canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,

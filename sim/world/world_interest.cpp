@@ -30,8 +30,9 @@ std::vector<std::int64_t> HeadlessDungeonState::seeThroughLowerFloorIdsFor(std::
   return FloorStacks::seeThroughLowerFloorIds(floorId, {}, FloorStacks::persistentStackIdsFromRegistry(ids));
 }
 
-std::vector<std::int64_t> HeadlessDungeonState::instanceFloorIdsFor(const std::string&) const {
-  return {};
+std::vector<std::int64_t> HeadlessDungeonState::instanceFloorIdsFor(const std::string& actorId) const {
+  const WorldInstanceShard* shard = _shardForActor(actorId);
+  return shard == nullptr ? std::vector<std::int64_t>{} : shard->floorIds;
 }
 
 std::vector<std::int64_t> HeadlessDungeonState::deriveFloorInterestScopeFor(const std::string& actorId) const {

@@ -1,6 +1,10 @@
 #include "sim/world/world_ports.h"
 
+#include "sim/map/floor_ids.h"
+#include "sim/map/instance_entrance.h"
+#include "sim/map/ship_travel.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
 
@@ -43,12 +47,32 @@ bool WorldPorts::arenaBlocksTravel(const HeadlessDungeonState&, const std::strin
                                    std::int64_t) const {
   return false;
 }
-std::optional<std::int64_t> WorldPorts::lockedTeleportLevelAt(const HeadlessDungeonState&, const HeadlessActor&,
-                                                              std::int64_t, std::int64_t, std::int64_t) const {
+std::optional<std::int64_t> WorldPorts::lockedTeleportLevelAt(const HeadlessDungeonState& world,
+                                                              const HeadlessActor& actor, std::int64_t floorId,
+                                                              std::int64_t x, std::int64_t y) const {
+  return world.lockedTeleportLevelAt(actor, floorId, x, y);
+}
+std::int64_t WorldPorts::requiredLevelForClass(const std::string& classId) const {
+  return InstanceEntranceAuthority::requiredLevelForClass(classId);
+}
+bool WorldPorts::actorMayUseShipCaptain(const HeadlessDungeonState&, const HeadlessActor& actor) const {
+  const Land* land = Lands::landOf(actor.floorId);
+  const ShipPort* port = land == nullptr ? nullptr : ShipTravel::portFor(land->id);
+  return port != nullptr && actor.floorId == port->floorId() &&
+         tileChebyshev(actor.tileX(), actor.tileY(), port->x, port->y) <= kHarbourCaptainReach;
+}
+std::optional<FriendPresence> WorldPorts::friendPresenceFor(const std::string&, const std::string&) const {
   return std::nullopt;
 }
-std::int64_t WorldPorts::requiredLevelForClass(const std::string&) const {
-  return 1;
+std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonState&, const std::string&) const {
+  return {};
+}
+std::vector<SimEvent> WorldPorts::onInstanceActivated(HeadlessDungeonState&, const std::string&) {
+  return {};
+}
+std::vector<SimEvent> WorldPorts::onInstanceFloorsClosing(HeadlessDungeonState&, const std::vector<std::int64_t>&,
+                                                          std::int64_t, std::int64_t, std::int64_t) {
+  return {};
 }
 std::vector<SimEvent> WorldPorts::onLoreApproached(HeadlessDungeonState&, const std::string&, const std::string&) {
   return {};

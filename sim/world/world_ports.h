@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/map/friend_teleport.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
@@ -56,6 +57,32 @@ class WorldPorts {
                                                                           std::int64_t y) const;
   // The level an instance-opening stair's class requires (1 when unknown).
   [[nodiscard]] virtual std::int64_t requiredLevelForClass(const std::string& classId) const;
+
+  // Parties: the ids of the actor's party members, the actor included; empty
+  // without a party. Party members may walk into each other's instances.
+  [[nodiscard]] virtual std::vector<std::string> partyMemberIdsFor(const HeadlessDungeonState& world,
+                                                                   const std::string& actorId) const;
+  // Ships: whether the actor may use a ship captain. Until NPCs carry their
+  // capabilities, the captain of each land stands by its harbour tile: within
+  // kHarbourCaptainReach tiles of it on the land's surface floor.
+  static constexpr std::int64_t kHarbourCaptainReach = 4;
+  [[nodiscard]] virtual bool actorMayUseShipCaptain(const HeadlessDungeonState& world,
+                                                    const HeadlessActor& actor) const;
+  // Friends: a server shard answers the presence of a named friend; without
+  // one (solo, co-op) none, and the world looks the name up among its players.
+  [[nodiscard]] virtual std::optional<FriendPresence> friendPresenceFor(const std::string& requesterId,
+                                                                        const std::string& friendId) const;
+
+  // Instances: what a freshly generated instance is filled with (its
+  // monsters), and what must leave floors about to close before they go:
+  // ground loot and boss chests move to the given tile, so nothing is
+  // stranded on a floor that no longer exists.
+  [[nodiscard]] virtual std::vector<SimEvent> onInstanceActivated(HeadlessDungeonState& world,
+                                                                  const std::string& shardId);
+  [[nodiscard]] virtual std::vector<SimEvent> onInstanceFloorsClosing(HeadlessDungeonState& world,
+                                                                      const std::vector<std::int64_t>& floorIds,
+                                                                      std::int64_t lootFloorId, std::int64_t lootX,
+                                                                      std::int64_t lootY);
 
   // Story: what approaching a lore sign does, the NPC snapshots an actor is
   // sent after a jump, and ward glyphs that bar monsters.

@@ -2,6 +2,8 @@
 // teleport pads: the world's checks around the travel rules, then the move.
 #include <algorithm>
 
+#include "sim/map/floor_ids.h"
+#include "sim/map/instance_entrance.h"
 #include "sim/map/level_gates.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/travel_authority.h"
@@ -32,8 +34,18 @@ class HeadlessTravelPorts final : public TravelAuthorityPorts {
     const std::string* occupant = _world.occupancy.occupantAt(f, x, y);
     return occupant != nullptr && *occupant != _actor.id;
   }
-  std::optional<TravelInstanceView> generatedInstance() const override { return std::nullopt; }
-  std::optional<TravelInstancePortal> activeInstancePortal() const override { return std::nullopt; }
+  std::optional<TravelInstanceView> generatedInstance() const override {
+    const WorldInstanceShard* s = _world._shardForTravel(_actor);
+    if (s == nullptr || s->generated.floors.empty()) return std::nullopt;
+    return TravelInstanceView{s->generated.floorIds, s->generated.entranceStartX(), s->generated.entranceStartY()};
+  }
+  std::optional<TravelInstancePortal> activeInstancePortal() const override {
+    const WorldInstanceShard* s = _world._shardForTravel(_actor);
+    if (s == nullptr) return std::nullopt;
+    const HeadlessInstanceState& st = s->state;
+    return TravelInstancePortal{st.cityFloorId, st.cityX, st.cityY, st.classId,
+                                InstanceEntranceAuthority::cityEntryOriginChebyshev(st.classId)};
+  }
 
  private:
   const HeadlessDungeonState& _world;
@@ -84,6 +96,16 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
     if (levelOf(a) < required) return reject(LevelGateRules::rejectionReason(required));
     break;
   }
+  // The level an instance's city pad requires of those who step through it.
+  if (const WorldInstanceShard* s = _shardForTravel(a); s != nullptr && !s->generated.floors.empty()) {
+    const HeadlessInstanceState& st = s->state;
+    if (a.floorId == st.cityFloorId && intent.floorId == s->generated.entranceFloorId() &&
+        tileChebyshev(a.tileX(), a.tileY(), st.cityX, st.cityY) <=
+            InstanceEntranceAuthority::cityEntryOriginChebyshev(st.classId)) {
+      const std::int64_t required = _ports->requiredLevelForClass(st.classId);
+      if (levelOf(a) < required) return reject(LevelGateRules::rejectionReason(required));
+    }
+  }
   const HeadlessTravelPorts ports(*this, a);
   const auto resolution = TravelAuthority::validate(intent, ports);
   // A request no link backs is refused in words, so the client snaps back
@@ -93,6 +115,32 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
       resolution->entersNonPvp || isNonPvpTile(resolution->floorId, resolution->toX, resolution->toY);
   if (a.hasFightStatus() && (isNonPvpTile(a.floorId, a.tileX(), a.tileY()) || destinationNonPvp)) {
     return reject(MoveReasons::kFightStatus);
+  }
+  WorldInstanceShard* destination = _shardForFloor(resolution->floorId);
+  WorldInstanceShard* source = _shardForFloor(a.floorId);
+  if (destination != nullptr && !destination->ownsFloor(a.floorId) &&
+      _playerCountOn(*destination) >= destination->state.maxCapacity) {
+    return reject("instance_full");
+  }
+  // Leaving the deepest floor of a boss-cleared instance by its exit
+  // completes the run, once.
+  std::optional<InstanceCompletedEvent> completed;
+  if (source != nullptr && source->state.bossKilled && !source->state.completionAnnounced &&
+      a.floorId == source->generated.deepestFloorId() && resolution->floorId == source->state.cityFloorId) {
+    bool onExit = false;
+    for (const HeadlessStairLink& link : _stairsOnFloor(a.floorId)) {
+      if (link.x == a.tileX() && link.y == a.tileY() && link.toFloor == source->state.cityFloorId &&
+          link.isTeleport()) {
+        onExit = true;
+      }
+    }
+    if (onExit) {
+      std::vector<std::string> ids = _instanceCompletionActorIds(*source);
+      if (!ids.empty()) {
+        source->state.completionAnnounced = true;
+        completed = InstanceCompletedEvent{source->state.classId, std::move(ids)};
+      }
+    }
   }
   if (sameFloor) {
     const bool diagonal = resolution->toX != a.tileX() && resolution->toY != a.tileY();
@@ -110,8 +158,19 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
 
   std::vector<SimEvent> events{
       SimEvent(TravelEvent{a.id, resolution->floorId, resolution->toX, resolution->toY, cooldown, {}, {}})};
-  appendAll(events, _interestSnapshotsFor(a.id));
-  appendAll(events, _signEventsAfterPlayerStep(a.id, a.floorId, resolution->toX, resolution->toY));
+  if (completed) events.emplace_back(std::move(*completed));
+  if (auto cap = _refreshInstanceCapacity(false, destination != nullptr ? destination : source)) {
+    events.emplace_back(std::move(*cap));
+  }
+  if (destination != nullptr && source != nullptr && destination != source) {
+    if (auto cap = _refreshInstanceCapacity(false, source)) events.emplace_back(std::move(*cap));
+  }
+  const std::string id = a.id;
+  appendAll(events, closeIfInstanceEmpty());
+  appendAll(events, _interestSnapshotsFor(id));
+  if (const HeadlessActor* moved = actorState(id)) {
+    appendAll(events, _signEventsAfterPlayerStep(id, moved->floorId, resolution->toX, resolution->toY));
+  }
   return events;
 }
 

@@ -113,6 +113,9 @@ void HeadlessDungeonState::_reconcileActorOccupancy(const std::string& actorId, 
   if (a == nullptr || a->hp <= 0 || a->invisible) return;
   const std::int64_t tx = a->tileX();
   const std::int64_t ty = a->tileY();
+  // A living, visible body claimed inside an instance marks it as entered,
+  // so it closes once everybody has left.
+  if (WorldInstanceShard* shard = _shardForFloor(a->floorId)) shard->everOccupied = true;
   switch (occasion) {
     case ActorOccupancySync::spawn:
       occupancy.claimForSpawn(a->floorId, actorId, tx, ty);
