@@ -459,7 +459,9 @@ std::vector<SimEvent> HeadlessDungeonState::closeIfInstanceEmpty() {
   return events;
 }
 
-std::vector<SimEvent> HeadlessDungeonState::_closeShard(const std::string& shardId) {
+std::vector<SimEvent> HeadlessDungeonState::_closeShard(const std::string& requestedId) {
+  // A copy: the caller may pass the shard's own id, which dies with it.
+  const std::string shardId = requestedId;
   const auto* slot = instanceShards.get(shardId);
   if (slot == nullptr) return {};
   const std::vector<std::int64_t> floors = (*slot)->floorIds;

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include "instance_fixture.h"
+#include "sim/map/floor_ids.h"
+
+namespace quill::sim::testing {
+namespace {
+
+OpenInstanceIntent openAt(const std::string& actor, const std::string& classId, std::int64_t seed = 7) {
+  // The client names a pad and a price; neither is used.
+  return OpenInstanceIntent{actor, classId, seed, 101, 5, 5, 3, 0};
+}
+
+TEST(InstanceOpenTest, RefusalsTable) {
+  InstanceWorld iw({testClass("cave"),
+                    [] {
+                      DungeonClassDef d = testClass("broken");
+                      d.levels.clear();
+                      return d;
+                    }(),
+                    [] {
+                      DungeonClassDef d = testClass("tough");
+                      d.minimumLevel = 20;
+                      return d;
+                    }()});
+  iw.player("p", 100, 99, 97, 10000);
+  HeadlessActor& dead = iw.player("dead", 100, 99, 97, 10000);
+  dead.hp = 0;
+  iw.player("away", 100, 90, 90, 10000);
+  const struct {
+    const char* actor;
+    const char* classId;
+    const char* reason;
+  } cases[] = {
+      {"dead", "cave", "dead"},
+      {"p", "tough", "level_required:20"},
+      {"p", "broken", "dungeon_unavailable"},
+      {"away", "cave", "not_at_portal"},
+  };
+  for (const auto& c : cases) {
+    const auto events = iw.submit(openAt(c.actor, c.classId));
+    EXPECT_EQ(rejectionOf(events), c.reason) << c.actor << " " << c.classId;
+    EXPECT_TRUE(iw.world().instanceShards.empty()) << c.actor << " " << c.classId;
+  }
+  // An unknown class is silent.
+  EXPECT_TRUE(iw.submit(openAt("p", "nope")).empty());
+}
+
+TEST(InstanceOpenTest, PaidPortalChargesAndThePadIsWhereTheOpenerStands) {
+  InstanceWorld iw;
+  HeadlessActor& p = iw.player("p", 100, 99, 97, 600);
+  const auto events = iw.submit(openAt("p", "cave", 424242));
+  const auto opened = eventsOf<InstanceOpenedEvent>(events);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->goldSpent, 500);
+  EXPECT_EQ(opened[0]->actorId, std::optional<std::string>("p"));
+  EXPECT_EQ(p.gold, 100);
+  // The pad and the way back are the portal's, not what the client named.
+  EXPECT_EQ(opened[0]->cityFloorId, 100);
+  EXPECT_EQ(opened[0]->cityX, 99);
+  EXPECT_EQ(opened[0]->cityY, 97);
+  // The seed is the server's.
+  EXPECT_NE(opened[0]->seed, 424242);
+  EXPECT_EQ(opened[0]->instanceId, InstanceMiniShard::idFor("cave", opened[0]->seed));
+  // Three floors in the first block of ids.
+  EXPECT_EQ(opened[0]->floorIds, (std::vector<std::int64_t>{-1000, -1001, -1002}));
+  EXPECT_EQ(opened[0]->levelCount, 3);
+  for (const std::int64_t f : opened[0]->floorIds) EXPECT_TRUE(iw.world().authorityHasFloor(f));
+  ASSERT_EQ(eventsOf<InstanceCapacityChangedEvent>(events).size(), 1u);
+
+  // Without the price, nothing happens and nothing is said.
+  HeadlessActor& poor = iw.player("poor", 100, 99, 98, 499);
+  poor.x = 99 * 16.0;
+  poor.y = 97 * 16.0;
+  EXPECT_TRUE(iw.submit(openAt("poor", "crypt")).empty());
+  EXPECT_EQ(poor.gold, 499);
+}
+
+TEST(InstanceOpenTest, StaticEntranceIsFreeAndFloorBlocksDoNotOverlap) {
+  InstanceWorld iw;
+  iw.player("a", 100, 99, 97, 500);
+  HeadlessActor& b = iw.player("b", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY, 0);
+  (void)iw.submit(openAt("a", "cave"));
+  const auto events = iw.submit(openAt("b", "crypt"));
+  const auto opened = eventsOf<InstanceOpenedEvent>(events);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]->goldSpent, 0);
+  EXPECT_EQ(b.gold, 0);
+  EXPECT_EQ(opened[0]->cityX, InstanceWorld::kEntryX);
+  EXPECT_EQ(opened[0]->floorIds, (std::vector<std::int64_t>{-1016, -1017, -1018}));
+}
+
+TEST(InstanceOpenTest, StrangersCannotJoinByTheSeedButPartyMembersCan) {
+  InstanceWorld iw;
+  iw.player("owner", 100, 99, 97, 1000);
+  const auto first = eventsOf<InstanceOpenedEvent>(iw.submit(openAt("owner", "cave")));
+  ASSERT_EQ(first.size(), 1u);
+  const std::int64_t seed = first[0]->seed;
+  const std::string id = first[0]->instanceId;
+  // Into the instance, so the pad is free again.
+  ASSERT_EQ(eventsOf<TravelEvent>(iw.submit(TravelIntent{"owner", -1000, 0, 0})).size(), 1u);
+
+  // A stranger on the same pad naming the same seed gets an instance of its own.
+  HeadlessActor& stranger = iw.player("stranger", 100, 99, 97, 1000);
+  const auto other = eventsOf<InstanceOpenedEvent>(iw.submit(openAt("stranger", "cave", seed)));
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_NE(other[0]->instanceId, id);
+  EXPECT_EQ(stranger.gold, 500);
+  (void)iw.submit(TravelIntent{"stranger", -1000, 0, 0});
+  EXPECT_EQ(stranger.floorId, other[0]->floorIds.front());
+
+  // A member of the owner's party joins the owner's instance for free.
+  iw.ports.parties["friend"] = {"owner", "friend"};
+  HeadlessActor& member = iw.player("friend", 100, 99, 97, 1000);
+  const auto joined = eventsOf<InstanceOpenedEvent>(iw.submit(openAt("friend", "cave")));
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(joined[0]->instanceId, id);
+  EXPECT_EQ(joined[0]->goldSpent, 0);
+  EXPECT_EQ(member.gold, 1000);
+  (void)iw.submit(TravelIntent{"friend", -1000, 0, 0});
+  EXPECT_EQ(member.floorId, -1000);
+}
+
+TEST(InstanceTravelTest, DownTheStairsToTheBossFloorAndOutByTheRevealedExit) {
+  InstanceWorld iw;
+  HeadlessActor& p = iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);
+  (void)iw.submit(openAt("p", "crypt"));
+  WorldInstanceShard* shard = iw.world()._focusShard();
+  ASSERT_NE(shard, nullptr);
+  const HeadlessGeneratedInstance& g = shard->generated;
+  ASSERT_EQ(g.floors.size(), 3u);
+  // The boss holds the exit back.
+  ASSERT_TRUE(shard->pendingExitLink.has_value());
+  EXPECT_TRUE(shard->linksOn(g.deepestFloorId())->size() == 1);
+
+  auto events = iw.submit(TravelIntent{"p", -1000, 0, 0});
+  ASSERT_EQ(p.floorId, -1000);
+  EXPECT_EQ(p.tileX(), g.entranceStartX());
+  EXPECT_EQ(p.tileY(), g.entranceStartY());
+  EXPECT_TRUE(shard->everOccupied);
+  ASSERT_EQ(eventsOf<InstanceCapacityChangedEvent>(events).size(), 1u);
+  EXPECT_EQ(eventsOf<InstanceCapacityChangedEvent>(events)[0]->playersInside, 1);
+
+  for (std::size_t i = 0; i + 1 < g.floors.size(); ++i) {
+    const GeneratedFloorData& f = g.floors[i].data;
+    p.x = static_cast<double>(f.downX) * 16;
+    p.y = static_cast<double>(f.downY) * 16;
+    iw.world().syncActorOccupancy("p");
+    events = iw.submit(TravelIntent{"p", g.floorIds[i + 1], 0, 0});
+    ASSERT_EQ(p.floorId, g.floorIds[i + 1]) << rejectionOf(events);
+    // Beside the up stair of the floor below.
+    const GeneratedFloorData& below = g.floors[i + 1].data;
+    EXPECT_LE(tileChebyshev(p.tileX(), p.tileY(), *below.upX, *below.upY), 1);
+    const auto travel = eventsOf<TravelEvent>(events);
+    ASSERT_EQ(travel.size(), 1u);
+    EXPECT_EQ(travel[0]->spellCooldownSeconds, 1.0);
+  }
+  // On the boss floor's exit tile the city cannot be reached yet.
+  const GeneratedFloorData& deepest = g.floors.back().data;
+  p.x = static_cast<double>(deepest.downX) * 16;
+  p.y = static_cast<double>(deepest.downY) * 16;
+  iw.world().syncActorOccupancy("p");
+  EXPECT_EQ(rejectionOf(iw.submit(TravelIntent{"p", 100, 0, 0})), "invalid_link");
+  // Another creature's death reveals nothing; the boss's does, once.
+  EXPECT_FALSE(iw.world().revealExitIfBossKilled(901, g.deepestFloorId()));
+  EXPECT_FALSE(iw.world().revealExitIfBossKilled(900, 101));
+  const auto killed = iw.world().revealExitIfBossKilled(900, g.deepestFloorId());
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(killed->instanceId, shard->id);
+  EXPECT_FALSE(iw.world().revealExitIfBossKilled(900, g.deepestFloorId()));
+
+  const std::string shardId = shard->id;
+  events = iw.submit(TravelIntent{"p", 100, 0, 0});
+  EXPECT_EQ(p.floorId, 100);
+  EXPECT_LE(tileChebyshev(p.tileX(), p.tileY(), InstanceWorld::kEntryX, InstanceWorld::kEntryY), 1);
+  const auto completed = eventsOf<InstanceCompletedEvent>(events);
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_EQ(completed[0]->classId, "crypt");
+  EXPECT_EQ(completed[0]->actorIds, (std::vector<std::string>{"p"}));
+  // Everybody left an entered instance: it closes in the same drain.
+  const auto closed = eventsOf<InstanceClosedEvent>(events);
+  ASSERT_EQ(closed.size(), 1u);
+  EXPECT_EQ(closed[0]->instanceId, shardId);
+  EXPECT_TRUE(iw.world().instanceShards.empty());
+  for (const std::int64_t f : g.floorIds) EXPECT_FALSE(iw.world().authorityHasFloor(f));
+}
+
+TEST(InstanceTravelTest, NorthSeaFloorsLinkByTeleportAndLandOnThePad) {
+  DungeonClassDef sea = testClass("sea");
+  sea.tileTheme = "north_sea";
+  InstanceWorld iw({sea});
+  HeadlessActor& p = iw.player("p", 100, 99, 97, 500);
+  (void)iw.submit(openAt("p", "sea"));
+  WorldInstanceShard* shard = iw.world()._focusShard();
+  ASSERT_NE(shard, nullptr);
+  for (const auto& [floor, links] : shard->stairLinksByFloor) {
+    for (const HeadlessStairLink& link : links) EXPECT_EQ(link.kind, "teleport") << floor;
+  }
+  (void)iw.submit(TravelIntent{"p", -1000, 0, 0});
+  const GeneratedFloorData& first = shard->generated.floors[0].data;
+  p.x = static_cast<double>(first.downX) * 16;
+  p.y = static_cast<double>(first.downY) * 16;
+  iw.world().syncActorOccupancy("p");
+  const auto events = iw.submit(TravelIntent{"p", -1001, 0, 0});
+  const GeneratedFloorData& second = shard->generated.floors[1].data;
+  EXPECT_EQ(p.tileX(), *second.upX);
+  EXPECT_EQ(p.tileY(), *second.upY);
+  ASSERT_EQ(eventsOf<TravelEvent>(events).size(), 1u);
+  EXPECT_EQ(eventsOf<TravelEvent>(events)[0]->spellCooldownSeconds, 0.0);
+}
+
+TEST(InstanceTravelTest, FullInstanceRefusesNewcomersButNotThoseInside) {
+  DungeonClassDef solo = testClass("solo");
+  solo.maxCapacity = 1;
+  InstanceWorld iw({solo});
+  iw.ports.parties["a"] = {"a", "b"};
+  iw.ports.parties["b"] = {"a", "b"};
+  HeadlessActor& a = iw.player("a", 100, 99, 97, 500);
+  (void)iw.submit(openAt("a", "solo"));
+  (void)iw.submit(TravelIntent{"a", -1000, 0, 0});
+  ASSERT_EQ(a.floorId, -1000);
+  HeadlessActor& b = iw.player("b", 100, 99, 97, 500);
+  EXPECT_EQ(rejectionOf(iw.submit(TravelIntent{"b", -1000, 0, 0})), "instance_full");
+  EXPECT_EQ(b.floorId, 100);
+}
+
+TEST(InstanceCloseTest, OnlyThoseInsideOrTheOpenerClose) {
+  InstanceWorld iw;
+  HeadlessActor& owner = iw.player("owner", 100, 99, 97, 500);
+  const auto opened = eventsOf<InstanceOpenedEvent>(iw.submit(openAt("owner", "cave")));
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string id = opened[0]->instanceId;
+  (void)iw.submit(TravelIntent{"owner", -1000, 0, 0});
+  iw.player("stranger", 100, 10, 10);
+  auto events = iw.submit(CloseInstanceIntent{"stranger", id});
+  ASSERT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
+  EXPECT_TRUE(eventsOf<InstanceClosedEvent>(events)[0]->instanceId.empty());
+  EXPECT_NE(iw.shard(id), nullptr);
+  EXPECT_EQ(owner.floorId, -1000);
+
+  // The one inside closes it and is carried home, beside whoever stands there.
+  iw.player("home", 101, 101, 107);
+  events = iw.submit(CloseInstanceIntent{"owner", std::nullopt});
+  EXPECT_EQ(iw.shard(id), nullptr);
+  EXPECT_EQ(owner.floorId, 101);
+  EXPECT_FALSE(owner.tileX() == 101 && owner.tileY() == 107);
+  EXPECT_LE(tileChebyshev(owner.tileX(), owner.tileY(), 101, 107), 1);
+  const auto travel = eventsOf<TravelEvent>(events);
+  ASSERT_EQ(travel.size(), 1u);
+  EXPECT_EQ(travel[0]->floorId, 101);
+  ASSERT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
+  EXPECT_EQ(eventsOf<InstanceClosedEvent>(events)[0]->floorIds, (std::vector<std::int64_t>{-1000, -1001, -1002}));
+}
+
+TEST(InstanceCloseTest, AnUnenteredInstanceWaitsAndAnEmptiedOneCloses) {
+  InstanceWorld iw;
+  HeadlessActor& p = iw.player("p", 100, 99, 97, 500);
+  (void)iw.submit(openAt("p", "cave"));
+  for (int i = 0; i < 5; ++i) (void)iw.sim.tick();
+  ASSERT_EQ(iw.world().instanceShards.size(), 1u);
+  (void)iw.submit(TravelIntent{"p", -1000, 0, 0});
+  // Dead inside: the body counts toward capacity but keeps nothing open.
+  p.hp = 0;
+  const auto events = iw.sim.tick();
+  EXPECT_TRUE(iw.world().instanceShards.empty());
+  EXPECT_EQ(p.floorId, 101);
+  EXPECT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
+}
+
+TEST(InstanceCloseTest, BossClearedCloseStartsTheCooldownThatRefusesAndExpires) {
+  DungeonClassDef crypt = testClass("crypt", 900);
+  crypt.completionCooldownSeconds = 2;
+  InstanceWorld iw({crypt});
+  iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);
+  (void)iw.submit(openAt("p", "crypt"));
+  (void)iw.submit(TravelIntent{"p", -1000, 0, 0});
+  ASSERT_TRUE(iw.world().revealExitIfBossKilled(900, -1002));
+  auto events = iw.submit(CloseInstanceIntent{"p", std::nullopt});
+  const auto caps = eventsOf<InstanceCapacityChangedEvent>(events);
+  ASSERT_FALSE(caps.empty());
+  EXPECT_EQ(caps.back()->cooldownRemainingSeconds, 2.0);
+  HeadlessActor& p = *iw.world().actorState("p");
+  p.floorId = 100;
+  p.x = InstanceWorld::kEntryX * 16.0;
+  p.y = InstanceWorld::kEntryY * 16.0;
+  iw.world().syncActorOccupancy("p");
+  EXPECT_EQ(rejectionOf(iw.submit(openAt("p", "crypt"))), "instance_cooldown");
+  int expiries = 0;
+  for (int i = 0; i < 41; ++i) {
+    for (const auto& c : eventsOf<InstanceCapacityChangedEvent>(iw.sim.tick())) {
+      expiries += c->cooldownRemainingSeconds == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(expiries, 1);
+  EXPECT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "crypt"))).size(), 1u);
+}
+
+TEST(InstanceTimerTest, TimedInstanceShowsTheTimeLeftAndClosesAtZero) {
+  DungeonClassDef timed = testClass("timed");
+  timed.timeoutSeconds = 2;
+  InstanceWorld iw({timed});
+  HeadlessActor& p = iw.player("p", 100, 99, 97, 500);
+  (void)iw.submit(openAt("p", "timed"));
+  auto events = iw.submit(TravelIntent{"p", -1000, 0, 0});
+  auto timers = eventsOf<DungeonTimerEvent>(events);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_DOUBLE_EQ(timers[0]->remainingSeconds, 2.0);
+  int shown = 0;
+  bool closed = false;
+  for (int i = 0; i < 45 && !closed; ++i) {
+    events = iw.sim.tick();
+    shown += static_cast<int>(eventsOf<DungeonTimerEvent>(events).size());
+    closed = !eventsOf<InstanceClosedEvent>(events).empty();
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(p.floorId, 101);
+  // One event at 1 second left, one with 0 as the player leaves.
+  EXPECT_EQ(shown, 2);
+  EXPECT_FALSE(iw.world().dungeonTimerRemainingForActor("p"));
+}
+
+TEST(InstanceLoginTest, ALoginOnAFreedInstanceFloorLandsAtHome) {
+  InstanceWorld iw;
+  HeadlessActor& p = iw.player("p", -1000, 20, 20);
+  iw.world().applyLoginSpawnIfInstanceGone("p");
+  EXPECT_EQ(p.floorId, 101);
+  EXPECT_EQ(p.tileX(), 101);
+  EXPECT_EQ(p.tileY(), 107);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "instance_fixture.h"
+#include "sim/map/floor_ids.h"
+
+namespace quill::sim::testing {
+namespace {
+
+// The mainland city and home floor plus the surface floors of the other
+// lands, each with its harbour.
+struct LandsWorld : InstanceWorld {
+  LandsWorld() {
+    t.addFloor(200, openRows(140, 140));
+    t.addFloor(300, openRows(140, 140));
+    t.addFloor(400, openRows(200, 140));
+    TeleportStoneCatalog::loadFromFloorJsonList(nlohmann::ordered_json::parse(R"([
+      {"id": 100, "teleportStones": [{"id": "market", "name": "Market", "goldPrice": 20, "x": 106, "y": 104}]},
+      {"id": 101, "teleportStones": [{"id": "ward", "name": "Ward", "goldPrice": 0, "x": 101, "y": 100}]},
+      {"id": 200, "teleportStones": [{"id": "dunes", "name": "Dunes", "goldPrice": 0, "x": 90, "y": 90}]}])"));
+  }
+  ~LandsWorld() { TeleportStoneCatalog::clear(); }
+};
+
+TEST(TeleportStoneWorldTest, DiscoverWarpAndSilentRefusals) {
+  LandsWorld w;
+  HeadlessActor& p = w.player("p", 100, 105, 106, 25);
+  // Diagonally beside the tile below the stone.
+  auto events = w.submit(ActivateTeleportStoneIntent{"p", "market"});
+  ASSERT_EQ(eventsOf<TeleportStoneDiscoveredEvent>(events).size(), 1u);
+  events = w.submit(ActivateTeleportStoneIntent{"p", "market"});
+  EXPECT_TRUE(eventsOf<TeleportStoneDiscoveredEvent>(events).empty());
+  ASSERT_EQ(eventsOf<TeleportStoneStateEvent>(events).size(), 1u);
+  // Two tiles away discovers nothing.
+  p.x = 100 * 16.0;
+  EXPECT_TRUE(w.submit(ActivateTeleportStoneIntent{"p", "ward"}).empty());
+  p.discoveredTeleportStoneIds = {"ward", "market", "dunes"};
+  EXPECT_EQ(eventsOf<TeleportStoneStateEvent>(w.submit(RequestTeleportStoneStateIntent{"p"}))[0]->discoveredStoneIds,
+            (std::vector<std::string>{"dunes", "market", "ward"}));
+
+  p.floorId = 101;
+  p.x = 20 * 16.0;
+  p.y = 20 * 16.0;
+  w.world().syncActorOccupancy("p");
+  // Another land's stone is out of the network; the dead never warp.
+  EXPECT_TRUE(w.submit(WarpTeleportStoneIntent{"p", "dunes"}).empty());
+  p.hp = 0;
+  EXPECT_TRUE(w.submit(WarpTeleportStoneIntent{"p", "market"}).empty());
+  EXPECT_EQ(p.floorId, 101);
+  p.hp = 100;
+  // A body on the stone's tile: the arrival lands beside it.
+  w.player("sitter", 100, 106, 104);
+  events = w.submit(WarpTeleportStoneIntent{"p", "market"});
+  const auto warp = eventsOf<TeleportStoneWarpEvent>(events);
+  ASSERT_EQ(warp.size(), 1u);
+  EXPECT_EQ(warp[0]->goldSpent, 20);
+  EXPECT_EQ(warp[0]->goldAfter, 5);
+  EXPECT_EQ(p.floorId, 100);
+  EXPECT_EQ(p.tileX(), 106);
+  EXPECT_EQ(p.tileY(), 103);
+  ASSERT_EQ(eventsOf<TravelEvent>(events).size(), 1u);
+  // Five gold left: the market stone is out of reach.
+  p.floorId = 101;
+  EXPECT_TRUE(w.submit(WarpTeleportStoneIntent{"p", "market"}).empty());
+}
+
+TEST(ShipWorldTest, RefusalsTable) {
+  LandsWorld w;
+  HeadlessActor& p = w.player("p", 100, 60, 112, 1000);
+  HeadlessActor& poor = w.player("poor", 100, 61, 112, 149);
+  HeadlessActor& far = w.player("far", 100, 80, 80, 1000);
+  HeadlessActor& dead = w.player("dead", 100, 59, 112, 1000);
+  dead.hp = 0;
+  HeadlessActor& fighter = w.player("fighter", 100, 60, 113, 1000);
+  fighter.fightStatusSeconds = 30;
+  (void)far;
+  (void)poor;
+  (void)p;
+  const struct {
+    const char* actor;
+    const char* land;
+    const char* reason;
+  } cases[] = {
+      {"dead", "kemet", "not_at_captain"}, {"far", "kemet", "not_at_captain"},   {"p", "atlantis", "unknown_land"},
+      {"p", "", "unknown_land"},           {"fighter", "mainland", "in_combat"}, {"p", "mainland", "already_here"},
+      {"p", "vozavuzovo", "story_locked"}, {"poor", "kemet", "not_enough_gold"},
+  };
+  for (const auto& c : cases) {
+    const auto events = w.submit(SailShipIntent{c.actor, c.land});
+    const auto refused = eventsOf<ShipVoyageRejectedEvent>(events);
+    ASSERT_EQ(refused.size(), 1u) << c.actor << " " << c.land;
+    EXPECT_EQ(refused[0]->reason, c.reason) << c.actor << " " << c.land;
+    EXPECT_EQ(refused[0]->landId, c.land);
+    EXPECT_EQ(w.world().actorState(c.actor)->floorId, 100);
+  }
+  EXPECT_EQ(ShipTravel::rejectMessage("story_locked"), "No captain sails into that fog without orders.");
+  EXPECT_EQ(ShipTravel::rejectMessage("unknown_land"), "The ship cannot sail right now.");
+}
+
+TEST(ShipWorldTest, SailToKemetAndBackWithExactlyTheFare) {
+  LandsWorld w;
+  HeadlessActor& p = w.player("p", 100, 60, 112, 300);
+  auto events = w.submit(SailShipIntent{"p", "kemet"});
+  const auto voyage = eventsOf<ShipVoyageEvent>(events);
+  ASSERT_EQ(voyage.size(), 1u);
+  EXPECT_EQ(voyage[0]->goldSpent, 150);
+  EXPECT_EQ(voyage[0]->goldAfter, 150);
+  EXPECT_EQ(p.floorId, 200);
+  EXPECT_EQ(p.tileX(), 82);
+  EXPECT_EQ(p.tileY(), 93);
+  ASSERT_EQ(eventsOf<TravelEvent>(events).size(), 1u);
+  EXPECT_EQ(events.front().as<ShipVoyageEvent>() != nullptr, true);
+  events = w.submit(SailShipIntent{"p", "mainland"});
+  ASSERT_EQ(eventsOf<ShipVoyageEvent>(events).size(), 1u);
+  EXPECT_EQ(p.gold, 0);
+  EXPECT_EQ(p.floorId, 100);
+  EXPECT_EQ(p.tileX(), 60);
+  EXPECT_EQ(p.tileY(), 112);
+  // The permit opens the fog.
+  p.gold = 150;
+  p.storyFlags.insert_or_assign("story.vozavuzovo_permit", StoryFlagValue{true});
+  (void)w.submit(SailShipIntent{"p", "vozavuzovo"});
+  EXPECT_EQ(p.floorId, 400);
+  EXPECT_TRUE(ShipTravel::inHarbourSanctuary(400, 183, 101));
+  EXPECT_FALSE(ShipTravel::inHarbourSanctuary(400, 175, 101));
+}
+
+TEST(RespawnWorldTest, HomeByResidenceAndTheWayHomeFromAbroad) {
+  LandsWorld w;
+  HeadlessActor& p = w.player("p", 200, 50, 50);
+  p.hp = 0;
+  p.fightStatusSeconds = 10;
+  auto events = w.submit(RespawnIntent{"p"});
+  ASSERT_EQ(eventsOf<ActorRevivedEvent>(events).size(), 1u);
+  EXPECT_EQ(p.hp, p.maxHp);
+  EXPECT_EQ(p.fightStatusSeconds, 0);
+  EXPECT_EQ(p.floorId, 101);
+  EXPECT_EQ(p.tileX(), 101);
+  EXPECT_EQ(p.tileY(), 107);
+  // A living actor does not respawn.
+  EXPECT_TRUE(w.submit(RespawnIntent{"p"}).empty());
+  // A mainland home seen from Kemet is the harbour; a Kemet home is direct.
+  p.floorId = 200;
+  w.world().syncActorOccupancy("p");
+  (void)w.submit(TeleportToRespawnIntent{"p"});
+  EXPECT_EQ(p.floorId, 100);
+  EXPECT_EQ(p.tileX(), 60);
+  EXPECT_EQ(p.tileY(), 112);
+  p.storyFlags.insert_or_assign("residence.niflheim", StoryFlagValue{true});
+  p.storyFlags.insert_or_assign("residence.kemet", StoryFlagValue{true});
+  (void)w.submit(TeleportToRespawnIntent{"p"});
+  EXPECT_EQ(p.floorId, 200);
+  EXPECT_EQ(p.tileX(), 100);
+  EXPECT_EQ(p.tileY(), 100);
+}
+
+TEST(FriendTeleportWorldTest, RequestAcceptAndLandBesideTheFriend) {
+  LandsWorld w;
+  HeadlessActor& a = w.player("a", 100, 10, 10);
+  a.name = "Ada";
+  HeadlessActor& b = w.player("b", 101, 30, 30);
+  b.name = "Bryn";
+  auto events = w.submit(TeleportToFriendIntent{"a", "f-b", "  BRYN "});
+  ASSERT_EQ(eventsOf<FriendTeleportRequestedEvent>(events).size(), 1u);
+  EXPECT_EQ(eventsOf<FriendTeleportRequestedEvent>(events)[0]->toActorId, "b");
+  EXPECT_EQ(eventsOf<FriendTeleportRequestedEvent>(events)[0]->fromName, "Ada");
+  events = w.submit(RespondFriendTeleportIntent{"b", "a", true});
+  ASSERT_EQ(eventsOf<FriendTeleportEvent>(events).size(), 1u);
+  EXPECT_EQ(a.floorId, 101);
+  // Beside Bryn, never on Bryn.
+  EXPECT_FALSE(a.tileX() == b.tileX() && a.tileY() == b.tileY());
+  EXPECT_LE(tileChebyshev(a.tileX(), a.tileY(), b.tileX(), b.tileY()), 1);
+  EXPECT_EQ(*w.world().occupancy.occupantAt(101, b.tileX(), b.tileY()), "b");
+  // Taken once.
+  events = w.submit(RespondFriendTeleportIntent{"b", "a", true});
+  ASSERT_EQ(eventsOf<FriendTeleportRejectedEvent>(events).size(), 1u);
+  EXPECT_EQ(eventsOf<FriendTeleportRejectedEvent>(events)[0]->reason, "no_request");
+  // Expired after 60 seconds, valid at exactly 60.
+  (void)w.submit(TeleportToFriendIntent{"a", "f-b", "Bryn"});
+  w.t.clock.advanceMillis(60'000);
+  EXPECT_EQ(eventsOf<FriendTeleportDeclinedEvent>(w.submit(RespondFriendTeleportIntent{"b", "a", false})).size(), 1u);
+  (void)w.submit(TeleportToFriendIntent{"a", "f-b", "Bryn"});
+  w.t.clock.advanceMillis(61'000);
+  events = w.submit(RespondFriendTeleportIntent{"b", "a", true});
+  EXPECT_EQ(eventsOf<FriendTeleportRejectedEvent>(events)[0]->reason, "request_expired");
+}
+
+TEST(FriendTeleportWorldTest, RefusalsTable) {
+  LandsWorld w;
+  w.ports.parties["a"] = {"a", "dead", "abroad", "inside"};
+  HeadlessActor& a = w.player("a", 100, 10, 10);
+  w.player("dead", 100, 20, 20).hp = 0;
+  w.player("abroad", 200, 20, 20);
+  w.player("inside", -1000, 20, 20);
+  w.player("loner", 100, 30, 30);
+  const struct {
+    const char* member;
+    const char* reason;
+  } cases[] = {{"a", "self"},
+               {"loner", "not_in_party"},
+               {"dead", "friend_dead"},
+               {"abroad", "other_land"},
+               {"inside", "friend_in_instance"}};
+  for (const auto& c : cases) {
+    const auto events = w.submit(TeleportToPartyMemberIntent{"a", c.member});
+    const auto refused = eventsOf<FriendTeleportRejectedEvent>(events);
+    ASSERT_EQ(refused.size(), 1u) << c.member;
+    EXPECT_EQ(refused[0]->reason, c.reason) << c.member;
+    EXPECT_EQ(a.floorId, 100);
+  }
+  EXPECT_EQ(FriendTeleport::messageFor("other_land", "Bryn"), "Bryn is in another land. Sail there first.");
+  EXPECT_EQ(FriendTeleport::messageFor("no_landing", " "), "There is no room to land next to Your friend.");
+  EXPECT_EQ(FriendTeleport::messageFor("self", "Bryn"), "You cannot teleport to Bryn right now.");
+}
+
+TEST(ResidenceTest, RulesAndTexts) {
+  const auto flags = [](std::vector<std::string> set) {
+    return StoryFlagTest([set](std::string_view f) { return std::find(set.begin(), set.end(), f) != set.end(); });
+  };
+  EXPECT_EQ(Residence::landOf(flags({"residence.kemet", "residence.niflheim"})).id, "kemet");
+  EXPECT_EQ(RespawnDestinationAuthority::home(flags({})), (RespawnDestination{101, 101, 107}));
+  EXPECT_EQ(RespawnDestinationAuthority::home(flags({"residence.vozavuzovo"})), (RespawnDestination{400, 168, 117}));
+  EXPECT_EQ(Residence::startingChoiceRejection(flags({}), "vozavuzovo", 1), "Nobody can settle there.");
+  EXPECT_EQ(Residence::startingChoiceRejection(flags({}), "kemet", 2),
+            "You already have a home. A registrar can move it.");
+  EXPECT_EQ(Residence::startingChoiceRejection(flags({}), "kemet", 1), std::nullopt);
+  EXPECT_EQ(Residence::settledMessage("niflheim"), "You settled in Kaldvik. You will wake here after death.");
+  const auto changes = Residence::changesFor("mainland");
+  ASSERT_TRUE(changes);
+  EXPECT_TRUE(changes->set.empty());
+  EXPECT_EQ(changes->clear.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
