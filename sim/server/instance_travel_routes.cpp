@@ -1,5 +1,8 @@
 #include "sim/server/instance_travel_routes.h"
 
+#include <set>
+
+#include "sim/items/ground_loot_relocation.h"
 #include "sim/server/mutable_world_sim.h"
 
 namespace quill::sim {
@@ -15,6 +18,23 @@ std::vector<SimEvent> route(MutableWorldSim& sim, const SimIntent& intent) {
 template <typename Intent, std::vector<SimEvent> (HeadlessDungeonState::*Apply)(const Intent&)>
 void install(MutableWorldSim& sim) {
   sim.setRoute(IntentTraits<Intent>::kind, &route<Intent, Apply>);
+}
+
+// Ground loot and boss chests of closing floors move to the city's loot
+// tile; a moved chest is announced afresh to those standing by it.
+std::vector<SimEvent> floorsClosing(HeadlessDungeonState& world, const std::vector<std::int64_t>& floorIds,
+                                    std::int64_t lootFloorId, std::int64_t lootX, std::int64_t lootY) {
+  const std::set<std::int64_t> floors(floorIds.begin(), floorIds.end());
+  std::vector<SimEvent> events =
+      GroundLootRelocationAuthority::relocateEphemeralInstanceLootToCity(world, lootFloorId, lootX, lootY, floors);
+  world.bossChests.forEach([&](const std::string&, BossLootChest& chest) {
+    if (!floors.contains(chest.floorId)) return;
+    chest.floorId = lootFloorId;
+    chest.tileX = lootX;
+    chest.tileY = lootY;
+    chest.informed.clear();
+  });
+  return events;
 }
 
 std::vector<SimEvent> instanceLifecycle(MutableWorldSim& sim, double dt) {
@@ -40,6 +60,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   install<TeleportToFriendIntent, &W::applyTeleportToFriend>(sim);
   install<RespondFriendTeleportIntent, &W::applyRespondFriendTeleport>(sim);
   install<TeleportToPartyMemberIntent, &W::applyTeleportToPartyMember>(sim);
+  sim.world().instanceHooks.floorsClosing = &floorsClosing;
   sim.setTickStep(TickStage::instanceLifecycle, &instanceLifecycle);
   sim.setTickStep(TickStage::dungeonTimers, &dungeonTimers);
 }

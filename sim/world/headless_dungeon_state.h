@@ -164,6 +164,14 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, double> instanceCompletionCooldowns;
   IndexedOrderedMap<std::string, std::int64_t> dungeonTimerShown;
   FriendTeleportRequests friendTeleportRequests;
+  // What rule families above the world do when an instance opens (fill it
+  // with monsters) and before its floors go (move ground loot and boss
+  // chests to the given tile, so nothing is stranded); the facade sets them.
+  struct InstanceHooks {
+    std::vector<SimEvent> (*activated)(HeadlessDungeonState& world, const std::string& shardId) = nullptr;
+    std::vector<SimEvent> (*floorsClosing)(HeadlessDungeonState& world, const std::vector<std::int64_t>& floorIds,
+                                           std::int64_t lootFloorId, std::int64_t lootX, std::int64_t lootY) = nullptr;
+  } instanceHooks;
 
   // ---- Clocks, counters and rates.
   std::int64_t tickCount = 0;

@@ -303,7 +303,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyOpenInstance(const OpenInstance
       st.instanceId, shard.floorIds, st.classId, st.seed, st.cityFloorId, st.cityX, st.cityY, st.levelCount,
       price >= 1 ? std::optional<std::string>(a.id) : std::nullopt, price, 0, st.maxCapacity});
   const std::string shardId = shard.id;
-  appendAll(events, _ports->onInstanceActivated(*this, shardId));
+  if (instanceHooks.activated != nullptr) appendAll(events, instanceHooks.activated(*this, shardId));
   if (auto cap = _refreshInstanceCapacity(true)) events.emplace_back(std::move(*cap));
   return events;
 }
@@ -483,7 +483,9 @@ std::vector<SimEvent> HeadlessDungeonState::_closeShard(const std::string& reque
   }
   // Loot and boss chests leave before the floors do.
   const RespawnDestination loot = RespawnDestinationAuthority::instanceLootReturn(state.classId, state.cityFloorId);
-  appendAll(events, _ports->onInstanceFloorsClosing(*this, floors, loot.floorId, loot.x, loot.y));
+  if (instanceHooks.floorsClosing != nullptr) {
+    appendAll(events, instanceHooks.floorsClosing(*this, floors, loot.floorId, loot.x, loot.y));
+  }
   _evictInstanceFloorRuntime(floors);
   instanceShards.erase(shardId);
   if (focusShardId && *focusShardId == shardId) {

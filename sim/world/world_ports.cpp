@@ -67,13 +67,6 @@ std::optional<FriendPresence> WorldPorts::friendPresenceFor(const std::string&, 
 std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonState&, const std::string&) const {
   return {};
 }
-std::vector<SimEvent> WorldPorts::onInstanceActivated(HeadlessDungeonState&, const std::string&) {
-  return {};
-}
-std::vector<SimEvent> WorldPorts::onInstanceFloorsClosing(HeadlessDungeonState&, const std::vector<std::int64_t>&,
-                                                          std::int64_t, std::int64_t, std::int64_t) {
-  return {};
-}
 std::vector<SimEvent> WorldPorts::onLoreApproached(HeadlessDungeonState&, const std::string&, const std::string&) {
   return {};
 }

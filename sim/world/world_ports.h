@@ -73,17 +73,6 @@ class WorldPorts {
   [[nodiscard]] virtual std::optional<FriendPresence> friendPresenceFor(const std::string& requesterId,
                                                                         const std::string& friendId) const;
 
-  // Instances: what a freshly generated instance is filled with (its
-  // monsters), and what must leave floors about to close before they go:
-  // ground loot and boss chests move to the given tile, so nothing is
-  // stranded on a floor that no longer exists.
-  [[nodiscard]] virtual std::vector<SimEvent> onInstanceActivated(HeadlessDungeonState& world,
-                                                                  const std::string& shardId);
-  [[nodiscard]] virtual std::vector<SimEvent> onInstanceFloorsClosing(HeadlessDungeonState& world,
-                                                                      const std::vector<std::int64_t>& floorIds,
-                                                                      std::int64_t lootFloorId, std::int64_t lootX,
-                                                                      std::int64_t lootY);
-
   // Story: what approaching a lore sign does, the NPC snapshots an actor is
   // sent after a jump, and ward glyphs that bar monsters.
   [[nodiscard]] virtual std::vector<SimEvent> onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,

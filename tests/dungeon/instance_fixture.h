@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dungeon/dungeon_class.h"
+#include "sim/items/boss_chest_records.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
 

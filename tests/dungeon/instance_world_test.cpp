@@ -295,6 +295,31 @@ TEST(InstanceCloseTest, BossClearedCloseStartsTheCooldownThatRefusesAndExpires) 
   EXPECT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "crypt"))).size(), 1u);
 }
 
+// Closing never strands a boss chest: it moves with the ground loot to the
+// city's loot tile and is announced again there.
+TEST(InstanceCloseTest, BossChestOnAClosingFloorMovesToTheCity) {
+  InstanceWorld iw;
+  iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);
+  (void)iw.submit(openAt("p", "crypt"));
+  (void)iw.submit(TravelIntent{"p", -1000, 0, 0});
+  BossLootChest chest;
+  chest.chestKey = iw.world().nextBossChestKey();
+  chest.floorId = -1002;
+  chest.tileX = 20;
+  chest.tileY = 20;
+  chest.creatureId = 900;
+  chest.expiresAtSeconds = 120;
+  chest.informed = {"p"};
+  iw.world().bossChests.insert_or_assign(chest.chestKey, chest);
+  (void)iw.submit(CloseInstanceIntent{"p", std::nullopt});
+  const BossLootChest* moved = iw.world().bossChests.get(chest.chestKey);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->floorId, 101);
+  EXPECT_EQ(moved->tileX, 101);
+  EXPECT_EQ(moved->tileY, 107);
+  EXPECT_TRUE(moved->informed.empty());
+}
+
 TEST(InstanceTimerTest, TimedInstanceShowsTheTimeLeftAndClosesAtZero) {
   DungeonClassDef timed = testClass("timed");
   timed.timeoutSeconds = 2;
