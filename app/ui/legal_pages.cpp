@@ -9,6 +9,7 @@
 #include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
 #include "app/l10n/l10n.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/ui_text.h"
 
@@ -69,7 +70,7 @@ QDialog* makeChatTermsDialog(QWidget* parent) {
 
 bool showChatTermsDialog(QWidget* parent) {
   QDialog* dialog = makeChatTermsDialog(parent);
-  const bool agreed = dialog->exec() == QDialog::Accepted;
+  const bool agreed = modal::exec(dialog) == QDialog::Accepted;
   dialog->deleteLater();
   return agreed;
 }

@@ -9,6 +9,7 @@
 #include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
 #include "app/l10n/l10n.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/snack_bar.h"
 
 namespace quill::client {
@@ -117,7 +118,7 @@ QDialog* makeLightingOptionsDialog(QWidget* parent, GameUiSettings& settings) {
 void openLightingOptionsDialog(QWidget* context, GameUiSettings& settings) {
   QDialog* dialog = makeLightingOptionsDialog(context, settings);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->open();
+  modal::open(dialog);
 }
 
 QUrl gameWikiUri() {

@@ -18,6 +18,7 @@
 #include "app/ui/language_picker.h"
 #include "app/ui/legal_pages.h"
 #include "app/ui/lighting_dialog.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/step_controls.h"
 #include "app/ui/theme.h"
 
@@ -307,7 +308,7 @@ void SettingsSheet::build() {
   onClick(r.deleteAccount, [this] {
     QDialog* dialog = makeDeleteAccountDialog();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    modal::open(dialog);
   });
   // Signing in and out belong to the account screens; until they exist these buttons have nothing to run.
   r.signIn->setEnabled(false);

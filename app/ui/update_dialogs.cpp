@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/game_sfx.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/ui_text.h"
 
 namespace quill::client {
@@ -117,14 +118,14 @@ QDialog* makeReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, con
 
 void showClientUpdateRequiredDialog(QWidget* parent, UpdateRequester requester) {
   QDialog* dialog = makeClientUpdateRequiredDialog(parent, std::move(requester));
-  dialog->exec();
+  (void)modal::exec(dialog);
   dialog->deleteLater();
 }
 
 bool showReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, const std::string& worldVersion,
                                UpdateRequester requester) {
   QDialog* dialog = makeReleaseMismatchDialog(parent, match, worldVersion, std::move(requester));
-  const bool join = dialog->exec() == QDialog::Accepted;
+  const bool join = modal::exec(dialog) == QDialog::Accepted;
   dialog->deleteLater();
   return join;
 }

@@ -11,6 +11,7 @@
 #include "app/core/service_origins.h"
 #include "app/l10n/l10n.h"
 #include "app/ui/language_picker.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/step_controls.h"
 #include "app/ui/theme.h"
@@ -112,7 +113,7 @@ WelcomePage::WelcomePage(std::string dataFolder, GameUiSettings& settings, GameL
     GameSfx::withClick([this] {
       QDialog* dialog = makeBuildVersionDialog();
       dialog->setAttribute(Qt::WA_DeleteOnClose);
-      dialog->open();
+      modal::open(dialog);
     })();
   });
   layoutChildren();
@@ -199,11 +200,11 @@ QDialog* WelcomePage::makeBuildVersionDialog() {
   auto* check = new UiButton(QStringLiteral("Check for updates"), dialog);
   check->setObjectName(QStringLiteral("welcome-check-updates-button"));
   check->setKind("flat");
-  onClick(check, [this, dialog] {
+  onClick(check, [this] {
+    // The host hides this dialog while the check is open and shows it again afterwards.
     QDialog* update = makeUpdateCheckDialog();
-    update->setParent(dialog, update->windowFlags());
     update->setAttribute(Qt::WA_DeleteOnClose);
-    update->open();
+    modal::open(update);
   });
   auto* close = new UiButton(QStringLiteral("Close"), dialog);
   close->setKind("flat");
