@@ -31,6 +31,8 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/instance_travel_routes.h"
+#include "sim/spells/spell_authority.h"
+#include "sim/spells/spell_ticks.h"
 
 namespace quill::sim {
 namespace {
@@ -93,11 +95,24 @@ std::vector<SimEvent> deathRevival(MutableWorldSim& sim, double dt) {
 }
 
 std::vector<SimEvent> spellBuffs(MutableWorldSim& sim, double dt) {
-  auto events = ActorTicks::tickSpellBuffs(sim.world(), dt);
+  std::vector<SimEvent> events = ActorTicks::tickSpellBuffs(sim.world(), dt);
   // The bark skin follows the magic shield the buffs have just settled.
   sim.world().actors.forEach(
       [dt](const std::string&, std::unique_ptr<HeadlessActor>& a) { SkillActorMods::trackBarkSkin(*a, dt); });
+  appendAll(events, tickSpellBuffs(SpellContext{sim.world(), sim.spellPorts()}, dt));
   return events;
+}
+
+// Delayed spell impacts resolve first in the step, before overlays and buffs.
+std::vector<SimEvent> groundSlams(MutableWorldSim& sim, double dt) {
+  return GroundSlamAuthority::tick(SpellContext{sim.world(), sim.spellPorts()}, dt);
+}
+
+// Every cast but the consume soul itself ends a running consume soul first.
+std::vector<SimEvent> castSpell(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& cast = *intent.as<CastSpellIntent>();
+  if (cast.spellId != 9060) sim.world().stopConsumeSoul(cast.actorId);
+  return SpellAuthority::applyCastSpell(SpellContext{sim.world(), sim.spellPorts()}, cast);
 }
 
 std::vector<SimEvent> combatStatus(MutableWorldSim& sim, double dt) {
@@ -215,6 +230,8 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
   setTickStep(TickStage::bossChests, &bossChests);
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);
+  setTickStep(TickStage::groundSlams, &groundSlams);
+  setRoute(IntentKind::CastSpellIntent, &castSpell);
   setTickStep(TickStage::spellOverlays, &spellOverlays);
   setTickStep(TickStage::deathRevival, &deathRevival);
   setTickStep(TickStage::spellBuffs, &spellBuffs);
@@ -239,6 +256,10 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
 MonsterCombatPorts& MutableWorldSim::monsterCombatPorts() {
   if (!_monsterPorts) _monsterPorts = makeCombatBackedMonsterPorts(*_world);
   return *_monsterPorts;
+}
+
+SpellRulePorts& MutableWorldSim::spellPorts() noexcept {
+  return _spellPorts != nullptr ? *_spellPorts : SpellRulePorts::defaults();
 }
 
 std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& intent) {

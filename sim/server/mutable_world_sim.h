@@ -51,6 +51,7 @@ enum class PendingQueue : std::uint8_t {
 
 class MutableWorldSim;
 class MonsterCombatPorts;
+class SpellRulePorts;
 using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
 using IntentRoute = std::vector<SimEvent> (*)(MutableWorldSim& sim, const SimIntent& intent);
 
@@ -73,6 +74,10 @@ class MutableWorldSim {
   // intent kind the facade does not serve itself.
   void setTickStep(TickStage stage, TickStep step) noexcept { _steps[static_cast<std::size_t>(stage)] = step; }
   void setRoute(IntentKind kind, IntentRoute route) noexcept { _routes[static_cast<std::size_t>(kind)] = route; }
+  // What the spell rules ask of combat, skills, gear and summons; the neutral
+  // ports until the facade's owner installs others (which must outlive it).
+  void setSpellPorts(SpellRulePorts& ports) noexcept { _spellPorts = &ports; }
+  [[nodiscard]] SpellRulePorts& spellPorts() noexcept;
 
   // The events of one intent or step, then every pending queue in its fixed
   // order; a travel event without vitals gets the actor's.
@@ -96,6 +101,7 @@ class MutableWorldSim {
   std::array<IntentRoute, kIntentKindCount> _routes{};
   PathFrameBudget _pathBudget;
   std::shared_ptr<MonsterCombatPorts> _monsterPorts;
+  SpellRulePorts* _spellPorts = nullptr;
 };
 
 }  // namespace quill::sim

@@ -36,6 +36,7 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/spell_world_state.h"
 #include "sim/world/indexed_ordered_map.h"
 #include "sim/world/monster_registries.h"
 #include "sim/world/weather.h"
@@ -156,6 +157,8 @@ class HeadlessDungeonState {
   IndexedOrderedMap<FloorTile, double, FloorTileHash> magicWalls;
   IndexedOrderedMap<FloorTile, double, FloorTileHash> wildGrowthRoots;
   IndexedOrderedMap<FloorTile, ThornsOverlayTile, FloorTileHash> thornsOverlays;
+  // Delayed impacts, ground zones, the thorns clock and taunts.
+  SpellWorldState spells;
 
   // ---- Dungeon instances: the open shards in opening order, the focus,
   // completion cooldowns by class and the timer value each actor was shown.

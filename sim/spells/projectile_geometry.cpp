@@ -1,0 +1,188 @@
+#include "sim/spells/projectile_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "sim/core/numbers.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr double kTiny = 1e-12;
+constexpr double kCornerTolerance = 1e-9;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::optional<TileXY> stepBlocker(const SegmentStep& s, TileTest blocks, bool ownTileCounts) {
+  if (s.sideA && s.sideB && blocks(s.sideA->x, s.sideA->y) && blocks(s.sideB->x, s.sideB->y)) return s.sideA;
+  if (ownTileCounts && blocks(s.x, s.y)) return TileXY{s.x, s.y};
+  return std::nullopt;
+}
+
+}  // namespace
+
+SegmentWalk::SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+    : _x(x0), _y(y0), _x1(x1), _y1(y1) {
+  if (x0 == x1 && y0 == y1) {
+    _done = true;
+    return;
+  }
+  const double dx = static_cast<double>(x1) - static_cast<double>(x0);
+  const double dy = static_cast<double>(y1) - static_cast<double>(y0);
+  if (std::fabs(dx) < kTiny && std::fabs(dy) < kTiny) {
+    _done = true;
+    return;
+  }
+  _stepX = dx >= 0 ? 1 : -1;
+  _stepY = dy >= 0 ? 1 : -1;
+  _tDeltaX = std::fabs(dx) >= kTiny ? 1.0 / std::fabs(dx) : kInf;
+  _tDeltaY = std::fabs(dy) >= kTiny ? 1.0 / std::fabs(dy) : kInf;
+  _tMaxX = std::fabs(dx) >= kTiny ? 0.5 / std::fabs(dx) : _tDeltaX;
+  _tMaxY = std::fabs(dy) >= kTiny ? 0.5 / std::fabs(dy) : _tDeltaY;
+}
+
+std::optional<SegmentStep> SegmentWalk::next() {
+  if (_done || (_x == _x1 && _y == _y1)) {
+    _done = true;
+    return std::nullopt;
+  }
+  SegmentStep s;
+  if (_tMaxX < _tMaxY - kCornerTolerance) {
+    _x += _stepX;
+    _tMaxX += _tDeltaX;
+  } else if (_tMaxY < _tMaxX - kCornerTolerance) {
+    _y += _stepY;
+    _tMaxY += _tDeltaY;
+  } else {
+    s.sideA = TileXY{_x + _stepX, _y};
+    s.sideB = TileXY{_x, _y + _stepY};
+    _x += _stepX;
+    _y += _stepY;
+    _tMaxX += _tDeltaX;
+    _tMaxY += _tDeltaY;
+  }
+  s.x = _x;
+  s.y = _y;
+  return s;
+}
+
+std::vector<SegmentStep> segmentSteps(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::vector<SegmentStep> out;
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (auto s = walk.next()) out.push_back(*s);
+  return out;
+}
+
+std::vector<TileXY> segmentTiles(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  std::vector<TileXY> out;
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (auto s = walk.next()) {
+    if (s->sideA) out.push_back(*s->sideA);
+    if (s->sideB) out.push_back(*s->sideB);
+    out.push_back(TileXY{s->x, s->y});
+  }
+  return out;
+}
+
+std::optional<TileXY> firstSegmentBlocker(TileTest blocks, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                          std::int64_t y1) {
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (auto s = walk.next()) {
+    const bool last = s->x == x1 && s->y == y1;
+    if (auto b = stepBlocker(*s, blocks, !last)) return b;
+  }
+  return std::nullopt;
+}
+
+bool obstacleCodeBlocks(std::int64_t code) noexcept {
+  return !(code == 0 || code == -1 || code == -2 || code == -3);
+}
+
+bool lineClear(const std::vector<std::vector<std::int64_t>>& grid, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+               std::int64_t y1) {
+  if (x0 == x1 && y0 == y1) return true;
+  const auto cellBlocks = [&grid](std::int64_t x, std::int64_t y) {
+    if (y < 0 || x < 0 || y >= static_cast<std::int64_t>(grid.size())) return true;
+    const auto& row = grid[static_cast<std::size_t>(y)];
+    if (x >= static_cast<std::int64_t>(row.size())) return true;
+    return obstacleCodeBlocks(row[static_cast<std::size_t>(x)]);
+  };
+  return !firstSegmentBlocker(TileTest::of(cellBlocks), x0, y0, x1, y1);
+}
+
+TileXY resolveProjectileImpactTile(TileTest blocks, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                   std::int64_t y1) {
+  if (x0 == x1 && y0 == y1) return TileXY{x1, y1};
+  TileXY last{x0, y0};
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (auto s = walk.next()) {
+    if (stepBlocker(*s, blocks, true)) return last;
+    last = TileXY{s->x, s->y};
+  }
+  return TileXY{x1, y1};
+}
+
+std::int64_t floorTileOf(double pixel) noexcept {
+  return saturatingInt(std::floor(pixel / 16.0));
+}
+
+std::optional<double> wallHitDistanceWorld(TileTest blocks, WorldPoint a, WorldPoint b) {
+  if (std::hypot(b.x - a.x, b.y - a.y) < 0.001) return std::nullopt;
+  const auto hit = firstSegmentBlocker(blocks, floorTileOf(a.x), floorTileOf(a.y), floorTileOf(b.x), floorTileOf(b.y));
+  if (!hit) return std::nullopt;
+  const double cx = (static_cast<double>(hit->x) + 0.5) * 16.0;
+  const double cy = (static_cast<double>(hit->y) + 0.5) * 16.0;
+  return std::hypot(cx - a.x, cy - a.y);
+}
+
+std::optional<WorldPoint> stepTowardClear(TileTest blocks, WorldPoint target, WorldPoint p, double stepLength) {
+  const double dx = target.x - p.x;
+  const double dy = target.y - p.y;
+  const double dist = std::hypot(dx, dy);
+  if (dist < 0.001) return p;
+  const double step = std::min(stepLength, dist);
+  const WorldPoint n{p.x + dx / dist * step, p.y + dy / dist * step};
+  const std::int64_t ntx = floorTileOf(n.x), nty = floorTileOf(n.y);
+  if ((ntx != floorTileOf(p.x) || nty != floorTileOf(p.y)) && blocks(ntx, nty)) return std::nullopt;
+  if (const auto h = wallHitDistanceWorld(blocks, p, n); h && step >= *h) return std::nullopt;
+  return n;
+}
+
+bool isInConeSector(double ux, double uy, std::int64_t ox, std::int64_t oy, std::int64_t range, std::int64_t tx,
+                    std::int64_t ty) {
+  const double dx = static_cast<double>(tx) - static_cast<double>(ox);
+  const double dy = static_cast<double>(ty) - static_cast<double>(oy);
+  if (tx == ox && ty == oy) return false;
+  if (std::max(std::fabs(dx), std::fabs(dy)) > static_cast<double>(range)) return false;
+  if (dx * ux + dy * uy <= 0) return false;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (len < 1e-6) return false;
+  return (dx / len) * ux + (dy / len) * uy >= std::cos(kConeHalfAngleRadians) - 1e-9;
+}
+
+bool worldAabbOverlapsConeSector(double ux, double uy, std::int64_t ox, std::int64_t oy, std::int64_t range,
+                                 double right, double bottom, double left, double top) {
+  const std::int64_t x0 = floorTileOf(left);
+  const std::int64_t x1 = std::max(x0, floorTileOf(right - 1e-9));
+  const std::int64_t y0 = floorTileOf(top);
+  const std::int64_t y1 = std::max(y0, floorTileOf(bottom - 1e-9));
+  // A box is at most a few tiles; a wild box is not walked tile by tile.
+  if (x1 - x0 > 64 || y1 - y0 > 64) return false;
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      if (isInConeSector(ux, uy, ox, oy, range, x, y)) return true;
+    }
+  }
+  return false;
+}
+
+double projectileFlightSeconds(WorldPoint from, double standOff, double speed, WorldPoint to) {
+  if (!(speed > 0)) return 0;
+  return std::max(0.0, std::hypot(to.x - from.x, to.y - from.y) - standOff) / speed;
+}
+
+double arrowFlightSeconds(WorldPoint from, WorldPoint to) {
+  return projectileFlightSeconds(from, 10.0, 240.0, to);
+}
+
+}  // namespace quill::sim

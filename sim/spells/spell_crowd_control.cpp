@@ -1,0 +1,101 @@
+#include "sim/spells/spell_crowd_control.h"
+
+#include <algorithm>
+
+#include "imports/spell_balance.h"
+#include "sim/spells/spell_authority.h"
+#include "sim/spells/spell_math.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+bool protectedTile(const HeadlessDungeonState& w, const HeadlessActor& a) {
+  const std::int64_t x = a.tileX(), y = a.tileY();
+  return w.isNonPvpTile(a.floorId, x, y) && !w.isStairTile(a.floorId, x, y);
+}
+
+HeadlessActor* holdingTaunter(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m,
+                              const ChallengeTauntState& taunt) {
+  HeadlessActor* a = world.actorState(taunt.taunterActorId);
+  if (a == nullptr || a->hp <= 0 || a->connectionLost || a->floorId != m.floorId || protectedTile(world, *a)) {
+    return nullptr;
+  }
+  return a;
+}
+
+}  // namespace
+
+std::optional<SpellCrowdControl> crowdControlForSpell(std::optional<std::int64_t> spellId, bool targetBurning) {
+  if (!spellId) return std::nullopt;
+  if (*spellId == 9069) {
+    if (!targetBurning) return std::nullopt;
+    return SpellCrowdControl{"stun", FirePillar::stunSeconds(), 0, 100, 0, 0, 0};
+  }
+  const SpellBalanceEntry* e = SpellBalanceData::entryFor(*spellId);
+  if (e == nullptr || !e->ccKind || e->ccKind->empty()) return std::nullopt;
+  SpellCrowdControl cc;
+  cc.kind = *e->ccKind;
+  cc.seconds =
+      e->ccDurationSeconds > 0 ? e->ccDurationSeconds : (e->buffDurationSeconds > 0 ? e->buffDurationSeconds : 0);
+  cc.slowFactor = cc.kind == "slow" ? e->ccSlowFactor : 0;
+  cc.chancePercent = e->ccChancePercent;
+  cc.tickIntervalSeconds = e->tickIntervalSeconds;
+  cc.tickCount = e->tickMaxTicks;
+  cc.dotDamageFraction = e->dotDamageFraction;
+  return cc;
+}
+
+double reducedStunDuration(double seconds, double reductionPercent) noexcept {
+  if (!(seconds > 0)) return 0;
+  const double p = std::clamp(reductionPercent, 0.0, 100.0);
+  return p > 0 ? seconds * (1.0 - p / 100.0) : seconds;
+}
+
+bool isStunCrowdControlKind(std::string_view kind) noexcept {
+  return kind == "stun" || kind == "confusion";
+}
+
+std::vector<std::int64_t> ChallengeTaunt::apply(HeadlessDungeonState& world, SpellRulePorts&,
+                                                const HeadlessActor& taunter, std::int64_t radius, double seconds) {
+  if (taunter.hp <= 0 || !(seconds > 0) || radius <= 0 || protectedTile(world, taunter)) return {};
+  const std::int64_t tx = taunter.tileX(), ty = taunter.tileY();
+  std::vector<std::int64_t> ids;
+  world.monsters.forEach([&](std::int64_t id, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    if (!m->alive || m->isFriendly() || m->aiType == MonsterAiType::idle || m->stunRemainingSeconds > 0 ||
+        m->freezeRemainingSeconds > 0 || m->floorId != taunter.floorId) {
+      return;
+    }
+    const std::int64_t mx = creatureTile(m->x), my = creatureTile(m->y);
+    if (chebyshevTileDistance(tx, ty, mx, my) > radius) return;
+    if (!hostileSpellLineClear(world, taunter.floorId, tx, ty, mx, my)) return;
+    ids.push_back(id);
+  });
+  for (std::int64_t id : ids) world.spells.taunts.insert_or_assign(id, ChallengeTauntState{taunter.id, seconds});
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+HeadlessActor* ChallengeTaunt::forcedTarget(HeadlessDungeonState& world, SpellRulePorts&,
+                                            const HeadlessMonsterSnapshot& monster) {
+  const ChallengeTauntState* t = world.spells.taunts.get(monster.entityId);
+  if (t == nullptr) return nullptr;
+  HeadlessActor* a = holdingTaunter(world, monster, *t);
+  if (a == nullptr) world.spells.taunts.erase(monster.entityId);
+  return a;
+}
+
+void ChallengeTaunt::tick(HeadlessDungeonState& world, SpellRulePorts&, double dt) {
+  if (world.spells.taunts.empty()) return;
+  std::vector<std::int64_t> ended;
+  world.spells.taunts.forEach([&](std::int64_t id, ChallengeTauntState& t) {
+    t.remainingSeconds -= dt;
+    const HeadlessMonsterSnapshot* m = world.monster(id);
+    if (t.remainingSeconds <= 0 || m == nullptr || !m->alive || holdingTaunter(world, *m, t) == nullptr) {
+      ended.push_back(id);
+    }
+  });
+  for (std::int64_t id : ended) world.spells.taunts.erase(id);
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,66 @@
+#pragma once
+// The small pure number rules of spells, shared with the client: damage
+// tuning by spell, area falloff, shadow step, frost shatter, inferno splits,
+// bleed totals, the blood aura and the presentation predicates.
+#include <cstdint>
+#include <optional>
+
+#include "imports/content_json.h"
+
+namespace quill::sim {
+
+class SpellDamageTuning {
+ public:
+  [[nodiscard]] static double multiplierFor(std::optional<std::int64_t> spellId) noexcept;
+  [[nodiscard]] static std::int64_t apply(std::int64_t damage, std::optional<std::int64_t> spellId) noexcept;
+};
+
+// Falloff from the centre, scaled down for secondary victims; 0.05..1.0.
+[[nodiscard]] double areaSpellTargetDamageScale(bool secondaryRule, std::int64_t radius, bool primary,
+                                                std::int64_t distance, double falloffEdge,
+                                                double secondaryScale) noexcept;
+// 1 / (1 + 0.34 (n - 1)) for a crowd of n in a radius of at least 2.
+[[nodiscard]] double areaCrowdScale(std::int64_t victims, std::int64_t radius) noexcept;
+[[nodiscard]] bool isSecondaryTargetSpell(std::int64_t spellId) noexcept;
+
+[[nodiscard]] double shadowStepDamageMultiplier(double shadowStepMultiplier, double shadowStepSeconds,
+                                                double stalkMultiplier, double stalkSeconds) noexcept;
+[[nodiscard]] std::int64_t scaleShadowStepDamage(std::int64_t damage, double shadowStepMultiplier,
+                                                 double shadowStepSeconds, double stalkSeconds,
+                                                 double stalkMultiplier = 2.0) noexcept;
+
+[[nodiscard]] std::int64_t frostShatterDamageForMaxHp(std::int64_t maxHp) noexcept;
+[[nodiscard]] std::int64_t frostShatterDamage(std::int64_t hitDamage, bool iceSpellHit,
+                                              std::optional<std::int64_t> maxHp) noexcept;
+
+[[nodiscard]] std::int64_t infernoAfterhitDamage(std::int64_t damage) noexcept;
+[[nodiscard]] std::int64_t infernoScorchDamage(std::int64_t damage) noexcept;
+
+class BleedingMath {
+ public:
+  [[nodiscard]] static std::int64_t spellBleedTotalForHit(std::int64_t hitDamage) noexcept;
+};
+
+class BloodAura {
+ public:
+  [[nodiscard]] static std::int64_t baseAmount(std::int64_t level, std::int64_t totalDamage);
+  [[nodiscard]] static std::int64_t healForDamage(std::int64_t damage) noexcept;
+};
+
+class FirePillar {
+ public:
+  [[nodiscard]] static bool shouldSpawnFromAcceptedCast(bool accepted, std::int64_t spellId,
+                                                        std::optional<std::int64_t> centerTileX,
+                                                        std::optional<std::int64_t> centerTileY) noexcept;
+  [[nodiscard]] static double stunSeconds();
+};
+[[nodiscard]] bool shouldSpawnScorchingEarthFromAcceptedCast(bool accepted, std::int64_t spellId,
+                                                             std::optional<std::int64_t> centerTileX,
+                                                             std::optional<std::int64_t> centerTileY) noexcept;
+[[nodiscard]] bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt,
+                                                      std::optional<std::int64_t> spellId) noexcept;
+
+// The spell level curve's bonus; 0 at level 0 or below.
+[[nodiscard]] std::int64_t spellLevelBonus(std::int64_t level) noexcept;
+
+}  // namespace quill::sim

@@ -1,0 +1,260 @@
+// Effects that last: crowd control records and taunts, bleeding and burning,
+// ground zones and thorns, the blood aura, drains and the stalk focus.
+#include "sim/spells/dot_authority.h"
+#include "sim/spells/ground_zones.h"
+#include "sim/spells/spell_crowd_control.h"
+#include "sim/spells/spell_math.h"
+#include "sim/spells/stalk_focus.h"
+#include "spell_fixture.h"
+
+namespace quill::sim::testing {
+namespace {
+
+// The world's own hits and heals, with the arena's pair rule switchable.
+class ArenaPorts : public SpellRulePorts {
+ public:
+  bool pairs = true;
+  std::int64_t outgoing = 20;
+  bool pvpPairAllowed(const HeadlessDungeonState&, const std::string&, const std::string&) override { return pairs; }
+  std::int64_t outgoingSpellDamage(HeadlessDungeonState&, const HeadlessActor&, std::int64_t,
+                                   std::string_view) override {
+    return outgoing;
+  }
+};
+
+class EffectsTest : public SpellTest {
+ protected:
+  void SetUp() override {
+    room(1);
+    caster = &t.addActor("c", 1, 10, 10, HeadlessActorArgs{.pvpEnabled = true});
+  }
+  std::vector<SimEvent> tickAll(int steps, double dt = 0.05) {
+    std::vector<SimEvent> out;
+    for (int i = 0; i < steps; ++i) {
+      auto e = DotAuthority::tickAll(SpellContext{*t.world, arena}, dt);
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+  }
+  void zone(std::int64_t spellId, std::int64_t damage, double seconds, bool casterPvp = true) {
+    ScorchingEarth::applyZone(*t.world, ScorchingEarthZone{.floorId = 1,
+                                                           .centerTileX = 15,
+                                                           .centerTileY = 15,
+                                                           .radiusTiles = 2,
+                                                           .remainingSeconds = seconds,
+                                                           .damagePerTick = damage,
+                                                           .casterActorId = "c",
+                                                           .spellId = spellId,
+                                                           .element = "fire",
+                                                           .manaRestorePercent = spellId == 9056 ? 100 : 0,
+                                                           .drainsMana = spellId == 9056,
+                                                           .casterPvpEnabled = casterPvp});
+  }
+  HeadlessActor* caster = nullptr;
+  ArenaPorts arena;
+};
+
+TEST_F(EffectsTest, CrowdControlRecordsFromBalance) {
+  balance(R"([{"id": 9002, "ccKind": "slow", "ccDurationSeconds": 0, "buffDurationSeconds": 3, "ccSlowFactor": 0.4},
+              {"id": 9003, "ccKind": "slow"},
+              {"id": 9004, "ccKind": "stun", "ccSlowFactor": 0.5, "ccDurationSeconds": 2},
+              {"id": 9069, "ccDurationSeconds": 0}])");
+  EXPECT_EQ(crowdControlForSpell(9002)->seconds, 3);
+  EXPECT_DOUBLE_EQ(crowdControlForSpell(9002)->slowFactor, 0.4);
+  EXPECT_EQ(crowdControlForSpell(9003)->seconds, 0) << "a 0-second record";
+  EXPECT_DOUBLE_EQ(crowdControlForSpell(9004)->slowFactor, 0) << "only slows carry a factor";
+  EXPECT_FALSE(crowdControlForSpell(9069));
+  EXPECT_EQ(crowdControlForSpell(9069, true), (SpellCrowdControl{"stun", 3, 0, 100, 0, 0, 0}));
+  EXPECT_FALSE(crowdControlForSpell(std::nullopt));
+  for (const auto& [s, p, r] :
+       std::vector<std::tuple<double, double, double>>{{2, 25, 1.5}, {2, 150, 0}, {2, -10, 2}, {0, 0, 0}}) {
+    EXPECT_DOUBLE_EQ(reducedStunDuration(s, p), r) << s << " " << p;
+  }
+  EXPECT_TRUE(isStunCrowdControlKind("confusion"));
+  EXPECT_FALSE(isStunCrowdControlKind("freeze"));
+}
+
+TEST_F(EffectsTest, ChallengeTauntsWhatItReaches) {
+  auto& near = monster(1, 13, 13);
+  auto& edge = monster(1, 16, 10);
+  auto& beyond = monster(1, 17, 10);
+  auto& stunned = monster(1, 11, 10);
+  stunned.stunRemainingSeconds = 1;
+  auto& summon = monster(1, 11, 11);
+  summon.disposition = MonsterDisposition{"x", "s"};
+  const auto ids = ChallengeTaunt::apply(*t.world, arena, *caster, 6, 5);
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{near.entityId, edge.entityId}));
+  (void)beyond;
+  EXPECT_EQ(ChallengeTaunt::forcedTarget(*t.world, arena, near), caster);
+  HeadlessActor& other = t.addActor("o", 1, 12, 12);
+  (void)ChallengeTaunt::apply(*t.world, arena, other, 6, 5);
+  EXPECT_EQ(ChallengeTaunt::forcedTarget(*t.world, arena, near), &other) << "the later challenge holds";
+  other.floorId = 2;
+  EXPECT_EQ(ChallengeTaunt::forcedTarget(*t.world, arena, near), nullptr) << "released when the taunter leaves";
+  EXPECT_FALSE(t.world->spells.taunts.contains(near.entityId));
+}
+
+TEST_F(EffectsTest, BleedShorterThanFiveIntervalsDropsTheRest) {
+  auto& m = monster(1, 14, 14, 1000);
+  DotAuthority::startBleedingMonster(*t.world, m.entityId, 100, "c", 7);
+  EXPECT_EQ(m.bleedingRemainingDamage, 50);
+  const auto events = tickAll(200);
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(events).size(), 3u);
+  EXPECT_EQ(m.hp, 1000 - 30);
+  EXPECT_EQ(m.bleedingRemainingDamage, 0) << "what was still owed is dropped";
+}
+
+TEST_F(EffectsTest, ABurningTickThatKillsReportsInOrderAndStops) {
+  auto& m = monster(1, 14, 14, 15);
+  DotAuthority::startBurningMonster(*t.world, m.entityId, 10, "c", 5, 5, 1);
+  const auto events = tickAll(100);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_TRUE(events[0].is<EntityDamagedEvent>());
+  EXPECT_TRUE(events[1].is<EntitySnapshotEvent>());
+  EXPECT_TRUE(events[2].is<EntityDamagedEvent>());
+  ASSERT_TRUE(events[3].is<EntitySnapshotEvent>());
+  EXPECT_FALSE(events[3].as<EntitySnapshotEvent>()->alive);
+  ASSERT_TRUE(events[4].is<EntityKilledEvent>());
+  EXPECT_EQ(events[4].as<EntityKilledEvent>()->actorId, "c");
+  EXPECT_EQ(events[0].as<EntityDamagedEvent>()->spellId, 9014);
+  EXPECT_DOUBLE_EQ(m.burningRemainingSeconds, 0);
+}
+
+TEST_F(EffectsTest, BurningWithoutAnIntervalExpiresQuietly) {
+  auto& m = monster(1, 14, 14, 100);
+  DotAuthority::startBurningMonster(*t.world, m.entityId, 10, "c", 5, 1, 0);
+  EXPECT_TRUE(tickAll(40).empty());
+  EXPECT_EQ(m.hp, 100);
+}
+
+TEST_F(EffectsTest, ScorchingEarthPulsesTenTimesAndStunsOnTheFifth) {
+  auto& m = monster(1, 15, 16, 1000);
+  zone(9055, 3, 10);
+  std::vector<SimEvent> events;
+  int stunTick = -1;
+  for (int i = 1; i <= 200; ++i) {
+    const auto e = tickAll(1);
+    for (const auto& d : eventsOf<EntityDamagedEvent>(e)) {
+      if (d.statusKind == "stun") stunTick = i;
+    }
+    events.insert(events.end(), e.begin(), e.end());
+    if (i == 200) {
+      EXPECT_TRUE(t.world->spells.scorchingEarthZones.empty());
+    }
+  }
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(events).size(), 10u) << "the tenth in the tick it expires";
+  EXPECT_EQ(stunTick, 100) << "the fifth damaging pulse";
+  EXPECT_EQ(m.hp, 1000 - 30);
+}
+
+TEST_F(EffectsTest, ManaDrainFieldRestoresTheSmallerShare) {
+  EXPECT_EQ(ScorchingEarth::manaDrainRestoreForTick(40, 500), 10);
+  EXPECT_EQ(ScorchingEarth::manaDrainRestoreForTick(0, 500), 0);
+  caster->maxMana = 500;
+  caster->mana = 100;
+  monster(1, 15, 15, 1000);
+  zone(9056, 40, 10);
+  (void)tickAll(40);
+  EXPECT_EQ(caster->mana, 110);
+}
+
+TEST_F(EffectsTest, ZonesSparePlayersTheCasterMayNotHurt) {
+  HeadlessActor& victim = t.addActor("v", 1, 15, 15);
+  caster->x = 16 * 16, caster->y = 16 * 16;  // standing in its own zone
+  zone(9055, 5, 10);
+  caster->pvpEnabled = false;
+  (void)tickAll(21);
+  EXPECT_EQ(victim.hp, 100) << "PvP off: monsters only";
+  caster->pvpEnabled = true;
+  arena.pairs = false;
+  (void)tickAll(20);
+  EXPECT_EQ(victim.hp, 100) << "an arena teammate is not hurt by a zone";
+  arena.pairs = true;
+  (void)tickAll(20);
+  EXPECT_LT(victim.hp, 100);
+  EXPECT_EQ(caster->hp, 100) << "never the caster itself";
+}
+
+TEST_F(EffectsTest, AZoneWhoseCasterLeftKeepsTheCastersStanding) {
+  HeadlessActor& victim = t.addActor("v", 1, 15, 15);
+  zone(9055, 5, 10, /*casterPvp=*/false);
+  t.world->removeActor("c");
+  (void)tickAll(60);
+  EXPECT_EQ(victim.hp, 100) << "a caster who had PvP off leaves a zone that still spares players";
+}
+
+TEST_F(EffectsTest, SummonsOfTheOwnerStandInItsZonesThornsAndAura) {
+  auto& own = monster(1, 15, 15, 100);
+  own.disposition = MonsterDisposition{"c", "s1"};
+  auto& wild = monster(1, 16, 15, 100);
+  zone(9055, 5, 10);
+  t.world->applyThornsOverlay(15, 15, 4, 1, "c", 10);
+  t.world->applyThornsOverlay(16, 15, 4, 1, "c", 10);
+  caster->x = 14 * 16, caster->y = 14 * 16;
+  caster->bloodAuraSeconds = 5;
+  (void)tickAll(40);
+  EXPECT_EQ(own.hp, 100);
+  EXPECT_LT(wild.hp, 100);
+}
+
+TEST_F(EffectsTest, ThornsWithoutAnIntervalPulseOncePerSecond) {
+  balance(R"([{"id": 9011, "areaRadius": 2}])");
+  auto& m = monster(1, 14, 14, 1000);
+  t.world->applyThornsOverlay(14, 14, 3, 1, "c", 10);
+  const auto events = tickAll(40);  // two seconds
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(events).size(), 2u);
+  EXPECT_EQ(m.hp, 1000 - 6);
+}
+
+TEST_F(EffectsTest, AnAuraPulseAfterItsEndIsNotDelivered) {
+  monster(1, 11, 10, 1000);
+  caster->bloodAuraSeconds = 0.02;
+  caster->bloodAuraTickSeconds = 0.97;
+  EXPECT_TRUE(tickAll(1).empty());
+  EXPECT_DOUBLE_EQ(caster->bloodAuraTickSeconds, 0);
+  caster->bloodAuraSeconds = 0.05;
+  caster->bloodAuraTickSeconds = 0.95;
+  EXPECT_FALSE(eventsOf<EntityDamagedEvent>(tickAll(1)).empty()) << "a pulse due exactly at the end lands";
+}
+
+TEST_F(EffectsTest, ALifeDrainWithoutManaForItsTickEnds) {
+  balance(R"([{"id": 9010, "range": 5, "manaPerSecond": 5, "tickIntervalSeconds": 1, "channelMaxSeconds": 10}])");
+  auto& m = monster(1, 12, 10, 1000);
+  caster->mana = 4;
+  caster->lifeDrainTargetEntityId = m.entityId;
+  (void)tickAll(25);
+  EXPECT_FALSE(caster->lifeDrainTargetEntityId);
+  EXPECT_EQ(caster->mana, 4) << "the failing tick is not charged";
+  EXPECT_EQ(m.hp, 1000);
+}
+
+TEST(StalkFocus, BonusGrowsOnlyAtThreeTiles) {
+  EXPECT_DOUBLE_EQ(accumulateStalkFocusBonus(true, 0, 1.0), 0.6);
+  EXPECT_DOUBLE_EQ(accumulateStalkFocusBonus(false, 1.0, 1.0), 1.0);
+  EXPECT_DOUBLE_EQ(accumulateStalkFocusBonus(true, 2.9, 1.0), 3.0);
+  EXPECT_DOUBLE_EQ(tickStalkFocusLinger(0.5, 4), 3.5);
+  EXPECT_EQ(scaleStalkFocusDamage(100, 0.5), 150);
+  EXPECT_EQ(scaleStalkFocusDamage(100, 5), 400);
+  EXPECT_EQ(scaleStalkFocusDamage(0, 1), 0);
+  EXPECT_EQ(stalkFocusHudLabel(false, 1.5, 2.3), "+150% 3s");
+  EXPECT_EQ(stalkFocusHudLabel(true, 1.5, 2.3), "+150%");
+  EXPECT_EQ(stalkFocusHudLabel(false, 0.004, 0.2), "+0% 1s");
+}
+
+TEST_F(EffectsTest, StalkingAtThreeTilesReachesTheCapInFiveSeconds) {
+  auto& m = monster(1, 13, 11);
+  caster->targetEntityId = m.entityId;
+  beginStalkFocus(*caster);
+  for (int i = 0; i < 100; ++i) tickStalkFocus(*caster, *t.world, arena, 0.05);
+  EXPECT_NEAR(caster->stalkFocusBonus, 3.0, 1e-9);
+  endStalkFocus(*caster, false);
+  EXPECT_DOUBLE_EQ(caster->stalkFocusLingerSeconds, 4.0);
+  for (int i = 0; i < 81; ++i) tickStalkFocus(*caster, *t.world, arena, 0.05);
+  EXPECT_DOUBLE_EQ(caster->stalkFocusBonus, 0.0);
+  caster->stalkFocusBonus = 2;
+  endStalkFocus(*caster, true);
+  EXPECT_DOUBLE_EQ(caster->stalkFocusBonus, 0.0) << "ending at 0 hit points keeps nothing";
+}
+
+}  // namespace
+}  // namespace quill::sim::testing

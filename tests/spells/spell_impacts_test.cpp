@@ -1,0 +1,135 @@
+// The delayed impact queue at the fixed 0.05 s step, and the spells on it.
+#include <stdexcept>
+
+#include "spell_fixture.h"
+
+namespace quill::sim::testing {
+namespace {
+
+class ImpactTest : public SpellTest {
+ protected:
+  void SetUp() override {
+    balance(R"([{"id": 9048, "range": 8, "power": {"damageMinX": 1}},
+                {"id": 9008, "chainJumps": 3, "areaRadius": 4, "power": {"damageMinX": 1}},
+                {"id": 9058, "range": 8, "areaRadius": 6, "power": {"damageMinX": 1}},
+                {"id": 9049, "range": 5, "power": {"damageMinX": 1}}])");
+    room(1);
+    t.addActor("c", 1, 10, 10);
+  }
+  // The 1-based ticks in which the recorded hits landed.
+  std::vector<int> tickUntilHits(int ticks) {
+    std::vector<int> when;
+    for (int i = 1; i <= ticks; ++i) {
+      const std::size_t before = ports.hits.size();
+      (void)GroundSlamAuthority::tick(ctx(), 0.05);
+      for (std::size_t k = before; k < ports.hits.size(); ++k) when.push_back(i);
+    }
+    return when;
+  }
+};
+
+TEST_F(ImpactTest, DelaysFallDueByRepeatedSubtraction) {
+  const auto& m = monster(1, 12, 10);
+  GroundSlamAuthority::queue(*t.world, CastSpellIntent{"c", 9048, m.entityId}, 0.45);
+  EXPECT_EQ(tickUntilHits(12), (std::vector<int>{10}));
+  GroundSlamAuthority::queue(*t.world, CastSpellIntent{"c", 9048, m.entityId}, 0.3);
+  EXPECT_EQ(tickUntilHits(12), (std::vector<int>{7}));
+}
+
+TEST_F(ImpactTest, ChainHopsStrikeOneAfterAnother) {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(monster(1, 12 + 2 * i, 10).entityId);
+  balance(R"([{"id": 9008, "chainJumps": 2, "areaRadius": 3, "power": {"damageMinX": 1}}])");
+  (void)SpellAuthority::_attackChain(ctx(), CastSpellIntent{"c", 9008, ids[0]});
+  EXPECT_EQ(tickUntilHits(12), (std::vector<int>{2, 6, 10}));
+  ASSERT_EQ(ports.hits.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ports.hits[i].entityId, ids[i]);
+  EXPECT_TRUE(t.world->spells.pendingImpacts.empty());
+}
+
+TEST_F(ImpactTest, AChainStopsWhenItsCasterLeaves) {
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(monster(1, 12 + 2 * i, 10).entityId);
+  (void)SpellAuthority::_attackChain(ctx(), CastSpellIntent{"c", 9008, ids[0]});
+  EXPECT_EQ(tickUntilHits(2), (std::vector<int>{2}));
+  t.world->removeActor("c");
+  EXPECT_TRUE(tickUntilHits(12).empty());
+  EXPECT_TRUE(t.world->spells.pendingImpacts.empty()) << "the rest of the chain is forgotten";
+}
+
+TEST_F(ImpactTest, RepeatsFireOnceMoreEach) {
+  const auto& m = monster(1, 12, 10);
+  GroundSlamAuthority::queueRepeating(*t.world, CastSpellIntent{"c", 9048, m.entityId}, 2, 0.5, 0.5);
+  // 0.5 s is eleven steps of 0.05 s by repeated subtraction.
+  EXPECT_EQ(tickUntilHits(40), (std::vector<int>{11, 22, 33}));
+  GroundSlamAuthority::queueRepeating(*t.world, CastSpellIntent{"c", 7777, m.entityId}, 1, 0.1, 0.1);
+  (void)tickUntilHits(2);
+  EXPECT_EQ(t.world->spells.pendingImpacts.size(), 1u) << "an id without a resolution still repeats";
+}
+
+class ThrowingPorts : public RecordingPorts {
+ public:
+  std::int64_t explodeOn = 0;
+  std::vector<SimEvent> applyAttackEntity(HeadlessDungeonState& w, const AttackEntityIntent& hit,
+                                          const SpellHitOptions& o) override {
+    if (hit.entityId == explodeOn) throw std::runtime_error("broken hit");
+    return RecordingPorts::applyAttackEntity(w, hit, o);
+  }
+};
+
+TEST_F(ImpactTest, AFailingImpactDoesNotDropTheOthersDueThatStep) {
+  ThrowingPorts throwing;
+  const auto& a = monster(1, 12, 10);
+  const auto& b = monster(1, 13, 10);
+  const auto& c = monster(1, 14, 10);
+  throwing.explodeOn = b.entityId;
+  t.addActor("d", 1, 11, 11);
+  for (const auto* m : {&a, &b, &c}) {
+    GroundSlamAuthority::queue(*t.world, CastSpellIntent{m == &b ? "d" : "c", 9048, m->entityId}, 0.05);
+  }
+  (void)GroundSlamAuthority::tick(SpellContext{*t.world, throwing}, 0.05);
+  ASSERT_EQ(throwing.hits.size(), 2u);
+  EXPECT_EQ(throwing.hits[0].entityId, a.entityId);
+  EXPECT_EQ(throwing.hits[1].entityId, c.entityId);
+  ASSERT_EQ(t.world->spells.impactFaults.size(), 1u);
+  EXPECT_EQ(t.world->spells.impactFaults[0].actorId, "d");
+  EXPECT_EQ(t.world->spells.impactFaults[0].operation, "deferred_spell:9048");
+  EXPECT_TRUE(t.world->spells.pendingImpacts.empty());
+}
+
+TEST_F(ImpactTest, RainOfArrowsQueuesEachTargetOnceInTheCone) {
+  const auto& primary = monster(1, 14, 10);
+  const auto& inCone = monster(1, 15, 11);
+  const auto& behindWall = monster(1, 16, 9);
+  const auto& behind = monster(1, 7, 10);
+  t.world->applyMagicWallOverlay(15, 9, 1, 10);
+  SpellAuthority::_queueRainOfArrowsImpacts(ctx(), CastSpellIntent{"c", 9058, primary.entityId});
+  std::vector<std::int64_t> queued;
+  for (const auto& p : t.world->spells.pendingImpacts) queued.push_back(*p.intent.entityId);
+  EXPECT_EQ(queued, (std::vector<std::int64_t>{primary.entityId, inCone.entityId}));
+  (void)behindWall;
+  (void)behind;
+  EXPECT_NEAR(t.world->spells.pendingImpacts[0].remainingSeconds, (64.0 - 10.0) / 240.0, 1e-9);
+}
+
+TEST_F(ImpactTest, LeapLandsBesideItsTargetAndStrikesLater) {
+  const auto& m = monster(1, 14, 10);
+  HeadlessActor& c = *t.world->actorState("c");
+  const auto landing = SpellAuthority::_resolveLeapLanding(ctx(), CastSpellIntent{"c", 9049, m.entityId}, {14, 10});
+  ASSERT_TRUE(landing);
+  EXPECT_EQ(*landing, (TileXY{13, 10}));
+  const auto events = SpellAuthority::_leap(ctx(), CastSpellIntent{"c", 9049, m.entityId}, c, landing);
+  ASSERT_EQ(eventsOf<TravelEvent>(events).size(), 1u);
+  EXPECT_EQ(c.tileX(), 13);
+  EXPECT_TRUE(ports.hits.empty());
+  EXPECT_EQ(tickUntilHits(12), (std::vector<int>{10}));
+}
+
+TEST(GroundSlamPresentation, CappedStep) {
+  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(0.5), 0.14);
+  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(-1), 0.0);
+  EXPECT_DOUBLE_EQ(GroundSlamAuthority::cappedTickDt(0.05), 0.05);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing

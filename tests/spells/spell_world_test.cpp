@@ -1,0 +1,243 @@
+// Every family of spell cast through the world simulation facade, with the
+// world's own combat, and the table of bad cast intents.
+#include <limits>
+
+#include "sim/server/mutable_world_sim.h"
+#include "sim/spells/spell_authority.h"
+#include "spell_fixture.h"
+
+namespace quill::sim::testing {
+namespace {
+
+// The summon family needs the summon rules; these spawn a plain companion so
+// the cast path, the live-summon toggle and the revoke are exercised.
+class SummonPorts : public SpellRulePorts {
+ public:
+  bool creatureKnown(std::int64_t) override { return true; }
+  bool canSpawnSummonBeside(const HeadlessDungeonState&, const HeadlessActor&) override { return true; }
+  std::vector<SimEvent> castCapturedSummon(HeadlessDungeonState& world, HeadlessActor& caster) override {
+    HeadlessMonsterSnapshot m;
+    m.floorId = caster.floorId;
+    m.x = caster.x + 16;
+    m.y = caster.y;
+    m.creatureId = *caster.capturedSummonCreatureId;
+    m.disposition = MonsterDisposition{caster.id, "summon-" + caster.id};
+    const HeadlessMonsterSnapshot& s = world.spawnMonster(std::move(m));
+    return {SimEvent(EntitySnapshotEvent{.entityId = s.entityId, .floorId = s.floorId, .worldX = s.x, .worldY = s.y})};
+  }
+  std::vector<SimEvent> revokeSummon(HeadlessDungeonState& world, const std::string& actorId) override {
+    std::vector<SimEvent> out;
+    for (std::int64_t id : world.monsters.keys()) {
+      const HeadlessMonsterSnapshot* m = world.monster(id);
+      if (m != nullptr && m->isFriendly() && *m->disposition.ownerActorId == actorId) {
+        world.unregisterMonster(id);
+        out.emplace_back(EntityDespawnedEvent{id});
+      }
+    }
+    return out;
+  }
+};
+
+class SpellWorldTest : public SpellTest {
+ protected:
+  void SetUp() override {
+    loadBalance();
+    room(1);
+    room(2);
+  }
+  static void loadBalance() {
+    balance(R"([
+      {"id": 9001, "manaCost": 5, "cooldownSeconds": 0, "power": {"healBase": 30, "healPerLevel": 0}},
+      {"id": 9002, "manaCost": 5, "cooldownSeconds": 2, "range": 7,
+       "power": {"damageMinX": 0, "damageMinY": 11, "damageMaxX": 0, "damageMaxY": 11}},
+      {"id": 9003, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
+       "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+      {"id": 9008, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "chainJumps": 2, "areaRadius": 3,
+       "power": {"damageMinX": 0, "damageMinY": 30, "damageMaxX": 0, "damageMaxY": 30}},
+      {"id": 9031, "manaCost": 5, "cooldownSeconds": 0},
+      {"id": 9055, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 1, "buffDurationSeconds": 3,
+       "tickIntervalSeconds": 1, "power": {"damageMinX": 0, "damageMinY": 4, "damageMaxX": 0, "damageMaxY": 4}},
+      {"id": 9059, "manaCost": 5, "cooldownSeconds": 0},
+      {"id": 9021, "manaCost": 5, "cooldownSeconds": 0, "range": 7, "areaRadius": 2,
+       "power": {"damageMinX": 0, "damageMinY": 20, "damageMaxX": 0, "damageMaxY": 20}},
+      {"id": 9009, "manaCost": 5, "unlockLevel": 400, "power": {"damageMinX": 1}}])",
+            R"({"offensiveGroupCooldownSeconds": 0})");
+  }
+  HeadlessActor& caster(const std::string& id, const std::string& cls, std::int64_t x = 10, std::int64_t y = 10) {
+    HeadlessActor& a = t.addActor(id, 1, x, y, HeadlessActorArgs{.hunterClassId = cls});
+    a.mana = a.maxMana = 1000;
+    return a;
+  }
+  MutableWorldSim& sim() { return _sim; }
+  std::vector<SimEvent> ticks(int n) {
+    std::vector<SimEvent> out;
+    for (int i = 0; i < n; ++i) {
+      auto e = _sim.tick(0.05);
+      out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+  }
+
+ private:
+  MutableWorldSim _sim{*t.world};
+};
+
+TEST_F(SpellWorldTest, MissileStrikesItsTarget) {
+  caster("c", "energyMage");
+  auto& m = monster(1, 14, 10, 100);
+  const auto events = sim().submitIntent(CastSpellIntent{"c", 9002, m.entityId});
+  EXPECT_EQ(castReason(events), "<accepted>");
+  const auto hits = eventsOf<EntityDamagedEvent>(events);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].element, "lightning");
+  EXPECT_EQ(m.hp, 100 - hits[0].damageDealt);
+  EXPECT_GT(hits[0].damageDealt, 0);
+  EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9002, m.entityId})), "cooldown");
+}
+
+TEST_F(SpellWorldTest, AreaStrikesEveryoneAroundItsCentre) {
+  caster("c", "fireMage");
+  auto& a = monster(1, 14, 10, 100);
+  auto& b = monster(1, 15, 11, 100);
+  auto& far = monster(1, 20, 10, 100);
+  const auto events = sim().submitIntent(CastSpellIntent{"c", 9003, {}, {}, 14, 10});
+  EXPECT_EQ(castReason(events), "<accepted>");
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(events).size(), 2u);
+  EXPECT_LT(a.hp, 100);
+  EXPECT_LT(b.hp, 100);
+  EXPECT_EQ(far.hp, 100);
+}
+
+TEST_F(SpellWorldTest, ChainJumpsOverTheNextTicks) {
+  caster("c", "energyMage");
+  auto& a = monster(1, 13, 10, 500);
+  auto& b = monster(1, 15, 10, 500);
+  auto& c = monster(1, 17, 10, 500);
+  const auto cast = sim().submitIntent(CastSpellIntent{"c", 9008, a.entityId});
+  EXPECT_EQ(castReason(cast), "<accepted>");
+  EXPECT_TRUE(eventsOf<EntityDamagedEvent>(cast).empty()) << "hops strike later";
+  const auto later = ticks(12);
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(later).size(), 3u);
+  EXPECT_LT(a.hp, 500);
+  EXPECT_LT(b.hp, 500);
+  EXPECT_LT(c.hp, 500);
+}
+
+TEST_F(SpellWorldTest, HealRestoresTheCaster) {
+  HeadlessActor& c = caster("c", "natureMage");
+  c.hp = 40;
+  c.stunSeconds = 0;
+  const auto events = sim().submitIntent(CastSpellIntent{"c", 9001});
+  EXPECT_EQ(castReason(events), "<accepted>");
+  const auto healed = eventsOf<ActorHealedEvent>(events);
+  ASSERT_EQ(healed.size(), 1u);
+  EXPECT_EQ(c.hp, 70);
+  EXPECT_EQ(healed[0].hp, 70);
+}
+
+TEST_F(SpellWorldTest, ZonePulsesUntilItExpires) {
+  caster("c", "fireMage");
+  auto& m = monster(1, 14, 10, 1000);
+  const auto cast = sim().submitIntent(CastSpellIntent{"c", 9055, {}, {}, 14, 10});
+  ASSERT_EQ(castReason(cast), "<accepted>");
+  ASSERT_EQ(t.world->spells.scorchingEarthZones.size(), 1u);
+  const auto later = ticks(80);
+  EXPECT_EQ(eventsOf<EntityDamagedEvent>(later).size(), 3u) << "three pulses in three seconds";
+  EXPECT_LT(m.hp, 1000);
+  EXPECT_TRUE(t.world->spells.scorchingEarthZones.empty());
+}
+
+TEST_F(SpellWorldTest, BuffTogglesOnAndOff) {
+  HeadlessActor& c = caster("c", "iceMage");
+  auto on = eventsOf<SpellCastEvent>(sim().submitIntent(CastSpellIntent{"c", 9031}));
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0].buffKind, "magic_shield");
+  EXPECT_TRUE(on[0].buffActive);
+  EXPECT_TRUE(c.magicShieldActive);
+  const std::int64_t mana = c.mana;
+  auto off = eventsOf<SpellCastEvent>(sim().submitIntent(CastSpellIntent{"c", 9031}));
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_FALSE(off[0].buffActive);
+  EXPECT_FALSE(c.magicShieldActive);
+  EXPECT_EQ(c.mana, mana) << "switching off is free";
+}
+
+TEST_F(SpellWorldTest, SummonComesAndIsRevokedByTheSameSpell) {
+  SummonPorts summons;
+  sim().setSpellPorts(summons);
+  HeadlessActor& c = caster("c", "necromancer");
+  EXPECT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9059})), "locked") << "no captured creature yet";
+  c.capturedSummonCreatureId = 1148;
+  c.storyFlags.insert_or_assign("consume_soul_first_victim", StoryFlagValue(true));
+  const auto cast = sim().submitIntent(CastSpellIntent{"c", 9059});
+  EXPECT_EQ(castReason(cast), "<accepted>");
+  EXPECT_EQ(t.world->monsters.size(), 1u);
+  const auto revoke = sim().submitIntent(CastSpellIntent{"c", 9059});
+  EXPECT_EQ(castReason(revoke), "<accepted>");
+  EXPECT_EQ(eventsOf<EntityDespawnedEvent>(revoke).size(), 1u);
+  EXPECT_TRUE(t.world->monsters.empty());
+}
+
+TEST_F(SpellWorldTest, BadCastIntentsAreRefusedAndChangeNothing) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    CastSpellIntent intent;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"an unknown spell id", {"c", 123456}, "unknown"},
+      {"a negative spell id", {"c", -9002}, "unknown"},
+      {"the largest spell id", {"c", kMax}, "unknown"},
+      {"a spell of another class", {"c", 9055, {}, {}, 12, 10}, "class"},
+      {"a spell not yet unlocked", {"c", 9009}, "level"},
+      {"a centre far outside the floor", {"c", 9021, {}, {}, 9'000'000'000, -9'000'000'000}, "range"},
+      {"a centre at the integer limits", {"c", 9021, {}, {}, kMax, kMin}, "range"},
+      {"a negative centre", {"c", 9021, {}, {}, -3, -3}, "range"},
+      {"a target monster on another floor", {"c", 9002, 0}, "range"},
+      {"a target actor on another floor", {"c", 9002, {}, "other"}, "range"},
+      {"a monster id that does not exist", {"c", 9002, kMin}, "no_target"},
+      {"a chain into another floor", {"c", 9008, 0}, "range"},
+      {"a caster who is not in the world", {"ghost", 9002}, "dead"},
+      {"a caster id that is empty", {"", 9002}, "dead"},
+      {"during the cooldown", {"c", 9002, {}, "near"}, "cooldown"},
+      {"without mana", {"c", 9021, {}, {}, 4, 1}, "mana"},
+  };
+  for (const Case& c : cases) {
+    TestWorld w;
+    loadBalance();  // a fresh balance for every case
+    w.addFloor(1, {"##########", "#........#", "#........#", "##########"});
+    MutableWorldSim s(*w.world);
+    HeadlessActor& a = w.addActor("c", 1, 2, 1, HeadlessActorArgs{.hunterClassId = "energyMage"});
+    a.mana = a.maxMana = 1000;
+    HeadlessMonsterSnapshot away;
+    away.floorId = 2;
+    away.x = away.y = 32;
+    away.hp = away.maxHp = 50;
+    const std::int64_t awayId = w.world->spawnMonster(std::move(away)).entityId;
+    w.addActor("other", 2, 3, 3);
+    w.addActor("near", 1, 4, 1);
+    CastSpellIntent intent = c.intent;
+    if (intent.entityId == 0) intent.entityId = awayId;
+    const std::string name = c.name;
+    if (name == "during the cooldown") a.spellCooldowns[9002] = 1.5;
+    if (name == "without mana") a.mana = 4;
+    const std::int64_t mana = a.mana;
+    const double x = a.x, y = a.y;
+    const auto events = s.submitIntent(intent);
+    EXPECT_EQ(castReason(events), c.reason) << c.name;
+    EXPECT_EQ(eventsOf<SpellCastEvent>(events).size(), 1u) << c.name;
+    EXPECT_EQ(events.size(), 1u) << c.name;
+    EXPECT_EQ(a.mana, mana) << c.name;
+    EXPECT_EQ(a.x, x) << c.name;
+    EXPECT_EQ(a.y, y) << c.name;
+    EXPECT_EQ(w.world->monster(awayId)->hp, 50) << c.name;
+    EXPECT_EQ(w.world->actorState("near")->hp, 100) << c.name;
+    EXPECT_TRUE(w.world->spells.pendingImpacts.empty()) << c.name;
+    EXPECT_TRUE(w.world->spells.scorchingEarthZones.empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
