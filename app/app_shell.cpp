@@ -1,5 +1,7 @@
 #include "app/app_shell.h"
 
+#include "components/game/game_view.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFile>
@@ -96,7 +98,15 @@ WelcomeServices ClientShell::welcomeServices() const {
 
 std::unique_ptr<RootView> ClientShell::makeRootView() {
   auto root = std::make_unique<RootView>(*_locale);
-  root->push(new WelcomePage(_dataFolder, *_settings, *_locale, welcomeServices()));
+  WelcomeServices services = welcomeServices();
+  // Solo play goes straight into the world until the character screens exist;
+  // leaving the game returns to the title.
+  services.openSolo = [view = root.get(), data = _dataFolder] {
+    auto* game = new GameView(data, [view] { view->pop(); });
+    view->push(game);
+    game->boot();
+  };
+  root->push(new WelcomePage(_dataFolder, *_settings, *_locale, std::move(services)));
   return root;
 }
 

@@ -1,0 +1,138 @@
+#include "components/game/game_view.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <exception>
+
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/game_widget.h"
+
+namespace quill::client {
+
+GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
+    : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
+  setObjectName(QStringLiteral("game-view"));
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
+  setPalette(p);
+  _boot = new QLabel(this);
+  _boot->setObjectName(QStringLiteral("game-boot-text"));
+  _boot->setTextFormat(Qt::PlainText);
+  _boot->setAlignment(Qt::AlignCenter);
+  _boot->setWordWrap(true);
+  _boot->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 22px; background: transparent;"));
+  _message = new QLabel(this);
+  _message->setObjectName(QStringLiteral("game-message"));
+  // Sign texts come from content and peers: never markup.
+  _message->setTextFormat(Qt::PlainText);
+  _message->setWordWrap(true);
+  _message->setAlignment(Qt::AlignCenter);
+  _message->setStyleSheet(
+      QStringLiteral("color: #EDE3D0; background: rgba(20,16,12,220); border: 1px solid #9A7A3A;"
+                     " border-radius: 8px; padding: 10px; font-size: 18px;"));
+  _message->hide();
+  _messageTimer = new QTimer(this);
+  _messageTimer->setSingleShot(true);
+  connect(_messageTimer, &QTimer::timeout, _message, &QWidget::hide);
+  _leaveButton = new QPushButton(QStringLiteral("Leave"), this);
+  _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
+  _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  connect(_leaveButton, &QPushButton::clicked, this, [this] {
+    if (_leave) _leave();
+  });
+}
+
+GameView::~GameView() = default;
+
+QString GameView::bootText() const {
+  return _boot->isVisible() || !_root ? _boot->text() : QString();
+}
+
+void GameView::setBootText(const QString& text) {
+  _boot->setText(text);
+  _bootTexts << text;
+}
+
+void GameView::boot() {
+  _failed = false;
+  runStage(0);
+}
+
+void GameView::runStage(int stage) {
+  try {
+    switch (stage) {
+      case 0:
+        setBootText(QStringLiteral("Loading catalogs…"));
+        break;
+      case 1:
+        _solo = std::make_shared<SoloWorld>(_dataFolder);
+        setBootText(QStringLiteral("Loading sprites…"));
+        break;
+      case 2:
+        _solo->enterStartFloor();
+        setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(SoloWorld::kStartFloor)) +
+                    QStringLiteral("…"));
+        break;
+      case 3:
+        _root = std::make_shared<GameWorldRoot>(
+            _solo, WorldRootHooks{.showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                                  .floorChanged = [this](std::int64_t floorId) {
+                                    showMessage(QString::fromStdString(_solo->floorName(floorId)));
+                                  }});
+        setBootText(QStringLiteral("Lighting the world…"));
+        break;
+      default: {
+        _widget = new engine::GameWidget(_root, this);
+        _widget->setObjectName(QStringLiteral("game-widget"));
+        _root->setHeldKeys(&_widget->keysPressed());
+        _widget->setGeometry(rect());
+        _widget->show();
+        _widget->lower();
+        _widget->setFocus();
+        _boot->hide();
+        _leaveButton->raise();
+        return;
+      }
+    }
+  } catch (const std::exception& e) {
+    fail(QString::fromUtf8(e.what()));
+    return;
+  }
+  QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+void GameView::fail(const QString& what) {
+  _failed = true;
+  _root.reset();
+  _solo.reset();
+  _boot->setText(QStringLiteral("The world could not be loaded:\n") + what);
+  _boot->show();
+  _leaveButton->setText(QStringLiteral("Back to the title"));
+  _leaveButton->raise();
+}
+
+void GameView::showMessage(const QString& text) {
+  _message->setText(text);
+  _message->show();
+  _message->raise();
+  resizeEvent(nullptr);
+  _messageTimer->start(4000);
+}
+
+void GameView::resizeEvent(QResizeEvent* event) {
+  if (event != nullptr) QWidget::resizeEvent(event);
+  if (_widget != nullptr) _widget->setGeometry(rect());
+  _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
+  _leaveButton->adjustSize();
+  _leaveButton->move(12, 12);
+  const int w = std::min(width() - 40, 560);
+  _message->setFixedWidth(w);
+  _message->adjustSize();
+  _message->move((width() - w) / 2, height() - _message->height() - 30);
+}
+
+}  // namespace quill::client

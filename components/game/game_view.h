@@ -1,0 +1,60 @@
+#pragma once
+// The game screen of solo play: boots the local world with its boot texts,
+// then hosts the world root in the engine's widget. A boot that fails shows
+// what failed and the way back to the title.
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace quill::engine {
+class GameWidget;
+}
+
+namespace quill::client {
+
+class GameWorldRoot;
+class SoloWorld;
+
+class GameView final : public QWidget {
+ public:
+  GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent = nullptr);
+  ~GameView() override;
+
+  // The boot runs one stage per turn of the event loop, so each text shows.
+  void boot();
+  [[nodiscard]] QString bootText() const;
+  // Every boot text shown so far, in order.
+  [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
+  [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
+  [[nodiscard]] bool booted() const { return _root != nullptr; }
+  [[nodiscard]] bool bootFailed() const { return _failed; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void runStage(int stage);
+  void setBootText(const QString& text);
+  void fail(const QString& what);
+  void showMessage(const QString& text);
+
+  std::string _dataFolder;
+  std::function<void()> _leave;
+  std::shared_ptr<SoloWorld> _solo;
+  std::shared_ptr<GameWorldRoot> _root;
+  engine::GameWidget* _widget = nullptr;
+  QLabel* _boot = nullptr;
+  QLabel* _message = nullptr;
+  QPushButton* _leaveButton = nullptr;
+  QTimer* _messageTimer = nullptr;
+  QStringList _bootTexts;
+  bool _failed = false;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,74 @@
+#include "components/game/solo_world.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "imports/dungeon_floors.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/server/mutable_world_sim.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+
+SoloWorld::SoloWorld(const std::string& dataFolder) {
+  sim::FolderAssetBundle bundle(dataFolder);
+  _content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  _world = sim::HeadlessDungeonState::fromContent(*_content);
+  _sim = std::make_unique<sim::MutableWorldSim>(*_world);
+}
+
+SoloWorld::~SoloWorld() = default;
+
+void SoloWorld::enter(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+  if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
+  _world->addActor(sim::HeadlessActor(kLocalActorId, floorId, static_cast<double>(tileX) * 16.0,
+                                      static_cast<double>(tileY) * 16.0));
+}
+
+void SoloWorld::enterStartFloor() {
+  const sim::HeadlessFloorEntry* start = floor(kStartFloor);
+  if (start == nullptr) throw std::runtime_error("The content pack has no start floor " + std::to_string(kStartFloor));
+  enter(start->id, start->x, start->y);
+}
+
+std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
+  return _sim->submitIntent(intent);
+}
+
+std::vector<sim::SimEvent> SoloWorld::frame(double frameSeconds) {
+  if (!_steps.consume(frameSeconds)) return {};
+  return _sim->tick(_steps.stepSeconds());
+}
+
+const sim::HeadlessActor* SoloWorld::hero() const {
+  return _world->actorState(kLocalActorId);
+}
+
+const sim::HeadlessFloorEntry* SoloWorld::floor(std::int64_t floorId) const {
+  return _content->floorById(floorId);
+}
+
+const sim::CachedFloorMap* SoloWorld::floorMap(std::int64_t floorId) const {
+  const sim::HeadlessFloorEntry* entry = floor(floorId);
+  if (entry == nullptr) return nullptr;
+  return _content->mapFor(entry->map).get();
+}
+
+std::string SoloWorld::floorName(std::int64_t floorId) const {
+  if (const sim::DungeonFloor* f = sim::DungeonFloors::byId(floorId)) return f->name;
+  return "Floor " + std::to_string(floorId);
+}
+
+double SoloWorld::elapsedSeconds() const {
+  return _world->elapsedSeconds;
+}
+
+bool SoloWorld::heroReadyToStep() const {
+  const sim::HeadlessActor* a = hero();
+  return a != nullptr && _world->elapsedSeconds + sim::kMoveLatencyToleranceSeconds * 0.5 >= a->moveReadyAtSeconds;
+}
+
+}  // namespace quill::client

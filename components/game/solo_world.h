@@ -1,0 +1,63 @@
+#pragma once
+// The authoritative world of solo play, held by the client: the content
+// pack's floors in a world of their own, its facade, and the fixed step that
+// the frames feed. The client's hero is the actor "local".
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/server/fixed_step_accumulator.h"
+
+namespace quill::sim {
+struct CoopWorldContent;
+struct HeadlessFloorEntry;
+struct CachedFloorMap;
+class HeadlessDungeonState;
+class HeadlessActor;
+class MutableWorldSim;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+inline constexpr const char* kLocalActorId = "local";
+
+class SoloWorld {
+ public:
+  // Reads the content pack under `dataFolder`; throws with the file and the
+  // fault when the pack cannot be read, so the boot can show it.
+  explicit SoloWorld(const std::string& dataFolder);
+  ~SoloWorld();
+  SoloWorld(const SoloWorld&) = delete;
+  SoloWorld& operator=(const SoloWorld&) = delete;
+
+  // Places the hero on a floor tile (the start floor's start tile by default).
+  void enter(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+  void enterStartFloor();
+
+  // One intent of the hero, with the events it and the drained queues gave.
+  [[nodiscard]] std::vector<sim::SimEvent> submit(const sim::SimIntent& intent);
+  // A frame's time; at most one fixed step runs, and its events come back.
+  [[nodiscard]] std::vector<sim::SimEvent> frame(double frameSeconds);
+
+  [[nodiscard]] const sim::HeadlessActor* hero() const;
+  [[nodiscard]] const sim::CachedFloorMap* floorMap(std::int64_t floorId) const;
+  [[nodiscard]] const sim::HeadlessFloorEntry* floor(std::int64_t floorId) const;
+  [[nodiscard]] std::string floorName(std::int64_t floorId) const;
+  [[nodiscard]] double elapsedSeconds() const;
+  // True when the hero may start its next step now.
+  [[nodiscard]] bool heroReadyToStep() const;
+  [[nodiscard]] const sim::FixedStepAccumulator& accumulator() const { return _steps; }
+  [[nodiscard]] sim::HeadlessDungeonState& world() { return *_world; }
+
+  static constexpr std::int64_t kStartFloor = 101;
+
+ private:
+  std::unique_ptr<sim::CoopWorldContent> _content;
+  std::unique_ptr<sim::HeadlessDungeonState> _world;
+  std::unique_ptr<sim::MutableWorldSim> _sim;
+  sim::FixedStepAccumulator _steps;
+};
+
+}  // namespace quill::client

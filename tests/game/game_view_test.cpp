@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+#include "components/game/game_view.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "sim/server/fixed_step_accumulator.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndForgetsLongStalls) {
+  sim::FixedStepAccumulator steps;
+  EXPECT_FALSE(steps.consume(0.03));
+  EXPECT_TRUE(steps.consume(0.03));
+  EXPECT_NEAR(steps.accumulatedSeconds(), 0.01, 1e-12);
+
+  sim::FixedStepAccumulator tolerance;
+  EXPECT_TRUE(tolerance.consume(0.0499999999));
+
+  sim::FixedStepAccumulator bad;
+  EXPECT_TRUE(bad.consume(0.2));
+  for (double frame : {std::nan(""), std::numeric_limits<double>::infinity(), 0.0, -1.0}) {
+    const double before = bad.accumulatedSeconds();
+    (void)bad.consume(frame);
+    EXPECT_LT(bad.accumulatedSeconds(), before + 1e-12);
+  }
+
+  // A 30 s stall releases only the capped backlog, one step a frame.
+  sim::FixedStepAccumulator stalled;
+  int released = stalled.consume(30.0) ? 1 : 0;
+  for (int frame = 0; frame < 1000; ++frame) released += stalled.consume(0.0) ? 1 : 0;
+  EXPECT_LE(released, static_cast<int>(sim::FixedStepAccumulator::kMaxBacklogSeconds / 0.05) + 1);
+  EXPECT_GE(released, 1);
+}
+
+TEST(SoloWorld, TheHeroStartsOnTheStartFloorAndWalksAtTheWorldsPace) {
+  SoloWorld solo(dataFolder());
+  solo.enterStartFloor();
+  const sim::HeadlessActor* hero = solo.hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->floorId, SoloWorld::kStartFloor);
+  const auto startX = hero->tileX();
+  auto events = solo.submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(events.front().is<sim::MoveStartedEvent>()) << events.front().tag();
+  EXPECT_EQ(hero->tileX(), startX + 1);
+  // A second step at once is too fast for the world.
+  EXPECT_FALSE(solo.heroReadyToStep());
+  events = solo.submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 2});
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(events.front().is<sim::MoveRejectedEvent>());
+  // Frames advance the world a fixed step at a time until the hero may step again.
+  for (int frame = 0; frame < 40 && !solo.heroReadyToStep(); ++frame) (void)solo.frame(1.0 / 60);
+  EXPECT_TRUE(solo.heroReadyToStep());
+}
+
+TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
+  bool left = false;
+  GameView view(dataFolder(), [&] { left = true; });
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) {
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  const QStringList& texts = view.bootTexts();
+  ASSERT_GE(texts.size(), 4);
+  EXPECT_EQ(texts[0], QStringLiteral("Loading catalogs…"));
+  EXPECT_EQ(texts[1], QStringLiteral("Loading sprites…"));
+  EXPECT_TRUE(texts[2].startsWith(QStringLiteral("Building "))) << texts[2].toStdString();
+  EXPECT_EQ(texts[3], QStringLiteral("Lighting the world…"));
+
+  GameWorldRoot* root = view.worldRoot();
+  ASSERT_NE(root, nullptr);
+  const auto before = root->solo().hero()->tileX();
+  EXPECT_TRUE(root->step(1, 0));
+  EXPECT_EQ(root->solo().hero()->tileX(), before + 1);
+  // Keys held on the engine's widget walk the hero on the world's frames.
+  engine::KeySet held{engine::LogicalKey::arrowLeft};
+  root->setHeldKeys(&held);
+  for (int frame = 0; frame < 120; ++frame) root->update(1.0 / 60);
+  EXPECT_LT(root->solo().hero()->tileX(), before + 1);
+  root->setHeldKeys(nullptr);
+
+  auto* leave = view.findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(leave, nullptr);
+  leave->click();
+  EXPECT_TRUE(left);
+}
+
+TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
+  bool left = false;
+  GameView view("/nonexistent-data", [&] { left = true; });
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 5000) QApplication::processEvents();
+  EXPECT_TRUE(view.bootFailed());
+  EXPECT_FALSE(view.booted());
+  EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded"))) << view.bootText().toStdString();
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
