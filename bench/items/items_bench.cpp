@@ -128,7 +128,8 @@ void BM_TenThousandPilesHundredTicks(benchmark::State& state) {
         a->inventory.clear();  // an emptied bag takes all it finds
         benchmark::DoNotOptimize(harness.submit(PullLootIntent{a->id}));
       }
-      for (int p = 20; p < 25; ++p) benchmark::DoNotOptimize(harness.submit(PickupNearbyLootIntent{"p" + std::to_string(p)}));
+      for (int p = 20; p < 25; ++p)
+        benchmark::DoNotOptimize(harness.submit(PickupNearbyLootIntent{"p" + std::to_string(p)}));
       benchmark::DoNotOptimize(harness.tick());
       ++ticks;
     }

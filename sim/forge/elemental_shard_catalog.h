@@ -9,7 +9,9 @@ namespace quill::sim {
 struct ElementalShardCatalog {
   static constexpr std::int64_t kEmptySocket = 9599;
 
-  [[nodiscard]] static constexpr bool isSalvageableShardId(std::int64_t id) noexcept { return id >= 9600 && id <= 9617; }
+  [[nodiscard]] static constexpr bool isSalvageableShardId(std::int64_t id) noexcept {
+    return id >= 9600 && id <= 9617;
+  }
   [[nodiscard]] static constexpr bool isEmptySocket(std::int64_t id) noexcept { return id == kEmptySocket; }
   // (id - 9600) mod 3 for a regular shard, else -1.
   [[nodiscard]] static constexpr std::int64_t tierIndexForRegularId(std::int64_t id) noexcept {

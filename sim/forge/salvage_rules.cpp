@@ -61,7 +61,8 @@ std::vector<SalvageGrant> outputsForGroup(std::int64_t group, const SalvageRando
   const std::int64_t units = group > 0 ? saturatingMul(group, 30) : 0;
   if (units < 1) return out;
   for (std::int64_t i = 0; i < units / 100; ++i) out.push_back(_randomRegularJewel(nextInt));
-  if (const std::int64_t rest = units % 100; rest > 0 && nextInt(100) < rest) out.push_back(_randomRegularJewel(nextInt));
+  if (const std::int64_t rest = units % 100; rest > 0 && nextInt(100) < rest)
+    out.push_back(_randomRegularJewel(nextInt));
   return out;
 }
 
@@ -130,7 +131,9 @@ std::int64_t salvageGoldForOfferAltairItem(std::optional<std::int64_t> classId) 
   return isMonsterCollectible(*classId) ? saturatingMul(base, 5) : base;
 }
 
-bool isOfferAltairSalvageItem(std::int64_t id) { return salvageGoldForOfferAltairItem(id) > 0; }
+bool isOfferAltairSalvageItem(std::int64_t id) {
+  return salvageGoldForOfferAltairItem(id) > 0;
+}
 
 void ItemInvestment::addMaterial(std::int64_t classId, std::int64_t units) {
   if (units < 1) return;

@@ -42,7 +42,9 @@ inline constexpr std::int64_t kSoulShard = 8536;
 inline constexpr std::int64_t kGreaterHealthPotion = 290;
 inline constexpr std::int64_t kGreaterManaPotion = 291;
 
-[[nodiscard]] constexpr bool isSalvageableJewel(std::int64_t id) noexcept { return id == kBlessedGem || id == kSoulGem; }
+[[nodiscard]] constexpr bool isSalvageableJewel(std::int64_t id) noexcept {
+  return id == kBlessedGem || id == kSoulGem;
+}
 [[nodiscard]] bool isOfferAltairSalvageItem(std::int64_t id);
 [[nodiscard]] bool salvageGearKindAccepted(ItemKind kind, bool unique) noexcept;
 [[nodiscard]] std::int64_t salvageGoldForGroup(std::int64_t group, bool unique = false) noexcept;

@@ -15,10 +15,16 @@ namespace {
 
 constexpr std::size_t kMaxAskedItems = 25;
 
-bool offerTileGid(std::int32_t gid) { return gid == 6114 || gid == 13063; }
-bool summonTileGid(std::int32_t gid) { return gid == 6115 || gid == 13062; }
+bool offerTileGid(std::int32_t gid) {
+  return gid == 6114 || gid == 13063;
+}
+bool summonTileGid(std::int32_t gid) {
+  return gid == 6115 || gid == 13062;
+}
 
-OfferAltairDecision refuse(OfferAltairCode code) { return {code, {}}; }
+OfferAltairDecision refuse(OfferAltairCode code) {
+  return {code, {}};
+}
 
 template <class A>
 const A* altarAt(const IndexedOrderedMap<std::int64_t, std::vector<A>>& byFloor, std::int64_t floorId, std::int64_t x,
@@ -48,9 +54,18 @@ OfferAltairFacts factsFor(const HeadlessActor& a, const std::string& intentActor
 }  // namespace
 
 const char* offerAltairCodeName(OfferAltairCode code) noexcept {
-  static constexpr const char* kNames[] = {"ok",          "noAltar",  "wrongActor",       "dead",
-                                           "notAltarTile", "notAdjacent", "inCombat",     "wrongItem",
-                                           "missingKey",  "badIndex", "destinationClosed", "pocketFull",
+  static constexpr const char* kNames[] = {"ok",
+                                           "noAltar",
+                                           "wrongActor",
+                                           "dead",
+                                           "notAltarTile",
+                                           "notAdjacent",
+                                           "inCombat",
+                                           "wrongItem",
+                                           "missingKey",
+                                           "badIndex",
+                                           "destinationClosed",
+                                           "pocketFull",
                                            "destinationBlocked"};
   return kNames[static_cast<std::size_t>(code)];
 }
@@ -72,9 +87,9 @@ OfferAltairDecision OfferAltairAuthority::consumeConfiguredItem(const OfferAltai
     return refuse(OfferAltairCode::wrongItem);
   }
   for (const std::int64_t key : keyItemIds) {
-    const bool held = key >= 1 && std::any_of(f.inventory.begin(), f.inventory.end(), [&](const HeadlessInventoryEntry& e) {
-                        return e.itemClassId == key && e.count > 0;
-                      });
+    const bool held =
+        key >= 1 && std::any_of(f.inventory.begin(), f.inventory.end(),
+                                [&](const HeadlessInventoryEntry& e) { return e.itemClassId == key && e.count > 0; });
     if (!held) return refuse(OfferAltairCode::missingKey);
   }
   const auto size = static_cast<std::int64_t>(f.inventory.size());
@@ -151,8 +166,8 @@ std::vector<SimEvent> SummonAltairAuthority::apply(const SummonAltairIntent& int
         BossSummonedEvent{altar->creatureId, a->floorId, BossLootRules::summonLine(creature->displayName, place)});
     if (altar->announceToLand) {
       for (const ActorSnapshot& other : world.actorsOnFloor(a->floorId)) {
-        events.emplace_back(LandSummonNoticeEvent{other.actorId, altar->creatureId,
-                                                  creature->displayName + " has been summoned"});
+        events.emplace_back(
+            LandSummonNoticeEvent{other.actorId, altar->creatureId, creature->displayName + " has been summoned"});
       }
     }
   }
@@ -176,8 +191,9 @@ std::vector<SimEvent> applyOfferAltair(HeadlessDungeonState& world, const OfferA
   const OfferAltair* altar = altarAt(world.offerAltairsByFloor, a->floorId, intent.tileX, intent.tileY);
   OfferAltairFacts facts = factsFor(*a, intent.actorId, intent.inventoryIndices);
   facts.isAltarTile = offerTileGid(world.authority.offerAltairGidAt(a->floorId, intent.tileX, intent.tileY));
-  facts.destinationWalkable = altar != nullptr && world.authorityHasFloor(altar->toFloor) &&
-                              world.canWalkTile(altar->toFloor, altar->toX, altar->toY, WalkQuery{.exceptActorId = a->id});
+  facts.destinationWalkable =
+      altar != nullptr && world.authorityHasFloor(altar->toFloor) &&
+      world.canWalkTile(altar->toFloor, altar->toX, altar->toY, WalkQuery{.exceptActorId = a->id});
   // Hidden pockets are not built yet: an altar that names one leads nowhere.
   facts.destinationOpen = altar != nullptr && !altar->pocketId;
   const OfferAltairDecision d = OfferAltairAuthority::evaluate(facts, altar);

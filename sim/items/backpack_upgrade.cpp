@@ -10,7 +10,9 @@ bool flagSet(const StoryFlags& flags, const std::string& name) {
 
 }  // namespace
 
-std::string BackpackUpgrade::flagFor(const BackpackTier& tier) { return "backpack.slots." + std::to_string(tier.slots); }
+std::string BackpackUpgrade::flagFor(const BackpackTier& tier) {
+  return "backpack.slots." + std::to_string(tier.slots);
+}
 
 std::int64_t BackpackUpgrade::ownedTierCount(const StoryFlags& flags) {
   std::int64_t owned = 0;

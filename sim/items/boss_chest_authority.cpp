@@ -249,8 +249,8 @@ std::vector<SimEvent> BossChestAuthority::applyOpen(HeadlessDungeonState& world,
   std::vector<SimEvent> events = grantShare(world, *a, share->second);
   const auto left = static_cast<std::int64_t>(share->second.size());
   const bool nothingFit = before > 0 && left == before;
-  events.emplace_back(
-      BossChestOpenedEvent{a->id, intent.chestKey, !nothingFit, nothingFit ? "bag_full" : "", before - left, left, false});
+  events.emplace_back(BossChestOpenedEvent{a->id, intent.chestKey, !nothingFit, nothingFit ? "bag_full" : "",
+                                           before - left, left, false});
   if (chestEmpty(*chest)) {
     events.emplace_back(BossChestRemovedEvent{chest->chestKey, chest->floorId});
     world.bossChests.erase(intent.chestKey);

@@ -28,7 +28,8 @@ struct CraftedItemData {
   [[nodiscard]] std::int64_t statPercent() const noexcept;
   // The value unchanged without crafted data, at 100 percent or below 1;
   // else the rolled value, to the nearest integer (halves away from zero), at least 1.
-  [[nodiscard]] static std::int64_t rolledStat(std::int64_t value, const std::optional<CraftedItemData>& craft) noexcept;
+  [[nodiscard]] static std::int64_t rolledStat(std::int64_t value,
+                                               const std::optional<CraftedItemData>& craft) noexcept;
   [[nodiscard]] static double rolledRate(const std::optional<CraftedItemData>& craft, double rate) noexcept;
   [[nodiscard]] CraftedItemData copy() const { return *this; }
   [[nodiscard]] CraftedItemData withPassive(std::int64_t riteId) const;

@@ -35,7 +35,8 @@ CurrencySweep sweepCurrencyFromInventoryRows(const LegacyInventoryRows& in) {
   return out;
 }
 
-std::vector<std::optional<std::int64_t>> sweepCurrencyFromHotbar(const std::vector<std::optional<std::int64_t>>& hotbar) {
+std::vector<std::optional<std::int64_t>> sweepCurrencyFromHotbar(
+    const std::vector<std::optional<std::int64_t>>& hotbar) {
   std::vector<std::optional<std::int64_t>> out = hotbar;
   for (auto& slot : out) {
     if (slot && isCurrencyClassId(*slot)) slot.reset();

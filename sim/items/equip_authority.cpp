@@ -26,13 +26,21 @@ std::int64_t bagIndexFor(const HeadlessActor& a, std::int64_t index, const std::
   return -1;
 }
 
-bool twoHanded(std::int64_t itemClassId) { return ItemBalanceData::twoHanded(itemClassId); }
+bool twoHanded(std::int64_t itemClassId) {
+  return ItemBalanceData::twoHanded(itemClassId);
+}
 
-bool isHand(std::int64_t slot) { return slot == kSlotMainHand || slot == kSlotSecondHand; }
+bool isHand(std::int64_t slot) {
+  return slot == kSlotMainHand || slot == kSlotSecondHand;
+}
 
-std::int64_t otherHand(std::int64_t slot) { return slot == kSlotMainHand ? kSlotSecondHand : kSlotMainHand; }
+std::int64_t otherHand(std::int64_t slot) {
+  return slot == kSlotMainHand ? kSlotSecondHand : kSlotMainHand;
+}
 
-std::vector<SimEvent> changed(const HeadlessActor& a) { return {SimEvent(equipmentChangedEventFor(a.id, a))}; }
+std::vector<SimEvent> changed(const HeadlessActor& a) {
+  return {SimEvent(equipmentChangedEventFor(a.id, a))};
+}
 
 }  // namespace
 
@@ -99,7 +107,8 @@ std::vector<SimEvent> EquipAuthority::applyEquipItem(HeadlessDungeonState& world
   const HeadlessInventoryEntry entry = a->inventory[static_cast<std::size_t>(index)];
   // A quick equip turns the rotation only once the item is known to fit.
   QuickEquipRotation rotationBefore = a->quickEquipRotation;
-  const std::int64_t slot = intent.slotIndex == kQuickEquipSlot ? quickEquipSlot(*a, entry.itemClassId) : intent.slotIndex;
+  const std::int64_t slot =
+      intent.slotIndex == kQuickEquipSlot ? quickEquipSlot(*a, entry.itemClassId) : intent.slotIndex;
   if (!GearSlots::isSlot(slot) || !canWear(*a, slot, entry)) {
     a->quickEquipRotation = rotationBefore;
     return {};
@@ -128,7 +137,8 @@ std::vector<SimEvent> EquipAuthority::applyEquipItem(HeadlessDungeonState& world
   auto& bag = a->inventory;
   bag.erase(bag.begin() + static_cast<std::ptrdiff_t>(index));
   // The item taken off takes the bag position the new one left.
-  auto insertAt = bag.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(index, static_cast<std::int64_t>(bag.size())));
+  auto insertAt =
+      bag.begin() + static_cast<std::ptrdiff_t>(std::min<std::int64_t>(index, static_cast<std::int64_t>(bag.size())));
   for (const std::int64_t s : freed) {
     insertAt = bag.insert(insertAt, a->equipment.at(s)) + 1;
     a->equipment.erase(s);

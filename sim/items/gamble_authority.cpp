@@ -23,15 +23,21 @@ void setOrClear(StoryFlags& flags, const char* name, std::int64_t value) {
   }
 }
 
-std::int64_t utcDay(const HeadlessDungeonState& world) { return floorDiv(world.clock().nowMillis(), 86'400'000); }
+std::int64_t utcDay(const HeadlessDungeonState& world) {
+  return floorDiv(world.clock().nowMillis(), 86'400'000);
+}
 
 // Weights of the tiers for a roll without pity, out of 100.
 constexpr std::int64_t kWeights[] = {55, 25, 10, 7, 3};
 
 }  // namespace
 
-std::int64_t GambleState::pityMaterials(const StoryFlags& flags) { return intFlag(flags, kPityMaterialsFlag); }
-std::int64_t GambleState::pityUnique(const StoryFlags& flags) { return intFlag(flags, kPityUniqueFlag); }
+std::int64_t GambleState::pityMaterials(const StoryFlags& flags) {
+  return intFlag(flags, kPityMaterialsFlag);
+}
+std::int64_t GambleState::pityUnique(const StoryFlags& flags) {
+  return intFlag(flags, kPityUniqueFlag);
+}
 
 std::int64_t GambleState::rollsOn(const StoryFlags& flags, std::int64_t day) {
   return intFlag(flags, kDayFlag) == day ? intFlag(flags, kRollsFlag) : 0;
@@ -148,7 +154,8 @@ std::vector<SimEvent> GambleAuthority::roll(HeadlessDungeonState& world, const s
 
 std::string GambleAuthority::rejectMessage(const std::string& reason, const GambleSpec& spec) {
   if (reason == "level_required") return "You need level " + std::to_string(spec.minimumLevel) + " to gamble here.";
-  if (reason == "not_enough_gold") return "You need " + BackpackUpgrade::formatGold(spec.goldPerRoll) + " gold for a roll.";
+  if (reason == "not_enough_gold")
+    return "You need " + BackpackUpgrade::formatGold(spec.goldPerRoll) + " gold for a roll.";
   if (reason == "inventory_full") return "Your bag has no room for the prize.";
   if (reason == "daily_cap") return "You have made all ten rolls today. Come back tomorrow.";
   return "The table is closed.";

@@ -15,7 +15,9 @@ constexpr std::int64_t kSheetFirstId = 8700;
 constexpr std::int64_t kSheetLastId = 9179;
 constexpr std::int64_t kSheetColumns = 24;
 
-bool onSheet(std::int64_t id) { return id >= kSheetFirstId && id <= kSheetLastId; }
+bool onSheet(std::int64_t id) {
+  return id >= kSheetFirstId && id <= kSheetLastId;
+}
 
 std::optional<HunterClass> classOf(const std::optional<std::string>& id) {
   if (!id) return HunterClass::none;
@@ -142,8 +144,8 @@ std::optional<std::string> CrystalSlotRules::rejectionFor(std::int64_t shardClas
                                                           std::int64_t targetClassId) {
   if (!isRegularCrystalShard(shardClassId)) return "not_a_crystal";
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(targetClassId);
-  const bool gear = e != nullptr && (e->kind == ItemKind::weapon || isBodyKind(e->kind) ||
-                                     e->kind == ItemKind::ring || e->kind == ItemKind::necklace);
+  const bool gear = e != nullptr && (e->kind == ItemKind::weapon || isBodyKind(e->kind) || e->kind == ItemKind::ring ||
+                                     e->kind == ItemKind::necklace);
   if (!gear) return "not_socketable";
   if (e->unique) {
     if (std::find(shards.begin(), shards.end(), kEmptySocket) == shards.end()) return "no_open_socket";

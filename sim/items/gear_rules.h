@@ -38,7 +38,8 @@ struct GearSlots {
   [[nodiscard]] static constexpr bool isSlot(std::int64_t slot) noexcept { return slot >= 0 && slot < kGearSlotCount; }
   [[nodiscard]] static bool acceptsKind(std::int64_t slot, ItemKind kind) noexcept;
   // Old saves numbered the slots differently (schema version below 1).
-  [[nodiscard]] static std::optional<std::int64_t> resolveSavedSlot(std::int64_t key, std::int64_t schemaVersion) noexcept;
+  [[nodiscard]] static std::optional<std::int64_t> resolveSavedSlot(std::int64_t key,
+                                                                    std::int64_t schemaVersion) noexcept;
 };
 
 struct ArmorEligibility {

@@ -7,10 +7,24 @@
 namespace quill::sim {
 
 GroundLootSpawnedEvent GroundLootSnapshot::toSpawnedEvent() const {
-  return GroundLootSpawnedEvent{lootKey,       floorId,      tileX,           tileY,       itemClassId,
-                                gold,          currencyAmount, count,         isCurrency,  attackElement,
-                                enhanceLevel,  materialTier, boundPlayerName, itemInstanceId, wearRemainingSeconds,
-                                appliedShardClassIds, reservedFor, craft};
+  return GroundLootSpawnedEvent{lootKey,
+                                floorId,
+                                tileX,
+                                tileY,
+                                itemClassId,
+                                gold,
+                                currencyAmount,
+                                count,
+                                isCurrency,
+                                attackElement,
+                                enhanceLevel,
+                                materialTier,
+                                boundPlayerName,
+                                itemInstanceId,
+                                wearRemainingSeconds,
+                                appliedShardClassIds,
+                                reservedFor,
+                                craft};
 }
 
 GroundLootSnapshot GroundLootSnapshot::fromSpawnedEvent(const GroundLootSpawnedEvent& e) {
@@ -150,8 +164,8 @@ std::optional<TileXY> firstFreeGroundLootTileExpanding(const LootTileTest& free,
 }
 
 std::optional<TileXY> firstFreeGroundLootTile(const LootTileTest& free, std::int64_t x, std::int64_t y) {
-  static constexpr std::int64_t kOffsets[][2] = {{0, 0}, {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {1, -1},
-                                                 {-1, 1}, {-1, -1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}};
+  static constexpr std::int64_t kOffsets[][2] = {{0, 0},  {1, 0},   {-1, 0}, {0, 1},  {0, -1}, {1, 1}, {1, -1},
+                                                 {-1, 1}, {-1, -1}, {2, 0},  {-2, 0}, {0, 2},  {0, -2}};
   for (const auto& o : kOffsets) {
     if (free(x + o[0], y + o[1])) return TileXY{x + o[0], y + o[1]};
   }

@@ -60,9 +60,9 @@ void applyBagItemGrant(std::vector<HeadlessInventoryEntry>& bag, std::int64_t co
 
 // Each line with a class and count of at least 1 gets the id that granting it
 // to a working copy of the bag gives; the copy takes each line in turn.
-[[nodiscard]] std::vector<ShopPurchaseLine> assignInstanceIdsToGrantLines(const std::vector<HeadlessInventoryEntry>& bag,
-                                                                          StackableTest stackable,
-                                                                          const std::vector<ShopPurchaseLine>& lines);
+[[nodiscard]] std::vector<ShopPurchaseLine> assignInstanceIdsToGrantLines(
+    const std::vector<HeadlessInventoryEntry>& bag, StackableTest stackable,
+    const std::vector<ShopPurchaseLine>& lines);
 // A line of a non-stackable class with a count above 1 becomes that many lines of one.
 [[nodiscard]] std::vector<ShopPurchaseLine> expandNonStackableGrantLines(const std::vector<ShopPurchaseLine>& lines,
                                                                          StackableTest stackable);

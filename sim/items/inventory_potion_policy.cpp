@@ -37,8 +37,7 @@ std::optional<PotionCarryKind> InventoryPotionPolicy::carryKindFor(std::int64_t 
   return std::nullopt;
 }
 
-std::int64_t InventoryPotionPolicy::carriedCount(const std::vector<HeadlessInventoryEntry>& bag,
-                                                 PotionCarryKind kind) {
+std::int64_t InventoryPotionPolicy::carriedCount(const std::vector<HeadlessInventoryEntry>& bag, PotionCarryKind kind) {
   std::int64_t total = 0;
   for (const HeadlessInventoryEntry& e : bag) {
     if (e.count > 0 && carryKindFor(e.itemClassId) == kind) total = saturatingAdd(total, e.count);

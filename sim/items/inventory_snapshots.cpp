@@ -3,16 +3,16 @@
 namespace quill::sim {
 
 InventoryEntrySnapshot inventoryEntryToSnapshot(const HeadlessInventoryEntry& e) {
-  return InventoryEntrySnapshot{e.itemInstanceId,       e.itemClassId,   e.count,
-                                e.enhanceLevel,         e.materialTier,  e.wearRemainingSeconds,
-                                e.attackElement,        e.appliedShardClassIds, e.boundPlayerName,
+  return InventoryEntrySnapshot{e.itemInstanceId, e.itemClassId,          e.count,
+                                e.enhanceLevel,   e.materialTier,         e.wearRemainingSeconds,
+                                e.attackElement,  e.appliedShardClassIds, e.boundPlayerName,
                                 e.craft};
 }
 
 HeadlessInventoryEntry inventoryEntryFromSnapshot(const InventoryEntrySnapshot& s) {
-  return HeadlessInventoryEntry{s.itemInstanceId,       s.itemClassId,   s.count,
-                                s.enhanceLevel,         s.materialTier,  s.wearRemainingSeconds,
-                                s.attackElement,        s.appliedShardClassIds, s.boundPlayerName,
+  return HeadlessInventoryEntry{s.itemInstanceId, s.itemClassId,          s.count,
+                                s.enhanceLevel,   s.materialTier,         s.wearRemainingSeconds,
+                                s.attackElement,  s.appliedShardClassIds, s.boundPlayerName,
                                 s.craft};
 }
 

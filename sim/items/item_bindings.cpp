@@ -12,14 +12,18 @@ std::string bindingAccountKey(const HeadlessActor& actor) {
   return actor.name;
 }
 
-bool isBoundEntry(const HeadlessInventoryEntry& entry) { return UniqueItemRules::isBoundClass(entry.itemClassId); }
+bool isBoundEntry(const HeadlessInventoryEntry& entry) {
+  return UniqueItemRules::isBoundClass(entry.itemClassId);
+}
 
 std::optional<std::string> bindingOf(const HeadlessInventoryEntry& entry) {
   if (!isBoundEntry(entry) || !entry.boundPlayerName || entry.boundPlayerName->empty()) return std::nullopt;
   return entry.boundPlayerName;
 }
 
-bool canDropEntry(const HeadlessInventoryEntry& entry) { return !isBoundEntry(entry); }
+bool canDropEntry(const HeadlessInventoryEntry& entry) {
+  return !isBoundEntry(entry);
+}
 
 bool actorOwnsBinding(const HeadlessActor& actor, const HeadlessInventoryEntry& entry) {
   const auto binding = bindingOf(entry);

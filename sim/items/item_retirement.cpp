@@ -34,6 +34,8 @@ std::optional<std::vector<std::int64_t>> withoutRetired(const nlohmann::ordered_
   return out;
 }
 
-void setCatalogRetiredItemLookup(RetiredItemLookup lookup) { g_catalogLookup.store(lookup, std::memory_order_release); }
+void setCatalogRetiredItemLookup(RetiredItemLookup lookup) {
+  g_catalogLookup.store(lookup, std::memory_order_release);
+}
 
 }  // namespace quill::sim

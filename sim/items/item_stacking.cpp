@@ -18,7 +18,9 @@ bool isStackableItem(std::int64_t id) {
          e->kind == ItemKind::rune;
 }
 
-bool headlessStackableItem(std::int64_t id) { return !isUniqueItemClass(id) && isStackableItem(id); }
+bool headlessStackableItem(std::int64_t id) {
+  return !isUniqueItemClass(id) && isStackableItem(id);
+}
 
 bool isUniqueItemClass(std::int64_t id) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);

@@ -18,7 +18,8 @@ std::int64_t rollGoldAmount(std::int64_t experience, std::int64_t maxHp, Random&
   const std::int64_t third = saturatingInt(std::ceil(static_cast<double>(strength) / 3.0));
   const std::int64_t d = std::clamp<std::int64_t>(third, 1, std::max<std::int64_t>(strength, 1));
   strength = saturatingAdd(strength, random.nextInt(2 * d + 1) - d);
-  return std::max<std::int64_t>(1, saturatingInt(std::round(static_cast<double>(std::max<std::int64_t>(strength, 1)) / 24.0)));
+  return std::max<std::int64_t>(
+      1, saturatingInt(std::round(static_cast<double>(std::max<std::int64_t>(strength, 1)) / 24.0)));
 }
 
 double goldGroupMultiplier(std::optional<std::int64_t> group) noexcept {
@@ -50,8 +51,8 @@ std::vector<CurrencyDrop> rollGoldPileAmounts(std::int64_t dropMultiplier, std::
                                               std::optional<std::int64_t> group, Random& random,
                                               std::int64_t dropRateBonusPercent) {
   if (random.nextDouble() >= 1.0 / 3.0) return {};
-  const double grouped = std::round(static_cast<double>(rollGoldAmount(experience, maxHp, random)) *
-                                    goldGroupMultiplier(group));
+  const double grouped =
+      std::round(static_cast<double>(rollGoldAmount(experience, maxHp, random)) * goldGroupMultiplier(group));
   const std::int64_t scaled = saturatingMul(std::max<std::int64_t>(dropMultiplier, 1), saturatingInt(grouped));
   return decomposeGoldValue(WorldRateRules::applyPercent(scaled, dropRateBonusPercent));
 }
@@ -80,7 +81,8 @@ std::vector<LootDrop> rollMonsterItemDrops(const std::vector<LootTableRow>& rows
     if (!(row.chance > 0)) continue;
     if (random.nextDouble() >= scaledDropChance(row.chance, dropMultiplier, dropRateBonusPercent)) continue;
     std::int64_t count = row.minCount;
-    if (row.minCount < row.maxCount) count = saturatingAdd(row.minCount, random.nextInt(row.maxCount - row.minCount + 1));
+    if (row.minCount < row.maxCount)
+      count = saturatingAdd(row.minCount, random.nextInt(row.maxCount - row.minCount + 1));
     if (count < 1) continue;
     std::int64_t itemId = row.itemId;
     if (row.itemGroup > 0 || row.uniqueGroup > 0) {

@@ -53,7 +53,8 @@ using GroupPool = std::vector<std::int64_t> (*)(std::int64_t group, bool unique)
 [[nodiscard]] double scaledDropChance(double chance, std::int64_t dropMultiplier, std::int64_t dropRateBonusPercent);
 
 [[nodiscard]] std::vector<LootDrop> rollMonsterItemDrops(const std::vector<LootTableRow>& rows, Random& random,
-                                                         std::int64_t dropMultiplier, GroupPool pool = &itemIdsInGroupPool,
+                                                         std::int64_t dropMultiplier,
+                                                         GroupPool pool = &itemIdsInGroupPool,
                                                          std::int64_t dropRateBonusPercent = 0);
 
 struct PartitionedLootDrops {

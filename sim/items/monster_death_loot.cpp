@@ -58,8 +58,8 @@ MonsterDrops _rollMonsterDrops(HeadlessDungeonState& world, const HeadlessMonste
   drops.currency = rollGoldPileAmounts(multiplier, experience, maxHp, entry != nullptr ? entry->group : std::nullopt,
                                        world.lootRandom(), bonus);
   static const std::vector<LootTableRow> kNoRows;
-  const std::vector<LootDrop> items = rollMonsterItemDrops(entry != nullptr ? entry->loot : kNoRows,
-                                                           world.lootRandom(), multiplier, &itemIdsInGroupPool, bonus);
+  const std::vector<LootDrop> items = rollMonsterItemDrops(entry != nullptr ? entry->loot : kNoRows, world.lootRandom(),
+                                                           multiplier, &itemIdsInGroupPool, bonus);
   PartitionedLootDrops parted = partitionCurrencyLootDrops(items);
   drops.items = std::move(parted.items);
   drops.currency.insert(drops.currency.end(), parted.currency.begin(), parted.currency.end());

@@ -12,7 +12,9 @@
 
 namespace quill::sim {
 
-bool HeadlessDungeonState::isStackableItem(std::int64_t itemClassId) { return headlessStackableItem(itemClassId); }
+bool HeadlessDungeonState::isStackableItem(std::int64_t itemClassId) {
+  return headlessStackableItem(itemClassId);
+}
 
 std::int64_t HeadlessDungeonState::bagCapacity(const HeadlessActor& actor) const {
   return BackpackUpgrade::sizeFor(actor.storyFlags);
@@ -42,7 +44,8 @@ bool HeadlessDungeonState::_potionGrantFits(const HeadlessActor& actor, const Gr
   if (!kind) return true;
   std::int64_t units = saturatingAdd(InventoryPotionPolicy::carriedCount(actor.inventory, *kind), record.count);
   for (const GroundLootSnapshot& p : pending) {
-    if (!p.currency() && InventoryPotionPolicy::carryKindFor(p.itemClassId) == kind) units = saturatingAdd(units, p.count);
+    if (!p.currency() && InventoryPotionPolicy::carryKindFor(p.itemClassId) == kind)
+      units = saturatingAdd(units, p.count);
   }
   return units <= InventoryPotionPolicy::kCarryCap;
 }

@@ -5,8 +5,8 @@
 
 #include "sim/core/numbers.h"
 #include "sim/items/inventory_snapshots.h"
-#include "sim/items/item_instance_ids.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/item_instance_ids.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -203,7 +203,8 @@ std::vector<SimEvent> HeadlessDungeonState::spawnGroundCurrencyPile(CurrencyMeta
   // Coins join a pile of their metal on the tile itself; only otherwise does
   // the free-tile search move them beside it.
   bool mergesHere = false;
-  for (const GroundLootSnapshot* existing : groundLoot.at(floorId, x, y)) mergesHere = mergesHere || sameMetal(*existing, s);
+  for (const GroundLootSnapshot* existing : groundLoot.at(floorId, x, y))
+    mergesHere = mergesHere || sameMetal(*existing, s);
   const TileXY tile = mergesHere ? TileXY{x, y} : _lootTile(floorId, x, y);
   s.lootKey = nextLootKey();
   s.tileX = tile.x;

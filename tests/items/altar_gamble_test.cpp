@@ -35,8 +35,8 @@ struct AltarWorld {
     t.world->collision.registerFloor(1, map, {});
     t.world->authority.registerFloor(1, map, {});
     t.addFloor(2, kOpenRoom);
-    t.world->offerAltairsByFloor.insert_or_assign(
-        1, parseOfferAltairs(nlohmann::ordered_json::parse(R"({"offerAltairs": [
+    t.world->offerAltairsByFloor.insert_or_assign(1,
+                                                  parseOfferAltairs(nlohmann::ordered_json::parse(R"({"offerAltairs": [
           {"x": 4, "y": 4, "itemIds": [800, 800], "keyItemIds": [600], "toX": 6, "toY": 7, "toFloor": 2},
           {"x": 2, "y": 2, "itemIds": [800], "toX": 6, "toY": 7, "toFloor": 2},
           {"x": 3, "y": 3, "itemIds": [800]}
@@ -85,11 +85,24 @@ TEST_F(AltarTest, OfferRefusalsComeInTheirOrder) {
       {"inCombat", [](OfferAltairFacts& f) { f.inFight = true; }},
       {"wrongItem", [](OfferAltairFacts& f) { f.selectedIndices = {0}; }},
       {"missingKey", [](OfferAltairFacts& f) { f.inventory[1].itemClassId = kTrinket; }},
-      {"badIndex", [](OfferAltairFacts& f) { f.selectedIndices = {0, 9}; }},
-      {"wrongItem", [](OfferAltairFacts& f) { f.selectedIndices = {0, 1}; }},
-      {"wrongItem", [](OfferAltairFacts& f) { f.selectedIndices = {2, 2}; }},
-      {"ok", [](OfferAltairFacts& f) { f.selectedIndices = {0, 0}; }},
-      {"dead", [](OfferAltairFacts& f) {
+      {"badIndex",
+       [](OfferAltairFacts& f) {
+         f.selectedIndices = {0, 9};
+       }},
+      {"wrongItem",
+       [](OfferAltairFacts& f) {
+         f.selectedIndices = {0, 1};
+       }},
+      {"wrongItem",
+       [](OfferAltairFacts& f) {
+         f.selectedIndices = {2, 2};
+       }},
+      {"ok",
+       [](OfferAltairFacts& f) {
+         f.selectedIndices = {0, 0};
+       }},
+      {"dead",
+       [](OfferAltairFacts& f) {
          f.actorHp = 0;
          f.inFight = true;
        }},
@@ -104,7 +117,8 @@ TEST_F(AltarTest, OfferRefusalsComeInTheirOrder) {
   EXPECT_EQ(d.inventoryAfter[0].count, 1);
   EXPECT_EQ(d.inventoryAfter[1].itemClassId, kRing);
   EXPECT_STREQ(offerAltairCodeName(OfferAltairAuthority::consumeConfiguredItem(ok, 4, 4, {}, {}).code), "wrongItem");
-  EXPECT_STREQ(offerAltairCodeName(OfferAltairAuthority::consumeConfiguredItem(ok, 4, 4, std::vector<std::int64_t>(26, 800), {}).code),
+  EXPECT_STREQ(offerAltairCodeName(
+                   OfferAltairAuthority::consumeConfiguredItem(ok, 4, 4, std::vector<std::int64_t>(26, 800), {}).code),
                "wrongItem");
   OfferAltairFacts closed = ok;
   closed.destinationOpen = false;

@@ -53,8 +53,10 @@ TEST(ItemInstanceIdsTest, AllocatorKeepsFirstValidIdsAndReplacesRepeatsAndJunk) 
 
 TEST_F(ItemCatalogTest, StackingFollowsKindStackSizeAndUniqueness) {
   const std::pair<std::int64_t, bool> cases[] = {
-      {kHealthDraught, true}, {kArrows, true}, {kOre, true},    {9600, true},          {9617, true},
-      {kTrinket, false},      {kSword, false}, {kRing, false},  {kUniqueNecklace, false}, {12345, false},
+      {kHealthDraught, true}, {kArrows, true}, {kOre, true},
+      {9600, true},           {9617, true},    {kTrinket, false},
+      {kSword, false},        {kRing, false},  {kUniqueNecklace, false},
+      {12345, false},
   };
   for (const auto& [id, stacks] : cases) EXPECT_EQ(headlessStackableItem(id), stacks) << id;
   EXPECT_FALSE(isStackableMaterial(9600));
@@ -73,8 +75,8 @@ TEST_F(ItemCatalogTest, PotionCarryKindsAndTheCapOfAHundred) {
   EXPECT_TRUE(InventoryPotionPolicy::canAddToInventory(0, bag, kHealthDraught));
   EXPECT_FALSE(InventoryPotionPolicy::canGrantQuantities({}, {{kManaDraught, 60}, {kManaDraught, 41}}));
   EXPECT_TRUE(InventoryPotionPolicy::canGrantQuantities(bag, {}));
-  const auto trimmed = InventoryPotionPolicy::trimInventoryToCaps({entry(kHealthDraught, 80), entry(kSword),
-                                                                   entry(kHealthDraught, 30), entry(kHealthDraught, 5)});
+  const auto trimmed = InventoryPotionPolicy::trimInventoryToCaps(
+      {entry(kHealthDraught, 80), entry(kSword), entry(kHealthDraught, 30), entry(kHealthDraught, 5)});
   ASSERT_EQ(trimmed.size(), 3u);
   EXPECT_EQ(trimmed[2].count, 20);
 }
@@ -147,7 +149,8 @@ TEST_F(ItemCatalogTest, PlannedInstanceIdIsTheIdTheGrantGives) {
     const std::string planned = planBagGrantInstanceId(bag, &headlessStackableItem, c.classId, c.preferred);
     applyBagItemGrant(bag, 1, &headlessStackableItem, c.classId, {.itemInstanceId = planned});
     bool found = false;
-    for (const HeadlessInventoryEntry& e : bag) found = found || (e.itemClassId == c.classId && e.itemInstanceId == planned);
+    for (const HeadlessInventoryEntry& e : bag)
+      found = found || (e.itemClassId == c.classId && e.itemInstanceId == planned);
     EXPECT_TRUE(found) << c.name;
     EXPECT_TRUE(ItemInstanceIds::isValid(planned)) << c.name;
     if (std::string(c.name) == "preferred already used in the bag") {

@@ -32,7 +32,7 @@ class ConservationTest : public ItemCatalogTest {
 };
 
 struct Ledger {
-  std::int64_t gold = 0;    // purses and coin piles together
+  std::int64_t gold = 0;  // purses and coin piles together
   std::int64_t purses = 0;
   std::map<std::int64_t, std::int64_t> units;  // class -> units, coins excluded
 };

@@ -79,8 +79,11 @@ TEST_F(FacadeItemsTest, EquipRefusalsGiveNothingAndSuccessOneChange) {
   FacadeWorld f;
   HeadlessActor& a = f.add("a", 5, 5);
   const std::string plate = ItemInstanceIds::generate();
-  a.inventory = {entry(kSword, 1, ItemInstanceIds::generate()), entry(kPlate, 1, plate), entry(kOre, 3),
-                 entry(kRing, 1, ItemInstanceIds::generate()), entry(kRing, 1, ItemInstanceIds::generate()),
+  a.inventory = {entry(kSword, 1, ItemInstanceIds::generate()),
+                 entry(kPlate, 1, plate),
+                 entry(kOre, 3),
+                 entry(kRing, 1, ItemInstanceIds::generate()),
+                 entry(kRing, 1, ItemInstanceIds::generate()),
                  entry(kRing, 1, ItemInstanceIds::generate())};
   struct Case {
     const char* name;

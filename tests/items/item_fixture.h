@@ -128,8 +128,8 @@ struct FacadeWorld {
     harness.world().authority.registerFloor(1, map, {});
   }
   HeadlessActor& add(const std::string& id, std::int64_t tx, std::int64_t ty) {
-    return harness.world().addActor(HeadlessActor(id, 1, tx * 16.0, ty * 16.0,
-                                                  HeadlessActorArgs{.accountId = "acct-" + id, .name = id}));
+    return harness.world().addActor(
+        HeadlessActor(id, 1, tx * 16.0, ty * 16.0, HeadlessActorArgs{.accountId = "acct-" + id, .name = id}));
   }
 };
 

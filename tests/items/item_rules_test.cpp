@@ -154,8 +154,7 @@ TEST_F(ItemRulesTest, InstanceLootMovesToTheCityWithItsKeys) {
     s.itemInstanceId = ItemInstanceIds::generate();
     world.placeLoot(s);
   }
-  const auto events =
-      GroundLootRelocationAuthority::relocateEphemeralInstanceLootToCity(world, 1, 8, 8, {-1234, -55});
+  const auto events = GroundLootRelocationAuthority::relocateEphemeralInstanceLootToCity(world, 1, 8, 8, {-1234, -55});
   const auto moved = eventsOf<GroundLootRelocatedEvent>(events);
   ASSERT_EQ(moved.size(), 2u) << "floor -55 is no temporary instance floor";
   EXPECT_EQ(moved[0].lootKey, "L1");
@@ -197,8 +196,8 @@ TEST_F(ItemRulesTest, ApplierOffersAmmunitionToTheSlotFirstAndReplacesGearFromSn
   EXPECT_EQ(a.inventory[0].count, 15);
   EquipmentChangedEvent changed;
   changed.actorId = "a";
-  changed.inventory = {InventoryEntrySnapshot{ItemInstanceIds::generate(), kSword, 1, 2, 0, std::nullopt, std::nullopt,
-                                              {}, std::nullopt, std::nullopt}};
+  changed.inventory = {InventoryEntrySnapshot{
+      ItemInstanceIds::generate(), kSword, 1, 2, 0, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt}};
   changed.equipment.insert_or_assign(8, InventoryEntrySnapshot{});
   applier.apply(SimEvent(changed));
   ASSERT_EQ(a.inventory.size(), 1u);

@@ -89,8 +89,8 @@ TEST(LootRollsTest, GoldAmountGroupMultiplierAndCoinSplit) {
 }
 
 TEST_F(MonsterLootTest, ItemDropsScaleWithTheDropRateAndAddTheJewels) {
-  const std::vector<LootTableRow> rows = {{400, 0, 0, 0.2, 1, 1}, {0, 3, 0, 1.0, 1, 1}, {0, 0, 2, 1.0, 1, 1},
-                                          {0, 0, 0, 1.0, 1, 1},   {400, 0, 0, 0.0, 1, 1}};
+  const std::vector<LootTableRow> rows = {
+      {400, 0, 0, 0.2, 1, 1}, {0, 3, 0, 1.0, 1, 1}, {0, 0, 2, 1.0, 1, 1}, {0, 0, 0, 1.0, 1, 1}, {400, 0, 0, 0.0, 1, 1}};
   ScriptedRandom r;
   // Row 1: 0.39 < 0.2 x 2 = 0.4 drops; rows 2 and 3 drop from their pools; row 4 has no item; jewels miss then hit.
   r.doubles = {0.39, 0.0, 0.0, 0.0, 0.5, 0.01};
@@ -249,7 +249,8 @@ TEST_F(MonsterLootTest, ChestOpeningRefusalsGrantsAndExpiry) {
     world.elapsedSeconds += 0.05;
     for (const SimEvent& e : BossChestAuthority::tick(world)) {
       if (e.is<BossChestExpiringEvent>()) seen.push_back("expiring");
-      if (const auto* o = e.as<BossChestOpenedEvent>()) seen.push_back(std::string("opened:") + o->actorId + (o->expired ? ":expired" : ""));
+      if (const auto* o = e.as<BossChestOpenedEvent>())
+        seen.push_back(std::string("opened:") + o->actorId + (o->expired ? ":expired" : ""));
       if (e.is<BossChestRemovedEvent>()) seen.push_back("removed");
       applier.apply(e);
     }
@@ -296,6 +297,53 @@ TEST_F(MonsterLootTest, AKillInTheWorldDropsLootAPlayerPicksUpThroughTheFacade) 
   EXPECT_EQ(a.gold, goldBefore + coinsOnGround);
   bool sword = false;
   for (const auto& e : a.inventory) sword = sword || e.itemClassId == kSword;
+  EXPECT_TRUE(sword);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+// The whole path through the facade: a player strikes a monster until the
+// combat rules kill it, its loot falls around the corpse, and the player
+// walks over and picks it up.
+TEST_F(MonsterLootTest, APlayerKillsAMonsterAndPicksUpItsLoot) {
+  FacadeWorld f;
+  HeadlessActor& p = f.add("p", 6, 5);
+  HeadlessMonsterSnapshot& rat = spawn(f.harness.world(), kRat, 7, 5, 40);
+  rat.experienceReward = 20;
+  const std::int64_t ratId = rat.entityId;
+  std::vector<GroundLootSpawnedEvent> dropped;
+  bool killed = false;
+  for (int step = 0; step < 2000 && !killed; ++step) {
+    AttackEntityIntent hit;
+    hit.actorId = "p";
+    hit.entityId = ratId;
+    const auto events = f.harness.submit(hit);
+    for (const SimEvent& e : events) {
+      killed = killed || e.is<EntityKilledEvent>();
+      if (const auto* s = e.as<GroundLootSpawnedEvent>()) dropped.push_back(*s);
+    }
+    for (const SimEvent& e : f.harness.tick()) {
+      if (const auto* s = e.as<GroundLootSpawnedEvent>()) dropped.push_back(*s);
+    }
+  }
+  ASSERT_TRUE(killed);
+  ASSERT_FALSE(dropped.empty());
+  const std::int64_t gold = p.gold;
+  std::int64_t coins = 0;
+  f.harness.world().groundLoot.forEach([&](const GroundLootSnapshot& s) { coins += s.gold; });
+  for (int i = 0; i < 20 && !f.harness.world().groundLoot.empty(); ++i) {
+    const GroundLootSnapshot* next = f.harness.world().groundLoot.onFloor(1).front();
+    f.harness.world().upsertActorPose("p", 1, next->tileX * 16.0, next->tileY * 16.0);
+    (void)f.harness.submit(PickupLootIntent{"p", next->tileX, next->tileY, next->lootKey});
+  }
+  EXPECT_TRUE(f.harness.world().groundLoot.empty());
+  EXPECT_EQ(p.gold, gold + coins);
+  bool sword = false;
+  for (const auto& e : p.inventory) sword = sword || e.itemClassId == kSword;
   EXPECT_TRUE(sword);
 }
 

@@ -72,7 +72,8 @@ TEST_F(RecordsCatalogTest, ExtraShardsMoveToTheBagOrStash) {
   EXPECT_EQ(CrystalSlotMigration::migratePiece({9599, 9600}, kUniqueNecklace, toBag, toStash, &sink), std::nullopt)
       << "a unique keeps its marker, and the shard with no room elsewhere stays after it: nothing changes";
   EXPECT_EQ(CrystalSlotMigration::migratePiece({9599, 9600}, kSword, toBag, toStash, &sink),
-            (std::vector<std::int64_t>{9600})) << "a marker on an item that is no unique goes";
+            (std::vector<std::int64_t>{9600}))
+      << "a marker on an item that is no unique goes";
   const HeadlessInventoryEntry row = CrystalSlotMigration::crystalRow(9604);
   EXPECT_TRUE(ItemInstanceIds::hasValid(row.itemInstanceId));
   EXPECT_EQ(row.count, 1);

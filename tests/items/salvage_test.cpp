@@ -53,7 +53,8 @@ TEST(SalvageRulesTest, JewelDrawsFollowTheUnitsAndTheStrictRemainder) {
 }
 
 TEST(SalvageRulesTest, EnhanceRefundsAndPotions) {
-  const std::pair<std::int64_t, std::int64_t> levels[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {6, 3}, {7, 3}, {20, 3}};
+  const std::pair<std::int64_t, std::int64_t> levels[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1},
+                                                          {4, 2}, {6, 3}, {7, 3}, {20, 3}};
   for (const auto& [level, jewels] : levels) {
     Draws d;
     const auto grants = salvageGemRefunds(level, 0, d.random(), false);
@@ -80,8 +81,12 @@ TEST(SalvageRulesTest, ShardsAndOfferAltarItems) {
 }
 
 TEST(ShardCatalogTest, SocketPricesAndCaps) {
-  const std::int64_t expected[][3] = {{11, 11, 11},         {20, 25, 30},           {110, 235, 410},
-                                      {10010, 50635, 160010}, {100010, 450000, 1200000}, {250000, 750000, 2000000}};
+  const std::int64_t expected[][3] = {{11, 11, 11},
+                                      {20, 25, 30},
+                                      {110, 235, 410},
+                                      {10010, 50635, 160010},
+                                      {100010, 450000, 1200000},
+                                      {250000, 750000, 2000000}};
   const std::int64_t groups[] = {0, 1, 2, 4, 5, 6};
   for (std::size_t i = 0; i < 6; ++i) {
     for (std::int64_t t = 0; t < 3; ++t) {
@@ -108,7 +113,8 @@ TEST_F(InvestmentTest, EnhancementSocketsAndShardsAreHalfRefunded) {
   const ItemInvestment more = SalvageInvestment::of({}, std::nullopt, std::nullopt, 25, kSword);
   EXPECT_EQ(twenty.materials, more.materials);
   // The pendant is unique, group 2: three sockets cost 2 + 4 + 6 soul shards.
-  const ItemInvestment pendant = SalvageInvestment::of({9599, 9599, 9599}, std::nullopt, std::nullopt, 0, kUniqueNecklace);
+  const ItemInvestment pendant =
+      SalvageInvestment::of({9599, 9599, 9599}, std::nullopt, std::nullopt, 0, kUniqueNecklace);
   EXPECT_EQ(pendant.materials, (std::vector<std::pair<std::int64_t, std::int64_t>>{{kSoulShard, 12}}));
   EXPECT_EQ(pendant.refund().grants(), (std::vector<SalvageGrant>{{kSoulShard, 6}}));
   const ItemInvestment shard = SalvageInvestment::of({9601}, std::nullopt, std::nullopt, 0, kSword);

@@ -216,7 +216,8 @@ TEST(HostGrantBoundsTest, CountsBelowOneOrBeyondTheBoundAreRefused) {
                            R"({"itemId":400,"count":-1})", R"({"itemId":400,"count":1000001})"}) {
     EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("local", nlohmann::ordered_json::parse(text))) << text;
   }
-  EXPECT_TRUE(LootGrantedEvent::tryFromHostGrant("local", nlohmann::ordered_json::parse(R"({"itemId":400,"count":3})")));
+  EXPECT_TRUE(
+      LootGrantedEvent::tryFromHostGrant("local", nlohmann::ordered_json::parse(R"({"itemId":400,"count":3})")));
 }
 
 }  // namespace
