@@ -5,6 +5,7 @@
 // on, and every floor can be reached from the start floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dungeon/dungeon_class.h"
+#include "dungeon/dungeon_generator.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/content_json.h"
@@ -32,6 +34,8 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/residence.h"
+#include "sim/map/ship_travel.h"
 #include "sim/map/stair_tiles.h"
 #include "sim/map/tile_collision.h"
 
@@ -258,8 +262,14 @@ TEST_F(ContentPack, StartHomeAndLandingTilesCanBeStoodOn) {
       {100, {99, 97}, "paid portal"},
       {100, {100, 102}, "portal fallback"},
       {102, {101, 101}, "arena master approach"},
+      {200, {100, 100}, "village centre of kemet"},
+      {300, {104, 103}, "village centre of niflheim"},
+      {400, {168, 117}, "home of vozavuzovo"},
   };
   for (const auto& [floor, tile, what] : fixed) EXPECT_TRUE(walkable(floor, tile)) << what;
+  for (const ShipPort& port : ShipTravel::ports()) {
+    EXPECT_TRUE(walkable(port.floorId(), {port.x, port.y})) << "harbour of " << port.landId;
+  }
   for (std::int64_t y = 87; y <= 109; ++y) {
     for (std::int64_t x = 77; x <= 108; ++x) EXPECT_TRUE(walkable(103, {x, y})) << "arena " << x << "," << y;
   }
@@ -324,6 +334,13 @@ TEST_F(ContentPack, EveryFloorIsReachableFromTheStartFloor) {
       if (link.opensInstance || isInstanceFloorId(link.toFloor)) continue;
       if (seen.insert(link.toFloor).second) queue.push_back(link.toFloor);
     }
+    // A harbour sails to every other harbour.
+    const bool harbour = std::any_of(ShipTravel::ports().begin(), ShipTravel::ports().end(),
+                                     [&](const ShipPort& port) { return port.floorId() == floor->id; });
+    if (!harbour) continue;
+    for (const ShipPort& port : ShipTravel::ports()) {
+      if (seen.insert(port.floorId()).second) queue.push_back(port.floorId());
+    }
   }
   for (const HeadlessFloorEntry& floor : world->floors) EXPECT_TRUE(seen.contains(floor.id)) << floor.id;
   for (const std::int64_t id : {100, 101, 102, 103, 104}) EXPECT_NE(world->floorById(id), nullptr) << id;
@@ -355,6 +372,40 @@ TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
     for (const TeleportStone& stone : TeleportStoneCatalog::all()) {
       if (stone.floorId == floor.id) {
         EXPECT_TRUE(reached.contains({stone.x, stone.y})) << stone.id;
+      }
+    }
+    for (const ShipPort& port : ShipTravel::ports()) {
+      if (port.floorId() == floor.id) {
+        EXPECT_TRUE(reached.contains({port.x, port.y})) << "harbour of " << port.landId;
+      }
+    }
+  }
+}
+
+TEST_F(ContentPack, EveryDungeonClassGeneratesFloorsWalkableFromStartToStairs) {
+  ASSERT_GE(DungeonClasses::all()->size(), 30u);
+  for (const DungeonClassDef& c : *DungeonClasses::all()) {
+    ASSERT_FALSE(c.generationProblem()) << c.id << ": " << *c.generationProblem();
+    const auto levels = std::max<std::int64_t>(2, static_cast<std::int64_t>(c.levels.size()));
+    const auto floors = DungeonGenerator::generateInstance(c, 17, levels);
+    ASSERT_EQ(floors.size(), static_cast<std::size_t>(levels)) << c.id;
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+      const GeneratedFloorData& f = floors[i];
+      const auto open = [&](std::int64_t x, std::int64_t y) {
+        return x >= 0 && y >= 0 && x < f.width && y < f.height && f.obstacles.at(x, y) == 0;
+      };
+      std::set<std::pair<std::int64_t, std::int64_t>> reached = {{f.startX, f.startY}};
+      std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{f.startX, f.startY}};
+      while (!queue.empty()) {
+        const auto [x, y] = queue.front();
+        queue.pop_front();
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          if (open(x + dx, y + dy) && reached.insert({x + dx, y + dy}).second) queue.emplace_back(x + dx, y + dy);
+        }
+      }
+      EXPECT_TRUE(reached.contains({f.downX, f.downY})) << c.id << " floor " << i << " down stair";
+      if (f.upX && f.upY) {
+        EXPECT_TRUE(reached.contains({*f.upX, *f.upY})) << c.id << " floor " << i << " up stair";
       }
     }
   }
