@@ -79,10 +79,11 @@ void GameView::runStage(int stage) {
         break;
       case 3:
         _root = std::make_shared<GameWorldRoot>(
-            _solo, WorldRootHooks{.showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
-                                  .floorChanged = [this](std::int64_t floorId) {
-                                    showMessage(QString::fromStdString(_solo->floorName(floorId)));
-                                  }});
+            _solo,
+            WorldRootHooks{
+                .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .floorChanged =
+                    [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }});
         setBootText(QStringLiteral("Lighting the world…"));
         break;
       default: {

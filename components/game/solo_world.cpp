@@ -24,8 +24,8 @@ SoloWorld::~SoloWorld() = default;
 
 void SoloWorld::enter(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
   if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
-  _world->addActor(sim::HeadlessActor(kLocalActorId, floorId, static_cast<double>(tileX) * 16.0,
-                                      static_cast<double>(tileY) * 16.0));
+  _world->addActor(
+      sim::HeadlessActor(kLocalActorId, floorId, static_cast<double>(tileX) * 16.0, static_cast<double>(tileY) * 16.0));
 }
 
 void SoloWorld::enterStartFloor() {

@@ -1,7 +1,14 @@
 #pragma once
-// The game of solo play on the engine: the floor drawn from its tile layers,
-// the hero gliding along the steps the local world accepted, and the held
-// keys turned into move intents at the world's own pace.
+// The game world on the engine. The world root holds the stages that the
+// client's areas draw into, bottom to top:
+//   mapLayer()      the floor's tiles (components/game/map/)
+//   actorStage()    the hero, creatures, remote players and ground items,
+//                   drawn in the order of their feet (character/, creatures/, items/)
+//   overlayLayer()  what covers the actors: overlay tiles, effects, labels
+//   hud()           screen space above the world, in the camera's viewport
+// and the bridge (bridge()) whose handler table the areas add their event
+// handlers to. The hero's drawn position glides along the steps the local
+// world accepted; held keys become move intents at the world's own pace.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +20,11 @@
 
 namespace quill::client {
 
+class ActorStage;
+class GameWorldSimBridge;
 class SoloWorld;
+
+inline constexpr double kTilePixels = 16;
 
 // What the view shows besides the world: boot texts, sign messages.
 struct WorldRootHooks {
@@ -24,16 +35,25 @@ struct WorldRootHooks {
 class GameWorldRoot final : public engine::QuarryGame {
  public:
   static constexpr double kZoom = 3.0;
+  // Stage priorities inside the world; areas may add layers between them.
+  static constexpr std::int64_t kMapPriority = 0;
+  static constexpr std::int64_t kActorPriority = 100;
+  static constexpr std::int64_t kOverlayPriority = 200;
 
   GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks);
+  ~GameWorldRoot() override;
+
+  [[nodiscard]] engine::Component& mapLayer() const { return *_mapLayer; }
+  [[nodiscard]] ActorStage& actorStage() const { return *_actorStage; }
+  [[nodiscard]] engine::Component& overlayLayer() const { return *_overlayLayer; }
+  [[nodiscard]] engine::Component& hud() const;
+  [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
   void update(double dt) override;
   engine::KeyEventResult onKeyEvent(const engine::KeyEvent& event, const engine::KeySet& keysPressed) override;
 
-  // Applies the events of the local world to what the client shows.
-  void applyEvents(const std::vector<sim::SimEvent>& events);
   // Asks for one step in a direction; false when the world refused it.
   bool step(int dirX, int dirY);
   // Takes the stair the hero stands on; false when there is none.
@@ -44,10 +64,16 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] SoloWorld& solo() const { return *_solo; }
 
  private:
+  void wireHandlers();
   void snapToHero();
 
   std::shared_ptr<SoloWorld> _solo;
   WorldRootHooks _hooks;
+  std::unique_ptr<GameWorldSimBridge> _bridge;
+  std::shared_ptr<engine::Component> _mapLayer;
+  std::shared_ptr<ActorStage> _actorStage;
+  std::shared_ptr<engine::Component> _overlayLayer;
+  std::shared_ptr<engine::Component> _hud;
   const engine::KeySet* _keys = nullptr;
   std::int64_t _floorId = 0;
   std::int64_t _moveSeq = 0;

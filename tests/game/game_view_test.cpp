@@ -53,7 +53,8 @@ TEST(SoloWorld, TheHeroStartsOnTheStartFloorAndWalksAtTheWorldsPace) {
   ASSERT_NE(hero, nullptr);
   EXPECT_EQ(hero->floorId, SoloWorld::kStartFloor);
   const auto startX = hero->tileX();
-  auto events = solo.submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+  auto events =
+      solo.submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
   ASSERT_FALSE(events.empty());
   EXPECT_TRUE(events.front().is<sim::MoveStartedEvent>()) << events.front().tag();
   EXPECT_EQ(hero->tileX(), startX + 1);
@@ -113,7 +114,8 @@ TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   while (!view.booted() && !view.bootFailed() && clock.elapsed() < 5000) QApplication::processEvents();
   EXPECT_TRUE(view.bootFailed());
   EXPECT_FALSE(view.booted());
-  EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded"))) << view.bootText().toStdString();
+  EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded")))
+      << view.bootText().toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The client's side of the world simulation. In solo play it holds the
+// authoritative world (through SoloWorld), submits the hero's intents to it
+// and advances it a fixed step at a time from the frames; whatever the source
+// of a batch of events, `applyEvents` is the one place where they become
+// changes of the client. Each area of the client registers its handlers in
+// the table by event class, so adding a reaction is one `on<Event>` line in
+// that area's wiring, not a new case in a central switch.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::client {
+
+class SoloWorld;
+
+class GameWorldSimBridge {
+ public:
+  using Handler = std::function<void(const sim::SimEvent&)>;
+  using BatchHook = std::function<void(const std::vector<sim::SimEvent>&)>;
+
+  // What the bridge reads of the network session; defaults are solo play.
+  struct Session {
+    // True when this client runs the authoritative world itself.
+    std::function<bool()> isSimAuthority;
+    // True while the simulation link to a server is connected.
+    std::function<bool()> linkConnected;
+    // The actor id the server gave this client, empty when none.
+    std::function<std::string()> sessionActorId;
+  };
+
+  explicit GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session = {});
+  ~GameWorldSimBridge();
+  GameWorldSimBridge(const GameWorldSimBridge&) = delete;
+  GameWorldSimBridge& operator=(const GameWorldSimBridge&) = delete;
+
+  // Adds a handler for one event class; handlers of a class run in the order
+  // they were added.
+  template <sim::EventRecord E, class F>
+  void on(F handler) {
+    _handlers[static_cast<std::size_t>(sim::EventTraits<E>::kind)].push_back(
+        [h = std::move(handler)](const sim::SimEvent& e) { h(*e.as<E>()); });
+  }
+  // Runs after every non-empty batch, in the order added (the collision sync
+  // of occupancy is one).
+  void afterBatch(BatchHook hook) { _afterBatch.push_back(std::move(hook)); }
+
+  // Runs one intent of the local player and applies its events before it
+  // returns; the events are handed back for callers that look at them.
+  std::vector<sim::SimEvent> submitAndApply(const sim::SimIntent& intent);
+  // Applies a batch: damage to an entity first, so it is shown before that
+  // entity's death in the same batch, then everything else in its order. A
+  // handler that throws loses its own event only; the rest of the batch and
+  // the after-batch hooks still run.
+  void applyEvents(const std::vector<sim::SimEvent>& events);
+  // A frame's time: at most one fixed step of the local world, and only when
+  // this client holds the simulation.
+  void tick(double frameSeconds);
+
+  // The actor id events for this client's player carry.
+  [[nodiscard]] std::string actorIdForLocal() const;
+  [[nodiscard]] bool isLocalActor(const std::string& actorId) const;
+  [[nodiscard]] bool isSimAuthority() const;
+  [[nodiscard]] bool offline() const;
+
+  [[nodiscard]] SoloWorld* solo() const { return _solo.get(); }
+  // Handlers that threw, counted since construction, with the last message.
+  [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
+  [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
+
+ private:
+  void runGuarded(const Handler& handler, const sim::SimEvent& event);
+
+  std::shared_ptr<SoloWorld> _solo;
+  Session _session;
+  std::array<std::vector<Handler>, sim::kEventKindCount> _handlers;
+  std::vector<BatchHook> _afterBatch;
+  std::vector<const sim::SimEvent*> _ordered;
+  std::int64_t _handlerFaults = 0;
+  std::string _lastHandlerFault;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "components/game/actor_stage.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/solo_world.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+
+namespace quill::client {
+namespace {
+
+TEST(GameWorldSimBridge, ShowsAnEntitysDamageBeforeItsDeathInOneBatch) {
+  GameWorldSimBridge bridge(nullptr);
+  std::vector<std::string> seen;
+  bridge.on<sim::EntityKilledEvent>(
+      [&](const sim::EntityKilledEvent& e) { seen.push_back("killed " + std::to_string(e.entityId)); });
+  bridge.on<sim::EntityDamagedEvent>(
+      [&](const sim::EntityDamagedEvent& e) { seen.push_back("damaged " + std::to_string(e.entityId)); });
+  bridge.on<sim::DoorToggledEvent>([&](const sim::DoorToggledEvent&) { seen.push_back("door"); });
+  bridge.applyEvents({sim::DoorToggledEvent{}, sim::EntityKilledEvent{.entityId = 7},
+                      sim::EntityDamagedEvent{.entityId = 7}, sim::EntityDamagedEvent{.entityId = 8}});
+  EXPECT_EQ(seen, (std::vector<std::string>{"damaged 7", "damaged 8", "door", "killed 7"}));
+}
+
+TEST(GameWorldSimBridge, AHandlerThatFailsLosesOnlyItsOwnEventAndTheBatchHooksStillRun) {
+  GameWorldSimBridge bridge(nullptr);
+  std::vector<std::int64_t> doors;
+  int batches = 0;
+  bridge.on<sim::DoorToggledEvent>([&](const sim::DoorToggledEvent& e) {
+    if (e.tileX == 2) throw std::runtime_error("no map bound");
+    doors.push_back(e.tileX);
+  });
+  bridge.on<sim::DoorToggledEvent>([&](const sim::DoorToggledEvent& e) { doors.push_back(100 + e.tileX); });
+  bridge.afterBatch([&](const std::vector<sim::SimEvent>&) { ++batches; });
+  bridge.applyEvents(
+      {sim::DoorToggledEvent{.tileX = 1}, sim::DoorToggledEvent{.tileX = 2}, sim::DoorToggledEvent{.tileX = 3}});
+  EXPECT_EQ(doors, (std::vector<std::int64_t>{1, 101, 102, 3, 103}));
+  EXPECT_EQ(batches, 1);
+  EXPECT_EQ(bridge.handlerFaults(), 1);
+  EXPECT_NE(bridge.lastHandlerFault().find("no map bound"), std::string::npos);
+
+  // An empty batch changes nothing, not even the collision sync after it.
+  bridge.applyEvents({});
+  EXPECT_EQ(batches, 1);
+}
+
+TEST(GameWorldSimBridge, TheLocalActorIsLocalUnlessTheLinkIsConnected) {
+  bool connected = false;
+  GameWorldSimBridge bridge(nullptr, {.isSimAuthority = nullptr,
+                                      .linkConnected = [&] { return connected; },
+                                      .sessionActorId = [] { return std::string("p-42"); }});
+  EXPECT_EQ(bridge.actorIdForLocal(), "local");
+  EXPECT_FALSE(bridge.isLocalActor("p-42"));
+  connected = true;
+  EXPECT_EQ(bridge.actorIdForLocal(), "p-42");
+  EXPECT_TRUE(bridge.isLocalActor("p-42"));
+  EXPECT_TRUE(bridge.isLocalActor("local"));
+  EXPECT_FALSE(bridge.isLocalActor("p-43"));
+  // Without a local world there is nothing to submit to.
+  EXPECT_FALSE(bridge.isSimAuthority());
+  EXPECT_TRUE(bridge.submitAndApply(sim::TravelIntent{"local", 101, 0, 0}).empty());
+}
+
+class Marker final : public StageActor {
+ public:
+  Marker(double y, std::string name, std::vector<std::string>& log) : _y(y), _name(std::move(name)), _log(log) {}
+  [[nodiscard]] double stageY() const override { return _y; }
+  void render(engine::Canvas&) override { _log.push_back(_name); }
+
+ private:
+  double _y;
+  std::string _name;
+  std::vector<std::string>& _log;
+};
+
+TEST(ActorStage, DrawsWhatStandsLowerOverWhatStandsBehind) {
+  std::vector<std::string> log;
+  auto stage = std::make_shared<ActorStage>(0);
+  // Children of a detached component are added at once.
+  for (auto [y, name] : std::vector<std::pair<double, std::string>>{
+           {48, "front"}, {16, "back"}, {32, "middle"}, {16, "back-later"}, {std::nan(""), "broken"}}) {
+    stage->add(std::make_shared<Marker>(y, name, log));
+  }
+  engine::RecordingCanvas canvas;
+  stage->renderTree(canvas);
+  EXPECT_EQ(log, (std::vector<std::string>{"back", "back-later", "middle", "front", "broken"}));
+}
+
+}  // namespace
+}  // namespace quill::client
