@@ -18,6 +18,7 @@
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/spells/spell_damage_tuning.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -159,7 +160,7 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
                                       {.rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
   if (rawKind != "spell" || rune) out = CombatMath::scaleVampireFormulaDamage(out, classId);
   if (rune) return CombatMath::scaleSpellDamage(CombatMath::scaleMissileRuneDamage(out));
-  if (rawKind == "spell") return CombatMath::scaleSpellDamage(out);
+  if (rawKind == "spell") return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(out, spellId));
   return out;
 }
 

@@ -6,16 +6,11 @@
 #include <utility>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/spell_formulas.h"
 #include "sim/core/numbers.h"
 
 namespace quill::sim {
 namespace {
-
-constexpr std::array<std::pair<std::int64_t, double>, 20> kTuning = {{
-    {9004, 0.62}, {9008, 0.64}, {9009, 1.3},  {9010, 0.32}, {9011, 0.68}, {9012, 0.65}, {9013, 0.81},
-    {9026, 0.62}, {9028, 0.42}, {9029, 1.05}, {9030, 0.55}, {9043, 0.38}, {9044, 0.55}, {9045, 0.9},
-    {9046, 1.73}, {9048, 0.94}, {9055, 0.95}, {9058, 0.95}, {9061, 1.45}, {9069, 0.63},
-}};
 
 constexpr std::array<std::int64_t, 6> kSecondaryTargetSpells = {9011, 9012, 9026, 9028, 9029, 9030};
 
@@ -24,21 +19,6 @@ std::int64_t clampRounded(double v, std::int64_t lo, std::int64_t hi) noexcept {
 }
 
 }  // namespace
-
-double SpellDamageTuning::multiplierFor(std::optional<std::int64_t> spellId) noexcept {
-  if (!spellId) return 1.0;
-  for (const auto& [id, m] : kTuning) {
-    if (id == *spellId) return m;
-  }
-  return 1.0;
-}
-
-std::int64_t SpellDamageTuning::apply(std::int64_t damage, std::optional<std::int64_t> spellId) noexcept {
-  if (damage <= 0) return damage;
-  const double m = multiplierFor(spellId);
-  if (m == 1.0) return damage;
-  return std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(damage) * m));
-}
 
 double areaSpellTargetDamageScale(bool secondaryRule, std::int64_t radius, bool primary, std::int64_t distance,
                                   double falloffEdge, double secondaryScale) noexcept {
@@ -139,9 +119,7 @@ bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt, std::optional<
 }
 
 std::int64_t spellLevelBonus(std::int64_t level) noexcept {
-  if (level <= 0) return 0;
-  // One point a level for the first hundred, then one every two levels.
-  return level <= 100 ? level : 100 + (level - 100) / 2;
+  return SpellFormulas::spellLevelBonus(level);
 }
 
 }  // namespace quill::sim

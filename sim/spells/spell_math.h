@@ -6,14 +6,9 @@
 #include <optional>
 
 #include "imports/content_json.h"
+#include "sim/spells/spell_damage_tuning.h"
 
 namespace quill::sim {
-
-class SpellDamageTuning {
- public:
-  [[nodiscard]] static double multiplierFor(std::optional<std::int64_t> spellId) noexcept;
-  [[nodiscard]] static std::int64_t apply(std::int64_t damage, std::optional<std::int64_t> spellId) noexcept;
-};
 
 // Falloff from the centre, scaled down for secondary victims; 0.05..1.0.
 [[nodiscard]] double areaSpellTargetDamageScale(bool secondaryRule, std::int64_t radius, bool primary,
@@ -60,7 +55,7 @@ class FirePillar {
 [[nodiscard]] bool shouldSpawnScorchingEarthTickBurst(std::int64_t damageDealt,
                                                       std::optional<std::int64_t> spellId) noexcept;
 
-// The spell level curve's bonus; 0 at level 0 or below.
+// The spell level curve's bonus (combat's), 0 at level 0 or below.
 [[nodiscard]] std::int64_t spellLevelBonus(std::int64_t level) noexcept;
 
 }  // namespace quill::sim

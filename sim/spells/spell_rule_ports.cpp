@@ -1,6 +1,6 @@
-// The neutral answers of the spell rule ports. The combat entries here are
-// the plain stand-in a world without the combat rules resolves paid spell
-// hits with: the caster's rolled spell damage, scaled, applied whole.
+// The world's answers to the spell rules: paid hits resolved by combat,
+// the skill loadout's spell modifiers, the gear's surcharges and healing,
+// and the hostility tests. Tests and other hosts override single answers.
 #include "sim/spells/spell_rule_ports.h"
 
 #include <algorithm>
@@ -10,10 +10,16 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
+#include "sim/items/passive_families.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/spells/spell_access.h"
@@ -23,31 +29,30 @@
 namespace quill::sim {
 namespace {
 
-EntitySnapshotEvent snapshotOf(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.x;
-  e.worldY = m.y;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
-  return e;
+std::optional<SpellCrowdControl> spellControlOf(const std::optional<SkillCrowdControl>& cc) {
+  if (!cc) return std::nullopt;
+  SpellCrowdControl out;
+  out.kind = cc->kind;
+  out.seconds = cc->durationSeconds;
+  out.slowFactor = cc->speedFactor;
+  out.chancePercent = cc->chancePercent;
+  return out;
 }
 
-std::int64_t followUpDamage(std::int64_t spellId, std::int64_t damage) {
-  if (spellId == 9003) return infernoAfterhitDamage(damage);
-  return infernoScorchDamage(damage);
-}
-
-std::int64_t scaledDamage(std::int64_t damage, const SpellHitOptions& o, std::int64_t spellId) {
-  if (o.followUp) damage = followUpDamage(spellId, damage);
-  if (o.areaDamageScale != 1.0) {
-    damage = std::max<std::int64_t>(1, roundHalfAway(static_cast<double>(damage) * o.areaDamageScale));
-  }
-  return damage;
+// One equipped ability as the surcharge table reads it.
+ManaSurchargeAbility surchargeAbilityOf(const UniqueWeaponAbility& a) {
+  ManaSurchargeAbility out;
+  out.cooldownReductionPercent = a.cooldownReductionPercent;
+  out.spellDamagePercent = a.spellDamagePercent;
+  out.conduitPercent = a.conduitPercent;
+  out.echoChancePercent = a.echoChancePercent;
+  out.staticChargeExtraTargets = a.staticChainTargets;
+  out.staticChargeChainPercent = a.staticDamagePercent;
+  out.groundSlamDamagePercent = a.groundSlamBonusDamagePercent;
+  out.descriptionLines = a.lines;
+  out.requirementNote = PassiveFamilies::requirementNote(a);
+  out.stackingNote = PassiveFamilies::stackingNote(a);
+  return out;
 }
 
 }  // namespace
@@ -57,76 +62,44 @@ std::shared_ptr<const SkillLoadout> SpellRulePorts::loadoutOf(const HeadlessActo
                              actor.skillPoints);
 }
 
+// A paid hit is combat's whole resolution: outgoing damage from the sheet,
+// mitigation, hostility, shatter, on-hit restores and death. The spell rules
+// have measured reach already (chain hops and delayed strikes may land far
+// from where the caster now stands), so combat's weapon reach is skipped.
 std::vector<SimEvent> SpellRulePorts::applyAttackEntity(HeadlessDungeonState& world, const AttackEntityIntent& hit,
                                                         const SpellHitOptions& options) {
-  HeadlessActor* caster = world.actorState(hit.actorId);
-  HeadlessMonsterSnapshot* m = world.monster(hit.entityId);
-  if (caster == nullptr || m == nullptr || !m->alive || m->floorId != caster->floorId) return {};
-  if (m->isFriendly() && *m->disposition.ownerActorId == caster->id) return {};
-  const std::int64_t spellId = hit.spellId.value_or(0);
-  const std::int64_t damage = scaledDamage(outgoingSpellDamage(world, *caster, spellId, hit.element), options, spellId);
-  const std::int64_t removed = applyMonsterDamage(world, hit.entityId, damage);
-  if (removed <= 0) return {};
-  recordMonsterHit(world, hit.entityId, hit.actorId, removed);
-  std::vector<SimEvent> events;
-  events.emplace_back(EntityDamagedEvent{.entityId = m->entityId,
-                                         .damageDealt = removed,
-                                         .element = hit.element,
-                                         .spellId = hit.spellId,
-                                         .sourceActorId = hit.actorId});
-  events.emplace_back(snapshotOf(*m));
-  if (!m->alive) events.emplace_back(EntityKilledEvent{m->entityId, hit.actorId, m->experienceReward, m->spriteId});
-  return events;
+  WorldCombatPorts ports(world);
+  return CombatAuthority::applyAttackEntity(hit, ports, &world,
+                                            AttackOptions{.areaDamageScale = options.areaDamageScale,
+                                                          .followUp = options.followUp,
+                                                          .fromPaidSpell = options.fromPaidSpell,
+                                                          .ignoreRange = true,
+                                                          .splash = options.splash});
 }
 
 std::vector<SimEvent> SpellRulePorts::applyAttackActor(HeadlessDungeonState& world, const AttackActorIntent& hit,
                                                        const SpellHitOptions& options) {
-  HeadlessActor* caster = world.actorState(hit.actorId);
-  HeadlessActor* target = world.actorState(hit.targetActorId);
-  if (caster == nullptr || target == nullptr || target->hp <= 0 || caster == target) return {};
-  if (target->floorId != caster->floorId) return {};
-  if (!caster->pvpEnabled || !actorCanInitiateHostileAction(world, caster->id) ||
-      !actorCanInitiateHostileAction(world, target->id) || protectsFromOpenWorldPvp(world, target->id) ||
-      !pvpPairAllowed(world, caster->id, target->id)) {
-    return {};
-  }
-  const std::int64_t spellId = hit.spellId.value_or(0);
-  const std::int64_t damage = CombatMath::applyPvpDamageReduction(
-      scaledDamage(outgoingSpellDamage(world, *caster, spellId, hit.element), options, spellId), caster->level());
-  const auto result = applyActorHit(world, target->id, damage, caster->id);
-  if (!result) return {};
-  return {SimEvent(ActorDamagedEvent{.actorId = target->id,
-                                     .damageDealt = result->damageTaken,
-                                     .hp = result->hp,
-                                     .maxHp = result->maxHp,
-                                     .sourceActorId = caster->id,
-                                     .element = hit.element,
-                                     .mana = result->mana,
-                                     .maxMana = result->maxMana,
-                                     .manaPaid = result->manaPaid,
-                                     .magicShieldActive = result->magicShieldActive,
-                                     .spellId = hit.spellId})};
+  // Combat knows the open-world rules; the arena's pairing is the spell
+  // ports' own, so teammates never hurt each other with any spell.
+  if (!pvpPairAllowed(world, hit.actorId, hit.targetActorId)) return {};
+  WorldCombatPorts ports(world);
+  return CombatAuthority::applyAttackActor(hit, ports, &world,
+                                           AttackOptions{.areaDamageScale = options.areaDamageScale,
+                                                         .followUp = options.followUp,
+                                                         .fromPaidSpell = options.fromPaidSpell,
+                                                         .ignoreRange = true,
+                                                         .splash = options.splash});
 }
 
 std::int64_t SpellRulePorts::outgoingSpellDamage(HeadlessDungeonState& world, const HeadlessActor& caster,
-                                                 std::int64_t spellId, std::string_view) {
-  const auto power = SpellBalanceData::resolvedPowerFor(spellId);
-  const double level = static_cast<double>(caster.level());
-  double lo = 4, hi = 8;
-  if (power && power->flatDamageMin) {
-    lo = static_cast<double>(*power->flatDamageMin);
-    hi = static_cast<double>(power->flatDamageMax.value_or(*power->flatDamageMin));
-  } else if (power && power->damageMinX) {
-    lo = *power->damageMinX * level + static_cast<double>(power->damageMinY.value_or(0));
-    hi = power->damageMaxX.value_or(*power->damageMinX) * level + static_cast<double>(power->damageMaxY.value_or(0));
-  }
-  hi = std::max(hi, lo);
-  const double rolled = lo + std::floor(world.random().nextDouble() * (hi - lo + 1.0));
-  std::int64_t damage = std::max<std::int64_t>(1, saturatingInt(rolled));
-  damage = SpellDamageTuning::apply(damage, spellId);
-  const double percent = skillDamagePercent(caster, spellId);
-  if (percent > 0) damage = roundHalfAway(static_cast<double>(damage) * (1.0 + percent / 100.0));
-  return damage;
+                                                 std::int64_t spellId, std::string_view element) {
+  WorldCombatPorts ports(world);
+  const CombatSheetSnapshot sheet = sheetOrDefault(ports, caster.id);
+  return CombatAuthority::computeOutgoing("spell", damageElementFromName(element), sheet, spellId,
+                                          {.hunterClassIdOverride = caster.hunterClassId,
+                                           .ports = &ports,
+                                           .rng = &world.random(),
+                                           .world = &world});
 }
 
 std::optional<ActorHitApply> SpellRulePorts::applyActorHit(HeadlessDungeonState& world, const std::string& actorId,
@@ -160,9 +133,10 @@ bool SpellRulePorts::applyIncomingStunToActor(HeadlessDungeonState& world, const
   return ActorStatus::applyIncomingStunToActor(world, actorId, seconds, false, pvp);
 }
 
-std::vector<SimEvent> SpellRulePorts::onHitResourceRestore(HeadlessDungeonState&, const std::string&, std::int64_t,
-                                                           std::int64_t) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::onHitResourceRestore(HeadlessDungeonState& world, const std::string& attackerId,
+                                                           std::int64_t damage, std::int64_t spellId) {
+  if (attackerId.empty() || damage <= 0) return {};
+  return applyOnHitResourceRestore(attackerId, damage, world, spellId);
 }
 
 void SpellRulePorts::refillVitals(HeadlessDungeonState&, HeadlessActor& actor) {
@@ -204,25 +178,32 @@ bool SpellRulePorts::spellLearned(const HeadlessActor& actor, std::int64_t spell
 }
 double SpellRulePorts::cooldownMultiplier(const HeadlessActor& actor) {
   const double skillCut = std::clamp(loadoutOf(actor)->passiveSpellCooldownReductionPercent(), 0.0, 100.0);
-  return 1.0 - skillCut / 100.0;
+  // The gear's cooldown reduction in force is already held to its cap.
+  const double gearCut = std::clamp(UniqueItemRules::inForce(actor, PassiveFamily::cooldownReduction), 0.0, 100.0);
+  return (1.0 - skillCut / 100.0) * (1.0 - gearCut / 100.0);
 }
-double SpellRulePorts::skillCooldownSeconds(const HeadlessActor&, std::int64_t, double seconds) {
-  return seconds;
+double SpellRulePorts::skillCooldownSeconds(const HeadlessActor& actor, std::int64_t spellId, double seconds) {
+  return SkillSpellMods::cooldownSeconds(spellId, loadoutOf(actor).get(), seconds);
 }
-std::vector<ManaSurchargeAbility> SpellRulePorts::manaSurchargeAbilities(const HeadlessActor&) {
-  return {};
+// The gear's own abilities only: the skill tree's keystones raise no cost.
+std::vector<ManaSurchargeAbility> SpellRulePorts::manaSurchargeAbilities(const HeadlessActor& actor) {
+  std::vector<ManaSurchargeAbility> out;
+  for (const auto& a : UniqueItemRules::equippedAbilities(actor, false)) {
+    if (a != nullptr) out.push_back(surchargeAbilityOf(*a));
+  }
+  return out;
 }
-std::int64_t SpellRulePorts::areaRadiusBonus(const HeadlessActor*, std::int64_t) {
-  return 0;
+std::int64_t SpellRulePorts::areaRadiusBonus(const HeadlessActor* caster, std::int64_t spellId) {
+  return caster == nullptr ? 0 : SkillSpellMods::areaRadiusBonusTiles(spellId, loadoutOf(*caster).get());
 }
-double SpellRulePorts::areaSecondaryDamagePercent(const HeadlessActor*, std::int64_t) {
-  return 0;
+double SpellRulePorts::areaSecondaryDamagePercent(const HeadlessActor* caster, std::int64_t spellId) {
+  return caster == nullptr ? 0 : SkillSpellMods::areaSecondaryDamagePercent(spellId, loadoutOf(*caster).get());
 }
-std::int64_t SpellRulePorts::chainBonusJumps(const HeadlessActor*, std::int64_t) {
-  return 0;
+std::int64_t SpellRulePorts::chainBonusJumps(const HeadlessActor* caster, std::int64_t spellId) {
+  return caster == nullptr ? 0 : SkillSpellMods::chainBonusJumps(spellId, loadoutOf(*caster).get());
 }
-double SpellRulePorts::skillDamagePercent(const HeadlessActor&, std::int64_t) {
-  return 0;
+double SpellRulePorts::skillDamagePercent(const HeadlessActor& caster, std::int64_t spellId) {
+  return SkillSpellMods::damagePercent(spellId, loadoutOf(caster).get());
 }
 bool SpellRulePorts::perseveranceStoneSkin(const HeadlessActor& actor) {
   return loadoutOf(actor)->unlocked(SkillStat::perseveranceStoneSkin);
@@ -233,53 +214,66 @@ bool SpellRulePorts::groundSlamPulls(const HeadlessActor& actor) {
 bool SpellRulePorts::enemyPullChallenges(const HeadlessActor& actor) {
   return loadoutOf(actor)->enemyPullChallenges();
 }
-double SpellRulePorts::leapSplashPercent(const HeadlessActor*) {
-  return 0;
+double SpellRulePorts::leapSplashPercent(const HeadlessActor* caster) {
+  return caster == nullptr ? 0 : SkillSpellMods::leapSplashPercent(loadoutOf(*caster).get());
 }
-bool SpellRulePorts::overhealToShield(const HeadlessActor*) {
-  return false;
+bool SpellRulePorts::overhealToShield(const HeadlessActor* caster) {
+  return caster != nullptr && SkillSpellMods::overhealToShield(loadoutOf(*caster).get());
 }
-double SpellRulePorts::magicWallSeconds(const HeadlessActor&, double base) {
-  return base;
+double SpellRulePorts::magicWallSeconds(const HeadlessActor& caster, double base) {
+  return SkillSpellMods::magicWallSeconds(loadoutOf(caster).get(), base);
 }
-double SpellRulePorts::nightDashSeconds(const HeadlessActor&, double base) {
-  return base;
+double SpellRulePorts::nightDashSeconds(const HeadlessActor& caster, double base) {
+  return SkillSpellMods::nightDashSeconds(loadoutOf(caster).get(), base);
 }
-std::optional<SpellCrowdControl> SpellRulePorts::enemyPushCrowdControl(const HeadlessActor&) {
-  return std::nullopt;
+std::optional<SpellCrowdControl> SpellRulePorts::enemyPushCrowdControl(const HeadlessActor& caster) {
+  return spellControlOf(SkillSpellMods::enemyPushCrowdControl(loadoutOf(caster).get()));
 }
-std::optional<SpellCrowdControl> SpellRulePorts::skillCrowdControlFor(const HeadlessActor&, std::int64_t) {
-  return std::nullopt;
+std::optional<SpellCrowdControl> SpellRulePorts::skillCrowdControlFor(const HeadlessActor& caster,
+                                                                      std::int64_t spellId) {
+  return spellControlOf(SkillSpellMods::crowdControlFor(spellId, loadoutOf(caster).get()));
 }
-std::optional<SpellCrowdControl> SpellRulePorts::groundFieldSlow(const HeadlessActor*, std::int64_t) {
-  return std::nullopt;
+std::optional<SpellCrowdControl> SpellRulePorts::groundFieldSlow(const HeadlessActor* caster, std::int64_t spellId) {
+  if (caster == nullptr) return std::nullopt;
+  const auto slow = SkillSpellMods::groundFieldSlow(spellId, loadoutOf(*caster).get());
+  if (!slow) return std::nullopt;
+  SpellCrowdControl out;
+  out.kind = "slow";
+  out.slowFactor = slow->first;
+  out.seconds = slow->second;
+  return out;
 }
-bool SpellRulePorts::breathOfForestWard(const HeadlessActor&) {
-  return false;
+bool SpellRulePorts::breathOfForestWard(const HeadlessActor& caster) {
+  return loadoutOf(caster)->breathOfForestWard();
 }
-double SpellRulePorts::friendHealingPercent(const HeadlessActor&) {
-  return 0;
+double SpellRulePorts::friendHealingPercent(const HeadlessActor& caster) {
+  return loadoutOf(caster)->friendHealingPercent();
 }
-std::int64_t SpellRulePorts::spellHealing(const HeadlessActor&, std::int64_t amount) {
-  return amount;
+std::int64_t SpellRulePorts::spellHealing(const HeadlessActor& caster, std::int64_t amount) {
+  const double done = UniqueItemRules::inForce(caster, PassiveFamily::healingDone);
+  if (amount > 0 && done != 0) {
+    amount = std::max<std::int64_t>(0, roundHalfAway(static_cast<double>(amount) * (1.0 + done / 100.0)));
+  }
+  return SkillSpellMods::healingEffectiveness(amount, loadoutOf(caster).get());
 }
-std::int64_t SpellRulePorts::earthProficiency(const HeadlessActor&) {
-  return 0;
+std::int64_t SpellRulePorts::earthProficiency(const HeadlessDungeonState& world, const HeadlessActor& caster) {
+  const CombatSheetSnapshot* sheet = world.combatSheets.get(caster.id);
+  return sheet != nullptr ? sheet->proficiencyFor("earth") : 0;
 }
-double SpellRulePorts::consumeSoulTickSeconds(const HeadlessActor&, double base) {
-  return base;
+double SpellRulePorts::consumeSoulTickSeconds(const HeadlessActor& caster, double base) {
+  return SkillSpellMods::consumeSoulTickSeconds(loadoutOf(caster).get(), base);
 }
-double SpellRulePorts::stalkFocusGainPerSecond(const HeadlessActor&) {
-  return 1.0;
+double SpellRulePorts::stalkFocusGainPerSecond(const HeadlessActor& actor) {
+  return SkillSpellMods::stalkFocusGainPerSecond(loadoutOf(actor).get());
 }
-bool SpellRulePorts::forceOfNatureStackingSlow(const HeadlessActor&) {
-  return false;
+bool SpellRulePorts::forceOfNatureStackingSlow(const HeadlessActor& owner) {
+  return loadoutOf(owner)->forceOfNatureStackingSlow();
 }
-double SpellRulePorts::forceOfNatureMoveSpeedPercent(const HeadlessActor&) {
-  return 0;
+double SpellRulePorts::forceOfNatureMoveSpeedPercent(const HeadlessActor& owner) {
+  return loadoutOf(owner)->forceOfNatureMoveSpeedPercent();
 }
-std::int64_t SpellRulePorts::forceOfNatureTickDamage(const HeadlessActor&, std::int64_t damage) {
-  return damage;
+std::int64_t SpellRulePorts::forceOfNatureTickDamage(const HeadlessActor& owner, std::int64_t damage) {
+  return SkillSpellMods::forceOfNatureTickDamage(damage, loadoutOf(owner).get());
 }
 
 bool SpellRulePorts::hasLiveSummon(const HeadlessDungeonState& world, const std::string& actorId) {

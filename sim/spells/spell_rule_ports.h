@@ -2,8 +2,8 @@
 // What the spell rules ask of the rule families around them: the combat
 // entries that resolve a paid hit and apply damage and heals, the hostility
 // rules, the skill loadout's spell modifiers, the gear's mana surcharges, the
-// summons and the final trap. Each answer has a neutral default so a world
-// without those families still casts; the facade installs the real ones.
+// summons and the final trap. The base answers from the world's own rules;
+// a host or a test overrides single answers.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,7 +56,8 @@ class SpellRulePorts {
   [[nodiscard]] virtual std::vector<SimEvent> applyAttackActor(HeadlessDungeonState& world,
                                                                const AttackActorIntent& hit,
                                                                const SpellHitOptions& options);
-  // The caster's rolled outgoing damage of one hit of the spell, tuned.
+  // The caster's rolled outgoing damage of one hit of the spell, tuned, from
+  // its combat sheet.
   [[nodiscard]] virtual std::int64_t outgoingSpellDamage(HeadlessDungeonState& world, const HeadlessActor& caster,
                                                          std::int64_t spellId, std::string_view element);
   [[nodiscard]] virtual std::optional<ActorHitApply> applyActorHit(HeadlessDungeonState& world,
@@ -116,7 +117,7 @@ class SpellRulePorts {
   [[nodiscard]] virtual double friendHealingPercent(const HeadlessActor& caster);
   // Healing-done items, then the healing-effectiveness skill.
   [[nodiscard]] virtual std::int64_t spellHealing(const HeadlessActor& caster, std::int64_t amount);
-  [[nodiscard]] virtual std::int64_t earthProficiency(const HeadlessActor& caster);
+  [[nodiscard]] virtual std::int64_t earthProficiency(const HeadlessDungeonState& world, const HeadlessActor& caster);
   [[nodiscard]] virtual double consumeSoulTickSeconds(const HeadlessActor& caster, double base);
   [[nodiscard]] virtual double stalkFocusGainPerSecond(const HeadlessActor& actor);
   [[nodiscard]] virtual bool forceOfNatureStackingSlow(const HeadlessActor& owner);

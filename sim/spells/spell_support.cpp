@@ -54,7 +54,7 @@ std::int64_t SpellAuthority::_friendHealAmount(SpellContext ctx, const HeadlessA
   const std::int64_t multiplier = power && power->healMultiplier ? *power->healMultiplier : 3;
   const std::int64_t amount = saturatingMul(light, multiplier);
   if (amount <= 0) return 0;
-  const std::int64_t bonus = roundHalfAway(static_cast<double>(ctx.ports.earthProficiency(caster)) * 2.5);
+  const std::int64_t bonus = roundHalfAway(static_cast<double>(ctx.ports.earthProficiency(ctx.world, caster)) * 2.5);
   if (bonus == 0) return amount;
   return std::max<std::int64_t>(0,
                                 roundHalfAway(static_cast<double>(amount) * static_cast<double>(bonus + 100) / 100.0));
@@ -144,6 +144,9 @@ void SpellAuthority::_groundField(SpellContext ctx, const CastSpellIntent& inten
   std::int64_t damage =
       ScorchingEarth::damagePerTickForSpell(id, ctx.ports.outgoingSpellDamage(ctx.world, caster, powerSpell, element));
   damage = SpellDamageTuning::apply(damage, id);
+  if (const double percent = ctx.ports.skillDamagePercent(caster, id); percent > 0 && damage > 0) {
+    damage = roundHalfAway(static_cast<double>(damage) * (1.0 + percent / 100.0));
+  }
   ScorchingEarth::applyZone(ctx.world, ScorchingEarthZone{.floorId = caster.floorId,
                                                           .centerTileX = centre->x,
                                                           .centerTileY = centre->y,
