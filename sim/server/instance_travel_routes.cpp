@@ -4,6 +4,7 @@
 
 #include "sim/items/ground_loot_relocation.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/instance_monster_planning.h"
 
 namespace quill::sim {
 namespace {
@@ -61,6 +62,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   install<RespondFriendTeleportIntent, &W::applyRespondFriendTeleport>(sim);
   install<TeleportToPartyMemberIntent, &W::applyTeleportToPartyMember>(sim);
   sim.world().instanceHooks.floorsClosing = &floorsClosing;
+  sim.world().instanceHooks.activated = &spawnInstanceMonsters;
   sim.setTickStep(TickStage::instanceLifecycle, &instanceLifecycle);
   sim.setTickStep(TickStage::dungeonTimers, &dungeonTimers);
 }

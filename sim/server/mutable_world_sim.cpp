@@ -328,6 +328,12 @@ void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
     if (kill == nullptr) continue;
     const EntityKilledEvent copy = *kill;
     appendAll(events, applyMonsterDeathLoot(*_world, copy));
+    // An instance boss's death opens the way out of its floor.
+    if (const HeadlessMonsterSnapshot* m = _world->monster(copy.entityId)) {
+      if (auto revealed = _world->revealExitIfBossKilled(copy.spriteId, m->floorId)) {
+        events.emplace_back(std::move(*revealed));
+      }
+    }
   }
 }
 
