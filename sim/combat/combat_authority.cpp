@@ -273,6 +273,96 @@ bool CombatAuthority::attackEntityReachAllowed(const ActorSnapshot& a, const Att
   return AttackRules::reachAllowed(world, a.floorId, a.x, a.y, m.floorId, m.x, m.y, intent.attackKind);
 }
 
+// ---- The shared head of an attack.
+
+namespace {
+
+// Whom an attack is aimed at, as the shared head of the attack needs it: its
+// memory key, the health the unique bonuses read, and which target memory
+// the attacker's choice goes to.
+struct AttackAim {
+  std::string key;
+  std::int64_t hp = 0;
+  std::int64_t maxHp = 0;
+  // Basic-hit unique bonuses apply only where the target is a live record.
+  bool procsEligible = false;
+  std::optional<std::string> actorId;
+  std::optional<std::int64_t> entityId;
+};
+
+// The outgoing damage of an attack before mitigation, with what the rest of
+// the attack needs: the sheet it came from (for penetration), the element,
+// the random source every later draw uses, and the attacker's stealth break.
+struct OutgoingRoll {
+  std::int64_t damage = 0;
+  CombatSheetSnapshot sheet;
+  DamageElement element = DamageElement::physical;
+  AttackPayment pay;
+  bool basicProcs = false;
+  std::unique_ptr<Random> owned;
+  Random* rng = nullptr;
+  std::vector<SimEvent> started;
+};
+
+struct AttackHead {
+  const std::string& actorId;
+  std::string_view attackKind;
+  const std::string& element;
+  std::optional<std::int64_t> spellId;
+};
+
+// From the ammunition and wand-mana checks through the outgoing roll, the
+// same for attacks on actors and on monsters; each caller keeps its own
+// swing, stun, hostility and reach gates before it. None means no attack.
+std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const AttackAim& aim, HeadlessActor* ar,
+                                               HeadlessDungeonState* world, CombatAuthorityPorts& ports,
+                                               const AttackOptions& o) {
+  const bool paid = o.fromPaidSpell || o.fromPaidRune;
+  OutgoingRoll roll;
+  roll.pay = AttackPayment{o.followUp, o.fromPaidRune, o.fromPaidSpell};
+  if (AttackRules::rangedAttackRequiresAmmo(r.attackKind, roll.pay, world) &&
+      !AttackRules::hasRangedAmmo(*world, r.actorId)) {
+    return std::nullopt;
+  }
+  if (AttackRules::wandAttackRequiresMana(r.attackKind, roll.pay, world) &&
+      !AttackRules::hasWandMana(*world, r.actorId)) {
+    return std::nullopt;
+  }
+  if (world != nullptr) {
+    if (aim.actorId) TargetAuthority::rememberActorTarget(*world, r.actorId, *aim.actorId);
+    if (aim.entityId) TargetAuthority::rememberMonsterTarget(*world, r.actorId, *aim.entityId);
+  }
+  auto sheet = CombatAuthority::_combatSheetForAttack(r.actorId, world, ports);
+  if (!sheet) return std::nullopt;
+  roll.sheet = std::move(*sheet);
+  roll.element = damageElementFromName(r.element);
+  roll.rng = &resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, roll.owned);
+  Random& rng = *roll.rng;
+
+  std::int64_t damage =
+      CombatAuthority::computeOutgoing(r.attackKind, roll.element, roll.sheet, r.spellId,
+                                       {.hunterClassIdOverride = ar != nullptr ? ar->hunterClassId : std::nullopt,
+                                        .ports = &ports,
+                                        .rng = &rng,
+                                        .world = world});
+  if (damage < 1) return std::nullopt;
+  if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
+  if (o.followUp) damage = CombatAuthority::_followUpOutgoing(damage, r.spellId);
+  damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
+  if (damage <= 0) return std::nullopt;
+  damage = CombatAuthority::_applyShadowStepOutgoing(damage, ar, roll.started);
+  if (ar != nullptr) damage = CombatAuthority::_scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  roll.basicProcs = world != nullptr && ar != nullptr && aim.procsEligible && !paid && !isSpellOrRune(r.attackKind);
+  if (roll.basicProcs) {
+    damage =
+        CombatAuthority::_applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, aim.key, aim.hp, aim.maxHp, *world);
+  }
+  roll.damage = damage;
+  return roll;
+}
+
+}  // namespace
+
 // ---- Attacks on actors.
 
 std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent& intent, CombatAuthorityPorts& ports,
@@ -303,39 +393,22 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       !AttackRules::reachAllowed(world, a->floorId, a->x, a->y, t->floorId, t->x, t->y, r.attackKind)) {
     return {};
   }
-  const AttackPayment pay{o.followUp, o.fromPaidRune, o.fromPaidSpell};
-  if (AttackRules::rangedAttackRequiresAmmo(r.attackKind, pay, world) &&
-      !AttackRules::hasRangedAmmo(*world, r.actorId)) {
-    return {};
-  }
-  if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !AttackRules::hasWandMana(*world, r.actorId)) {
-    return {};
-  }
-  if (world != nullptr) TargetAuthority::rememberActorTarget(*world, r.actorId, r.targetActorId);
-  const auto sheet = _combatSheetForAttack(r.actorId, world, ports);
-  if (!sheet) return {};
-  const DamageElement element = damageElementFromName(r.element);
-  std::unique_ptr<Random> owned;
-  Random& rng = resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, owned);
-
-  std::int64_t damage = computeOutgoing(r.attackKind, element, *sheet, r.spellId,
-                                        {.hunterClassIdOverride = ar != nullptr ? ar->hunterClassId : std::nullopt,
-                                         .ports = &ports,
-                                         .rng = &rng,
-                                         .world = world});
-  if (damage < 1) return {};
-  if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
-  if (o.followUp) damage = _followUpOutgoing(damage, r.spellId);
-  damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
-  if (damage <= 0) return {};
-  std::vector<SimEvent> started;
-  damage = _applyShadowStepOutgoing(damage, ar, started);
-  if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
-  const bool basicProcs = world != nullptr && ar != nullptr && tr != nullptr && !paid && !isSpellOrRune(r.attackKind);
   const std::string targetKey = "actor:" + r.targetActorId;
-  if (basicProcs) {
-    damage = _applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, targetKey, tr->hp, tr->maxHp, *world);
-  }
+  auto roll = rollAttackOutgoing({r.actorId, r.attackKind, r.element, r.spellId},
+                                 {.key = targetKey,
+                                  .hp = tr != nullptr ? tr->hp : 0,
+                                  .maxHp = tr != nullptr ? tr->maxHp : 0,
+                                  .procsEligible = tr != nullptr,
+                                  .actorId = r.targetActorId},
+                                 ar, world, ports, o);
+  if (!roll) return {};
+  std::int64_t damage = roll->damage;
+  const DamageElement element = roll->element;
+  const AttackPayment& pay = roll->pay;
+  const bool basicProcs = roll->basicProcs;
+  const CombatSheetSnapshot* sheet = &roll->sheet;
+  Random& rng = *roll->rng;
+  std::vector<SimEvent> started = std::move(roll->started);
 
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
   if (tr != nullptr) {
@@ -459,36 +532,18 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   const bool basic = !o.followUp && !paid;
   if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
   if (ar != nullptr && ar->isStunned()) return {};
-  const AttackPayment pay{o.followUp, o.fromPaidRune, o.fromPaidSpell};
-  if (AttackRules::rangedAttackRequiresAmmo(r.attackKind, pay, world) &&
-      !AttackRules::hasRangedAmmo(*world, r.actorId)) {
-    return {};
-  }
-  if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !AttackRules::hasWandMana(*world, r.actorId)) {
-    return {};
-  }
-  if (world != nullptr) TargetAuthority::rememberMonsterTarget(*world, r.actorId, r.entityId);
-  const auto sheet = _combatSheetForAttack(r.actorId, world, ports);
-  if (!sheet) return {};
-  const DamageElement element = damageElementFromName(r.element);
-  std::unique_ptr<Random> owned;
-  Random& rng = resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, owned);
-  std::int64_t damage = computeOutgoing(r.attackKind, element, *sheet, r.spellId,
-                                        {.hunterClassIdOverride = ar != nullptr ? ar->hunterClassId : std::nullopt,
-                                         .ports = &ports,
-                                         .rng = &rng,
-                                         .world = world});
-  if (damage < 1) return {};
-  if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
-  if (o.followUp) damage = _followUpOutgoing(damage, r.spellId);
-  damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
-  if (damage <= 0) return {};
-  std::vector<SimEvent> events;
-  damage = _applyShadowStepOutgoing(damage, ar, events);
-  if (ar != nullptr) damage = _scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
-  const bool basicProcs = world != nullptr && ar != nullptr && !paid && !isSpellOrRune(r.attackKind);
   const std::string targetKey = "monster:" + std::to_string(r.entityId);
-  if (basicProcs) damage = _applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, targetKey, m->hp, m->maxHp, *world);
+  auto roll = rollAttackOutgoing(
+      {r.actorId, r.attackKind, r.element, r.spellId},
+      {.key = targetKey, .hp = m->hp, .maxHp = m->maxHp, .procsEligible = true, .entityId = r.entityId}, ar, world,
+      ports, o);
+  if (!roll) return {};
+  std::int64_t damage = roll->damage;
+  const DamageElement element = roll->element;
+  const AttackPayment& pay = roll->pay;
+  const bool basicProcs = roll->basicProcs;
+  const CombatSheetSnapshot* sheet = &roll->sheet;
+  std::vector<SimEvent> events = std::move(roll->started);
 
   const bool frozenBefore = ports.isMonsterFrozen(r.entityId);
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
