@@ -154,7 +154,7 @@ std::optional<sim::SimPlayerIdentity> AccountService::authenticate(const std::st
       return std::nullopt;
     }
     return sim::SimPlayerIdentity{account->accountId, character->characterId, claims->sessionId, character->name,
-                                  account->role == "admin"};
+                                  account->role == "admin", character->worldId};
   } catch (const StoreError& e) {
     _log->error("token check failed", {{"cause", e.what()}});
     return std::nullopt;

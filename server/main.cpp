@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
                  "come from QUILLMOOR_TOKEN_SECRET)");
   app.add_option("--shard", shards, "World shard ids (default world-1)");
   app.add_option("--max-players", c.maxPlayers, "Players per shard before the login queue")->capture_default_str();
+  app.add_option("--login-retry-ms", c.loginRetryAfterMs, "Wait a queued player is told before retrying")
+      ->capture_default_str();
   app.add_option("--seed", c.seed, "World seed (0: random)")->capture_default_str();
   app.add_option("--record-intents", c.recordPath, "Write the determinism record of the first shard to this file");
   app.add_option("--public-host", c.publicHost, "Host named in the world list (QUILLMOOR_PUBLIC_HOST)");

@@ -35,6 +35,9 @@ namespace asio = boost::asio;
 using sim::wire::Json;
 
 constexpr std::int64_t kLeaseMs = 60'000;
+// The server id of a closed world's hand-over; no server is named so.
+constexpr const char* kMigrationServerId = "(migrating)";
+constexpr std::int64_t kMigrationGrantMs = 120'000;
 constexpr auto kStep = std::chrono::milliseconds(50);
 constexpr int kMaxStepsPerFiring = 10;
 
@@ -64,9 +67,31 @@ class StoreShardServices final : public sim::ShardServices {
   }
   bool acquireLease(const sim::SimPlayerIdentity& p) override {
     const std::int64_t now = _clock->nowMillis();
+    // A closed world's hand-over ends when the character comes into a world
+    // again, its own or another; the lease statement then settles any race.
+    if (const auto held = _store->lease(p.characterId); held && held->serverId == kMigrationServerId) {
+      _store->releaseLease(p.characterId, held->sessionId);
+    }
     return _store->acquireLease({p.characterId, p.sessionId, _serverId, now + kLeaseMs}, now);
   }
   void releaseLease(const sim::SimPlayerIdentity& p) override { _store->releaseLease(p.characterId, p.sessionId); }
+  void grantMigration(const sim::SimPlayerIdentity& p) override {
+    // The grant is a lease no server holds, for the same session only: it
+    // lives in the shared store, so a world on another server can see it.
+    _store->releaseLease(p.characterId, p.sessionId);
+    const std::int64_t now = _clock->nowMillis();
+    (void)_store->acquireLease({p.characterId, p.sessionId, kMigrationServerId, now + kMigrationGrantMs}, now);
+  }
+  bool adoptCharacter(const sim::SimPlayerIdentity& p, const std::string& worldId) override {
+    const auto grant = _store->lease(p.characterId);
+    if (!grant || grant->serverId != kMigrationServerId || grant->sessionId != p.sessionId ||
+        grant->expiresAtMs <= _clock->nowMillis()) {
+      return false;
+    }
+    if (!_store->moveCharacter(p.accountId, p.characterId, worldId)) return false;
+    _log->info("character moved", {{"characterId", p.characterId}, {"from", p.worldId}, {"to", worldId}});
+    return true;
+  }
 
  private:
   ServerStore* _store;
@@ -236,6 +261,7 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
         auto world = std::make_unique<sim::ShardWorld>(*m.content, seed, m.clock.nowMillis());
         sim::SimShardOptions options{.shardId = shardId,
                                      .maxPlayers = cfg.maxPlayers,
+                                     .loginQueue = {.retryAfterMs = cfg.loginRetryAfterMs},
                                      .reconnectGraceSeconds = cfg.reconnectGraceSeconds,
                                      .inactivitySeconds = cfg.inactivitySeconds,
                                      .intentsPerSecond = cfg.intentsPerSecond,

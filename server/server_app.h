@@ -26,6 +26,7 @@ struct ServerConfig {
   std::string serverId;         // empty: a name from the ports
   std::vector<std::string> shards = {"world-1"};
   std::size_t maxPlayers = 500;
+  std::int64_t loginRetryAfterMs = 5'000;  // the wait a queued player is told before retrying
   std::uint64_t seed = 0;       // 0: a random seed per shard
   std::string recordPath;       // the determinism record of the first shard, when set
   std::string publicHost;       // the host the world list names; empty: the bind address

@@ -313,6 +313,18 @@ class SqlServerStore final : public ServerStore {
     return n > 0;
   }
 
+  bool moveCharacter(const std::string& accountId, const std::string& characterId, const std::string& worldId) override {
+    const std::lock_guard lock(_mutex);
+    std::int64_t n = 0;
+    try {
+      (void)_db->run("UPDATE characters SET world_id = $1 WHERE character_id = $2 AND account_id = $3",
+                     {worldId, characterId, accountId}, &n);
+    } catch (const UniqueViolation&) {
+      return false;  // the name is taken in that world
+    }
+    return n > 0;
+  }
+
   bool saveSheet(const std::string& accountId, const std::string& characterId, const sim::wire::Json& sheet) override {
     const std::lock_guard lock(_mutex);
     std::int64_t n = 0;

@@ -69,6 +69,10 @@ class CharacterStore {
   [[nodiscard]] virtual std::optional<CharacterRecord> characterById(const std::string& characterId) = 0;
   // False when the character is not the account's.
   [[nodiscard]] virtual bool deleteCharacter(const std::string& accountId, const std::string& characterId) = 0;
+  // Moves the account's character to another world; false when it is not the
+  // account's or its name is taken there.
+  [[nodiscard]] virtual bool moveCharacter(const std::string& accountId, const std::string& characterId,
+                                           const std::string& worldId) = 0;
   // The sheet of the account's character; false when it is not the account's.
   [[nodiscard]] virtual bool saveSheet(const std::string& accountId, const std::string& characterId,
                                        const sim::wire::Json& sheet) = 0;

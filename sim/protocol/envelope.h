@@ -235,6 +235,7 @@ inline constexpr std::string_view kErrorCodeClientUpdateRequired = "client_updat
 inline constexpr std::string_view kErrorCodeLogoutRejected = "logout_rejected";
 inline constexpr std::string_view kErrorInvalidToken = "invalid token";
 inline constexpr std::string_view kErrorSessionReplaced = "signed in on another device or session expired";
+inline constexpr std::string_view kErrorOtherWorld = "this character belongs to another world";
 inline constexpr std::string_view kErrorInactivity = "session expired after inactivity";
 inline constexpr std::string_view kErrorServerFault = "server error; your session was logged out";
 inline constexpr std::string_view kErrorIntentNotAllowed = "intent not allowed";

@@ -219,6 +219,19 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
     closeClient(client);
     return;
   }
+  // A character plays in its own world only: a token of one account cannot
+  // bring a character into a world where its name was never checked, unless
+  // its own world closed and handed it on.
+  if (!who->worldId.empty() && who->worldId != _options.shardId &&
+      !_services->adoptCharacter(*who, _options.shardId)) {
+    _log->warn("hello refused", {{"reason", "other world"},
+                                 {"characterId", who->characterId},
+                                 {"world", who->worldId},
+                                 {"shard", _options.shardId}});
+    sendError(client, kErrorOtherWorld, true);
+    closeClient(client);
+    return;
+  }
   if (hello.leaveLoginQueue) {
     _queue.leave(who->characterId);
     sendError(client, "left the login queue", false);
@@ -721,7 +734,7 @@ void SimShard::evacuate() {
   for (auto& [characterId, s] : _sessions) {
     try {
       if (!saveSession(s)) _log->warn("evacuated player not saved", {{"characterId", characterId}});
-      _services->releaseLease(s.identity);
+      _services->grantMigration(s.identity);
     } catch (const std::exception& e) {
       _log->error("evacuation step failed", {{"characterId", characterId}, {"cause", e.what()}});
     }

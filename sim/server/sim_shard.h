@@ -51,6 +51,8 @@ struct SimPlayerIdentity {
   std::string sessionId;
   std::string name;
   bool isAdmin = false;
+  // The world the character lives in; empty where the services keep no worlds.
+  std::string worldId;
 };
 
 // What a shard needs of the server around it; the stores sit behind it.
@@ -68,6 +70,16 @@ class ShardServices {
   // the same account; false when the store refuses.
   [[nodiscard]] virtual bool acquireLease(const SimPlayerIdentity& player) = 0;
   virtual void releaseLease(const SimPlayerIdentity& player) = 0;
+  // A closing world hands its players on: the character may then move to
+  // another world for a while, with the same session (world failover).
+  virtual void grantMigration(const SimPlayerIdentity& player) { releaseLease(player); }
+  // Moves a character of another world into this one when its world granted
+  // the move and the name is free here; false otherwise.
+  [[nodiscard]] virtual bool adoptCharacter(const SimPlayerIdentity& player, const std::string& worldId) {
+    (void)player;
+    (void)worldId;
+    return false;
+  }
 };
 
 struct SimShardOptions {

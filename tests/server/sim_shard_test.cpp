@@ -80,15 +80,27 @@ class MemoryServices final : public ShardServices {
   }
 
   void add(const std::string& characterId, const std::string& name, bool admin = false,
-           const std::string& session = "s1") {
+           const std::string& session = "s1", const std::string& world = "") {
     players["tok-" + characterId + (session == "s1" ? "" : "-" + session)] =
-        SimPlayerIdentity{"acc-" + characterId, characterId, session, name, admin};
+        SimPlayerIdentity{"acc-" + characterId, characterId, session, name, admin, world};
+  }
+  void grantMigration(const SimPlayerIdentity& p) override {
+    releaseLease(p);
+    granted.insert(p.characterId);
+  }
+  bool adoptCharacter(const SimPlayerIdentity& p, const std::string& worldId) override {
+    if (!granted.contains(p.characterId)) return false;
+    for (auto& [token, who] : players) {
+      if (who.characterId == p.characterId) who.worldId = worldId;
+    }
+    return true;
   }
 
   std::map<std::string, SimPlayerIdentity> players;
   std::map<std::string, Json> sheets;
   std::map<std::string, std::string> leases;
   std::set<std::string> foreignLeases;
+  std::set<std::string> granted;
   bool failSave = false;
   bool failLoad = false;
   int saves = 0;
@@ -167,6 +179,7 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
 
 TEST_F(SimShardTest, BadHellosAreRefused) {
   services.add("c1", "Ada");
+  services.add("c2", "Bram", false, "s1", "world-2");
   struct Case {
     const char* name;
     Json hello;
@@ -178,6 +191,8 @@ TEST_F(SimShardTest, BadHellosAreRefused) {
       {"another character", SimHelloMessage{.token = "tok-c1", .characterId = "c2"}.toJson(), "invalid token"},
       {"old client", SimHelloMessage{.clientSimVersion = 0, .token = "tok-c1", .characterId = "c1"}.toJson(),
        "Update the app to join this world."},
+      {"another world's character", SimHelloMessage{.token = "tok-c2", .characterId = "c2"}.toJson(),
+       "this character belongs to another world"},
   };
   for (const Case& k : cases) {
     const Client c = connect();
@@ -190,6 +205,22 @@ TEST_F(SimShardTest, BadHellosAreRefused) {
     EXPECT_TRUE(c.link->ofType("sim_welcome").empty()) << k.name;
   }
   EXPECT_EQ(shard->playerCount(), 0u);
+}
+
+TEST_F(SimShardTest, AClosingWorldHandsItsPlayersOnToAnotherWorld) {
+  services.add("c1", "Ada", false, "s1", "world-2");
+  EXPECT_EQ(join("c1").link->ofType("sim_error")[0]["message"], "this character belongs to another world");
+  // The character's own world closes with the player in it.
+  make({.shardId = "world-2"});
+  ASSERT_FALSE(join("c1").link->ofType("sim_welcome").empty());
+  shard->evacuate();
+  EXPECT_TRUE(services.granted.contains("c1"));
+  EXPECT_FALSE(services.leases.contains("c1"));
+  make({.shardId = "world-1"});
+  const Client moved = join("c1");
+  ASSERT_EQ(moved.link->ofType("sim_welcome").size(), 1u);
+  EXPECT_EQ(services.players["tok-c1"].worldId, "world-1");
+  EXPECT_EQ(services.leases["c1"], "s1");
 }
 
 TEST_F(SimShardTest, MessagesBeforeHelloAndMalformedTextAreRefusedWithoutHarm) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -222,6 +223,97 @@ TEST(Loopback, LoginQueueAtCapacityAndASecondLoginTakesTheLease) {
   const auto kicked = a.until("sim_error");
   ASSERT_TRUE(kicked);
   EXPECT_EQ((*kicked)["message"], "signed in on another device or session expired");
+}
+
+Json helloTo(const Player& p, const std::string& world) {
+  Json h = hello(p);
+  h["shardId"] = world;
+  return h;
+}
+
+std::string makeCharacter(std::uint16_t http, const Player& p, const std::string& name, const std::string& world) {
+  const auto made = httpCall(http, "POST", "/characters", Json{{"name", name}, {"worldId", world}}, p.token);
+  EXPECT_EQ(made.status, 201) << made.body.dump();
+  return made.body.value("id", "");
+}
+
+TEST(Loopback, ACharacterPlaysOnlyInItsWorldUntilItsWorldHandsItOn) {
+  const auto dir = freshDir("worlds");
+  Player ada, bram;
+  std::string north, lark;
+  const auto as = [](Player p, const std::string& characterId) {
+    p.characterId = characterId;
+    return p;
+  };
+  {
+    LiveServer s({.dataDir = dir.string(), .shards = {"world-1", "world-2"}});
+    const std::uint16_t http = s.app().httpPort();
+    ada = signUp(http, "ada_lovelace", "Ada");
+    bram = signUp(http, "bram_stoker", "Bram");
+    north = makeCharacter(http, ada, "Northwind", "world-2");
+    lark = makeCharacter(http, ada, "Lark", "world-2");
+    // The same name in another world is another character.
+    (void)makeCharacter(http, bram, "Northwind", "world-1");
+    {
+      TcpLineClient c(s.app().tcpPort());
+      c.send(helloTo(as(ada, north), "world-1"));
+      const auto refused = c.until("sim_error");
+      ASSERT_TRUE(refused);
+      EXPECT_EQ((*refused)["message"], "this character belongs to another world");
+      EXPECT_EQ((*refused)["fatal"], true);
+    }
+    {
+      // A world named by the address wins over the hello, and is checked the same.
+      WebSocketClient c(s.app().wsPort(), "/sim?world=world-1");
+      c.send(helloTo(as(ada, north), "world-2"));
+      const auto refused = c.until("sim_error");
+      ASSERT_TRUE(refused);
+      EXPECT_EQ((*refused)["message"], "this character belongs to another world");
+    }
+    TcpLineClient a(s.app().tcpPort()), b(s.app().tcpPort());
+    a.send(helloTo(as(ada, north), "world-2"));
+    const auto welcome = a.until("sim_welcome");
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ((*welcome)["shardId"], "world-2");
+    EXPECT_EQ((*welcome)["name"], "Northwind");
+    b.send(helloTo(as(ada, lark), "world-2"));
+    ASSERT_TRUE(b.until("sim_welcome"));
+  }  // the server closes its worlds with both characters in them
+
+  // Only world-1 is served now. The closed world handed its players on, for
+  // the session that played them.
+  LiveServer s({.dataDir = dir.string(), .shards = {"world-1"}});
+  const auto again = httpCall(s.app().httpPort(), "POST", "/auth/login",
+                              Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+  Player otherSession = ada;
+  otherSession.token = again.body.value("token", "");
+  {
+    TcpLineClient c(s.app().tcpPort());
+    c.send(helloTo(as(otherSession, lark), "world-1"));
+    const auto refused = c.until("sim_error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["message"], "this character belongs to another world");
+  }
+  {
+    // Bram's character holds the name in world-1, so this one cannot move there.
+    TcpLineClient c(s.app().tcpPort());
+    c.send(helloTo(as(ada, north), "world-1"));
+    const auto refused = c.until("sim_error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["message"], "this character belongs to another world");
+  }
+  TcpLineClient c(s.app().tcpPort());
+  c.send(helloTo(as(ada, lark), "world-1"));
+  const auto moved = c.until("sim_welcome");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ((*moved)["name"], "Lark");
+  std::map<std::string, std::string> worldOf;
+  const auto listed = httpCall(s.app().httpPort(), "GET", "/characters", nullptr, ada.token);
+  for (const Json& ch : listed.body["characters"]) {
+    worldOf[ch.value("id", "")] = ch.value("worldId", "");
+  }
+  EXPECT_EQ(worldOf[lark], "world-1");
+  EXPECT_EQ(worldOf[north], "world-2");
 }
 
 TEST(Loopback, OversizedInputIsRefusedWithoutHarmToOtherPlayers) {

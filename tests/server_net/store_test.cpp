@@ -88,6 +88,12 @@ TEST_P(StoreTest, CharactersBelongToTheirAccountAndNamesAreUniquePerWorld) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->sheet["gold"], 6);
   EXPECT_EQ(back->sheet["name"], "quote ' \" and \\");
+  // A move keeps a world's names unique and the character its account's.
+  EXPECT_FALSE(store->moveCharacter("acc-1", "ch1" + s, "world-2"));  // "ada" is taken there
+  EXPECT_FALSE(store->moveCharacter("acc-2", "ch1" + s, "world-3"));
+  EXPECT_TRUE(store->moveCharacter("acc-1", "ch1" + s, "world-3"));
+  EXPECT_EQ(store->characterById("ch1" + s)->worldId, "world-3");
+  EXPECT_EQ(store->characterById("ch1" + s)->sheet["gold"], 6);
   EXPECT_FALSE(store->deleteCharacter("acc-2", "ch1" + s));
   EXPECT_TRUE(store->deleteCharacter("acc-1", "ch1" + s));
   EXPECT_FALSE(store->characterById("ch1" + s));
