@@ -35,7 +35,8 @@ void ActorLockTable::advance(std::shared_ptr<Waiter> waiter, bool deferred) {
   // operation, which wakes this waiter when it lets go.
   while (waiter->next < waiter->ids.size()) {
     Queue& q = _queues[waiter->ids[waiter->next]];
-    const bool alreadyQueued = !q.tickets.empty() && std::find(q.tickets.begin(), q.tickets.end(), waiter->ticket) != q.tickets.end();
+    const bool alreadyQueued =
+        !q.tickets.empty() && std::find(q.tickets.begin(), q.tickets.end(), waiter->ticket) != q.tickets.end();
     if (!alreadyQueued) q.tickets.push_back(waiter->ticket);
     if (q.tickets.front() != waiter->ticket) {
       q.parked[waiter->ticket] = std::move(waiter);

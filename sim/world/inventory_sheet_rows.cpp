@@ -62,16 +62,18 @@ Json inventoryToSheet(const std::vector<HeadlessInventoryEntry>& entries) {
   return rows;
 }
 
-std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const Json& row) {
+std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const Json& row, SheetRowKind kind) {
   if (!row.is_object()) return std::nullopt;
   HeadlessInventoryEntry e;
   e.itemClassId = record_json::intOr(row, "itemClassId", 0);
   e.count = record_json::intOr(row, "count", 1);
-  if (e.itemClassId == kRetiredDoubleClassId) {
+  const bool bag = kind == SheetRowKind::bag;
+  if (bag && e.itemClassId == kRetiredDoubleClassId) {
     e.itemClassId = kDoubleReplacementClassId;
     e.count = saturatingMul(e.count, 2);
   }
-  if (e.itemClassId <= 0 || isRetiredItemId(e.itemClassId) || e.count < 1 || isCurrencyClassId(e.itemClassId)) {
+  if (e.itemClassId <= 0 || isRetiredItemId(e.itemClassId) || e.count < 1 ||
+      (bag && isCurrencyClassId(e.itemClassId))) {
     return std::nullopt;
   }
   e.attackElement = record_json::optionalString(row, "attackElement");

@@ -18,10 +18,15 @@ namespace quill::sim {
 [[nodiscard]] nlohmann::ordered_json inventoryEntryToSheet(const HeadlessInventoryEntry& entry);
 [[nodiscard]] nlohmann::ordered_json inventoryToSheet(const std::vector<HeadlessInventoryEntry>& entries);
 
+// Bag rows remap a retired double-stack class and never hold coins; worn
+// rows are read as they stand.
+enum class SheetRowKind { bag, gear };
+
 // One bag row; nothing for a row that is no object or names no usable item
 // (no class, a retired or coin class, a count below 1). A number or text key
 // holding a value of another JSON kind throws RecordFormatError.
-[[nodiscard]] std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const nlohmann::ordered_json& row);
+[[nodiscard]] std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const nlohmann::ordered_json& row,
+                                                                               SheetRowKind kind = SheetRowKind::bag);
 
 // The entries of a row list, in order; a value that is not a list gives none.
 [[nodiscard]] std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const nlohmann::ordered_json& rows);
