@@ -30,6 +30,9 @@ class Preferences {
   virtual void setBool(std::string_view key, bool value) = 0;
   virtual void setStringList(std::string_view key, const std::vector<std::string>& value) = 0;
   virtual void remove(std::string_view key) = 0;
+  // Hands pending writes to the disk; saves call it so a crash after a write
+  // loses nothing the player was told is stored.
+  virtual void flush() {}
 };
 
 // Keeps every value in memory with its kind; the store of the tests.
@@ -80,6 +83,7 @@ class QSettingsPreferences final : public Preferences {
   void setBool(std::string_view key, bool value) override;
   void setStringList(std::string_view key, const std::vector<std::string>& value) override;
   void remove(std::string_view key) override;
+  void flush() override { sync(); }
   void sync();
 
  private:

@@ -1,0 +1,323 @@
+#include "save/character_capture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/core/numbers.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/items/inventory_potion_policy.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/items/item_retirement.h"
+#include "sim/progression/combat_skill.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+using Json = SheetJson;
+
+constexpr std::int64_t kBowItemId = 435;
+constexpr std::int64_t kAmmoSlot = 6;
+constexpr std::int64_t kPotionCarryCap = 100;
+
+Json flagJson(const sim::StoryFlagValue& v) {
+  return std::visit([](const auto& x) { return Json(x); }, v);
+}
+
+sim::OrderedMap<std::string, sim::StoryFlagValue> flagsFrom(const Json& flags) {
+  sim::OrderedMap<std::string, sim::StoryFlagValue> out;
+  if (!flags.is_object()) return out;
+  for (const auto& [k, v] : flags.items()) {
+    if (v.is_boolean()) {
+      out.insert_or_assign(k, v.get<bool>());
+    } else if (v.is_number_integer()) {
+      out.insert_or_assign(k, v.get<std::int64_t>());
+    } else if (v.is_number()) {
+      out.insert_or_assign(k, v.get<double>());
+    } else if (v.is_string()) {
+      out.insert_or_assign(k, v.get<std::string>());
+    }
+  }
+  return out;
+}
+
+std::int64_t wearSecondsOf(const sim::HeadlessInventoryEntry& e) {
+  if (!e.wearRemainingSeconds) return -1;
+  return static_cast<std::int64_t>(std::ceil(std::max(0.0, *e.wearRemainingSeconds)));
+}
+
+std::optional<Json> craftJson(const sim::HeadlessInventoryEntry& e) {
+  if (!e.craft) return std::nullopt;
+  return sim::CraftedItemData::toJson(*e.craft);
+}
+
+sim::HeadlessInventoryEntry makeItem(std::int64_t classId, std::int64_t count, std::int64_t tier, std::int64_t enhance,
+                                     std::optional<std::string> element, std::vector<std::int64_t> shards,
+                                     std::int64_t wearSeconds, const std::optional<Json>& crafted) {
+  sim::HeadlessInventoryEntry e;
+  e.itemInstanceId = sim::ItemInstanceIds::generate();
+  e.itemClassId = classId;
+  e.count = std::max<std::int64_t>(1, count);
+  e.materialTier = std::clamp<std::int64_t>(tier, 0, 7);
+  e.enhanceLevel = std::clamp<std::int64_t>(enhance, 0, 20);
+  e.attackElement = std::move(element);
+  e.appliedShardClassIds = std::move(shards);
+  if (wearSeconds >= 0) e.wearRemainingSeconds = static_cast<double>(wearSeconds);
+  if (crafted) e.craft = sim::CraftedItemData::fromJson(*crafted);
+  return e;
+}
+
+template <class V>
+std::optional<V> slotValue(const SlotMap<V>& map, const std::string& key) {
+  if (const V* v = map.get(key)) return *v;
+  return std::nullopt;
+}
+
+void trimLoadedPotions(sim::HeadlessActor& hero) {
+  std::int64_t health = kPotionCarryCap;
+  std::int64_t mana = kPotionCarryCap;
+  for (std::size_t i = 0; i < hero.inventory.size();) {
+    const auto kind = sim::InventoryPotionPolicy::carryKindFor(hero.inventory[i].itemClassId);
+    if (!kind) {
+      ++i;
+      continue;
+    }
+    std::int64_t& budget = *kind == sim::PotionCarryKind::health ? health : mana;
+    const std::int64_t count = std::clamp<std::int64_t>(hero.inventory[i].count, 0, budget);
+    if (count > 0) {
+      hero.inventory[i].count = count;
+      budget -= count;
+      ++i;
+    } else {
+      hero.inventory.erase(hero.inventory.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+}
+
+void ensureAmmoIfBow(sim::HeadlessActor& hero) {
+  const auto isBow = [](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == kBowItemId; };
+  const bool hasBow =
+      std::any_of(hero.inventory.begin(), hero.inventory.end(), isBow) ||
+      std::any_of(hero.equipment.begin(), hero.equipment.end(), [&](const auto& slot) { return isBow(slot.second); });
+  if (!hasBow) return;
+  const auto ammo = hero.equipment.find(kAmmoSlot);
+  if (ammo == hero.equipment.end()) {
+    hero.equipment[kAmmoSlot] = makeItem(kArrowItemId, kArrowStartCount, 0, 0, std::nullopt, {}, -1, std::nullopt);
+  } else if (ammo->second.itemClassId == kArrowItemId && ammo->second.count < 1) {
+    ammo->second.count = kArrowStartCount;
+  }
+}
+
+}  // namespace
+
+bool _isRetiredItem(std::int64_t itemClassId) {
+  return itemClassId == 702 || itemClassId == 703 || itemClassId == 710 || sim::isRetiredItemId(itemClassId);
+}
+
+CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const CharacterWorldState& previous,
+                                         const CaptureContext& context) {
+  CharacterWorldState s = previous;
+  s.inventoryItemIds.clear();
+  s.inventoryCounts.clear();
+  s.inventoryWearSeconds.clear();
+  s.inventoryUpgradeLevels.clear();
+  s.inventoryMaterialTiers.clear();
+  s.inventoryEnhanceLevels.clear();
+  s.inventoryAttackElements.clear();
+  s.inventoryAppliedShardClassIds.clear();
+  s.inventoryCrafted.clear();
+  for (const sim::HeadlessInventoryEntry& e : hero.inventory) {
+    s.inventoryItemIds.push_back(e.itemClassId);
+    s.inventoryCounts.push_back(e.count);
+    s.inventoryWearSeconds.push_back(wearSecondsOf(e));
+    s.inventoryMaterialTiers.push_back(e.materialTier);
+    s.inventoryUpgradeLevels.push_back(e.materialTier);
+    s.inventoryEnhanceLevels.push_back(e.enhanceLevel);
+    s.inventoryAttackElements.push_back(e.attackElement);
+    s.inventoryAppliedShardClassIds.push_back(e.appliedShardClassIds);
+    s.inventoryCrafted.push_back(craftJson(e));
+  }
+  s.equipmentItemIds.clear();
+  s.equipmentCounts.clear();
+  s.equipmentWearSeconds.clear();
+  s.equipmentUpgradeLevels.clear();
+  s.equipmentMaterialTiers.clear();
+  s.equipmentEnhanceLevels.clear();
+  s.equipmentAttackElements.clear();
+  s.equipmentAppliedShardClassIds.clear();
+  s.equipmentCrafted.clear();
+  for (const auto& [slot, e] : hero.equipment) {
+    const std::string key = std::to_string(slot);
+    s.equipmentItemIds.insert_or_assign(key, e.itemClassId);
+    if (slot == kAmmoSlot || e.count > 1) s.equipmentCounts.insert_or_assign(key, e.count);
+    if (e.wearRemainingSeconds) s.equipmentWearSeconds.insert_or_assign(key, wearSecondsOf(e));
+    if (e.materialTier > 0) {
+      s.equipmentMaterialTiers.insert_or_assign(key, e.materialTier);
+      s.equipmentUpgradeLevels.insert_or_assign(key, e.materialTier);
+    }
+    if (e.enhanceLevel > 0) s.equipmentEnhanceLevels.insert_or_assign(key, e.enhanceLevel);
+    if (e.attackElement) s.equipmentAttackElements.insert_or_assign(key, *e.attackElement);
+    if (!e.appliedShardClassIds.empty()) s.equipmentAppliedShardClassIds.insert_or_assign(key, e.appliedShardClassIds);
+    if (auto craft = craftJson(e)) s.equipmentCrafted.insert_or_assign(key, *craft);
+  }
+  s.equipmentSlotSchemaVersion = 1;
+
+  s.maxHitPoints = std::max<std::int64_t>(1, hero.maxHp);
+  s.hitPoints = hero.hp < 1 ? s.maxHitPoints : std::clamp<std::int64_t>(hero.hp, 1, s.maxHitPoints);
+  s.maxMana = std::max<std::int64_t>(0, hero.maxMana);
+  s.mana = std::clamp<std::int64_t>(hero.mana, 0, s.maxMana);
+  s.experience = std::max<std::int64_t>(0, hero.experience);
+  s.gridX = hero.tileX();
+  s.gridY = hero.tileY();
+  s.floorId = hero.floorId;
+  s.gold = std::max<std::int64_t>(0, hero.gold);
+  s.hotbarItemIds = sim::HotbarAuthority::sanitize(hero.hotbarItemIds, true);
+  s.hotbarHealthPotionItemId = hero.hotbarHealthPotionItemId;
+  s.hotbarManaPotionItemId = hero.hotbarManaPotionItemId;
+  s.storyFlags = Json::object();
+  for (const auto& [k, v] : hero.storyFlags) s.storyFlags[k] = flagJson(v);
+  s.playTimeSeconds = context.playTimeSeconds;
+  s.combatSkills = hero.combatSkills.toJson();
+  s.hunterClassId = hero.hunterClassId;
+  s.hunterRankId = hero.hunterRankId;
+  s.capturedSummonCreatureId = hero.capturedSummonCreatureId;
+  std::sort(s.celebratedSpellUnlockIds.begin(), s.celebratedSpellUnlockIds.end());
+  if (!context.online) {
+    s.xpMultiplier = std::max<std::int64_t>(1, hero.expMultiplier);
+  }
+  s.discoveredTeleportStoneIds = hero.discoveredTeleportStoneIds;
+  std::sort(s.discoveredTeleportStoneIds.begin(), s.discoveredTeleportStoneIds.end());
+  s.arenaLastMatchAt = hero.arenaLastMatchAt;
+  s.deathMarker.reset();
+  if (hero.deathMarker) s.deathMarker = sim::DeathMarker::toJson(*hero.deathMarker);
+  s.activityStartedAtByGiver = Json::object();
+  for (const auto& [k, t] : hero.activityStartedAtByGiver) s.activityStartedAtByGiver[k] = sim::formatIsoTimestamp(t);
+  s.dezoduTaskStartTimes = Json::array();
+  for (const auto& t : hero.dezoduTaskStartTimes) s.dezoduTaskStartTimes.push_back(sim::formatIsoTimestamp(t));
+  s.lastPlayerAttackAt = hero.lastPlayerAttackAt;
+  s.lastPlayerKillAt = hero.lastPlayerKillAt;
+  s.passiveCooldownReadyAt = Json::object();
+  for (const auto& [k, t] : hero.passiveCooldownReadyAt) s.passiveCooldownReadyAt[k] = sim::formatIsoTimestamp(t);
+  s.pvpWeeklyKills = hero.pvpWeeklyKills;
+  s.outfits = hero.outfitProgress;
+  s.forgeCodex.assign(hero.forgeCodex.begin(), hero.forgeCodex.end());
+  s.forgeSkins.assign(hero.forgeSkins.begin(), hero.forgeSkins.end());
+  s.skillPoints.clear();
+  for (const auto& [k, v] : hero.skillPoints.points()) s.skillPoints.insert_or_assign(k, v);
+  return s;
+}
+
+void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero) {
+  const CharacterWorldState& s = save.world;
+  hero.name = save.name;
+  hero.appearance = save.appearance;
+  hero.experience = std::max<std::int64_t>(0, s.experience);
+  hero.maxHp = std::max<std::int64_t>(1, s.maxHitPoints);
+  hero.maxMana = std::max<std::int64_t>(0, s.maxMana);
+  hero.hp = std::clamp<std::int64_t>(s.hitPoints, 1, hero.maxHp);
+  hero.mana = std::clamp<std::int64_t>(s.mana, 0, hero.maxMana);
+  try {
+    hero.combatSkills = sim::ElementProgression::fromJson(&s.combatSkills);
+  } catch (const sim::CombatSkillReadError&) {
+    hero.combatSkills = {};
+  }
+  hero.hunterClassId = s.hunterClassId;
+  if (s.hunterRankId) hero.hunterRankId = s.hunterRankId;
+  sim::SkillPointMap points;
+  for (const auto& [k, v] : s.skillPoints) points.insert_or_assign(k, v);
+  hero.skillPoints = sim::SkillAllocation(std::move(points));
+  hero.capturedSummonCreatureId = s.capturedSummonCreatureId;
+  hero.floorId = s.floorId;
+  hero.x = static_cast<double>(s.gridX) * 16.0;
+  hero.y = static_cast<double>(s.gridY) * 16.0;
+  hero.gold = std::max<std::int64_t>(0, s.gold);
+  hero.expMultiplier = std::max<std::int64_t>(1, s.xpMultiplier);
+  hero.storyFlags = flagsFrom(s.storyFlags);
+  hero.discoveredTeleportStoneIds = s.discoveredTeleportStoneIds;
+  hero.arenaLastMatchAt = s.arenaLastMatchAt;
+  hero.deathMarker.reset();
+  if (s.deathMarker) {
+    try {
+      hero.deathMarker = sim::DeathMarker::fromJson(*s.deathMarker);
+    } catch (const std::exception&) {
+      hero.deathMarker.reset();
+    }
+  }
+  hero.activityStartedAtByGiver.clear();
+  for (const auto& [k, v] : s.activityStartedAtByGiver.items()) {
+    if (v.is_string()) {
+      if (auto t = sim::parseIsoTimestamp(v.get<std::string>())) hero.activityStartedAtByGiver.insert_or_assign(k, *t);
+    }
+  }
+  hero.dezoduTaskStartTimes.clear();
+  for (const Json& v : s.dezoduTaskStartTimes) {
+    if (v.is_string()) {
+      if (auto t = sim::parseIsoTimestamp(v.get<std::string>())) hero.dezoduTaskStartTimes.push_back(*t);
+    }
+  }
+  hero.lastPlayerAttackAt = s.lastPlayerAttackAt;
+  hero.lastPlayerKillAt = s.lastPlayerKillAt;
+  hero.passiveCooldownReadyAt.clear();
+  for (const auto& [k, v] : s.passiveCooldownReadyAt.items()) {
+    if (v.is_string()) {
+      if (auto t = sim::parseIsoTimestamp(v.get<std::string>())) hero.passiveCooldownReadyAt.insert_or_assign(k, *t);
+    }
+  }
+  hero.pvpWeeklyKills = s.pvpWeeklyKills;
+  hero.outfitProgress = s.outfits;
+  hero.forgeCodex = {s.forgeCodex.begin(), s.forgeCodex.end()};
+  hero.forgeSkins = {s.forgeSkins.begin(), s.forgeSkins.end()};
+
+  hero.inventory.clear();
+  hero.equipment.clear();
+  auto at = [](const auto& list, std::size_t i, auto fallback) { return i < list.size() ? list[i] : fallback; };
+  for (std::size_t i = 0; i < s.inventoryItemIds.size(); ++i) {
+    std::int64_t classId = s.inventoryItemIds[i];
+    std::int64_t count = at(s.inventoryCounts, i, std::int64_t{1});
+    // An item class that was split in two: each old unit is two new ones.
+    if (classId == 8534) {
+      classId = 8505;
+      count = sim::saturatingMul(count, 2);
+    }
+    if (_isRetiredItem(classId)) continue;
+    const std::int64_t tier = i < s.inventoryMaterialTiers.size() ? s.inventoryMaterialTiers[i]
+                                                                  : at(s.inventoryUpgradeLevels, i, std::int64_t{0});
+    hero.inventory.push_back(makeItem(classId, count, tier, at(s.inventoryEnhanceLevels, i, std::int64_t{0}),
+                                      at(s.inventoryAttackElements, i, std::optional<std::string>{}),
+                                      at(s.inventoryAppliedShardClassIds, i, std::vector<std::int64_t>{}),
+                                      at(s.inventoryWearSeconds, i, std::int64_t{-1}),
+                                      at(s.inventoryCrafted, i, std::optional<Json>{})));
+  }
+  std::vector<sim::HeadlessInventoryEntry> setAside;
+  for (const auto& [key, id] : s.equipmentItemIds) {
+    if (!id || _isRetiredItem(*id)) continue;
+    std::int64_t slot = -1;
+    try {
+      slot = std::stoll(key);
+    } catch (const std::exception&) {
+      slot = -1;
+    }
+    auto item = makeItem(
+        *id, slotValue(s.equipmentCounts, key).value_or(1),
+        slotValue(s.equipmentMaterialTiers, key).value_or(slotValue(s.equipmentUpgradeLevels, key).value_or(0)),
+        slotValue(s.equipmentEnhanceLevels, key).value_or(0), slotValue(s.equipmentAttackElements, key),
+        slotValue(s.equipmentAppliedShardClassIds, key).value_or(std::vector<std::int64_t>{}),
+        slotValue(s.equipmentWearSeconds, key).value_or(-1), slotValue(s.equipmentCrafted, key));
+    if (slot < 0 || slot > 20 || hero.equipment.contains(slot)) {
+      setAside.push_back(std::move(item));
+    } else {
+      hero.equipment[slot] = std::move(item);
+    }
+  }
+  for (auto& item : setAside) hero.inventory.push_back(std::move(item));
+  trimLoadedPotions(hero);
+  ensureAmmoIfBow(hero);
+
+  hero.hotbarItemIds = sim::HotbarAuthority::sanitize(s.hotbarItemIds, true);
+  hero.hotbarHealthPotionItemId = sim::HotbarAuthority::sanitizeHealthPotionBind(s.hotbarHealthPotionItemId);
+  hero.hotbarManaPotionItemId = sim::HotbarAuthority::sanitizeManaPotionBind(s.hotbarManaPotionItemId);
+}
+
+}  // namespace quill::client

@@ -1,0 +1,22 @@
+#pragma once
+// Character names are checked in one place: `parse` decides whether a typed
+// name is acceptable and gives its title-cased form; `constrainInput` keeps
+// what is typed close to valid, keystroke by keystroke.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill::client {
+
+struct CharacterNameParse {
+  std::optional<std::string> error;
+  std::optional<std::string> name;
+};
+
+struct CharacterName {
+  static constexpr std::size_t kMaxLength = 16;
+  [[nodiscard]] static CharacterNameParse parse(std::string_view text);
+  [[nodiscard]] static std::string constrainInput(std::string_view text);
+};
+
+}  // namespace quill::client

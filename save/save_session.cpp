@@ -1,0 +1,83 @@
+#include "save/save_session.h"
+
+#include "save/character_capture.h"
+#include "save/save_repository.h"
+#include "save/starting_weapon.h"
+#include "sim/core/numbers.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+
+SaveSession::SaveSession(SaveRepository& repository, HotbarLocalStore& hotbars, ServerPlaySession& serverPlay,
+                         Clock clock)
+    : _repository(repository), _hotbars(hotbars), _serverPlay(serverPlay), _clock(std::move(clock)) {
+  if (!_clock) _clock = utcNow;
+}
+
+void SaveSession::startRemote(CharacterSave save) {
+  _hotbars.activeCharacterId = save.id;
+  localHotbarLoaded = false;
+  playTimeAtStart = save.world.playTimeSeconds;
+  const sim::Timestamp now = _clock();
+  sessionStartedAt = now;
+  save.lastPlayedAt = now;
+  currentSave = std::move(save);
+}
+
+void SaveSession::start(CharacterSave save, std::function<void(std::optional<std::string>)> done) {
+  startRemote(std::move(save));
+  loadLocalHotbar();
+  _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
+    if (done) done(error);
+  });
+}
+
+void SaveSession::loadLocalHotbar() {
+  if (!currentSave) return;
+  const auto stored = _hotbars.loadSnapshot(currentSave->id);
+  if (!stored) return;
+  currentSave->world.hotbarItemIds = stored->slots;
+  if (stored->hasPotionBinds) {
+    currentSave->world.hotbarHealthPotionItemId = stored->healthPotionItemId;
+    currentSave->world.hotbarManaPotionItemId = stored->manaPotionItemId;
+  }
+  localHotbarLoaded = true;
+}
+
+std::int64_t SaveSession::currentPlayTimeSeconds() const {
+  if (!sessionStartedAt) return playTimeAtStart;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(_clock() - *sessionStartedAt).count();
+  return sim::saturatingAdd(playTimeAtStart, std::max<std::int64_t>(0, elapsed / 1'000'000));
+}
+
+void SaveSession::clear() {
+  currentSave.reset();
+  _hotbars.activeCharacterId.reset();
+  localHotbarLoaded = false;
+  sessionStartedAt.reset();
+}
+
+void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string>)> done) {
+  if (!currentSave) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  currentSave->world = captureFromCharacter(
+      hero, currentSave->world, {.online = _serverPlay.online(), .playTimeSeconds = currentPlayTimeSeconds()});
+  currentSave->appearance = hero.appearance;
+  currentSave->spriteId = appearanceSpriteId(hero.appearance);
+  currentSave->lastPlayedAt = _clock();
+  _hotbars.saveSnapshot(currentSave->id, {.slots = currentSave->world.hotbarItemIds,
+                                          .healthPotionItemId = currentSave->world.hotbarHealthPotionItemId,
+                                          .manaPotionItemId = currentSave->world.hotbarManaPotionItemId,
+                                          .hasPotionBinds = true});
+  if (_serverPlay.online()) {
+    if (done) done(std::nullopt);
+    return;
+  }
+  _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
+    if (done) done(error);
+  });
+}
+
+}  // namespace quill::client

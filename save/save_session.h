@@ -1,0 +1,53 @@
+#pragma once
+// Which character is being played and since when. The character screens
+// start a session before they open the game view and clear it when the view
+// closes; the game view restores its hero from the session's save and hands
+// the hero back to `persist` when the player leaves.
+#include <functional>
+#include <optional>
+
+#include "save/character_save.h"
+#include "save/hotbar_local_store.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class SaveRepository;
+
+class SaveSession {
+ public:
+  using Clock = std::function<sim::Timestamp()>;
+  SaveSession(SaveRepository& repository, HotbarLocalStore& hotbars, ServerPlaySession& serverPlay,
+              Clock clock = nullptr);
+
+  [[nodiscard]] bool hasSave() const { return currentSave.has_value(); }
+  // A local session: the stored hotbar is loaded into the sheet and the save
+  // is written back once (its last played time is now).
+  void start(CharacterSave save, std::function<void(std::optional<std::string> error)> done);
+  // Online and co-op play: nothing is written to the local store.
+  void startRemote(CharacterSave save);
+  void loadLocalHotbar();
+  [[nodiscard]] std::int64_t currentPlayTimeSeconds() const;
+  void clear();
+
+  // Captures the hero into the save and writes it where it belongs: the
+  // encrypted store in solo play, only the device's hotbar otherwise. Calls
+  // run one after another, and a failure never blocks the next.
+  void persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string> error)> done = nullptr);
+
+  std::optional<CharacterSave> currentSave;
+  std::optional<sim::Timestamp> sessionStartedAt;
+  std::int64_t playTimeAtStart = 0;
+  bool localHotbarLoaded = false;
+
+ private:
+  SaveRepository& _repository;
+  HotbarLocalStore& _hotbars;
+  ServerPlaySession& _serverPlay;
+  Clock _clock;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "app/core/preferences.h"
+#include "app/core/secure_storage.h"
+#include "save/character_capture.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+#include "save/starting_weapon.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+sim::HeadlessInventoryEntry item(std::int64_t classId, std::int64_t count = 1) {
+  sim::HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = count;
+  return e;
+}
+
+sim::HeadlessActor hero() {
+  sim::HeadlessActor a("local", 101, 40 * 16.0, 41 * 16.0, {.name = "Mira"});
+  a.experience = 12000;
+  a.maxHp = 180;
+  a.hp = 90;
+  a.maxMana = 60;
+  a.mana = 12;
+  a.gold = 987;
+  a.inventory = {item(12, 3), item(13)};
+  a.inventory[1].materialTier = 2;
+  a.inventory[1].enhanceLevel = 4;
+  a.inventory[1].attackElement = "fire";
+  a.inventory[1].wearRemainingSeconds = 29.2;
+  a.equipment[1] = item(435);
+  a.equipment[6] = item(kArrowItemId, 150);
+  a.hotbarItemIds = sim::HotbarSlots{9001,         12,           std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  a.storyFlags.insert_or_assign("met.guide", true);
+  a.storyFlags.insert_or_assign("count", std::int64_t{3});
+  a.discoveredTeleportStoneIds = {"stone_b", "stone_a"};
+  a.forgeCodex = {30, 10};
+  return a;
+}
+
+TEST(CaptureRestore, ACapturedHeroStoredAndRestoredIsTheSameCharacter) {
+  const sim::HeadlessActor before = hero();
+  CharacterSave save =
+      CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+  save.world = captureFromCharacter(before, save.world, {.playTimeSeconds = 321});
+  // Through the JSON form, as the store keeps it.
+  const CharacterSave stored = CharacterSave::fromJson(save.toJson());
+  sim::HeadlessActor after("local", 0, 0, 0);
+  applyToCharacter(stored, after);
+
+  EXPECT_EQ(after.name, "Mira");
+  EXPECT_EQ(after.floorId, 101);
+  EXPECT_EQ(after.tileX(), 40);
+  EXPECT_EQ(after.tileY(), 41);
+  EXPECT_EQ(after.experience, before.experience);
+  EXPECT_EQ(after.gold, 987);
+  EXPECT_EQ(after.mana, 12);
+  EXPECT_EQ(after.hp, std::min<std::int64_t>(90, after.maxHp));
+  ASSERT_EQ(after.inventory.size(), 2u);
+  EXPECT_EQ(after.inventory[0].itemClassId, 12);
+  EXPECT_EQ(after.inventory[0].count, 3);
+  EXPECT_EQ(after.inventory[1].materialTier, 2);
+  EXPECT_EQ(after.inventory[1].enhanceLevel, 4);
+  EXPECT_EQ(after.inventory[1].attackElement, "fire");
+  EXPECT_EQ(after.inventory[1].wearRemainingSeconds, 30.0);
+  ASSERT_TRUE(after.equipment.contains(1));
+  EXPECT_EQ(after.equipment.at(1).itemClassId, 435);
+  EXPECT_EQ(after.equipment.at(6).count, 150);
+  EXPECT_EQ(after.hotbarItemIds, before.hotbarItemIds);
+  EXPECT_EQ(after.storyFlags, before.storyFlags);
+  EXPECT_EQ(after.discoveredTeleportStoneIds, (std::vector<std::string>{"stone_a", "stone_b"}));
+  EXPECT_EQ(after.forgeCodex, before.forgeCodex);
+  EXPECT_EQ(stored.world.playTimeSeconds, 321);
+  // Captured again, the sheet is unchanged: nothing drifts between sessions.
+  EXPECT_EQ(captureFromCharacter(after, stored.world, {.playTimeSeconds = 321}).toJson(), stored.world.toJson());
+}
+
+TEST(CaptureRestore, VitalsAreCapturedWithinTheirRange) {
+  sim::HeadlessActor a = hero();
+  a.hp = 0;
+  a.mana = -3;
+  const CharacterWorldState s = captureFromCharacter(a, CharacterWorldState::fresh(), {});
+  EXPECT_EQ(s.hitPoints, a.maxHp);
+  EXPECT_EQ(s.mana, 0);
+  a.hp = 5;
+  EXPECT_EQ(captureFromCharacter(a, CharacterWorldState::fresh(), {}).hitPoints, 5);
+}
+
+TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
+  CharacterSave save;
+  save.name = "Old";
+  save.world = CharacterWorldState::fromJson(SheetJson::parse(R"({
+      "inventoryItemIds":[8534, 702, 703, 710, 12],
+      "inventoryCounts":[3, 1, 1, 1, 1],
+      "equipmentItemIds":{"1":435, "4":710},
+      "equipmentCounts":{}})"));
+  sim::HeadlessActor a("local", 0, 0, 0);
+  applyToCharacter(save, a);
+  ASSERT_EQ(a.inventory.size(), 2u);
+  EXPECT_EQ(a.inventory[0].itemClassId, 8505);
+  EXPECT_EQ(a.inventory[0].count, 6);
+  EXPECT_EQ(a.inventory[1].itemClassId, 12);
+  EXPECT_FALSE(a.equipment.contains(4));
+  // A bow without arrows is given 200.
+  ASSERT_TRUE(a.equipment.contains(6));
+  EXPECT_EQ(a.equipment.at(6).itemClassId, kArrowItemId);
+  EXPECT_EQ(a.equipment.at(6).count, 200);
+}
+
+TEST(SaveSession, PlayTimeCountsWholeSecondsSinceTheStart) {
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  HotbarLocalStore hotbars(prefs);
+  ServerPlaySession serverPlay;
+  sim::Timestamp now{std::chrono::seconds(1000)};
+  SaveRepository repo(prefs, secure, &hotbars, [&] { return now; });
+  SaveSession session(repo, hotbars, serverPlay, [&] { return now; });
+  CharacterSave save = CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, now);
+  save.world.playTimeSeconds = 100;
+  EXPECT_EQ(session.currentPlayTimeSeconds(), 0);
+  bool stored = false;
+  session.start(save, [&](std::optional<std::string> error) { stored = !error; });
+  EXPECT_TRUE(stored);
+  now += std::chrono::microseconds(90'900'000);
+  EXPECT_EQ(session.currentPlayTimeSeconds(), 190);
+
+  sim::HeadlessActor a = hero();
+  session.persist(a);
+  std::optional<SaveListing> listing;
+  repo.listSaves([&](std::optional<SaveListing> l, SaveError) { listing = l; });
+  ASSERT_TRUE(listing && listing->saves.size() == 1);
+  EXPECT_EQ(listing->saves[0].world.gold, 987);
+  EXPECT_EQ(listing->saves[0].world.playTimeSeconds, 190);
+  EXPECT_EQ(hotbars.loadSnapshot(save.id)->slots[1], 12);
+  session.clear();
+  EXPECT_FALSE(session.hasSave());
+  EXPECT_FALSE(hotbars.activeCharacterId);
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "save/character_name.h"
+#include "save/character_save.h"
+#include "save/starting_weapon.h"
+
+namespace quill::client {
+namespace {
+
+using Json = SheetJson;
+
+sim::Timestamp at(std::int64_t micros) {
+  return sim::Timestamp(std::chrono::microseconds(micros));
+}
+
+TEST(CharacterSave, NewSaveIdIsMillisecondsAndTheMicrosecondPart) {
+  EXPECT_EQ(characterSaveIdFor(at(1'700'000'000'123'456)), "1700000000123_456");
+  EXPECT_EQ(characterSaveIdFor(at(1'700'000'000'123'000)), "1700000000123_0");
+  EXPECT_EQ(characterSaveIdFor(at(1'700'000'000'123'007)), "1700000000123_7");
+}
+
+TEST(CharacterSave, BlankNameBecomesAdventurerAndTheSexFollowsTheBody) {
+  const auto look = starterAppearance(sim::CharacterSex::female);
+  const CharacterSave save = CharacterSave::createNew("   ", look, {}, at(5'000'000));
+  EXPECT_EQ(save.name, "Adventurer");
+  EXPECT_EQ(save.spriteId, 46);
+  EXPECT_EQ(save.world.outfits.sex, sim::CharacterSex::female);
+  EXPECT_EQ(save.createdAt, save.lastPlayedAt);
+}
+
+TEST(CharacterSave, RoundTripsThroughItsJson) {
+  CharacterSave save =
+      CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male),
+                               {.difficulty = sim::GameDifficulty::hard, .xpMultiplier = 4}, at(1'700'000'000'000'001));
+  save.world.gold = 77;
+  const Json j = save.toJson();
+  EXPECT_EQ(std::vector<std::string>({j.begin().key()}), std::vector<std::string>{"id"});
+  const CharacterSave back = CharacterSave::fromJson(j);
+  EXPECT_EQ(back.toJson(), j);
+  EXPECT_EQ(back.world.difficulty, sim::GameDifficulty::hard);
+}
+
+TEST(CharacterSave, OldRecordsWithoutAppearanceKeepTheirSprite) {
+  const char* base =
+      R"({"id":"1_0","name":"Old","createdAt":"2024-01-01T00:00:00Z","lastPlayedAt":"2024-01-01T00:00:00Z")";
+  EXPECT_EQ(CharacterSave::fromJson(Json::parse(std::string(base) + R"(,"spriteId":46})")).spriteId, 46);
+  EXPECT_EQ(CharacterSave::fromJson(Json::parse(std::string(base) + R"(,"spriteId":41})")).spriteId, 45);
+  EXPECT_EQ(CharacterSave::fromJson(Json::parse(std::string(base) + "}")).spriteId, 45);
+  // A record with a look takes the look's sprite, whatever it stored.
+  const Json withLook = Json::parse(std::string(base) + R"(,"spriteId":45,"appearance":{"bodyId":"red_mage_outfit"}})");
+  EXPECT_EQ(CharacterSave::fromJson(withLook).spriteId, 46);
+}
+
+TEST(CharacterSave, MalformedRecordsAreRefused) {
+  const char* bad[] = {
+      R"({"name":"x","createdAt":"2024-01-01T00:00:00Z","lastPlayedAt":"2024-01-01T00:00:00Z"})",
+      R"({"id":"1","name":"x","createdAt":"yesterday","lastPlayedAt":"2024-01-01T00:00:00Z"})",
+      R"({"id":"1","name":"x","createdAt":"2024-01-01T00:00:00Z","lastPlayedAt":"2024-01-01T00:00:00Z","world":[]})",
+      R"({"id":"1","name":"x","createdAt":"2024-01-01T00:00:00Z","lastPlayedAt":"2024-01-01T00:00:00Z","world":{"gold":"x"}})",
+  };
+  for (const char* text : bad) EXPECT_THROW(CharacterSave::fromJson(Json::parse(text)), SheetFormatError) << text;
+}
+
+TEST(CharacterName, ParseRulesInOrder) {
+  struct Case {
+    const char* typed;
+    const char* name;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", nullptr, "Name required"},
+      {"   ", nullptr, "Name required"},
+      {"john   smith", nullptr, "Use a single space between words."},
+      {" john smith ", "John Smith", nullptr},
+      {"Jon2", nullptr, "Letters only. No numbers or symbols."},
+      {"J\xC3\xB6rn", nullptr, "Letters only. No numbers or symbols."},
+      {"Ed Stone", nullptr, "Each word needs at least 3 letters."},
+      {"Ann Bea Cid Dee", nullptr, "Use at most 3 words."},
+      {"Thaddeus Marlowe", "Thaddeus Marlowe", nullptr},
+      {"Thaddeus Marlowes", nullptr, "Name must be at most 16 characters."},
+      {"abcde fghij klmno", nullptr, "Name must be at most 16 characters."},
+      {"mIRA", "Mira", nullptr},
+  };
+  for (const Case& c : cases) {
+    const CharacterNameParse p = CharacterName::parse(c.typed);
+    EXPECT_EQ(p.name.value_or(""), c.name ? c.name : "") << c.typed;
+    EXPECT_EQ(p.error.value_or(""), c.error ? c.error : "") << c.typed;
+  }
+}
+
+TEST(CharacterName, InputIsConstrainedAsItIsTyped) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"jOHN", "John"},
+      {"jo hn", "John"},
+      {"john  smith", "John Smith"},
+      {"abc def ghi jkl", "Abc Def Ghi"},
+      {"john3", "John"},
+      {"abcdefghijklmnopqrst", "Abcdefghijklmnop"},
+      {" lead", "Lead"},
+      {"\xF0\x9F\x98\x80mira", "Mira"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CharacterName::constrainInput(c.typed), c.shown) << c.typed;
+}
+
+TEST(StartingWeapon, OutOfRangeIndicesGiveTheBow) {
+  EXPECT_EQ(StartingWeapon::byIndex(-1).itemId, 435);
+  EXPECT_EQ(StartingWeapon::byIndex(12).itemId, 435);
+  EXPECT_EQ(StartingWeapon::byIndex(11).label, "Beginner Death Wand");
+  EXPECT_EQ(StartingWeapon::indexForItemId(8715), 7);
+}
+
+}  // namespace
+}  // namespace quill::client
