@@ -13,9 +13,16 @@
 #include "app/core/service_origins.h"
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
+#include "components/game/solo_world.h"
+#include "components/ui/characters/character_select_page.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "imports/catalog_bootstrap.h"
+#include "save/character_capture.h"
+#include "save/hotbar_local_store.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 
@@ -27,9 +34,23 @@ bool launchExternalUrl(const std::string& url) {
 ClientShell::ClientShell(ShellOptions options)
     : _dataFolder(std::move(options.dataFolder)), _preferences(std::move(options.preferences)) {
   if (!_preferences) _preferences = std::make_unique<QSettingsPreferences>();
+  _secure = std::move(options.secureStorage);
+  if (!_secure) {
+    if (const char* file = std::getenv("QUILLMOOR_INSECURE_KEYSTORE"); file != nullptr && *file != '\0') {
+      _secure = std::make_unique<FileSecureStorage>(file);
+    } else {
+      _secure = std::make_unique<KeychainSecureStorage>();
+    }
+  }
+  _hotbars = std::make_unique<HotbarLocalStore>(*_preferences);
+  _serverPlay = std::make_unique<ServerPlaySession>();
+  _saves = std::make_unique<SaveRepository>(*_preferences, *_secure, _hotbars.get());
+  _session = std::make_unique<SaveSession>(*_saves, *_hotbars, *_serverPlay);
 }
 
 ClientShell::~ClientShell() {
+  _session.reset();
+  _saves.reset();
   if (&GameLocale::instance() == _locale.get()) GameLocale::setInstance(nullptr);
 }
 
@@ -99,15 +120,60 @@ WelcomeServices ClientShell::welcomeServices() const {
 std::unique_ptr<RootView> ClientShell::makeRootView() {
   auto root = std::make_unique<RootView>(*_locale);
   WelcomeServices services = welcomeServices();
-  // Solo play goes straight into the world until the character screens exist;
-  // leaving the game returns to the title.
-  services.openSolo = [view = root.get(), data = _dataFolder] {
-    auto* game = new GameView(data, [view] { view->pop(); });
-    view->push(game);
-    game->boot();
-  };
+  services.openSolo = [this, view = root.get()] { openSoloCharacters(*view); };
   root->push(new WelcomePage(_dataFolder, *_settings, *_locale, std::move(services)));
   return root;
+}
+
+void ClientShell::openSoloCharacters(RootView& view) {
+  CharacterSelectPageServices services;
+  services.state.list = [this](auto done) {
+    _saves->listSaves([done](std::optional<SaveListing> listing, SaveError error) {
+      if (!listing) return done(std::nullopt, error);
+      done(CharacterListResult{std::move(listing->saves), std::move(listing->unreadableIds)}, std::nullopt);
+    });
+  };
+  services.state.remove = [this](const CharacterSave& save, auto done) { _saves->deleteSave(save.id, done); };
+  services.create = [this](const CreateCharacterDraft& draft, auto done) { _saves->createSave(draft, done); };
+  services.back = [&view] { view.pop(); };
+  services.state.play = [this, &view](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
+    _serverPlay->reset();
+    _session->start(save, [this, &view, done](std::optional<std::string> error) {
+      if (error) return done(error);
+      auto start = std::make_shared<SoloStart>();
+      start->restore = [this](sim::HeadlessActor& hero) {
+        if (!_session->currentSave) return;
+        const CharacterSave& playing = *_session->currentSave;
+        const double startX = hero.x;
+        const double startY = hero.y;
+        const std::int64_t startFloor = hero.floorId;
+        applyToCharacter(playing, hero);
+        // A character that never played starts where the pack's start floor
+        // says, not on the sheet's default tile.
+        const CharacterWorldState fresh = CharacterWorldState::fresh();
+        if (playing.world.playTimeSeconds == 0 && playing.world.floorId == fresh.floorId &&
+            playing.world.gridX == fresh.gridX && playing.world.gridY == fresh.gridY) {
+          hero.floorId = startFloor;
+          hero.x = startX;
+          hero.y = startY;
+        }
+      };
+      start->persist = [this](const sim::HeadlessActor& hero) {
+        _session->persist(hero, [](std::optional<std::string> failure) {
+          if (failure) qWarning().noquote() << "The character could not be saved:" << QString::fromStdString(*failure);
+        });
+      };
+      auto* game = new GameView(_dataFolder, [this, &view, done] {
+        view.pop();
+        _session->clear();
+        done(std::nullopt);
+      });
+      game->setSoloStart(start);
+      view.push(game);
+      game->boot();
+    });
+  };
+  view.push(new CharacterSelectPage(CharacterSelectMode::solo, std::move(services)));
 }
 
 }  // namespace quill::client

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/core/preferences.h"
+#include "app/core/secure_storage.h"
 #include "app/l10n/game_locale.h"
 #include "app/settings/game_ui_settings.h"
 #include "app/ui/root_view.h"
@@ -18,7 +19,15 @@ struct ShellOptions {
   std::string dataFolder;
   // The user's INI file when none is given.
   std::unique_ptr<Preferences> preferences;
+  // The platform keychain when none is given (or the file that
+  // QUILLMOOR_INSECURE_KEYSTORE names, on machines without one).
+  std::unique_ptr<SecureStorage> secureStorage;
 };
+
+class HotbarLocalStore;
+class SaveRepository;
+class SaveSession;
+struct ServerPlaySession;
 
 class ClientShell {
  public:
@@ -28,12 +37,16 @@ class ClientShell {
   // The steps of `main` up to the root view.
   void start();
   [[nodiscard]] std::unique_ptr<RootView> makeRootView();
+  // The solo character list, pushed by the welcome page's first button.
+  void openSoloCharacters(RootView& view);
 
   [[nodiscard]] GameUiSettings& settings() { return *_settings; }
   [[nodiscard]] GameLocale& locale() { return *_locale; }
   [[nodiscard]] Preferences& preferences() { return *_preferences; }
   [[nodiscard]] const std::string& dataFolder() const { return _dataFolder; }
   [[nodiscard]] WelcomeServices welcomeServices() const;
+  [[nodiscard]] SaveRepository& saves() { return *_saves; }
+  [[nodiscard]] SaveSession& saveSession() { return *_session; }
 
   // The text of an asset under the data folder; throws std::runtime_error when it cannot be read.
   [[nodiscard]] std::string readTextAsset(const std::string& path) const;
@@ -45,6 +58,11 @@ class ClientShell {
   std::unique_ptr<Preferences> _preferences;
   std::unique_ptr<GameUiSettings> _settings;
   std::unique_ptr<GameLocale> _locale;
+  std::unique_ptr<SecureStorage> _secure;
+  std::unique_ptr<HotbarLocalStore> _hotbars;
+  std::unique_ptr<ServerPlaySession> _serverPlay;
+  std::unique_ptr<SaveRepository> _saves;
+  std::unique_ptr<SaveSession> _session;
 };
 
 // Opens a link in the system's browser; false when it could not.

@@ -2,6 +2,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QFile>
+#include <QSaveFile>
+#include <nlohmann/json.hpp>
+
 namespace quill::client {
 
 void MemorySecureStorage::read(const std::string& key, ReadCallback done) {
@@ -65,6 +69,50 @@ void KeychainSecureStorage::remove(const std::string& key, DoneCallback done) {
     done(finished->error() == QKeychain::EntryNotFound ? std::nullopt : errorOf(*finished));
   });
   job->start();
+}
+
+FileSecureStorage::FileSecureStorage(std::string path) : _path(std::move(path)) {}
+
+std::optional<std::string> FileSecureStorage::load(std::map<std::string, std::string>& values) const {
+  QFile file(QString::fromStdString(_path));
+  if (!file.exists()) return std::nullopt;
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString().toStdString();
+  const auto parsed = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  if (!parsed.is_object()) return std::string("the key store file is damaged");
+  for (const auto& [k, v] : parsed.items()) {
+    if (v.is_string()) values[k] = v.get<std::string>();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FileSecureStorage::store(const std::map<std::string, std::string>& values) const {
+  QSaveFile file(QString::fromStdString(_path));
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  file.write(QByteArray::fromStdString(nlohmann::json(values).dump()));
+  if (!file.commit()) return file.errorString().toStdString();
+  return std::nullopt;
+}
+
+void FileSecureStorage::read(const std::string& key, ReadCallback done) {
+  std::map<std::string, std::string> values;
+  if (auto error = load(values)) return done(std::nullopt, error);
+  const auto it = values.find(key);
+  done(it == values.end() ? std::nullopt : std::optional<std::string>(it->second), std::nullopt);
+}
+
+void FileSecureStorage::write(const std::string& key, const std::string& value, DoneCallback done) {
+  std::map<std::string, std::string> values;
+  if (auto error = load(values)) return done(error);
+  values[key] = value;
+  done(store(values));
+}
+
+void FileSecureStorage::remove(const std::string& key, DoneCallback done) {
+  std::map<std::string, std::string> values;
+  if (auto error = load(values)) return done(error);
+  if (values.erase(key) == 0) return done(std::nullopt);
+  done(store(values));
 }
 
 }  // namespace quill::client

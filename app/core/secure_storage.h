@@ -46,4 +46,20 @@ class KeychainSecureStorage final : public SecureStorage {
   std::string _service;
 };
 
+// A file for machines without a keyring service, and only when the player
+// (or a test) names it with QUILLMOOR_INSECURE_KEYSTORE: its values are not
+// encrypted at rest, so the file is created readable by its owner alone.
+class FileSecureStorage final : public SecureStorage {
+ public:
+  explicit FileSecureStorage(std::string path);
+  void read(const std::string& key, ReadCallback done) override;
+  void write(const std::string& key, const std::string& value, DoneCallback done) override;
+  void remove(const std::string& key, DoneCallback done) override;
+
+ private:
+  [[nodiscard]] std::optional<std::string> load(std::map<std::string, std::string>& values) const;
+  [[nodiscard]] std::optional<std::string> store(const std::map<std::string, std::string>& values) const;
+  std::string _path;
+};
+
 }  // namespace quill::client

@@ -9,6 +9,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 
@@ -42,11 +43,25 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   connect(_leaveButton, &QPushButton::clicked, this, [this] {
+    persistHero();
+    // Saved once on the way out; the view may outlive the click.
+    _start.reset();
     if (_leave) _leave();
   });
+  _autosave = new QTimer(this);
+  _autosave->setInterval(20'000);
+  connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
 }
 
-GameView::~GameView() = default;
+// Closing the window while playing saves the character as it stands.
+GameView::~GameView() {
+  persistHero();
+}
+
+void GameView::persistHero() {
+  if (!_start || !_start->persist || !_solo || _failed) return;
+  if (const sim::HeadlessActor* hero = _solo->hero()) _start->persist(*hero);
+}
 
 QString GameView::bootText() const {
   return _boot->isVisible() || !_root ? _boot->text() : QString();
@@ -74,7 +89,12 @@ void GameView::runStage(int stage) {
         break;
       case 2:
         _solo->enterStartFloor();
-        setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(SoloWorld::kStartFloor)) +
+        if (_start && _start->restore) {
+          sim::HeadlessActor hero = *_solo->hero();
+          _start->restore(hero);
+          _solo->enterHero(std::move(hero));
+        }
+        setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(_solo->hero()->floorId)) +
                     QStringLiteral("…"));
         break;
       case 3:
@@ -96,6 +116,7 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _boot->hide();
         _leaveButton->raise();
+        if (_start) _autosave->start();
         return;
       }
     }

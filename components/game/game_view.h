@@ -20,6 +20,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class SoloWorld;
+struct SoloStart;
 
 class GameView final : public QWidget {
  public:
@@ -28,10 +29,15 @@ class GameView final : public QWidget {
 
   // The boot runs one stage per turn of the event loop, so each text shows.
   void boot();
+  // The character to play instead of the hero defaults; set before `boot`.
+  void setSoloStart(std::shared_ptr<SoloStart> start) { _start = std::move(start); }
+  // Hands the hero to the start's `persist`, as the game does every 20 s.
+  void persistHero();
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
+  [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
   [[nodiscard]] bool bootFailed() const { return _failed; }
 
@@ -47,6 +53,8 @@ class GameView final : public QWidget {
   std::string _dataFolder;
   std::function<void()> _leave;
   std::shared_ptr<SoloWorld> _solo;
+  std::shared_ptr<SoloStart> _start;
+  QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   engine::GameWidget* _widget = nullptr;
   QLabel* _boot = nullptr;

@@ -34,6 +34,21 @@ void SoloWorld::enterStartFloor() {
   enter(start->id, start->x, start->y);
 }
 
+void SoloWorld::enterHero(sim::HeadlessActor hero) {
+  const sim::HeadlessFloorEntry* saved = floor(hero.floorId);
+  if (saved == nullptr || floorMap(hero.floorId) == nullptr) {
+    const sim::HeadlessFloorEntry* start = floor(kStartFloor);
+    if (start == nullptr)
+      throw std::runtime_error("The content pack has no start floor " + std::to_string(kStartFloor));
+    hero.floorId = start->id;
+    hero.x = static_cast<double>(start->x) * 16.0;
+    hero.y = static_cast<double>(start->y) * 16.0;
+  }
+  hero.id = kLocalActorId;
+  if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
+  _world->addActor(std::move(hero));
+}
+
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
   return _sim->submitIntent(intent);
 }

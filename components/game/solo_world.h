@@ -3,6 +3,7 @@
 // pack's floors in a world of their own, its facade, and the fixed step that
 // the frames feed. The client's hero is the actor "local".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ namespace quill::client {
 
 inline constexpr const char* kLocalActorId = "local";
 
+// The chosen character of a solo game: `restore` fills the hero (placed at
+// the start tile beforehand) from the character's save, `persist` receives
+// the hero as it stands whenever the game saves and when the player leaves.
+struct SoloStart {
+  std::function<void(sim::HeadlessActor& hero)> restore;
+  std::function<void(const sim::HeadlessActor& hero)> persist;
+};
+
 class SoloWorld {
  public:
   // Reads the content pack under `dataFolder`; throws with the file and the
@@ -35,6 +44,8 @@ class SoloWorld {
   // Places the hero on a floor tile (the start floor's start tile by default).
   void enter(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   void enterStartFloor();
+  // Places a restored hero; one whose floor the pack lacks starts on the start floor.
+  void enterHero(sim::HeadlessActor hero);
 
   // One intent of the hero, with the events it and the drained queues gave.
   [[nodiscard]] std::vector<sim::SimEvent> submit(const sim::SimIntent& intent);

@@ -388,7 +388,7 @@ TEST_F(ShellFixture, LanguageControlsShowTheDeviceRowAndChoose) {
       picker.itemText(0),
       L10n::trf(QStringLiteral("Device language ({name})"),
                 {{QStringLiteral("name"), QString::fromUtf8(shell->locale().deviceLanguage().nativeName.data())}}));
-  emit picker.activated(0);
+  Q_EMIT picker.activated(0);
   EXPECT_FALSE(prefs->containsKey(GameLocale::kPreferenceKey));
 }
 

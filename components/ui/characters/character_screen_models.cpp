@@ -1,0 +1,194 @@
+#include "components/ui/characters/character_screen_models.h"
+
+#include "save/character_name.h"
+#include "sim/core/numbers.h"
+#include "sim/progression/hunter_class.h"
+
+namespace quill::client {
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+std::string CharacterSelectState::subtitle() const {
+  return _mode == CharacterSelectMode::solo ? "Each adventurer keeps their own world and story."
+                                            : "Server characters are stored on your account.";
+}
+
+void CharacterSelectState::reload() {
+  _loadingList = true;
+  _listError.reset();
+  notifyListeners();
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.list([weak](std::optional<CharacterListResult> result, std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_loadingList = false;
+    if (!result) {
+      self->_listError = error.value_or("Could not load characters.");
+    } else {
+      self->_saves = std::move(result->saves);
+      self->_unreadableNotice.reset();
+      if (const auto n = result->unreadableIds.size(); n > 0) {
+        std::string ids;
+        for (const auto& id : result->unreadableIds) ids += (ids.empty() ? "" : ", ") + id;
+        self->_unreadableNotice = (n == 1 ? std::string("1 save could not be opened (")
+                                          : std::to_string(n) + " saves could not be opened (") +
+                                  ids + "). It is kept unchanged.";
+      }
+    }
+    self->notifyListeners();
+  });
+}
+
+void CharacterSelectState::confirmedDelete(const CharacterSave& save) {
+  if (_mode == CharacterSelectMode::multiplayer) {
+    _busy = true;
+    _actionError.reset();
+    notifyListeners();
+  }
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.remove(save, [weak](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    if (error) self->_actionError = *error;
+    self->notifyListeners();
+    self->reload();
+  });
+}
+
+void CharacterSelectState::play(const CharacterSave& save) {
+  if (_busy) return;
+  _actionError.reset();
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.play(save, [weak](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    if (error) self->_actionError = *error;
+    self->notifyListeners();
+    self->reload();
+  });
+}
+
+CharacterCardText characterCardText(const CharacterSave& save, bool showWorldRates) {
+  CharacterCardText text;
+  text.name = save.name;
+  text.level = "Level " + std::to_string(save.world.level());
+  const std::optional<std::string_view> classId =
+      save.world.hunterClassId ? std::optional<std::string_view>(*save.world.hunterClassId) : std::nullopt;
+  text.hunterClass = std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(classId)));
+  if (showWorldRates) text.worldRates = worldRatesDetailLabel(save.world.worldRates());
+  return text;
+}
+
+bool deleteConfirmationMatches(const std::string& name, const std::string& typed) {
+  const std::string wanted = trimmed(name);
+  return !wanted.empty() && trimmed(typed) == wanted;
+}
+
+void CreateCharacterState::setSex(CharacterSex sex) {
+  _sex = sex;
+  _appearance = withColorsOf(starterAppearance(sex), _appearance);
+  notifyListeners();
+}
+
+void CreateCharacterState::setRegionColor(int region, std::optional<std::int64_t> rgb) {
+  // Regions in the form's order: hair, eyes, skin, robe, decal, shoes.
+  std::optional<std::int64_t>* slots[] = {&_appearance.hairColor, &_appearance.eyeColor,   &_appearance.skinColor,
+                                          &_appearance.robeColor, &_appearance.decalColor, &_appearance.shoeColor};
+  if (region < 0 || region >= 6) return;
+  *slots[region] = rgb;
+  notifyListeners();
+}
+
+void CreateCharacterState::stepWeapon(int delta) {
+  _weaponIndex = sim::positiveMod(_weaponIndex + delta, StartingWeapon::kCount);
+  notifyListeners();
+}
+
+void CreateCharacterState::setXpRate(std::int64_t rate) {
+  const std::int64_t clamped = sim::WorldRates::clampMultiplier(rate);
+  if (clamped == _xpRate) return;
+  _xpRate = clamped;
+  notifyListeners();
+}
+
+void CreateCharacterState::setDropRate(std::int64_t rate) {
+  const std::int64_t clamped = sim::WorldRates::clampMultiplier(rate);
+  if (clamped == _dropRate) return;
+  _dropRate = clamped;
+  notifyListeners();
+}
+
+void CreateCharacterState::setDifficulty(GameDifficulty difficulty) {
+  _difficulty = difficulty;
+  notifyListeners();
+}
+
+std::string CreateCharacterState::difficultyHint() const {
+  switch (_difficulty) {
+    case GameDifficulty::easy:
+      return "4x faster health and mana regeneration.";
+    case GameDifficulty::hard:
+      return "4x slower health and mana regeneration.";
+    case GameDifficulty::normal:
+      break;
+  }
+  return "Standard health and mana regeneration.";
+}
+
+void CreateCharacterState::showError(const std::string& title, const std::string& message) {
+  if (_closed) return;
+  _submitting = false;
+  _popupTitle = title;
+  _popupMessage = message;
+  notifyListeners();
+}
+
+void CreateCharacterState::dismissPopup() {
+  _popupTitle.reset();
+  _popupMessage.reset();
+  notifyListeners();
+}
+
+void CreateCharacterState::submit(std::function<void(const CreateCharacterDraft&)> closeWith) {
+  if (_submitting) return;
+  const CharacterNameParse parsed = CharacterName::parse(_name);
+  if (!parsed.name) {
+    const std::string error = parsed.error.value_or("invalid name");
+    if (error == "Name required") return showError("Name required", "Enter a name for your adventurer.");
+    return showError("Invalid name", error);
+  }
+  const CreateCharacterDraft draft{
+      .name = *parsed.name,
+      .sex = _sex,
+      .colors = _appearance,
+      .startingWeaponIndex = _weaponIndex,
+      .xpMultiplier = _showWorldRates ? sim::WorldRates::clampMultiplier(_xpRate) : 1,
+      .dropRateMultiplier = _showWorldRates ? sim::WorldRates::clampMultiplier(_dropRate) : 1,
+      .difficulty = _showWorldRates ? _difficulty : GameDifficulty::normal,
+  };
+  if (!_onCreate) return closeWith(draft);
+  _submitting = true;
+  notifyListeners();
+  std::weak_ptr<CreateCharacterState> weak = weak_from_this();
+  _onCreate(draft, [weak, draft, closeWith = std::move(closeWith)](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    if (error) {
+      if (*error == kNameTakenError) return self->showError("Name taken", kNameTakenError);
+      return self->showError("Could not create character", *error);
+    }
+    self->_submitting = false;
+    closeWith(draft);
+  });
+}
+
+}  // namespace quill::client

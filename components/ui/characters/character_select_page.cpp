@@ -1,0 +1,495 @@
+#include "components/ui/characters/character_select_page.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include "app/core/game_sfx.h"
+#include "app/ui/modal_host.h"
+#include "app/ui/theme.h"
+#include "app/ui/ui_text.h"
+#include "save/character_name.h"
+
+namespace quill::client {
+namespace {
+
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+void onClick(QAbstractButton* button, std::function<void()> action) {
+  QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
+}
+
+// Player-supplied names and server texts: never rich text.
+QLabel* plainLabel(QWidget* parent, const char* style) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setStyleSheet(QString::fromUtf8(style));
+  return label;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* label = new UiText(text, parent);
+  label->setStyleSheet(QStringLiteral("color: #D4A84B; font-weight: bold; font-size: 13px; letter-spacing: 1px;"));
+  return label;
+}
+
+}  // namespace
+
+CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSelectPageServices services,
+                                         QWidget* parent)
+    : QWidget(parent), _services(std::move(services)) {
+  setObjectName(QStringLiteral("character-select-page"));
+  _state = std::make_shared<CharacterSelectState>(mode, _services.state);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(12, 12, 12, 12);
+  auto* bar = new QHBoxLayout;
+  _back = new UiButton(q(_services.backLabel), this);
+  _back->setObjectName(QStringLiteral("character-back-button"));
+  _back->setKind("flat");
+  bar->addWidget(_back);
+  bar->addStretch(1);
+  outer->addLayout(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral(
+      "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* holder = new QWidget(scroll);
+  auto* centre = new QHBoxLayout(holder);
+  auto* column = new QWidget(holder);
+  column->setMaximumWidth(560);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  auto* layout = new QVBoxLayout(column);
+  layout->setSpacing(10);
+  auto* title = new QLabel(QStringLiteral("QUILLMOOR"), column);
+  title->setAlignment(Qt::AlignCenter);
+  title->setStyleSheet(QStringLiteral("color: #E8C66A; font-size: 40px; font-weight: bold; letter-spacing: 6px;"));
+  layout->addWidget(title);
+  auto* head = new UiText(QStringLiteral("Choose your fate"), column);
+  head->setAlignment(Qt::AlignCenter);
+  head->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 24px;"));
+  layout->addWidget(head);
+  auto* line = new UiText(q(_state->subtitle()), column);
+  line->setAlignment(Qt::AlignCenter);
+  line->setStyleSheet(QStringLiteral("color: #C4B49A;"));
+  layout->addWidget(line);
+  if (_services.signedInAs) {
+    auto* who = plainLabel(column, "color: #C4B49A;");
+    who->setText(QStringLiteral("Logged in as ") + q(*_services.signedInAs));
+    who->setAlignment(Qt::AlignCenter);
+    layout->addWidget(who);
+  }
+  _create = new UiButton(QStringLiteral("Create character"), column);
+  _create->setObjectName(QStringLiteral("character-create-button"));
+  _create->setKind("filled");
+  _create->setMinimumHeight(44);
+  layout->addWidget(_create);
+  _status = plainLabel(column, "color: #EDE3D0; font-size: 16px;");
+  _status->setObjectName(QStringLiteral("character-list-status"));
+  _status->setAlignment(Qt::AlignCenter);
+  layout->addWidget(_status);
+  _retry = new UiButton(QStringLiteral("Try again"), column);
+  _retry->setObjectName(QStringLiteral("character-list-retry"));
+  _retry->setKind("outlined");
+  layout->addWidget(_retry);
+  _notice = plainLabel(column, "color: #E0B050;");
+  _notice->setObjectName(QStringLiteral("character-unreadable-notice"));
+  layout->addWidget(_notice);
+  _cards = new QWidget(column);
+  _cardLayout = new QVBoxLayout(_cards);
+  _cardLayout->setContentsMargins(0, 0, 0, 0);
+  _cardLayout->setSpacing(10);
+  layout->addWidget(_cards);
+  _error = plainLabel(column, "color: #E06060;");
+  _error->setObjectName(QStringLiteral("character-action-error"));
+  layout->addWidget(_error);
+  layout->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll, 1);
+
+  onClick(_back, [this] {
+    if (!_state->busy() && _services.back) _services.back();
+  });
+  onClick(_create, [this] { createCharacter(); });
+  onClick(_retry, [this] { _state->reload(); });
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+}
+
+CharacterSelectPage::~CharacterSelectPage() {
+  _state->close();
+}
+
+void CharacterSelectPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_loadedOnce) return;
+  _loadedOnce = true;
+  _state->reload();
+}
+
+void CharacterSelectPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0.0, QColor(0x1A, 0x14, 0x10));
+  g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
+  g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
+  p.fillRect(rect(), g);
+}
+
+void CharacterSelectPage::refresh() {
+  const CharacterSelectState& s = *_state;
+  _back->setEnabled(!s.busy());
+  _create->setEnabled(!s.busy());
+  _retry->setVisible(!s.loadingList() && s.listError().has_value());
+  _retry->setEnabled(!s.busy());
+  if (s.loadingList()) {
+    _status->setText(QStringLiteral("Loading…"));
+  } else if (s.listError()) {
+    _status->setText(q(*s.listError()));
+  } else if (s.saves().empty()) {
+    _status->setText(QStringLiteral("No heroes yet.\nCreate your first adventurer to begin."));
+  } else {
+    _status->setText(s.busy() ? QStringLiteral("Working…") : QString());
+  }
+  _status->setVisible(!_status->text().isEmpty());
+  _notice->setText(s.unreadableNotice() ? q(*s.unreadableNotice()) : QString());
+  _notice->setVisible(s.unreadableNotice().has_value());
+  _error->setText(s.actionError() ? q(*s.actionError()) : QString());
+  _error->setVisible(s.actionError().has_value());
+
+  while (QLayoutItem* item = _cardLayout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (s.loadingList() || s.listError()) return;
+  const bool solo = s.mode() == CharacterSelectMode::solo;
+  for (const CharacterSave& save : s.saves()) {
+    const CharacterCardText text = characterCardText(save, solo);
+    auto* card = new QFrame(_cards);
+    card->setObjectName(QStringLiteral("character-card"));
+    card->setProperty("characterId", q(save.id));
+    card->setStyleSheet(
+        QStringLiteral("QFrame#character-card { background: rgba(40,30,22,220); border: 1px solid #6B5340;"
+                       " border-radius: 10px; }"));
+    auto* row = new QHBoxLayout(card);
+    auto* texts = new QVBoxLayout;
+    auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
+    name->setObjectName(QStringLiteral("character-card-name"));
+    name->setText(q(text.name));
+    texts->addWidget(name);
+    auto* level = plainLabel(card, "color: #EDE3D0; border: none;");
+    level->setText(q(text.level));
+    texts->addWidget(level);
+    auto* cls = plainLabel(card, "color: #A89880; border: none;");
+    cls->setText(q(text.hunterClass));
+    texts->addWidget(cls);
+    if (text.worldRates) {
+      auto* rates = plainLabel(card, "color: #8C7C66; font-size: 11px; border: none;");
+      rates->setObjectName(QStringLiteral("save-card-world-rates"));
+      rates->setText(q(*text.worldRates));
+      texts->addWidget(rates);
+    }
+    row->addLayout(texts, 1);
+    auto* enter = new UiButton(QStringLiteral("Enter"), card);
+    enter->setObjectName(QStringLiteral("character-card-enter"));
+    enter->setKind("filled");
+    row->addWidget(enter);
+    auto* remove = new UiButton(QStringLiteral("Delete"), card);
+    remove->setObjectName(QStringLiteral("character-card-delete"));
+    remove->setKind("warning");
+    row->addWidget(remove);
+    onClick(enter, [this, save] { _state->play(save); });
+    onClick(remove, [this, save] { confirmDelete(save); });
+    _cardLayout->addWidget(card);
+  }
+}
+
+void CharacterSelectPage::createCharacter() {
+  if (_state->busy() || !_services.create) return;
+  QPointer<CharacterSelectPage> self(this);
+  // Multiplayer creates inside the dialog, so a taken name keeps it open.
+  auto created = std::make_shared<std::optional<CharacterSave>>();
+  CreateCharacterState::OnCreate onCreate;
+  if (_services.createInsideDialog) {
+    onCreate = [self, created](const CreateCharacterDraft& draft,
+                               std::function<void(std::optional<std::string>)> done) {
+      if (!self) return;
+      self->_services.create(draft,
+                             [created, done](std::optional<CharacterSave> save, std::optional<std::string> error) {
+                               if (save) *created = std::move(save);
+                               done(error);
+                             });
+    };
+  }
+  auto* dialog = new CreateCharacterDialog(_state->mode() == CharacterSelectMode::solo, onCreate, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [self, dialog, created] {
+    if (!self || !dialog->draft()) return;
+    const CreateCharacterDraft draft = *dialog->draft();
+    auto play = [self](const CharacterSave& save) {
+      if (self) self->_state->play(save);
+    };
+    if (*created) return play(**created);
+    self->_services.create(draft, [self, play](std::optional<CharacterSave> save, std::optional<std::string> error) {
+      if (!self) return;
+      if (!save) {
+        self->_state->reload();
+        self->_error->setText(q(error.value_or("Could not create character.")));
+        self->_error->show();
+        return;
+      }
+      play(*save);
+    });
+  });
+  modal::open(dialog);
+}
+
+void CharacterSelectPage::confirmDelete(const CharacterSave& save) {
+  auto* dialog = new DeleteCharacterDialog(save.name, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CharacterSelectPage> self(this);
+  connect(dialog, &QDialog::accepted, this, [self, save] {
+    if (self) self->_state->confirmedDelete(save);
+  });
+  modal::open(dialog);
+}
+
+CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacterState::OnCreate onCreate,
+                                             QWidget* parent)
+    : QDialog(parent) {
+  setObjectName(QStringLiteral("create-character-dialog"));
+  setWindowTitle(QStringLiteral("New adventurer"));
+  setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
+  setMaximumWidth(560);
+  _state = std::make_shared<CreateCharacterState>(showWorldRates, std::move(onCreate));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 16, 18, 16);
+  auto* title = new UiText(QStringLiteral("New adventurer"), this);
+  title->setStyleSheet(QStringLiteral("font-size: 22px; color: #EDE3D0;"));
+  layout->addWidget(title);
+
+  layout->addWidget(new UiText(QStringLiteral("Name"), this));
+  _name = new QLineEdit(this);
+  _name->setObjectName(QStringLiteral("create-name-field"));
+  _name->setMaxLength(static_cast<int>(CharacterName::kMaxLength));
+  layout->addWidget(_name);
+  auto* nameHint = new UiText(QStringLiteral("1–3 words, 3+ letters each, max 16 characters"), this);
+  nameHint->setWordWrap(true);
+  nameHint->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
+  layout->addWidget(nameHint);
+  connect(_name, &QLineEdit::textEdited, this, [this](const QString& typed) {
+    const std::string shown = CharacterName::constrainInput(typed.toStdString());
+    if (QString::fromStdString(shown) != typed) {
+      const int cursor = std::min<int>(_name->cursorPosition(), static_cast<int>(shown.size()));
+      _name->setText(QString::fromStdString(shown));
+      _name->setCursorPosition(cursor);
+    }
+    _state->setName(_name->text().toStdString());
+  });
+  connect(_name, &QLineEdit::returnPressed, this, [this] { submit(); });
+
+  layout->addWidget(heading(QStringLiteral("SEX"), this));
+  auto* sexRow = new QHBoxLayout;
+  for (const auto& [sex, label, key] : {std::tuple{CharacterSex::male, "Male", "create-sex-male"},
+                                        std::tuple{CharacterSex::female, "Female", "create-sex-female"}}) {
+    auto* b = new UiButton(QString::fromUtf8(label), this);
+    b->setObjectName(QString::fromUtf8(key));
+    b->setCheckable(true);
+    b->setKind("segment");
+    onClick(b, [this, sex = sex] { _state->setSex(sex); });
+    sexRow->addWidget(b);
+    _sexButtons.push_back(b);
+  }
+  layout->addLayout(sexRow);
+
+  layout->addWidget(heading(QStringLiteral("STARTING WEAPON"), this));
+  auto* weaponRow = new QHBoxLayout;
+  auto* prev = new UiButton(QStringLiteral("‹"), this);
+  prev->setObjectName(QStringLiteral("create-weapon-previous"));
+  auto* next = new UiButton(QStringLiteral("›"), this);
+  next->setObjectName(QStringLiteral("create-weapon-next"));
+  _weapon = new QLabel(this);
+  _weapon->setObjectName(QStringLiteral("create-weapon-name"));
+  _weapon->setAlignment(Qt::AlignCenter);
+  weaponRow->addWidget(new UiText(QStringLiteral("WEAPON"), this));
+  weaponRow->addWidget(prev);
+  weaponRow->addWidget(_weapon, 1);
+  weaponRow->addWidget(next);
+  onClick(prev, [this] { _state->stepWeapon(-1); });
+  onClick(next, [this] { _state->stepWeapon(+1); });
+  layout->addLayout(weaponRow);
+
+  if (showWorldRates) {
+    layout->addWidget(heading(QStringLiteral("SOLO WORLD RATES"), this));
+    auto* lock = new UiText(
+        QStringLiteral(
+            "XP rate, drop rate and difficulty are locked after your character is created. In co-op, the host's "
+            "settings apply to everyone."),
+        this);
+    lock->setWordWrap(true);
+    lock->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
+    layout->addWidget(lock);
+    auto rateRow = [&](const char* label, const char* key, QLabel*& value, auto set) {
+      auto* row = new QHBoxLayout;
+      row->addWidget(new UiText(QString::fromUtf8(label), this));
+      auto* slider = new QSlider(Qt::Horizontal, this);
+      slider->setObjectName(QString::fromUtf8(key));
+      slider->setRange(1, 10);
+      slider->setPageStep(1);
+      row->addWidget(slider, 1);
+      value = new QLabel(QStringLiteral("1x"), this);
+      value->setObjectName(QString::fromUtf8(key) + QStringLiteral("-value"));
+      value->setStyleSheet(QStringLiteral("color: #D4A84B;"));
+      row->addWidget(value);
+      connect(slider, &QSlider::valueChanged, this, [set](int v) { set(v); });
+      layout->addLayout(row);
+    };
+    rateRow("XP RATE", "world-rate-xp", _xpValue, [this](int v) { _state->setXpRate(v); });
+    rateRow("DROP RATE", "world-rate-drop", _dropValue, [this](int v) { _state->setDropRate(v); });
+    layout->addWidget(heading(QStringLiteral("DIFFICULTY"), this));
+    auto* diffRow = new QHBoxLayout;
+    for (const GameDifficulty d : {GameDifficulty::easy, GameDifficulty::normal, GameDifficulty::hard}) {
+      auto* b = new UiButton(QString::fromUtf8(std::string(gameDifficultyLabel(d)).c_str()), this);
+      b->setObjectName(QStringLiteral("create-difficulty-") +
+                       QString::fromUtf8(std::string(gameDifficultyId(d)).c_str()));
+      b->setCheckable(true);
+      b->setKind("segment");
+      onClick(b, [this, d] { _state->setDifficulty(d); });
+      diffRow->addWidget(b);
+      _difficultyButtons.push_back(b);
+    }
+    layout->addLayout(diffRow);
+    _hint = new QLabel(this);
+    _hint->setObjectName(QStringLiteral("create-difficulty-hint"));
+    layout->addWidget(_hint);
+  }
+
+  _popup = plainLabel(
+      this, "color: #FFD0D0; background: #3A1212; border: 3px solid #C45C5C; border-radius: 8px; padding: 10px;");
+  _popup->setObjectName(QStringLiteral("create-error-popup"));
+  layout->addWidget(_popup);
+  _popupOk = new UiButton(QStringLiteral("OK"), this);
+  _popupOk->setObjectName(QStringLiteral("create-error-ok"));
+  _popupOk->setKind("warning");
+  onClick(_popupOk, [this] { _state->dismissPopup(); });
+  layout->addWidget(_popupOk);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* cancel = new UiButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("create-cancel"));
+  cancel->setKind("flat");
+  _createButton = new UiButton(QStringLiteral("Create"), this);
+  _createButton->setObjectName(QStringLiteral("create-submit"));
+  _createButton->setKind("filled");
+  buttons->addWidget(cancel);
+  buttons->addWidget(_createButton);
+  layout->addLayout(buttons);
+  onClick(cancel, [this] { reject(); });
+  onClick(_createButton, [this] { submit(); });
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+  _name->setFocus();
+}
+
+CreateCharacterDialog::~CreateCharacterDialog() {
+  _state->close();
+}
+
+void CreateCharacterDialog::submit() {
+  _state->setName(_name->text().toStdString());
+  QPointer<CreateCharacterDialog> self(this);
+  _state->submit([self](const CreateCharacterDraft& draft) {
+    if (!self) return;
+    self->_draft = draft;
+    self->accept();
+  });
+}
+
+void CreateCharacterDialog::refresh() {
+  const CreateCharacterState& s = *_state;
+  _weapon->setText(QString::fromUtf8(std::string(StartingWeapon::byIndex(s.weaponIndex()).label).c_str()));
+  _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
+  _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
+  if (_xpValue != nullptr) _xpValue->setText(QString::number(s.xpRate()) + QStringLiteral("x"));
+  if (_dropValue != nullptr) _dropValue->setText(QString::number(s.dropRate()) + QStringLiteral("x"));
+  for (std::size_t i = 0; i < _difficultyButtons.size(); ++i) {
+    _difficultyButtons[i]->setChecked(static_cast<int>(s.difficulty()) == static_cast<int>(i));
+  }
+  if (_hint != nullptr) _hint->setText(q(s.difficultyHint()));
+  const bool popup = s.popupTitle().has_value();
+  _popup->setVisible(popup);
+  _popupOk->setVisible(popup);
+  if (popup) {
+    _popup->setText(q(*s.popupTitle()) + QStringLiteral("\n") +
+                    q(s.popupMessage().value_or("Enter a name for your adventurer.")));
+  }
+  _createButton->setEnabled(!s.submitting());
+}
+
+DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, QWidget* parent)
+    : QDialog(parent), _name(characterName) {
+  setObjectName(QStringLiteral("delete-character-dialog"));
+  setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
+  auto* layout = new QVBoxLayout(this);
+  auto* title = plainLabel(this, "font-size: 20px;");
+  title->setText(QStringLiteral("Delete ") + q(characterName) + QStringLiteral("?"));
+  layout->addWidget(title);
+  layout->addWidget(new UiText(QStringLiteral("This erases their world progress permanently."), this));
+  auto* type = plainLabel(this, "");
+  type->setText(QStringLiteral("Type \"") + q(characterName) + QStringLiteral("\" to confirm:"));
+  layout->addWidget(type);
+  _field = new QLineEdit(this);
+  _field->setObjectName(QStringLiteral("delete-character-confirm-field"));
+  _field->setPlaceholderText(q(characterName));
+  _field->setContextMenuPolicy(Qt::NoContextMenu);
+  layout->addWidget(_field);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* cancel = new UiButton(QStringLiteral("Cancel"), this);
+  cancel->setKind("flat");
+  _delete = new UiButton(QStringLiteral("Delete"), this);
+  _delete->setObjectName(QStringLiteral("delete-character-submit"));
+  _delete->setKind("warning");
+  _delete->setEnabled(false);
+  buttons->addWidget(cancel);
+  buttons->addWidget(_delete);
+  layout->addLayout(buttons);
+  onClick(cancel, [this] { reject(); });
+  onClick(_delete, [this] { submit(); });
+  connect(_field, &QLineEdit::returnPressed, this, [this] { submit(); });
+  auto previous = std::make_shared<QString>();
+  connect(_field, &QLineEdit::textEdited, this, [this, previous](const QString& typed) {
+    // The name must be typed: an edit that inserts two or more characters at once is refused.
+    if (typed.size() - previous->size() >= 2) {
+      _field->setText(*previous);
+      return;
+    }
+    *previous = typed;
+    const bool now = deleteConfirmationMatches(_name, typed.toStdString());
+    if (now != _matches) {
+      _matches = now;
+      _delete->setEnabled(_matches);
+    }
+  });
+  _field->setFocus();
+}
+
+void DeleteCharacterDialog::submit() {
+  if (_matches) accept();
+}
+
+}  // namespace quill::client

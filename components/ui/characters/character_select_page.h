@@ -1,0 +1,105 @@
+#pragma once
+// The character list: a thin widget over `CharacterSelectState`, with the
+// create dialog, the save cards and the delete confirmation.
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "components/ui/characters/character_screen_models.h"
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quill::client {
+
+class UiButton;
+
+struct CharacterSelectPageServices {
+  CharacterSelectServices state;
+  // Creates from a draft: solo stores the save, multiplayer asks the account
+  // service (inside the dialog, so a taken name keeps it open).
+  std::function<void(const CreateCharacterDraft&,
+                     std::function<void(std::optional<CharacterSave>, std::optional<std::string>)>)>
+      create;
+  bool createInsideDialog = false;
+  std::function<void()> back;
+  std::string backLabel = "Back";
+  std::optional<std::string> signedInAs;
+};
+
+class CharacterSelectPage final : public QWidget {
+ public:
+  CharacterSelectPage(CharacterSelectMode mode, CharacterSelectPageServices services, QWidget* parent = nullptr);
+  ~CharacterSelectPage() override;
+
+  [[nodiscard]] CharacterSelectState& state() { return *_state; }
+  void createCharacter();
+  void confirmDelete(const CharacterSave& save);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+
+  CharacterSelectPageServices _services;
+  std::shared_ptr<CharacterSelectState> _state;
+  Subscription _subscription;
+  bool _loadedOnce = false;
+  UiButton* _back = nullptr;
+  UiButton* _create = nullptr;
+  UiButton* _retry = nullptr;
+  QLabel* _status = nullptr;
+  QLabel* _error = nullptr;
+  QLabel* _notice = nullptr;
+  QWidget* _cards = nullptr;
+  QVBoxLayout* _cardLayout = nullptr;
+};
+
+// The form of a new character; `draft()` holds the result after `accept`.
+class CreateCharacterDialog final : public QDialog {
+ public:
+  CreateCharacterDialog(bool showWorldRates, CreateCharacterState::OnCreate onCreate, QWidget* parent = nullptr);
+  ~CreateCharacterDialog() override;
+  [[nodiscard]] CreateCharacterState& state() { return *_state; }
+  [[nodiscard]] const std::optional<CreateCharacterDraft>& draft() const { return _draft; }
+  [[nodiscard]] QLineEdit* nameField() const { return _name; }
+  void submit();
+
+ private:
+  void refresh();
+
+  std::shared_ptr<CreateCharacterState> _state;
+  Subscription _subscription;
+  std::optional<CreateCharacterDraft> _draft;
+  QLineEdit* _name = nullptr;
+  QLabel* _weapon = nullptr;
+  QLabel* _xpValue = nullptr;
+  QLabel* _dropValue = nullptr;
+  QLabel* _hint = nullptr;
+  QLabel* _popup = nullptr;
+  UiButton* _popupOk = nullptr;
+  UiButton* _createButton = nullptr;
+  std::vector<UiButton*> _sexButtons;
+  std::vector<UiButton*> _difficultyButtons;
+};
+
+// Typing the character's name enables "Delete"; pasting it does not.
+class DeleteCharacterDialog final : public QDialog {
+ public:
+  DeleteCharacterDialog(const std::string& characterName, QWidget* parent = nullptr);
+  [[nodiscard]] QLineEdit* field() const { return _field; }
+  [[nodiscard]] bool matches() const { return _matches; }
+  void submit();
+
+ private:
+  std::string _name;
+  QLineEdit* _field = nullptr;
+  UiButton* _delete = nullptr;
+  bool _matches = false;
+};
+
+}  // namespace quill::client

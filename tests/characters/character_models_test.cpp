@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "components/ui/characters/character_screen_models.h"
+
+namespace quill::client {
+namespace {
+
+CharacterSave saveNamed(const std::string& name) {
+  CharacterSave s = CharacterSave::createNew(name, starterAppearance(CharacterSex::male), {}, sim::Timestamp{});
+  s.id = name;
+  return s;
+}
+
+struct Services {
+  std::function<void(std::optional<CharacterListResult>, std::optional<std::string>)> pendingList;
+  std::vector<std::string> removed;
+  std::vector<std::string> played;
+  std::optional<std::string> removeError;
+
+  CharacterSelectServices make() {
+    return {.list = [this](auto done) { pendingList = done; },
+            .remove =
+                [this](const CharacterSave& s, auto done) {
+                  removed.push_back(s.id);
+                  done(removeError);
+                },
+            .play =
+                [this](const CharacterSave& s, auto done) {
+                  played.push_back(s.id);
+                  done(std::nullopt);
+                }};
+  }
+};
+
+TEST(CharacterSelectState, LoadsShowsFailuresAndRetries) {
+  Services services;
+  auto state = std::make_shared<CharacterSelectState>(CharacterSelectMode::solo, services.make());
+  state->reload();
+  EXPECT_TRUE(state->loadingList());
+  services.pendingList(std::nullopt, "Secure storage is unavailable: no keyring");
+  EXPECT_FALSE(state->loadingList());
+  EXPECT_EQ(state->listError(), "Secure storage is unavailable: no keyring");
+  state->reload();
+  EXPECT_TRUE(state->loadingList());
+  EXPECT_FALSE(state->listError());
+  services.pendingList(CharacterListResult{{saveNamed("Mira")}, {"123_4"}}, std::nullopt);
+  ASSERT_EQ(state->saves().size(), 1u);
+  ASSERT_TRUE(state->unreadableNotice());
+  EXPECT_NE(state->unreadableNotice()->find("123_4"), std::string::npos);
+}
+
+TEST(CharacterSelectState, AnAnswerAfterThePageClosedChangesNothing) {
+  Services services;
+  auto state = std::make_shared<CharacterSelectState>(CharacterSelectMode::solo, services.make());
+  state->reload();
+  state->close();
+  services.pendingList(CharacterListResult{{saveNamed("Mira")}, {}}, std::nullopt);
+  EXPECT_TRUE(state->saves().empty());
+  EXPECT_TRUE(state->loadingList());
+}
+
+TEST(CharacterSelectState, MultiplayerDeleteIsBusyAndShowsItsFailure) {
+  Services services;
+  services.removeError = "Could not delete character.";
+  auto state = std::make_shared<CharacterSelectState>(CharacterSelectMode::multiplayer, services.make());
+  state->confirmedDelete(saveNamed("Mira"));
+  EXPECT_EQ(services.removed, std::vector<std::string>{"Mira"});
+  EXPECT_FALSE(state->busy());
+  EXPECT_EQ(state->actionError(), "Could not delete character.");
+  EXPECT_TRUE(state->loadingList());
+}
+
+TEST(CharacterCard, ShowsLevelClassAndSoloRates) {
+  CharacterSave s = saveNamed("Mira");
+  s.world.hunterClassId = "fireMage";
+  s.world.xpMultiplier = 3;
+  s.world.difficulty = GameDifficulty::hard;
+  const CharacterCardText solo = characterCardText(s, true);
+  EXPECT_EQ(solo.level, "Level 1");
+  EXPECT_EQ(solo.hunterClass, "Fire Mage");
+  ASSERT_TRUE(solo.worldRates);
+  EXPECT_EQ(solo.worldRates->rfind("Hard difficulty", 0), 0u);
+  EXPECT_FALSE(characterCardText(s, false).worldRates);
+}
+
+TEST(DeleteConfirmation, NeedsTheExactNameAroundBlanks) {
+  EXPECT_TRUE(deleteConfirmationMatches("Mira", "  Mira "));
+  EXPECT_FALSE(deleteConfirmationMatches("Mira", "mira"));
+  EXPECT_FALSE(deleteConfirmationMatches("  ", ""));
+}
+
+TEST(CreateCharacterState, NameFailuresOpenThePopup) {
+  auto state = std::make_shared<CreateCharacterState>(true);
+  bool closed = false;
+  state->submit([&](const CreateCharacterDraft&) { closed = true; });
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(state->popupTitle(), "Name required");
+  EXPECT_EQ(state->popupMessage(), "Enter a name for your adventurer.");
+  state->dismissPopup();
+  state->setName("Ed");
+  state->submit([&](const CreateCharacterDraft&) { closed = true; });
+  EXPECT_EQ(state->popupTitle(), "Invalid name");
+  EXPECT_EQ(state->popupMessage(), "Each word needs at least 3 letters.");
+}
+
+TEST(CreateCharacterState, WeaponsWrapAndColoursSurviveASexChange) {
+  auto state = std::make_shared<CreateCharacterState>(true);
+  state->stepWeapon(-1);
+  EXPECT_EQ(state->weaponIndex(), 11);
+  state->stepWeapon(+1);
+  EXPECT_EQ(state->weaponIndex(), 0);
+  state->setRegionColor(0, 0x112233);
+  state->setSex(CharacterSex::female);
+  EXPECT_EQ(state->appearance().hairColor, 0x112233);
+  EXPECT_EQ(state->appearance().bodyId, "red_mage_outfit");
+}
+
+TEST(CreateCharacterState, SoloDraftCarriesRatesAndMultiplayerDoesNot) {
+  auto solo = std::make_shared<CreateCharacterState>(true);
+  solo->setName(" mira  ");
+  solo->setXpRate(40);
+  solo->setDifficulty(GameDifficulty::easy);
+  std::optional<CreateCharacterDraft> draft;
+  solo->submit([&](const CreateCharacterDraft& d) { draft = d; });
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->name, "Mira");
+  EXPECT_EQ(draft->xpMultiplier, 10);
+  EXPECT_EQ(draft->difficulty, GameDifficulty::easy);
+
+  std::function<void(std::optional<std::string>)> pending;
+  auto online =
+      std::make_shared<CreateCharacterState>(false, [&](const CreateCharacterDraft&, auto done) { pending = done; });
+  online->setName("Mira");
+  online->setXpRate(5);
+  draft.reset();
+  online->submit([&](const CreateCharacterDraft& d) { draft = d; });
+  EXPECT_TRUE(online->submitting());
+  online->submit([&](const CreateCharacterDraft&) { FAIL() << "a second submit while one runs"; });
+  pending(std::string(kNameTakenError));
+  EXPECT_FALSE(draft);
+  EXPECT_EQ(online->popupTitle(), "Name taken");
+  EXPECT_FALSE(online->submitting());
+  online->dismissPopup();
+  online->submit([&](const CreateCharacterDraft& d) { draft = d; });
+  pending(std::nullopt);
+  ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->xpMultiplier, 1);
+  EXPECT_EQ(draft->difficulty, GameDifficulty::normal);
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "app/app_shell.h"
+#include "app/core/secure_storage.h"
+#include "app/ui/ui_text.h"
+#include "components/game/game_view.h"
+#include "components/game/solo_world.h"
+#include "components/ui/characters/character_select_page.h"
+#include "components/ui/welcome/welcome_page.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred() && clock.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Pages leave by deleteLater, which a nested loop never runs on its own.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return pred();
+}
+
+// One run of the program over stores that outlive it, as files do.
+struct Program {
+  std::unique_ptr<ClientShell> shell;
+  std::unique_ptr<RootView> root;
+
+  Program(const QString& folder) {
+    shell = std::make_unique<ClientShell>(
+        ShellOptions{.dataFolder = dataFolder(),
+                     .preferences = std::make_unique<QSettingsPreferences>((folder + "/quillmoor.ini").toStdString()),
+                     .secureStorage = std::make_unique<FileSecureStorage>((folder + "/keys.json").toStdString())});
+    shell->start();
+    root = shell->makeRootView();
+    root->resize(1280, 720);
+    root->show();
+  }
+  ~Program() {
+    root.reset();
+    shell.reset();
+  }
+
+  CharacterSelectPage* openSolo() {
+    root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
+    CharacterSelectPage* page = nullptr;
+    waitFor([&] {
+      page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+      return page != nullptr && !page->state().loadingList();
+    });
+    return page;
+  }
+};
+
+TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
+  QTemporaryDir folder;
+  std::int64_t leftAtX = 0;
+  std::int64_t leftAtY = 0;
+  {
+    Program program(folder.path());
+    CharacterSelectPage* page = program.openSolo();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->state().saves().empty());
+    EXPECT_FALSE(page->state().listError()) << *page->state().listError();
+
+    page->createCharacter();
+    CreateCharacterDialog* dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = program.root->findChild<CreateCharacterDialog*>()) != nullptr; }));
+    // Typing keeps the name within the rules.
+    dialog->nameField()->setText(QString());
+    for (const QChar c : QStringLiteral("mira  vale9")) {
+      dialog->nameField()->setFocus();
+      dialog->nameField()->insert(QString(c));
+      Q_EMIT dialog->nameField()->textEdited(dialog->nameField()->text());
+    }
+    EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Mira Vale"));
+    dialog->submit();
+
+    GameView* game = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      game = program.root->findChild<GameView*>(QStringLiteral("game-view"));
+      return game != nullptr && (game->booted() || game->bootFailed());
+    }));
+    ASSERT_TRUE(game->booted()) << game->bootText().toStdString();
+    SoloWorld* solo = game->soloWorld();
+    const sim::HeadlessActor* hero = solo->hero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->name, "Mira Vale");
+    const auto events =
+        solo->submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+    ASSERT_FALSE(events.empty());
+    leftAtX = hero->tileX();
+    leftAtY = hero->tileY();
+    program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+    ASSERT_TRUE(waitFor([&] {
+      return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr && !page->state().loadingList();
+    }));
+    ASSERT_EQ(page->state().saves().size(), 1u);
+    EXPECT_EQ(page->state().saves()[0].world.gridX, leftAtX);
+  }
+  // The key file and the store hold no readable name.
+  QFile ini(folder.path() + "/quillmoor.ini");
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(ini.readAll().contains("Mira"));
+
+  Program again(folder.path());
+  CharacterSelectPage* page = again.openSolo();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->state().saves().size(), 1u);
+  const CharacterSave& save = page->state().saves()[0];
+  EXPECT_EQ(save.name, "Mira Vale");
+  EXPECT_EQ(save.world.gridX, leftAtX);
+  EXPECT_EQ(save.world.gridY, leftAtY);
+  auto* card = page->findChild<QLabel*>(QStringLiteral("character-card-name"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->text(), QStringLiteral("Mira Vale"));
+
+  // Entering again puts the hero where it was left.
+  page->state().play(save);
+  GameView* game = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    game = again.root->findChild<GameView*>(QStringLiteral("game-view"));
+    return game != nullptr && (game->booted() || game->bootFailed());
+  }));
+  ASSERT_TRUE(game->booted());
+  EXPECT_EQ(game->soloWorld()->hero()->tileX(), leftAtX);
+  EXPECT_EQ(game->soloWorld()->hero()->tileY(), leftAtY);
+}
+
+TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
+  DeleteCharacterDialog dialog("Mira");
+  QLineEdit* field = dialog.field();
+  field->setText(QStringLiteral("Mira"));
+  Q_EMIT field->textEdited(field->text());
+  EXPECT_FALSE(dialog.matches());
+  EXPECT_TRUE(field->text().isEmpty());
+  for (const QChar c : QStringLiteral("Mira")) {
+    field->insert(QString(c));
+    Q_EMIT field->textEdited(field->text());
+  }
+  EXPECT_TRUE(dialog.matches());
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
