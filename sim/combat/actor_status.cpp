@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <functional>
+#include <span>
 
 #include "sim/combat/on_hit_effects.h"
 #include "sim/items/unique_item_rules.h"
@@ -178,14 +179,15 @@ std::vector<SimEvent> ActorStatus::tickStunProtection(HeadlessActor& a, double d
 }
 
 std::vector<SimEvent> ActorStatus::applyCombatStatusStep(HeadlessActor& a, bool engagedNow,
-                                                         const std::vector<std::int64_t>& targeters, double dt) {
+                                                         std::span<const std::int64_t> targeters, double dt) {
   const CombatStatusStep s =
       CombatStatusAuthority::step(a.hp > 0, a.engagedWithMonsters, engagedNow, dt, a.combatStatusSeconds);
   a.combatStatusSeconds = s.remainingSeconds;
   a.engagedWithMonsters = s.monstersTargeting;
   if (!s.changed) return {};
   return {SimEvent(CombatStatusEvent{a.id, s.remainingSeconds, s.monstersTargeting,
-                                     s.monstersTargeting ? targeters : std::vector<std::int64_t>{}})};
+                                     s.monstersTargeting ? std::vector<std::int64_t>(targeters.begin(), targeters.end())
+                                                         : std::vector<std::int64_t>{}})};
 }
 
 void ActorStatus::tickCrowdControl(HeadlessActor& a, double dt) noexcept {
@@ -223,21 +225,28 @@ double ActorStatus::applyIncomingFreezeToActor(HeadlessDungeonState& world, cons
 }
 
 std::vector<SimEvent> ActorStatus::tickCombatStatus(HeadlessDungeonState& world, double dt) {
-  std::map<std::string, std::vector<std::int64_t>> targeters;
+  // The monsters after each actor, as (actor, monster) pairs in monster
+  // order; a stable sort by actor keeps that order within each actor's run,
+  // so an actor's list is a slice and nothing is built per actor unless its
+  // status changes.
+  std::vector<std::pair<const HeadlessActor*, std::int64_t>> pairs;
   world.monsters.forEach([&](std::int64_t id, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
     if (!m->alive || m->hp <= 0 || !m->targetActorId || m->targetActorId->empty()) return;
     const HeadlessActor* a = world.actorState(*m->targetActorId);
     if (a == nullptr || a->floorId != m->floorId) return;
-    targeters[a->id].push_back(id);
+    pairs.emplace_back(a, id);
   });
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& l, const auto& r) { return std::less<const HeadlessActor*>()(l.first, r.first); });
+  std::vector<std::int64_t> ids(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) ids[i] = pairs[i].second;
   std::vector<SimEvent> events;
-  world.actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& a) {
-    const auto it = targeters.find(id);
-    static const std::vector<std::int64_t> kNone;
-    for (SimEvent& e :
-         applyCombatStatusStep(*a, it != targeters.end(), it != targeters.end() ? it->second : kNone, dt)) {
-      events.push_back(std::move(e));
-    }
+  world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
+    const auto [lo, hi] = std::equal_range(
+        pairs.begin(), pairs.end(), std::pair<const HeadlessActor*, std::int64_t>(a.get(), 0),
+        [](const auto& l, const auto& r) { return std::less<const HeadlessActor*>()(l.first, r.first); });
+    const std::span<const std::int64_t> targeters(ids.data() + (lo - pairs.begin()), static_cast<std::size_t>(hi - lo));
+    for (SimEvent& e : applyCombatStatusStep(*a, !targeters.empty(), targeters, dt)) events.push_back(std::move(e));
   });
   return events;
 }

@@ -6,6 +6,7 @@
 // monsters). Every timer is idle at 0 and runs while above 0; the tick
 // counts each down at the fixed step.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,7 @@ class ActorStatus {
   [[nodiscard]] static std::vector<SimEvent> tickFightStatus(HeadlessActor& actor, double dt);
   [[nodiscard]] static std::vector<SimEvent> tickStunProtection(HeadlessActor& actor, double dt);
   [[nodiscard]] static std::vector<SimEvent> applyCombatStatusStep(HeadlessActor& actor, bool engagedNow,
-                                                                   const std::vector<std::int64_t>& targeters,
-                                                                   double dt);
+                                                                   std::span<const std::int64_t> targeters, double dt);
   // The countdown of slow, snare, monster stun immunity, ice slow, freeze
   // and stun, in that order; a slow or ice slow that runs out restores its
   // factor to 1.
