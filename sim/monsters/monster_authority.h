@@ -26,6 +26,11 @@ class MonsterActorIndex {
   struct Entry {
     HeadlessActor* actor;
     std::size_t ordinal;
+    // The actor's floor and tile when the index was built: nothing in the
+    // monster tick moves an actor, and reading them here keeps a query from
+    // touching every actor record of a crowded cell.
+    std::int64_t floorId = 0;
+    TileXY tile;
   };
   void build(HeadlessDungeonState& world);
   // Actors of the floor within `radius` tiles (Chebyshev) of the tile, in actor table order.

@@ -2,6 +2,7 @@
 // share, the timers, the hidden test and the snapshot of a monster.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "imports/creature_balance.h"
 #include "sim/monsters/monster_authority.h"
@@ -131,7 +132,7 @@ void MonsterActorIndex::build(HeadlessDungeonState& world) {
   _byCell.clear();
   std::size_t ordinal = 0;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
-    const Entry e{a.get(), ordinal++};
+    const Entry e{a.get(), ordinal++, a->floorId, TileXY{a->tileX(), a->tileY()}};
     _byFloor[a->floorId].push_back(e);
     _byCell[cellKey(a->floorId, floorDiv(a->tileX(), kCell), floorDiv(a->tileY(), kCell))].push_back(e);
   });
@@ -147,9 +148,8 @@ void MonsterActorIndex::near(std::int64_t floorId, TileXY at, std::int64_t radiu
       if (it == _byCell.end()) continue;
       for (const Entry& e : it->second) {
         // Cell keys may collide; the floor and the distance are checked here.
-        if (e.actor->floorId != floorId) continue;
-        const TileXY t{e.actor->tileX(), e.actor->tileY()};
-        if (MonsterAiPlanner::_cheb(t, at) <= radius) out.push_back(e);
+        if (e.floorId != floorId) continue;
+        if (std::max(std::llabs(e.tile.x - at.x), std::llabs(e.tile.y - at.y)) <= radius) out.push_back(e);
       }
     }
   }
