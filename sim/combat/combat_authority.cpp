@@ -371,6 +371,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   const bool paid = o.fromPaidSpell || o.fromPaidRune;
   if (!paid && (intent.spellId || isSpellOrRune(intent.attackKind))) return {};
   if (intent.actorId == intent.targetActorId) return {};
+  HeadlessActor* ar = world != nullptr ? world->actorState(intent.actorId) : nullptr;
+  // The swing interval and the stun hold on every basic attack, against
+  // monsters as against players: without them a client could attack as fast
+  // as it sends. They come first since they refuse most swings, and nothing
+  // before them changes the world.
+  const bool basic = !o.followUp && !paid;
+  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
+  if (ar != nullptr && ar->isStunned()) return {};
   const AttackActorIntent r = AttackIntentResolver::resolveAttackActor(intent, world, paid);
   if (world != nullptr && (!NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId) ||
                            !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.targetActorId))) {
@@ -379,15 +387,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   const auto a = ports.actor(r.actorId);
   const auto t = ports.actor(r.targetActorId);
   if (!a || !t || a->floorId != t->floorId) return {};
-  HeadlessActor* ar = world != nullptr ? world->actorState(r.actorId) : nullptr;
   HeadlessActor* tr = world != nullptr ? world->actorState(r.targetActorId) : nullptr;
   if (world != nullptr && !NonPvpAuthority::actorVsActorHostileAllowed(r.actorId, ar != nullptr && ar->pvpEnabled,
                                                                        r.targetActorId, *world, true)) {
     return {};
   }
-  const bool basic = !o.followUp && !paid;
-  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
-  if (ar != nullptr && ar->isStunned()) return {};
   if (a->hp.value_or(0) <= 0 || t->hp.value_or(0) <= 0) return {};
   if (!o.ignoreRange &&
       !AttackRules::reachAllowed(world, a->floorId, a->x, a->y, t->floorId, t->x, t->y, r.attackKind)) {
@@ -512,6 +516,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   HeadlessDungeonState* world = worldOf(world0, ports);
   const bool paid = o.fromPaidSpell || o.fromPaidRune;
   if (!paid && (intent.spellId || isSpellOrRune(intent.attackKind))) return {};
+  HeadlessActor* ar = world != nullptr ? world->actorState(intent.actorId) : nullptr;
+  // The swing interval and the stun hold on every basic attack, against
+  // monsters as against players: without them a client could attack as fast
+  // as it sends. They come first since they refuse most swings, and nothing
+  // before them changes the world.
+  const bool basic = !o.followUp && !paid;
+  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
+  if (ar != nullptr && ar->isStunned()) return {};
   const AttackEntityIntent r = AttackIntentResolver::resolveAttackEntity(intent, world, paid);
   if (world != nullptr && !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId)) return {};
   const auto a = ports.actor(r.actorId);
@@ -526,12 +538,6 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   } else if (a && a->hp && *a->hp < 1) {
     return {};
   }
-  HeadlessActor* ar = world != nullptr ? world->actorState(r.actorId) : nullptr;
-  // The swing interval and the stun hold against monsters as against
-  // players: without them a client could attack as fast as it sends.
-  const bool basic = !o.followUp && !paid;
-  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
-  if (ar != nullptr && ar->isStunned()) return {};
   const std::string targetKey = "monster:" + std::to_string(r.entityId);
   auto roll = rollAttackOutgoing(
       {r.actorId, r.attackKind, r.element, r.spellId},
