@@ -134,6 +134,19 @@ std::int64_t ElementProgression::totalXpForLevel(std::int64_t level) noexcept {
 
 std::int64_t ElementProgression::levelFromXp(std::int64_t xp) noexcept {
   if (xp < 1) return 0;
+  // Every hit trains a skill and reads its level, so the levels play reaches
+  // come from a table of totals (its last, level 1023, is some 5e11
+  // experience); only larger sums are bisected.
+  static const std::array<std::int64_t, 1024> kTotals = [] {
+    std::array<std::int64_t, 1024> totals{};
+    for (std::size_t level = 0; level < totals.size(); ++level) {
+      totals[level] = totalXpForLevel(static_cast<std::int64_t>(level));
+    }
+    return totals;
+  }();
+  if (xp < kTotals.back()) {
+    return static_cast<std::int64_t>(std::upper_bound(kTotals.begin(), kTotals.end(), xp) - kTotals.begin()) - 1;
+  }
   // The largest L with totalXpForLevel(L) <= xp; totals grow, so bisect.
   std::int64_t lo = 0;
   std::int64_t hi = 1;
@@ -162,6 +175,8 @@ std::int64_t ElementProgression::addXp(CombatSkill skill, std::int64_t amount) n
   if (amount < 1) return 0;
   const std::int64_t before = levelOf(skill);
   _xp[index(skill)] = saturatingAdd(_xp[index(skill)], amount);
+  // Most hits stay inside the level they started in.
+  if (_xp[index(skill)] < totalXpForLevel(before + 1)) return 0;
   return levelOf(skill) - before;
 }
 

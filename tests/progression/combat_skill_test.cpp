@@ -31,6 +31,25 @@ TEST(ElementProgression, LevelCurve) {
   EXPECT_GT(ElementProgression::levelFromXp(INT64_MAX), 0);
 }
 
+// The level read from experience is the largest whose total it reaches, on
+// both sides of every threshold far past the flat part and at the read cap.
+TEST(ElementProgression, LevelFromXpAtEveryThreshold) {
+  for (std::int64_t level = 21; level <= 200000; level += level < 5000 ? 1 : 997) {
+    const std::int64_t total = ElementProgression::totalXpForLevel(level);
+    ASSERT_EQ(ElementProgression::levelFromXp(total), level);
+    ASSERT_EQ(ElementProgression::levelFromXp(total - 1), level - 1);
+    ASSERT_EQ(ElementProgression::levelFromXp(total + 1), level);
+  }
+  for (const std::int64_t xp :
+       {ElementProgression::kMaxReadXp, INT64_C(1) << 53, (INT64_C(1) << 53) + 1, INT64_MAX / 2, INT64_MAX}) {
+    const std::int64_t level = ElementProgression::levelFromXp(xp);
+    EXPECT_LE(ElementProgression::totalXpForLevel(level), xp) << xp;
+    if (ElementProgression::totalXpForLevel(level + 1) != INT64_MAX) {
+      EXPECT_GT(ElementProgression::totalXpForLevel(level + 1), xp) << xp;
+    }
+  }
+}
+
 TEST(ElementProgression, AddXpReportsLevelsGained) {
   ElementProgression p;
   EXPECT_EQ(p.addXp(CombatSkill::fire, 174000), 0);
