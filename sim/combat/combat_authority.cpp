@@ -477,6 +477,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   }
 
   std::vector<SimEvent> events = std::move(started);
+  // Spent ammunition or mana, the damage, a restore and the fight status.
+  events.reserve(events.size() + 6);
   if (tr != nullptr) appendAll(events, AttackRules::breakStealth(*tr));
   appendAll(events, spent());
   ActorDamagedEvent damaged;
@@ -550,6 +552,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   const bool basicProcs = roll->basicProcs;
   const CombatSheetSnapshot* sheet = &roll->sheet;
   std::vector<SimEvent> events = std::move(roll->started);
+  // Spent ammunition or mana, the damage, the snapshot, a restore and a kill.
+  events.reserve(events.size() + 6);
 
   const bool frozenBefore = ports.isMonsterFrozen(r.entityId);
   const std::int64_t pen = std::clamp<std::int64_t>(sheet->armorPenetration, 0, 100);
