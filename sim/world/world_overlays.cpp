@@ -40,6 +40,8 @@ std::vector<LineStep> lineSteps(std::int64_t x0, std::int64_t y0, std::int64_t x
   const std::int64_t sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
   const std::int64_t nx = dx < 0 ? -dx : dx;
   const std::int64_t ny = dy < 0 ? -dy : dy;
+  // Callers refuse lines too long before asking, so this is small.
+  steps.reserve(static_cast<std::size_t>(nx + ny));
   // Integer traversal: compare (ix + 0.5) / nx with (iy + 0.5) / ny exactly.
   std::int64_t ix = 0;
   std::int64_t iy = 0;
