@@ -1,13 +1,36 @@
 #include "components/game/game_world_sim_bridge.h"
 
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "components/game/solo_world.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 
-GameWorldSimBridge::GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session)
-    : _solo(std::move(solo)), _session(std::move(session)) {}
+std::string worldDrainNoticeText(std::int64_t remainingSeconds) {
+  switch (remainingSeconds) {
+    case 300:
+      return "This world is closing in 5 minutes. You will be moved to another world.";
+    case 60:
+      return "This world is closing in 1 minute.";
+    case 30:
+      return "This world is closing in 30 seconds.";
+    default:
+      return "This world is closing.";
+  }
+}
+
+GameWorldSimBridge::GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session, BridgePorts ports)
+    : _solo(std::move(solo)), _session(std::move(session)), _ports(std::move(ports)) {
+  wireOccupancy();
+}
 
 GameWorldSimBridge::~GameWorldSimBridge() = default;
 
@@ -32,6 +55,23 @@ bool GameWorldSimBridge::isLocalActor(const std::string& actorId) const {
   return actorId == kLocalActorId || actorId == actorIdForLocal();
 }
 
+std::vector<std::string> GameWorldSimBridge::localActorIdsForDynamicCollision() const {
+  std::vector<std::string> ids{kLocalActorId};
+  const std::string forLocal = actorIdForLocal();
+  if (forLocal != kLocalActorId) ids.push_back(forLocal);
+  if (_session.sessionActorId) {
+    std::string session = _session.sessionActorId();
+    if (!session.empty() && session != forLocal && session != kLocalActorId) ids.push_back(std::move(session));
+  }
+  return ids;
+}
+
+std::int64_t GameWorldSimBridge::currentFloorId() const {
+  if (_ports.currentFloorId) return _ports.currentFloorId();
+  const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+  return hero != nullptr ? hero->floorId : 0;
+}
+
 std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimIntent& intent) {
   if (!isSimAuthority()) return {};
   std::vector<sim::SimEvent> events = _solo->submit(intent);
@@ -43,6 +83,14 @@ void GameWorldSimBridge::tick(double frameSeconds) {
   if (!isSimAuthority()) return;
   const std::vector<sim::SimEvent> events = _solo->frame(frameSeconds);
   applyEvents(events);
+  // A monster the world no longer holds alive gives up its tile, also when no
+  // event said so (a despawn by a rule that sends nothing).
+  const sim::HeadlessDungeonState& world = _solo->world();
+  const bool removed = _collision.retainLiveMonsters([&](std::int64_t id) {
+    const sim::HeadlessMonsterSnapshot* m = world.monster(id);
+    return m != nullptr && m->alive;
+  });
+  if (removed) syncDynamicCollisionToPresentation();
 }
 
 void GameWorldSimBridge::runGuarded(const Handler& handler, const sim::SimEvent& event) {
@@ -72,7 +120,10 @@ void GameWorldSimBridge::applyEvents(const std::vector<sim::SimEvent>& events) {
     if (!e.is<sim::EntityDamagedEvent>()) ordered.push_back(&e);
   }
   for (const sim::SimEvent* e : ordered) {
-    for (const Handler& h : _handlers[static_cast<std::size_t>(e->kind())]) runGuarded(h, *e);
+    // Handlers are added while the client is wired, never from inside one, so
+    // the list is stable for the loop.
+    const std::vector<Handler>& handlers = _handlers[static_cast<std::size_t>(e->kind())];
+    for (std::size_t i = 0; i < handlers.size(); ++i) runGuarded(handlers[i], *e);
   }
   ordered.swap(_ordered);
   for (const BatchHook& hook : _afterBatch) {
@@ -83,6 +134,101 @@ void GameWorldSimBridge::applyEvents(const std::vector<sim::SimEvent>& events) {
       _lastHandlerFault = std::string("after batch: ") + e.what();
     }
   }
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::claimActor(const std::string& actorId, std::int64_t floorId, std::int64_t x,
+                                    std::int64_t y) {
+  if (actorId.empty()) return;
+  for (const std::string& local : localActorIdsForDynamicCollision()) {
+    if (actorId == local) return;
+  }
+  _collision.reconcileActor(actorId, floorId, x, y);
+}
+
+void GameWorldSimBridge::wireOccupancy() {
+  on<sim::MoveStartedEvent>([this](const sim::MoveStartedEvent& e) { claimActor(e.actorId, e.floorId, e.toX, e.toY); });
+  on<sim::ActorPulledEvent>([this](const sim::ActorPulledEvent& e) { claimActor(e.actorId, e.floorId, e.toX, e.toY); });
+  on<sim::TravelEvent>([this](const sim::TravelEvent& e) { claimActor(e.actorId, e.floorId, e.toX, e.toY); });
+  on<sim::ActorJoinedEvent>([this](const sim::ActorJoinedEvent& e) { claimActor(e.actorId, e.floorId, e.toX, e.toY); });
+  on<sim::ActorLeftEvent>([this](const sim::ActorLeftEvent& e) { (void)_collision.removeActor(e.actorId); });
+  on<sim::ActorRevivedEvent>(
+      [this](const sim::ActorRevivedEvent& e) { claimActor(e.actorId, e.floorId, e.tileX, e.tileY); });
+  on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& e) {
+    if (e.hp < 1) (void)_collision.removeActor(e.actorId);
+  });
+  on<sim::NpcSnapshotEvent>(
+      [this](const sim::NpcSnapshotEvent& e) { _collision.reconcileNpc(e.floorId, e.npcId, e.tileX, e.tileY); });
+  on<sim::EntitySnapshotEvent>([this](const sim::EntitySnapshotEvent& e) {
+    const sim::TileXY t = authoritativeTileFromWorld(e.worldX, e.worldY);
+    _collision.reconcileMonster(e.alive && e.hp >= 1, e.entityId, e.floorId, t.x, t.y);
+  });
+  on<sim::EntityKilledEvent>(
+      [this](const sim::EntityKilledEvent& e) { _collision.removeKey(ClientDynamicCollisionIndex::monsterKey(e.entityId)); });
+  on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) {
+    _collision.removeKey(ClientDynamicCollisionIndex::monsterKey(e.entityId));
+  });
+  on<sim::DoorToggledEvent>(
+      [this](const sim::DoorToggledEvent& e) { _doors.remember(e.floorId, e.tileX, e.tileY, e.gid); });
+  on<sim::InstanceClosedEvent>([this](const sim::InstanceClosedEvent& e) { forgetFloors(e.floorIds); });
+  on<sim::WorldDrainNoticeEvent>([this](const sim::WorldDrainNoticeEvent& e) {
+    if (_ports.banner) _ports.banner(worldDrainNoticeText(e.remainingSeconds), 8);
+  });
+  on<sim::AdminCommandAppliedEvent>([this](const sim::AdminCommandAppliedEvent& e) {
+    if (isLocalActor(e.actorId) && _ports.chatLine) _ports.chatLine(e.message);
+  });
+}
+
+void GameWorldSimBridge::syncDynamicCollisionToPresentation() {
+  if (!_ports.reconcileAuthoritativeDynamicTiles) return;
+  const std::int64_t floor = currentFloorId();
+  std::optional<sim::TileXY> own;
+  if (_solo != nullptr) {
+    const sim::HeadlessActor* me = _solo->world().actorState(actorIdForLocal());
+    if (me != nullptr && me->floorId == floor) own = authoritativeTileFromWorld(me->x, me->y);
+  }
+  _ports.reconcileAuthoritativeDynamicTiles(floor,
+                                            _collision.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), own));
+}
+
+void GameWorldSimBridge::clearAllActorOccupancy() {
+  _collision.clearActors();
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::removeActorOccupancy(const std::string& actorId) {
+  (void)_collision.removeActor(actorId);
+}
+
+void GameWorldSimBridge::indexSnapshotPlayerOccupancy(const nlohmann::json& players, std::set<std::int64_t> floorIds) {
+  if (floorIds.empty()) floorIds.insert(currentFloorId());
+  const std::vector<std::string> locals = localActorIdsForDynamicCollision();
+  applyClientActorOccupancyFromSnapshotPlayers(_collision, players, floorIds, {locals.begin(), locals.end()});
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::reconcileMmoActorLifecycleOccupancy(const std::vector<sim::SimEvent>& events) {
+  for (const sim::SimEvent& e : events) {
+    if (const auto* damaged = e.as<sim::ActorDamagedEvent>(); damaged != nullptr && damaged->hp <= 0) {
+      (void)_collision.removeActor(damaged->actorId);
+    } else if (const auto* revived = e.as<sim::ActorRevivedEvent>()) {
+      claimActor(revived->actorId, revived->floorId, revived->tileX, revived->tileY);
+    }
+  }
+  syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::applyLiveDoorsToMap(std::int64_t floorId, DoorLayers& layers) const {
+  if (_solo == nullptr) {
+    _doors.applyLiveDoorsToMap(floorId, layers, {});
+    return;
+  }
+  _doors.applyLiveDoorsToMap(floorId, layers, _solo->world().doorsOnFloor(floorId));
+}
+
+void GameWorldSimBridge::forgetFloors(const std::vector<std::int64_t>& floorIds) {
+  _doors.forgetFloors(floorIds);
+  for (std::int64_t f : floorIds) _collision.clearFloor(f);
 }
 
 }  // namespace quill::client

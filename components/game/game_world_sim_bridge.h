@@ -10,14 +10,41 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "components/game/client_dynamic_collision_index.h"
+#include "components/game/door_overlay.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::client {
 
 class SoloWorld;
+
+// What the bridge reaches of the rest of the client; every port is optional
+// and an absent one skips its step. The hero, creature and HUD areas fill
+// theirs as they arrive.
+struct BridgePorts {
+  // The floor the client shows.
+  std::function<std::int64_t()> currentFloorId;
+  // True while a client floor change runs.
+  std::function<bool()> floorChangeInFlight;
+  // The tiles other bodies stand on, handed to whatever blocks the hero's
+  // own steps and path search on that floor.
+  std::function<void(std::int64_t floorId, const std::unordered_set<sim::TileXY, sim::TileXYHash>& tiles)>
+      reconcileAuthoritativeDynamicTiles;
+  // A banner over the world for `seconds`, also a line in the chat.
+  std::function<void(const std::string& text, double seconds)> banner;
+  std::function<void(const std::string& text)> chatLine;
+  // The world root's floor change, without a travel of its own.
+  std::function<void(std::int64_t floorId, std::int64_t x, std::int64_t y)> requestFloorChange;
+};
+
+// The banner of a world that is closing.
+[[nodiscard]] std::string worldDrainNoticeText(std::int64_t remainingSeconds);
 
 class GameWorldSimBridge {
  public:
@@ -34,7 +61,7 @@ class GameWorldSimBridge {
     std::function<std::string()> sessionActorId;
   };
 
-  explicit GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session = {});
+  explicit GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session = {}, BridgePorts ports = {});
   ~GameWorldSimBridge();
   GameWorldSimBridge(const GameWorldSimBridge&) = delete;
   GameWorldSimBridge& operator=(const GameWorldSimBridge&) = delete;
@@ -69,15 +96,40 @@ class GameWorldSimBridge {
   [[nodiscard]] bool offline() const;
 
   [[nodiscard]] SoloWorld* solo() const { return _solo.get(); }
+  [[nodiscard]] BridgePorts& ports() { return _ports; }
+
+  // ---- Occupancy: the claims of other bodies, handed on after each batch.
+  [[nodiscard]] ClientDynamicCollisionIndex& collisionIndex() { return _collision; }
+  [[nodiscard]] std::vector<std::string> localActorIdsForDynamicCollision() const;
+  void syncDynamicCollisionToPresentation();
+  void clearAllActorOccupancy();
+  void removeActorOccupancy(const std::string& actorId);
+  // The player entries of a world snapshot, on the floors it covers (the
+  // current floor when it names none).
+  void indexSnapshotPlayerOccupancy(const nlohmann::json& players, std::set<std::int64_t> floorIds);
+  // A server's batch: deaths give up tiles, revivals claim them.
+  void reconcileMmoActorLifecycleOccupancy(const std::vector<sim::SimEvent>& events);
+
+  // ---- Doors remembered per tile, written when a floor's map is bound.
+  [[nodiscard]] DoorOverlay& doorOverlay() { return _doors; }
+  void applyLiveDoorsToMap(std::int64_t floorId, DoorLayers& layers) const;
+  // A floor or instance went away: its claims and remembered doors go too.
+  void forgetFloors(const std::vector<std::int64_t>& floorIds);
   // Handlers that threw, counted since construction, with the last message.
   [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
   [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
 
  private:
   void runGuarded(const Handler& handler, const sim::SimEvent& event);
+  void wireOccupancy();
+  void claimActor(const std::string& actorId, std::int64_t floorId, std::int64_t x, std::int64_t y);
+  [[nodiscard]] std::int64_t currentFloorId() const;
 
   std::shared_ptr<SoloWorld> _solo;
   Session _session;
+  BridgePorts _ports;
+  ClientDynamicCollisionIndex _collision;
+  DoorOverlay _doors;
   std::array<std::vector<Handler>, sim::kEventKindCount> _handlers;
   std::vector<BatchHook> _afterBatch;
   std::vector<const sim::SimEvent*> _ordered;
