@@ -5,11 +5,11 @@
 // dropped when the floor or its instance goes away, so a later instance that
 // reuses the floor ids never gets stale doors written into its new layout.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <deque>
 #include <vector>
 
 #include "dungeon/tile_matrix.h"

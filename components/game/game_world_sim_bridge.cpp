@@ -137,8 +137,7 @@ void GameWorldSimBridge::applyEvents(const std::vector<sim::SimEvent>& events) {
   syncDynamicCollisionToPresentation();
 }
 
-void GameWorldSimBridge::claimActor(const std::string& actorId, std::int64_t floorId, std::int64_t x,
-                                    std::int64_t y) {
+void GameWorldSimBridge::claimActor(const std::string& actorId, std::int64_t floorId, std::int64_t x, std::int64_t y) {
   if (actorId.empty()) return;
   for (const std::string& local : localActorIdsForDynamicCollision()) {
     if (actorId == local) return;
@@ -163,8 +162,9 @@ void GameWorldSimBridge::wireOccupancy() {
     const sim::TileXY t = authoritativeTileFromWorld(e.worldX, e.worldY);
     _collision.reconcileMonster(e.alive && e.hp >= 1, e.entityId, e.floorId, t.x, t.y);
   });
-  on<sim::EntityKilledEvent>(
-      [this](const sim::EntityKilledEvent& e) { _collision.removeKey(ClientDynamicCollisionIndex::monsterKey(e.entityId)); });
+  on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& e) {
+    _collision.removeKey(ClientDynamicCollisionIndex::monsterKey(e.entityId));
+  });
   on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) {
     _collision.removeKey(ClientDynamicCollisionIndex::monsterKey(e.entityId));
   });
@@ -187,8 +187,8 @@ void GameWorldSimBridge::syncDynamicCollisionToPresentation() {
     const sim::HeadlessActor* me = _solo->world().actorState(actorIdForLocal());
     if (me != nullptr && me->floorId == floor) own = authoritativeTileFromWorld(me->x, me->y);
   }
-  _ports.reconcileAuthoritativeDynamicTiles(floor,
-                                            _collision.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), own));
+  _ports.reconcileAuthoritativeDynamicTiles(
+      floor, _collision.occupiedTilesOnFloor(floor, localActorIdsForDynamicCollision(), own));
 }
 
 void GameWorldSimBridge::clearAllActorOccupancy() {

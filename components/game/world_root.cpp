@@ -5,10 +5,15 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/character/hero_marker.h"
+#include "components/game/client_runtime.h"
+#include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/solo_world.h"
+#include "engine/events/pointer_events.h"
 #include "imports/headless_floors.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/grid_path_search.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -16,15 +21,57 @@ namespace quill::client {
 
 using engine::Vector2;
 
+namespace {
+
+// Takes taps and clicks anywhere in the world, below every component that
+// takes its own, and hands the world point to the root.
+class WorldTapLayer final : public engine::Component, public engine::TapCallbacks {
+ public:
+  explicit WorldTapLayer(GameWorldRoot& root) : engine::Component(GameWorldRoot::kMapPriority - 1), _root(root) {}
+  [[nodiscard]] bool containsLocalPoint(Vector2) const override { return true; }
+  void onTapUp(engine::TapUpEvent& event) override { _root.tapWorld(event.localPosition()); }
+
+ private:
+  GameWorldRoot& _root;
+};
+
+// Paths of a click route: the walk-to-tile command's bounds.
+constexpr std::int64_t kRoutePathLimit = 4096;
+constexpr std::int64_t kRouteMaxExpansions = 8192;
+constexpr std::int64_t kStraightCost = 2;
+
+std::int64_t tileOfPixel(double p) {
+  return static_cast<std::int64_t>(std::floor(p / kTilePixels));
+}
+
+}  // namespace
+
 GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks)
     : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
       _solo(std::move(world)),
       _hooks(std::move(hooks)),
-      _bridge(std::make_unique<GameWorldSimBridge>(_solo)),
+      _bridge(std::make_unique<GameWorldSimBridge>(_solo, GameWorldSimBridge::Session{},
+                                                   BridgePorts{.currentFloorId = [this] { return _floorId; },
+                                                               .floorChangeInFlight = nullptr,
+                                                               .reconcileAuthoritativeDynamicTiles = nullptr,
+                                                               .banner =
+                                                                   [this](const std::string& text, double) {
+                                                                     if (_hooks.showMessage) _hooks.showMessage(text);
+                                                                   },
+                                                               .chatLine = nullptr,
+                                                               .requestFloorChange = nullptr})),
+      _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
+          .runsAuthority = [this] { return _bridge->isSimAuthority(); },
+          .submitLocal = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
+          .submitRemote = nullptr,
+          .reconcileLocal = [this](const std::vector<sim::SimEvent>& events) { _bridge->applyEvents(events); },
+          .canSubmitIntent = nullptr})),
+
       _mapLayer(std::make_shared<engine::Component>(kMapPriority)),
       _actorStage(std::make_shared<ActorStage>(kActorPriority)),
       _overlayLayer(std::make_shared<engine::Component>(kOverlayPriority)),
       _hud(std::make_shared<engine::Component>()) {
+  this->world().add(std::make_shared<WorldTapLayer>(*this));
   this->world().add(_mapLayer);
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
@@ -46,6 +93,9 @@ void GameWorldRoot::wireHandlers() {
   GameWorldSimBridge& b = *_bridge;
   b.on<sim::MoveStartedEvent>([this](const sim::MoveStartedEvent& started) {
     if (!_bridge->isLocalActor(started.actorId)) return;
+    std::erase_if(_pending, [&](const PendingStep& p) {
+      return p.fromX == started.fromX && p.fromY == started.fromY && p.toX == started.toX && p.toY == started.toY;
+    });
     _from = _drawn;
     _to = Vector2(static_cast<double>(started.toX) * kTilePixels, static_cast<double>(started.toY) * kTilePixels);
     const bool diagonal = started.dirX != 0 && started.dirY != 0;
@@ -55,11 +105,14 @@ void GameWorldRoot::wireHandlers() {
     _stairArmed = true;
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
-    if (_bridge->isLocalActor(rejected.actorId)) snapToHero();
+    if (_bridge->isLocalActor(rejected.actorId)) onLocalMoveRejected(rejected);
   });
   b.on<sim::TravelEvent>([this](const sim::TravelEvent& travel) {
     if (!_bridge->isLocalActor(travel.actorId)) return;
     const bool changed = travel.floorId != _floorId;
+    _route.reset();
+    _path.clear();
+    _pending.clear();
     snapToHero();
     _stairArmed = false;
     if (changed && _hooks.floorChanged) _hooks.floorChanged(_floorId);
@@ -81,10 +134,110 @@ void GameWorldRoot::snapToHero() {
 bool GameWorldRoot::step(int dirX, int dirY) {
   const sim::HeadlessActor* a = _solo->hero();
   if (a == nullptr || (dirX == 0 && dirY == 0)) return false;
-  const auto events = _bridge->submitAndApply(
-      sim::MoveStartIntent{kLocalActorId, a->floorId, a->tileX(), a->tileY(), dirX, dirY, 0, ++_moveSeq});
-  return std::any_of(events.begin(), events.end(),
-                     [](const sim::SimEvent& e) { return e.is<sim::MoveStartedEvent>(); });
+  const std::int64_t fromX = a->tileX();
+  const std::int64_t fromY = a->tileY();
+  _pending.push_back({fromX, fromY, fromX + dirX, fromY + dirY});
+  // In solo play the runtime applies the step's events before it returns.
+  _runtime->submitIntent(
+      sim::MoveStartIntent{kLocalActorId, a->floorId, fromX, fromY, dirX, dirY, 0, _rejections.issue()});
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+}
+
+void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
+  if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
+  const std::optional<sim::TileXY> refused = rejectedStepDestination(_pending, rejected.tileX, rejected.tileY);
+  _pending.clear();
+  snapToHero();
+  if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
+  if (refused) _route->rememberRejectedTile(refused->x, refused->y);
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
+  _route.reset();
+  _path.clear();
+}
+
+bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
+  _route.emplace(tileX, tileY,
+                 ClickMoveRoute::Options{.maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
+  if (planRoute()) return true;
+  _route.reset();
+  return false;
+}
+
+void GameWorldRoot::tapWorld(Vector2 worldPoint) {
+  (void)walkTo(tileOfPixel(worldPoint.x), tileOfPixel(worldPoint.y));
+}
+
+bool GameWorldRoot::planRoute() {
+  _path.clear();
+  const sim::HeadlessActor* a = _solo->hero();
+  const sim::CachedFloorMap* map = a != nullptr ? _solo->floorMap(a->floorId) : nullptr;
+  if (!_route || map == nullptr) return false;
+  const ClickMoveRoute& route = *_route;
+  const sim::HeadlessDungeonState& world = _solo->world();
+  const ClientDynamicCollisionIndex& claims = _bridge->collisionIndex();
+  const std::int64_t floor = a->floorId;
+  const std::string self = kLocalActorId;
+  const auto inBounds = [&](std::int64_t x, std::int64_t y) {
+    return x >= 0 && y >= 0 && x < map->width && y < map->height;
+  };
+  const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
+    const auto passable = [&](std::int64_t x, std::int64_t y) {
+      if (route.isRejectedTile(x, y)) return false;
+      if (claims.isTileBlocked(floor, x, y, &self, {}, sim::TileXY{goalX, goalY})) return false;
+      // The hero opens a closed door by walking into it.
+      const std::int32_t door = world.doorGidAt(floor, x, y);
+      if (door == kClosedDoorA || door == kClosedDoorB) return true;
+      return world.canWalkTile(floor, x, y, {.allowStairs = true, .exceptActorId = self});
+    };
+    return sim::findPathResult(passable, straight, route.options.diagonalCost, nullptr, inBounds,
+                               route.options.maxExpansions.value_or(kRouteMaxExpansions), a->tileX(), a->tileY(), goalX,
+                               goalY, {.limit = route.options.pathLimit.value_or(kRoutePathLimit)});
+  };
+  sim::PathResult found;
+  if (route.options.exactFirst) found = plan(route.targetX, route.targetY, kStraightCost);
+  if (found.status != sim::PathStatus::found && route.options.nearbyFallback) {
+    // No way onto the tile itself (a wall, water, someone standing there):
+    // the shortest way to a tile beside it.
+    const std::int64_t cx = route.options.nearbyTargetX.value_or(route.targetX);
+    const std::int64_t cy = route.options.nearbyTargetY.value_or(route.targetY);
+    for (std::int64_t dy = -route.nearbyRadius; dy <= route.nearbyRadius; ++dy) {
+      for (std::int64_t dx = -route.nearbyRadius; dx <= route.nearbyRadius; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        // Standing beside the target already: nothing to walk.
+        if (cx + dx == a->tileX() && cy + dy == a->tileY()) return false;
+        sim::PathResult near = plan(cx + dx, cy + dy, route.cardinalCost);
+        if (near.status == sim::PathStatus::found &&
+            (found.status != sim::PathStatus::found || near.path.size() < found.path.size())) {
+          found = std::move(near);
+        }
+      }
+    }
+  }
+  if (found.status != sim::PathStatus::found || found.path.empty()) return false;
+  _path.assign(found.path.begin(), found.path.end());
+  return true;
+}
+
+void GameWorldRoot::followRoute() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (!_route || a == nullptr) return;
+  if (_path.empty()) {
+    _route.reset();
+    return;
+  }
+  const sim::TileXY next = _path.front();
+  const std::int64_t dx = next.x - a->tileX();
+  const std::int64_t dy = next.y - a->tileY();
+  if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) {
+    // Pushed or snapped off the path: plan again from where the hero stands.
+    if (!planRoute()) _route.reset();
+    return;
+  }
+  if (step(static_cast<int>(dx), static_cast<int>(dy))) {
+    _path.pop_front();
+    if (_path.empty()) _route.reset();
+  }
 }
 
 bool GameWorldRoot::takeStairHere() {
@@ -92,13 +245,16 @@ bool GameWorldRoot::takeStairHere() {
   const sim::HeadlessFloorEntry* entry = a != nullptr ? _solo->floor(a->floorId) : nullptr;
   const sim::HeadlessStairLink* link = entry != nullptr ? entry->stairAt(a->tileX(), a->tileY()) : nullptr;
   if (link == nullptr) return false;
-  const auto events = _bridge->submitAndApply(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
-  return std::any_of(events.begin(), events.end(), [](const sim::SimEvent& e) { return e.is<sim::TravelEvent>(); });
+  const std::int64_t before = a->floorId;
+  _runtime->submitIntent(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && (after->floorId != before || after->tileX() != link->x || after->tileY() != link->y);
 }
 
 void GameWorldRoot::update(double dt) {
   engine::QuarryGame::update(dt);
   _bridge->tick(dt);
+  if (_route) _route->tick(dt);
   if (_glide < 1) {
     _glide = std::min(1.0, _glide + dt / std::max(0.01, _glideSeconds));
     _drawn = _from + (_to - _from) * _glide;
@@ -108,14 +264,28 @@ void GameWorldRoot::update(double dt) {
     _stairArmed = false;
     (void)takeStairHere();
   }
-  if (_keys != nullptr && _solo->heroReadyToStep()) {
-    using engine::LogicalKey;
-    const auto held = [&](LogicalKey a, LogicalKey b) { return _keys->count(a) > 0 || _keys->count(b) > 0; };
-    const int dx = (held(LogicalKey::arrowRight, LogicalKey::keyD) ? 1 : 0) -
-                   (held(LogicalKey::arrowLeft, LogicalKey::keyA) ? 1 : 0);
-    const int dy =
-        (held(LogicalKey::arrowDown, LogicalKey::keyS) ? 1 : 0) - (held(LogicalKey::arrowUp, LogicalKey::keyW) ? 1 : 0);
-    if (dx != 0 || dy != 0) (void)step(dx, dy);
+  if (_solo->heroReadyToStep()) {
+    std::optional<WalkDirection> held;
+    if (_keys != nullptr) {
+      using engine::LogicalKey;
+      const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
+      held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),
+                                     .arrowLeft = down(LogicalKey::arrowLeft),
+                                     .arrowRight = down(LogicalKey::arrowRight),
+                                     .arrowUp = down(LogicalKey::arrowUp),
+                                     .keyA = down(LogicalKey::keyA),
+                                     .keyD = down(LogicalKey::keyD),
+                                     .keyS = down(LogicalKey::keyS),
+                                     .keyW = down(LogicalKey::keyW)});
+    }
+    if (held) {
+      // Keys take over from a click route.
+      _route.reset();
+      _path.clear();
+      (void)step(held->dx, held->dy);
+    } else if (_route) {
+      followRoute();
+    }
   }
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
 }

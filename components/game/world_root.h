@@ -10,17 +10,22 @@
 // handlers to. The hero's drawn position glides along the steps the local
 // world accepted; held keys become move intents at the world's own pace.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "components/game/client_movement.h"
 #include "engine/game/quarry_game.h"
+#include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::client {
 
 class ActorStage;
+class ClientRuntime;
 class GameWorldSimBridge;
 class SoloWorld;
 
@@ -48,6 +53,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] engine::Component& overlayLayer() const { return *_overlayLayer; }
   [[nodiscard]] engine::Component& hud() const;
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
+  // The one entry for the client's intents: the local world in solo play.
+  [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -56,6 +63,13 @@ class GameWorldRoot final : public engine::QuarryGame {
 
   // Asks for one step in a direction; false when the world refused it.
   bool step(int dirX, int dirY);
+  // Walks to a tile along a path, one step per move request, planning again
+  // around tiles the world refused; false when no path leads there.
+  bool walkTo(std::int64_t tileX, std::int64_t tileY);
+  // A tap or click at a point of the world.
+  void tapWorld(engine::Vector2 worldPoint);
+  [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
+  [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
   // Takes the stair the hero stands on; false when there is none.
   bool takeStairHere();
 
@@ -66,17 +80,24 @@ class GameWorldRoot final : public engine::QuarryGame {
  private:
   void wireHandlers();
   void snapToHero();
+  bool planRoute();
+  void followRoute();
+  void onLocalMoveRejected(const sim::MoveRejectedEvent& rejected);
 
   std::shared_ptr<SoloWorld> _solo;
   WorldRootHooks _hooks;
   std::unique_ptr<GameWorldSimBridge> _bridge;
+  std::unique_ptr<ClientRuntime> _runtime;
   std::shared_ptr<engine::Component> _mapLayer;
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
   const engine::KeySet* _keys = nullptr;
   std::int64_t _floorId = 0;
-  std::int64_t _moveSeq = 0;
+  MoveRejectionFilter _rejections;
+  std::vector<PendingStep> _pending;
+  std::optional<ClickMoveRoute> _route;
+  std::deque<sim::TileXY> _path;
   // The hero is drawn gliding from the start of its step to its end.
   engine::Vector2 _from;
   engine::Vector2 _to;

@@ -6,12 +6,14 @@
 #include <QStringList>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -103,6 +105,68 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
   ASSERT_NE(leave, nullptr);
   leave->click();
   EXPECT_TRUE(left);
+}
+
+// A booted solo world root on the start floor, driven without a display.
+struct SoloRoot {
+  std::shared_ptr<SoloWorld> solo = std::make_shared<SoloWorld>(dataFolder());
+  std::shared_ptr<GameWorldRoot> root;
+  SoloRoot() {
+    solo->enterStartFloor();
+    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+};
+
+TEST(GameWorldRoot, AClickWalksTheHeroThereOneValidatedStepAtATime) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const std::int64_t x0 = hero->tileX();
+  const std::int64_t y0 = hero->tileY();
+  // Find a walkable tile a few steps away.
+  std::optional<sim::TileXY> goal;
+  for (std::int64_t d = 4; d >= 2 && !goal; --d) {
+    for (auto [dx, dy] : {std::pair{d, 0L}, {-d, 0}, {0, d}, {0, -d}}) {
+      if (s.solo->world().canWalkTile(hero->floorId, x0 + dx, y0 + dy)) {
+        goal = sim::TileXY{x0 + dx, y0 + dy};
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(goal.has_value());
+  ASSERT_TRUE(s.root->walkTo(goal->x, goal->y));
+  EXPECT_TRUE(s.root->walkingRoute());
+  s.frames(240);
+  EXPECT_EQ(hero->tileX(), goal->x);
+  EXPECT_EQ(hero->tileY(), goal->y);
+  EXPECT_FALSE(s.root->walkingRoute());
+  // A click on a tile no path reaches starts nothing.
+  EXPECT_FALSE(s.root->walkTo(-50, -50));
+}
+
+TEST(GameWorldRoot, ATapOnTheWorldStartsARouteToTheTappedTile) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const auto target =
+      engine::Vector2((static_cast<double>(hero->tileX()) + 2.5) * 16, (static_cast<double>(hero->tileY()) + 0.5) * 16);
+  if (!s.solo->world().canWalkTile(hero->floorId, hero->tileX() + 2, hero->tileY()))
+    GTEST_SKIP() << "start tile boxed in";
+  s.root->tapWorld(target);
+  ASSERT_TRUE(s.root->walkingRoute());
+  EXPECT_EQ(s.root->routePath().back(), (sim::TileXY{hero->tileX() + 2, hero->tileY()}));
+}
+
+TEST(GameWorldRoot, ARefusedStepSnapsTheHeroBackToTheWorldsTile) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  ASSERT_TRUE(s.root->step(1, 0) || s.root->step(-1, 0) || s.root->step(0, 1) || s.root->step(0, -1));
+  // At once again: too fast for the world, refused, and the hero is drawn
+  // where the world holds it.
+  EXPECT_FALSE(s.root->step(1, 0));
+  EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, hero->y);
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
