@@ -9,6 +9,7 @@
 #include "sim/items/loot_authority.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/hidden_pockets.h"
 
 namespace quill::sim {
 namespace {
@@ -185,6 +186,19 @@ std::vector<SimEvent> applySummonAltair(HeadlessDungeonState& world, const Summo
   return SummonAltairAuthority::apply(intent, world, altar, tile);
 }
 
+namespace {
+
+// A floor of another instance is open while it has room; the actor's own
+// floor, static floors and the instance it stands in always are.
+bool offerDestinationOpen(const HeadlessDungeonState& world, const HeadlessActor& actor, std::int64_t floorId) {
+  if (floorId == actor.floorId) return true;
+  const WorldInstanceShard* shard = world._shardForFloor(floorId);
+  if (shard == nullptr || shard->ownsFloor(actor.floorId)) return true;
+  return world._playerCountOn(*shard) < shard->state.maxCapacity;
+}
+
+}  // namespace
+
 std::vector<SimEvent> applyOfferAltair(HeadlessDungeonState& world, const OfferAltairIntent& intent) {
   HeadlessActor* a = world.actorState(intent.actorId);
   if (a == nullptr) return {};
@@ -194,8 +208,11 @@ std::vector<SimEvent> applyOfferAltair(HeadlessDungeonState& world, const OfferA
   facts.destinationWalkable =
       altar != nullptr && world.authorityHasFloor(altar->toFloor) &&
       world.canWalkTile(altar->toFloor, altar->toX, altar->toY, WalkQuery{.exceptActorId = a->id});
-  // Hidden pockets are not built yet: an altar that names one leads nowhere.
-  facts.destinationOpen = altar != nullptr && !altar->pocketId;
+  const HiddenPocket* pocket =
+      altar != nullptr && altar->pocketId ? world.hiddenPocketById(altar->toFloor, *altar->pocketId) : nullptr;
+  facts.destinationOpen =
+      altar != nullptr && (!altar->pocketId || pocket != nullptr) && offerDestinationOpen(world, *a, altar->toFloor);
+  facts.pocketRoom = pocket == nullptr || HiddenPocketAuthority::hasRoomFor(world, *pocket, a->id);
   const OfferAltairDecision d = OfferAltairAuthority::evaluate(facts, altar);
   if (d.code != OfferAltairCode::ok) {
     return {SimEvent(OfferAltairResultEvent{a->id, false, offerAltairCodeName(d.code), 0, 0, 0})};
@@ -215,6 +232,10 @@ std::vector<SimEvent> applyOfferAltair(HeadlessDungeonState& world, const OfferA
   travel.toY = altar->toY;
   events.emplace_back(std::move(travel));
   events.emplace_back(OfferAltairResultEvent{a->id, true, std::nullopt, altar->toFloor, altar->toX, altar->toY});
+  if (pocket != nullptr) {
+    const HiddenPocket admitted = *pocket;
+    for (SimEvent& e : HiddenPocketAuthority::startVisit(world, a->id, admitted)) events.push_back(std::move(e));
+  }
   for (SimEvent& e : world._interestSnapshotsFor(a->id)) events.push_back(std::move(e));
   for (SimEvent& e : world._signEventsAfterPlayerStep(a->id, altar->toFloor, altar->toX, altar->toY)) {
     events.push_back(std::move(e));

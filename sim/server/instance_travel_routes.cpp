@@ -4,6 +4,7 @@
 
 #include "sim/items/ground_loot_relocation.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/hidden_pockets.h"
 #include "sim/world/instance_monster_planning.h"
 
 namespace quill::sim {
@@ -46,6 +47,8 @@ std::vector<SimEvent> dungeonTimers(MutableWorldSim& sim, double dt) {
   return sim.world().tickDungeonTimers(dt);
 }
 
+std::vector<SimEvent> hiddenPockets(MutableWorldSim& sim, double dt) { return tickHiddenPockets(sim.world(), dt); }
+
 }  // namespace
 
 void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
@@ -65,6 +68,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   sim.world().instanceHooks.activated = &spawnInstanceMonsters;
   sim.setTickStep(TickStage::instanceLifecycle, &instanceLifecycle);
   sim.setTickStep(TickStage::dungeonTimers, &dungeonTimers);
+  sim.setTickStep(TickStage::hiddenPockets, &hiddenPockets);
 }
 
 }  // namespace quill::sim

@@ -1,4 +1,5 @@
 #include "sim/world/headless_dungeon_state.h"
+
 #include "sim/world/spawn_nodes.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <stdexcept>
 
 #include "sim/progression/hunter_class_rules.h"
+#include "sim/world/hidden_pockets.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_status.h"
@@ -57,6 +59,9 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
   for (const auto& [floorId, zones] : content.zonesByFloor) {
     world->setSigns(floorId, parseMapSigns(zones));
     if (auto offers = parseOfferAltairs(zones); !offers.empty()) world->offerAltairsByFloor.insert_or_assign(floorId, std::move(offers));
+    if (auto pockets = parseHiddenPockets(zones, floorId); !pockets.empty()) {
+      world->hiddenPocketsByFloor.insert_or_assign(floorId, std::move(pockets));
+    }
     if (auto summons = parseSummonAltairs(zones); !summons.empty()) {
       world->summonAltairsByFloor.insert_or_assign(floorId, std::move(summons));
     }

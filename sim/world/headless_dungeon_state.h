@@ -41,6 +41,7 @@
 #include "sim/world/monster_registries.h"
 #include "sim/world/weather.h"
 #include "sim/world/world_instances.h"
+#include "sim/world/hidden_pocket_records.h"
 #include "sim/world/world_jumps.h"
 #include "sim/world/world_ports.h"
 #include "sim/world/world_rates.h"
@@ -167,6 +168,14 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, double> instanceCompletionCooldowns;
   IndexedOrderedMap<std::string, std::int64_t> dungeonTimerShown;
   FriendTeleportRequests friendTeleportRequests;
+  // ---- Hidden pockets: each floor's pockets (only floors that have one),
+  // the running visit of each visitor, and the clock of the stray sweep.
+  IndexedOrderedMap<std::int64_t, std::vector<HiddenPocket>> hiddenPocketsByFloor;
+  IndexedOrderedMap<std::string, HiddenPocketVisit> hiddenPocketVisits;
+  double hiddenPocketTickAccumulator = 0;
+  // The first pocket of the floor holding the tile, or the one with that id.
+  [[nodiscard]] const HiddenPocket* hiddenPocketAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] const HiddenPocket* hiddenPocketById(std::int64_t floorId, const std::string& id) const;
   // What rule families above the world do when an instance opens (fill it
   // with monsters) and before its floors go (move ground loot and boss
   // chests to the given tile, so nothing is stranded); the facade sets them.
