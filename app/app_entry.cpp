@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/app_shell.h"
+#include "app/app_test_driver.h"
 #include "app/ui/theme.h"
 #include "net/sim_session.h"
 
@@ -135,6 +136,7 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
       view->close();
     });
   }
+  quill::client::installTestDriver(*root);
   root->showWhenReady();
   return app.exec() == 0 ? 0 : 1;
 }

@@ -1,0 +1,136 @@
+#include "app/app_test_driver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/ui/root_view.h"
+#include "components/game/game_view.h"
+#include "components/game/solo_world.h"
+#include "components/ui/characters/character_select_page.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+// Steps that each wait until their condition holds, then act once.
+struct Script {
+  struct Step {
+    const char* what;
+    std::function<bool()> run;
+  };
+  std::vector<Step> steps;
+  std::size_t at = 0;
+  QElapsedTimer sinceStep;
+};
+
+template <class T>
+T* find(RootView& root, const char* name) {
+  return root.findChild<T*>(QString::fromUtf8(name));
+}
+
+void typeInto(QWidget* field, const QString& text) {
+  field->setFocus();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &release);
+  }
+}
+
+CharacterSelectPage* listedPage(RootView& root) {
+  auto* page = root.findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+  return page != nullptr && page->isVisible() && !page->state().loadingList() ? page : nullptr;
+}
+
+void printList(CharacterSelectPage& page) {
+  for (const CharacterSave& save : page.state().saves()) {
+    std::printf("quillmoor character name=\"%s\" floor=%lld tile=%lld,%lld\n", save.name.c_str(),
+                static_cast<long long>(save.world.floorId), static_cast<long long>(save.world.gridX),
+                static_cast<long long>(save.world.gridY));
+  }
+  if (page.state().listError())
+    std::printf("quillmoor character list error=\"%s\"\n", page.state().listError()->c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void installTestDriver(RootView& root) {
+  const char* create = std::getenv("QUILL_APP_TEST_CREATE_CHARACTER");
+  const bool list = std::getenv("QUILL_APP_TEST_LIST_CHARACTERS") != nullptr;
+  if (create == nullptr && !list) return;
+  auto script = std::make_shared<Script>();
+  RootView* view = &root;
+  script->steps.push_back({"the welcome page", [view] {
+                             auto* solo = find<QPushButton>(*view, "welcome-solo-button");
+                             if (solo == nullptr || !solo->isVisible()) return false;
+                             solo->click();
+                             return true;
+                           }});
+  if (create != nullptr) {
+    const QString name = QString::fromLocal8Bit(create);
+    script->steps.push_back({"the character list", [view] {
+                               CharacterSelectPage* page = listedPage(*view);
+                               if (page == nullptr) return false;
+                               find<QPushButton>(*view, "character-create-button")->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the create dialog", [view, name] {
+                               auto* dialog = view->findChild<CreateCharacterDialog*>();
+                               if (dialog == nullptr || !dialog->isVisible()) return false;
+                               typeInto(dialog->nameField(), name);
+                               dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the world", [view] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted()) return false;
+                               const sim::HeadlessActor* hero = game->soloWorld()->hero();
+                               // One step east, so the test sees a position that play changed.
+                               (void)game->soloWorld()->submit(sim::MoveStartIntent{
+                                   kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+                               std::printf("quillmoor played floor=%lld tile=%lld,%lld\n",
+                                           static_cast<long long>(hero->floorId), static_cast<long long>(hero->tileX()),
+                                           static_cast<long long>(hero->tileY()));
+                               std::fflush(stdout);
+                               game->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+                               return true;
+                             }});
+  }
+  script->steps.push_back({"the listed characters", [view, create] {
+                             if (find<GameView>(*view, "game-view") != nullptr) return false;
+                             CharacterSelectPage* page = listedPage(*view);
+                             if (page == nullptr || (create != nullptr && page->state().saves().empty())) return false;
+                             printList(*page);
+                             view->close();
+                             return true;
+                           }});
+  auto* timer = new QTimer(&root);
+  timer->setInterval(50);
+  script->sinceStep.start();
+  QObject::connect(timer, &QTimer::timeout, &root, [script, timer] {
+    if (script->at >= script->steps.size()) return timer->stop();
+    if (script->steps[script->at].run()) {
+      ++script->at;
+      script->sinceStep.restart();
+    } else if (script->sinceStep.elapsed() > 60'000) {
+      std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
+      std::fflush(stdout);
+      timer->stop();
+      QCoreApplication::exit(1);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace quill::client

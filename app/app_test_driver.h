@@ -1,0 +1,16 @@
+#pragma once
+// Drives the running program as a player would, for the tests that start the
+// real executable under a virtual display. Does nothing unless one of its
+// environment variables is set:
+//   QUILL_APP_TEST_CREATE_CHARACTER=<name>  create a solo character by typing
+//     its name, enter the world, leave, see it listed, print it, quit;
+//   QUILL_APP_TEST_LIST_CHARACTERS=1  open the solo list, print each
+//     character with its tile, quit.
+// A step that does not happen within 60 s ends the program with exit code 1.
+namespace quill::client {
+
+class RootView;
+
+void installTestDriver(RootView& root);
+
+}  // namespace quill::client
