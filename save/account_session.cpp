@@ -1,0 +1,461 @@
+#include "save/account_session.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include "app/core/preferences.h"
+#include "app/core/secure_storage.h"
+
+namespace quill::client {
+namespace {
+
+constexpr const char* kHostKey = "account_api_host_v1";
+constexpr const char* kRememberKey = "remember_login_v1";
+constexpr const char* kRememberedNameKey = "remembered_username_v1";
+constexpr const char* kTokenKey = "account_token_v2";
+constexpr const char* kIdKey = "account_id_v2";
+constexpr const char* kNameKey = "account_username_v2";
+constexpr std::array<const char*, 3> kLegacyKeys = {"account_token_v1", "account_id_v1", "account_username_v1"};
+
+std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto first = text->find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return std::nullopt;
+  return text->substr(first, text->find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A text or null; another type fails the call, as the service broke its form.
+std::optional<std::string> textOrNull(const SheetJson& body, const char* key, bool& wrongType) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) {
+    wrongType = true;
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+bool accepted(int status, const std::vector<int>& statuses) {
+  return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+}
+
+}  // namespace
+
+bool AuthCredentials::isLoggedIn() const {
+  return trimmedOrNone(token) && trimmedOrNone(accountId);
+}
+
+std::optional<ServerCharacterSummary> serverCharacterFromJson(const SheetJson& row) {
+  if (!row.is_object()) return std::nullopt;
+  const auto id = row.find("id");
+  if (id == row.end() || !id->is_string() || id->get<std::string>().empty()) return std::nullopt;
+  ServerCharacterSummary c;
+  c.id = id->get<std::string>();
+  if (const auto it = row.find("name"); it != row.end() && it->is_string()) c.name = it->get<std::string>();
+  if (const auto it = row.find("createdAt"); it != row.end() && it->is_string()) c.createdAt = it->get<std::string>();
+  if (const auto it = row.find("sheet"); it != row.end() && it->is_object()) c.sheet = *it;
+  return c;
+}
+
+AccountSession::AccountSession(Preferences& preferences, SecureStorage& secure, Options options)
+    : _preferences(preferences),
+      _secure(secure),
+      _options(std::move(options)),
+      _network(std::make_unique<QNetworkAccessManager>()) {}
+
+AccountSession::~AccountSession() {
+  *_alive = false;
+}
+
+QUrl AccountSession::base() const {
+  if (_options.origin) {
+    if (const auto origin = _options.origin()) {
+      QUrl url;
+      url.setScheme(origin->scheme());
+      url.setHost(origin->host());
+      if (origin->port() != -1) url.setPort(origin->port());
+      return url;
+    }
+  }
+  const QString host = QString::fromStdString(parseAccountApiHost(apiHost));
+  QUrl url;
+  // Plain http only to loopback; a password never crosses a network in clear.
+  const bool loopback = host == QStringLiteral("127.0.0.1") || host == QStringLiteral("::1") ||
+                        host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+  url.setScheme(loopback ? QStringLiteral("http") : QStringLiteral("https"));
+  url.setHost(host);
+  url.setPort(8780);
+  return url;
+}
+
+AccountError AccountSession::unreachable() const {
+  return {accountServerUnreachableMessage(base().host().toStdString())};
+}
+
+void AccountSession::send(const char* method, const std::string& path, std::optional<SheetJson> body, bool authorised,
+                          std::function<void(Response)> done) {
+  QUrl url = base();
+  // The path is already encoded segment by segment; keep it as written.
+  url.setPath(QString::fromStdString(path), QUrl::StrictMode);
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+  if (authorised && token)
+    request.setRawHeader("Authorization", QByteArray("Bearer ") + QByteArray::fromStdString(*token));
+  request.setTransferTimeout(_options.requestTimeoutMs);
+  const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+  QNetworkReply* reply = nullptr;
+  const std::string verb(method);
+  if (verb == "GET") {
+    reply = _network->get(request);
+  } else if (verb == "DELETE") {
+    reply = _network->deleteResource(request);
+  } else {
+    reply = _network->post(request, payload);
+  }
+  std::weak_ptr<bool> alive = _alive;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, alive, done = std::move(done)] {
+    reply->deleteLater();
+    if (alive.expired()) return;
+    Response r;
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (r.status == 0) {
+      r.networkError = reply->errorString().toStdString();
+    } else {
+      const QByteArray bytes = reply->readAll();
+      r.body = decodeAccountBody(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      if (reply->hasRawHeader("retry-after")) r.retryAfter = reply->rawHeader("retry-after").toStdString();
+    }
+    done(std::move(r));
+  });
+}
+
+void AccountSession::load() {
+  _loading = true;
+  apiHost = _preferences.getString(kHostKey).value_or("127.0.0.1");
+  rememberLogin = _preferences.getBool(kRememberKey).value_or(true);
+  rememberedUsername = rememberLogin ? _preferences.getString(kRememberedNameKey) : std::nullopt;
+  std::weak_ptr<bool> alive = _alive;
+  auto finish = [this, alive](std::optional<AccountError> error) {
+    if (alive.expired()) return;
+    _loading = false;
+    _loaded = true;
+    _loadError = error;
+    auto waiting = std::move(_waiting);
+    _waiting.clear();
+    for (auto& w : waiting) w(error);
+    notifyListeners();
+  };
+  auto readStored = [this, alive, finish] {
+    auto creds = std::make_shared<AuthCredentials>();
+    _secure.read(kTokenKey, [this, alive, finish, creds](auto value, auto error) {
+      if (alive.expired()) return;
+      if (error) return finish(AccountError{"Secure storage is unavailable: " + *error});
+      creds->token = trimmedOrNone(value);
+      _secure.read(kIdKey, [this, alive, finish, creds](auto id, auto idError) {
+        if (alive.expired()) return;
+        if (idError) return finish(AccountError{"Secure storage is unavailable: " + *idError});
+        creds->accountId = trimmedOrNone(id);
+        _secure.read(kNameKey, [this, alive, finish, creds](auto name, auto nameError) {
+          if (alive.expired()) return;
+          if (nameError) return finish(AccountError{"Secure storage is unavailable: " + *nameError});
+          creds->username = trimmedOrNone(name);
+          token = creds->isLoggedIn() ? creds->token : std::nullopt;
+          accountId = creds->isLoggedIn() ? creds->accountId : std::nullopt;
+          username = creds->username;
+          if (!rememberedUsername && rememberLogin) rememberedUsername = creds->username;
+          finish(std::nullopt);
+        });
+      });
+    });
+  };
+  // Older builds kept the credentials in the preferences; move them once.
+  const auto legacyToken = trimmedOrNone(_preferences.getString(kLegacyKeys[0]));
+  const auto legacyId = trimmedOrNone(_preferences.getString(kLegacyKeys[1]));
+  const auto legacyName = trimmedOrNone(_preferences.getString(kLegacyKeys[2]));
+  for (const char* key : kLegacyKeys) _preferences.remove(key);
+  _preferences.flush();
+  if (!legacyToken) return readStored();
+  _secure.write(kTokenKey, *legacyToken, [this, alive, legacyId, legacyName, readStored](auto) {
+    if (alive.expired()) return;
+    _secure.write(kIdKey, legacyId.value_or(""), [this, alive, legacyName, readStored](auto) {
+      if (alive.expired()) return;
+      _secure.write(kNameKey, legacyName.value_or(""), [readStored](auto) { readStored(); });
+    });
+  });
+}
+
+void AccountSession::ready(AccountDone done) {
+  if (_loaded) return done(_loadError);
+  _waiting.push_back(std::move(done));
+  if (!_loading) load();
+}
+
+void AccountSession::persistAuth(AccountDone done) {
+  std::weak_ptr<bool> alive = _alive;
+  auto fired = [this, alive, done](std::optional<std::string> error) {
+    if (alive.expired()) return;
+    notifyListeners();
+    done(error ? std::optional<AccountError>(AccountError{"Secure storage is unavailable: " + *error}) : std::nullopt);
+  };
+  if (rememberLogin && token && accountId) {
+    const std::string t = *token, id = *accountId, name = username.value_or("");
+    _secure.write(kTokenKey, t, [this, alive, id, name, fired](auto error) {
+      if (alive.expired()) return;
+      if (error) return fired(error);
+      _secure.write(kIdKey, id, [this, alive, name, fired](auto idError) {
+        if (alive.expired()) return;
+        if (idError) return fired(idError);
+        _secure.write(kNameKey, name, fired);
+      });
+    });
+    return;
+  }
+  _secure.remove(kTokenKey, [this, alive, fired](auto error) {
+    if (alive.expired()) return;
+    _secure.remove(kIdKey, [this, alive, fired, error](auto) {
+      if (alive.expired()) return;
+      _secure.remove(kNameKey, [fired, error](auto) { fired(error); });
+    });
+  });
+}
+
+void AccountSession::setApiHost() {
+  apiHost = parseAccountApiHost("127.0.0.1");
+  _preferences.setString(kHostKey, apiHost);
+  _preferences.flush();
+}
+
+void AccountSession::setRememberLogin(bool remember) {
+  rememberLogin = remember;
+  _preferences.setBool(kRememberKey, remember);
+  if (!remember) {
+    rememberedUsername.reset();
+    _preferences.remove(kRememberedNameKey);
+  }
+  _preferences.flush();
+  persistAuth([](auto) {});
+}
+
+void AccountSession::signIn(const char* path, SheetJson body, const char* fallback, std::vector<int> statuses,
+                            AccountDone done) {
+  ready([this, path, body = std::move(body), fallback, statuses, done](std::optional<AccountError> loadError) {
+    if (loadError) return done(loadError);
+    send("POST", path, body, false, [this, fallback, statuses, done, path](Response r) {
+      if (r.status == 0) return done(unreachable());
+      if (!accepted(r.status, statuses)) return done(accountClientError(r.status, r.body, r.retryAfter, fallback));
+      bool wrongType = false;
+      auto newToken = textOrNull(r.body, "token", wrongType);
+      auto newId = textOrNull(r.body, "accountId", wrongType);
+      auto newName = textOrNull(r.body, "username", wrongType);
+      if (wrongType) return done(AccountError{fallback});
+      token = newToken;
+      accountId = newId;
+      username = newName;
+      const auto terms = r.body.find("chatTermsAccepted");
+      chatTermsAccepted =
+          std::string(path) == "/auth/login" && terms != r.body.end() && terms->is_boolean() && terms->get<bool>();
+      if (rememberLogin && username) {
+        rememberedUsername = username;
+        _preferences.setString(kRememberedNameKey, *username);
+      } else {
+        rememberedUsername.reset();
+        _preferences.remove(kRememberedNameKey);
+      }
+      _preferences.flush();
+      persistAuth(done);
+    });
+  });
+}
+
+void AccountSession::login(const std::string& user, const std::string& password, AccountDone done) {
+  signIn("/auth/login", SheetJson{{"username", user}, {"password", password}}, "Login failed.", {200}, std::move(done));
+}
+
+void AccountSession::registerAccount(const std::string& user, const std::string& password, const std::string& email,
+                                     AccountDone done) {
+  signIn("/auth/register", SheetJson{{"username", user}, {"password", password}, {"email", email}},
+         "Account creation failed.", {200, 201}, std::move(done));
+}
+
+void AccountSession::resetPassword(const std::string& user, const std::string& email, const std::string& newPassword,
+                                   AccountDone done) {
+  ready([this, user, email, newPassword, done](std::optional<AccountError> loadError) {
+    if (loadError) return done(loadError);
+    send("POST", "/auth/reset-password", SheetJson{{"username", user}, {"email", email}, {"password", newPassword}},
+         false, [this, done](Response r) {
+           if (r.status == 0) return done(unreachable());
+           if (r.status != 200)
+             return done(accountClientError(r.status, r.body, r.retryAfter, "Could not reset password."));
+           done(std::nullopt);
+         });
+  });
+}
+
+void AccountSession::clearLocalSession(bool forgetLogin) {
+  if (forgetLogin) {
+    rememberedUsername.reset();
+    _preferences.remove(kRememberedNameKey);
+    _preferences.flush();
+  }
+  token.reset();
+  accountId.reset();
+  username.reset();
+  chatTermsAccepted = false;
+  persistAuth([](auto) {});
+  if (clearAccountBoundState) clearAccountBoundState();
+}
+
+void AccountSession::handleAuthRevoked() {
+  clearLocalSession(false);
+}
+
+void AccountSession::logout(AccountDone done) {
+  ready([this, done](std::optional<AccountError>) {
+    if (!token) {
+      clearLocalSession(true);
+      return done(std::nullopt);
+    }
+    // The answer is not read: the local session ends whatever the service says.
+    send("POST", "/auth/logout", std::nullopt, true, [this, done](Response) {
+      clearLocalSession(true);
+      done(std::nullopt);
+    });
+  });
+}
+
+void AccountSession::checkSessionAfter(int delayMs, std::function<void(AccountSessionCheck)> done) {
+  if (!signedIn()) return done(AccountSessionCheck::rejected);
+  std::weak_ptr<bool> alive = _alive;
+  auto check = [this, alive, done] {
+    if (alive.expired()) return;
+    send("GET", "/auth/validate", std::nullopt, true, [done](Response r) {
+      if (r.status == 0) return done(AccountSessionCheck::unknown);
+      if (r.status == 200) {
+        const auto valid = r.body.find("valid");
+        return done(valid != r.body.end() && valid->is_boolean() && !valid->get<bool>() ? AccountSessionCheck::rejected
+                                                                                        : AccountSessionCheck::valid);
+      }
+      done(r.status == 401 || r.status == 403 ? AccountSessionCheck::rejected : AccountSessionCheck::unknown);
+    });
+  };
+  if (delayMs > 0) {
+    QTimer::singleShot(delayMs, check);
+  } else {
+    check();
+  }
+}
+
+void AccountSession::checkSession(std::function<void(AccountSessionCheck)> done) {
+  ready([this, done](std::optional<AccountError>) { checkSessionAfter(0, done); });
+}
+
+void AccountSession::signOutIfRejected(std::function<void(bool)> done) {
+  checkSession([this, done](AccountSessionCheck check) {
+    if (check != AccountSessionCheck::rejected) return done(false);
+    handleAuthRevoked();
+    done(true);
+  });
+}
+
+void AccountSession::sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
+                                std::function<void(Response, std::optional<AccountError>)> done) {
+  ready([this, method, path, body, done](std::optional<AccountError> loadError) {
+    if (loadError) return done({}, loadError);
+    if (!signedIn()) return done({}, AccountError{kSessionExpiredText, true});
+    send(method, path, body, true, [this, method, path, body, done](Response first) {
+      if (first.status == 0) return done(first, unreachable());
+      if (first.status != 401) return done(std::move(first), std::nullopt);
+      checkSessionAfter(_options.sessionRecheckDelayMs, [this, method, path, body, done](AccountSessionCheck check) {
+        if (check == AccountSessionCheck::unknown) return done({}, unreachable());
+        if (check == AccountSessionCheck::rejected) {
+          handleAuthRevoked();
+          return done({}, AccountError{kSessionExpiredText, true});
+        }
+        send(method, path, body, true, [this, done](Response second) {
+          if (second.status == 0) return done(second, unreachable());
+          if (second.status != 401) return done(std::move(second), std::nullopt);
+          handleAuthRevoked();
+          done({}, AccountError{kSessionExpiredText, true});
+        });
+      });
+    });
+  });
+}
+
+void AccountSession::listCharacters(AccountValueDone<std::vector<ServerCharacterSummary>> done) {
+  sendAuthed("GET", "/characters", std::nullopt, [done](Response r, std::optional<AccountError> error) {
+    if (error) return done(std::nullopt, error);
+    if (r.status != 200)
+      return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load characters."));
+    std::vector<ServerCharacterSummary> rows;
+    if (const auto list = r.body.find("characters"); list != r.body.end() && list->is_array()) {
+      for (const SheetJson& row : *list) {
+        if (auto c = serverCharacterFromJson(row)) rows.push_back(std::move(*c));
+      }
+    }
+    done(std::move(rows), std::nullopt);
+  });
+}
+
+void AccountSession::createCharacter(const std::string& name, const SheetJson& sheet,
+                                     AccountValueDone<ServerCharacterSummary> done) {
+  sendAuthed("POST", "/characters", SheetJson{{"name", name}, {"sheet", sheet}},
+             [done](Response r, std::optional<AccountError> error) {
+               if (error) return done(std::nullopt, error);
+               if (r.status != 200 && r.status != 201) {
+                 AccountError e = accountClientError(r.status, r.body, r.retryAfter, "Could not create character.");
+                 if (r.status == 409 && e.nameTaken) e.message = "That name is already taken. Choose another.";
+                 return done(std::nullopt, e);
+               }
+               auto row = serverCharacterFromJson(r.body);
+               if (!row) return done(std::nullopt, AccountError{"Could not create character."});
+               done(std::move(row), std::nullopt);
+             });
+}
+
+void AccountSession::deleteCharacter(const std::string& id, AccountDone done) {
+  sendAuthed("DELETE", "/characters/" + percentEncodePathSegment(id), std::nullopt,
+             [done](Response r, std::optional<AccountError> error) {
+               if (error) return done(error);
+               if (r.status < 200 || r.status > 299) {
+                 return done(accountClientError(r.status, r.body, r.retryAfter, "Could not delete character."));
+               }
+               done(std::nullopt);
+             });
+}
+
+void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done) {
+  sendAuthed("GET", "/worlds", std::nullopt, [done](Response r, std::optional<AccountError> error) {
+    if (error) return done(std::nullopt, error);
+    if (r.status != 200)
+      return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load worlds."));
+    std::vector<AccountWorld> worlds;
+    if (const auto list = r.body.find("worlds"); list != r.body.end() && list->is_array()) {
+      for (const SheetJson& w : *list) {
+        if (!w.is_object() || !w.contains("shardId") || !w["shardId"].is_string()) continue;
+        AccountWorld world;
+        world.shardId = w["shardId"].get<std::string>();
+        if (w.contains("host") && w["host"].is_string()) world.host = w["host"].get<std::string>();
+        auto intOf = [&](const char* key, std::int64_t fallback) {
+          const auto it = w.find(key);
+          return it != w.end() && it->is_number_integer() ? it->get<std::int64_t>() : fallback;
+        };
+        world.tcpPort = static_cast<int>(intOf("tcpPort", 8770));
+        world.wsPort = static_cast<int>(intOf("wsPort", 8771));
+        world.maxPlayers = intOf("maxPlayers", 70);
+        world.minClientSimVersion = intOf("minClientSimVersion", 0);
+        if (w.contains("playerCount")) {
+          world.playerCount = intOf("playerCount", 0);
+        } else if (const auto players = w.find("players"); players != w.end() && players->is_array()) {
+          world.playerCount = static_cast<std::int64_t>(players->size());
+        }
+        worlds.push_back(std::move(world));
+      }
+    }
+    done(std::move(worlds), std::nullopt);
+  });
+}
+
+}  // namespace quill::client

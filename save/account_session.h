@@ -1,0 +1,130 @@
+#pragma once
+// The client's one link to the account service and the holder of the
+// signed-in identity (bearer token, account id, user name), kept across runs
+// in secure storage when the player asks to be remembered. Requests carry a
+// time-out; an error status is the service's answer, never "unreachable";
+// a refused token on an authorised request is checked once against
+// "/auth/validate" before the session ends. Passwords and tokens are never
+// logged.
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/notifier.h"
+#include "save/account_errors.h"
+#include "save/server_character_mapping.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quill::client {
+
+class Preferences;
+class SecureStorage;
+
+enum class AccountSessionCheck { valid, rejected, unknown };
+
+struct AccountWorld {
+  std::string shardId;
+  std::string host;
+  int tcpPort = 8770;
+  int wsPort = 8771;
+  std::int64_t playerCount = 0;
+  std::int64_t maxPlayers = 70;
+  std::int64_t minClientSimVersion = 0;
+};
+
+// The three entries in secure storage: "account_token_v2", "account_id_v2",
+// "account_username_v2".
+struct AuthCredentials {
+  std::optional<std::string> token;
+  std::optional<std::string> accountId;
+  std::optional<std::string> username;
+  [[nodiscard]] bool isLoggedIn() const;
+};
+
+using AccountDone = std::function<void(std::optional<AccountError>)>;
+template <class T>
+using AccountValueDone = std::function<void(std::optional<T>, std::optional<AccountError>)>;
+
+class AccountSession : public Notifier {
+ public:
+  struct Options {
+    // The service's origin (scheme, host, port); none: `apiHost` on 8780.
+    std::function<std::optional<QUrl>()> origin;
+    int requestTimeoutMs = 15'000;
+    int sessionRecheckDelayMs = 1'000;
+  };
+  AccountSession(Preferences& preferences, SecureStorage& secure, Options options);
+  ~AccountSession() override;
+
+  // Loads the stored state once; every operation waits for it.
+  void ready(AccountDone done);
+  void login(const std::string& username, const std::string& password, AccountDone done);
+  void registerAccount(const std::string& username, const std::string& password, const std::string& email,
+                       AccountDone done);
+  void resetPassword(const std::string& username, const std::string& email, const std::string& newPassword,
+                     AccountDone done);
+  void logout(AccountDone done);
+  void setRememberLogin(bool remember);
+  void setApiHost();
+  void checkSession(std::function<void(AccountSessionCheck)> done);
+  void signOutIfRejected(std::function<void(bool)> done);
+  void handleAuthRevoked();
+  void clearLocalSession(bool forgetLogin = true);
+
+  void listCharacters(AccountValueDone<std::vector<ServerCharacterSummary>> done);
+  void createCharacter(const std::string& name, const SheetJson& sheet, AccountValueDone<ServerCharacterSummary> done);
+  void deleteCharacter(const std::string& id, AccountDone done);
+  void listWorlds(AccountValueDone<std::vector<AccountWorld>> done);
+
+  [[nodiscard]] bool signedIn() const { return token && accountId; }
+  [[nodiscard]] QUrl base() const;
+
+  std::string apiHost = "127.0.0.1";
+  std::optional<std::string> token;
+  std::optional<std::string> accountId;
+  std::optional<std::string> username;
+  bool chatTermsAccepted = false;
+  bool rememberLogin = true;
+  std::optional<std::string> rememberedUsername;
+  // Runs after the local session is cleared (sign-out, revoked token).
+  std::function<void()> clearAccountBoundState;
+
+  struct Response {
+    int status = 0;  // 0: no answer
+    SheetJson body = SheetJson::object();
+    std::optional<std::string> retryAfter;
+    std::string networkError;
+  };
+
+ private:
+  using Send = std::function<void(std::function<void(Response)>)>;
+  void send(const char* method, const std::string& path, std::optional<SheetJson> body, bool authorised,
+            std::function<void(Response)> done);
+  void sendAuthed(const char* method, const std::string& path, std::optional<SheetJson> body,
+                  std::function<void(Response, std::optional<AccountError>)> done);
+  void checkSessionAfter(int delayMs, std::function<void(AccountSessionCheck)> done);
+  void signIn(const char* path, SheetJson body, const char* fallback, std::vector<int> accepted, AccountDone done);
+  void persistAuth(AccountDone done);
+  void load();
+  [[nodiscard]] AccountError unreachable() const;
+
+  Preferences& _preferences;
+  SecureStorage& _secure;
+  Options _options;
+  std::unique_ptr<QNetworkAccessManager> _network;
+  bool _loaded = false;
+  bool _loading = false;
+  std::optional<AccountError> _loadError;
+  std::vector<AccountDone> _waiting;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+[[nodiscard]] std::optional<ServerCharacterSummary> serverCharacterFromJson(const SheetJson& row);
+
+}  // namespace quill::client

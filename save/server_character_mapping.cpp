@@ -1,0 +1,52 @@
+#include "save/server_character_mapping.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "save/starting_weapon.h"
+
+namespace quill::client {
+
+CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Timestamp now) {
+  CharacterSave save;
+  save.id = row.id;
+  save.name = row.name;
+  if (const auto it = row.sheet.find("appearance"); it != row.sheet.end() && it->is_object()) {
+    try {
+      save.appearance = sim::CharacterPieceAppearance::fromJson(*it);
+    } catch (const std::invalid_argument& error) {
+      throw SheetFormatError(error.what());
+    }
+  }
+  save.spriteId = appearanceSpriteId(save.appearance);
+  save.createdAt = sim::parseIsoTimestamp(row.createdAt).value_or(now);
+  save.lastPlayedAt = now;
+  save.world = CharacterWorldState::fromJson(row.sheet.is_object() ? row.sheet : SheetJson::object());
+  save.normalizeOutfits();
+  return save;
+}
+
+SheetJson sheetFromCharacterSave(const CharacterSave& save) {
+  SheetJson sheet = save.world.toJson();
+  sheet["appearance"] = sim::CharacterPieceAppearance::toJson(save.appearance);
+  return sheet;
+}
+
+SheetJson worldSheetFromCharacterSave(const CharacterSave& save) {
+  SheetJson sheet = sheetFromCharacterSave(save);
+  sheet.erase("activeInstance");
+  for (const char* key : kLocalOnlySheetKeys) sheet.erase(key);
+  return sheet;
+}
+
+SheetJson multiplayerCreateSheet(const CreateCharacterDraft& draft) {
+  const std::int64_t index = draft.startingWeaponIndex < 0 || draft.startingWeaponIndex >= StartingWeapon::kCount
+                                 ? 0
+                                 : draft.startingWeaponIndex;
+  SheetJson sheet = SheetJson::object();
+  sheet["appearance"] = sim::CharacterPieceAppearance::toJson(draft.appearance());
+  sheet["startingWeaponIndex"] = index;
+  return sheet;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,264 @@
+// The account client and the simulation link against the real server on
+// loopback: register, sign in, characters, worlds, the login queue, sign-out,
+// a refused token, and what the client says when the service cannot answer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <filesystem>
+#include <thread>
+
+#include "app/core/preferences.h"
+#include "app/core/secure_storage.h"
+#include "net/sim_session.h"
+#include "save/account_session.h"
+#include "save/starting_weapon.h"
+#include "server/password_hash.h"
+#include "server/server_app.h"
+
+namespace quill::client {
+namespace {
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return pred();
+}
+
+class LiveServer {
+ public:
+  explicit LiveServer(std::size_t maxPlayers = 500) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quill-accounts-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    server::ServerConfig config;
+    config.bindAddress = "127.0.0.1";
+    config.tcpPort = config.wsPort = config.httpPort = 0;
+    config.dataDir = dir.string();
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    config.contentDir = root != nullptr ? root : ".";
+    config.tokenSecret = "account-loopback-secret-0123456789abcdef";
+    config.passwordCost = server::PasswordCost::minimum();
+    config.maxPlayers = maxPlayers;
+    _app = std::make_unique<server::ServerApp>(std::move(config));
+    _thread = std::thread([this] { _app->run(); });
+  }
+  ~LiveServer() {
+    _app->stop();
+    _thread.join();
+  }
+  [[nodiscard]] QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_app->httpPort())); }
+
+ private:
+  std::unique_ptr<server::ServerApp> _app;
+  std::thread _thread;
+};
+
+struct Client {
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  AccountSession session;
+  explicit Client(QUrl origin, int timeoutMs = 15000)
+      : session(prefs, secure,
+                {.origin = [origin] { return std::optional<QUrl>(origin); },
+                 .requestTimeoutMs = timeoutMs,
+                 .sessionRecheckDelayMs = 10}) {}
+
+  std::optional<AccountError> run(const std::function<void(AccountDone)>& call) {
+    bool finished = false;
+    std::optional<AccountError> error;
+    call([&](std::optional<AccountError> e) {
+      error = std::move(e);
+      finished = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return finished; }));
+    return error;
+  }
+  template <class T>
+  std::pair<std::optional<T>, std::optional<AccountError>> value(const std::function<void(AccountValueDone<T>)>& call) {
+    bool finished = false;
+    std::pair<std::optional<T>, std::optional<AccountError>> out;
+    call([&](std::optional<T> v, std::optional<AccountError> e) {
+      out = {std::move(v), std::move(e)};
+      finished = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return finished; }));
+    return out;
+  }
+  std::vector<ServerCharacterSummary> characters() {
+    auto [rows, error] =
+        value<std::vector<ServerCharacterSummary>>([&](auto done) { session.listCharacters(std::move(done)); });
+    EXPECT_FALSE(error) << error->message;
+    return rows.value_or(std::vector<ServerCharacterSummary>{});
+  }
+};
+
+SimConnectResult connectTo(SimSession& link, const AccountWorld& world, const ServerCharacterSummary& c,
+                           const std::string& token) {
+  bool finished = false;
+  SimConnectResult result;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  link.setSimHost(QString::fromStdString(world.host));
+  link.connect({.characterId = QString::fromStdString(c.id),
+                .name = QString::fromStdString(c.name),
+                .shardId = QString::fromStdString(world.shardId),
+                .token = QString::fromStdString(token),
+                .endpoint = SimEndpoint{QString::fromStdString(world.shardId), QString::fromStdString(world.host),
+                                        world.tcpPort, world.wsPort}},
+               [&](SimConnectResult r) {
+                 result = std::move(r);
+                 finished = true;
+               });
+  EXPECT_TRUE(waitFor([&] { return finished; }));
+  return result;
+}
+
+TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
+  LiveServer server(1);
+  Client a(server.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+  EXPECT_TRUE(a.session.signedIn());
+  // Remembered: the token lives in secure storage only, never in the preferences.
+  EXPECT_EQ(a.secure.values().at("account_token_v2"), *a.session.token);
+  for (const auto& [key, value] : a.prefs.values()) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      EXPECT_EQ(text->find(*a.session.token), std::string::npos) << key;
+    }
+  }
+
+  CreateCharacterDraft draft{.name = "Mira", .startingWeaponIndex = 15};
+  const SheetJson sheet = multiplayerCreateSheet(draft);
+  EXPECT_EQ(sheet["startingWeaponIndex"], 0);
+  auto [created, createError] =
+      a.value<ServerCharacterSummary>([&](auto done) { a.session.createCharacter("Mira", sheet, std::move(done)); });
+  ASSERT_TRUE(created) << createError->message;
+  auto [again, takenError] =
+      a.value<ServerCharacterSummary>([&](auto done) { a.session.createCharacter("Mira", sheet, std::move(done)); });
+  EXPECT_FALSE(again);
+  ASSERT_TRUE(takenError);
+  EXPECT_TRUE(takenError->nameTaken);
+  EXPECT_EQ(takenError->message, "That name is already taken. Choose another.");
+  const auto rows = a.characters();
+  ASSERT_EQ(rows.size(), 1u);
+  const CharacterSave local = characterSaveFromServer(rows[0], utcNow());
+  EXPECT_EQ(local.name, "Mira");
+
+  auto [worlds, worldError] =
+      a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+  ASSERT_TRUE(worlds && !worlds->empty()) << worldError->message;
+  const AccountWorld world = worlds->front();
+  EXPECT_EQ(world.shardId, "world-1");
+
+  SimSession link;
+  const SimConnectResult entered = connectTo(link, world, rows[0], *a.session.token);
+  ASSERT_TRUE(entered.ok()) << entered.error.toStdString();
+  EXPECT_TRUE(link.isConnected());
+
+  // The world holds one player: a second account waits in the login queue.
+  Client b(server.origin());
+  ASSERT_FALSE(b.run([&](auto done) { b.session.registerAccount("tobin_q", "secret-pass", "t@example.org", done); }));
+  auto [second, secondError] = b.value<ServerCharacterSummary>(
+      [&](auto done) { b.session.createCharacter("Tobin", SheetJson::object(), std::move(done)); });
+  ASSERT_TRUE(second);
+  SimSession queued;
+  const SimConnectResult waiting = connectTo(queued, world, *second, *b.session.token);
+  EXPECT_EQ(waiting.outcome, SimConnectOutcome::loginQueued) << waiting.error.toStdString();
+  bool left = false;
+  queued.leaveLoginQueue({.characterId = QString::fromStdString(second->id),
+                          .name = QStringLiteral("Tobin"),
+                          .shardId = QStringLiteral("world-1"),
+                          .token = QString::fromStdString(*b.session.token),
+                          .endpoint = SimEndpoint{QStringLiteral("world-1"), QString::fromStdString(world.host),
+                                                  world.tcpPort, world.wsPort}},
+                         [&] { left = true; });
+  EXPECT_TRUE(waitFor([&] { return left; }));
+
+  bool disconnected = false;
+  link.disconnect([&] { disconnected = true; });
+  EXPECT_TRUE(waitFor([&] { return disconnected; }));
+
+  // Deleting: an id with path characters is one encoded segment, never a path.
+  EXPECT_TRUE(a.run([&](auto done) { a.session.deleteCharacter("../../worlds", done); }).has_value());
+  EXPECT_FALSE(a.run([&](auto done) { a.session.deleteCharacter(rows[0].id, done); }));
+  EXPECT_TRUE(a.characters().empty());
+
+  bool cleared = false;
+  a.session.clearAccountBoundState = [&] { cleared = true; };
+  EXPECT_FALSE(a.run([&](auto done) { a.session.logout(done); }));
+  EXPECT_FALSE(a.session.signedIn());
+  EXPECT_TRUE(cleared);
+  EXPECT_FALSE(a.secure.values().contains("account_token_v2"));
+  auto [afterLogout, expired] =
+      a.value<std::vector<ServerCharacterSummary>>([&](auto done) { a.session.listCharacters(std::move(done)); });
+  ASSERT_TRUE(expired);
+  EXPECT_TRUE(expired->sessionExpired);
+}
+
+TEST(AccountLoopback, ARefusedTokenIsCheckedOnceThenTheSessionEnds) {
+  LiveServer server;
+  Client a(server.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }));
+  EXPECT_EQ(a.characters().size(), 0u);
+  // The token a restart kept is no longer accepted: the validate call says so
+  // and the session ends with the sign-in text, the user name remembered.
+  a.session.token = std::string(*a.session.token) + "x";
+  auto [rows, error] =
+      a.value<std::vector<ServerCharacterSummary>>([&](auto done) { a.session.listCharacters(std::move(done)); });
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->sessionExpired);
+  EXPECT_EQ(error->message, kSessionExpiredText);
+  EXPECT_FALSE(a.session.signedIn());
+  EXPECT_EQ(a.session.rememberedUsername, "brenna_h");
+  // A fresh sign-in recovers the session.
+  ASSERT_FALSE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }));
+  bool checked = false;
+  AccountSessionCheck check = AccountSessionCheck::unknown;
+  a.session.checkSession([&](AccountSessionCheck c) {
+    check = c;
+    checked = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return checked; }));
+  EXPECT_EQ(check, AccountSessionCheck::valid);
+}
+
+TEST(AccountLoopback, ErrorStatusesAreTheServersAnswerNotUnreachable) {
+  LiveServer server;
+  Client a(server.origin());
+  const auto wrong = a.run([&](auto done) { a.session.login("nobody_here", "secret-pass", done); });
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->message, "Username or password is incorrect.");
+  const auto shortName =
+      a.run([&](auto done) { a.session.registerAccount("ab", "secret-pass", "x@example.org", done); });
+  ASSERT_TRUE(shortName);
+  EXPECT_EQ(shortName->message, "Username must be 6\u201332 characters using letters, numbers, _ or -.");
+}
+
+TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  Client a(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), 300);
+  QElapsedTimer clock;
+  clock.start();
+  const auto error = a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->message, "Can't reach the account server (127.0.0.1). Check your connection and try again.");
+  EXPECT_LT(clock.elapsed(), 10000);
+
+  silent.close();
+  const auto closed = a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); });
+  ASSERT_TRUE(closed);
+  EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
