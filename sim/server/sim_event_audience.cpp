@@ -28,12 +28,15 @@ constexpr std::array<std::string_view, 17> kAll = {
     "reputation_changed",
 };
 
-constexpr std::array<std::string_view, 20> kActor = {
+// A refused move tells its mover where it stands; the others never saw the
+// move, so nothing changed for them.
+constexpr std::array<std::string_view, 21> kActor = {
     "combat_state",           "trade_invite_received",   "trade_opened",           "trade_updated",
     "trade_completed",        "trade_cancelled",         "player_inspected",       "party_invite_received",
     "party_invite_declined",  "activity_summon_offered", "activity_summon_accepted", "activity_summon_declined",
     "arena_timer",            "friend_teleport_requested", "hotbar_updated",       "appearance_updated",
     "experience_granted",     "loot_granted",            "equipment_changed",      "skill_tree_sync",
+    "move_rejected",
 };
 
 template <std::size_t N>

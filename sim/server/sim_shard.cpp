@@ -1,7 +1,9 @@
 #include "sim/server/sim_shard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,11 @@ using wire::Json;
 constexpr double kCombatStateIntervalSeconds = 0.25;
 // How far a player sees the moves of others, in tiles (a screen and a half).
 constexpr std::int64_t kViewTiles = 24;
+// Monsters are sent to the players whose view point is within this many
+// tiles; a player's view point follows it in jumps of kViewStepTiles, so
+// everything within kViewTiles of where it stands is always current.
+constexpr std::int64_t kViewStepTiles = 8;
+constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
@@ -50,6 +57,12 @@ std::string joinInner(const std::vector<const std::string*>& parts) {
 }
 
 ChatAuthority::Position positionOf(const HeadlessActor& a) { return {a.id, a.floorId, a.x, a.y}; }
+
+std::int64_t tileOfPixel(double px) { return static_cast<std::int64_t>(std::floor(px / 16.0)); }
+
+std::int64_t chebyshev(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+  return std::max(std::llabs(ax - bx), std::llabs(ay - by));
+}
 
 }  // namespace
 
@@ -297,6 +310,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
   _characterByActor[placed.actorId] = &placed;
   _roster.push_back(&placed);
+  place(placed, _world->world().actorState(placed.actorId));
   _log->info("player joined", {{"shard", _options.shardId},
                                {"accountId", who.accountId},
                                {"characterId", who.characterId},
@@ -399,7 +413,12 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   m.onlinePlayers = std::move(online);
   if (reason != kSnapshotReasonOnlineRoster) {
     m.actor = playerJson(s.actorId);
-    _world->world().monsters.forEach([&m](const std::int64_t& id, const std::unique_ptr<HeadlessMonsterSnapshot>& mo) {
+    m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
+    // Only the floors the player has an interest in: a snapshot of every
+    // monster of the shard grows with the world, not with what is seen.
+    const auto& scope = m.scopeFloorIds;
+    _world->world().monsters.forEach([&m, &scope](const std::int64_t& id, const std::unique_ptr<HeadlessMonsterSnapshot>& mo) {
+      if (!scope.empty() && std::find(scope.begin(), scope.end(), mo->floorId) == scope.end()) return;
       m.entities.push_back(Json{{"entityId", id},
                                 {"floorId", mo->floorId},
                                 {"worldX", mo->x},
@@ -410,7 +429,7 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
                                 {"spriteId", mo->spriteId},
                                 {"name", wire::writeString(mo->name)}});
     });
-    m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
+    if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
 }
@@ -603,25 +622,94 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // What an actor does in the open is seen by the players near it: the
     // same floor within the view distance, and the actor itself.
     const HeadlessActor* subject = nullptr;
-    if (!simEventAudienceIsListed(e.tag())) {
+    const bool unlisted = !simEventAudienceIsListed(e.tag());
+    if (unlisted) {
       if (const auto it = j.find("actorId"); it != j.end() && it->is_string()) {
         subject = _world->world().actorState(it->get<std::string>());
       }
     }
+    // What a monster does goes to the players whose view holds it.
+    if (subject == nullptr && (unlisted || e.is<EntitySnapshotEvent>())) {
+      const HeadlessMonsterSnapshot* monster = nullptr;
+      if (const auto it = j.find("entityId"); it != j.end() && it->is_number_integer()) {
+        if (const auto* held = _world->world().monsters.get(it->get<std::int64_t>())) monster = held->get();
+      }
+      if (monster != nullptr) {
+        const std::int64_t tx = tileOfPixel(monster->x), ty = tileOfPixel(monster->y);
+        for (Session* listed : _roster) {
+          Session& s = *listed;
+          if (audience == SimEventAudience::others && &s == origin) continue;
+          if (!s.viewSet || s.viewFloor != monster->floorId ||
+              chebyshev(s.viewX, s.viewY, tx, ty) > kMonsterViewTiles) {
+            continue;
+          }
+          to(&s, text);
+        }
+        continue;
+      }
+    }
+    // Viewers are placed where the last step left them: a lookup per
+    // receiver and event was most of a crowded step.
+    const Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
+    const std::int64_t sx = subject != nullptr ? subject->tileX() : 0, sy = subject != nullptr ? subject->tileY() : 0;
     for (Session* listed : _roster) {
       Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
-      if (subject != nullptr && s.actorId != subject->id) {
-        const HeadlessActor* viewer = _world->world().actorState(s.actorId);
-        if (viewer == nullptr || viewer->floorId != subject->floorId ||
-            std::max(std::llabs(viewer->tileX() - subject->tileX()), std::llabs(viewer->tileY() - subject->tileY())) >
-                kViewTiles) {
-          continue;
-        }
+      if (subject != nullptr && &s != own &&
+          (!s.placed || s.atFloor != subject->floorId || chebyshev(s.atX, s.atY, sx, sy) > kViewTiles)) {
+        continue;
       }
       to(&s, text);
     }
   }
+}
+
+void SimShard::place(Session& s, const HeadlessActor* a) {
+  s.placed = a != nullptr;
+  if (a == nullptr) return;
+  s.atFloor = a->floorId;
+  s.atX = a->tileX();
+  s.atY = a->tileY();
+}
+
+void SimShard::setView(Session& s, const HeadlessActor& a) {
+  s.viewSet = true;
+  s.viewFloor = a.floorId;
+  s.viewX = a.tileX();
+  s.viewY = a.tileY();
+}
+
+void SimShard::refreshViews() {
+  // Only players that left their view point's neighbourhood; the monsters
+  // near both the old and the new point are current already.
+  struct Moved {
+    Session* session;
+    bool sameFloor;
+    std::int64_t oldX, oldY;
+  };
+  std::vector<Moved> moved;
+  for (Session* listed : _roster) {
+    Session& s = *listed;
+    const HeadlessActor* a = _world->world().actorState(s.actorId);
+    place(s, a);
+    if (a == nullptr || !s.viewSet) continue;
+    if (a->floorId == s.viewFloor && chebyshev(a->tileX(), a->tileY(), s.viewX, s.viewY) < kViewStepTiles) continue;
+    moved.push_back({&s, a->floorId == s.viewFloor, s.viewX, s.viewY});
+    setView(s, *a);
+  }
+  if (moved.empty()) return;
+  _world->world().monsters.forEach([&](const std::int64_t&, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+    const std::int64_t tx = tileOfPixel(m->x), ty = tileOfPixel(m->y);
+    std::optional<std::string> text;
+    for (const Moved& v : moved) {
+      const Session& s = *v.session;
+      if (s.viewFloor != m->floorId || chebyshev(s.viewX, s.viewY, tx, ty) > kMonsterViewTiles) continue;
+      if (v.sameFloor && chebyshev(v.oldX, v.oldY, tx, ty) <= kMonsterViewTiles) continue;
+      if (!text) text = wire::dumpWireJson(simEventToJson(SimEvent(HeadlessDungeonState::_entitySnapshotEvent(*m))));
+      if (!v.session->pending.empty()) v.session->pending += ',';
+      v.session->pending += *text;
+    }
+  });
 }
 
 void SimShard::flush() {
@@ -675,6 +763,7 @@ void SimShard::unregister(const std::string& characterId, bool save) {
 void SimShard::tick() {
   std::vector<SimEvent> events = _ops->tick();
   deliver(events, nullptr);
+  refreshViews();
   housekeeping();
   // One batch per player per step: the events of the intents since the last
   // step and of the step itself.

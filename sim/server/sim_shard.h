@@ -27,6 +27,7 @@
 namespace quill::sim {
 
 class Clock;
+struct HeadlessActor;
 class ShardWorld;
 class WorldSimLog;
 struct SimHelloMessage;
@@ -166,6 +167,14 @@ class SimShard {
     double disconnectedAt = -1;
     double lastActiveAt = 0;
     bool inactivityWarned = false;
+    // Where the player's view of the monsters was last brought up to date:
+    // its client holds the latest state of every monster within the view
+    // range of this point (see refreshViews).
+    bool viewSet = false;
+    std::int64_t viewFloor = 0, viewX = 0, viewY = 0;
+    // Where the actor stood at the end of the last step (or its arrival).
+    bool placed = false;
+    std::int64_t atFloor = 0, atX = 0, atY = 0;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;
@@ -200,6 +209,10 @@ class SimShard {
   // Every event to its audience, into each receiver's pending batch.
   void deliver(const std::vector<SimEvent>& events, const Session* origin);
   void appendBatch(Session& s, std::string inner);
+  // Sends each player the monsters that came into its view since it moved.
+  void refreshViews();
+  void setView(Session& s, const HeadlessActor& a);
+  static void place(Session& s, const HeadlessActor* a);
   void flushSession(Session& s);
   [[nodiscard]] bool saveSession(Session& s);
   // Save, release the lease, leave the world, tell the others.

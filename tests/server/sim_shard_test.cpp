@@ -260,6 +260,67 @@ TEST_F(SimShardTest, IntentsBecomeNumberedBatchesForTheirAudiences) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), 1);   // everyone
 }
 
+std::size_t snapshotsOf(const RecordingLink& link, std::int64_t entityId) {
+  std::size_t n = 0;
+  for (const Json& m : link.ofType("sim_events")) {
+    for (const Json& e : m["events"]) n += e["type"] == "entity_snapshot" && e["entityId"] == entityId;
+  }
+  return n;
+}
+
+TEST_F(SimShardTest, MonstersComeIntoAPlayersViewAsItWalksAndOtherFloorsStayOutOfItsSnapshot) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  constexpr std::int64_t kNear = 900'001, kElsewhere = 900'002;
+  auto& monsters = shard->shardWorld().world().monsters;
+  // One monster 60 tiles east of the town's gate, one on a floor nobody is on.
+  monsters.insert_or_assign(kNear, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                                       .entityId = kNear, .floorId = 101, .x = 161 * 16 + 8, .y = 107 * 16 + 8}));
+  monsters.insert_or_assign(kElsewhere, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                                            .entityId = kElsewhere, .floorId = 987'654, .x = 8, .y = 8}));
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Json login = a.link->ofType("sim_snapshot").at(0);
+  bool sawNear = false, sawElsewhere = false;
+  for (const Json& e : login["entities"]) {
+    sawNear |= e["entityId"] == kNear;
+    sawElsewhere |= e["entityId"] == kElsewhere;
+  }
+  EXPECT_TRUE(sawNear);  // the same floor, however far
+  EXPECT_FALSE(sawElsewhere);
+
+  // Bram walks (is put) beside the monster; Ada stays at the gate.
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(bram, nullptr);
+  a.link->sent.clear();
+  b.link->sent.clear();
+  bram->x = 150 * 16 + 8;
+  shard->tick();
+  EXPECT_EQ(snapshotsOf(*b.link, kNear), 1u);
+  EXPECT_EQ(snapshotsOf(*a.link, kNear), 0u);
+  // Still in view: nothing more until the monster itself changes.
+  bram->x = 152 * 16 + 8;
+  shard->tick();
+  shard->tick();
+  EXPECT_EQ(snapshotsOf(*b.link, kNear), 1u);
+}
+
+TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  // A start far from where the server has Ada is refused.
+  intent(a, Json{{"type", "move_start"}, {"floorId", 101}, {"fromX", 10}, {"fromY", 10}, {"dirX", 1}, {"dirY", 0},
+                 {"moveSeq", 1}});
+  const auto mine = a.link->eventTypes();
+  ASSERT_EQ(std::count(mine.begin(), mine.end(), "move_rejected"), 1);
+  const auto theirs = b.link->eventTypes();
+  EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "move_rejected"), 0);
+}
+
 TEST_F(SimShardTest, ClientsCannotGrantThemselvesExperienceOrSheets) {
   services.add("c1", "Ada");
   const Client a = join("c1");

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <unistd.h>
@@ -70,6 +71,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::int64_t x = 101, y = 107, seq = 0, steps = 0;
   std::uint64_t bytes = 0;
   bool welcomed = false;
+  // Bytes by message kind and event type, kept for sampled bots only.
+  std::map<std::string, std::uint64_t>* kinds = nullptr;
 
   void send(std::string line) {
     out.push_back(std::move(line) + "\n");
@@ -97,6 +100,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
       self->bytes += n;
       std::string line(n, '\0');
       in_read(self->in, line);
+      if (self->kinds != nullptr) self->count(line);
       self->onLine(line);
       self->read();
     });
@@ -104,6 +108,21 @@ struct Bot : std::enable_shared_from_this<Bot> {
   static void in_read(asio::streambuf& buf, std::string& line) {
     std::istream is(&buf);
     is.read(line.data(), static_cast<std::streamsize>(line.size()));
+  }
+  void count(const std::string& line) {
+    const Json m = Json::parse(line, nullptr, false);
+    const std::string t = m.is_object() ? m.value("t", "?") : "?";
+    if (t == "sim_events" && m["events"].is_array()) {
+      std::uint64_t inner = 0;
+      for (const Json& e : m["events"]) {
+        const std::uint64_t size = e.dump().size() + 1;
+        (*kinds)[e.value("type", "?")] += size;
+        inner += size;
+      }
+      (*kinds)["(batch envelope)"] += line.size() > inner ? line.size() - inner : 0;
+      return;
+    }
+    (*kinds)[t] += line.size();
   }
   void onLine(const std::string& line) {
     if (!welcomed && line.find("\"sim_welcome\"") != std::string::npos) {
@@ -209,10 +228,23 @@ int main(int argc, char** argv) {
     bots.back()->start(server.tcpPort());
   }
   for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
-  io.run_for(std::chrono::seconds(2));
+  // The measure starts once every player is in and the storm of arrivals
+  // (each seen by everyone) has been delivered.
+  const auto joinDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto allIn = [&bots] {
+    return std::all_of(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed; });
+  };
+  while (!allIn() && std::chrono::steady_clock::now() < joinDeadline) io.run_for(std::chrono::milliseconds(100));
+  io.run_for(std::chrono::seconds(3));
   const std::size_t rssJoined = rssBytes();
   std::uint64_t bytesBefore = 0;
   for (const auto& b : bots) bytesBefore += b->bytes;
+  std::map<std::string, std::uint64_t> kinds;
+  std::uint64_t sampled = 0;
+  for (std::size_t i = 0; i < bots.size(); i += 50) {
+    bots[i]->kinds = &kinds;
+    ++sampled;
+  }
   for (const auto& b : bots) b->act();
   io.run_for(std::chrono::seconds(seconds));
   std::uint64_t bytesAfter = 0;
@@ -229,6 +261,14 @@ int main(int argc, char** argv) {
             << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond)
             << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / players : 0)
             << '\n';
+  // Where the sampled players' traffic went, per player, largest first.
+  std::vector<std::pair<std::uint64_t, std::string>> byKind;
+  for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
+  std::sort(byKind.rbegin(), byKind.rend());
+  for (std::size_t i = 0; i < std::min<std::size_t>(byKind.size(), 8); ++i) {
+    std::cout << "  " << byKind[i].second
+              << " bytes_per_player_per_s=" << byKind[i].first / sampled / static_cast<std::uint64_t>(seconds) << '\n';
+  }
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,0 +1,130 @@
+// One shard of 1,000 players, without sockets: each step a sixth of the
+// players start a move (a step every 300 ms, as the load tool's players do)
+// and the shard runs its step and delivery. Reports the step's p50 and p99
+// and the bytes each player is sent per second, clustered at the town's gate
+// and spread over the town.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/protocol/envelope.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/shard_world.h"
+#include "sim/server/sim_shard.h"
+#include "sim/server/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+class CountingLink final : public SimClientLink {
+ public:
+  void sendText(std::string text) override { bytes += text.size() + 1; }
+  void close() override {}
+  [[nodiscard]] std::string peer() const override { return "bench"; }
+  std::uint64_t bytes = 0;
+};
+
+class BenchServices final : public ShardServices {
+ public:
+  std::optional<SimPlayerIdentity> authenticate(const std::string& token,
+                                                const std::optional<std::string>& characterId) override {
+    (void)characterId;
+    return SimPlayerIdentity{"acc-" + token, token, "s", "Player " + token, false, ""};
+  }
+  Json loadSheet(const SimPlayerIdentity& p) override { return sheets[p.characterId]; }
+  bool saveSheet(const SimPlayerIdentity&, const Json&) override { return true; }
+  bool acquireLease(const SimPlayerIdentity&) override { return true; }
+  void releaseLease(const SimPlayerIdentity&) override {}
+  std::map<std::string, Json> sheets;
+};
+
+const CoopWorldContent& content() {
+  static const CoopWorldContent c = [] {
+    FolderAssetBundle bundle(QUILL_SOURCE_ROOT);
+    return loadCoopWorldContent(&bundle);
+  }();
+  return c;
+}
+
+void crowd(benchmark::State& state, bool spread) {
+  const int players = static_cast<int>(state.range(0));
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
+  BenchServices services;
+  SimShard shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
+                 {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6});
+  struct Player {
+    std::shared_ptr<CountingLink> link;
+    SimShard::ClientId id;
+    std::string actorId;
+  };
+  std::vector<Player> crowd;
+  for (int i = 0; i < players; ++i) {
+    const std::string id = "c" + std::to_string(100000 + i);
+    if (spread) {
+      // The load tool's scatter over the town's inner 160 x 160 tiles.
+      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
+      services.sheets[id] = Json{{"floorId", 101},
+                                 {"tileX", 20 + static_cast<int>(h % 160)},
+                                 {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
+    } else {
+      services.sheets[id] = Json::object();
+    }
+    Player p{std::make_shared<CountingLink>(), 0, "chr-" + id};
+    p.id = shard.attach(p.link);
+    shard.receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
+    shard.receive(p.id, R"({"t":"sim_ready"})");
+    crowd.push_back(std::move(p));
+  }
+  for (int i = 0; i < 40; ++i) shard.tick();  // the arrivals are delivered
+  std::vector<float> steps;
+  std::uint64_t before = 0;
+  for (const Player& p : crowd) before += p.link->bytes;
+  std::int64_t step = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = static_cast<std::size_t>(step % 6); i < crowd.size(); i += 6) {
+      const HeadlessActor* a = shard.shardWorld().world().actorState(crowd[i].actorId);
+      if (a == nullptr) continue;
+      const int dir = (step / 24) % 2 == 0 ? 1 : -1;
+      const Json intent{{"type", "move_start"}, {"floorId", a->floorId}, {"fromX", a->tileX()}, {"fromY", a->tileY()},
+                        {"dirX", dir},          {"dirY", 0},           {"moveSeq", step + 1}};
+      shard.receive(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
+    }
+    shard.tick();
+    clock.advanceMillis(50);
+    steps.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++step;
+  }
+  std::uint64_t after = 0;
+  for (const Player& p : crowd) after += p.link->bytes;
+  std::sort(steps.begin(), steps.end());
+  const auto at = [&steps](double q) {
+    return steps.empty() ? 0.0 : steps[std::min(steps.size() - 1, static_cast<std::size_t>(q * (steps.size() - 1)))];
+  };
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["bytes_per_player_per_s"] =
+      static_cast<double>(after - before) / players / (static_cast<double>(step) * 0.05);
+}
+
+void BM_ShardStepClustered(benchmark::State& state) { crowd(state, false); }
+void BM_ShardStepSpread(benchmark::State& state) { crowd(state, true); }
+BENCHMARK(BM_ShardStepClustered)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShardStepSpread)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quill::sim
+
+BENCHMARK_MAIN();
