@@ -22,7 +22,25 @@ void ActorStage::renderTree(engine::Canvas& canvas) {
     _order.push_back({y, c});
   }
   std::stable_sort(_order.begin(), _order.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
-  for (const Entry& e : _order) e.component->renderTree(canvas);
+  if (_rows == nullptr) {
+    for (const Entry& e : _order) e.component->renderTree(canvas);
+    return;
+  }
+  // An actor's feet on a tile's bottom edge put it in that tile's row; one
+  // stepping down belongs to the next row as soon as its feet pass the edge.
+  const auto rowOf = [](double y) {
+    return std::isinf(y) ? std::numeric_limits<std::int32_t>::max()
+                         : static_cast<std::int32_t>(std::floor((y - 1e-6) / 16.0));
+  };
+  const auto [first, end] = _rows->visibleRows();
+  std::size_t i = 0;
+  while (i < _order.size() && rowOf(_order[i].y) < first) _order[i++].component->renderTree(canvas);
+  for (std::int32_t row = first; row < end; ++row) {
+    _rows->paintRow(canvas, row, true);
+    while (i < _order.size() && rowOf(_order[i].y) <= row) _order[i++].component->renderTree(canvas);
+    _rows->paintRow(canvas, row, false);
+  }
+  while (i < _order.size()) _order[i++].component->renderTree(canvas);
 }
 
 }  // namespace quill::client

@@ -4,6 +4,7 @@
 // above. Children are drawn in the order of their feet, so what stands lower
 // on the screen covers what stands behind it.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/components/core/component.h"
@@ -18,9 +19,23 @@ class StageActor : public engine::Component {
   [[nodiscard]] virtual double stageY() const = 0;
 };
 
+// What the stage draws between its actors row by row (the map's obstacle
+// rows): for each visible row, the part behind that row's actors, then the
+// actors whose feet are in the row, then the part in front of them.
+class StageRowPainter {
+ public:
+  virtual ~StageRowPainter() = default;
+  // Rows [first, end) to interleave this frame.
+  [[nodiscard]] virtual std::pair<std::int32_t, std::int32_t> visibleRows() const = 0;
+  virtual void paintRow(engine::Canvas& canvas, std::int32_t row, bool beforeActors) = 0;
+};
+
 class ActorStage final : public engine::Component {
  public:
   explicit ActorStage(std::int64_t priority) : engine::Component(priority) {}
+
+  // The painter must outlive the stage or be reset first; none by default.
+  void setRowPainter(StageRowPainter* painter) { _rows = painter; }
 
   // Stage actors by their feet, ties by the order they joined; other
   // components after them in priority order.
@@ -32,6 +47,7 @@ class ActorStage final : public engine::Component {
     engine::Component* component;
   };
   std::vector<Entry> _order;
+  StageRowPainter* _rows = nullptr;
 };
 
 }  // namespace quill::client

@@ -6,7 +6,11 @@
 #include <QTimer>
 #include <exception>
 
+#include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/qt/qt_engine_services.h"
 #include "components/game/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "sim/world/headless_actor.h"
@@ -87,7 +91,11 @@ void GameView::runStage(int stage) {
         _solo = std::make_shared<SoloWorld>(_dataFolder);
         setBootText(QStringLiteral("Loading sprites…"));
         break;
-      case 2:
+      case 2: {
+        // The tile art is read from the same data folder as the content pack.
+        engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(_dataFolder),
+                              std::make_shared<engine::QtImageDecoder>());
+        _tiles = TileSet::load(images);
         _solo->enterStartFloor();
         if (_start && _start->restore) {
           sim::HeadlessActor hero = *_solo->hero();
@@ -97,13 +105,15 @@ void GameView::runStage(int stage) {
         setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(_solo->hero()->floorId)) +
                     QStringLiteral("…"));
         break;
+      }
       case 3:
         _root = std::make_shared<GameWorldRoot>(
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
                 .floorChanged =
-                    [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }});
+                    [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }},
+            _tiles);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
       default: {

@@ -19,6 +19,7 @@ class GameWidget;
 namespace quill::client {
 
 class GameWorldRoot;
+class TileSet;
 class SoloWorld;
 struct SoloStart;
 
@@ -56,6 +57,7 @@ class GameView final : public QWidget {
   std::shared_ptr<SoloStart> _start;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
+  std::shared_ptr<const TileSet> _tiles;
   engine::GameWidget* _widget = nullptr;
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;

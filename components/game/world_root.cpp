@@ -9,6 +9,12 @@
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/floor_layer.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_stage_layers.h"
+#include "engine/game/quarry.h"
+#include "imports/dungeon_floors.h"
+#include "sim/map/floor_stacks.h"
+#include "sim/map/tile_collision.h"
 #include "components/game/solo_world.h"
 #include "engine/events/pointer_events.h"
 #include "imports/headless_floors.h"
@@ -46,7 +52,8 @@ std::int64_t tileOfPixel(double p) {
 
 }  // namespace
 
-GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks)
+GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks,
+                             std::shared_ptr<const TileSet> tiles)
     : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
       _solo(std::move(world)),
       _hooks(std::move(hooks)),
@@ -76,14 +83,37 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
   camera().viewport().add(_hud);
-  _mapLayer->add(std::make_shared<FloorLayer>(*this));
+  if (tiles != nullptr) {
+    GameMapSources sources{
+        .floorId = [this] { return _floorId; },
+        .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+        .lowerFloorIds =
+            [](std::int64_t f) {
+              std::vector<std::int64_t> ids;
+              for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
+              return sim::FloorStacks::seeThroughLowerFloorIds(
+                  f, {}, sim::FloorStacks::persistentStackIdsFromRegistry(ids));
+            },
+        .doorGidAt = [this](std::int64_t f, std::int64_t x,
+                            std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
+    _gameMap = std::make_shared<GameMap>(std::move(tiles), engine::Quarry::raster(), sim::TileCollision::instance(),
+                                         std::move(sources));
+    _mapLayer->add(_gameMap);
+    _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
+    _actorStage->setRowPainter(_obstacles.get());
+    _overlayLayer->add(std::make_shared<MapOverlayLayer>(*_gameMap));
+  } else {
+    _mapLayer->add(std::make_shared<FloorLayer>(*this));
+  }
   _actorStage->add(std::make_shared<HeroMarker>(*this));
   camera().viewfinder().setZoom(kZoom);
   wireHandlers();
   snapToHero();
 }
 
-GameWorldRoot::~GameWorldRoot() = default;
+GameWorldRoot::~GameWorldRoot() {
+  _actorStage->setRowPainter(nullptr);
+}
 
 engine::Component& GameWorldRoot::hud() const {
   return *_hud;

@@ -26,8 +26,11 @@ namespace quill::client {
 
 class ActorStage;
 class ClientRuntime;
+class GameMap;
 class GameWorldSimBridge;
+class MapObstaclesLayer;
 class SoloWorld;
+class TileSet;
 
 inline constexpr double kTilePixels = 16;
 
@@ -45,7 +48,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   static constexpr std::int64_t kActorPriority = 100;
   static constexpr std::int64_t kOverlayPriority = 200;
 
-  GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks);
+  // With a tile set the floor is drawn with its tile art (map/); without one,
+  // as flat shades.
+  GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks, std::shared_ptr<const TileSet> tiles = nullptr);
   ~GameWorldRoot() override;
 
   [[nodiscard]] engine::Component& mapLayer() const { return *_mapLayer; }
@@ -55,6 +60,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
+  // The tile-art map, when the root was given a tile set.
+  [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -92,6 +99,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  std::shared_ptr<GameMap> _gameMap;
+  std::unique_ptr<MapObstaclesLayer> _obstacles;
   const engine::KeySet* _keys = nullptr;
   std::int64_t _floorId = 0;
   MoveRejectionFilter _rejections;

@@ -288,13 +288,10 @@ def portal_image():
 
 
 def non_pvp_image():
+    """A marker laid over whole districts: a faint warm glint in one corner,
+    so a safe street is not covered in a pattern."""
     img = Image(T, T)
-    for y in range(T):
-        for x in range(T):
-            if x in (0, 15) or y in (0, 15):
-                img.set(x, y, (240, 230, 160, 90))
-    for (x, y) in ((7, 5), (8, 5), (6, 6), (9, 6), (6, 7), (9, 7), (7, 8), (8, 8), (7, 9), (8, 10)):
-        img.set(x, y, (240, 230, 160, 120))
+    img.set(1, 1, (255, 240, 190, 28))
     return img
 
 

@@ -1,0 +1,269 @@
+#include "components/game/map/game_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "components/game/map/tile_set.h"
+#include "dungeon/outdoor_tiles.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/floor_stacks.h"
+
+namespace quill::client {
+namespace {
+
+engine::Paint tilePaint() {
+  engine::Paint p;
+  p.isAntiAlias = false;
+  p.filterQuality = engine::FilterQuality::none;
+  p.color = engine::Color::white();
+  return p;
+}
+
+void drawTile(engine::Canvas& canvas, const engine::Sprite& s, std::int64_t x, std::int64_t y, double zoom,
+              const engine::Paint& paint) {
+  const TileRect r = mapTileDest(x, y, zoom);
+  canvas.drawImageRect(*s.image(), s.src(), engine::Rect::fromLTWH(r.left, r.top, r.size, r.size), paint);
+}
+
+// The base gid of the blob sheet a water gid belongs to.
+std::optional<std::int32_t> waterSheetBase(std::int32_t g) {
+  if (g >= 5800 && g <= 5854) return 5800;
+  if (sim::OutdoorTiles::isRedWaterGid(g)) return 6960;
+  if (sim::VozavuzovoTiles::isBogWater(g)) return 13185;
+  if (sim::OutdoorTiles::isDeepSeaGid(g)) return 6680;
+  return std::nullopt;
+}
+
+// The sea around a map: the interior cell of the water that holds most of
+// its border, when water holds most of it.
+std::optional<std::int32_t> seaGidOf(const sim::CachedFloorMap& map) {
+  const sim::TileMatrix* water = map.layer("water");
+  if (water == nullptr || map.width < 2 || map.height < 2) return std::nullopt;
+  std::map<std::int32_t, int> counts;
+  int border = 0;
+  const auto visit = [&](std::int32_t x, std::int32_t y) {
+    ++border;
+    if (const auto base = waterSheetBase(sim::gidAt(water, x, y))) ++counts[*base];
+  };
+  for (std::int32_t x = 0; x < map.width; ++x) {
+    visit(x, 0);
+    visit(x, map.height - 1);
+  }
+  for (std::int32_t y = 1; y + 1 < map.height; ++y) {
+    visit(0, y);
+    visit(map.width - 1, y);
+  }
+  std::optional<std::int32_t> best;
+  int bestCount = 0;
+  for (const auto& [base, n] : counts) {
+    if (n > bestCount) {
+      best = base;
+      bestCount = n;
+    }
+  }
+  if (!best || bestCount * 2 <= border) return std::nullopt;
+  return *best + 12;
+}
+
+}  // namespace
+
+GameMap::GameMap(std::shared_ptr<const TileSet> tiles, engine::RasterBackend& raster,
+                 const sim::TileCollision& collision, GameMapSources sources)
+    : engine::Component(kPriority),
+      _tiles(std::move(tiles)),
+      _raster(raster),
+      _collision(collision),
+      _sources(std::move(sources)),
+      _pool(*_tiles, raster, collision) {}
+
+GameMap::~GameMap() {
+  for (LowerFloor& l : _lower) {
+    if (l.chunks) l.chunks->dispose();
+  }
+}
+
+int GameMap::waterFrame() const {
+  return sim::WaterAnimation::frameAt(_clock);
+}
+
+std::int32_t GameMap::liveDoorGid(std::int64_t x, std::int64_t y, std::int32_t mapGid) const {
+  if (!_sources.doorGidAt) return mapGid;
+  const std::int32_t live = _sources.doorGidAt(_boundFloor, x, y);
+  return live != 0 ? live : mapGid;
+}
+
+void GameMap::syncFloor() {
+  if (!_sources.floorId || !_sources.mapFor) return;
+  const std::int64_t f = _sources.floorId();
+  const sim::CachedFloorMap* map = _sources.mapFor(f);
+  if (map == nullptr) {
+    _runtime = nullptr;
+    _boundMap = nullptr;
+    return;
+  }
+  if (_runtime != nullptr && f == _boundFloor && map == _boundMap) return;
+  _runtime = &_pool.acquire(f, *map);
+  _boundFloor = f;
+  _boundMap = map;
+  _seaGid = seaGidOf(*map);
+  _warmPending = true;
+  _lastWarmBounds.reset();
+  bindLowerFloors();
+}
+
+void GameMap::bindLowerFloors() {
+  // The old floors' pictures go at once: a new set of floors below replaces them.
+  for (LowerFloor& l : _lower) {
+    if (l.chunks) l.chunks->dispose();
+  }
+  _lower.clear();
+  _maskBounds.reset();
+  if (!_sources.lowerFloorIds) return;
+  for (const std::int64_t id : _sources.lowerFloorIds(_boundFloor)) {
+    if (_lower.size() >= kMaxLowerFloors) break;
+    const sim::CachedFloorMap* m = _sources.mapFor(id);
+    if (m == nullptr) continue;
+    LowerFloor l;
+    l.floorId = id;
+    l.map = m;
+    l.chunks = std::make_unique<StaticMapChunkCache>(
+        m->layer("ground"), m->layer("water"), *_tiles, m->width, m->height, _raster,
+        std::vector<const sim::TileMatrix*>{m->layer("obstacles"), m->layer("items"), m->layer("overlay")});
+    // Each floor further down is darker and bluer, so depth reads at a glance.
+    const double depth = static_cast<double>(_lower.size() + 1);
+    l.chunks->setTint(engine::Color{0.04f, 0.06f, 0.12f, static_cast<float>(std::min(0.8, 0.35 + 0.12 * depth))});
+    _lower.push_back(std::move(l));
+  }
+}
+
+void GameMap::computeRevealMasks() {
+  if (_lower.empty() || _boundMap == nullptr) return;
+  if (_maskBounds && *_maskBounds == _bounds) return;
+  _maskBounds = _bounds;
+  std::vector<TileMask> masks(_lower.size());
+  const sim::TileMatrix* top = _boundMap->layer("obstacles");
+  std::vector<std::int32_t> groundStack(_lower.size() + 1);
+  std::vector<std::int32_t> obstacleStack(_lower.size() + 1);
+  for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+    for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
+      groundStack[0] = sim::gidAt(_boundMap->layer("ground"), x, y);
+      obstacleStack[0] = sim::gidAt(top, x, y);
+      for (std::size_t d = 0; d < _lower.size(); ++d) {
+        groundStack[d + 1] = sim::gidAt(_lower[d].map->layer("ground"), x, y);
+        obstacleStack[d + 1] = sim::gidAt(_lower[d].map->layer("obstacles"), x, y);
+      }
+      for (const std::int64_t d : sim::FloorStacks::floorCompositeOrder(obstacleStack[0], groundStack, _lower.size(),
+                                                                        obstacleStack)) {
+        if (d >= 1 && static_cast<std::size_t>(d) <= _lower.size()) masks[static_cast<std::size_t>(d - 1)].insert({x, y});
+      }
+    }
+  }
+  // A new mask object for every change: the caches key masked pictures by it.
+  for (std::size_t d = 0; d < _lower.size(); ++d) {
+    if (!_lower[d].mask || *_lower[d].mask != masks[d]) {
+      _lower[d].mask = masks[d].empty() ? nullptr : std::make_shared<const TileMask>(std::move(masks[d]));
+    }
+  }
+}
+
+std::size_t GameMap::revealedTileCount(std::size_t depth) const {
+  if (depth < 1 || depth > _lower.size() || !_lower[depth - 1].mask) return 0;
+  return _lower[depth - 1].mask->size();
+}
+
+std::size_t GameMap::lowerPictureCount() const {
+  std::size_t n = 0;
+  for (const LowerFloor& l : _lower) n += l.chunks ? l.chunks->pictureCount() : 0;
+  return n;
+}
+
+void GameMap::currentView(std::optional<engine::Rect>& view, double& zoom) {
+  engine::QuarryGame* game = findGame();
+  if (game == nullptr) {
+    view.reset();
+    zoom = 1;
+    return;
+  }
+  view = game->camera().visibleWorldRect();
+  zoom = game->camera().viewfinder().zoom();
+}
+
+void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double zoom) {
+  _view = view;
+  _zoom = zoom;
+  if (_runtime == nullptr || _boundMap == nullptr) return;
+  if (!sameMapChunkZoom(_runtime->chunkZoom, zoom)) {
+    // Pictures are in world pixels, but a zoom change is where a floor's
+    // pictures are renewed, as a new floor's are.
+    _runtime->releaseRenderCaches();
+    for (LowerFloor& l : _lower) l.chunks->clear();
+    _runtime->chunkZoom = zoom;
+  }
+  _bounds = visibleTileBounds(view, _boundMap->width, _boundMap->height);
+  computeRevealMasks();
+  if (_warmPending || !_lastWarmBounds || *_lastWarmBounds != _bounds) {
+    int budget = 6;
+    StaticMapChunkCache::Options ground{.tileMask = nullptr, .waterFrame = waterFrame()};
+    const int g = _runtime->groundChunks ? _runtime->groundChunks->warmVisible(budget, _bounds, ground) : 0;
+    const int r = _runtime->obstacleRows ? _runtime->obstacleRows->warmVisible(budget - g, _bounds) : 0;
+    const int o = _runtime->overlayChunks ? _runtime->overlayChunks->warmVisible(std::max(0, budget - g - r), _bounds, {})
+                                          : 0;
+    for (LowerFloor& l : _lower) {
+      if (l.mask) l.chunks->warmVisible(1, _bounds, {.tileMask = l.mask});
+    }
+    _lastWarmBounds = _bounds;
+    // Rows visited count as work, so a floor with obstacles warms while in view
+    // moves; the chunks are what must finish.
+    _warmPending = g + o > 0;
+  }
+}
+
+void GameMap::update(double dt) {
+  if (std::isfinite(dt) && dt > 0) _clock = std::fmod(_clock + dt, 3600.0);
+  syncFloor();
+  std::optional<engine::Rect> view;
+  double zoom = 1;
+  currentView(view, zoom);
+  prepareForRender(view, zoom);
+}
+
+void GameMap::render(engine::Canvas& canvas) {
+  if (_runtime == nullptr || _boundMap == nullptr) return;
+  const engine::Paint paint = tilePaint();
+  const int frame = waterFrame();
+  // Floors below, deepest first, each only through its own holes.
+  for (std::size_t d = _lower.size(); d >= 1; --d) {
+    LowerFloor& l = _lower[d - 1];
+    if (l.mask) l.chunks->renderVisible(canvas, _bounds, {.tileMask = l.mask});
+  }
+  if (_seaGid && _view) {
+    const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
+    if (sea != nullptr) {
+      const auto x0 = static_cast<std::int64_t>(std::floor(_view->left / 16)) - 1;
+      const auto y0 = static_cast<std::int64_t>(std::floor(_view->top / 16)) - 1;
+      const auto x1 = static_cast<std::int64_t>(std::ceil(_view->right / 16)) + 1;
+      const auto y1 = static_cast<std::int64_t>(std::ceil(_view->bottom / 16)) + 1;
+      for (std::int64_t y = y0; y < y1; ++y) {
+        for (std::int64_t x = x0; x < x1; ++x) {
+          if (x >= 0 && y >= 0 && x < _boundMap->width && y < _boundMap->height) continue;
+          drawTile(canvas, *sea, x, y, _zoom, paint);
+        }
+      }
+    }
+  }
+  if (_runtime->groundChunks) _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
+  const sim::TileMatrix* items = _boundMap->layer("items");
+  if (items == nullptr) return;
+  for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+    for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
+      const std::int32_t gid = sim::gidAt(items, x, y);
+      if (gid <= 0) continue;
+      if (const engine::Sprite* s = _tiles->tile(gid)) drawTile(canvas, *s, x, y, _zoom, paint);
+    }
+  }
+}
+
+}  // namespace quill::client

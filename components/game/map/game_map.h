@@ -1,0 +1,92 @@
+#pragma once
+// The floor the player sees, drawn from the bottom up: the floors below
+// through the holes of this one (tinted, deepest first), the sea around the
+// map, the ground and water chunks (water in four frames of 0.6 seconds),
+// and the items lying on the map. The obstacle rows and the overlay are
+// drawn by the stage layers. The world root hands it small functions that
+// read its live state, so a floor change needs no re-wiring.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/map_layer.h"
+#include "engine/components/core/component.h"
+
+namespace quill::client {
+
+class TileSet;
+
+struct GameMapSources {
+  std::function<std::int64_t()> floorId;
+  std::function<const sim::CachedFloorMap*(std::int64_t floorId)> mapFor;
+  // The floors seen through this one, nearest first (at most six).
+  std::function<std::vector<std::int64_t>(std::int64_t floorId)> lowerFloorIds;
+  // The door gid the world holds at a tile now, 0 for no door.
+  std::function<std::int32_t(std::int64_t floorId, std::int64_t x, std::int64_t y)> doorGidAt;
+};
+
+class GameMap final : public engine::Component {
+ public:
+  static constexpr std::int64_t kPriority = -10;
+  static constexpr std::size_t kMaxLowerFloors = 6;
+
+  GameMap(std::shared_ptr<const TileSet> tiles, engine::RasterBackend& raster, const sim::TileCollision& collision,
+          GameMapSources sources);
+  ~GameMap() override;
+
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+
+  // Binds the floor on view when it changed; called by update.
+  void syncFloor();
+  // Warms the caches for a view (budget 6 a frame); called by update.
+  void prepareForRender(const std::optional<engine::Rect>& view, double zoom);
+
+  [[nodiscard]] const TileSet& tiles() const { return *_tiles; }
+  [[nodiscard]] const sim::TileCollision& collision() const { return _collision; }
+  [[nodiscard]] ClientFloorRuntime* runtime() const { return _runtime; }
+  [[nodiscard]] std::int64_t boundFloorId() const { return _boundFloor; }
+  [[nodiscard]] const TileBounds& bounds() const { return _bounds; }
+  [[nodiscard]] double animationClock() const { return _clock; }
+  [[nodiscard]] int waterFrame() const;
+  [[nodiscard]] std::int32_t liveDoorGid(std::int64_t x, std::int64_t y, std::int32_t mapGid) const;
+  [[nodiscard]] FloorRuntimePool& pool() { return _pool; }
+  [[nodiscard]] std::size_t lowerFloorCount() const { return _lower.size(); }
+  [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
+  [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
+  [[nodiscard]] std::size_t lowerPictureCount() const;
+
+ private:
+  struct LowerFloor {
+    std::int64_t floorId = 0;
+    const sim::CachedFloorMap* map = nullptr;
+    std::unique_ptr<StaticMapChunkCache> chunks;
+    std::shared_ptr<const TileMask> mask;
+  };
+  void bindLowerFloors();
+  void computeRevealMasks();
+  void currentView(std::optional<engine::Rect>& view, double& zoom);
+
+  std::shared_ptr<const TileSet> _tiles;
+  engine::RasterBackend& _raster;
+  const sim::TileCollision& _collision;
+  GameMapSources _sources;
+  FloorRuntimePool _pool;
+  ClientFloorRuntime* _runtime = nullptr;
+  std::int64_t _boundFloor = 0;
+  const sim::CachedFloorMap* _boundMap = nullptr;
+  std::vector<LowerFloor> _lower;
+  std::optional<std::int32_t> _seaGid;
+  TileBounds _bounds;
+  std::optional<TileBounds> _maskBounds;
+  std::optional<engine::Rect> _view;
+  double _zoom = 1;
+  double _clock = 0;
+  bool _warmPending = true;
+  std::optional<TileBounds> _lastWarmBounds;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,326 @@
+#include "components/game/map/static_map_chunk_cache.h"
+
+#include <algorithm>
+
+#include "components/game/map/tile_set.h"
+#include "dungeon/outdoor_tiles.h"
+#include "engine/cache/images.h"
+#include "sim/map/tile_collision.h"
+
+namespace quill::client {
+namespace {
+
+engine::Paint tilePaint() {
+  engine::Paint p;
+  p.isAntiAlias = false;
+  p.filterQuality = engine::FilterQuality::none;
+  p.color = engine::Color::white();
+  return p;
+}
+
+std::shared_ptr<engine::Image> settle(engine::ImageFuture f) {
+  // The raster backends settle at once; a picture that did not is drawn next time.
+  if (!f.isDone() || f.hasError()) return nullptr;
+  return f.value();
+}
+
+void drawSprite(engine::Canvas& canvas, const engine::Sprite& sprite, double x, double y, const engine::Paint& paint) {
+  canvas.drawImageRect(*sprite.image(), sprite.src(), engine::Rect::fromLTWH(x, y, 16, 16), paint);
+}
+
+void drawPicture(engine::Canvas& canvas, const engine::Image& image, double x, double y, const engine::Paint& paint) {
+  canvas.drawImageRect(image, image.getBoundingRect(), engine::Rect::fromLTWH(x, y, image.width(), image.height()),
+                       paint);
+}
+
+}  // namespace
+
+template <typename Key>
+const std::shared_ptr<engine::Image>* PictureStore<Key>::find(const Key& k) {
+  const auto it = _map.find(k);
+  if (it == _map.end()) return nullptr;
+  _order.splice(_order.begin(), _order, it->second.second);
+  return &it->second.first;
+}
+
+template <typename Key>
+void PictureStore<Key>::put(const Key& k, std::shared_ptr<engine::Image> image) {
+  erase(k);
+  _order.push_front(k);
+  _map.emplace(k, std::make_pair(std::move(image), _order.begin()));
+  while (_map.size() > _cap) {
+    _map.erase(_order.back());
+    _order.pop_back();
+  }
+}
+
+template <typename Key>
+void PictureStore<Key>::erase(const Key& k) {
+  const auto it = _map.find(k);
+  if (it == _map.end()) return;
+  _order.erase(it->second.second);
+  _map.erase(it);
+}
+
+StaticMapChunkCache::StaticMapChunkCache(const sim::TileMatrix* ground, const sim::TileMatrix* water,
+                                         const TileSet& tiles, std::int32_t width, std::int32_t height,
+                                         engine::RasterBackend& raster, std::vector<const sim::TileMatrix*> extraLayers,
+                                         std::vector<GidFilter> extraFilters)
+    : _ground(ground),
+      _water(water),
+      _tiles(tiles),
+      _width(width),
+      _height(height),
+      _raster(raster),
+      _extra(std::move(extraLayers)),
+      _filters(std::move(extraFilters)) {}
+
+template <typename F>
+void StaticMapChunkCache::forSpan(const TileBounds& b, F&& f) const {
+  const std::int32_t cx0 = std::max(b.startX, 0) / kChunk;
+  const std::int32_t cy0 = std::max(b.startY, 0) / kChunk;
+  const std::int32_t cx1 = (std::min(b.endX, _width) + kChunk - 1) / kChunk;
+  const std::int32_t cy1 = (std::min(b.endY, _height) + kChunk - 1) / kChunk;
+  for (std::int32_t cy = cy0; cy < cy1; ++cy) {
+    for (std::int32_t cx = cx0; cx < cx1; ++cx) {
+      if (!f(cx, cy)) return;
+    }
+  }
+}
+
+bool StaticMapChunkCache::chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy) {
+  const auto key = std::make_pair(cx, cy);
+  if (const auto it = _animated.find(key); it != _animated.end()) return it->second;
+  bool found = false;
+  for (std::int32_t y = cy * kChunk; y < cy * kChunk + kChunk && !found; ++y) {
+    for (std::int32_t x = cx * kChunk; x < cx * kChunk + kChunk; ++x) {
+      if (sim::WaterAnimation::isAnimated(sim::gidAt(_water, x, y))) {
+        found = true;
+        break;
+      }
+    }
+  }
+  _animated.emplace(key, found);
+  return found;
+}
+
+int StaticMapChunkCache::frameKey(std::int32_t cx, std::int32_t cy, int waterFrame) {
+  if (waterFrame == 0 || _water == nullptr) return 0;
+  return chunkHasAnimatedWater(cx, cy) ? waterFrame : 0;
+}
+
+void StaticMapChunkCache::syncMask(const std::shared_ptr<const TileMask>& mask) {
+  if (mask == _mask) return;
+  _masked.clear();
+  _mask = mask;
+  _maskChunks.clear();
+  if (_mask) {
+    for (const auto& [x, y] : *_mask) _maskChunks.insert({x / kChunk, y / kChunk});
+  }
+}
+
+std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std::int32_t cy, const TileMask* mask,
+                                                           int waterFrame) {
+  const std::int32_t x0 = cx * kChunk;
+  const std::int32_t y0 = cy * kChunk;
+  const std::int32_t x1 = std::clamp(x0 + kChunk, 0, _width);
+  const std::int32_t y1 = std::clamp(y0 + kChunk, 0, _height);
+  const int w = (x1 - x0) * 16;
+  const int h = (y1 - y0) * 16;
+  return settle(_raster.rasterize(w, h, [&](engine::Canvas& canvas) {
+    const engine::Paint paint = tilePaint();
+    const auto draw = [&](const sim::TileMatrix* layer, std::int32_t x, std::int32_t y, const GidFilter* filter,
+                          int frame) {
+      const std::int32_t gid = sim::gidAt(layer, x, y);
+      if (gid <= 0 || (filter != nullptr && *filter && !(*filter)(gid))) return;
+      const engine::Sprite* s = frame != 0 ? _tiles.waterSprite(gid, frame) : _tiles.tile(gid);
+      if (s != nullptr) drawSprite(canvas, *s, (x - x0) * 16.0, (y - y0) * 16.0, paint);
+    };
+    for (std::int32_t y = y0; y < y1; ++y) {
+      for (std::int32_t x = x0; x < x1; ++x) {
+        if (mask != nullptr && !mask->contains({x, y})) continue;
+        draw(_ground, x, y, nullptr, 0);
+        draw(_water, x, y, nullptr, waterFrame);
+        for (std::size_t i = 0; i < _extra.size(); ++i) draw(_extra[i], x, y, i < _filters.size() ? &_filters[i] : nullptr, 0);
+      }
+    }
+    if (_tint) {
+      // The tint lies over the tiles' own pixels only.
+      engine::Paint veil;
+      veil.color = *_tint;
+      veil.blendMode = engine::BlendMode::srcATop;
+      veil.isAntiAlias = false;
+      canvas.drawRect(engine::Rect::fromLTWH(0, 0, w, h), veil);
+    }
+  }));
+}
+
+int StaticMapChunkCache::warmVisible(int budget, const TileBounds& bounds, const Options& options) {
+  if (budget < 1) return 0;
+  syncMask(options.tileMask);
+  int count = 0;
+  forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    if (_mask) {
+      if (!_maskChunks.contains({cx, cy})) return true;
+      const Key k{cx, cy, 0};
+      if (_masked.find(k) != nullptr) return true;
+      _masked.put(k, record(cx, cy, _mask.get(), 0));
+    } else {
+      const int frame = frameKey(cx, cy, options.waterFrame);
+      const Key k{cx, cy, frame};
+      if (_pictures.find(k) != nullptr) return true;
+      _pictures.put(k, record(cx, cy, nullptr, frame));
+    }
+    return ++count < budget;
+  });
+  return count;
+}
+
+int StaticMapChunkCache::renderVisible(engine::Canvas& canvas, const TileBounds& bounds, const Options& options) {
+  syncMask(options.tileMask);
+  const engine::Paint paint = tilePaint();
+  int drawn = 0;
+  forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    std::shared_ptr<engine::Image> picture;
+    if (_mask) {
+      if (!_maskChunks.contains({cx, cy})) return true;
+      const Key k{cx, cy, 0};
+      if (const auto* p = _masked.find(k)) {
+        picture = *p;
+      } else {
+        picture = record(cx, cy, _mask.get(), 0);
+        _masked.put(k, picture);
+      }
+    } else {
+      const int frame = frameKey(cx, cy, options.waterFrame);
+      const Key k{cx, cy, frame};
+      if (const auto* p = _pictures.find(k)) {
+        picture = *p;
+      } else {
+        picture = record(cx, cy, nullptr, frame);
+        _pictures.put(k, picture);
+      }
+    }
+    if (picture != nullptr) {
+      drawPicture(canvas, *picture, cx * kChunk * 16.0, cy * kChunk * 16.0, paint);
+      ++drawn;
+    }
+    return true;
+  });
+  return drawn;
+}
+
+void StaticMapChunkCache::clear() {
+  _pictures.clear();
+  _masked.clear();
+  _mask.reset();
+  _maskChunks.clear();
+}
+
+void StaticMapChunkCache::setTint(std::optional<engine::Color> tint) {
+  if (tint == _tint) return;
+  _tint = tint;
+  _pictures.clear();
+  _masked.clear();
+}
+
+bool obstacleDrawsInFront(const sim::TileCollision& collision, std::int32_t gid) {
+  const auto draw = collision.drawForGid(gid);
+  if (draw == sim::TileDrawOrder::front) return true;
+  return draw != sim::TileDrawOrder::behind && collision.kindForGid(gid) == sim::TileCollisionKind::walk;
+}
+
+StaticObstacleRowCache::StaticObstacleRowCache(const sim::TileCollision& collision, const sim::TileMatrix* obstacles,
+                                               const TileSet& tiles, engine::RasterBackend& raster)
+    : _collision(collision), _obstacles(obstacles), _tiles(tiles), _raster(raster) {
+  _width = obstacles == nullptr || obstacles->empty() ? 0 : static_cast<std::int32_t>(obstacles->front().size());
+  const std::int32_t rows = obstacles == nullptr ? 0 : static_cast<std::int32_t>(obstacles->size());
+  for (std::int32_t row = 0; row < rows; ++row) {
+    for (std::int32_t s = 0; s * kSegment < _width; ++s) {
+      for (const bool behind : {true, false}) {
+        if (rowHasSprites(s, row, behind)) _index.insert({s, row, behind});
+      }
+    }
+  }
+}
+
+bool StaticObstacleRowCache::isCacheable(std::int32_t gid) {
+  return gid > 0 && !MapLayer::isHiddenObstacleMarker(gid) && !sim::WorldGids::isDoorGid(gid);
+}
+
+bool StaticObstacleRowCache::rowHasSprites(std::int32_t segment, std::int32_t row, bool behind) const {
+  if (_obstacles == nullptr || row < 0 || row >= static_cast<std::int32_t>(_obstacles->size())) return false;
+  for (std::int32_t x = segment * kSegment; x < std::clamp(segment * kSegment + kSegment, 0, _width); ++x) {
+    const std::int32_t gid = sim::gidAt(_obstacles, x, row);
+    if (!isCacheable(gid)) continue;
+    if (obstacleDrawsInFront(_collision, gid) == !behind) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<engine::Image> StaticObstacleRowCache::record(std::int32_t segment, std::int32_t row, bool behind) {
+  const std::int32_t x0 = segment * kSegment;
+  const std::int32_t x1 = std::clamp(x0 + kSegment, 0, _width);
+  return settle(_raster.rasterize((x1 - x0) * 16, 16, [&](engine::Canvas& canvas) {
+    const engine::Paint paint = tilePaint();
+    for (std::int32_t x = x0; x < x1; ++x) {
+      const std::int32_t gid = sim::gidAt(_obstacles, x, row);
+      if (!isCacheable(gid) || obstacleDrawsInFront(_collision, gid) != !behind) continue;
+      if (const engine::Sprite* s = _tiles.tile(gid)) drawSprite(canvas, *s, (x - x0) * 16.0, 0, paint);
+    }
+  }));
+}
+
+int StaticObstacleRowCache::warmVisible(int budget, const TileBounds& bounds) {
+  if (budget < 1 || _obstacles == nullptr) return 0;
+  const std::int32_t endX = std::min(bounds.endX, _width);
+  const std::int32_t endY = std::min(bounds.endY, static_cast<std::int32_t>(_obstacles->size()));
+  int rows = 0;
+  for (std::int32_t row = std::max(bounds.startY, 0); row < endY; ++row) {
+    for (std::int32_t s = std::max(bounds.startX, 0) / kSegment; s < (endX + kSegment - 1) / kSegment; ++s) {
+      for (const bool behind : {true, false}) {
+        const Key k{s, row, behind};
+        if (_index.contains(k) && _pictures.find(k) == nullptr) _pictures.put(k, record(s, row, behind));
+      }
+    }
+    if (++rows >= budget) return rows;
+  }
+  return rows;
+}
+
+int StaticObstacleRowCache::renderRow(engine::Canvas& canvas, bool behind, std::int32_t startX, std::int32_t endX,
+                                      std::int32_t row) {
+  endX = std::min(endX, _width);
+  const engine::Paint paint = tilePaint();
+  int drawn = 0;
+  for (std::int32_t s = std::max(startX, 0) / kSegment; s < (endX + kSegment - 1) / kSegment; ++s) {
+    const Key k{s, row, behind};
+    if (!_index.contains(k)) continue;
+    std::shared_ptr<engine::Image> picture;
+    if (const auto* p = _pictures.find(k)) {
+      picture = *p;
+    } else {
+      picture = record(s, row, behind);
+      _pictures.put(k, picture);
+    }
+    if (picture == nullptr) continue;
+    drawPicture(canvas, *picture, s * kSegment * 16.0, row * 16.0, paint);
+    ++drawn;
+  }
+  return drawn;
+}
+
+void StaticObstacleRowCache::invalidateAt(std::int32_t x, std::int32_t y) {
+  const std::int32_t s = x / kSegment;
+  for (const bool behind : {true, false}) {
+    const Key k{s, y, behind};
+    _pictures.erase(k);
+    if (rowHasSprites(s, y, behind)) {
+      _index.insert(k);
+    } else {
+      _index.erase(k);
+    }
+  }
+}
+
+}  // namespace quill::client

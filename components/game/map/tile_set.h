@@ -1,0 +1,70 @@
+#pragma once
+// The client's registry from tile ids (gids) and item ids to sprites: the
+// dungeon tileset cut into 16-pixel cells at gid = cell + 1, then the stairs,
+// underwater, biome, editor autotile, outdoor and world tile images at the
+// gids the maps use, and the three extra water frames. Built once per boot.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sprite/sprite.h"
+
+namespace quill::engine {
+class Images;
+}
+
+namespace quill::client {
+
+// A tile image that is missing or cannot be decoded; the message names it.
+class TileSetLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TileSet {
+ public:
+  using SpriteMap = std::unordered_map<std::int32_t, std::shared_ptr<engine::Sprite>>;
+
+  // Loads every image the gid layout names through `images` (paths under
+  // "assets/images/"); throws TileSetLoadError naming the first image that
+  // failed. `stairDownId` and `stairUpId` come from the floor catalog.
+  [[nodiscard]] static std::shared_ptr<TileSet> load(engine::Images& images, std::int32_t stairDownId = 2001,
+                                                     std::int32_t stairUpId = 2002);
+
+  // Every image path the loader reads, in its order.
+  [[nodiscard]] static std::vector<std::string> imagePaths();
+
+  SpriteMap tileSprites;
+  SpriteMap itemSprites;
+  std::array<SpriteMap, 3> waterFrameSprites;
+
+  [[nodiscard]] const engine::Sprite* tile(std::int32_t gid) const {
+    const auto it = tileSprites.find(gid);
+    return it == tileSprites.end() ? nullptr : it->second.get();
+  }
+  // Frames 1 to 3 from the water frames where the gid has one; frame 0 and
+  // every other gid from the plain sprite.
+  [[nodiscard]] const engine::Sprite* waterSprite(std::int32_t gid, int frame) const;
+  [[nodiscard]] const engine::Sprite* spriteForItem(std::int32_t id) const;
+
+  // The frame strips of the torches and the animated land tiles, by gid.
+  struct Animation {
+    std::vector<std::shared_ptr<engine::Sprite>> frames;
+    double frameSeconds = 0.55;
+  };
+  std::unordered_map<std::int32_t, Animation> animations;
+  // The frame of an animated gid at a clock, else its plain sprite.
+  [[nodiscard]] const engine::Sprite* animatedSprite(std::int32_t gid, double seconds) const;
+  [[nodiscard]] std::int32_t dungeonColumns() const { return _columns; }
+  [[nodiscard]] std::int32_t dungeonRows() const { return _rows; }
+
+ private:
+  std::int32_t _columns = 0;
+  std::int32_t _rows = 0;
+};
+
+}  // namespace quill::client

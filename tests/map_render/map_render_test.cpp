@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "components/game/actor_stage.h"
+#include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_layer.h"
+#include "components/game/map/static_map_chunk_cache.h"
+#include "components/game/map/tile_set.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+engine::Images folderImages() {
+  return engine::Images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
+                        std::make_shared<engine::QtImageDecoder>());
+}
+
+const std::shared_ptr<TileSet>& committedTiles() {
+  static std::shared_ptr<TileSet> tiles = [] {
+    engine::Images images = folderImages();
+    return TileSet::load(images);
+  }();
+  return tiles;
+}
+
+sim::TileMatrix grid(std::int32_t w, std::int32_t h, std::int32_t value = 0) {
+  return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), value));
+}
+
+// ------------------------------------------------------------- values
+
+TEST(MapLayer, MarkersDoorsAndRaysAnswerAsTheirTableSays) {
+  sim::TileMatrix obstacles = grid(6, 1);
+  obstacles[0] = {-1, -2, -3, -4, -5, 6101};
+  sim::TileMatrix items = grid(6, 1);
+  items[0][0] = 6112;
+  MapLayer layer(&obstacles);
+  layer.items = &items;
+  struct Case {
+    std::int32_t x;
+    bool walk;
+    bool ray;
+  };
+  for (const Case c : {Case{0, true, false}, Case{1, false, false}, Case{2, false, false}, Case{3, false, true},
+                       Case{4, false, true}}) {
+    EXPECT_EQ(layer.isWalkable(c.x, 0), c.walk) << c.x;
+    EXPECT_EQ(layer.blocksProjectileRay(c.x, 0), c.ray) << c.x;
+  }
+  // A positive gid without a collision table is not walkable.
+  EXPECT_FALSE(layer.isWalkable(5, 0));
+  EXPECT_TRUE(layer.isClosedDoorAt(5, 0));
+  // A closed door in the items layer counts although the obstacle is a marker.
+  EXPECT_TRUE(layer.isClosedDoorAt(0, 0));
+  EXPECT_FALSE(layer.isWalkable(6, 0));
+  EXPECT_TRUE(layer.blocksProjectileRay(-1, 0));
+  EXPECT_TRUE(MapLayer::isHiddenObstacleMarker(-1));
+  EXPECT_FALSE(MapLayer::isHiddenObstacleMarker(-2));
+}
+
+TEST(MapLayer, WritesReportOnlyRealChanges) {
+  sim::TileMatrix tiles = grid(3, 3);
+  MapLayer layer(&tiles);
+  std::vector<std::tuple<int, int, int, int>> seen;
+  layer.onTileChanged = [&](std::int32_t x, std::int32_t y, std::int32_t o, std::int32_t v) {
+    seen.emplace_back(x, y, o, v);
+  };
+  layer.writeAt(1, 2, 0);
+  layer.write(GridPosition{1, 2});
+  layer.writeAt(1, 2, 7);
+  layer.write(GridPosition{1, 2});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], std::make_tuple(1, 2, 0, 7));
+  EXPECT_EQ(seen[1], std::make_tuple(1, 2, 7, 0));
+  sim::TileMatrix emptyRow = grid(0, 1);
+  MapLayer empty(&emptyRow);
+  EXPECT_EQ(empty.width(), 0);
+  EXPECT_EQ(empty.height(), 1);
+  EXPECT_FALSE(empty.inBounds(0, 0));
+}
+
+TEST(MapGeometry, PixelsTilesBleedAndBounds) {
+  EXPECT_EQ(GridPosition::fromAbs({-0.5, 15.9}), (GridPosition{0, 0}));
+  EXPECT_EQ(GridPosition::fromAbs({-16, 16}), (GridPosition{-1, 1}));
+  const TileRect r = mapTileDest(2, 3, 2.0);
+  EXPECT_NEAR(r.left, 31.745, 1e-9);
+  EXPECT_NEAR(r.top, 47.745, 1e-9);
+  EXPECT_NEAR(r.size, 16.51, 1e-9);
+  EXPECT_NEAR(mapTileDest(0, 0, -1).size, 16 + 2 * 51.0, 1e-9);
+  EXPECT_FALSE(sameMapChunkZoom(std::nullopt, 1));
+  EXPECT_TRUE(sameMapChunkZoom(1.0, 1.0004));
+  EXPECT_FALSE(sameMapChunkZoom(1.0, 1.001));
+  EXPECT_EQ(visibleTileBounds(engine::Rect::fromLTRB(-100, -100, 50, 50), 40, 30), (TileBounds{0, 0, 5, 5}));
+  EXPECT_EQ(visibleTileBounds(std::nullopt, 40, 30), (TileBounds{0, 0, 40, 30}));
+  EXPECT_EQ(visibleTileBounds(engine::Rect::fromLTRB(0, 0, 10, 10), 0, 30), (TileBounds{0, 0, 0, 30}));
+}
+
+// ------------------------------------------------------------- tile set
+
+TEST(TileSet, EveryImageTheLayoutNamesIsCommittedAndLoads) {
+  std::set<std::string> missing;
+  for (const std::string& path : TileSet::imagePaths()) {
+    if (!std::filesystem::exists(std::filesystem::path(dataFolder()) / "assets/images" / path)) missing.insert(path);
+  }
+  EXPECT_TRUE(missing.empty()) << *missing.begin();
+  const TileSet& t = *committedTiles();
+  EXPECT_GE(t.dungeonColumns() * t.dungeonRows(), 854);
+  EXPECT_LT(t.dungeonColumns() * t.dungeonRows(), 2001) << "the dungeon tileset would overwrite the stairs";
+  for (const std::int32_t gid : {1, 35, 130, 131, 854, 2001, 2002, 2003, 2004, 2009, 3200, 3227, 3900, 3907, 3910,
+                                 3922, 3962, 4030, 4767, 4805, 5200, 5812, 5860, 6101, 6102, 6109, 6110, 6930, 6945,
+                                 9600, 9601, 9656, 20000}) {
+    EXPECT_NE(t.tile(gid), nullptr) << gid;
+  }
+  // Blob sheets skip their empty cells.
+  EXPECT_EQ(t.tile(3910 + 10), nullptr);
+  EXPECT_NE(t.spriteForItem(288), nullptr);
+  EXPECT_NE(t.itemSprites.count(288), 0u);
+  // Water frames 1 to 3 are their own art; frame 0, frame 4 and other gids fall back.
+  EXPECT_NE(t.waterSprite(5812, 2), t.tile(5812));
+  EXPECT_EQ(t.waterSprite(5812, 0), t.tile(5812));
+  EXPECT_EQ(t.waterSprite(5812, 4), t.tile(5812));
+  EXPECT_EQ(t.waterSprite(3922, 2), t.tile(3922));
+  ASSERT_EQ(t.animations.count(6100), 1u);
+  EXPECT_GT(t.animations.at(6100).frames.size(), 1u);
+}
+
+TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {
+  const auto bundle = std::make_shared<engine::MemoryAssetBundle>();
+  // Everything but the portal, and a stash that is not a PNG.
+  for (const std::string& path : TileSet::imagePaths()) {
+    if (path == "world/portal.png") continue;
+    std::ifstream in(std::filesystem::path(dataFolder()) / "assets/images" / path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    bundle->put("assets/images/" + path, path == "world/stash.png" ? std::string("not a png") : bytes.str());
+  }
+  {
+    engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+    try {
+      (void)TileSet::load(images);
+      FAIL() << "loaded without the portal";
+    } catch (const TileSetLoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("world/portal.png"), std::string::npos) << e.what();
+    }
+  }
+  bundle->put("assets/images/world/portal.png", "");
+  std::ifstream in(std::filesystem::path(dataFolder()) / "assets/images/world/portal.png", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  bundle->put("assets/images/world/portal.png", bytes.str());
+  engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+  try {
+    (void)TileSet::load(images);
+    FAIL() << "loaded a stash that is not an image";
+  } catch (const TileSetLoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("world/stash.png"), std::string::npos) << e.what();
+  }
+}
+
+// ------------------------------------------------------------- caches
+
+TEST(StaticMapChunkCache, BudgetsFramesMasksAndItsBound) {
+  const TileSet& tiles = *committedTiles();
+  sim::TileMatrix ground = grid(40, 40, 3922);
+  sim::TileMatrix water = grid(40, 40);
+  water[3][3] = 5812;  // chunk (0, 0) holds animated water, chunk (1, 0) does not
+  engine::QtRasterBackend raster;
+  StaticMapChunkCache cache(&ground, &water, tiles, 40, 40, raster);
+  const TileBounds all{0, 0, 40, 40};
+  EXPECT_EQ(cache.warmVisible(0, all, {}), 0);
+  EXPECT_EQ(cache.warmVisible(1, all, {}), 1);
+  EXPECT_EQ(cache.warmVisible(100, all, {}), 8);  // 3 x 3 chunks, one done
+  EXPECT_EQ(cache.warmVisible(100, all, {}), 0);
+  // Frame 2: only the animated chunk needs a picture of its own.
+  EXPECT_EQ(cache.warmVisible(100, all, {.tileMask = nullptr, .waterFrame = 2}), 1);
+  EXPECT_TRUE(cache.chunkHasAnimatedWater(0, 0));
+  EXPECT_FALSE(cache.chunkHasAnimatedWater(1, 0));
+  // A mask draws only the chunks it touches; a new mask object starts again.
+  auto mask = std::make_shared<const TileMask>(TileMask{{20, 20}});
+  EXPECT_EQ(cache.warmVisible(100, all, {.tileMask = mask}), 1);
+  EXPECT_EQ(cache.warmVisible(100, all, {.tileMask = mask}), 0);
+  EXPECT_EQ(cache.warmVisible(100, all, {.tileMask = std::make_shared<const TileMask>(*mask)}), 1);
+  // A large floor never holds more than the cap.
+  sim::TileMatrix big = grid(400, 400, 3922);
+  StaticMapChunkCache bigCache(&big, nullptr, tiles, 400, 400, raster);
+  (void)bigCache.warmVisible(10000, {0, 0, 400, 400}, {});
+  EXPECT_LE(bigCache.pictureCount(), StaticMapChunkCache::kMaxPictures);
+}
+
+TEST(StaticObstacleRowCache, DoorsStayLiveAndAChangedTileIsRecordedAgain) {
+  const TileSet& tiles = *committedTiles();
+  sim::TileMatrix obstacles = grid(20, 2);
+  obstacles[0][1] = 4030 + 12;
+  obstacles[1][2] = 6101;
+  engine::QtRasterBackend raster;
+  const sim::TileCollision& collision = sim::TileCollision::instance();
+  StaticObstacleRowCache rows(collision, &obstacles, tiles, raster);
+  EXPECT_FALSE(StaticObstacleRowCache::isCacheable(6101));
+  EXPECT_FALSE(StaticObstacleRowCache::isCacheable(-4));
+  EXPECT_TRUE(StaticObstacleRowCache::isCacheable(4042));
+  EXPECT_EQ(rows.warmVisible(1, {0, 0, 20, 2}), 1);
+  EXPECT_EQ(rows.warmVisible(5, {0, 0, 20, 2}), 2);
+  const std::size_t pictures = rows.pictureCount();
+  EXPECT_GE(pictures, 1u);
+  QImage target(64, 64, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&target);
+  engine::QPainterCanvas canvas(painter);
+  // The door's row has no picture: it is drawn live.
+  const int drawn0 = rows.renderRow(canvas, true, 0, 20, 0) + rows.renderRow(canvas, false, 0, 20, 0);
+  EXPECT_EQ(drawn0, 1);
+  EXPECT_EQ(rows.renderRow(canvas, true, 0, 20, 1) + rows.renderRow(canvas, false, 0, 20, 1), 0);
+  obstacles[1][5] = 4042;
+  rows.invalidateAt(5, 1);
+  EXPECT_EQ(rows.renderRow(canvas, true, 0, 20, 1) + rows.renderRow(canvas, false, 0, 20, 1), 1);
+}
+
+TEST(FloorRuntimePool, WalkingThroughManyFloorsKeepsFourFloorsOfPictures) {
+  const TileSet& tiles = *committedTiles();
+  engine::QtRasterBackend raster;
+  FloorRuntimePool pool(tiles, raster, sim::TileCollision::instance());
+  std::vector<sim::CachedFloorMap> maps(12);
+  for (sim::CachedFloorMap& m : maps) {
+    m.width = 32;
+    m.height = 32;
+    m.layers["ground"] = grid(32, 32, 3922);
+    m.layers["obstacles"] = grid(32, 32, 4042);
+    m.layers["overlay"] = grid(32, 32, 5201);
+  }
+  std::size_t most = 0;
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    ClientFloorRuntime& rt = pool.acquire(-1000 - static_cast<std::int64_t>(i), maps[i]);
+    (void)rt.groundChunks->warmVisible(10, {0, 0, 32, 32}, {});
+    (void)rt.obstacleRows->warmVisible(40, {0, 0, 32, 32});
+    (void)rt.overlayChunks->warmVisible(10, {0, 0, 32, 32}, {});
+    most = std::max(most, pool.pictureCount());
+  }
+  EXPECT_EQ(pool.size(), FloorRuntimePool::kCapacity);
+  EXPECT_FALSE(pool.holds(-1000));
+  EXPECT_TRUE(pool.holds(-1011));
+  // Four floors of 4 chunks, 32 rows of two passes and 4 overlay chunks at most.
+  EXPECT_LE(most, FloorRuntimePool::kCapacity * (4 + 64 + 4));
+  pool.release(-1011);
+  EXPECT_FALSE(pool.holds(-1011));
+  // A reopened instance floor with a new map is built afresh.
+  sim::CachedFloorMap reopened = maps[10];
+  ClientFloorRuntime& again = pool.acquire(-1010, reopened);
+  EXPECT_EQ(again.map, &reopened);
+}
+
+// ------------------------------------------------------------- stage
+
+class RecordingActor final : public StageActor {
+ public:
+  RecordingActor(std::string name, double y, std::vector<std::string>& log) : _name(std::move(name)), _y(y), _log(log) {}
+  [[nodiscard]] double stageY() const override { return _y; }
+  void render(engine::Canvas&) override { _log.push_back(_name); }
+
+ private:
+  std::string _name;
+  double _y;
+  std::vector<std::string>& _log;
+};
+
+class RecordingRows final : public StageRowPainter {
+ public:
+  explicit RecordingRows(std::vector<std::string>& log) : _log(log) {}
+  [[nodiscard]] std::pair<std::int32_t, std::int32_t> visibleRows() const override { return {2, 5}; }
+  void paintRow(engine::Canvas&, std::int32_t row, bool before) override {
+    _log.push_back((before ? "before" : "after") + std::to_string(row));
+  }
+
+ private:
+  std::vector<std::string>& _log;
+};
+
+TEST(ActorStage, ActorsStandBetweenTheObstacleRowsOfTheirFeet) {
+  std::vector<std::string> log;
+  ActorStage stage(0);
+  RecordingRows rows(log);
+  stage.setRowPainter(&rows);
+  // Feet on the bottom edge of row 3, one stepping down past it, one above the view.
+  stage.add(std::make_shared<RecordingActor>("walker", 4 * 16 + 3, log));
+  stage.add(std::make_shared<RecordingActor>("hero", 4 * 16, log));
+  stage.add(std::make_shared<RecordingActor>("far", 16, log));
+  QImage target(8, 8, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&target);
+  engine::QPainterCanvas canvas(painter);
+  stage.renderTree(canvas);
+  const std::vector<std::string> want = {"far",    "before2", "after2", "before3", "hero",
+                                         "after3", "before4", "walker", "after4"};
+  EXPECT_EQ(log, want);
+}
+
+// ------------------------------------------------------------- pictures
+
+struct Picture {
+  QImage image;
+  int colours = 0;
+  double blankShare = 0;
+};
+
+Picture renderRoot(GameWorldRoot& root, int w, int h) {
+  if (!root.hasLayout()) {
+    root.onGameResize(engine::Vector2(w, h));
+    (void)root.load();
+    root.mount();
+  }
+  root.updateTree(0);
+  root.updateTree(0);
+  Picture p;
+  p.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  p.image.fill(Qt::black);
+  {
+    QPainter painter(&p.image);
+    engine::QPainterCanvas canvas(painter);
+    root.renderTree(canvas);
+  }
+  std::set<QRgb> colours;
+  long blank = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(p.image.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      colours.insert(line[x]);
+      blank += qRed(line[x]) < 4 && qGreen(line[x]) < 4 && qBlue(line[x]) < 4;
+    }
+  }
+  p.colours = static_cast<int>(colours.size());
+  p.blankShare = static_cast<double>(blank) / (w * h);
+  return p;
+}
+
+TEST(MapPictures, EveryFloorOfThePackIsADrawnWorld) {
+  for (const std::int64_t floor : {100, 101, 102, 103, 104}) {
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    const sim::HeadlessFloorEntry* entry = solo->floor(floor);
+    ASSERT_NE(entry, nullptr) << floor;
+    solo->enterStartFloor();
+    const sim::CachedFloorMap* map = solo->floorMap(floor);
+    ASSERT_NE(map, nullptr);
+    solo->enter(floor, map->width / 2, map->height / 2);
+    GameWorldRoot root(solo, {}, committedTiles());
+    const Picture p = renderRoot(root, 1280, 720);
+    EXPECT_GT(p.colours, 100) << "floor " << floor;
+    EXPECT_LT(p.blankShare, 0.05) << "floor " << floor;
+    if (floor == 100) p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city.png").string()));
+  }
+}
+
+TEST(MapPictures, WaterMovesFromFrameToFrame) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  // Beside the first water of the city.
+  const sim::TileMatrix* water = solo->floorMap(100)->layer("water");
+  ASSERT_NE(water, nullptr);
+  std::int64_t wx = -1;
+  std::int64_t wy = -1;
+  for (std::size_t y = 0; y < water->size() && wx < 0; ++y) {
+    for (std::size_t x = 0; x < (*water)[y].size(); ++x) {
+      if ((*water)[y][x] >= 5800 && (*water)[y][x] <= 5854) {
+        wx = static_cast<std::int64_t>(x) + 3;
+        wy = static_cast<std::int64_t>(y) + 3;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(wx, 0) << "the city has water";
+  solo->enter(100, wx, wy);
+  GameWorldRoot root(solo, {}, committedTiles());
+  const Picture a = renderRoot(root, 640, 360);
+  root.updateTree(0.6);
+  const Picture b = renderRoot(root, 640, 360);
+  EXPECT_NE(a.image, b.image);
+}
+
+TEST(MapPictures, TheFloorBelowShowsThroughHoles) {
+  sim::CachedFloorMap upper;
+  upper.width = upper.height = 32;
+  upper.layers["ground"] = grid(32, 32, 3922);
+  upper.layers["obstacles"] = grid(32, 32);
+  for (int y = 10; y < 20; ++y) {
+    for (int x = 10; x < 20; ++x) upper.layers["ground"][y][x] = 0;
+  }
+  sim::CachedFloorMap lower;
+  lower.width = lower.height = 32;
+  lower.layers["ground"] = grid(32, 32, 3906);  // deep sea fill: blue, unlike grass
+  lower.layers["obstacles"] = grid(32, 32);
+  engine::QtRasterBackend raster;
+  GameMap map(committedTiles(), raster, sim::TileCollision::instance(),
+              GameMapSources{.floorId = [] { return 101; },
+                             .mapFor = [&](std::int64_t f) { return f == 101 ? &upper : f == 100 ? &lower : nullptr; },
+                             .lowerFloorIds = [](std::int64_t) { return std::vector<std::int64_t>{100}; },
+                             .doorGidAt = {}});
+  map.syncFloor();
+  map.prepareForRender(engine::Rect::fromLTWH(0, 0, 512, 512), 1);
+  EXPECT_EQ(map.lowerFloorCount(), 1u);
+  EXPECT_EQ(map.revealedTileCount(1), 100u);
+  QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    map.render(canvas);
+  }
+  const QColor hole = image.pixelColor(15 * 16 + 8, 15 * 16 + 8);
+  const QColor grass = image.pixelColor(4 * 16 + 8, 4 * 16 + 8);
+  EXPECT_GT(hole.blue(), hole.green()) << "the sea below shows through";
+  EXPECT_GT(grass.green(), grass.blue());
+  EXPECT_GT(hole.blue() + hole.green() + hole.red(), 0);
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  quill::engine::installQtEngineServices(quill::client::dataFolder());
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
