@@ -18,6 +18,7 @@
 
 #include "app/core/preferences.h"
 #include "net/login_queue_waiter.h"
+#include "net/net_combat_sheet.h"
 #include "net/sim_session.h"
 #include "server/server_app.h"
 #include "server_net/net_clients.h"
@@ -478,6 +479,48 @@ TEST(SimLinkOnServer, AFullWorldQueuesTheLoginUntilAPlaceFrees) {
   EXPECT_TRUE(*admitted);
   EXPECT_TRUE(b->session.isConnected());
   EXPECT_TRUE(b->session.actorId.has_value());
+  b->session.disconnect();
+}
+
+TEST(SimLinkOnServer, TheServersCombatSheetAndSpellEffectsTravelThroughTheLink) {
+  LiveServer server("sheet");
+  const Account ada = signUp(server, "ada_lovelace", "Ada");
+  const Account bram = signUp(server, "bram_stoker", "Bram");
+  auto a = Player::over(Player::Over::tcp, ada, "Ada", server);
+  auto b = Player::over(Player::Over::webSocket, bram, "Bram", server);
+  AuthoritativeCombatDisplayState display(&a->session);
+  int localRefreshes = 0;
+  display.localRefresh = [&] { ++localRefreshes; };
+  // As the bridge does: the local player's combat state feeds the display.
+  a->session.onEvents = [&](const std::vector<sim::SimEvent>& batch) {
+    for (const auto& e : batch) {
+      if (const auto* state = e.as<sim::CombatStateEvent>(); state && state->actorId == a->session.actorId) {
+        display.applyCombatState(*state);
+      }
+    }
+  };
+  std::vector<Json> effects;
+  b->session.onSpellFx = [&](const Json& fx) { effects.push_back(fx); };
+  display.broadcastSpellFx(Json{{"kind", "arrow"}});  // not connected yet: nothing goes out
+  ASSERT_TRUE(a->connect()->ok());
+  ASSERT_TRUE(b->connect()->ok());
+  a->session.markGameplayReady();
+  b->session.markGameplayReady();
+  EXPECT_TRUE(display.isNetworkedAuthoritative());
+
+  display.requestRefresh();
+  ASSERT_TRUE(waitFor([&] { return display.sheet.has_value(); }));
+  EXPECT_EQ(display.sheet->peerId, *a->session.actorId);
+  EXPECT_GE(display.sheet->level, 1);
+  EXPECT_GE(display.sheet->totalDamage, 1);
+  EXPECT_EQ(localRefreshes, 0);
+
+  display.broadcastSpellFx(Json{{"kind", "arrow"}, {"toX", 3}});
+  ASSERT_TRUE(waitFor([&] { return !effects.empty(); }));
+  EXPECT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0].value("kind", ""), "arrow");
+  EXPECT_EQ(effects[0].value("peerId", ""), *a->session.actorId);
+  a->session.disconnect();
   b->session.disconnect();
 }
 
