@@ -11,7 +11,9 @@
 
 #include "app/app_shell.h"
 #include "app/app_test_driver.h"
+#include "app/online_flow.h"
 #include "app/ui/theme.h"
+#include "net/host_policy.h"
 #include "net/sim_session.h"
 
 #if defined(__linux__)
@@ -106,7 +108,21 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   quill::client::ClientShell shell({.dataFolder = data});
   shell.start();
   // The simulation link exists from the start, with the stored host loaded.
-  (void)quill::client::simSession(&shell.preferences());
+  quill::client::SimSession& link = quill::client::simSession(&shell.preferences());
+  // A local or private server is named explicitly; only an origin the client
+  // may send passwords to is taken (https, or http on loopback).
+  std::optional<QUrl> accountOrigin;
+  if (const char* named = std::getenv("QUILLMOOR_ACCOUNT_ORIGIN"); named != nullptr && *named != '\0') {
+    const auto parsed = quill::client::parsePublicGameOrigin(QString::fromLocal8Bit(named));
+    if (parsed && quill::client::isTrustedGameOrigin(*parsed)) {
+      accountOrigin = parsed;
+    } else {
+      std::fprintf(stderr,
+                   "quillmoor: QUILLMOOR_ACCOUNT_ORIGIN is not an https origin (or http on loopback); ignored\n");
+    }
+  }
+  quill::client::OnlineFlow online(shell, link, accountOrigin);
+  shell.openMultiplayer = [&online](quill::client::RootView& view) { online.open(view); };
   std::unique_ptr<quill::client::RootView> root = shell.makeRootView();
   if (root == nullptr) return 1;
   if (hooks != nullptr && hooks->windowCreated != nullptr) {

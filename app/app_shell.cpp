@@ -121,6 +121,9 @@ std::unique_ptr<RootView> ClientShell::makeRootView() {
   auto root = std::make_unique<RootView>(*_locale);
   WelcomeServices services = welcomeServices();
   services.openSolo = [this, view = root.get()] { openSoloCharacters(*view); };
+  services.openMultiplayer = [this, view = root.get()] {
+    if (openMultiplayer) openMultiplayer(*view);
+  };
   root->push(new WelcomePage(_dataFolder, *_settings, *_locale, std::move(services)));
   return root;
 }

@@ -3,6 +3,7 @@
 // it is made), the interface language booted before the first page, then the
 // root view with the welcome page. What later issues add to the start (the
 // content catalogs, the audio, the simulation link) hooks in here.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,12 @@ class ClientShell {
   [[nodiscard]] WelcomeServices welcomeServices() const;
   [[nodiscard]] SaveRepository& saves() { return *_saves; }
   [[nodiscard]] SaveSession& saveSession() { return *_session; }
+  [[nodiscard]] SecureStorage& secureStorage() { return *_secure; }
+  [[nodiscard]] HotbarLocalStore& hotbars() { return *_hotbars; }
+  [[nodiscard]] ServerPlaySession& serverPlay() { return *_serverPlay; }
+  // Where the welcome page's second button leads; set by the program before
+  // the root view is made (the online screens live above the shell).
+  std::function<void(RootView&)> openMultiplayer;
 
   // The text of an asset under the data folder; throws std::runtime_error when it cannot be read.
   [[nodiscard]] std::string readTextAsset(const std::string& path) const;

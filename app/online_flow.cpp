@@ -1,0 +1,362 @@
+#include "app/online_flow.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_shell.h"
+#include "app/core/game_sfx.h"
+#include "app/ui/modal_host.h"
+#include "app/ui/root_view.h"
+#include "app/ui/ui_text.h"
+#include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/character_select_page.h"
+#include "net/host_policy.h"
+#include "net/login_queue_waiter.h"
+#include "net/sim_session.h"
+#include "save/hotbar_local_store.h"
+#include "save/save_session.h"
+#include "sim/protocol/envelope.h"
+
+namespace quill::client {
+namespace {
+
+QString q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string loginQueuePositionLabel(const sim::LoginQueueStatus& status) {
+  return "Position " + std::to_string(status.queuePosition) + " of " +
+         std::to_string(std::max(status.queueLength, status.queuePosition));
+}
+
+// The world of a server character while it is played: the link's state and
+// the way back. The world's own drawing belongs to the game view.
+class OnlineWorldView final : public QWidget {
+ public:
+  OnlineWorldView(SimSession& link, const std::string& world, const std::string& name, std::function<void()> leave)
+      : _link(link) {
+    setObjectName(QStringLiteral("online-world-view"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
+    setPalette(p);
+    auto* layout = new QVBoxLayout(this);
+    auto* leaveButton = new QPushButton(QStringLiteral("Leave"), this);
+    leaveButton->setObjectName(QStringLiteral("online-leave-button"));
+    layout->addWidget(leaveButton, 0, Qt::AlignLeft);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 22px;"));
+    _title->setText(QStringLiteral("Entered ") + q(world) + QStringLiteral(" as ") + q(name));
+    layout->addStretch(1);
+    layout->addWidget(_title);
+    _status = new QLabel(this);
+    _status->setObjectName(QStringLiteral("online-status"));
+    _status->setTextFormat(Qt::PlainText);
+    _status->setAlignment(Qt::AlignCenter);
+    _status->setStyleSheet(QStringLiteral("color: #C4B49A;"));
+    layout->addWidget(_status);
+    layout->addStretch(1);
+    connect(leaveButton, &QPushButton::clicked, this, [leave] { GameSfx::withClick(leave)(); });
+    _subscription = Subscription(link, [this] { refresh(); });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { refresh(); });
+    timer->start(500);
+    refresh();
+  }
+
+ private:
+  void refresh() {
+    QString text = _link.isConnected() ? QStringLiteral("Connected") : QStringLiteral("Not connected");
+    if (_link.lastSnapshot) {
+      text += QStringLiteral(" - tick ") + QString::number(_link.lastSnapshot->tick) + QStringLiteral(", ") +
+              QString::number(static_cast<qlonglong>(_link.lastSnapshot->players.size())) +
+              QStringLiteral(" players in view");
+    }
+    if (_link.lastError) text += QStringLiteral("\n") + q(*_link.lastError);
+    _status->setText(text);
+  }
+
+  SimSession& _link;
+  QLabel* _title = nullptr;
+  QLabel* _status = nullptr;
+  Subscription _subscription;
+};
+
+class LoginQueueDialog final : public QDialog {
+ public:
+  LoginQueueDialog(LoginQueueWaiter& waiter, QWidget* parent) : QDialog(parent), _waiter(waiter) {
+    setObjectName(QStringLiteral("login-queue-dialog"));
+    setWindowTitle(QStringLiteral("World is full"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new UiText(QStringLiteral("World is full"), this));
+    _position = new QLabel(this);
+    _position->setObjectName(QStringLiteral("login-queue-position"));
+    layout->addWidget(_position);
+    _bar = new QProgressBar(this);
+    _bar->setObjectName(QStringLiteral("login-queue-timer-bar"));
+    _bar->setTextVisible(false);
+    _bar->setFixedHeight(8);
+    _bar->setRange(0, 1000);
+    layout->addWidget(_bar);
+    auto* explain = new UiText(QStringLiteral("Each time the bar fills, your position is refreshed and the game tries "
+                                              "to enter. Closing this popup leaves the queue."),
+                               this);
+    explain->setWordWrap(true);
+    layout->addWidget(explain);
+    auto* cancel = new UiButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("login-queue-cancel"));
+    layout->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { reject(); })(); });
+    _subscription = Subscription(waiter, [this] { refresh(); });
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { tickBar(); });
+    timer->start(50);
+    refresh();
+  }
+
+ private:
+  void refresh() {
+    _position->setText(q(loginQueuePositionLabel(_waiter.status())));
+    if (_waiter.cycle() != _cycle) {
+      _cycle = _waiter.cycle();
+      _cycleStart.restart();
+    }
+    tickBar();
+  }
+  void tickBar() {
+    if (_waiter.polling()) return _bar->setValue(1000);
+    const double wait = static_cast<double>(std::max<std::int64_t>(1000, _waiter.status().retryAfterMs));
+    _bar->setValue(static_cast<int>(std::min(1.0, static_cast<double>(_cycleStart.elapsed()) / wait) * 1000));
+  }
+
+  LoginQueueWaiter& _waiter;
+  QLabel* _position = nullptr;
+  QProgressBar* _bar = nullptr;
+  Subscription _subscription;
+  int _cycle = -1;
+  QElapsedTimer _cycleStart;
+};
+
+SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave& save, const std::string& token) {
+  return {.characterId = q(save.id),
+          .name = q(save.name),
+          .shardId = q(world.shardId),
+          .token = q(token),
+          .endpoint = SimEndpoint{q(world.shardId), q(world.host), world.tcpPort, world.wsPort}};
+}
+
+}  // namespace
+
+OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl> origin)
+    : _shell(shell), _link(link), _origin(std::move(origin)) {
+  AccountSession::Options options;
+  if (_origin) {
+    options.origin = [o = *_origin] { return std::optional<QUrl>(o); };
+  } else {
+    options.origin = [] { return configuredPublicGameOrigin(); };
+  }
+  _account = std::make_unique<AccountSession>(shell.preferences(), shell.secureStorage(), std::move(options));
+  _account->clearAccountBoundState = [this] {
+    _shell.serverPlay().reset();
+    _link.disconnect();
+    _shell.saveSession().clear();
+  };
+}
+
+OnlineFlow::~OnlineFlow() = default;
+
+void OnlineFlow::open(RootView& view) {
+  _account->ready([this, &view](std::optional<AccountError>) {
+    if (_account->signedIn()) return openWorlds(view);
+    openSignIn(view, std::nullopt);
+  });
+}
+
+std::optional<std::string> OnlineFlow::handle(RootView& view, const AccountError& error) {
+  if (error.sessionExpired) {
+    // The sign-in page takes over; the page that asked is gone.
+    QTimer::singleShot(0, &view, [this, &view] { returnToLogin(view, kSessionExpiredText); });
+  }
+  return error.message;
+}
+
+void OnlineFlow::returnToLogin(RootView& view, const std::string& notice) {
+  while (view.pages()->count() > 1) view.pop();
+  openSignIn(view, notice);
+}
+
+void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
+  AuthPageServices services;
+  services.login = [this](const std::string& user, const std::string& password, AuthPageServices::Done done) {
+    _account->login(user, password, [done](std::optional<AccountError> e) {
+      done(e ? std::optional<std::string>(e->message) : std::nullopt);
+    });
+  };
+  services.registerAccount = [this](const std::string& user, const std::string& password, const std::string& email,
+                                    AuthPageServices::Done done) {
+    _account->registerAccount(user, password, email, [done](std::optional<AccountError> e) {
+      done(e ? std::optional<std::string>(e->message) : std::nullopt);
+    });
+  };
+  services.resetPassword = [this](const std::string& user, const std::string& email, const std::string& password,
+                                  AuthPageServices::Done done) {
+    _account->resetPassword(user, email, password, [done](std::optional<AccountError> e) {
+      done(e ? std::optional<std::string>(e->message) : std::nullopt);
+    });
+  };
+  services.setRememberLogin = [this](bool remember) { _account->setRememberLogin(remember); };
+  services.setApiHost = [this] { _account->setApiHost(); };
+  auto* page = new MultiplayerAuthPage(
+      std::move(services),
+      [this, &view] {
+        view.pop();
+        openWorlds(view);
+      },
+      [&view] { view.pop(); }, std::move(notice));
+  view.push(page);
+  QPointer<MultiplayerAuthPage> guard(page);
+  _account->ready([this, guard](std::optional<AccountError>) {
+    if (guard) guard->setRemembered(_account->rememberedUsername, _account->rememberLogin);
+  });
+}
+
+void OnlineFlow::openWorlds(RootView& view) {
+  auto list = [this, &view](auto done) {
+    _account->listWorlds(
+        [this, &view, done](std::optional<std::vector<AccountWorld>> worlds, std::optional<AccountError> error) {
+          if (!worlds) return done(std::nullopt, handle(view, *error));
+          _worlds = *worlds;
+          std::vector<WorldRow> rows;
+          for (const AccountWorld& w : *worlds) {
+            rows.push_back({.shardId = w.shardId,
+                            .playerCount = w.playerCount,
+                            .maxPlayers = w.maxPlayers,
+                            .requiresUpdate = w.minClientSimVersion > sim::kClientSimVersion});
+          }
+          done(std::move(rows), std::nullopt);
+        });
+  };
+  auto choose = [this, &view](const WorldRow& row) {
+    for (const AccountWorld& w : _worlds) {
+      if (w.shardId == row.shardId) return openCharacters(view, w);
+    }
+  };
+  view.push(new WorldSelectionPage(list, choose, [&view] { view.pop(); }));
+}
+
+void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
+  CharacterSelectPageServices services;
+  services.state.list = [this, &view](auto done) {
+    _account->listCharacters([&view, this, done](std::optional<std::vector<ServerCharacterSummary>> rows,
+                                                 std::optional<AccountError> error) {
+      if (!rows) return done(std::nullopt, handle(view, *error));
+      CharacterListResult result;
+      for (const ServerCharacterSummary& row : *rows) {
+        try {
+          result.saves.push_back(characterSaveFromServer(row, utcNow()));
+        } catch (const SheetFormatError&) {
+          result.unreadableIds.push_back(row.id);
+        }
+      }
+      done(std::move(result), std::nullopt);
+    });
+  };
+  services.state.remove = [this, &view](const CharacterSave& save, auto done) {
+    _account->deleteCharacter(save.id, [this, &view, id = save.id, done](std::optional<AccountError> error) {
+      if (error) return done(handle(view, *error));
+      _shell.hotbars().remove(id);
+      done(std::nullopt);
+    });
+  };
+  services.createInsideDialog = true;
+  services.create = [this, &view](const CreateCharacterDraft& draft, auto done) {
+    _account->createCharacter(
+        draft.name, multiplayerCreateSheet(draft),
+        [&view, this, done](std::optional<ServerCharacterSummary> row, std::optional<AccountError> error) {
+          if (!row) return done(std::nullopt, handle(view, *error));
+          try {
+            done(characterSaveFromServer(*row, utcNow()), std::nullopt);
+          } catch (const SheetFormatError& e) {
+            done(std::nullopt, std::string(e.what()));
+          }
+        });
+  };
+  services.state.play = [this, &view, world](const CharacterSave& save, auto done) { enter(view, world, save, done); };
+  services.back = [&view] { view.pop(); };
+  services.backLabel = "Worlds";
+  services.signedInAs = _account->username;
+  view.push(new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services)));
+}
+
+void OnlineFlow::enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
+                       std::function<void(std::optional<std::string>)> done) {
+  if (world.minClientSimVersion > sim::kClientSimVersion) return done(std::string(kClientUpdateRequiredText));
+  if (!_account->token) return done(handle(view, AccountError{kSessionExpiredText, true}));
+  const SimConnectOptions options = connectOptions(world, save, *_account->token);
+  if (_origin) _link.publicOrigin = [] { return std::optional<QUrl>(); };
+  _link.setSimHost(q(world.host));
+  _link.connect(options, [this, &view, world, save, options, done](SimConnectResult result) {
+    if (result.ok()) return play(view, world, save, done);
+    if (result.outcome == SimConnectOutcome::clientUpdateRequired) return done(std::string(kClientUpdateRequiredText));
+    if (result.outcome == SimConnectOutcome::loginQueued && result.queue) {
+      auto waiter = std::make_shared<LoginQueueWaiter>(
+          [this, options](auto connected) { _link.connect(options, connected); }, *result.queue,
+          [this, options](auto left) { _link.leaveLoginQueue(options, left); });
+      auto* dialog = new LoginQueueDialog(*waiter, view.currentPage());
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      QPointer<LoginQueueDialog> guard(dialog);
+      QObject::connect(dialog, &QDialog::rejected, dialog, [waiter] { waiter->cancel(); });
+      modal::open(dialog);
+      waiter->run([this, &view, world, save, done, guard, waiter](bool admitted, const SimConnectResult& last) {
+        if (guard) guard->accept();
+        if (admitted) return play(view, world, save, done);
+        if (waiter->cancelled()) return done(std::nullopt);
+        done(last.error.isEmpty() ? std::optional<std::string>("Could not enter the world.")
+                                  : std::optional<std::string>(last.error.toStdString()));
+      });
+      return;
+    }
+    const std::string text = result.error.trimmed().toStdString();
+    _account->signOutIfRejected([this, &view, text, done](bool rejected) {
+      if (rejected) {
+        returnToLogin(view, kSessionExpiredText);
+        return;
+      }
+      done(text.empty() ? std::optional<std::string>("Could not enter the world.") : std::optional<std::string>(text));
+    });
+  });
+}
+
+void OnlineFlow::play(RootView& view, const AccountWorld& world, const CharacterSave& save,
+                      std::function<void(std::optional<std::string>)> done) {
+  _shell.serverPlay().begin(save.id);
+  _shell.saveSession().startRemote(save);
+  _shell.saveSession().loadLocalHotbar();
+  auto finished = std::make_shared<bool>(false);
+  auto leave = [this, &view, done, finished](std::optional<std::string> error) {
+    if (*finished) return;
+    *finished = true;
+    _link.onDisconnected = nullptr;
+    view.pop();
+    // The server holds the sheet: a checkpoint first, then the link closes.
+    _link.requestCheckpoint([this] { _link.disconnect(); });
+    _shell.serverPlay().reset();
+    _shell.saveSession().clear();
+    done(error);
+  };
+  _link.onDisconnected = [this, leave] {
+    const std::string why = _link.lastError ? *_link.lastError : std::string();
+    leave(why.empty() ? std::string("Disconnected from server") : "Disconnected from server: " + why);
+  };
+  view.push(new OnlineWorldView(_link, world.shardId, save.name, [leave] { leave(std::nullopt); }));
+}
+
+}  // namespace quill::client

@@ -1,0 +1,49 @@
+#pragma once
+// Multiplayer from the welcome page's second button: sign in to the account
+// service, choose a world, list, create and delete the account's characters
+// there, and enter the world through the simulation link, waiting in its
+// login queue when it is full. An expired session anywhere returns to the
+// sign-in page with its notice.
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "save/account_session.h"
+
+namespace quill::client {
+
+class ClientShell;
+class RootView;
+class SimSession;
+struct CharacterSave;
+
+class OnlineFlow {
+ public:
+  // `origin`: the account service's origin; none: the configured public origin.
+  OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl> origin);
+  ~OnlineFlow();
+
+  void open(RootView& view);
+  [[nodiscard]] AccountSession& account() { return *_account; }
+
+ private:
+  void openSignIn(RootView& view, std::optional<std::string> notice);
+  void openWorlds(RootView& view);
+  void openCharacters(RootView& view, const AccountWorld& world);
+  void enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
+             std::function<void(std::optional<std::string>)> done);
+  void play(RootView& view, const AccountWorld& world, const CharacterSave& save,
+            std::function<void(std::optional<std::string>)> done);
+  void returnToLogin(RootView& view, const std::string& notice);
+  [[nodiscard]] std::optional<std::string> handle(RootView& view, const AccountError& error);
+
+  ClientShell& _shell;
+  SimSession& _link;
+  std::optional<QUrl> _origin;
+  std::unique_ptr<AccountSession> _account;
+  std::vector<AccountWorld> _worlds;
+};
+
+}  // namespace quill::client

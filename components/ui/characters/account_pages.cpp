@@ -1,0 +1,290 @@
+#include "components/ui/characters/account_pages.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/core/game_sfx.h"
+#include "app/ui/ui_text.h"
+
+namespace quill::client {
+namespace {
+
+void onClick(QAbstractButton* button, std::function<void()> action) {
+  QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
+}
+
+QLabel* plainLabel(QWidget* parent, const char* style) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setStyleSheet(QString::fromUtf8(style));
+  return label;
+}
+
+void paintBackdrop(QWidget* widget) {
+  QPainter p(widget);
+  QLinearGradient g(0, 0, 0, widget->height());
+  g.setColorAt(0.0, QColor(0x1A, 0x14, 0x10));
+  g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
+  g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
+  p.fillRect(widget->rect(), g);
+}
+
+// Refuses an edit that inserts two or more characters at once: the field must be typed.
+void rejectPaste(QLineEdit* field) {
+  field->setContextMenuPolicy(Qt::NoContextMenu);
+  auto previous = std::make_shared<QString>();
+  QObject::connect(field, &QLineEdit::textEdited, field, [field, previous](const QString& typed) {
+    if (typed.size() - previous->size() >= 2) {
+      field->setText(*previous);
+      return;
+    }
+    *previous = typed;
+  });
+}
+
+}  // namespace
+
+MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::function<void()> signedIn,
+                                         std::function<void()> back, std::optional<std::string> notice, QWidget* parent)
+    : QWidget(parent), _signedIn(std::move(signedIn)) {
+  setObjectName(QStringLiteral("multiplayer-auth-page"));
+  _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
+  auto* outer = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto* backButton = new UiButton(QStringLiteral("Back"), this);
+  backButton->setObjectName(QStringLiteral("auth-back-button"));
+  backButton->setKind("flat");
+  onClick(backButton, [back] {
+    if (back) back();
+  });
+  bar->addWidget(backButton);
+  bar->addStretch(1);
+  outer->addLayout(bar);
+  auto* centre = new QHBoxLayout;
+  auto* column = new QWidget(this);
+  column->setMaximumWidth(560);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  outer->addLayout(centre);
+  outer->addStretch(1);
+  auto* layout = new QVBoxLayout(column);
+  _heading = plainLabel(column, "color: #EDE3D0; font-size: 26px;");
+  _heading->setAlignment(Qt::AlignCenter);
+  layout->addWidget(_heading);
+  auto addField = [&](const char* label, const char* name, bool hidden) {
+    layout->addWidget(new UiText(QString::fromUtf8(label), column));
+    auto* f = new QLineEdit(column);
+    f->setObjectName(QString::fromUtf8(name));
+    if (hidden) f->setEchoMode(QLineEdit::Password);
+    connect(f, &QLineEdit::returnPressed, this, [this] { attemptSubmit(); });
+    layout->addWidget(f);
+    return f;
+  };
+  _username = addField("Username", "auth-username", false);
+  _password = addField("Password", "auth-password", true);
+  _email = addField("Email", "auth-email", false);
+  _emailRetype = addField("Retype email", "auth-email-retype", false);
+  rejectPaste(_emailRetype);
+  _newPassword = addField("New password", "auth-new-password", true);
+  _confirmPassword = addField("Confirm new password", "auth-confirm-password", true);
+  _remember = new QCheckBox(QStringLiteral("Remember login"), column);
+  _remember->setObjectName(QStringLiteral("remember-login"));
+  _remember->setChecked(true);
+  _remember->setStyleSheet(QStringLiteral("color: #EDE3D0;"));
+  connect(_remember, &QCheckBox::toggled, this, [this](bool on) {
+    if (on != _state->rememberLogin()) _state->setRememberLogin(on);
+  });
+  layout->addWidget(_remember);
+  _submit = new UiButton(QStringLiteral("Login"), column);
+  _submit->setObjectName(QStringLiteral("auth-submit"));
+  _submit->setKind("filled");
+  onClick(_submit, [this] { attemptSubmit(); });
+  layout->addWidget(_submit);
+  _toRegister = new UiButton(QStringLiteral("Register"), column);
+  _toRegister->setObjectName(QStringLiteral("auth-to-register"));
+  _toRegister->setKind("outlined");
+  onClick(_toRegister, [this] { _state->setMode(AuthFormMode::registerAccount); });
+  layout->addWidget(_toRegister);
+  _toReset = new UiButton(QStringLiteral("Forgot password?"), column);
+  _toReset->setKind("flat");
+  onClick(_toReset, [this] { _state->setMode(AuthFormMode::reset); });
+  layout->addWidget(_toReset);
+  _toLogin = new UiButton(QStringLiteral("Back to login"), column);
+  _toLogin->setObjectName(QStringLiteral("auth-to-login"));
+  _toLogin->setKind("flat");
+  onClick(_toLogin, [this] { _state->setMode(AuthFormMode::login); });
+  layout->addWidget(_toLogin);
+  _error = plainLabel(column, "color: #E06060;");
+  _error->setObjectName(QStringLiteral("auth-error"));
+  layout->addWidget(_error);
+  _notice = plainLabel(column, "color: #C4B49A;");
+  _notice->setObjectName(QStringLiteral("auth-notice"));
+  layout->addWidget(_notice);
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+  _username->setFocus();
+}
+
+MultiplayerAuthPage::~MultiplayerAuthPage() {
+  _state->close();
+}
+
+QLineEdit* MultiplayerAuthPage::field(const char* name) const {
+  return findChild<QLineEdit*>(QString::fromUtf8(name));
+}
+
+void MultiplayerAuthPage::paintEvent(QPaintEvent*) {
+  paintBackdrop(this);
+}
+
+void MultiplayerAuthPage::setRemembered(const std::optional<std::string>& username, bool remember) {
+  _state->loadRemembered(remember);
+  if (username && _username->text().isEmpty()) {
+    _username->setText(QString::fromStdString(*username));
+    _password->setFocus();
+  }
+}
+
+AuthFields MultiplayerAuthPage::fields() const {
+  return {_username->text().toStdString(),    _password->text().toStdString(),
+          _email->text().toStdString(),       _emailRetype->text().toStdString(),
+          _newPassword->text().toStdString(), _confirmPassword->text().toStdString()};
+}
+
+void MultiplayerAuthPage::attemptSubmit() {
+  _state->attemptSubmit(
+      fields(),
+      [this] {
+        if (_signedIn) _signedIn();
+      },
+      [this] {
+        _newPassword->clear();
+        _confirmPassword->clear();
+      });
+}
+
+void MultiplayerAuthPage::refresh() {
+  const MultiplayerAuthState& s = *_state;
+  const AuthFormMode mode = s.mode();
+  const bool reset = mode == AuthFormMode::reset;
+  const bool registering = mode == AuthFormMode::registerAccount;
+  _heading->setText(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer"));
+  _password->setVisible(!reset);
+  _email->setVisible(reset || registering);
+  _emailRetype->setVisible(registering);
+  _newPassword->setVisible(reset);
+  _confirmPassword->setVisible(reset);
+  // Labels sit just above their field in the layout.
+  for (QLineEdit* f : {_password, _email, _emailRetype, _newPassword, _confirmPassword}) {
+    auto* layout = f->parentWidget()->layout();
+    const int at = layout->indexOf(f);
+    if (at > 0) {
+      if (QWidget* label = layout->itemAt(at - 1)->widget()) label->setVisible(f->isVisibleTo(f->parentWidget()));
+    }
+  }
+  _remember->setVisible(!reset);
+  _remember->setChecked(s.rememberLogin());
+  _submit->setSource(reset         ? QStringLiteral("Set new password")
+                     : registering ? QStringLiteral("Register")
+                                   : QStringLiteral("Login"));
+  _toRegister->setVisible(mode == AuthFormMode::login);
+  _toReset->setVisible(mode == AuthFormMode::login);
+  _toLogin->setVisible(mode != AuthFormMode::login);
+  for (QWidget* w : std::initializer_list<QWidget*>{_submit, _toRegister, _toReset, _toLogin, _remember}) {
+    w->setEnabled(!s.busy());
+  }
+  _error->setText(s.error() ? QString::fromStdString(*s.error()) : QString());
+  _error->setVisible(s.error().has_value());
+  _notice->setText(s.busy()     ? QStringLiteral("Working…")
+                   : s.notice() ? QString::fromStdString(*s.notice())
+                                : QString());
+  _notice->setVisible(s.busy() || s.notice().has_value());
+}
+
+WorldSelectionPage::WorldSelectionPage(WorldSelectionState::List list, std::function<void(const WorldRow&)> choose,
+                                       std::function<void()> back, QWidget* parent)
+    : QWidget(parent), _choose(std::move(choose)) {
+  setObjectName(QStringLiteral("world-selection-page"));
+  _state = std::make_shared<WorldSelectionState>(std::move(list));
+  auto* outer = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto* backButton = new UiButton(QStringLiteral("Back"), this);
+  backButton->setObjectName(QStringLiteral("worlds-back-button"));
+  backButton->setKind("flat");
+  onClick(backButton, [back] {
+    if (back) back();
+  });
+  bar->addWidget(backButton);
+  bar->addStretch(1);
+  outer->addLayout(bar);
+  auto* heading = new UiText(QStringLiteral("Choose a world"), this);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
+  outer->addWidget(heading);
+  _status = plainLabel(this, "color: #EDE3D0;");
+  _status->setObjectName(QStringLiteral("worlds-status"));
+  _status->setAlignment(Qt::AlignCenter);
+  outer->addWidget(_status);
+  auto* retry = new UiButton(QStringLiteral("Try again"), this);
+  retry->setObjectName(QStringLiteral("worlds-retry"));
+  retry->setKind("outlined");
+  onClick(retry, [this] { _state->reload(); });
+  outer->addWidget(retry);
+  _rows = new QWidget(this);
+  _rowLayout = new QVBoxLayout(_rows);
+  outer->addWidget(_rows);
+  outer->addStretch(1);
+  _subscription = Subscription(*_state, [this, retry] {
+    retry->setVisible(_state->error().has_value());
+    refresh();
+  });
+  retry->hide();
+  refresh();
+}
+
+WorldSelectionPage::~WorldSelectionPage() {
+  _state->close();
+}
+
+void WorldSelectionPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_loadedOnce) return;
+  _loadedOnce = true;
+  _state->reload();
+}
+
+void WorldSelectionPage::paintEvent(QPaintEvent*) {
+  paintBackdrop(this);
+}
+
+void WorldSelectionPage::refresh() {
+  const WorldSelectionState& s = *_state;
+  _status->setText(s.loading()          ? QStringLiteral("Loading…")
+                   : s.error()          ? QString::fromStdString(*s.error())
+                   : s.worlds().empty() ? QStringLiteral("No world is open right now.")
+                                        : QString());
+  while (QLayoutItem* item = _rowLayout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (s.loading()) return;
+  for (const WorldRow& world : s.worlds()) {
+    auto* button = new UiButton(QString::fromStdString(WorldSelectionState::label(world)), _rows);
+    button->setObjectName(QStringLiteral("world-row"));
+    button->setProperty("shardId", QString::fromStdString(world.shardId));
+    button->setKind("outlined");
+    onClick(button, [this, world] {
+      if (_choose) _choose(world);
+    });
+    _rowLayout->addWidget(button);
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,79 @@
+#pragma once
+// The multiplayer sign-in page and the world list: thin widgets over
+// `MultiplayerAuthState` and `WorldSelectionState`.
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "components/ui/characters/account_screen_models.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace quill::client {
+
+class UiButton;
+
+class MultiplayerAuthPage final : public QWidget {
+ public:
+  MultiplayerAuthPage(AuthPageServices services, std::function<void()> signedIn, std::function<void()> back,
+                      std::optional<std::string> notice = std::nullopt, QWidget* parent = nullptr);
+  ~MultiplayerAuthPage() override;
+  [[nodiscard]] MultiplayerAuthState& state() { return *_state; }
+  // Fills the user name the session remembers and the remember choice.
+  void setRemembered(const std::optional<std::string>& username, bool remember);
+  void attemptSubmit();
+  [[nodiscard]] QLineEdit* field(const char* name) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+  [[nodiscard]] AuthFields fields() const;
+
+  std::shared_ptr<MultiplayerAuthState> _state;
+  Subscription _subscription;
+  std::function<void()> _signedIn;
+  QLabel* _heading = nullptr;
+  QLineEdit* _username = nullptr;
+  QLineEdit* _password = nullptr;
+  QLineEdit* _email = nullptr;
+  QLineEdit* _emailRetype = nullptr;
+  QLineEdit* _newPassword = nullptr;
+  QLineEdit* _confirmPassword = nullptr;
+  QCheckBox* _remember = nullptr;
+  UiButton* _submit = nullptr;
+  UiButton* _toRegister = nullptr;
+  UiButton* _toReset = nullptr;
+  UiButton* _toLogin = nullptr;
+  QLabel* _error = nullptr;
+  QLabel* _notice = nullptr;
+};
+
+class WorldSelectionPage final : public QWidget {
+ public:
+  WorldSelectionPage(WorldSelectionState::List list, std::function<void(const WorldRow&)> choose,
+                     std::function<void()> back, QWidget* parent = nullptr);
+  ~WorldSelectionPage() override;
+  [[nodiscard]] WorldSelectionState& state() { return *_state; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+
+  std::shared_ptr<WorldSelectionState> _state;
+  Subscription _subscription;
+  std::function<void(const WorldRow&)> _choose;
+  bool _loadedOnce = false;
+  QLabel* _status = nullptr;
+  QWidget* _rows = nullptr;
+  QVBoxLayout* _rowLayout = nullptr;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,132 @@
+#include "components/ui/characters/account_screen_models.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quill::client {
+namespace {
+
+std::string trimmedLower(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  std::string out = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+}  // namespace
+
+bool registrationEmailsMatch(const std::string& email, const std::string& retyped) {
+  const std::string a = trimmedLower(email);
+  return !a.empty() && a == trimmedLower(retyped);
+}
+
+void MultiplayerAuthState::setMode(AuthFormMode mode) {
+  if (_busy) return;
+  _mode = mode;
+  _error.reset();
+  _notice.reset();
+  notifyListeners();
+}
+
+void MultiplayerAuthState::setRememberLogin(bool remember) {
+  _rememberLogin = remember;
+  if (_services.setRememberLogin) _services.setRememberLogin(remember);
+  notifyListeners();
+}
+
+void MultiplayerAuthState::attemptSubmit(const AuthFields& fields, std::function<void()> signedIn,
+                                         std::function<void()> cleared) {
+  if (_busy) return;
+  if (_mode == AuthFormMode::reset) return resetPassword(fields, std::move(cleared));
+  submit(fields, std::move(signedIn));
+}
+
+void MultiplayerAuthState::submit(const AuthFields& fields, std::function<void()> signedIn) {
+  if (_busy) return;
+  const bool registering = _mode == AuthFormMode::registerAccount;
+  if (registering && !registrationEmailsMatch(fields.email, fields.emailRetype)) {
+    _error = "Email addresses do not match.";
+    _notice.reset();
+    return notifyListeners();
+  }
+  _busy = true;
+  _error.reset();
+  _notice.reset();
+  notifyListeners();
+  if (_services.setApiHost) _services.setApiHost();
+  if (_services.setRememberLogin) _services.setRememberLogin(_rememberLogin);
+  std::weak_ptr<MultiplayerAuthState> weak = weak_from_this();
+  auto done = [weak, signedIn = std::move(signedIn)](std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    if (!error) return signedIn();
+    // Never the password, never the token: only the service's sentence.
+    self->_error = *error;
+    self->_busy = false;
+    self->notifyListeners();
+  };
+  if (registering) {
+    _services.registerAccount(fields.username, fields.password, fields.email, std::move(done));
+  } else {
+    _services.login(fields.username, fields.password, std::move(done));
+  }
+}
+
+void MultiplayerAuthState::resetPassword(const AuthFields& fields, std::function<void()> cleared) {
+  if (_busy) return;
+  if (fields.newPassword != fields.confirmPassword) {
+    _error = "New passwords do not match.";
+    _notice.reset();
+    return notifyListeners();
+  }
+  _busy = true;
+  _error.reset();
+  _notice.reset();
+  notifyListeners();
+  if (_services.setApiHost) _services.setApiHost();
+  std::weak_ptr<MultiplayerAuthState> weak = weak_from_this();
+  _services.resetPassword(fields.username, fields.email, fields.newPassword,
+                          [weak, cleared = std::move(cleared)](std::optional<std::string> error) {
+                            auto self = weak.lock();
+                            if (!self || self->_closed) return;
+                            self->_busy = false;
+                            if (error) {
+                              self->_error = *error;
+                            } else {
+                              self->_mode = AuthFormMode::login;
+                              self->_notice = "Password updated. You can log in now.";
+                              if (cleared) cleared();
+                            }
+                            self->notifyListeners();
+                          });
+}
+
+void WorldSelectionState::reload() {
+  _loading = true;
+  _error.reset();
+  notifyListeners();
+  std::weak_ptr<WorldSelectionState> weak = weak_from_this();
+  _list([weak](std::optional<std::vector<WorldRow>> worlds, std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_loading = false;
+    if (worlds) {
+      self->_worlds = std::move(*worlds);
+    } else {
+      self->_error = error.value_or("Could not load worlds.");
+    }
+    self->notifyListeners();
+  });
+}
+
+std::string WorldSelectionState::label(const WorldRow& world) {
+  std::string text =
+      world.shardId + " - " + std::to_string(world.playerCount) + " / " + std::to_string(world.maxPlayers) + " players";
+  if (world.playerCount >= world.maxPlayers) text += " (full: you will wait in the queue)";
+  if (world.requiresUpdate) text += " (update required)";
+  return text;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,153 @@
+// The online screens in the running shell, offscreen, against the real
+// server on loopback: register on the sign-in page, choose the world, create
+// a character inside the dialog, enter the world, leave, and an expired
+// session sent back to the sign-in page.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_shell.h"
+#include "app/online_flow.h"
+#include "app/ui/ui_text.h"
+#include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/character_select_page.h"
+#include "net/sim_session.h"
+#include "save/hotbar_local_store.h"
+#include "server/password_hash.h"
+#include "server/server_app.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred() && clock.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return pred();
+}
+
+class LiveServer {
+ public:
+  LiveServer() {
+    const auto dir = std::filesystem::temp_directory_path() / ("quill-online-flow-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    server::ServerConfig config;
+    config.tcpPort = config.wsPort = config.httpPort = 0;
+    config.dataDir = dir.string();
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    config.contentDir = root != nullptr ? root : ".";
+    config.tokenSecret = "online-flow-secret-0123456789abcdef0123";
+    config.passwordCost = server::PasswordCost::minimum();
+    _app = std::make_unique<server::ServerApp>(std::move(config));
+    _thread = std::thread([this] { _app->run(); });
+  }
+  ~LiveServer() {
+    _app->stop();
+    _thread.join();
+  }
+  [[nodiscard]] QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_app->httpPort())); }
+
+ private:
+  std::unique_ptr<server::ServerApp> _app;
+  std::thread _thread;
+};
+
+template <class T>
+T* shown(RootView& root, const char* name) {
+  auto* w = root.findChild<T*>(QString::fromUtf8(name));
+  return w != nullptr && w->isVisible() ? w : nullptr;
+}
+
+TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
+  LiveServer server;
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  OnlineFlow online(*shell, link, server.origin());
+  shell->openMultiplayer = [&online](RootView& view) { online.open(view); };
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+
+  root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"))->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  auth->state().setMode(AuthFormMode::registerAccount);
+  auth->field("auth-username")->setText(QStringLiteral("brenna_h"));
+  auth->field("auth-password")->setText(QStringLiteral("secret-pass"));
+  auth->field("auth-email")->setText(QStringLiteral("b@example.org"));
+  auth->field("auth-email-retype")->setText(QStringLiteral("B@example.org "));
+  auth->attemptSubmit();
+
+  WorldSelectionPage* worlds = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    worlds = shown<WorldSelectionPage>(*root, "world-selection-page");
+    return worlds != nullptr && !worlds->state().loading();
+  }));
+  ASSERT_FALSE(worlds->state().error()) << *worlds->state().error();
+  auto* row = worlds->findChild<UiButton*>(QStringLiteral("world-row"));
+  ASSERT_NE(row, nullptr);
+  row->click();
+
+  CharacterSelectPage* page = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    page = shown<CharacterSelectPage>(*root, "character-select-page");
+    return page != nullptr && !page->state().loadingList();
+  }));
+  EXPECT_TRUE(page->state().saves().empty());
+  page->createCharacter();
+  CreateCharacterDialog* dialog = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (dialog = root->findChild<CreateCharacterDialog*>()) != nullptr; }));
+  dialog->nameField()->setText(QStringLiteral("Mira"));
+  dialog->submit();
+
+  QWidget* world = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
+  EXPECT_TRUE(link.isConnected());
+  EXPECT_TRUE(shell->serverPlay().online());
+  world->findChild<QPushButton*>(QStringLiteral("online-leave-button"))->click();
+  ASSERT_TRUE(waitFor([&] {
+    return shown<QWidget>(*root, "online-world-view") == nullptr && !page->state().loadingList() &&
+           page->state().saves().size() == 1;
+  }));
+  EXPECT_EQ(page->state().saves()[0].name, "Mira");
+  EXPECT_FALSE(shell->serverPlay().online());
+  EXPECT_FALSE(page->state().actionError()) << *page->state().actionError();
+
+  // A token the service no longer takes: the list sends the player back to sign in.
+  online.account().token = *online.account().token + "x";
+  page->state().reload();
+  ASSERT_TRUE(waitFor([&] {
+    auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page");
+    return auth != nullptr;
+  }));
+  EXPECT_EQ(auth->state().notice(), kSessionExpiredText);
+  EXPECT_EQ(root->pages()->count(), 2);
+  root.reset();
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
