@@ -59,6 +59,10 @@ CachedFloorMap assembleCachedFloorMap(const Json& doc) {
   for (const Json& layer : *layers) {
     if (!layer.is_object()) throwWrongType("layers[]", "an object", layer);
     const Json* cls = member(layer, "class");
+    // The tile-map editor writes a layer's class only when one is set.
+    if (cls == nullptr) {
+      if (const Json* name = member(layer, "name"); name != nullptr && name->is_string()) cls = name;
+    }
     if (cls == nullptr || !cls->is_string()) throwWrongType("class", "a text", cls == nullptr ? Json() : *cls);
     const Json* data = member(layer, "data");
     if (data == nullptr || !data->is_array()) throwWrongType("data", "a list", data == nullptr ? Json() : *data);

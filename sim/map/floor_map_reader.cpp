@@ -34,6 +34,10 @@ class FloorMapSax final : public Sax {
       _class = v;
       return true;
     }
+    if (_depth == 3 && _layerKey == "name") {
+      _name = v;
+      return true;
+    }
     return scalar(Json(v));
   }
   bool binary(Json::binary_t&) override { return fail("a floor map holds no binary values"); }
@@ -45,6 +49,7 @@ class FloorMapSax final : public Sax {
     if (_depth == 2 && _topKey == "layers") return wrong("layers", "a list", Json::object());
     if (_depth == 3) {
       _class.reset();
+      _name.reset();
       _data.reset();
       _layerKey.clear();
       return true;
@@ -66,6 +71,9 @@ class FloorMapSax final : public Sax {
       return true;
     }
     if (_depth == 3 && !_skip) {
+      // The tile-map editor writes a layer's class only when one is set: its
+      // name then says what the layer is.
+      if (!_class) _class = std::move(_name);
       if (!_class) return wrong("class", "a text", Json());
       if (!_data) return wrong("data", "a list", Json());
       layers.push_back(FlatLayer{std::move(*_class), std::move(*_data)});
@@ -157,6 +165,7 @@ class FloorMapSax final : public Sax {
   std::string _topKey;
   std::string _layerKey;
   std::optional<std::string> _class;
+  std::optional<std::string> _name;
   std::optional<std::vector<std::int32_t>> _data;
 };
 

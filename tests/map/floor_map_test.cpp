@@ -28,6 +28,29 @@ TEST(FloorMapTest, LayersAreRowMajorTruncatedAndTheLaterLayerOfAClassWins) {
   EXPECT_EQ((*m.layer("decals"))[1][2], 13);
 }
 
+TEST(FloorMapTest, AMapTheEditorSavedReadsByLayerNameBesideItsOwnKeys) {
+  // The editor writes a layer's class only when one is set, and keys of its
+  // own everywhere: tilesets, layer types, ids, properties.
+  const std::string text = R"({"type": "map", "orientation": "orthogonal", "width": 2, "height": 1,
+      "tilewidth": 16, "tileheight": 16, "infinite": false, "version": "1.10",
+      "tilesets": [{"firstgid": 1, "name": "dungeon", "image": "../images/tileset/dungeon_tileset.png",
+                    "columns": 32, "tiles": [{"id": 0, "properties": [{"name": "a", "value": 1}]}]}],
+      "layers": [{"id": 1, "name": "ground", "type": "tilelayer", "width": 2, "height": 1, "opacity": 1,
+                  "visible": true, "x": 0, "y": 0, "data": [3922, 3922]},
+                 {"id": 2, "name": "shown as", "class": "items", "type": "tilelayer", "data": [0, 2001],
+                  "properties": [{"name": "note", "type": "string", "value": "x"}]}]})";
+  for (const CachedFloorMap& m : {parseTiledMapJson(text), assembleCachedFloorMap(Json::parse(text))}) {
+    ASSERT_NE(m.layer("ground"), nullptr);
+    EXPECT_EQ((*m.layer("ground"))[0][1], 3922);
+    // A class that is set names the layer, whatever its name.
+    ASSERT_NE(m.layer("items"), nullptr);
+    EXPECT_EQ((*m.layer("items"))[0][1], 2001);
+    EXPECT_EQ(m.layer("shown as"), nullptr);
+  }
+  // A layer with neither a class nor a name is still refused.
+  EXPECT_THROW((void)parseTiledMapJson(R"({"width": 1, "height": 1, "layers": [{"data": [1]}]})"), ContentError);
+}
+
 TEST(FloorMapTest, LengthMismatchIsAnArgumentErrorWithTheExactText) {
   try {
     (void)parseTiledMapJson(R"({"width": 3, "height": 2, "layers": [{"class": "ground", "data": [1, 2, 3]}]})");

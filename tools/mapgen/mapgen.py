@@ -13,10 +13,16 @@ descriptions alone, so running it twice gives the same bytes.
 """
 import argparse
 import json
+import os
 import pathlib
+import struct
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
+
+import layout  # noqa: E402  the gid layout of the tile art
+from town import TOWN  # noqa: E402
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
 FLOOR_LIST = "assets/import/dungeon_floors.json"
 
@@ -31,6 +37,25 @@ STONE_TOP = 4767
 STONE_BOTTOM = 4804
 SIGN_GIDS = {"north": 6105, "south": 6106, "east": 6107, "west": 6108}
 LAYERS = ("ground", "obstacles", "items", "overlay")
+
+# The blob cell of a tile from its four neighbours of the same kind
+# (8 north, 4 east, 2 south, 1 west), as the grass autotile lays them out.
+BLOB_CELL = {0: 36, 1: 35, 2: 3, 3: 2, 4: 33, 5: 34, 6: 0, 7: 1, 8: 25, 9: 24, 10: 14, 11: 13, 12: 22, 13: 23,
+             14: 11, 15: 12}
+GRASS_BASE, ROCK_WALL, WATER_BASE, TREE, FLOWERS = 3910, 4030, 5800, 5200, 4130
+# The descriptions' ground words: plain ground, cobbles, plaza stone, sand,
+# planks and dark stone, laid with the town pieces of the tile art (each in
+# variants, so a street does not repeat one tile).
+GROUND_PIECES = {3901: ["cobble_0", "cobble_1", "cobble_2", "cobble_3"], 3902: ["plaza_0", "plaza_1"],
+                 3903: ["sand_0", "sand_1"], 3904: ["planks_0", "planks_1"], 3905: ["flagstone_0", "flagstone_1"]}
+
+
+def cell_hash(seed, x, y):
+    h = (seed * 0x9E3779B1 + x * 0x85EBCA77 + y * 0xC2B2AE3D) & 0xFFFFFFFF
+    h ^= h >> 15
+    h = (h * 0x2C1B3C6D) & 0xFFFFFFFF
+    h ^= h >> 12
+    return h
 
 
 class Rng:
@@ -144,12 +169,85 @@ class Floor:
             self.put("items", sign["at"][0], sign["at"][1], SIGN_GIDS[sign["facing"]])
         for t in d.get("trees", []):
             self.scatter(t)
+        self.dress()
         for z in d.get("zoneAreas", []):
             x0, y0, w, h = z["rect"]
             for y in range(y0, y0 + h):
                 for x in range(x0, x0 + w):
                     if self.walkable(x, y):
                         self.zones[y][x] = z["zone"]
+
+    def dress(self):
+        """Lays the art over the plan: streets in their variants, grass and
+        water edges joined through the blob sheets (water keeps its sand
+        shore), rock walls joined to their neighbours, castle walls with
+        windows, trees with a crown over the overlay, and meadow flowers.
+        Only gids change: what blocks, what is water and what is walkable
+        stays as the plan made it."""
+        g, o, v = self.layers["ground"], self.layers["obstacles"], self.layers["overlay"]
+        seed = self.desc["id"] & 0xFFFF
+        for y in range(self.h):
+            for x in range(self.w):
+                pieces = GROUND_PIECES.get(g[y][x])
+                if pieces:
+                    g[y][x] = TOWN[pieces[cell_hash(seed, x, y) % len(pieces)]]
+
+        def mask(grid, x, y, same, outside):
+            m = 0
+            for bit, (dx, dy) in ((8, (0, -1)), (4, (1, 0)), (2, (0, 1)), (1, (-1, 0))):
+                nx, ny = x + dx, y + dy
+                inside = 0 <= nx < self.w and 0 <= ny < self.h
+                if (same(grid[ny][nx]) if inside else outside):
+                    m |= bit
+            return m
+
+        def is_grass(t):
+            return GRASS_BASE <= t <= GRASS_BASE + 54 or FLOWERS <= t < FLOWERS + 54
+
+        def is_water(t):
+            return WATER_BASE <= t <= WATER_BASE + 54
+
+        def is_wall(t):
+            return ROCK_WALL <= t <= ROCK_WALL + 54 or 6101 <= t <= 6102
+
+        plan_g = [row[:] for row in g]
+        plan_o = [row[:] for row in o]
+        for y in range(self.h):
+            for x in range(self.w):
+                t = plan_g[y][x]
+                if t == GRASS_BASE + 12:
+                    g[y][x] = GRASS_BASE + BLOB_CELL[mask(plan_g, x, y, is_grass, True)]
+                elif is_water(t):
+                    g[y][x] = WATER_BASE + BLOB_CELL[mask(plan_g, x, y, is_water, True)]
+                w = plan_o[y][x]
+                if w == ROCK_WALL:
+                    o[y][x] = ROCK_WALL + BLOB_CELL[mask(plan_o, x, y, is_wall, True)]
+                elif w == 5920 and cell_hash(seed + 7, x, y) % 6 == 0:
+                    o[y][x] = 5921
+        # Meadow flowers where grass is all around, so a field does not repeat.
+        for y in range(1, self.h - 1):
+            for x in range(1, self.w - 1):
+                if g[y][x] != GRASS_BASE + 12 or cell_hash(seed + 3, x, y) % 9 != 0:
+                    continue
+                if all(is_grass(plan_g[y + dy][x + dx]) and not is_water(plan_g[y + dy][x + dx])
+                       for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                    g[y][x] = FLOWERS + cell_hash(seed + 5, x, y) % 54
+        # Trees: the trunk keeps the planned tile, the crown spreads over the
+        # overlay where it is free.
+        for y in range(self.h):
+            for x in range(self.w):
+                if plan_o[y][x] != TREE:
+                    continue
+                k = cell_hash(seed + 11, x, y) % 56
+                col, row = 3 * (k % 8), 3 * (k // 8)
+                o[y][x] = TREE + 26 * (row + 2) + col + 1
+                for dy in range(3):
+                    for dx in range(3):
+                        if (dx, dy) == (1, 2):
+                            continue
+                        cx, cy = x - 1 + dx, y - 2 + dy
+                        if 0 <= cx < self.w and 0 <= cy < self.h and v[cy][cx] == 0 and o[cy][cx] != TREE:
+                            v[cy][cx] = TREE + 26 * (row + dy) + col + dx
 
     def scatter(self, t):
         # Blocking decor on free ground, kept off roads, doors and the keep-clear rectangles.
@@ -210,11 +308,71 @@ def rows_text(rows):
     return ",\n".join(",".join(str(v) for v in row) for row in rows)
 
 
+def png_size(path):
+    data = path.read_bytes()[:24]
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(f"{path} is not a PNG")
+    return struct.unpack(">II", data[16:24])
+
+
+def editor_tilesets(floor, map_rel):
+    """The tile-map editor's tilesets for the gids the floor uses: one per
+    sheet at its base gid, and image collections for runs of gids drawn
+    from images of their own. A gid is found in the tileset with the highest
+    first gid at or below it, so no tileset may start between a run's start
+    and its gids."""
+    images = os.path.relpath(ROOT / "assets" / "images", (ROOT / map_rel).parent).replace(os.sep, "/")
+    used = sorted({t for name in LAYERS for row in floor.layers[name] for t in row if t > 0})
+    sheets = {}
+    single = []
+    for gid in used:
+        src = layout.source_of(gid)
+        if src is None:
+            continue
+        if src[0] == "sheet":
+            _, base, path, cols, rows, first = src
+            sheets[base - first * cols] = (path, cols, rows + first)
+        else:
+            single.append((gid, src[1]))
+    firsts = sorted(sheets)
+    runs = []
+    for gid, path in single:
+        if runs and not any(runs[-1][0] < f <= gid for f in firsts):
+            runs[-1][1].append((gid, path))
+        else:
+            runs.append((gid, [(gid, path)]))
+    out = []
+    for first in firsts:
+        path, cols, rows = sheets[first]
+        out.append({"firstgid": first, "name": path.rsplit("/", 1)[1][:-4], "image": f"{images}/{path}",
+                    "imagewidth": cols * 16, "imageheight": rows * 16, "columns": cols, "tilecount": cols * rows,
+                    "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0})
+    for start, tiles in runs:
+        entries = []
+        for gid, path in tiles:
+            w, h = png_size(ROOT / "assets" / "images" / path)
+            entries.append({"id": gid - start, "image": f"{images}/{path}", "imagewidth": w, "imageheight": h})
+        out.append({"firstgid": start, "name": f"images_{start}", "columns": 0, "tilecount": len(entries),
+                    "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0,
+                    "grid": {"orientation": "orthogonal", "width": 1, "height": 1}, "tiles": entries})
+    return sorted(out, key=lambda t: t["firstgid"])
+
+
 def map_text(floor):
-    parts = ['{"width": %d, "height": %d, "layers": [' % (floor.w, floor.h)]
+    """The editor's JSON export format with the keys our reader uses beside
+    its own: every layer has its name, class and type."""
+    head = {"type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
+            "renderorder": "right-down", "width": floor.w, "height": floor.h, "tilewidth": 16, "tileheight": 16,
+            "infinite": False, "nextlayerid": len(LAYERS) + 1, "nextobjectid": 1}
+    parts = [json.dumps(head)[:-1] + ","]
+    parts.append('"tilesets": [\n' + ",\n".join(json.dumps(t) for t in editor_tilesets(floor, floor.desc["map"])) +
+                 "\n],")
+    parts.append('"layers": [')
     layers = []
-    for name in LAYERS:
-        layers.append('{"class": "%s", "name": "%s", "data": [\n%s\n]}' % (name, name, rows_text(floor.layers[name])))
+    for i, name in enumerate(LAYERS):
+        layers.append('{"id": %d, "name": "%s", "class": "%s", "type": "tilelayer", "x": 0, "y": 0, "width": %d, '
+                      '"height": %d, "opacity": 1, "visible": true, "data": [\n%s\n]}'
+                      % (i + 1, name, name, floor.w, floor.h, rows_text(floor.layers[name])))
     parts.append(",\n".join(layers))
     parts.append("]}\n")
     return "\n".join(parts)

@@ -579,30 +579,33 @@ def stone_and_bush(img, ox, oy, c, r):
 
 
 def giant_tree(img, ox, oy, c, r):
-    """Trees of 2 x 3 cells repeated over the sheet: a round crown on the two
-    upper rows and a trunk below. Tree k starts at column 2 * (k % 13),
-    row 3 * (k // 13); the maps put the trunk row in the obstacles and the
-    crown in the overlay."""
-    tx, ty = c % 2, r % 3
-    k = (c // 2) + 13 * (r // 3)
-    leaf = [hexc("2f6a2c"), hexc("3a7a34"), hexc("2a5a3a"), hexc("4a7a2a"), hexc("5a6a28")][k % 5]
-    cx, cy = 16, 14  # crown centre in the tree's own 32 x 48 pixels
-    rad = 13 + (k % 3)
+    """Trees of 3 x 3 cells: tree k starts at column 3 * (k % 8), row
+    3 * (k // 8) of the cut sheet, a round crown over the upper cells and its
+    trunk in the bottom middle cell. The maps put the trunk in the obstacles
+    (it blocks) and the other eight cells in the overlay, so a walker passes
+    under the crown."""
+    if c >= 24 or r >= 21:
+        return
+    tx, ty = c % 3, r % 3
+    k = (c // 3) + 8 * (r // 3)
+    leaf = [hexc("2f6a2c"), hexc("3a7a34"), hexc("2a5a3a"), hexc("4a7a2a"), hexc("5a6a28"), hexc("336e3e")][k % 6]
+    cx, cy = 24, 18 + (k % 3)
+    rad = 15 + (k % 4)
+    bark = hexc("5a3a22")
     for y in range(T):
         for x in range(T):
             gx, gy = tx * 16 + x, ty * 16 + y
             dx, dy = gx + 0.5 - cx, gy + 0.5 - cy
-            lobes = 1 + 0.12 * ((mix(k, int((dx + 32) // 5), int((dy + 32) // 5)) % 3) - 1)
-            if dx * dx + dy * dy * 1.1 <= (rad * lobes) ** 2:
-                n = art.periodic_noise(k, gx, gy, period=32, cell=4)
+            lobes = 1 + 0.1 * ((mix(k, int((dx + 48) // 6), int((dy + 48) // 6)) % 3) - 1)
+            if dx * dx + dy * dy * 1.15 <= (rad * lobes) ** 2 and gy < 40:
+                n = art.periodic_noise(k + 11, gx, gy, period=48, cell=4)
                 light = -dx - dy
-                col = shade(leaf, 1.25) if light > 8 and n > 0.4 else shade(leaf, 0.75) if light < -10 else \
-                    shade(leaf, 0.9 + n * 0.25)
+                col = shade(leaf, 1.3) if light > 10 and n > 0.45 else shade(leaf, 0.72) if light < -12 else \
+                    shade(leaf, 0.88 + n * 0.3)
                 img.set(ox + x, oy + y, col)
-            elif ty == 2 and 12 <= gx <= 19 and gy < 44:
-                bark = hexc("5a3a22")
-                img.set(ox + x, oy + y, shade(bark, 1.2 if gx < 15 else 0.85))
-            elif ty == 2 and 40 <= gy <= 46 and abs(gx - 16) < 11 and img.get(ox + x, oy + y)[3] == 0:
+            elif 20 <= gx <= 27 and gy < 46:
+                img.set(ox + x, oy + y, shade(bark, 1.25 if gx < 23 else 0.8))
+            elif 42 <= gy <= 47 and abs(gx - 24) < 13:
                 img.set(ox + x, oy + y, (0, 0, 0, 60))
 
 
