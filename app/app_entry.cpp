@@ -13,6 +13,7 @@
 #include "app/app_test_driver.h"
 #include "app/online_flow.h"
 #include "app/ui/theme.h"
+#include "components/game/solo_walk_probe.h"
 #include "net/host_policy.h"
 #include "net/sim_session.h"
 
@@ -152,6 +153,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
       view->close();
     });
   }
+  // The end-to-end hook: play solo as a player does, walk and take a stair.
+  if (std::getenv("QUILL_APP_TEST_SOLO_WALK") != nullptr) quill::client::startSoloWalkProbe(*root);
   quill::client::installTestDriver(*root);
   root->showWhenReady();
   return app.exec() == 0 ? 0 : 1;
