@@ -5,6 +5,7 @@
 
 #include "sim/core/numbers.h"
 #include "sim/items/crafted_item_data.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/item_instance_ids.h"
@@ -293,11 +294,11 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero) {
   std::vector<sim::HeadlessInventoryEntry> setAside;
   for (const auto& [key, id] : s.equipmentItemIds) {
     if (!id || _isRetiredItem(*id)) continue;
-    std::int64_t slot = -1;
+    std::optional<std::int64_t> slot;
     try {
-      slot = std::stoll(key);
+      slot = sim::GearSlots::resolveSavedSlot(std::stoll(key), s.equipmentSlotSchemaVersion);
     } catch (const std::exception&) {
-      slot = -1;
+      slot.reset();
     }
     auto item = makeItem(
         *id, slotValue(s.equipmentCounts, key).value_or(1),
@@ -305,10 +306,10 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero) {
         slotValue(s.equipmentEnhanceLevels, key).value_or(0), slotValue(s.equipmentAttackElements, key),
         slotValue(s.equipmentAppliedShardClassIds, key).value_or(std::vector<std::int64_t>{}),
         slotValue(s.equipmentWearSeconds, key).value_or(-1), slotValue(s.equipmentCrafted, key));
-    if (slot < 0 || slot > 20 || hero.equipment.contains(slot)) {
+    if (!slot || !sim::GearSlots::isSlot(*slot) || hero.equipment.contains(*slot)) {
       setAside.push_back(std::move(item));
     } else {
-      hero.equipment[slot] = std::move(item);
+      hero.equipment[*slot] = std::move(item);
     }
   }
   for (auto& item : setAside) hero.inventory.push_back(std::move(item));

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "save/character_save.h"
+#include "sim/core/numbers.h"
+#include "sim/items/backpack_upgrade.h"
+#include "sim/items/gear_rules.h"
 #include "sim/progression/combat_skill.h"
 
 namespace quill::client {
@@ -39,6 +43,83 @@ SheetJson migrateLegacyCombatSkills(const SheetJson& map) {
     }
   }
   return out;
+}
+
+namespace {
+
+struct BagPlacement {
+  CharacterWorldState* sheet;
+  std::int64_t capacity;
+};
+
+void appendBagRow(CharacterWorldState& s, std::int64_t itemClassId) {
+  const std::size_t n = s.inventoryItemIds.size();
+  s.inventoryItemIds.push_back(itemClassId);
+  // Each parallel list first reaches the old row count, then gets the new row.
+  auto pad = [n](auto& list, auto rowDefault) {
+    list.resize(n, rowDefault);
+    list.push_back(rowDefault);
+  };
+  pad(s.inventoryCounts, std::int64_t{1});
+  pad(s.inventoryWearSeconds, std::int64_t{-1});
+  pad(s.inventoryUpgradeLevels, std::int64_t{0});
+  pad(s.inventoryMaterialTiers, std::int64_t{0});
+  pad(s.inventoryEnhanceLevels, std::int64_t{0});
+  pad(s.inventoryAttackElements, std::optional<std::string>{});
+  pad(s.inventoryAppliedShardClassIds, std::vector<std::int64_t>{});
+  pad(s.inventoryCrafted, std::optional<SheetJson>{});
+}
+
+bool offerToBag(void* context, std::int64_t shardClassId) {
+  auto* placement = static_cast<BagPlacement*>(context);
+  CharacterWorldState& s = *placement->sheet;
+  for (std::size_t i = 0; i < s.inventoryItemIds.size(); ++i) {
+    if (s.inventoryItemIds[i] != shardClassId) continue;
+    if (i >= s.inventoryCounts.size()) break;
+    s.inventoryCounts[i] = sim::saturatingAdd(s.inventoryCounts[i], 1);
+    return true;
+  }
+  if (static_cast<std::int64_t>(s.inventoryItemIds.size()) >= placement->capacity) return false;
+  appendBagRow(s, shardClassId);
+  return true;
+}
+
+// No solo stash rules exist on the client yet: what the bag cannot take stays on the item.
+bool offerToStash(void*, std::int64_t) {
+  return false;
+}
+
+}  // namespace
+
+bool migrateCrystalSlotsInSave(CharacterSave& save) {
+  CharacterWorldState& s = save.world;
+  sim::StoryFlags flags;
+  for (const auto& [k, v] : s.storyFlags.items()) {
+    if (v.is_boolean()) flags.insert_or_assign(k, v.get<bool>());
+  }
+  BagPlacement placement{&s, sim::BackpackUpgrade::sizeFor(flags)};
+  bool changed = false;
+  const std::size_t rows = s.inventoryItemIds.size();
+  for (std::size_t i = 0; i < rows && i < s.inventoryAppliedShardClassIds.size(); ++i) {
+    const auto shards = s.inventoryAppliedShardClassIds[i];
+    if (auto kept = sim::CrystalSlotMigration::migratePiece(shards, s.inventoryItemIds[i], &offerToBag, &offerToStash,
+                                                            &placement)) {
+      s.inventoryAppliedShardClassIds[i] = std::move(*kept);
+      changed = true;
+    }
+  }
+  std::vector<std::string> keys;
+  for (const auto& [key, ids] : s.equipmentAppliedShardClassIds) keys.push_back(key);
+  for (const std::string& key : keys) {
+    const auto* item = s.equipmentItemIds.get(key);
+    if (item == nullptr || !*item) continue;
+    const auto shards = *s.equipmentAppliedShardClassIds.get(key);
+    if (auto kept = sim::CrystalSlotMigration::migratePiece(shards, **item, &offerToBag, &offerToStash, &placement)) {
+      s.equipmentAppliedShardClassIds.insert_or_assign(key, std::move(*kept));
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 }  // namespace quill::client

@@ -14,4 +14,10 @@ namespace quill::client {
 [[nodiscard]] SheetJson migrateLegacyCombatSkills(const SheetJson& map);
 [[nodiscard]] std::optional<std::string> _canonicalCombatSkillKey(std::string_view key);
 
+struct CharacterSave;
+// Shards an item may no longer hold move to the bag (stacking onto a row of
+// the same shard, else a new row while the bag has room); the rest stay on
+// the item. True when the save changed.
+bool migrateCrystalSlotsInSave(CharacterSave& save);
+
 }  // namespace quill::client

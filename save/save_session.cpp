@@ -1,6 +1,7 @@
 #include "save/save_session.h"
 
 #include "save/character_capture.h"
+#include "save/save_migrations.h"
 #include "save/save_repository.h"
 #include "save/starting_weapon.h"
 #include "sim/core/numbers.h"
@@ -27,6 +28,7 @@ void SaveSession::startRemote(CharacterSave save) {
 void SaveSession::start(CharacterSave save, std::function<void(std::optional<std::string>)> done) {
   startRemote(std::move(save));
   loadLocalHotbar();
+  (void)migrateCrystalSlotsInSave(*currentSave);
   _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
     if (done) done(error);
   });

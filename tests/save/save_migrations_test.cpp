@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "items/item_fixture.h"
+#include "save/character_save.h"
+#include "save/save_migrations.h"
+
+namespace quill::client {
+namespace {
+
+using SaveMigrations = sim::testing::ItemCatalogTest;
+
+CharacterSave withBag(std::vector<std::int64_t> ids, std::vector<std::int64_t> counts,
+                      std::vector<std::vector<std::int64_t>> shards) {
+  CharacterSave save;
+  save.world = CharacterWorldState::fresh();
+  save.world.inventoryItemIds = std::move(ids);
+  save.world.inventoryCounts = std::move(counts);
+  save.world.inventoryAppliedShardClassIds = std::move(shards);
+  return save;
+}
+
+TEST_F(SaveMigrations, ExtraShardsStackOntoTheirRowOrBecomeNewRows) {
+  CharacterSave save = withBag({sim::testing::kSword, 9601}, {1, 2}, {{9600, 9601, 9602}, {}});
+  ASSERT_TRUE(migrateCrystalSlotsInSave(save));
+  const CharacterWorldState& s = save.world;
+  EXPECT_EQ(s.inventoryAppliedShardClassIds[0], std::vector<std::int64_t>{9600});
+  EXPECT_EQ(s.inventoryItemIds, (std::vector<std::int64_t>{sim::testing::kSword, 9601, 9602}));
+  EXPECT_EQ(s.inventoryCounts, (std::vector<std::int64_t>{1, 3, 1}));
+  // Every parallel list follows the new row.
+  EXPECT_EQ(s.inventoryWearSeconds.size(), 3u);
+  EXPECT_EQ(s.inventoryCrafted.size(), 3u);
+  EXPECT_FALSE(migrateCrystalSlotsInSave(save));
+}
+
+TEST_F(SaveMigrations, AFullBagLeavesTheShardOnTheItem) {
+  CharacterSave save = withBag({sim::testing::kSword}, {1}, {{9600, 9601}});
+  for (int i = 0; i < 200; ++i) {
+    save.world.inventoryItemIds.push_back(800);
+    save.world.inventoryCounts.push_back(1);
+    save.world.inventoryAppliedShardClassIds.push_back({});
+  }
+  EXPECT_FALSE(migrateCrystalSlotsInSave(save));
+  EXPECT_EQ(save.world.inventoryAppliedShardClassIds[0], (std::vector<std::int64_t>{9600, 9601}));
+}
+
+TEST_F(SaveMigrations, ASaveWithoutShardsIsUnchanged) {
+  CharacterSave save = withBag({sim::testing::kSword}, {1}, {{}});
+  const SheetJson before = save.world.toJson();
+  EXPECT_FALSE(migrateCrystalSlotsInSave(save));
+  EXPECT_EQ(save.world.toJson(), before);
+}
+
+}  // namespace
+}  // namespace quill::client
