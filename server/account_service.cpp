@@ -341,7 +341,8 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   if (_store->charactersOf(who.accountId).size() >= _options.maxCharactersPerAccount) {
     return error(400, "too many characters");
   }
-  CharacterRecord c{"c" + randomHex(12), who.accountId, name, world, _clock->nowMillis(), sheet};
+  // "chr-": the client tells server characters from its local saves by this prefix and never stores them locally.
+  CharacterRecord c{"chr-" + randomHex(12), who.accountId, name, world, _clock->nowMillis(), sheet};
   if (!_store->createCharacter(c)) return error(409, "name taken");
   return reply(201, characterJson(c));
 }

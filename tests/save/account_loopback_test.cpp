@@ -14,6 +14,7 @@
 #include "app/core/secure_storage.h"
 #include "net/sim_session.h"
 #include "save/account_session.h"
+#include "save/save_repository.h"
 #include "save/starting_weapon.h"
 #include "server/password_hash.h"
 #include "server/server_app.h"
@@ -135,6 +136,7 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
   auto [created, createError] =
       a.value<ServerCharacterSummary>([&](auto done) { a.session.createCharacter("Mira", sheet, std::move(done)); });
   ASSERT_TRUE(created) << createError->message;
+  EXPECT_TRUE(SaveRepository::isServerCharacterId(created->id)) << created->id;
   auto [again, takenError] =
       a.value<ServerCharacterSummary>([&](auto done) { a.session.createCharacter("Mira", sheet, std::move(done)); });
   EXPECT_FALSE(again);
