@@ -46,6 +46,10 @@ bool xDisplayReachable() {
   if (connect != nullptr && hasError != nullptr && disconnect != nullptr) {
     void* connection = connect(nullptr, nullptr);
     reachable = connection != nullptr && hasError(connection) == 0;
+    // A reachable connection stays open for the life of the process: an X
+    // server whose last client leaves resets itself, and the toolkit's own
+    // connection, made a moment later, would meet the server mid-reset.
+    if (reachable) return true;
     if (connection != nullptr) disconnect(connection);
   }
   dlclose(xcb);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
@@ -63,6 +63,12 @@ TEST(WireParse, KeepsKeyOrderAndReadsEveryKindOfValue) {
   EXPECT_EQ(wire::parseWireJson(" 12 "), Json(12));
 }
 
+double threadCpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The densest frames within every bound: the largest frame allowed, filled
 // with objects at the key bound, with the smallest containers, and with one
 // list at the list bound. The first is the shape that used to take seconds.
@@ -101,13 +107,13 @@ std::vector<std::string> worstFrames() {
 TEST(WireParse, TheWorstFramesTheBoundsAllowParseQuickly) {
   for (const auto& frame : worstFrames()) {
     ASSERT_LE(frame.size(), wire::kMaxWireFrameBytes);
-    // The best of three runs, so a busy machine does not decide the outcome.
+    // The best of three runs in this thread's own processor time, so a busy
+    // machine that leaves the test waiting does not decide the outcome.
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = threadCpuMilliseconds();
       const Json parsed = wire::parseWireJson(frame);
-      const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-      best = std::min(best, elapsed.count());
+      best = std::min(best, threadCpuMilliseconds() - start);
       ASSERT_TRUE(parsed.is_array());
     }
     EXPECT_LT(best, 50.0) << frame.size() << " bytes starting " << frame.substr(0, 40);
