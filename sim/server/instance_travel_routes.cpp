@@ -6,6 +6,7 @@
 #include "sim/server/mutable_world_sim.h"
 #include "sim/world/hidden_pockets.h"
 #include "sim/world/instance_monster_planning.h"
+#include "sim/world/waygate_authority.h"
 
 namespace quill::sim {
 namespace {
@@ -47,6 +48,11 @@ std::vector<SimEvent> dungeonTimers(MutableWorldSim& sim, double dt) {
   return sim.world().tickDungeonTimers(dt);
 }
 
+std::vector<SimEvent> waygate(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto* typed = intent.as<WaygateTravelIntent>();
+  return typed == nullptr ? std::vector<SimEvent>{} : WaygateAuthority::apply(*typed, sim.world());
+}
+
 std::vector<SimEvent> hiddenPockets(MutableWorldSim& sim, double dt) { return tickHiddenPockets(sim.world(), dt); }
 
 }  // namespace
@@ -69,6 +75,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   sim.setTickStep(TickStage::instanceLifecycle, &instanceLifecycle);
   sim.setTickStep(TickStage::dungeonTimers, &dungeonTimers);
   sim.setTickStep(TickStage::hiddenPockets, &hiddenPockets);
+  sim.setRoute(IntentKind::WaygateTravelIntent, &waygate);
 }
 
 }  // namespace quill::sim

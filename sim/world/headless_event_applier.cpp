@@ -17,6 +17,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/world/waygate_authority.h"
 
 namespace quill::sim {
 namespace {
@@ -119,6 +120,13 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
   } else if (const auto* e = event.as<ShipVoyageEvent>()) {
     if (HeadlessActor* a = target(w, *e)) {
       a->gold = e->goldAfter;
+      moveActor(*a, e->floorId, e->toX, e->toY);
+    }
+  } else if (const auto* e = event.as<WaygateTravelEvent>()) {
+    if (HeadlessActor* a = target(w, *e)) {
+      a->gold = e->goldAfter;
+      WaygateState::write(a->storyFlags, e->markExpiresAt, e->markNpcId,
+                          e->usedAt ? e->usedAt : WaygateState::usedAt(a->storyFlags));
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<TeleportStoneWarpEvent>()) {

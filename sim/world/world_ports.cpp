@@ -61,6 +61,15 @@ bool WorldPorts::actorMayUseShipCaptain(const HeadlessDungeonState&, const Headl
   return port != nullptr && actor.floorId == port->floorId() &&
          tileChebyshev(actor.tileX(), actor.tileY(), port->x, port->y) <= kHarbourCaptainReach;
 }
+std::optional<WaygateMasterEntry> WorldPorts::questMasterEntry(const std::string&) const { return std::nullopt; }
+bool WorldPorts::actorMayUseNpc(const HeadlessDungeonState&, const HeadlessActor&, const std::string&) const {
+  return false;
+}
+QuestMasterRank WorldPorts::questMasterRank(const HeadlessDungeonState&, const HeadlessActor&,
+                                            const std::string&) const {
+  return QuestMasterRank::stranger;
+}
+bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const { return false; }
 std::optional<FriendPresence> WorldPorts::friendPresenceFor(const std::string&, const std::string&) const {
   return std::nullopt;
 }

@@ -12,6 +12,7 @@
 
 #include "sim/map/friend_teleport.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/world/waygate_records.h"
 
 namespace quill::sim {
 
@@ -44,7 +45,18 @@ class WorldPorts {
   // Passage flags an actor should hold given its story, floor and tile.
   [[nodiscard]] virtual std::vector<std::string> passageFlagsToBackfill(const HeadlessActor& actor) const;
 
+  // Quest masters as the quest rules hold them: the entry a waygate reads,
+  // whether the actor may use an NPC now (talking to it, within its reach),
+  // and the rank it holds with a master. Without quest rules there is no
+  // master, no NPC answers and everyone is a stranger.
+  [[nodiscard]] virtual std::optional<WaygateMasterEntry> questMasterEntry(const std::string& npcId) const;
+  [[nodiscard]] virtual bool actorMayUseNpc(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                            const std::string& npcId) const;
+  [[nodiscard]] virtual QuestMasterRank questMasterRank(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                                        const std::string& npcId) const;
+
   // Arena matches.
+  [[nodiscard]] virtual bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const;
   [[nodiscard]] virtual bool arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,
                                                         std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] virtual bool arenaBlocksTravel(const HeadlessDungeonState& world, const std::string& actorId,
