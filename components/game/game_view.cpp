@@ -8,11 +8,11 @@
 
 #include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
+#include "components/game/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
-#include "engine/qt/qt_engine_services.h"
-#include "components/game/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "engine/qt/qt_engine_services.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {

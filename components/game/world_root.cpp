@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 #include "components/game/actor_stage.h"
 #include "components/game/character/hero_marker.h"
@@ -11,15 +13,15 @@
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
-#include "engine/game/quarry.h"
-#include "imports/dungeon_floors.h"
-#include "sim/map/floor_stacks.h"
-#include "sim/map/tile_collision.h"
 #include "components/game/solo_world.h"
 #include "engine/events/pointer_events.h"
+#include "engine/game/quarry.h"
+#include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/map/tile_collision.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -57,16 +59,17 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
       _solo(std::move(world)),
       _hooks(std::move(hooks)),
-      _bridge(std::make_unique<GameWorldSimBridge>(_solo, GameWorldSimBridge::Session{},
-                                                   BridgePorts{.currentFloorId = [this] { return _floorId; },
-                                                               .floorChangeInFlight = nullptr,
-                                                               .reconcileAuthoritativeDynamicTiles = nullptr,
-                                                               .banner =
-                                                                   [this](const std::string& text, double) {
-                                                                     if (_hooks.showMessage) _hooks.showMessage(text);
-                                                                   },
-                                                               .chatLine = nullptr,
-                                                               .requestFloorChange = nullptr})),
+      _bridge(
+          std::make_unique<GameWorldSimBridge>(_solo, GameWorldSimBridge::Session{},
+                                               BridgePorts{.currentFloorId = [this] { return _floorChange.floorId(); },
+                                                           .floorChangeInFlight = nullptr,
+                                                           .reconcileAuthoritativeDynamicTiles = nullptr,
+                                                           .banner =
+                                                               [this](const std::string& text, double) {
+                                                                 if (_hooks.showMessage) _hooks.showMessage(text);
+                                                               },
+                                                           .chatLine = nullptr,
+                                                           .requestFloorChange = nullptr})),
       _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
           .runsAuthority = [this] { return _bridge->isSimAuthority(); },
           .submitLocal = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
@@ -77,25 +80,25 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _mapLayer(std::make_shared<engine::Component>(kMapPriority)),
       _actorStage(std::make_shared<ActorStage>(kActorPriority)),
       _overlayLayer(std::make_shared<engine::Component>(kOverlayPriority)),
-      _hud(std::make_shared<engine::Component>()) {
+      _hud(std::make_shared<engine::Component>()),
+      _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
   this->world().add(std::make_shared<WorldTapLayer>(*this));
   this->world().add(_mapLayer);
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
   camera().viewport().add(_hud);
   if (tiles != nullptr) {
-    GameMapSources sources{
-        .floorId = [this] { return _floorId; },
-        .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
-        .lowerFloorIds =
-            [](std::int64_t f) {
-              std::vector<std::int64_t> ids;
-              for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
-              return sim::FloorStacks::seeThroughLowerFloorIds(
-                  f, {}, sim::FloorStacks::persistentStackIdsFromRegistry(ids));
-            },
-        .doorGidAt = [this](std::int64_t f, std::int64_t x,
-                            std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
+    GameMapSources sources{.floorId = [this] { return _floorChange.floorId(); },
+                           .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+                           .lowerFloorIds =
+                               [](std::int64_t f) {
+                                 std::vector<std::int64_t> ids;
+                                 for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
+                                 return sim::FloorStacks::seeThroughLowerFloorIds(
+                                     f, {}, sim::FloorStacks::persistentStackIdsFromRegistry(ids));
+                               },
+                           .doorGidAt = [this](std::int64_t f, std::int64_t x,
+                                               std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
     _gameMap = std::make_shared<GameMap>(std::move(tiles), engine::Quarry::raster(), sim::TileCollision::instance(),
                                          std::move(sources));
     _mapLayer->add(_gameMap);
@@ -139,23 +142,49 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::TravelEvent>([this](const sim::TravelEvent& travel) {
     if (!_bridge->isLocalActor(travel.actorId)) return;
-    const bool changed = travel.floorId != _floorId;
     _route.reset();
     _path.clear();
     _pending.clear();
-    snapToHero();
     _stairArmed = false;
-    if (changed && _hooks.floorChanged) _hooks.floorChanged(_floorId);
+    // The world has moved the hero already; the client follows.
+    (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
+    snapToHero();
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
   });
 }
 
+void GameWorldRoot::show(const std::string& text) {
+  if (_hooks.showMessage) _hooks.showMessage(text);
+}
+
+FloorChange::Ports GameWorldRoot::floorChangePorts() {
+  return FloorChange::Ports{
+      .prepare =
+          [this](std::int64_t floorId) {
+            if (_solo->floorMap(floorId) == nullptr) {
+              throw std::runtime_error("the map of " + _solo->floorName(floorId) + " could not be read");
+            }
+            return true;
+          },
+      .stashLoot = nullptr,
+      .restoreLoot = nullptr,
+      .parkMonsters = nullptr,
+      .placeHero = [this](std::int64_t, std::int64_t, std::int64_t) { snapToHero(); },
+      .present =
+          [this](std::int64_t floorId) {
+            if (_hooks.floorChanged) _hooks.floorChanged(floorId);
+          },
+      .beginVeil = nullptr,
+      .endVeil = nullptr,
+      .floorName = [this](std::int64_t floorId) { return _solo->floorName(floorId); },
+      .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
+}
+
 void GameWorldRoot::snapToHero() {
   const sim::HeadlessActor* a = _solo->hero();
   if (a == nullptr) return;
-  _floorId = a->floorId;
   _to = _from = _drawn = Vector2(a->x, a->y);
   _glide = 1;
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
@@ -275,6 +304,20 @@ bool GameWorldRoot::takeStairHere() {
   const sim::HeadlessFloorEntry* entry = a != nullptr ? _solo->floor(a->floorId) : nullptr;
   const sim::HeadlessStairLink* link = entry != nullptr ? entry->stairAt(a->tileX(), a->tileY()) : nullptr;
   if (link == nullptr) return false;
+  const StairDecision decision =
+      decideStair(link, {.floorChangeInFlight = _floorChange.inFlight(),
+                         .heroDead = a->hp <= 0,
+                         .fightStatusRemainingSeconds = a->fightStatusSeconds,
+                         .heroLevel = a->level(),
+                         .landingIsNonPvp = _solo->world().isNonPvpTile(link->toFloor, link->toX, link->toY)});
+  if (decision.kind == StairDecision::Kind::refused) show(decision.banner);
+  if (decision.kind != StairDecision::Kind::changeFloor) return false;
+  // A floor the client cannot show is never travelled to: the world would
+  // hold the hero where the client cannot follow.
+  if (_solo->floorMap(link->toFloor) == nullptr) {
+    show("The way to " + _solo->floorName(link->toFloor) + " cannot be opened.");
+    return false;
+  }
   const std::int64_t before = a->floorId;
   _runtime->submitIntent(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
   const sim::HeadlessActor* after = _solo->hero();
@@ -283,6 +326,8 @@ bool GameWorldRoot::takeStairHere() {
 
 void GameWorldRoot::update(double dt) {
   engine::QuarryGame::update(dt);
+  if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
+  _floorChange.update(_clockSeconds);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);
   if (_glide < 1) {

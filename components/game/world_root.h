@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "components/game/client_movement.h"
+#include "components/game/floor_change.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
@@ -60,6 +61,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
+  // The floor the client shows, and the change between floors (its ports
+  // for loot, monsters and presentation are filled by those areas).
+  [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
 
@@ -77,16 +81,19 @@ class GameWorldRoot final : public engine::QuarryGame {
   void tapWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
-  // Takes the stair the hero stands on; false when there is none.
+  // Takes the stair the hero stands on; false when there is none or it
+  // refused (the refusal is shown).
   bool takeStairHere();
 
-  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
+  [[nodiscard]] std::int64_t floorId() const { return _floorChange.floorId(); }
   [[nodiscard]] engine::Vector2 heroDrawnPosition() const { return _drawn; }
   [[nodiscard]] SoloWorld& solo() const { return *_solo; }
 
  private:
   void wireHandlers();
   void snapToHero();
+  [[nodiscard]] FloorChange::Ports floorChangePorts();
+  void show(const std::string& text);
   bool planRoute();
   void followRoute();
   void onLocalMoveRejected(const sim::MoveRejectedEvent& rejected);
@@ -102,7 +109,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<GameMap> _gameMap;
   std::unique_ptr<MapObstaclesLayer> _obstacles;
   const engine::KeySet* _keys = nullptr;
-  std::int64_t _floorId = 0;
+  FloorChange _floorChange;
+  double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;
   std::optional<ClickMoveRoute> _route;

@@ -11,6 +11,7 @@
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "imports/headless_floors.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -167,6 +168,27 @@ TEST(GameWorldRoot, ARefusedStepSnapsTheHeroBackToTheWorldsTile) {
   EXPECT_FALSE(s.root->step(1, 0));
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
   EXPECT_EQ(s.root->heroDrawnPosition().y, hero->y);
+}
+
+TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const sim::HeadlessFloorEntry* floor = s.solo->floor(hero->floorId);
+  ASSERT_NE(floor, nullptr);
+  // Walk to the nearest stair the way a click does.
+  std::optional<sim::HeadlessStairLink> target;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (s.solo->floor(link.toFloor) != nullptr && s.root->walkTo(link.x, link.y)) {
+      target = link;
+      break;
+    }
+  }
+  ASSERT_TRUE(target.has_value());
+  const std::int64_t from = hero->floorId;
+  for (int frame = 0; frame < 60 * 60 && s.root->floorId() == from; ++frame) s.root->update(1.0 / 60);
+  EXPECT_EQ(s.root->floorId(), target->toFloor);
+  EXPECT_EQ(hero->floorId, target->toFloor);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {

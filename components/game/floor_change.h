@@ -1,0 +1,117 @@
+#pragma once
+// Moving the hero between floors on the client. A change first prepares the
+// floor it goes to (its map, its collision); only when that worked does it
+// take down what belongs to the floor being left (ground loot into the
+// floor's vault, monsters parked) and switch. A change that fails part-way
+// leaves the client on the old floor with its loot back on the ground. From
+// the start of a change until its veil ends the change is in flight: stairs
+// do nothing and a second change is refused, so changes never overlap.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sim/map/tile_key.h"
+
+namespace quill::sim {
+struct HeadlessStairLink;
+}
+
+namespace quill::client {
+
+// The landing on a floor for a tile that may be blocked: the tile itself, else
+// its first walkable orthogonal neighbour (north, west, east, south), else
+// its first walkable diagonal one (north-west, north-east, south-west,
+// south-east), else the first walkable tile of the floor in row order, else
+// the tile unchanged.
+template <class Walkable>
+[[nodiscard]] sim::TileXY snapLandingTile(Walkable&& walkable, std::int64_t width, std::int64_t height, std::int64_t x,
+                                          std::int64_t y) {
+  const auto inside = [&](std::int64_t tx, std::int64_t ty) { return tx >= 0 && ty >= 0 && tx < width && ty < height; };
+  if (inside(x, y) && walkable(x, y)) return {x, y};
+  std::optional<sim::TileXY> diagonal;
+  for (std::int64_t ty = y - 1; ty <= y + 1; ++ty) {
+    for (std::int64_t tx = x - 1; tx <= x + 1; ++tx) {
+      if ((tx == x && ty == y) || !inside(tx, ty) || !walkable(tx, ty)) continue;
+      if (tx == x || ty == y) return {tx, ty};
+      if (!diagonal) diagonal = sim::TileXY{tx, ty};
+    }
+  }
+  if (diagonal) return *diagonal;
+  for (std::int64_t ty = 0; ty < height; ++ty) {
+    for (std::int64_t tx = 0; tx < width; ++tx) {
+      if (walkable(tx, ty)) return {tx, ty};
+    }
+  }
+  return {x, y};
+}
+
+// The answer of a stair under the hero.
+struct StairDecision {
+  enum class Kind { none, refused, enterInstance, changeFloor };
+  Kind kind = Kind::none;
+  std::string banner;         // refused: what the player is told
+  std::string instanceClass;  // enterInstance
+};
+
+struct StairContext {
+  bool floorChangeInFlight = false;
+  bool heroDead = false;
+  double fightStatusRemainingSeconds = 0;
+  std::int64_t heroLevel = 1;
+  // Whether the stair's landing lies in a non-PvP area of its floor.
+  bool landingIsNonPvp = false;
+};
+
+// Stairs never work during a floor change or for the dead; with fight status
+// running a stair into a non-PvP area is refused, and an instance portal
+// below its class's level is refused with the level it needs.
+[[nodiscard]] StairDecision decideStair(const sim::HeadlessStairLink* stair, const StairContext& context);
+
+class FloorChange {
+ public:
+  // The veil of a floor that had to be built stays at least this long, so
+  // the change reads as travel rather than a flicker.
+  static constexpr double kMinimumVeilSeconds = 0.45;
+
+  struct Ports {
+    // Builds what the client needs of a floor (map, collision); throws with
+    // what failed. True when it had been built before (no veil wait then).
+    std::function<bool(std::int64_t floorId)> prepare;
+    std::function<void(std::int64_t fromFloorId)> stashLoot;
+    std::function<void(std::int64_t floorId)> restoreLoot;
+    std::function<void(std::int64_t fromFloorId)> parkMonsters;
+    std::function<void(std::int64_t floorId, std::int64_t x, std::int64_t y)> placeHero;
+    // The presentation after the switch (lights, NPCs, loot, the floor's
+    // simulation); a failure is logged and the rest of it skipped.
+    std::function<void(std::int64_t floorId)> present;
+    std::function<void(const std::string& floorName)> beginVeil;
+    std::function<void()> endVeil;
+    std::function<std::string(std::int64_t floorId)> floorName;
+    std::function<void(const std::string& line)> diagnostic;
+  };
+
+  FloorChange(std::int64_t floorId, Ports ports) : _floorId(floorId), _ports(std::move(ports)) {}
+
+  // Moves the hero to (x, y) of `floorId`: on the same floor only places it.
+  // False when the change failed or another one is in flight; the client is
+  // then still on the floor it was on.
+  bool changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t y, double nowSeconds);
+  // Ends the veil once its time is up.
+  void update(double nowSeconds);
+
+  [[nodiscard]] bool inFlight() const { return _inFlight; }
+  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
+  [[nodiscard]] const std::string& lastFailure() const { return _lastFailure; }
+
+ private:
+  void endVeil();
+
+  std::int64_t _floorId;
+  Ports _ports;
+  bool _inFlight = false;
+  double _veilEndsAt = 0;
+  std::string _lastFailure;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "components/game/floor_change.h"
+#include "imports/headless_floors.h"
+
+namespace quill::client {
+namespace {
+
+TEST(SnapLandingTile, ScansOrthogonalThenDiagonalNeighboursThenTheWholeFloor) {
+  struct Case {
+    std::vector<sim::TileXY> open;
+    sim::TileXY want;
+  };
+  // Landing asked at (5, 5) on a 10 x 10 floor.
+  const std::vector<Case> cases = {
+      {{{5, 5}, {5, 4}}, {5, 5}},
+      {{{5, 6}, {4, 5}, {6, 5}, {5, 4}}, {5, 4}},  // north first
+      {{{5, 6}, {4, 5}, {6, 5}}, {4, 5}},          // then west
+      {{{5, 6}, {6, 5}}, {6, 5}},
+      {{{5, 6}, {6, 4}}, {5, 6}},  // an orthogonal neighbour beats a diagonal one
+      {{{6, 4}, {4, 6}}, {6, 4}},  // north-east before south-west
+      {{{4, 4}, {6, 4}}, {4, 4}},  // north-west before north-east
+      {{{9, 9}, {0, 8}}, {0, 8}},  // the first open tile in row order
+      {{}, {5, 5}},                // nothing open: the tile asked for
+  };
+  for (const Case& c : cases) {
+    const auto open = [&](std::int64_t x, std::int64_t y) {
+      for (const sim::TileXY& t : c.open) {
+        if (t.x == x && t.y == y) return true;
+      }
+      return false;
+    };
+    EXPECT_EQ(snapLandingTile(open, 10, 10, 5, 5), c.want);
+  }
+  // Tiles outside the floor are never landings.
+  const auto all = [](std::int64_t, std::int64_t) { return true; };
+  EXPECT_EQ(snapLandingTile(all, 10, 10, -1, 0), (sim::TileXY{0, 0}));
+}
+
+sim::HeadlessStairLink stair(std::optional<std::string> opensInstance = std::nullopt) {
+  sim::HeadlessStairLink s;
+  s.x = 3;
+  s.y = 4;
+  s.toFloor = 100;
+  s.opensInstance = std::move(opensInstance);
+  return s;
+}
+
+TEST(DecideStair, RefusesDuringFightsLevelGatesAndChanges) {
+  const auto plain = stair();
+  EXPECT_EQ(decideStair(nullptr, {}).kind, StairDecision::Kind::none);
+  EXPECT_EQ(decideStair(&plain, {}).kind, StairDecision::Kind::changeFloor);
+  EXPECT_EQ(decideStair(&plain, {.floorChangeInFlight = true}).kind, StairDecision::Kind::none);
+  EXPECT_EQ(decideStair(&plain, {.heroDead = true}).kind, StairDecision::Kind::none);
+  const StairDecision fight = decideStair(&plain, {.fightStatusRemainingSeconds = 3, .landingIsNonPvp = true});
+  EXPECT_EQ(fight.kind, StairDecision::Kind::refused);
+  EXPECT_EQ(fight.banner, "Cannot change zones while fight status is active.");
+  EXPECT_EQ(decideStair(&plain, {.fightStatusRemainingSeconds = 3, .landingIsNonPvp = false}).kind,
+            StairDecision::Kind::changeFloor);
+
+  // A class the catalog does not know asks for level 1.
+  const auto portal = stair("crypt");
+  const StairDecision low = decideStair(&portal, {.heroLevel = 0, .landingIsNonPvp = true});
+  EXPECT_EQ(low.kind, StairDecision::Kind::refused);
+  EXPECT_EQ(low.banner, "Level 1 required");
+  const StairDecision high = decideStair(&portal, {.fightStatusRemainingSeconds = 3, .heroLevel = 1000});
+  EXPECT_EQ(high.kind, StairDecision::Kind::enterInstance);
+  EXPECT_EQ(high.instanceClass, "crypt");
+}
+
+struct Recorder {
+  std::vector<std::string> log;
+  bool failPrepare = false;
+  bool failPark = false;
+  bool materialised = false;
+
+  FloorChange::Ports ports() {
+    return {.prepare =
+                [this](std::int64_t f) {
+                  log.push_back("prepare " + std::to_string(f));
+                  if (failPrepare) throw std::runtime_error("map unreadable");
+                  return materialised;
+                },
+            .stashLoot = [this](std::int64_t f) { log.push_back("stash " + std::to_string(f)); },
+            .restoreLoot = [this](std::int64_t f) { log.push_back("restore " + std::to_string(f)); },
+            .parkMonsters =
+                [this](std::int64_t f) {
+                  log.push_back("park " + std::to_string(f));
+                  if (failPark) throw std::runtime_error("creature manager gone");
+                },
+            .placeHero =
+                [this](std::int64_t f, std::int64_t x, std::int64_t y) {
+                  log.push_back("place " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
+                },
+            .present = [this](std::int64_t f) { log.push_back("present " + std::to_string(f)); },
+            .beginVeil = [this](const std::string& name) { log.push_back("veil " + name); },
+            .endVeil = [this] { log.push_back("unveil"); },
+            .floorName = [](std::int64_t f) { return "F" + std::to_string(f); },
+            .diagnostic = [this](const std::string& line) { log.push_back(line); }};
+  }
+};
+
+TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
+  Recorder r;
+  FloorChange change(101, r.ports());
+  EXPECT_TRUE(change.changeFloor(100, 7, 8, 10.0));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"veil F100", "prepare 100", "stash 101", "park 101", "place 100 7,8",
+                                             "restore 100", "present 100"}));
+  EXPECT_EQ(change.floorId(), 100);
+  // A floor that had to be built keeps the veil 450 ms; no change meanwhile.
+  EXPECT_TRUE(change.inFlight());
+  EXPECT_FALSE(change.changeFloor(102, 1, 1, 10.2));
+  change.update(10.3);
+  EXPECT_TRUE(change.inFlight());
+  change.update(10.45);
+  EXPECT_FALSE(change.inFlight());
+  EXPECT_EQ(r.log.back(), "unveil");
+
+  // The same floor only places the hero: no veil, nothing torn down.
+  r.log.clear();
+  EXPECT_TRUE(change.changeFloor(100, 2, 3, 11));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"place 100 2,3"}));
+
+  // A floor built before ends the veil at once.
+  r.log.clear();
+  r.materialised = true;
+  EXPECT_TRUE(change.changeFloor(101, 1, 1, 12));
+  EXPECT_FALSE(change.inFlight());
+}
+
+TEST(FloorChange, AChangeThatFailsLeavesTheClientOnTheOldFloorWithItsLoot) {
+  Recorder r;
+  r.failPrepare = true;
+  FloorChange change(101, r.ports());
+  EXPECT_FALSE(change.changeFloor(100, 7, 8, 0));
+  EXPECT_EQ(change.floorId(), 101);
+  EXPECT_FALSE(change.inFlight());
+  EXPECT_EQ(change.lastFailure(), "changeFloor failed (101 → 100): map unreadable");
+  for (const std::string& line : r.log) EXPECT_NE(line.rfind("stash", 0), 0u) << "nothing was torn down";
+
+  Recorder late;
+  late.failPark = true;
+  FloorChange second(101, late.ports());
+  EXPECT_FALSE(second.changeFloor(100, 7, 8, 0));
+  EXPECT_EQ(second.floorId(), 101);
+  EXPECT_FALSE(second.inFlight());
+  // The loot taken up for the trip is back on the old floor's ground.
+  EXPECT_NE(std::find(late.log.begin(), late.log.end(), "restore 101"), late.log.end());
+  EXPECT_EQ(std::find(late.log.begin(), late.log.end(), "place 100 7,8"), late.log.end());
+}
+
+}  // namespace
+}  // namespace quill::client
