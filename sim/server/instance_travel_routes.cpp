@@ -6,6 +6,7 @@
 #include "sim/server/mutable_world_sim.h"
 #include "sim/world/hidden_pockets.h"
 #include "sim/world/instance_monster_planning.h"
+#include "sim/world/residence_authority.h"
 #include "sim/world/waygate_authority.h"
 
 namespace quill::sim {
@@ -53,6 +54,11 @@ std::vector<SimEvent> waygate(MutableWorldSim& sim, const SimIntent& intent) {
   return typed == nullptr ? std::vector<SimEvent>{} : WaygateAuthority::apply(*typed, sim.world());
 }
 
+std::vector<SimEvent> chooseResidence(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto* typed = intent.as<ChooseStartingResidenceIntent>();
+  return typed == nullptr ? std::vector<SimEvent>{} : ResidenceAuthority::chooseStarting(*typed, sim.world());
+}
+
 std::vector<SimEvent> hiddenPockets(MutableWorldSim& sim, double dt) { return tickHiddenPockets(sim.world(), dt); }
 
 }  // namespace
@@ -76,6 +82,7 @@ void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   sim.setTickStep(TickStage::dungeonTimers, &dungeonTimers);
   sim.setTickStep(TickStage::hiddenPockets, &hiddenPockets);
   sim.setRoute(IntentKind::WaygateTravelIntent, &waygate);
+  sim.setRoute(IntentKind::ChooseStartingResidenceIntent, &chooseResidence);
 }
 
 }  // namespace quill::sim

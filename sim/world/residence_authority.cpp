@@ -1,0 +1,55 @@
+#include "sim/world/residence_authority.h"
+
+#include "sim/map/floor_ids.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+
+ResidenceSettlement ResidenceAuthority::settlementOf(const Land& land) {
+  ResidenceSettlement s;
+  if (const auto changes = Residence::changesFor(land.id)) s.flags = changes->set;
+  s.flags.emplace_back(Residence::kChosenFlag);
+  if (land.id != "mainland") s.moveTo = RespawnDestinationAuthority::landHome(land);
+  return s;
+}
+
+std::optional<ResidenceSettlement> ResidenceAuthority::newCharacterStart(const StoryFlagTest& flags,
+                                                                         const std::string& landId,
+                                                                         std::int64_t level) {
+  if (Residence::startingChoiceRejection(flags, landId, level)) return std::nullopt;
+  return settlementOf(*Lands::byId(landId));
+}
+
+std::vector<SimEvent> ResidenceAuthority::chooseStarting(const ChooseStartingResidenceIntent& intent,
+                                                         HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (a == nullptr) return {};
+  const StoryFlagTest flags = [a](std::string_view flag) { return a->storyFlag(flag); };
+  if (const auto refusal = Residence::startingChoiceRejection(flags, intent.landId, world.levelOf(*a))) {
+    return {SimEvent(StoryFlagsEvent{a->id, {}, {}, *refusal, std::nullopt})};
+  }
+  const ResidenceSettlement s = settlementOf(*Lands::byId(intent.landId));
+  for (const std::string& flag : s.flags) a->storyFlags.insert_or_assign(flag, true);
+  std::vector<SimEvent> events{
+      SimEvent(StoryFlagsEvent{a->id, s.flags, {}, Residence::settledMessage(intent.landId), std::nullopt})};
+  if (s.moveTo) {
+    for (SimEvent& e : world.relocateActorTo(a->id, s.moveTo->floorId, s.moveTo->x, s.moveTo->y)) {
+      events.push_back(std::move(e));
+    }
+  }
+  return events;
+}
+
+std::vector<SimEvent> ResidenceAuthority::settleOnJoin(const std::string& actorId, const std::string& landId,
+                                                       HeadlessDungeonState& world) {
+  std::vector<SimEvent> kept;
+  for (SimEvent& e : chooseStarting(ChooseStartingResidenceIntent{actorId, landId}, world)) {
+    const auto* flags = e.as<StoryFlagsEvent>();
+    if (flags != nullptr && !flags->flags.empty()) kept.push_back(std::move(e));
+  }
+  return kept;
+}
+
+}  // namespace quill::sim
