@@ -5,16 +5,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QImage>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/ui/root_view.h"
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "imports/headless_floors.h"
 #include "components/ui/characters/character_select_page.h"
 #include "sim/world/headless_actor.h"
 
@@ -65,7 +69,96 @@ void printList(CharacterSelectPage& page) {
 
 }  // namespace
 
+// How much of a picture is a drawn world: its colours, and the share of its
+// 32 x 32 blocks that are one flat colour (an empty area).
+void printPictureMeasure(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  std::set<QRgb> colours;
+  int blocks = 0;
+  int flat = 0;
+  for (int by = 0; by + 32 <= image.height(); by += 32) {
+    for (int bx = 0; bx + 32 <= image.width(); bx += 32) {
+      std::set<QRgb> inBlock;
+      for (int y = by; y < by + 32; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = bx; x < bx + 32; ++x) {
+          colours.insert(line[x]);
+          inBlock.insert(line[x]);
+        }
+      }
+      ++blocks;
+      flat += inBlock.size() <= 2 ? 1 : 0;
+    }
+  }
+  std::printf("quillmoor picture size=%dx%d colours=%zu blocks=%d flat=%d\n", image.width(), image.height(),
+              colours.size(), blocks, flat);
+  std::fflush(stdout);
+}
+
 void installTestDriver(RootView& root) {
+  // The city from the running program: enter solo play, go to the city and
+  // save what the game view shows, with its measure.
+  if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {
+    auto script = std::make_shared<Script>();
+    RootView* view = &root;
+    const QString path = QString::fromLocal8Bit(picture);
+    auto frames = std::make_shared<int>(0);
+    script->steps.push_back({"the welcome page", [view] {
+                               auto* solo = find<QPushButton>(*view, "welcome-solo-button");
+                               if (solo == nullptr || !solo->isVisible()) return false;
+                               solo->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the character list", [view] {
+                               CharacterSelectPage* page = listedPage(*view);
+                               if (page == nullptr) return false;
+                               find<QPushButton>(*view, "character-create-button")->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the create dialog", [view] {
+                               auto* dialog = view->findChild<CreateCharacterDialog*>();
+                               if (dialog == nullptr || !dialog->isVisible()) return false;
+                               typeInto(dialog->nameField(), QStringLiteral("Mapper"));
+                               dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the world", [view] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
+                               const sim::HeadlessFloorEntry* city = game->soloWorld()->floor(100);
+                               if (city == nullptr) return false;
+                               game->worldRoot()->placeHero(100, city->x, city->y);
+                               return true;
+                             }});
+    // A second of frames, so the view has followed the hero and the caches are warm.
+    script->steps.push_back({"the city on screen", [view, path, frames] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || ++*frames < 20) return false;
+                               auto* widget = game->findChild<QWidget*>(QStringLiteral("game-widget"));
+                               const QImage shot = (widget != nullptr ? widget->grab() : game->grab()).toImage();
+                               shot.convertToFormat(QImage::Format_ARGB32).save(path);
+                               printPictureMeasure(shot);
+                               view->close();
+                               return true;
+                             }});
+    auto* timer = new QTimer(&root);
+    timer->setInterval(50);
+    script->sinceStep.start();
+    QObject::connect(timer, &QTimer::timeout, &root, [script, timer] {
+      if (script->at >= script->steps.size()) return timer->stop();
+      if (script->steps[script->at].run()) {
+        ++script->at;
+        script->sinceStep.restart();
+      } else if (script->sinceStep.elapsed() > 60'000) {
+        std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
+        std::fflush(stdout);
+        timer->stop();
+        QCoreApplication::exit(1);
+      }
+    });
+    timer->start();
+    return;
+  }
   const char* create = std::getenv("QUILL_APP_TEST_CREATE_CHARACTER");
   const bool list = std::getenv("QUILL_APP_TEST_LIST_CHARACTERS") != nullptr;
   if (create == nullptr && !list) return;

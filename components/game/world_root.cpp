@@ -13,6 +13,7 @@
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
+#include "engine/qt/qt_engine_services.h"
 #include "components/game/solo_world.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
@@ -99,8 +100,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                },
                            .doorGidAt = [this](std::int64_t f, std::int64_t x,
                                                std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
-    _gameMap = std::make_shared<GameMap>(std::move(tiles), engine::Quarry::raster(), sim::TileCollision::instance(),
-                                         std::move(sources));
+    _raster = std::make_unique<engine::QtRasterBackend>();
+    _gameMap = std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
     _mapLayer->add(_gameMap);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
@@ -188,6 +189,17 @@ void GameWorldRoot::snapToHero() {
   _to = _from = _drawn = Vector2(a->x, a->y);
   _glide = 1;
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
+}
+
+void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+  _route.reset();
+  _path.clear();
+  _pending.clear();
+  _stairArmed = false;
+  _solo->enter(floorId, tileX, tileY);
+  // The client follows the world as after a travel.
+  (void)_floorChange.changeFloor(floorId, tileX, tileY, _clockSeconds);
+  snapToHero();
 }
 
 bool GameWorldRoot::step(int dirX, int dirY) {

@@ -23,6 +23,10 @@
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
 
+namespace quill::engine {
+class RasterBackend;
+}
+
 namespace quill::client {
 
 class ActorStage;
@@ -81,6 +85,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void tapWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
+  // Puts the hero on a tile of a floor at once (a test's or a teleport's
+  // arrival); the view follows.
+  void placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
@@ -106,6 +113,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  // The map's pictures are drawn by the toolkit whatever services the host installed.
+  std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
   std::unique_ptr<MapObstaclesLayer> _obstacles;
   const engine::KeySet* _keys = nullptr;
