@@ -8,6 +8,7 @@
 #include "components/game/actor_stage.h"
 #include "components/game/character/hero_marker.h"
 #include "components/game/client_runtime.h"
+#include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/floor_layer.h"
@@ -88,6 +89,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
   camera().viewport().add(_hud);
+  wireHud();
   if (tiles != nullptr) {
     GameMapSources sources{.floorId = [this] { return _floorChange.floorId(); },
                            .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
@@ -151,9 +153,47 @@ void GameWorldRoot::wireHandlers() {
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
   });
+  // A ranged attack on the hero marks where it came from for a few seconds;
+  // a dead attacker is forgotten at once.
+  b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& cast) {
+    if (_bridge->isLocalActor(cast.targetActorId)) _threats.note(cast.entityId, cast.fromWorldX, cast.fromWorldY);
+  });
+  b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) { _threats.forget(killed.entityId); });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
   });
+}
+
+void GameWorldRoot::wireHud() {
+  const auto viewRect = [this] {
+    return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
+  };
+  const auto centre = [this] { return camera().viewfinder().position(); };
+  const auto zoom = [this] { return camera().viewfinder().zoom(); };
+  _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
+                                                                                   .viewRect = viewRect,
+                                                                                   .enabled = [] { return true; },
+                                                                                   .cameraCentre = centre,
+                                                                                   .zoom = zoom}));
+  _hud->add(std::make_shared<DollTutorialGuide>(
+      DollTutorialGuide::Sources{.viewRect = viewRect,
+                                 .heroTile = [this]() -> std::optional<Vector2> {
+                                   const sim::HeadlessActor* a = _solo->hero();
+                                   if (a == nullptr) return std::nullopt;
+                                   return Vector2(a->x / kTilePixels, a->y / kTilePixels);
+                                 },
+                                 .flagIsTrue =
+                                     [this](std::string_view flag) {
+                                       const sim::HeadlessActor* a = _solo->hero();
+                                       return a != nullptr && a->storyFlag(flag);
+                                     },
+                                 .spawnNodes =
+                                     [this] {
+                                       const auto* nodes = _solo->world().spawnNodesByFloor.get(floorId());
+                                       return nodes != nullptr ? *nodes : std::vector<sim::MapSpawnNode>{};
+                                     },
+                                 .cameraCentre = centre,
+                                 .zoom = zoom}));
 }
 
 void GameWorldRoot::show(const std::string& text) {
@@ -340,6 +380,7 @@ void GameWorldRoot::update(double dt) {
   engine::QuarryGame::update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
+  _threats.update(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);
   if (_glide < 1) {

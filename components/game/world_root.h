@@ -19,6 +19,7 @@
 
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
+#include "components/game/offscreen_threats.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
@@ -68,6 +69,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floor the client shows, and the change between floors (its ports
   // for loot, monsters and presentation are filled by those areas).
   [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
+  // Where ranged attacks on the hero came from, for the edge arrows.
+  [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
 
@@ -99,6 +102,7 @@ class GameWorldRoot final : public engine::QuarryGame {
  private:
   void wireHandlers();
   void snapToHero();
+  void wireHud();
   [[nodiscard]] FloorChange::Ports floorChangePorts();
   void show(const std::string& text);
   bool planRoute();
@@ -119,6 +123,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<MapObstaclesLayer> _obstacles;
   const engine::KeySet* _keys = nullptr;
   FloorChange _floorChange;
+  OffscreenThreatTracker _threats;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

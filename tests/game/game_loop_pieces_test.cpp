@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "components/game/doll_tutorial_guide.h"
+#include "components/game/function_queue.h"
+#include "components/game/offscreen_threats.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/world/monster_registries.h"
+
+namespace quill::client {
+namespace {
+
+std::size_t count(const engine::RecordingCanvas& canvas, engine::RecordingCanvas::Op op) {
+  std::size_t n = 0;
+  for (const auto& c : canvas.commands()) n += c.op == op ? 1 : 0;
+  return n;
+}
+
+TEST(OffscreenThreatTracker, AShotRefreshesItsAttackerWhichFadesFourSecondsAfterTheLast) {
+  OffscreenThreatTracker t;
+  t.note(7, 10, 20);
+  t.note(8, 0, 0);
+  t.update(3);
+  t.note(7, 11, 21);  // refreshed, keeps its place
+  ASSERT_EQ(t.threats().size(), 2u);
+  EXPECT_EQ(t.threats()[0].first, 7);
+  EXPECT_EQ(t.threats()[0].second.x, 11);
+  t.update(1);  // 8 reaches its end exactly: gone
+  ASSERT_EQ(t.threats().size(), 1u);
+  t.update(2.9);
+  EXPECT_EQ(t.threats().size(), 1u);
+  t.update(0.1);
+  EXPECT_TRUE(t.threats().empty());
+  for (int i = 0; i < 1000; ++i) t.note(i, 0, 0);
+  EXPECT_EQ(t.threats().size(), OffscreenThreatTracker::kMaxThreats);
+}
+
+TEST(EdgeArrowFor, PointsFromTheViewEdgeTowardTargetsOutOfSight) {
+  EXPECT_FALSE(edgeArrowFor(10, 10, 100, 200, 20).has_value());
+  EXPECT_FALSE(edgeArrowFor(200, 0, 100, 200, 20).has_value()) << "the border itself is in view";
+  EXPECT_FALSE(edgeArrowFor(500, 0, 0, 200, 20).has_value());
+  const auto up = edgeArrowFor(0, -300, 100, 200, 20);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_NEAR(up->angle, -std::numbers::pi / 2, 1e-12);
+  EXPECT_NEAR(up->x, 0, 1e-12);
+  EXPECT_NEAR(up->y, -80, 1e-12);
+  const auto corner = edgeArrowFor(400, 400, 100, 200, 20);
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_NEAR(corner->x, 80, 1e-9);
+  EXPECT_NEAR(corner->y, 80, 1e-9);
+}
+
+TEST(ComputeThreatZoomFactor, ZoomsOutToFitAttackersButNoFurtherThanHalf) {
+  EXPECT_EQ(computeThreatZoomFactor(std::nullopt, std::nullopt, {{10, 10}}, 100, 200), 1);
+  EXPECT_NEAR(computeThreatZoomFactor(std::nullopt, std::nullopt, {{284, 0}}, 100, 200), 200.0 / 300.0, 1e-12);
+  EXPECT_EQ(computeThreatZoomFactor(std::nullopt, std::nullopt, {{600, 0}}, 100, 200), 0.5);
+  EXPECT_EQ(computeThreatZoomFactor(100.0, 200.0, {{600, 600}}, 100, 200), 1) << "a cap no larger than the view";
+  EXPECT_EQ(computeThreatZoomFactor(std::nullopt, std::nullopt, {{600, 0}}, 0, 200), 1);
+}
+
+TEST(OffscreenThreatArrows, DrawsOneArrowPerThreatOutOfViewWhileEnabled) {
+  OffscreenThreatTracker t;
+  t.note(1, 1000, 0);  // far right
+  t.note(2, 5, 5);     // in view
+  bool enabled = true;
+  OffscreenThreatArrows arrows({.tracker = &t,
+                                .viewRect = [] { return engine::Rect::fromLTWH(0, 0, 400, 200); },
+                                .enabled = [&] { return enabled; },
+                                .cameraCentre = [] { return engine::Vector2(0, 0); },
+                                .zoom = [] { return 1.0; }});
+  engine::RecordingCanvas canvas;
+  arrows.render(canvas);
+  EXPECT_EQ(count(canvas, engine::RecordingCanvas::Op::drawPolygon), 2u);  // fill and outline
+  enabled = false;
+  engine::RecordingCanvas off;
+  arrows.render(off);
+  EXPECT_EQ(count(off, engine::RecordingCanvas::Op::drawPolygon), 0u);
+}
+
+TEST(FunctionQueue, RunsStepsInOrderAndACancelStopsBeforeTheNext) {
+  FunctionQueue q;
+  std::vector<int> ran;
+  FunctionQueue::Done pending;
+  q.enqueueNow([&] { ran.push_back(1); });
+  q.enqueue([&](FunctionQueue::Done done) {
+    ran.push_back(2);
+    pending = std::move(done);  // a walk still under way
+  });
+  q.enqueueNow([&] { ran.push_back(3); });
+  int completed = 0;
+  q.execute([&] { ++completed; });
+  EXPECT_TRUE(q.running());
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  q.cancel();
+  pending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(completed, 1);
+  EXPECT_FALSE(q.running());
+  // The tasks stay: a second run runs them again.
+  ran.clear();
+  q.execute([&] { ++completed; });
+  pending();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(completed, 2);
+
+  FunctionQueue empty;
+  bool done = false;
+  empty.execute([&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(empty.running());
+}
+
+TEST(FunctionQueue, AStepThatThrowsEndsItsRun) {
+  FunctionQueue q;
+  std::vector<int> ran;
+  q.enqueueNow([&] { ran.push_back(1); });
+  q.enqueueNow([] { throw std::runtime_error("gone"); });
+  q.enqueueNow([&] { ran.push_back(3); });
+  int completed = 0;
+  q.execute([&] { ++completed; });
+  EXPECT_EQ(ran, (std::vector<int>{1}));
+  EXPECT_EQ(completed, 1);
+  EXPECT_FALSE(q.running());
+  q.clear();
+  EXPECT_EQ(q.size(), 0u);
+}
+
+TEST(PvpPolicy, OnlyRemotePlayersAreSparedWhilePvpIsOff) {
+  EXPECT_TRUE(PvpPolicy::canTarget(false, false));
+  EXPECT_FALSE(PvpPolicy::canTarget(true, false));
+  EXPECT_TRUE(PvpPolicy::canHarm(true, true));
+  EXPECT_FALSE(PvpPolicy::canHarm(true, false));
+}
+
+TEST(DollTutorial, PhaseFromFlagsAndTheNearestDoll) {
+  const auto flags = [](std::vector<std::string> set) {
+    return [set](std::string_view f) { return std::find(set.begin(), set.end(), f) != set.end(); };
+  };
+  EXPECT_EQ(dollTutorialPhaseOf(flags({})), DollTutorialPhase::none);
+  EXPECT_EQ(dollTutorialPhaseOf(flags({"tutorial.training_doll.started"})), DollTutorialPhase::findDoll);
+  EXPECT_EQ(dollTutorialPhaseOf(flags({"tutorial.training_doll.started", "tutorial.training_doll.hit"})),
+            DollTutorialPhase::showProficiency);
+  EXPECT_EQ(dollTutorialPhaseOf(flags({"tutorial.training_doll.started", "tutorial.training_doll.done"})),
+            DollTutorialPhase::none);
+
+  std::vector<sim::MapSpawnNode> nodes = {{.x = 10, .y = 10, .creatureId = 5}};
+  EXPECT_FALSE(nearestDoll(nodes, 0, 0).has_value());
+  nodes.push_back({.x = 3, .y = 0, .creatureId = kTrainingDollCreatureId});
+  nodes.push_back({.x = 0, .y = 3, .creatureId = kTrainingDollCreatureId});
+  nodes.push_back({.x = 9, .y = 9, .creatureId = kTrainingDollCreatureId});
+  EXPECT_EQ(nearestDoll(nodes, 0, 0), (sim::TileXY{3, 0})) << "the first of equal ones";
+
+  const auto arrow = headArrow(100, 50, 13, 12);
+  ASSERT_EQ(arrow.size(), 7u);
+  EXPECT_EQ(arrow[0], engine::Vector2(100, 50));
+  EXPECT_NEAR(arrow[1].x, 93.5, 1e-12);
+  EXPECT_NEAR(arrow[3].y, 38, 1e-12);
+}
+
+TEST(DollTutorialGuide, BobsOverADollInViewAndPointsFromTheEdgeOtherwise) {
+  DollTutorialGuide guide({});
+  const engine::Rect view = engine::Rect::fromLTWH(0, 0, 400, 200);
+  engine::RecordingCanvas near;
+  // A doll exactly on the view's right edge is still in view: the arrow bobs.
+  guide.paintGuide(near, {0, 0}, {12, 0}, view, 0, 1.0);
+  EXPECT_EQ(count(near, engine::RecordingCanvas::Op::drawRect), 1u);
+  EXPECT_EQ(count(near, engine::RecordingCanvas::Op::rotate), 0u);
+  engine::RecordingCanvas far;
+  guide.paintGuide(far, {0, 0}, {100, 0}, view, 0, 1.0);
+  EXPECT_EQ(count(far, engine::RecordingCanvas::Op::rotate), 1u);
+  EXPECT_EQ(count(far, engine::RecordingCanvas::Op::drawRect), 0u);
+  // Nothing without a hero or outside the find-the-doll phase.
+  engine::RecordingCanvas none;
+  guide.render(none);
+  EXPECT_TRUE(none.commands().empty());
+}
+
+}  // namespace
+}  // namespace quill::client
