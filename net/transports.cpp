@@ -83,6 +83,10 @@ WebSocketTransport::~WebSocketTransport() {
   _done = nullptr;
   _socket->disconnect(this);
   _socket->abort();
+  // The socket still has work queued on the event loop after an abort (its
+  // closing handshake); deleting it now crashed the next event that reached
+  // it. Deleted later, it goes only after what was queued before.
+  _socket.release()->deleteLater();
 }
 
 void WebSocketTransport::connectTo(const QUrl& uri, int timeoutMs, Done done) {

@@ -25,6 +25,7 @@
 #include "sim/server/content_filter.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
+#include "sim/server/social_coordinator.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 
@@ -82,6 +83,7 @@ class StoreShardServices final : public sim::ShardServices {
     const std::int64_t now = _clock->nowMillis();
     (void)_store->acquireLease({p.characterId, p.sessionId, kMigrationServerId, now + kMigrationGrantMs}, now);
   }
+  sim::SocialCoordinator* social() override { return &_social; }
   bool adoptCharacter(const sim::SimPlayerIdentity& p, const std::string& worldId) override {
     const auto grant = _store->lease(p.characterId);
     if (!grant || grant->serverId != kMigrationServerId || grant->sessionId != p.sessionId ||
@@ -99,6 +101,11 @@ class StoreShardServices final : public sim::ShardServices {
   const sim::Clock* _clock;
   std::string _serverId;
   sim::WorldSimLog* _log;
+  // One friendship store for every shard of this server; it lasts as long
+  // as the process.
+  sim::DefaultRandom _socialIds;
+  sim::MemoryAccountSocialStore _socialStore{*_clock};
+  sim::SocialCoordinator _social{_socialStore, *_clock, _socialIds};
 };
 
 std::string defaultContentDir() {

@@ -222,6 +222,7 @@ Json SimSocialRequestMessage::toJson() const {
   if (targetAccountId) j["targetAccountId"] = wire::writeString(*targetAccountId);
   if (requestId) j["requestId"] = wire::writeString(*requestId);
   j["clientRequestId"] = wire::writeString(clientRequestId);
+  if (accountId) j["accountId"] = wire::writeString(*accountId);
   return j;
 }
 
@@ -231,7 +232,8 @@ SimSocialRequestMessage SimSocialRequestMessage::fromJson(const Json& m) {
           .targetActorId = optString(m, "targetActorId"),
           .targetAccountId = optString(m, "targetAccountId"),
           .requestId = optString(m, "requestId"),
-          .clientRequestId = stringOr(m, "clientRequestId", "")};
+          .clientRequestId = stringOr(m, "clientRequestId", ""),
+          .accountId = optString(m, "accountId")};
 }
 
 Json SimCheckpointMessage::toJson() const { return typed(kType); }

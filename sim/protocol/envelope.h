@@ -136,6 +136,8 @@ struct SimSocialRequestMessage {
   std::optional<std::string> targetAccountId;
   std::optional<std::string> requestId;
   std::string clientRequestId;
+  // The responder's account as the client believes it; checked, never trusted.
+  std::optional<std::string> accountId;
   bool operator==(const SimSocialRequestMessage&) const = default;
 
   [[nodiscard]] wire::Json toJson() const;

@@ -22,6 +22,7 @@
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_event_audience.h"
+#include "sim/server/social_coordinator.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -80,7 +81,12 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
   _ops->start();
 }
 
-SimShard::~SimShard() = default;
+SimShard::~SimShard() {
+  // The server's presence outlives a replaced shard; its sessions' links go.
+  if (SocialCoordinator* social = _services->social()) {
+    for (auto& [characterId, s] : _sessions) social->disconnected(s.identity.accountId, &s);
+  }
+}
 
 std::int64_t SimShard::currentTick() const { return _world->tick(); }
 
@@ -197,18 +203,7 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
       if (id != client && !other.closing && !other.characterId.empty()) other.link->sendText(text);
     }
   } else if (type == SimSocialRequestMessage::kType) {
-    const SimSocialRequestMessage req = SimSocialRequestMessage::fromJson(message);
-    SimSocialMessage reply{.kind = "error", .message = std::string("social action failed")};
-    if (req.clientRequestId.empty()) {
-      reply.message = "clientRequestId required";
-    } else {
-      reply.clientRequestId = req.clientRequestId;
-      reply.message = "unknown social action";
-      if (req.action == "send" || req.action == "accept" || req.action == "decline" || req.action == "remove") {
-        reply.message = "social action failed";
-      }
-    }
-    send(client, reply.toJson());
+    handleSocialRequest(client, *s, SimSocialRequestMessage::fromJson(message));
   } else {
     sendError(client, "unknown message", false);
   }
@@ -317,6 +312,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
                                {"peer", c.link->peer()}});
   welcome(client, placed);
   sendSnapshot(client, placed, kSnapshotReasonLogin);
+  joinSocial(placed);
 }
 
 void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello) {
@@ -361,6 +357,7 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
     sendSnapshot(client, s,
                  hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
   }
+  joinSocial(s);
 }
 
 void SimShard::welcome(ClientId client, const Session& s) {
@@ -432,6 +429,93 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
+}
+
+void SimShard::joinSocial(Session& s) {
+  SocialCoordinator* social = _services->social();
+  if (social == nullptr || s.identity.accountId.empty()) return;
+  const std::string characterId = s.identity.characterId;
+  social->connected(s.identity.accountId, &s, [this, characterId](const Json& message) {
+    const auto it = _sessions.find(characterId);
+    if (it != _sessions.end() && it->second.client != 0) send(it->second.client, message);
+  });
+  try {
+    social->push(s.identity.accountId, "snapshot");
+    social->pushFriends(s.identity.accountId);
+  } catch (const std::exception& e) {
+    _log->error("social snapshot failed", {{"characterId", characterId}, {"cause", e.what()}});
+  }
+}
+
+void SimShard::leaveSocial(Session& s) {
+  SocialCoordinator* social = _services->social();
+  if (social == nullptr || s.identity.accountId.empty()) return;
+  social->disconnected(s.identity.accountId, &s);
+  try {
+    social->pushFriends(s.identity.accountId);
+  } catch (const std::exception& e) {
+    _log->error("social push failed", {{"characterId", s.identity.characterId}, {"cause", e.what()}});
+  }
+}
+
+void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialRequestMessage& req) {
+  const auto error = [&](const std::string& text) {
+    SimSocialMessage m{.kind = "error", .message = text};
+    if (!req.clientRequestId.empty()) m.clientRequestId = req.clientRequestId;
+    send(client, m.toJson());
+  };
+  SocialCoordinator* social = _services->social();
+  const std::string& me = s.identity.accountId;
+  if (social == nullptr || me.empty()) return error("social requires authenticated account");
+  if (req.clientRequestId.empty()) return error("clientRequestId required");
+  const auto reply = [&](const SocialSnapshot& snapshot, std::optional<std::string> requestId) {
+    send(client, SimSocialMessage{.kind = "result",
+                                  .clientRequestId = req.clientRequestId,
+                                  .requestId = std::move(requestId),
+                                  .social = social->socialJson(snapshot)}
+                     .toJson());
+  };
+  try {
+    if (req.action == "send") {
+      if (req.targetAccountId && !req.targetAccountId->empty()) return error("targetAccountId is server-derived");
+      const Session* target = req.targetActorId ? sessionByActor(*req.targetActorId) : nullptr;
+      if (target == nullptr || target->client == 0 || target->identity.accountId.empty()) {
+        return error("target not online");
+      }
+      const auto sent = social->sendRequest(req.clientRequestId, me, s.identity.name, target->identity.accountId,
+                                            target->identity.name);
+      reply(sent.snapshot, sent.request.id);
+      social->push(target->identity.accountId);
+    } else if (req.action == "accept" || req.action == "decline") {
+      if (!req.requestId || req.requestId->empty()) return error("requestId required");
+      if (req.accountId && !req.accountId->empty() && *req.accountId != me) return error("forged account rejected");
+      const SocialSnapshot mine = social->loadSnapshot(me);
+      const auto it = std::find_if(mine.incoming.begin(), mine.incoming.end(),
+                                   [&](const FriendRequest& r) { return r.id == *req.requestId; });
+      if (it == mine.incoming.end()) return error("request not found");
+      if (const SocialActionResult check = FriendTransitions::validateRespond(*it, me); !check.ok()) {
+        return error(check.message.value_or(socialActionCodeName(check.code)));
+      }
+      const std::string sender = it->fromAccountId;
+      const SocialSnapshot after = req.action == "accept" ? social->accept(me, req.clientRequestId, *req.requestId)
+                                                          : social->decline(me, req.clientRequestId, *req.requestId);
+      reply(after, req.requestId);
+      social->push(sender);
+    } else if (req.action == "remove") {
+      if (!req.targetAccountId || req.targetAccountId->empty()) return error("targetAccountId required");
+      if (!social->loadSnapshot(me).hasFriend(*req.targetAccountId)) return error("not friends");
+      reply(social->removeFriend(me, *req.targetAccountId), std::nullopt);
+      social->push(*req.targetAccountId);
+    } else {
+      return error("unknown social action");
+    }
+  } catch (const SocialStoreException& e) {
+    error(e.what());
+  } catch (const std::exception& e) {
+    _log->error("social action failed",
+                {{"client", std::to_string(client)}, {"actorId", s.actorId}, {"action", req.action}, {"cause", e.what()}});
+    error("social action failed");
+  }
 }
 
 void SimShard::markReady(Session& s) {
@@ -752,6 +836,7 @@ void SimShard::unregister(const std::string& characterId, bool save) {
     const HeadlessActor* a = _world->world().actorState(actorId);
     return a != nullptr && !a->invisible && s.announced;
   }();
+  leaveSocial(s);
   _ops->leave(actorId);
   _characterByActor.erase(actorId);
   std::erase(_roster, &s);
@@ -823,6 +908,7 @@ void SimShard::evacuate() {
   for (auto& [characterId, s] : _sessions) {
     try {
       if (!saveSession(s)) _log->warn("evacuated player not saved", {{"characterId", characterId}});
+      leaveSocial(s);
       _services->grantMigration(s.identity);
     } catch (const std::exception& e) {
       _log->error("evacuation step failed", {{"characterId", characterId}, {"cause", e.what()}});

@@ -27,7 +27,9 @@
 namespace quill::sim {
 
 class Clock;
+class SocialCoordinator;
 struct HeadlessActor;
+struct SimSocialRequestMessage;
 class ShardWorld;
 class WorldSimLog;
 struct SimHelloMessage;
@@ -74,6 +76,8 @@ class ShardServices {
   // A closing world hands its players on: the character may then move to
   // another world for a while, with the same session (world failover).
   virtual void grantMigration(const SimPlayerIdentity& player) { releaseLease(player); }
+  // The server's friendships, shared by all its shards; none: no social actions.
+  [[nodiscard]] virtual SocialCoordinator* social() { return nullptr; }
   // Moves a character of another world into this one when its world granted
   // the move and the name is free here; false otherwise.
   [[nodiscard]] virtual bool adoptCharacter(const SimPlayerIdentity& player, const std::string& worldId) {
@@ -201,6 +205,10 @@ class SimShard {
   void runIntent(Session& s, const SimIntent& intent);
   void handleLogout(ClientId client, Session& s);
   void handleCheckpoint(ClientId client, Session& s);
+  void handleSocialRequest(ClientId client, Session& s, const SimSocialRequestMessage& request);
+  // Announces the player to its friends and sends it its friendships.
+  void joinSocial(Session& s);
+  void leaveSocial(Session& s);
   void sendSnapshot(ClientId client, Session& s, std::string_view reason);
   [[nodiscard]] wire::Json playerJson(const std::string& actorId) const;
   void playerFault(ClientId client, const std::string& what);

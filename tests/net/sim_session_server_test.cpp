@@ -524,6 +524,56 @@ TEST(SimLinkOnServer, TheServersCombatSheetAndSpellEffectsTravelThroughTheLink) 
   b->session.disconnect();
 }
 
+TEST(SimLinkOnServer, AFriendRequestIsSentAcceptedAndBothSeeTheFriendOnline) {
+  LiveServer server("friends");
+  const Account ada = signUp(server, "ada_lovelace", "Ada");
+  const Account bram = signUp(server, "bram_stoker", "Bram");
+  auto a = Player::over(Player::Over::tcp, ada, "Ada", server);
+  auto b = Player::over(Player::Over::webSocket, bram, "Bram", server);
+  std::vector<Json> adaSocial, bramSocial;
+  a->session.onSocialSnapshot = [&](const Json& s) { adaSocial.push_back(s); };
+  a->session.onSocialUpdate = [&](const Json& s) { adaSocial.push_back(s); };
+  b->session.onSocialSnapshot = [&](const Json& s) { bramSocial.push_back(s); };
+  b->session.onSocialUpdate = [&](const Json& s) { bramSocial.push_back(s); };
+  ASSERT_TRUE(a->connect()->ok());
+  ASSERT_TRUE(b->connect()->ok());
+  // Each sign-in is answered with the account's friendships, empty at first.
+  ASSERT_TRUE(waitFor([&] { return !adaSocial.empty() && !bramSocial.empty(); }));
+  EXPECT_TRUE(adaSocial.back()["friends"].empty());
+
+  const auto ask = [](Player& p, const std::string& action, const std::string& id, SocialRequestTargets targets) {
+    std::optional<std::optional<std::string>> answer;
+    p.session.sendSocialRequest(action, id, targets, [&answer](std::optional<std::string> r) { answer = r; });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::string("no answer"));
+  };
+  // The target is named by its actor; an account id from the client is refused.
+  EXPECT_EQ(ask(*a, "send", "s0", {.targetAccountId = std::string("acc-anyone")}),
+            std::optional<std::string>("targetAccountId is server-derived"));
+  EXPECT_EQ(ask(*a, "send", "s1", {.targetActorId = *b->session.actorId}), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return !bramSocial.back()["incoming"].empty(); }));
+  const std::string requestId = bramSocial.back()["incoming"][0]["id"];
+  EXPECT_EQ(bramSocial.back()["incoming"][0]["fromDisplayName"], "Ada");
+  EXPECT_EQ(ask(*a, "send", "s2", {.targetActorId = *b->session.actorId}),
+            std::optional<std::string>("Request already pending"));
+  EXPECT_EQ(ask(*a, "accept", "a0", {.requestId = requestId}), std::optional<std::string>("request not found"));
+
+  EXPECT_EQ(ask(*b, "accept", "a1", {.requestId = requestId}), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return !adaSocial.back()["friends"].empty(); }));
+  EXPECT_EQ(adaSocial.back()["friends"][0]["displayName"], "Bram");
+  EXPECT_EQ(bramSocial.back()["friends"][0]["displayName"], "Ada");
+  EXPECT_EQ(adaSocial.back()["onlineAccountIds"].size(), 1u);
+
+  // Bram leaves: Ada is told her friend went offline.
+  std::optional<std::optional<std::string>> logout;
+  b->session.requestLogout([&](std::optional<std::string> r) { logout = r; });
+  ASSERT_TRUE(waitFor([&] { return logout.has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return !adaSocial.back().contains("onlineAccountIds"); }));
+  EXPECT_EQ(adaSocial.back()["friends"].size(), 1u);
+  a->session.disconnect();
+  b->session.disconnect();
+}
+
 TEST(SimLinkOnServer, AForgedTokenEndsTheConnectWithTheServersText) {
   LiveServer server("forged");
   Account ada = signUp(server, "ada_lovelace", "Ada");

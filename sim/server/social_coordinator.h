@@ -1,0 +1,126 @@
+#pragma once
+// The server side of friendships: the pure rules that check a change and
+// build the new snapshots, an in-memory store per server (or co-op host)
+// with a replay guard per client request, and the coordinator the shards
+// call, which also knows which accounts are connected so it can fill the
+// online friends and push a changed snapshot to the other party.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "sim/server/friend_models.h"
+
+namespace quill::sim {
+
+class Clock;
+class SeededRandom;
+
+enum class SocialActionCode { ok, invalidTarget, selfRequest, alreadyFriends, duplicatePending, notPending, notAuthorized };
+
+struct SocialActionResult {
+  SocialActionCode code = SocialActionCode::ok;
+  std::optional<FriendRequest> request;
+  std::optional<std::string> message;
+  [[nodiscard]] bool ok() const { return code == SocialActionCode::ok; }
+};
+
+[[nodiscard]] const char* socialActionCodeName(SocialActionCode code) noexcept;
+
+// A refusal of the store; its message is what the player is shown.
+class SocialStoreException : public std::runtime_error {
+ public:
+  explicit SocialStoreException(const std::string& message) : std::runtime_error(message) {}
+  // The result's message, or its code's name when it has none.
+  [[nodiscard]] static SocialStoreException from(const SocialActionResult& refusal);
+};
+
+struct FriendTransitions {
+  [[nodiscard]] static SocialActionResult validateSend(const SocialSnapshot& sender, const std::string& senderAccountId,
+                                                       const std::string& targetAccountId);
+  [[nodiscard]] static SocialActionResult validateRespond(const FriendRequest& request,
+                                                          const std::string& respondingAccountId);
+  [[nodiscard]] static SocialSnapshot applySend(const SocialSnapshot& s, const FriendRequest& r);
+  [[nodiscard]] static SocialSnapshot applyIncoming(const SocialSnapshot& s, const FriendRequest& r);
+  // The sender's and the target's new snapshots.
+  [[nodiscard]] static std::pair<SocialSnapshot, SocialSnapshot> applyAccepted(const SocialSnapshot& sender,
+                                                                               const SocialSnapshot& target,
+                                                                               const FriendRequest& r, std::int64_t atMs);
+  [[nodiscard]] static SocialSnapshot applyDeclined(const SocialSnapshot& s, const FriendRequest& r, std::int64_t atMs);
+  [[nodiscard]] static SocialSnapshot applyRemoveFriend(const SocialSnapshot& s, const std::string& accountId);
+};
+
+// Lives as long as the server process. Every operation reads and writes its
+// snapshots in one step on the server's loop; a refusal changes nothing.
+class MemoryAccountSocialStore {
+ public:
+  explicit MemoryAccountSocialStore(const Clock& clock) : _clock(&clock) {}
+
+  [[nodiscard]] SocialSnapshot load(const std::string& accountId) const;
+  SocialSnapshot sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
+                             const std::string& fromDisplayName, const std::string& fromFriendCode,
+                             const std::string& requestId, const std::string& toAccountId,
+                             const std::string& toDisplayName);
+  SocialSnapshot respondRequest(bool accept, const std::string& accountId, const std::string& clientRequestId,
+                                const std::string& requestId);
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
+
+ private:
+  void assertNotReplay(const std::string& accountId, const std::string& clientRequestId) const;
+
+  const Clock* _clock;
+  std::map<std::string, SocialSnapshot> _snapshots;
+  std::map<std::string, FriendRequest> _requests;
+  std::map<std::string, std::string> _clientRequests;
+};
+
+class SocialCoordinator {
+ public:
+  struct Sent {
+    FriendRequest request;
+    SocialSnapshot snapshot;
+  };
+  // Delivers a "sim_social" message's text to a connected account.
+  using Push = std::function<void(const wire::Json& message)>;
+
+  // random: the source of request ids (not secret: answers are checked
+  // against the responder's own incoming list).
+  SocialCoordinator(MemoryAccountSocialStore& store, const Clock& clock, SeededRandom& random)
+      : _store(&store), _clock(&clock), _random(&random) {}
+
+  [[nodiscard]] SocialSnapshot loadSnapshot(const std::string& accountId) const { return _store->load(accountId); }
+  Sent sendRequest(const std::string& clientRequestId, const std::string& fromAccountId, const std::string& fromName,
+                   const std::string& toAccountId, const std::string& toName);
+  SocialSnapshot accept(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
+  SocialSnapshot decline(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
+  SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
+
+  // Presence across every shard of the server: one link per account, the
+  // newest; owner names who set it, so an older link going away does not
+  // take the newer one with it.
+  void connected(const std::string& accountId, const void* owner, Push push);
+  void disconnected(const std::string& accountId, const void* owner);
+  [[nodiscard]] bool isConnected(const std::string& accountId) const { return _links.contains(accountId); }
+  // The snapshot's JSON with the connected friends filled in.
+  [[nodiscard]] wire::Json socialJson(SocialSnapshot snapshot) const;
+  // Sends the account a fresh snapshot of the kind ("push" after a change)
+  // when it is connected; a failure is the caller's to log.
+  void push(const std::string& accountId, const std::string& kind = "push") const;
+  // Every connected friend of the account gets a fresh snapshot.
+  void pushFriends(const std::string& accountId) const;
+
+ private:
+  MemoryAccountSocialStore* _store;
+  const Clock* _clock;
+  SeededRandom* _random;
+  struct Link {
+    const void* owner;
+    Push push;
+  };
+  std::map<std::string, Link> _links;
+};
+
+}  // namespace quill::sim
