@@ -630,10 +630,81 @@ CREATURE_ART = {
 }
 
 
+def serpent(s, i, n, body, belly, fins=None):
+    for k in range(12):
+        x = 2 + k
+        y = 10 + int(round(2 * math.sin((k + i * 2) / 12 * 2 * math.pi)))
+        s.rect(x, y, x, y + 2, body)
+        s.dot(x, y + 2, belly)
+    head_y = 10 + int(round(2 * math.sin((11 + i * 2) / 12 * 2 * math.pi)))
+    s.rect(13, head_y - 2, 15, head_y + 1, body, 1)
+    s.dot(14, head_y - 1, 0xF0E040)
+    if fins is not None:
+        for k in (4, 8):
+            s.dot(k, 8 + int(round(2 * math.sin((k + i * 2) / 12 * 2 * math.pi))), fins, 1)
+
+
+def hue_colour(seed, s, v):
+    """A colour of the given saturation and value at a hue taken from a seed."""
+    h = (seed % 360) / 60.0
+    c = v * s
+    x = c * (1 - abs(h % 2 - 1))
+    m = v - c
+    r, g, b = [(c, x, 0), (x, c, 0), (0, c, x), (0, x, c), (x, 0, c), (c, 0, x)][int(h) % 6]
+    return (int((r + m) * 255) << 16) | (int((g + m) * 255) << 8) | int((b + m) * 255)
+
+
+# Names say what a creature is; the first matching word picks its shape. The
+# colour comes from words of its land or nature, else from a hash of its name,
+# so two creatures of one shape still differ.
+SHAPE_WORDS = [
+    (("scarab", "beetle"), "beetle"), (("spider", "matriarch"), "spider"),
+    (("bat",), "flyer"), (("fairy", "wisp", "spirit", "nun"), "floater"),
+    (("serpent", "crocodile", "apep", "nidhoggr", "leviathan", "worm", "angler", "kelp", "maw", "hafgufa", "sobek"),
+     "serpent"),
+    (("jackal", "wolf", "hound", "boar", "beast", "fenris", "ammit", "mouse", "dragon", "rider", "wepwawet",
+      "grimbristle", "ulf"), "quadruped"),
+    (("troll", "colossus", "draugr", "giant", "loki", "hrolf", "osiris"), "brute"),
+]
+COLOUR_WORDS = [
+    (("frost", "glacier", "winter", "fjord", "nifl"), (0xB8D8F0, 0x6A8AB0)),
+    (("plague",), (0x8AA040, 0x4A5A20)), (("emerald",), (0x40B060, 0x206A3A)),
+    (("death", "hel", "grave"), (0x6A4A8A, 0x2A1C3A)), (("sand", "dune", "kemet", "tomb", "set"), (0xD8B870, 0x8A6A3A)),
+    (("brine", "kelp", "trench", "tide", "hadal"), (0x3A8A8A, 0x1C4A5A)), (("marsh", "croc", "sobek"), (0x5A7A3A, 0x3A4A24)),
+    (("bandaged",), (0xE0D8C0, 0x8A806A)),
+]
+
+
+def auto_art(name):
+    low = name.lower()
+    shape = next((sh for words, sh in SHAPE_WORDS if any(w in low for w in words)), "biped")
+    seed = zlib.crc32(low.encode())
+    body, dark = next((c for words, c in COLOUR_WORDS if any(w in low for w in words)),
+                      (hue_colour(seed, 0.45, 0.75), hue_colour(seed + 40, 0.55, 0.45)))
+    if shape == "beetle":
+        return lambda s, i, n: beetle(s, i, n, body, dark)
+    if shape == "spider":
+        return lambda s, i, n: beetle(s, i, n, body, dark, spider=True)
+    if shape == "flyer":
+        return lambda s, i, n: flyer(s, i, n, body, dark)
+    if shape == "floater":
+        return lambda s, i, n: floater(s, i, n, 0xFFFFFF, body)
+    if shape == "serpent":
+        return lambda s, i, n: serpent(s, i, n, body, dark, fins=hue_colour(seed + 180, 0.6, 0.9))
+    if shape == "quadruped":
+        return lambda s, i, n: quadruped(s, i, n, body, dark, long=seed % 2 == 0,
+                                         flame=0x50E070 if "dragon" in low else None)
+    tall = 2 if shape == "brute" else seed % 2
+    weapon = ("sword", "club", "staff", "bow", None)[seed % 5]
+    return lambda s, i, n: biped(s, i, n, body, dark, tall=tall, weapon=weapon,
+                                 hood=hue_colour(seed + 90, 0.5, 0.6) if seed % 3 == 0 else None,
+                                 horns=0xE8E0C8 if seed % 4 == 1 else None, bones="draugr" in low)
+
+
 def creature_strip(name, meta):
     w, h, n = meta.get("width", 16), meta.get("height", 16), max(1, meta.get("frames", 1))
     strip = Image(w * n, h)
-    draw = CREATURE_ART.get(name, lambda s, i, k: biped(s, i, k, 0xA0A0A0, 0x606060))
+    draw = CREATURE_ART.get(name) or auto_art(name)
     for i in range(n):
         s = Sprite(w, h)
         draw(s, i, n)
