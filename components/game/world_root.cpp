@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "components/game/actor_stage.h"
-#include "components/game/character/hero_marker.h"
 #include "components/game/client_runtime.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/game_map.h"
@@ -111,10 +111,11 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   } else {
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
-  _actorStage->add(std::make_shared<HeroMarker>(*this));
   camera().viewfinder().setZoom(kZoom);
   wireHandlers();
   snapToHero();
+  // After the root's own handlers, so the population sees the hero where the root put it.
+  _population = std::make_unique<WorldPopulation>(*this);
 }
 
 GameWorldRoot::~GameWorldRoot() {
@@ -415,10 +416,12 @@ void GameWorldRoot::update(double dt) {
       followRoute();
     }
   }
+  _population->update(dt);
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
 }
 
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  if (_population->onKey(event)) return engine::KeyEventResult::handled;
   // E reads the sign in front of the hero or beside it.
   if (event.type == engine::KeyEventType::down && event.logicalKey == engine::LogicalKey::keyE) {
     if (const sim::HeadlessActor* a = _solo->hero()) {

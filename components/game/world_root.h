@@ -37,6 +37,7 @@ class GameWorldSimBridge;
 class MapObstaclesLayer;
 class SoloWorld;
 class TileSet;
+class WorldPopulation;
 
 inline constexpr double kTilePixels = 16;
 
@@ -73,6 +74,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
+  // The hero, creatures and ground loot of the viewed floor (creatures/).
+  [[nodiscard]] WorldPopulation& population() const { return *_population; }
+  [[nodiscard]] const WorldRootHooks& hooks() const { return _hooks; }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -121,6 +125,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
   std::unique_ptr<MapObstaclesLayer> _obstacles;
+  std::unique_ptr<WorldPopulation> _population;
   const engine::KeySet* _keys = nullptr;
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;

@@ -33,8 +33,6 @@ import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 IMAGES = ROOT / "assets" / "images"
-FONT_SOURCE = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf")
-FONT_TARGET = ROOT / "assets" / "fonts" / "damage_numbers.ttf"
 
 FRAMES = 9
 FW, FH = 16, 32
@@ -932,16 +930,6 @@ def main():
         path.parent.mkdir(parents=True, exist_ok=True)
         if not path.exists() or path.read_bytes() != data:
             path.write_bytes(data)
-    # The damage-number font is Debian's DejaVu Sans Bold Oblique, carried in
-    # the pack so the game does not depend on the fonts a machine has.
-    if FONT_SOURCE.exists():
-        font = FONT_SOURCE.read_bytes()
-        if args.check:
-            if not FONT_TARGET.exists() or FONT_TARGET.read_bytes() != font:
-                stale.append(str(FONT_TARGET.relative_to(ROOT)))
-        elif not FONT_TARGET.exists() or FONT_TARGET.read_bytes() != font:
-            FONT_TARGET.parent.mkdir(parents=True, exist_ok=True)
-            FONT_TARGET.write_bytes(font)
     if stale:
         print("sprites: out of date (run tools/sprites/sprites.py):\n  " + "\n  ".join(stale), file=sys.stderr)
         return 1

@@ -1,0 +1,309 @@
+#include "components/game/character/character.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "appearance/character_sheets.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/ground_loot_projection.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/cache/images.h"
+#include "engine/events/keyboard.h"
+#include "engine/game/quarry.h"
+#include <nlohmann/json.hpp>
+
+#include "imports/quest_content.h"
+#include "sim/combat/combat_authority.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Vector2;
+
+int signOf(std::int64_t v) {
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+// The first line an NPC says, from its dialogue's opening node.
+std::string greetingOf(const std::string& npcId) {
+  const auto& dialogues = sim::QuestContent::dialogues();
+  const nlohmann::ordered_json* d = dialogues.get(npcId);
+  if (d == nullptr || !d->is_object()) return {};
+  const auto entries = d->find("entries");
+  const auto nodes = d->find("nodes");
+  if (entries == d->end() || nodes == d->end() || !entries->is_array() || entries->empty() || !nodes->is_object()) {
+    return {};
+  }
+  const auto& first = (*entries)[0];
+  if (!first.is_object() || !first.contains("node") || !first["node"].is_string()) return {};
+  const auto node = nodes->find(first["node"].get<std::string>());
+  if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) return {};
+  return (*node)["text"].get<std::string>();
+}
+
+}  // namespace
+
+Character::Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot)
+    : _root(root), _manager(manager), _loot(loot) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
+  if (a != nullptr) {
+    s.name = a->name.empty() ? "Hero" : a->name;
+    s.floorId = a->floorId;
+    s.x = a->x;
+    s.y = a->y;
+    s.hp = a->hp;
+    s.maxHp = a->maxHp;
+    s.alive = a->hp > 0;
+  }
+  _creature = _manager.upsert(s);
+}
+
+void Character::wire() {
+  GameWorldSimBridge& b = _root.bridge();
+  b.on<sim::MoveStartedEvent>([this](const sim::MoveStartedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    const Vector2 to(static_cast<double>(e.toX) * kTileSize, static_cast<double>(e.toY) * kTileSize);
+    const bool diagonal = e.dirX != 0 && e.dirY != 0;
+    const double speed = e.speed > 0 ? e.speed : 64;
+    _creature->glideTo(to, diagonal ? std::sqrt(2.0) * kTileSize / (speed * 0.75) : kTileSize / speed);
+    // Picked up in the frame's update: a handler must not submit while the
+    // bridge is still applying this batch.
+    _steps.emplace_back(e.toX, e.toY);
+    if (_steps.size() > kMaxPickupsPerStep) _steps.erase(_steps.begin());
+  });
+  b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) syncFromWorld();
+  });
+  b.on<sim::TravelEvent>([this](const sim::TravelEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    _target = {};
+    syncFromWorld();
+  });
+  b.on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    if (e.damageDealt > 0) {
+      _creature->numbers().add(DamageNumber{.amount = e.damageDealt,
+                                            .argb = damageElementArgb(damageElementFromName(e.element)),
+                                            .stack = _creature->numbers().stackIndex()});
+    }
+    _creature->setVitals(e.hp, e.maxHp);
+    if (e.hp <= 0 && _creature->alive()) {
+      // The hero falls where it stands; its corpse stays until it revives.
+      _creature->beginDeath();
+      _target = {};
+      if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
+    }
+  });
+  b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    const std::int64_t gained = e.hp - _creature->hp();
+    if (gained > 0 && _creature->alive()) {
+      _creature->numbers().add(
+          DamageNumber{.amount = gained, .argb = 0xFF6CFF8A, .heal = true, .stack = _creature->numbers().stackIndex()});
+    }
+    _creature->setVitals(e.hp, e.maxHp);
+  });
+  b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    _creature->revive(e.hp, e.maxHp);
+    syncFromWorld();
+  });
+}
+
+void Character::syncFromWorld() {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return;
+  _creature->snapTo(Vector2(a->x, a->y));
+  _creature->setVitals(a->hp, a->maxHp);
+}
+
+bool Character::cycleTarget() {
+  if (dead()) return false;
+  const auto near = _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize);
+  Creature* pick = nullptr;
+  for (Creature* c : near) {
+    if (c->kind() != CreatureKind::monster) continue;
+    if (chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY()) > kTargetRangeTiles) continue;
+    if (c->netId() == _target.netId() && _target) {
+      if (pick == nullptr) pick = c;
+      continue;
+    }
+    // The nearest other monster wins over keeping the current one.
+    if (pick == nullptr || pick->netId() == _target.netId()) pick = c;
+    if (pick->netId() != _target.netId()) break;
+  }
+  if (pick == nullptr) return false;
+  _target = _manager.handle(pick->netId());
+  _swingWait = std::min(_swingWait, 0.0);
+  return true;
+}
+
+bool Character::respawn() {
+  if (!dead()) return false;
+  const auto events = _root.bridge().submitAndApply(sim::RespawnIntent{kLocalActorId});
+  return std::any_of(events.begin(), events.end(), [](const sim::SimEvent& e) { return e.is<sim::ActorRevivedEvent>(); });
+}
+
+bool Character::talkToNearbyNpc() {
+  if (dead()) return false;
+  Creature* best = nullptr;
+  std::int64_t bestDistance = INT64_MAX;
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() != CreatureKind::npc || !c->alive()) continue;
+    const std::int64_t d = chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY());
+    if (npcWithinTalkRange(_creature->tileX(), _creature->tileY(), c->tileX(), c->tileY()) && d < bestDistance) {
+      best = c.get();
+      bestDistance = d;
+    }
+  }
+  if (best == nullptr) return false;
+  std::string line = greetingOf(best->npcId());
+  best->say(line.empty() ? "Well met." : std::move(line));
+  return true;
+}
+
+bool Character::onKey(const engine::KeyEvent& event) {
+  if (event.type != engine::KeyEventType::down) return false;
+  switch (event.logicalKey) {
+    case engine::LogicalKey::space:
+      return cycleTarget();
+    case engine::LogicalKey::enter:
+      return respawn();
+    case engine::LogicalKey::keyE:
+      return talkToNearbyNpc();
+    default:
+      return false;
+  }
+}
+
+void Character::chase(const Creature& target) {
+  if (!_root.solo().heroReadyToStep() || _creature->moving()) return;
+  const int dx = signOf(target.tileX() - _creature->tileX());
+  const int dy = signOf(target.tileY() - _creature->tileY());
+  // Straight at it first, then along either axis when that step is refused.
+  if (_root.step(dx, dy)) return;
+  if (dx != 0 && dy != 0 && (_root.step(dx, 0) || _root.step(0, dy))) return;
+}
+
+void Character::attackLoop(double dt) {
+  _swingWait -= dt;
+  Creature* target = _target.get();
+  if (target == nullptr) {
+    _target = {};
+    return;
+  }
+  const std::int64_t distance =
+      chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
+  if (distance > kRetainRangeTiles) {
+    _target = {};
+    return;
+  }
+  if (distance > 1) {
+    chase(*target);
+    return;
+  }
+  if (_swingWait > 0) return;
+  sim::AttackEntityIntent hit;
+  hit.actorId = kLocalActorId;
+  hit.entityId = target->netId();
+  const auto events = _root.bridge().submitAndApply(hit);
+  ++_attacksSent;
+  const sim::HeadlessActor* a = _root.solo().hero();
+  // A refused swing (still recovering) is tried again shortly; one that
+  // landed waits the hero's whole swing interval.
+  _swingWait = events.empty() || a == nullptr ? 0.1 : sim::CombatAuthority::_meleeSwingIntervalSeconds(*a);
+}
+
+void Character::pickUpAt(std::int64_t x, std::int64_t y) {
+  // Copy the keys: a pickup's events change the projection.
+  std::vector<std::string> keys;
+  for (const GroundItemView* item : _loot.at(_root.floorId(), x, y)) {
+    if (keys.size() < kMaxPickupsPerStep) keys.push_back(item->lootKey);
+  }
+  for (const std::string& key : keys) {
+    (void)_root.bridge().submitAndApply(sim::PickupLootIntent{kLocalActorId, x, y, key});
+    ++_pickupsSent;
+  }
+}
+
+void Character::pickUpWhereStepsEnded() {
+
+  if (_steps.empty()) return;
+  // Every step but the newest has ended; the newest once the hero stands.
+  const std::size_t ended = _creature->moving() ? _steps.size() - 1 : _steps.size();
+  if (ended == 0) return;
+  const std::vector<std::pair<std::int64_t, std::int64_t>> done(_steps.begin(),
+                                                                _steps.begin() + static_cast<std::ptrdiff_t>(ended));
+  _steps.erase(_steps.begin(), _steps.begin() + static_cast<std::ptrdiff_t>(ended));
+  for (const auto& [x, y] : done) {
+    if (!dead()) pickUpAt(x, y);
+  }
+}
+
+void Character::update(double dt) {
+  if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
+    _creature->setVitals(a->hp, a->maxHp);
+  }
+  if (!dead()) {
+    attackLoop(dt);
+    pickUpWhereStepsEnded();
+  }
+}
+
+HeroSprite::HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets)
+    : _hero(hero), _sheets(std::move(sheets)) {
+  if (_sheets) _sheets->load();
+  (void)engine::Quarry::images().load(kCorpseImage);
+}
+
+void HeroSprite::setSheets(std::shared_ptr<CharacterSheets> sheets) {
+  _sheets = std::move(sheets);
+  if (_sheets) _sheets->load();
+}
+
+double HeroSprite::stageY() const {
+  return _hero.creature().feetY();
+}
+
+void HeroSprite::render(engine::Canvas& canvas) {
+  const Creature& c = _hero.creature();
+  const Vector2 p = c.position();
+  engine::Paint paint;
+  paint.isAntiAlias = false;
+  if (const Creature* t = _hero.target()) {
+    // The target reticle: a red frame on the target's tile.
+    engine::Paint ring;
+    ring.isAntiAlias = false;
+    ring.style = engine::PaintingStyle::stroke;
+    ring.strokeWidth = 1.5;
+    ring.color = engine::Color::fromArgb32(0xFFFF0000);
+    canvas.drawRect(engine::Rect::fromLTWH(t->position().x + 0.75, t->position().y + 0.75, 14.5, 14.5), ring);
+  }
+  if (!c.alive()) {
+    if (auto corpse = engine::Quarry::images().fromCache(kCorpseImage)) {
+      canvas.drawImageRect(*corpse, corpse->getBoundingRect(), engine::Rect::fromLTWH(p.x, p.y, kTileSize, kTileSize),
+                           paint);
+    } else {
+      paint.color = engine::Color::fromArgb32(0xFF7A1C1C);
+      canvas.drawRect(engine::Rect::fromLTWH(p.x + 2, p.y + 8, 12, 5), paint);
+    }
+    return;
+  }
+  CreatureLook look;
+  look.sheets = _sheets;
+  if (_sheets) CreatureSprite::paintCreature(canvas, c, look);
+  if (_sheets == nullptr || !_sheets->ready()) {
+    // Until the sheets are decoded the hero shows as a plain marker.
+    paint.isAntiAlias = true;
+    paint.color = engine::Color::fromArgb32(0xFF1B1410);
+    canvas.drawCircle(p + Vector2(kTileSize / 2, kTileSize / 2), 6.5, paint);
+    paint.color = engine::Color::fromArgb32(0xFFE6B450);
+    canvas.drawCircle(p + Vector2(kTileSize / 2, kTileSize / 2), 5.5, paint);
+  }
+}
+
+}  // namespace quill::client

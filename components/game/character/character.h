@@ -1,0 +1,95 @@
+#pragma once
+// The local player's hero as the client runs it: its look drawn from its
+// character sheets, the glide of the steps the world accepted, the target it
+// attacks and chases, its death with the corpse on the ground and its
+// revival, and the loot it picks up where it steps. The world decides every
+// outcome; the hero only asks, through the bridge, and shows the answers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/actor_stage.h"
+#include "components/game/creatures/creature_manager.h"
+
+namespace quill::engine {
+struct KeyEvent;
+}
+
+namespace quill::client {
+
+class CharacterSheets;
+class GameWorldRoot;
+class GroundLootProjection;
+
+inline constexpr std::int64_t kHeroNetId = -1;
+
+class Character {
+ public:
+  // Targets are picked among living monsters this many tiles away at most.
+  static constexpr std::int64_t kTargetRangeTiles = 12;
+  // A target farther than this is let go.
+  static constexpr std::int64_t kRetainRangeTiles = 14;
+  static constexpr std::size_t kMaxPickupsPerStep = 4;
+
+  Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot);
+
+  void wire();
+  void update(double dt);
+  // Space cycles the target; Enter asks to respawn while dead; E talks to an
+  // NPC in range. True when the key was used.
+  bool onKey(const engine::KeyEvent& event);
+
+  // Picks the nearest living monster in range that is not the current target
+  // (or the current one again when it is the only one). False when none.
+  bool cycleTarget();
+  void setTarget(CreatureHandle target) { _target = std::move(target); }
+  void clearTarget() { _target = {}; }
+  [[nodiscard]] Creature* target() const { return _target.get(); }
+  [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
+  [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
+  [[nodiscard]] Creature& creature() const { return *_creature; }
+  [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
+  [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
+  // Asks the world to respawn the dead hero at home.
+  bool respawn();
+  // Talks to the nearest NPC within talk range; false when none is near.
+  bool talkToNearbyNpc();
+
+ private:
+  void syncFromWorld();
+  void attackLoop(double dt);
+  void chase(const Creature& target);
+  void pickUpAt(std::int64_t x, std::int64_t y);
+  void pickUpWhereStepsEnded();
+
+  GameWorldRoot& _root;
+  CreatureManager& _manager;
+  const GroundLootProjection& _loot;
+  std::shared_ptr<Creature> _creature;
+  CreatureHandle _target;
+  double _swingWait = 0;
+  std::int64_t _attacksSent = 0;
+  std::int64_t _pickupsSent = 0;
+  // Tiles of steps that have ended or are under way, oldest first; a step
+  // has ended once the next one starts or the hero stands still.
+  std::vector<std::pair<std::int64_t, std::int64_t>> _steps;
+};
+
+// The hero on the actor stage: its sheets while it lives, its corpse when
+// it has fallen, and the reticle under its target.
+class HeroSprite final : public StageActor {
+ public:
+  static constexpr const char* kCorpseImage = "world/player_corpse.png";
+
+  HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets);
+  [[nodiscard]] double stageY() const override;
+  void render(engine::Canvas& canvas) override;
+  void setSheets(std::shared_ptr<CharacterSheets> sheets);
+
+ private:
+  const Character& _hero;
+  std::shared_ptr<CharacterSheets> _sheets;
+};
+
+}  // namespace quill::client

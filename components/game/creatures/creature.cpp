@@ -1,0 +1,238 @@
+#include "components/game/creatures/creature.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace quill::client {
+namespace {
+
+int sign(double v) {
+  return v > 0.5 ? 1 : (v < -0.5 ? -1 : 0);
+}
+
+// Cuts text to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string cutUtf8(std::string text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+constexpr std::array<std::string_view, 7> kElementNames = {"physical", "blood", "fire", "ice",
+                                                           "lightning", "earth", "death"};
+// Damage-number colours in element order.
+constexpr std::array<std::uint32_t, 7> kElementArgb = {0xFFFF4A3A, 0xFFC0182E, 0xFFFF9A2A, 0xFF8ADCFF,
+                                                       0xFFFFF26A, 0xFFB89A5A, 0xFFB58CFF};
+
+}  // namespace
+
+DamageElement damageElementFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kElementNames.size(); ++i) {
+    if (kElementNames[i] == name) return static_cast<DamageElement>(i);
+  }
+  return DamageElement::physical;
+}
+
+std::uint32_t damageElementArgb(DamageElement element) {
+  return kElementArgb[static_cast<std::size_t>(element)];
+}
+
+double DamageNumber::rise() const {
+  const double t = std::clamp(age / kLifetimeSeconds, 0.0, 1.0);
+  // Quick at first, then easing out, so a fresh hit reads at once.
+  return 4 + 12 * (1 - (1 - t) * (1 - t)) + stack * 5;
+}
+
+double DamageNumber::opacity() const {
+  const double t = std::clamp(age / kLifetimeSeconds, 0.0, 1.0);
+  return t < 0.6 ? 1.0 : std::max(0.0, 1 - (t - 0.6) / 0.4);
+}
+
+std::string DamageNumber::text() const {
+  return (heal ? "+" : "") + std::to_string(amount);
+}
+
+void DamageNumbers::add(DamageNumber number) {
+  _numbers.push_back(number);
+  while (_numbers.size() > kMaxNumbers) _numbers.pop_front();
+}
+
+void DamageNumbers::update(double dt) {
+  for (DamageNumber& n : _numbers) n.age += dt;
+  std::erase_if(_numbers, [](const DamageNumber& n) { return n.finished(); });
+}
+
+int DamageNumbers::stackIndex() const {
+  int n = 0;
+  for (const DamageNumber& d : _numbers) n += (!d.finished() && d.age <= kStackWindowSeconds) ? 1 : 0;
+  return n;
+}
+
+std::deque<DamageNumber> DamageNumbers::take() {
+  std::deque<DamageNumber> out;
+  out.swap(_numbers);
+  return out;
+}
+
+Creature::Creature(const CreatureSnapshot& s)
+    : _netId(s.netId),
+      _kind(s.kind),
+      _creatureId(s.creatureId),
+      _name(s.name),
+      _npcId(s.npcId),
+      _floorId(s.floorId),
+      _hp(s.hp),
+      _maxHp(s.maxHp),
+      _alive(s.alive),
+      _speed(s.speed > 0 ? s.speed : kDefaultSpeed),
+      _stunSeconds(s.stunSeconds),
+      _position(s.x, s.y),
+      _from(s.x, s.y),
+      _to(s.x, s.y) {}
+
+void Creature::applySnapshot(const CreatureSnapshot& s) {
+  _name = s.name;
+  _floorId = s.floorId;
+  _hp = s.hp;
+  _maxHp = s.maxHp;
+  _stunSeconds = s.stunSeconds;
+  if (s.speed > 0) _speed = s.speed;
+  if (!s.alive && _alive) beginDeath();
+  const engine::Vector2 target(s.x, s.y);
+  if (target == _to) return;
+  const double dx = target.x - _position.x;
+  const double dy = target.y - _position.y;
+  if (std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize) {
+    snapTo(target);
+    return;
+  }
+  // Diagonal steps walk at three quarters of the speed, as the world steps them.
+  const bool diagonal = std::abs(dx) > 0.5 && std::abs(dy) > 0.5;
+  const double distance = std::hypot(dx, dy);
+  glideTo(target, distance / (_speed * (diagonal ? 0.75 : 1.0)));
+}
+
+void Creature::glideTo(engine::Vector2 target, double seconds) {
+  setDirection(sign(target.x - _position.x), sign(target.y - _position.y));
+  _from = _position;
+  _to = target;
+  _glideSeconds = std::max(0.01, seconds);
+  _glide = 0;
+}
+
+void Creature::snapTo(engine::Vector2 position) {
+  _position = _from = _to = position;
+  _glide = 1;
+}
+
+void Creature::setDirection(int dx, int dy) {
+  if (dx != 0) _facingX = dx;
+  if (dx != 0 || dy != 0) {
+    _dirX = dx;
+    _dirY = dy;
+  }
+}
+
+void Creature::update(double dt) {
+  if (dt <= 0) return;
+  const bool wasMoving = moving();
+  if (_glide < 1) {
+    _glide = std::min(1.0, _glide + dt / _glideSeconds);
+    _position = _from + (_to - _from) * _glide;
+  }
+  if (moving() || wasMoving) {
+    _walkHold = kWalkHoldSeconds;
+  } else {
+    _walkHold = std::max(0.0, _walkHold - dt);
+  }
+  if (moving() || _walkHold > 0) {
+    // Faster walkers cycle faster, within a quarter to four times the pace.
+    const double factor = std::clamp(_speed / kDefaultSpeed, 0.25, 4.0);
+    _walkProgress = std::fmod(_walkProgress + dt / kWalkCycleSeconds * factor, 1.0);
+  } else {
+    _walkProgress = 0;
+  }
+  _stunSeconds = std::max(0.0, _stunSeconds - dt);
+  if (!_alive) _deathSeconds += dt;
+  _numbers.update(dt);
+  if (_speech) {
+    _speech->remaining -= dt;
+    if (_speech->remaining <= 0) _speech.reset();
+  }
+}
+
+int Creature::walkFrame(int frames) const {
+  if (frames <= 1 || (!moving() && _walkHold <= 0)) return 0;
+  // Frame 0 is the standing pose; the cycle runs through the others.
+  const int cycle = frames - 1;
+  return 1 + std::clamp(static_cast<int>(std::floor(_walkProgress * cycle)), 0, cycle - 1);
+}
+
+void Creature::beginDeath() {
+  if (!_alive) return;
+  _alive = false;
+  _deathSeconds = 0;
+  _hp = std::min<std::int64_t>(_hp, 0);
+  _glide = 1;
+  _speech.reset();
+}
+
+void Creature::revive(std::int64_t hp, std::int64_t maxHp) {
+  _alive = true;
+  _deathSeconds = 0;
+  setVitals(hp, maxHp);
+}
+
+void Creature::setVitals(std::int64_t hp, std::int64_t maxHp) {
+  _hp = hp;
+  _maxHp = maxHp;
+}
+
+void Creature::say(std::string text) {
+  _speech = SpeechBubble{cutUtf8(std::move(text), SpeechBubble::kMaxUtf8Bytes)};
+}
+
+double Creature::opacity() const {
+  if (_alive) return 1;
+  return std::max(0.0, 1 - _deathSeconds / kDeathFadeSeconds);
+}
+
+std::int64_t Creature::tileX() const {
+  return static_cast<std::int64_t>(std::floor((_to.x + 0.5) / kTileSize));
+}
+std::int64_t Creature::tileY() const {
+  return static_cast<std::int64_t>(std::floor((_to.y + 0.5) / kTileSize));
+}
+
+double combatHpHudRatio(std::int64_t hp, std::int64_t maxHp) {
+  if (maxHp < 1) return 0;
+  return std::clamp(static_cast<double>(std::max<std::int64_t>(hp, 0)) / static_cast<double>(maxHp), 0.0, 1.0);
+}
+
+std::uint32_t interpolateHpColor(double r) {
+  struct Rgb {
+    double r, g;
+  };
+  const auto lerp = [](Rgb a, Rgb b, double t) {
+    const auto ch = [t](double x, double y) {
+      return static_cast<std::uint32_t>(std::lround(std::clamp(x + (y - x) * t, 0.0, 255.0)));
+    };
+    return 0xFF000000u | (ch(a.r, b.r) << 16) | (ch(a.g, b.g) << 8);
+  };
+  constexpr Rgb black{0, 0}, red{244, 67}, yellow{255, 235}, green{50, 255};
+  if (r >= 0.5) return lerp(yellow, green, r / 0.5);
+  if (r >= 0.3) return lerp(red, yellow, r / 0.4);
+  return lerp(black, red, r / 0.2);
+}
+
+std::int64_t chebyshevTiles(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+  return std::max(std::abs(ax - bx), std::abs(ay - by));
+}
+
+bool npcWithinTalkRange(std::int64_t heroX, std::int64_t heroY, std::int64_t npcX, std::int64_t npcY) {
+  return chebyshevTiles(heroX, heroY, npcX, npcY) < 4;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,194 @@
+#pragma once
+// A world actor as the client shows it: the hero, a monster, an NPC. The
+// authority decides where an actor stands and how it fares; the client
+// glides it from tile to tile, runs its walk cycle, keeps its floating
+// numbers and speech, and lets it fade when it dies.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/math/vector2.h"
+
+namespace quill::client {
+
+inline constexpr double kTileSize = 16;
+
+enum class CreatureKind { monster, npc, hero, remotePlayer };
+
+// What the authority says of an actor at one moment.
+struct CreatureSnapshot {
+  std::int64_t netId = 0;
+  CreatureKind kind = CreatureKind::monster;
+  std::int64_t creatureId = 0;
+  std::string name;
+  std::int64_t floorId = 0;
+  double x = 0;  // world pixels, top-left of the tile
+  double y = 0;
+  std::int64_t hp = 1;
+  std::int64_t maxHp = 1;
+  bool alive = true;
+  // Pixels a second; 0 takes the default walk.
+  double speed = 0;
+  double stunSeconds = 0;
+  // The NPC's id in the content (empty for others).
+  std::string npcId;
+};
+
+// The seven damage elements in their fixed order, which indexes colours.
+enum class DamageElement { physical, blood, fire, ice, lightning, earth, death };
+// Exact names only; anything else (absent, empty, unknown) is physical.
+[[nodiscard]] DamageElement damageElementFromName(std::string_view name);
+[[nodiscard]] std::uint32_t damageElementArgb(DamageElement element);
+
+// One floating number over an actor.
+struct DamageNumber {
+  static constexpr double kLifetimeSeconds = 1.1;
+  std::int64_t amount = 0;
+  std::uint32_t argb = 0xFFFFFFFF;
+  bool crit = false;
+  bool heal = false;
+  int stack = 0;
+  double age = 0;
+
+  [[nodiscard]] bool finished() const { return age >= kLifetimeSeconds; }
+  // Rises and fades over its life, in the owner's pixels above its tile.
+  [[nodiscard]] double rise() const;
+  [[nodiscard]] double opacity() const;
+  [[nodiscard]] std::string text() const;
+};
+
+// The numbers of one owner. A peer decides how many hits arrive, so the list
+// keeps only the newest few: a burst never grows it without bound.
+class DamageNumbers {
+ public:
+  static constexpr std::size_t kMaxNumbers = 8;
+  // Numbers that started within this window stack upwards instead of overlapping.
+  static constexpr double kStackWindowSeconds = 0.15;
+
+  void add(DamageNumber number);
+  void update(double dt);
+  void clear() { _numbers.clear(); }
+  [[nodiscard]] int stackIndex() const;
+  [[nodiscard]] bool empty() const { return _numbers.empty(); }
+  [[nodiscard]] const std::deque<DamageNumber>& numbers() const { return _numbers; }
+  std::deque<DamageNumber> take();
+
+ private:
+  std::deque<DamageNumber> _numbers;
+};
+
+// What an actor says, over its head for a few seconds.
+struct SpeechBubble {
+  static constexpr double kSeconds = 4;
+  static constexpr std::size_t kMaxUtf8Bytes = 240;
+  std::string text;
+  double remaining = kSeconds;
+};
+
+class Creature {
+ public:
+  static constexpr double kDefaultSpeed = 32;
+  static constexpr double kWalkCycleSeconds = 0.85;
+  static constexpr double kWalkHoldSeconds = 0.12;
+  static constexpr double kDeathFadeSeconds = 0.6;
+
+  explicit Creature(const CreatureSnapshot& snapshot);
+  virtual ~Creature() = default;
+
+  // Takes the authority's word. A move of one or two tiles glides there at
+  // the actor's speed; a longer one (a teleport, a floor change) jumps.
+  void applySnapshot(const CreatureSnapshot& snapshot);
+  // Glides to a tile the client already knows the actor walks to (the hero's
+  // accepted step), over `seconds`.
+  void glideTo(engine::Vector2 target, double seconds);
+  void snapTo(engine::Vector2 position);
+  virtual void update(double dt);
+
+  void beginDeath();
+  void revive(std::int64_t hp, std::int64_t maxHp);
+  void setVitals(std::int64_t hp, std::int64_t maxHp);
+  void say(std::string text);
+
+  [[nodiscard]] std::int64_t netId() const { return _netId; }
+  [[nodiscard]] CreatureKind kind() const { return _kind; }
+  [[nodiscard]] std::int64_t creatureId() const { return _creatureId; }
+  [[nodiscard]] const std::string& name() const { return _name; }
+  [[nodiscard]] const std::string& npcId() const { return _npcId; }
+  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
+  [[nodiscard]] std::int64_t hp() const { return _hp; }
+  [[nodiscard]] std::int64_t maxHp() const { return _maxHp; }
+  [[nodiscard]] bool alive() const { return _alive; }
+  // Dead and its fade has run out: the manager drops it.
+  [[nodiscard]] bool finishedDying() const { return !_alive && _deathSeconds >= kDeathFadeSeconds; }
+  [[nodiscard]] double opacity() const;
+  [[nodiscard]] double stunSeconds() const { return _stunSeconds; }
+
+  // The drawn top-left position (world pixels) and the tile it stands on.
+  [[nodiscard]] engine::Vector2 position() const { return _position; }
+  [[nodiscard]] engine::Vector2 target() const { return _to; }
+  [[nodiscard]] std::int64_t tileX() const;
+  [[nodiscard]] std::int64_t tileY() const;
+  [[nodiscard]] bool moving() const { return _glide < 1; }
+  // The heading of the latest step, each part -1, 0 or 1; a purely vertical
+  // step keeps the last horizontal facing.
+  [[nodiscard]] int directionX() const { return _dirX; }
+  [[nodiscard]] int directionY() const { return _dirY; }
+  [[nodiscard]] bool faceLeft() const { return _dirX < 0 || (_dirX == 0 && _facingX < 0); }
+  // The walk cycle's frame out of `frames` (0 standing); frame 0 when still.
+  [[nodiscard]] int walkFrame(int frames) const;
+  [[nodiscard]] double walkProgress() const { return _walkProgress; }
+
+  [[nodiscard]] DamageNumbers& numbers() { return _numbers; }
+  [[nodiscard]] const DamageNumbers& numbers() const { return _numbers; }
+  [[nodiscard]] const std::optional<SpeechBubble>& speech() const { return _speech; }
+  // The world pixels of the feet, for the row-sorted stage.
+  [[nodiscard]] double feetY() const { return _position.y + kTileSize; }
+
+ protected:
+  void setDirection(int dx, int dy);
+
+ private:
+  std::int64_t _netId;
+  CreatureKind _kind;
+  std::int64_t _creatureId;
+  std::string _name;
+  std::string _npcId;
+  std::int64_t _floorId;
+  std::int64_t _hp;
+  std::int64_t _maxHp;
+  bool _alive;
+  double _speed;
+  double _stunSeconds = 0;
+  double _deathSeconds = 0;
+
+  engine::Vector2 _position;
+  engine::Vector2 _from;
+  engine::Vector2 _to;
+  double _glide = 1;
+  double _glideSeconds = 0;
+  int _dirX = 0;
+  int _dirY = 0;
+  int _facingX = 0;
+  double _walkProgress = 0;  // 0..1 of one cycle
+  double _walkHold = 0;
+
+  DamageNumbers _numbers;
+  std::optional<SpeechBubble> _speech;
+};
+
+// The overhead health ramp: green at full health through yellow at half
+// health and red to black.
+[[nodiscard]] double combatHpHudRatio(std::int64_t hp, std::int64_t maxHp);
+[[nodiscard]] std::uint32_t interpolateHpColor(double ratio);
+[[nodiscard]] inline std::uint32_t combatHpHudColor(std::int64_t hp, std::int64_t maxHp) {
+  return interpolateHpColor(combatHpHudRatio(hp, maxHp));
+}
+
+// Chebyshev distance in tiles, the measure of talk and combat range.
+[[nodiscard]] std::int64_t chebyshevTiles(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by);
+// The hero may talk to an NPC up to three tiles away, diagonals included.
+[[nodiscard]] bool npcWithinTalkRange(std::int64_t heroX, std::int64_t heroY, std::int64_t npcX, std::int64_t npcY);
+
+}  // namespace quill::client

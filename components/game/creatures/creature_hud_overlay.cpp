@@ -1,0 +1,168 @@
+#include "components/game/creatures/creature_hud_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/creatures/creature_manager.h"
+#include "engine/game/quarry.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Canvas;
+using engine::Color;
+using engine::Paint;
+using engine::Rect;
+using engine::Vector2;
+
+constexpr const char* kHudFamily = "Noto Sans";
+
+engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
+  engine::TextStyle style;
+  style.fontFamily = kHudFamily;
+  style.fontSize = size * CreatureHudOverlay::kTextScale;
+  style.fontWeight = bold ? 700 : 500;
+  style.italic = bold;
+  style.color = Color::fromArgb32(argb);
+  return style;
+}
+
+void drawScaled(Canvas& canvas, const engine::TextLayout& text, Vector2 topLeft) {
+  engine::CanvasSave save(canvas);
+  canvas.translate(topLeft.x, topLeft.y);
+  canvas.scale(1 / CreatureHudOverlay::kTextScale, 1 / CreatureHudOverlay::kTextScale);
+  canvas.drawText(text, Vector2(0, 0));
+}
+
+// The dark rim around a text: the same text in black a hair to each side.
+void drawOutlined(Canvas& canvas, const engine::TextLayout& outline, const engine::TextLayout& fill, Vector2 at) {
+  constexpr double d = 0.3;
+  for (const Vector2 off : {Vector2(-d, 0), Vector2(d, 0), Vector2(0, -d), Vector2(0, d)}) {
+    drawScaled(canvas, outline, at + off);
+  }
+  drawScaled(canvas, fill, at);
+}
+
+}  // namespace
+
+void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
+  if (_fill != nullptr && text == _text && argb == _argb) return;
+  auto& engine = engine::Quarry::textLayout();
+  _fill = engine.layout(text, hudStyle(CreatureHudOverlay::kNameSize, argb, false), engine::TextDirection::ltr);
+  _outline =
+      engine.layout(text, hudStyle(CreatureHudOverlay::kNameSize, 0xFF000000, false), engine::TextDirection::ltr);
+  _text = text;
+  _argb = argb;
+  ++_layouts;
+}
+
+void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
+  if (_fill == nullptr) return;
+  drawOutlined(canvas, *_outline, *_fill, topLeft);
+}
+
+double CombatHudNameLabel::width() const {
+  return _fill ? _fill->width() / CreatureHudOverlay::kTextScale : 0;
+}
+double CombatHudNameLabel::height() const {
+  return _fill ? _fill->height() / CreatureHudOverlay::kTextScale : 0;
+}
+
+CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::function<Rect()> visible,
+                                       std::int64_t priority)
+    : engine::Component(priority), _manager(manager), _visible(std::move(visible)) {}
+
+std::shared_ptr<engine::TextLayout> CreatureHudOverlay::layoutText(const std::string& text, double size,
+                                                                   std::uint32_t argb, bool bold) {
+  return engine::Quarry::textLayout().layout(text, hudStyle(size, argb, bold), engine::TextDirection::ltr);
+}
+
+void CreatureHudOverlay::renderHealthBar(Canvas& canvas, const Creature& c) {
+  const Vector2 p = c.position();
+  const double r = combatHpHudRatio(c.hp(), c.maxHp());
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.color = Color::fromArgb32(0xFF1A120E);
+  const Rect back = Rect::fromLTRB(p.x + 2, p.y - 4, p.x + 14, p.y - 3);
+  canvas.drawRect(back, paint);
+  paint.color = Color::fromArgb32(interpolateHpColor(r));
+  canvas.drawRect(Rect::fromLTRB(p.x + 2, p.y - 4, p.x + 2 + 12 * r, p.y - 3), paint);
+  Paint border;
+  border.style = engine::PaintingStyle::stroke;
+  border.strokeWidth = 0.6;
+  border.color = Color::fromArgb32(0xAA000000);
+  canvas.drawRect(back, border);
+}
+
+void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const DamageNumbers& numbers) {
+  for (const DamageNumber& n : numbers.numbers()) {
+    const double opacity = n.opacity();
+    if (opacity <= 0) continue;
+    const Color colour = Color::fromArgb32(n.argb).withAlpha(opacity);
+    const std::string text = n.text();
+    const double size = n.crit ? kNumberSize * 1.35 : kNumberSize;
+    const auto fill = layoutText(text, size, colour.toArgb32(), true);
+    const auto outline = layoutText(text, size, Color::black().withAlpha(opacity).toArgb32(), true);
+    const double w = fill->width() / kTextScale;
+    const double h = fill->height() / kTextScale;
+    drawOutlined(canvas, *outline, *fill, Vector2(origin.x + (kTileSize - w) / 2, origin.y - n.rise() - h));
+  }
+}
+
+void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
+  if (!c.speech()) return;
+  const auto text = layoutText(c.speech()->text, kSpeechSize, 0xFF1E1810, false);
+  const double w = text->width() / kTextScale;
+  const double h = text->height() / kTextScale;
+  const Vector2 p = c.position();
+  const double top = p.y - 16 - 8 - h;
+  const Rect bubble = Rect::fromLTWH(p.x + (kTileSize - w) / 2 - 2, top - 1, w + 4, h + 2);
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.color = Color::fromArgb32(0xEEF4EEDC);
+  canvas.drawRect(bubble, paint);
+  canvas.drawPolygon({Vector2(p.x + 6, bubble.bottom), Vector2(p.x + 10, bubble.bottom), Vector2(p.x + 8, bubble.bottom + 2)},
+                     paint);
+  drawScaled(canvas, *text, Vector2(bubble.left + 2, bubble.top + 1));
+}
+
+void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
+  const Vector2 p = c.position();
+  if (c.alive() && c.kind() != CreatureKind::npc) {
+    CombatHudNameLabel& label = _labels[c.netId()];
+    label.layout(c.name(), combatHpHudColor(c.hp(), c.maxHp()));
+    // Humanoids stand taller than their tile, so their bar rides higher.
+    const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
+    {
+      engine::CanvasSave save(canvas);
+      canvas.translate(0, -lift);
+      label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 4.35 - label.height()));
+      renderHealthBar(canvas, c);
+    }
+  } else if (c.kind() == CreatureKind::npc) {
+    CombatHudNameLabel& label = _labels[c.netId()];
+    label.layout(c.name(), 0xFFF2E2B0);
+    label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 16 - 1 - label.height()));
+  }
+  renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 12), c.numbers());
+  renderSpeech(canvas, c);
+}
+
+void CreatureHudOverlay::render(Canvas& canvas) {
+  Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
+                        view.bottom + kViewPadding);
+  _manager.spatialIndex().forEachIn(view, [&](std::int64_t id) {
+    if (const Creature* c = _manager.find(id)) renderCreature(canvas, *c);
+    return true;
+  });
+  for (const DetachedDamageHud& hud : _manager.detachedHuds()) {
+    if (view.contains(hud.origin)) renderNumbers(canvas, hud.origin, hud.numbers);
+  }
+  // Labels of creatures that left are dropped, so the cache follows the registry.
+  if (_labels.size() > _manager.size() * 2 + 16) {
+    std::erase_if(_labels, [&](const auto& entry) { return _manager.find(entry.first) == nullptr; });
+  }
+}
+
+}  // namespace quill::client

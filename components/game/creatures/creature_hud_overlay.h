@@ -1,0 +1,69 @@
+#pragma once
+// What is drawn over the actors: each creature's name in its health colour,
+// its health bar, its floating numbers and its speech, and the numbers of
+// creatures that are gone. Only actors inside the camera's view, grown by 64
+// pixels, are visited, through the manager's spatial index.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/components/core/component.h"
+#include "engine/text/text_paint.h"
+
+namespace quill::client {
+
+class Creature;
+class CreatureManager;
+
+// A name drawn with a dark outline, laid out again only when its text or
+// colour changes. Text is laid out as plain text: a player's name is never
+// read as markup.
+class CombatHudNameLabel {
+ public:
+  void layout(const std::string& text, std::uint32_t argb);
+  void paint(engine::Canvas& canvas, engine::Vector2 topLeft) const;
+  [[nodiscard]] double width() const;
+  [[nodiscard]] double height() const;
+  [[nodiscard]] const std::string& text() const { return _text; }
+  [[nodiscard]] int layouts() const { return _layouts; }
+
+ private:
+  std::shared_ptr<engine::TextLayout> _fill;
+  std::shared_ptr<engine::TextLayout> _outline;
+  std::string _text;
+  std::uint32_t _argb = 0;
+  int _layouts = 0;
+};
+
+class CreatureHudOverlay final : public engine::Component {
+ public:
+  static constexpr double kViewPadding = 64;
+  // Text is laid out this many times larger and drawn scaled down, so the
+  // tiny world-pixel sizes stay sharp under the camera's zoom.
+  static constexpr double kTextScale = 4;
+  static constexpr double kNameSize = 4.2;
+  static constexpr double kNumberSize = 6;
+  static constexpr double kSpeechSize = 4.5;
+
+  // `visible` gives the world rectangle the camera shows now.
+  CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
+                     std::int64_t priority = 106);
+  void render(engine::Canvas& canvas) override;
+
+  static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
+  [[nodiscard]] std::size_t labelsHeld() const { return _labels.size(); }
+
+ private:
+  void renderCreature(engine::Canvas& canvas, const Creature& creature);
+  void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
+  void renderSpeech(engine::Canvas& canvas, const Creature& creature);
+  [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size,
+                                                               std::uint32_t argb, bool bold);
+
+  const CreatureManager& _manager;
+  std::function<engine::Rect()> _visible;
+  std::unordered_map<std::int64_t, CombatHudNameLabel> _labels;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,199 @@
+#include "components/game/creatures/creature_manager.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace quill::client {
+namespace {
+
+const engine::Vector2 kActorSize(kTileSize, kTileSize);
+
+bool sameOrigin(engine::Vector2 a, engine::Vector2 b) {
+  const engine::Vector2 d = a - b;
+  return d.x * d.x + d.y * d.y < 0.01;
+}
+
+}  // namespace
+
+Creature* CreatureHandle::get() const {
+  const auto c = _ref.lock();
+  // The manager holds the other reference, so the pointer stays valid while
+  // the caller uses it within the frame.
+  return c != nullptr && c->alive() ? c.get() : nullptr;
+}
+
+CreatureManager::Ptr CreatureManager::upsert(const CreatureSnapshot& snapshot) {
+  if (const auto it = _byId.find(snapshot.netId); it != _byId.end()) {
+    it->second->applySnapshot(snapshot);
+    _index.update(snapshot.netId, it->second->position(), kActorSize);
+    return it->second;
+  }
+  auto c = std::make_shared<Creature>(snapshot);
+  _order.push_back(c);
+  _byId.emplace(snapshot.netId, c);
+  _index.update(snapshot.netId, c->position(), kActorSize);
+  // Listeners may register or remove creatures themselves: they get a copy.
+  const auto listeners = _added;
+  for (const Listener& l : listeners) l(c);
+  return c;
+}
+
+void CreatureManager::syncKind(CreatureKind kind, const std::vector<CreatureSnapshot>& snapshots) {
+  std::unordered_set<std::int64_t> listed;
+  listed.reserve(snapshots.size());
+  for (const CreatureSnapshot& s : snapshots) {
+    listed.insert(s.netId);
+    const auto known = _byId.find(s.netId);
+    // A creature that is fading out stays dead even if a stale snapshot
+    // still lists it alive.
+    if (known != _byId.end() && !known->second->alive()) continue;
+    (void)upsert(s);
+  }
+  // Iterate over a copy of the ids: removal changes the registry.
+  std::vector<std::int64_t> gone;
+  for (const Ptr& c : _order) {
+    if (c->kind() == kind && c->alive() && !listed.contains(c->netId())) gone.push_back(c->netId());
+  }
+  for (const std::int64_t id : gone) remove(id);
+}
+
+void CreatureManager::markKilled(std::int64_t netId) {
+  Creature* c = find(netId);
+  if (c == nullptr || !c->alive()) return;
+  c->beginDeath();
+  detachNumbers(*c);
+}
+
+void CreatureManager::detachNumbers(Creature& c) {
+  rememberOrigin(c.netId(), c.position());
+  if (c.numbers().empty()) return;
+  _detached.push_back(DetachedDamageHud{c.position(), {}});
+  for (const DamageNumber& n : c.numbers().take()) _detached.back().numbers.add(n);
+  while (_detached.size() > kMaxDetachedHuds) _detached.pop_front();
+}
+
+void CreatureManager::rememberOrigin(std::int64_t netId, engine::Vector2 origin) {
+  if (!_lastOrigins.contains(netId)) _originOrder.push_back(netId);
+  _lastOrigins[netId] = origin;
+  // The oldest origins go first: numbers for a creature that left long ago
+  // are not worth keeping memory for.
+  while (_originOrder.size() > kMaxRememberedOrigins) {
+    _lastOrigins.erase(_originOrder.front());
+    _originOrder.pop_front();
+  }
+}
+
+std::optional<engine::Vector2> CreatureManager::lastHudOrigin(std::int64_t netId) const {
+  const auto it = _lastOrigins.find(netId);
+  if (it == _lastOrigins.end()) return std::nullopt;
+  return it->second;
+}
+
+void CreatureManager::remove(std::int64_t netId) {
+  const auto it = std::find_if(_order.begin(), _order.end(), [&](const Ptr& c) { return c->netId() == netId; });
+  if (it == _order.end()) return;
+  erase(static_cast<std::size_t>(it - _order.begin()));
+}
+
+void CreatureManager::erase(std::size_t index) {
+  Ptr c = _order[index];
+  detachNumbers(*c);
+  _order.erase(_order.begin() + static_cast<std::ptrdiff_t>(index));
+  _byId.erase(c->netId());
+  _index.remove(c->netId());
+  const auto listeners = _removed;
+  for (const Listener& l : listeners) l(c);
+}
+
+void CreatureManager::clearKeepHero() {
+  for (std::size_t i = _order.size(); i-- > 0;) {
+    if (_order[i]->kind() != CreatureKind::hero) erase(i);
+  }
+  _detached.clear();
+}
+
+void CreatureManager::update(double dt) {
+  // A creature's update may not change the registry, but listeners on
+  // removal might: walk by index and re-check the size.
+  for (std::size_t i = 0; i < _order.size(); ++i) {
+    Creature& c = *_order[i];
+    c.update(dt);
+    _index.update(c.netId(), c.position(), kActorSize);
+  }
+  for (std::size_t i = _order.size(); i-- > 0;) {
+    if (i < _order.size() && _order[i]->finishedDying() && _order[i]->kind() != CreatureKind::hero) erase(i);
+  }
+  for (DetachedDamageHud& hud : _detached) hud.numbers.update(dt);
+  std::erase_if(_detached, [](const DetachedDamageHud& h) { return h.numbers.empty(); });
+}
+
+void CreatureManager::presentDetached(engine::Vector2 origin, DamageNumber number) {
+  for (DetachedDamageHud& hud : _detached) {
+    if (sameOrigin(hud.origin, origin)) {
+      number.stack = hud.numbers.stackIndex();
+      hud.numbers.add(number);
+      return;
+    }
+  }
+  _detached.push_back(DetachedDamageHud{origin, {}});
+  _detached.back().numbers.add(number);
+  while (_detached.size() > kMaxDetachedHuds) _detached.pop_front();
+}
+
+void CreatureManager::presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit) {
+  if (amount <= 0) return;
+  DamageNumber n{.amount = amount, .argb = damageElementArgb(damageElementFromName(element)), .crit = crit};
+  if (Creature* c = find(netId); c != nullptr && c->alive()) {
+    n.stack = c->numbers().stackIndex();
+    c->numbers().add(n);
+    return;
+  }
+  if (const auto origin = lastHudOrigin(netId)) presentDetached(*origin, n);
+}
+
+void CreatureManager::presentHeal(std::int64_t netId, std::int64_t amount) {
+  Creature* c = find(netId);
+  if (amount <= 0 || c == nullptr || !c->alive()) return;
+  c->numbers().add(
+      DamageNumber{.amount = amount, .argb = 0xFF6CFF8A, .heal = true, .stack = c->numbers().stackIndex()});
+}
+
+Creature* CreatureManager::find(std::int64_t netId) const {
+  const auto it = _byId.find(netId);
+  return it == _byId.end() ? nullptr : it->second.get();
+}
+
+CreatureHandle CreatureManager::handle(std::int64_t netId) const {
+  const auto it = _byId.find(netId);
+  return it == _byId.end() ? CreatureHandle() : CreatureHandle(it->second);
+}
+
+std::vector<Creature*> CreatureManager::getCreaturesNear(engine::Vector2 center, double radius) const {
+  struct Hit {
+    double d2;
+    std::size_t order;
+    Creature* c;
+  };
+  std::vector<Hit> hits;
+  const engine::Rect box = engine::Rect::fromLTRB(center.x - radius, center.y - radius, center.x + radius + kTileSize,
+                                                  center.y + radius + kTileSize);
+  std::unordered_map<std::int64_t, std::size_t> rank;
+  for (std::size_t i = 0; i < _order.size(); ++i) rank.emplace(_order[i]->netId(), i);
+  _index.forEachIn(box, [&](std::int64_t id) {
+    Creature* c = find(id);
+    if (c != nullptr && c->alive()) {
+      const engine::Vector2 d = c->position() - center;
+      const double d2 = d.x * d.x + d.y * d.y;
+      if (d2 <= radius * radius) hits.push_back({d2, rank[id], c});
+    }
+    return true;
+  });
+  std::sort(hits.begin(), hits.end(),
+            [](const Hit& a, const Hit& b) { return a.d2 != b.d2 ? a.d2 < b.d2 : a.order < b.order; });
+  std::vector<Creature*> out;
+  out.reserve(hits.size());
+  for (const Hit& h : hits) out.push_back(h.c);
+  return out;
+}
+
+}  // namespace quill::client

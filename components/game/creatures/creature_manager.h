@@ -1,0 +1,101 @@
+#pragma once
+// The client's registry of the actors it shows on the viewed floor: the hero,
+// monsters and NPCs. It owns them; everything else holds a CreatureHandle,
+// which knows when its creature is gone, so no target, projectile or effect
+// can reach a creature after the manager dropped it. The manager files each
+// actor in the spatial index as it moves, keeps the numbers of actors that
+// died or left (detached numbers rise where the actor was), and tells its
+// listeners when actors come and go, so the stage can add and remove their
+// sprites.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "components/game/creatures/actor_spatial_index.h"
+#include "components/game/creatures/creature.h"
+
+namespace quill::client {
+
+// A reference to a creature that can tell it is gone.
+class CreatureHandle {
+ public:
+  CreatureHandle() = default;
+  explicit CreatureHandle(const std::shared_ptr<Creature>& c) : _ref(c), _netId(c ? c->netId() : 0) {}
+  // The creature while the manager holds it and it lives, else null.
+  [[nodiscard]] Creature* get() const;
+  // The creature while the manager holds it, dying or not.
+  [[nodiscard]] std::shared_ptr<Creature> lock() const { return _ref.lock(); }
+  [[nodiscard]] bool expired() const { return _ref.expired(); }
+  [[nodiscard]] std::int64_t netId() const { return _netId; }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  std::weak_ptr<Creature> _ref;
+  std::int64_t _netId = 0;
+};
+
+// Numbers that outlived their owner, rising where it last stood.
+struct DetachedDamageHud {
+  engine::Vector2 origin;
+  DamageNumbers numbers;
+};
+
+class CreatureManager {
+ public:
+  using Ptr = std::shared_ptr<Creature>;
+  using Listener = std::function<void(const Ptr&)>;
+  // Bounds on what a stream of events can make the manager keep.
+  static constexpr std::size_t kMaxDetachedHuds = 64;
+  static constexpr std::size_t kMaxRememberedOrigins = 256;
+
+  void onAdded(Listener listener) { _added.push_back(std::move(listener)); }
+  void onRemoved(Listener listener) { _removed.push_back(std::move(listener)); }
+
+  // Registers a creature, or updates the one with that net id.
+  Ptr upsert(const CreatureSnapshot& snapshot);
+  // Makes the creatures of one kind match the authority's list: new ones are
+  // added, known ones follow their snapshot, and those no longer listed die
+  // (when the list says so) or leave.
+  void syncKind(CreatureKind kind, const std::vector<CreatureSnapshot>& snapshots);
+  // Drops a creature at once; its numbers stay on screen, detached.
+  void remove(std::int64_t netId);
+  // Drops everything but the hero (a floor change).
+  void clearKeepHero();
+  void update(double dt);
+
+  void markKilled(std::int64_t netId);
+  // Shows a number on the creature, or where it last stood when it is gone.
+  void presentDamage(std::int64_t netId, std::int64_t amount, std::string_view element, bool crit);
+  void presentHeal(std::int64_t netId, std::int64_t amount);
+
+  [[nodiscard]] Creature* find(std::int64_t netId) const;
+  [[nodiscard]] CreatureHandle handle(std::int64_t netId) const;
+  [[nodiscard]] const std::vector<Ptr>& creatures() const { return _order; }
+  [[nodiscard]] std::size_t size() const { return _order.size(); }
+  // Living creatures within `radius` pixels of `center` (Euclidean, between
+  // top-left corners), nearest first, ties by registration order.
+  [[nodiscard]] std::vector<Creature*> getCreaturesNear(engine::Vector2 center, double radius) const;
+  [[nodiscard]] const ActorSpatialIndex& spatialIndex() const { return _index; }
+  [[nodiscard]] const std::deque<DetachedDamageHud>& detachedHuds() const { return _detached; }
+  [[nodiscard]] std::optional<engine::Vector2> lastHudOrigin(std::int64_t netId) const;
+
+ private:
+  void detachNumbers(Creature& c);
+  void rememberOrigin(std::int64_t netId, engine::Vector2 origin);
+  void erase(std::size_t index);
+  void presentDetached(engine::Vector2 origin, DamageNumber number);
+
+  std::vector<Ptr> _order;
+  std::unordered_map<std::int64_t, Ptr> _byId;
+  ActorSpatialIndex _index;
+  std::deque<DetachedDamageHud> _detached;
+  std::unordered_map<std::int64_t, engine::Vector2> _lastOrigins;
+  std::deque<std::int64_t> _originOrder;
+  std::vector<Listener> _added;
+  std::vector<Listener> _removed;
+};
+
+}  // namespace quill::client

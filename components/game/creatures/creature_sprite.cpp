@@ -1,0 +1,124 @@
+#include "components/game/creatures/creature_sprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "appearance/character_sheets.h"
+#include "engine/cache/images.h"
+#include "engine/game/quarry.h"
+#include "imports/creature_catalog.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Canvas;
+using engine::Color;
+using engine::Paint;
+using engine::Rect;
+
+// A steady colour per creature, so bodies without art still differ.
+std::uint32_t fallbackColour(std::int64_t creatureId) {
+  const auto h = static_cast<std::uint32_t>(creatureId) * 2654435761u;
+  return 0xFF000000u | (0x40u + (h >> 8 & 0x7Fu)) << 16 | (0x40u + (h >> 16 & 0x7Fu)) << 8 | (0x40u + (h >> 24 & 0x7Fu));
+}
+
+}  // namespace
+
+CreatureLook CreatureLook::forCreature(std::int64_t creatureId) {
+  CreatureLook look;
+  look.fallbackArgb = fallbackColour(creatureId);
+  const sim::CreatureData* data = sim::CreatureImport::byId(creatureId);
+  if (data == nullptr || !data->animationMetadata) return look;
+  const sim::AnimationMetadata& m = *data->animationMetadata;
+  look.frameWidth = static_cast<int>(std::clamp<std::int64_t>(m.width, 1, 256));
+  look.frameHeight = static_cast<int>(std::clamp<std::int64_t>(m.height, 1, 256));
+  look.frames = static_cast<int>(std::clamp<std::int64_t>(m.frames.value_or(1), 1, 64));
+  if (const auto source = data->animationSource();
+      source && source->kind == sim::AnimationSource::Kind::imageStrip && !source->image.empty()) {
+    look.strip = source->image;
+  } else {
+    look.strip = m.asset.value_or("animations/" + data->className + "_animation.png");
+  }
+  return look;
+}
+
+CreatureSprite::CreatureSprite(CreatureHandle creature, CreatureLook look)
+    : _creature(std::move(creature)), _look(std::move(look)) {
+  if (_look.sheets) {
+    _look.sheets->load();
+  } else if (!_look.strip.empty()) {
+    (void)engine::Quarry::images().load(_look.strip);
+  }
+}
+
+double CreatureSprite::stageY() const {
+  const auto c = _creature.lock();
+  return c ? c->feetY() : 0;
+}
+
+void CreatureSprite::render(Canvas& canvas) {
+  const auto c = _creature.lock();
+  if (c == nullptr) return;
+  paintCreature(canvas, *c, _look);
+}
+
+void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLook& look) {
+  const double opacity = c.opacity();
+  if (opacity <= 0) return;
+  const engine::Vector2 p = c.position();
+  Paint paint;
+  paint.isAntiAlias = false;
+  // The ground shadow under the feet.
+  paint.color = Color::fromArgb32(0x50000000).withAlpha(0.31 * opacity);
+  canvas.drawRect(Rect::fromLTWH(p.x + 3, p.y + 13, 10, 2), paint);
+  canvas.drawRect(Rect::fromLTWH(p.x + 4, p.y + 12, 8, 4), paint);
+
+  // The stun tint blends onto the body alone, so a stunned body gets its own layer.
+  const bool stunned = c.stunSeconds() > 0;
+  const bool layered = opacity < 1 || stunned;
+  if (layered) {
+    Paint layer;
+    layer.color = Color::white().withAlpha(opacity);
+    canvas.saveLayer(std::nullopt, layer);
+  }
+  if (look.sheets) {
+    // Humanoids stand 32 pixels tall on their tile.
+    const Rect dst = Rect::fromLTWH(p.x, p.y - 16, kSheetFrameWidth, kSheetFrameHeight);
+    const int frame = pieceFrameFor(c.walkFrame(9), 9, look.sheets->frameCount());
+    const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+    look.sheets->paint(canvas, dst, frame, view, view == SheetView::side && c.faceLeft());
+  } else {
+    const std::shared_ptr<engine::Image> image =
+        look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
+    const double w = look.frameWidth;
+    const double h = look.frameHeight;
+    // Larger bodies grow up and out from the tile's bottom centre.
+    const Rect dst = Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h);
+    if (image != nullptr) {
+      const int frames = std::max(1, std::min(look.frames, image->width() / std::max(1, look.frameWidth)));
+      const int frame = c.walkFrame(frames + 1) > 0 ? c.walkFrame(frames + 1) - 1 : 0;
+      const Rect src = Rect::fromLTWH(frame * w, 0, w, h);
+      engine::CanvasSave save(canvas);
+      if (c.faceLeft()) {
+        canvas.translate(dst.left + dst.right, 0);
+        canvas.scale(-1, 1);
+      }
+      paint.color = Color::white();
+      canvas.drawImageRect(*image, src, dst, paint);
+    } else {
+      paint.color = Color::fromArgb32(look.fallbackArgb);
+      canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
+    }
+  }
+  if (stunned) {
+    // The light-blue tint of a stun, over the body's own pixels only.
+    Paint tint;
+    tint.isAntiAlias = false;
+    tint.blendMode = engine::BlendMode::srcATop;
+    tint.color = Color::fromArgb32(0xFF9AD8FF).withAlpha(0.75);
+    canvas.drawRect(Rect::fromLTWH(p.x, p.y - 16, kTileSize, kTileSize * 2), tint);
+  }
+  if (layered) canvas.restore();
+}
+
+}  // namespace quill::client

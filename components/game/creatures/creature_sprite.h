@@ -1,0 +1,48 @@
+#pragma once
+// A creature on the actor stage: its ground shadow and body, the frame of its
+// walk cycle, mirrored for a left heading and fading while it dies. A monster
+// is cut from its creature strip; a humanoid (the hero, an NPC) is painted
+// from its character sheets. The sprite holds its creature by handle: once
+// the manager drops the creature, the sprite draws nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "components/game/actor_stage.h"
+#include "components/game/creatures/creature_manager.h"
+
+namespace quill::client {
+
+class CharacterSheets;
+
+// Where a creature's frames come from.
+struct CreatureLook {
+  std::string strip;  // "animations/<class>_animation.png"; empty for sheets
+  int frameWidth = 16;
+  int frameHeight = 16;
+  int frames = 1;
+  std::uint32_t fallbackArgb = 0xFF8A7A6A;
+  std::shared_ptr<CharacterSheets> sheets;
+
+  // The strip of a creature of the catalog, or a plain body when it has none.
+  [[nodiscard]] static CreatureLook forCreature(std::int64_t creatureId);
+};
+
+class CreatureSprite final : public StageActor {
+ public:
+  CreatureSprite(CreatureHandle creature, CreatureLook look);
+  [[nodiscard]] double stageY() const override;
+  void render(engine::Canvas& canvas) override;
+  [[nodiscard]] const CreatureHandle& creature() const { return _creature; }
+  [[nodiscard]] const CreatureLook& look() const { return _look; }
+
+  // Draws one creature with a look, at its drawn position (shared with the
+  // hero's sprite and the benchmarks).
+  static void paintCreature(engine::Canvas& canvas, const Creature& creature, CreatureLook& look);
+
+ private:
+  CreatureHandle _creature;
+  CreatureLook _look;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,194 @@
+#include "components/game/creatures/world_population.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "appearance/character_sheets.h"
+#include "components/game/actor_stage.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/ground_loot_layer.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/events/keyboard.h"
+#include <nlohmann/json.hpp>
+
+#include "imports/quest_content.h"
+#include "sim/appearance/character_piece_catalog.h"
+#include "sim/items/ground_loot.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+// The NPCs of the placements stand in the city.
+constexpr std::int64_t kNpcFloor = 100;
+// The loot layer lies on the map, above the floor's own tiles.
+constexpr std::int64_t kLootLayerPriority = 1000;
+
+std::string npcDisplayName(const std::string& npcId) {
+  // The dialogue names its speaker; else the id, capitalised.
+  const nlohmann::ordered_json* d = sim::QuestContent::dialogues().get(npcId);
+  if (d != nullptr && d->is_object() && d->contains("nodes") && (*d)["nodes"].is_object()) {
+    for (const auto& [key, node] : (*d)["nodes"].items()) {
+      if (node.is_object() && node.contains("speaker") && node["speaker"].is_string()) {
+        return node["speaker"].get<std::string>();
+      }
+    }
+  }
+  std::string name = npcId;
+  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+// A steady outfit per NPC among the full outfits.
+sim::CharacterPieceAppearance npcLook(const std::string& npcId) {
+  std::uint32_t h = 2166136261u;
+  for (const char ch : npcId) h = (h ^ static_cast<unsigned char>(ch)) * 16777619u;
+  const auto sets = sim::CharacterPieceCatalog::sets();
+  std::vector<std::string_view> outfits;
+  for (const auto& s : sets) {
+    if (s.category == sim::CharacterPieceCategory::regular) outfits.push_back(s.id);
+  }
+  return sim::CharacterPieceCatalog::appearanceFor(outfits[h % outfits.size()]);
+}
+
+sim::GroundLootSpawnedEvent spawnedFrom(const sim::GroundLootSnapshot& s) {
+  sim::GroundLootSpawnedEvent e;
+  e.lootKey = s.lootKey;
+  e.floorId = s.floorId;
+  e.tileX = s.tileX;
+  e.tileY = s.tileY;
+  e.itemClassId = s.itemClassId;
+  e.gold = s.gold;
+  e.currencyAmount = s.currencyAmount;
+  e.count = s.count;
+  e.isCurrency = s.isCurrency;
+  e.reservedFor = s.reservedFor;
+  return e;
+}
+
+}  // namespace
+
+WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
+  sim::CharacterPieceCatalog::install();
+  _manager.onAdded([this](const CreatureManager::Ptr& c) {
+    if (c->kind() == CreatureKind::hero) return;
+    CreatureLook look = CreatureLook::forCreature(c->creatureId());
+    if (c->kind() == CreatureKind::npc) look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+    auto sprite = std::make_shared<CreatureSprite>(_manager.handle(c->netId()), std::move(look));
+    _sprites[c->netId()] = sprite;
+    (void)_root.actorStage().add(sprite);
+  });
+  _manager.onRemoved([this](const CreatureManager::Ptr& c) {
+    const auto it = _sprites.find(c->netId());
+    if (it == _sprites.end()) return;
+    it->second->removeFromParent();
+    _sprites.erase(it);
+  });
+  _hero = std::make_unique<Character>(_root, _manager, _loot);
+  const sim::HeadlessActor* a = _root.solo().hero();
+  _heroSprite = std::make_shared<HeroSprite>(
+      *_hero, CharacterSheets::forAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{}));
+  (void)_root.actorStage().add(_heroSprite);
+  const auto visible = [this] { return _root.camera().visibleWorldRect(); };
+  _hud = std::make_shared<CreatureHudOverlay>(_manager, visible);
+  (void)_root.overlayLayer().add(_hud);
+  _lootLayer = std::make_shared<GroundLootLayer>(
+      _loot, [this] { return _root.floorId(); }, visible,
+      [this] {
+        const sim::HeadlessActor* h = _root.solo().hero();
+        return h != nullptr ? std::vector<std::string>{h->id, h->name} : std::vector<std::string>{};
+      },
+      kLootLayerPriority);
+  (void)_root.mapLayer().add(_lootLayer);
+  wire();
+  enterFloor(_root.floorId());
+}
+
+WorldPopulation::~WorldPopulation() = default;
+
+void WorldPopulation::wire() {
+  GameWorldSimBridge& b = _root.bridge();
+  _hero->wire();
+  b.on<sim::EntityDamagedEvent>([this](const sim::EntityDamagedEvent& e) {
+    _manager.presentDamage(e.entityId, e.damageDealt, e.element, e.crit);
+  });
+  b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& e) { _manager.markKilled(e.entityId); });
+  b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) { _manager.remove(e.entityId); });
+  b.on<sim::MonsterHealedEvent>([this](const sim::MonsterHealedEvent& e) {
+    if (Creature* c = _manager.find(e.entityId)) {
+      _manager.presentHeal(e.entityId, e.hp - c->hp());
+      c->setVitals(e.hp, e.maxHp);
+    }
+  });
+  b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) { _loot.spawn(e); });
+  b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) { _loot.relocate(e); });
+  b.on<sim::LootRemovedFromGroundEvent>([this](const sim::LootRemovedFromGroundEvent& e) { _loot.remove(e); });
+}
+
+std::vector<CreatureSnapshot> WorldPopulation::npcSnapshots(std::int64_t floorId) const {
+  std::vector<CreatureSnapshot> out;
+  if (floorId != kNpcFloor) return out;
+  std::int64_t next = kFirstNpcNetId;
+  for (const auto& [npcId, placement] : sim::QuestContent::npcPlacements()) {
+    out.push_back(CreatureSnapshot{.netId = next--,
+                                   .kind = CreatureKind::npc,
+                                   .name = npcDisplayName(npcId),
+                                   .floorId = floorId,
+                                   .x = static_cast<double>(placement.x) * kTileSize,
+                                   .y = static_cast<double>(placement.y) * kTileSize,
+                                   .hp = 9999,
+                                   .maxHp = 9999,
+                                   .speed = 16,
+                                   .npcId = npcId});
+  }
+  return out;
+}
+
+void WorldPopulation::enterFloor(std::int64_t floorId) {
+  _floorId = floorId;
+  _manager.clearKeepHero();
+  _manager.syncKind(CreatureKind::npc, npcSnapshots(floorId));
+  std::vector<sim::GroundLootSpawnedEvent> snapshot;
+  for (const sim::GroundLootSnapshot* s : _root.solo().world().groundLoot.onFloor(floorId)) {
+    snapshot.push_back(spawnedFrom(*s));
+  }
+  _loot.reconcileFloor(floorId, snapshot);
+  syncMonsters();
+}
+
+void WorldPopulation::syncMonsters() {
+  std::vector<CreatureSnapshot> list;
+  for (const sim::HeadlessMonsterSnapshot* m : _root.solo().world().monstersOnFloor(_floorId)) {
+    list.push_back(CreatureSnapshot{.netId = m->entityId,
+                                    .kind = CreatureKind::monster,
+                                    .creatureId = m->creatureId,
+                                    .name = m->name,
+                                    .floorId = m->floorId,
+                                    .x = m->x,
+                                    .y = m->y,
+                                    .hp = m->hp,
+                                    .maxHp = m->maxHp,
+                                    .alive = m->alive && m->hp > 0,
+                                    .speed = m->speed,
+                                    .stunSeconds = std::max(m->stunRemainingSeconds, m->freezeRemainingSeconds)});
+  }
+  _manager.syncKind(CreatureKind::monster, list);
+}
+
+void WorldPopulation::update(double dt) {
+  if (_root.floorId() != _floorId) enterFloor(_root.floorId());
+  syncMonsters();
+  _hero->update(dt);
+  _manager.update(dt);
+}
+
+bool WorldPopulation::onKey(const engine::KeyEvent& event) {
+  return _hero->onKey(event);
+}
+
+}  // namespace quill::client

@@ -1,0 +1,74 @@
+#include "components/game/items/ground_loot_layer.h"
+
+#include <unordered_map>
+
+#include "components/game/items/ground_loot_projection.h"
+#include "engine/cache/images.h"
+#include "engine/game/quarry.h"
+
+namespace quill::client {
+namespace {
+
+constexpr double kTileSize = 16;
+
+}  // namespace
+
+std::string itemIconPath(std::int64_t itemClassId) {
+  return "items/" + std::to_string(itemClassId) + ".png";
+}
+
+GroundLootLayer::GroundLootLayer(const GroundLootProjection& projection, std::function<std::int64_t()> floorId,
+                                 std::function<engine::Rect()> visible,
+                                 std::function<std::vector<std::string>()> identities, std::int64_t priority)
+    : engine::Component(priority),
+      _projection(projection),
+      _floorId(std::move(floorId)),
+      _visible(std::move(visible)),
+      _identities(std::move(identities)) {}
+
+void GroundLootLayer::render(engine::Canvas& canvas) {
+  _drawn = 0;
+  const std::int64_t floor = _floorId();
+  const engine::Rect view = _visible ? _visible() : engine::Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  // The newest item of each tile, in arrival order of their tiles.
+  std::unordered_map<std::int64_t, const GroundItemView*> top;
+  std::vector<std::int64_t> tiles;
+  for (const GroundItemView* item : _projection.onFloor(floor)) {
+    const double x = static_cast<double>(item->tileX) * kTileSize;
+    const double y = static_cast<double>(item->tileY) * kTileSize;
+    if (x + kTileSize <= view.left || x >= view.right || y + kTileSize <= view.top || y >= view.bottom) continue;
+    const std::int64_t key = item->tileY * 1'000'003 + item->tileX;
+    auto [it, fresh] = top.try_emplace(key, item);
+    if (fresh) {
+      tiles.push_back(key);
+    } else {
+      it->second = item;
+    }
+  }
+  const std::vector<std::string> identities = _identities ? _identities() : std::vector<std::string>{};
+  engine::Paint paint;
+  paint.isAntiAlias = false;
+  for (const std::int64_t key : tiles) {
+    const GroundItemView& item = *top.at(key);
+    const engine::Rect dst = engine::Rect::fromLTWH(static_cast<double>(item.tileX) * kTileSize,
+                                                    static_cast<double>(item.tileY) * kTileSize, kTileSize, kTileSize);
+    const std::string path = itemIconPath(GroundLootProjection::displayClassId(item));
+    auto image = engine::Quarry::images().fromCache(path);
+    if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+    const bool locked = GroundLootProjection::lockedFor(item, identities);
+    paint.color = engine::Color::white().withAlpha(locked ? 0.4 : 1.0);
+    if (image != nullptr) {
+      if (locked) canvas.saveLayer(std::nullopt, paint);
+      engine::Paint plain;
+      plain.isAntiAlias = false;
+      canvas.drawImageRect(*image, image->getBoundingRect(), dst, plain);
+      if (locked) canvas.restore();
+    } else {
+      paint.color = engine::Color::fromArgb32(item.isCurrency ? 0xFFE8C040 : 0xFFB0A090).withAlpha(locked ? 0.4 : 1.0);
+      canvas.drawRect(engine::Rect::fromLTWH(dst.left + 4, dst.top + 6, 8, 7), paint);
+    }
+    ++_drawn;
+  }
+}
+
+}  // namespace quill::client

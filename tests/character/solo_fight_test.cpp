@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+engine::KeyEvent press(engine::LogicalKey key) {
+  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
+}
+
+// A solo world on the start floor with its world root, as the game view
+// builds them, run frame by frame without a window.
+class SoloPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+  }
+
+  void makeRoot() {
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.showMessage = [this](const std::string& m) {
+      messages.push_back(m);
+    }});
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+
+  // A living monster of the floor, moved beside the hero.
+  std::int64_t monsterBesideHero() {
+    frames(10);
+    const sim::HeadlessActor* hero = solo->hero();
+    for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+      if (!m->alive || m->creatureId == 1267) continue;  // not the training doll
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (solo->world().tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + dy)) {
+          return m->entityId;
+        }
+      }
+    }
+    return 0;
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+  std::vector<std::string> messages;
+};
+
+TEST_F(SoloPlay, TheHeroAttacksAMonsterThatFightsBackWithNumbersShownThenPicksUpItsLoot) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0) << "no monster on the start floor";
+  frames(2);
+  ASSERT_NE(world.creatures().find(id), nullptr);
+  // Space picks the nearest monster; the hero swings at it on its own pace.
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
+  ASSERT_NE(world.hero().target(), nullptr);
+  const CreatureHandle target = world.hero().targetHandle();
+  bool monsterShowedNumbers = false;
+  bool heroShowedNumbers = false;
+  bool killed = false;
+  for (int frame = 0; frame < 60 * 120 && !killed; ++frame) {
+    frames(1);
+    if (const auto c = target.lock()) monsterShowedNumbers |= !c->numbers().empty();
+    heroShowedNumbers |= !world.hero().creature().numbers().empty();
+    killed = target.get() == nullptr;
+  }
+  ASSERT_TRUE(killed);
+  EXPECT_TRUE(monsterShowedNumbers);
+  EXPECT_TRUE(heroShowedNumbers) << "the monster never struck back";
+  EXPECT_LT(solo->hero()->hp, solo->hero()->maxHp);
+  EXPECT_GT(world.hero().attacksSent(), 0);
+  EXPECT_EQ(world.hero().target(), nullptr);
+  // Its death fades out and its sprite leaves the stage.
+  frames(60);
+  EXPECT_EQ(world.creatures().find(id), nullptr);
+  EXPECT_TRUE(target.expired());
+
+  // What fell is what the world holds on the ground, tile for tile.
+  std::vector<std::string> worldKeys, shownKeys;
+  for (const auto* s : solo->world().groundLoot.onFloor(root->floorId())) worldKeys.push_back(s->lootKey);
+  for (const auto* v : world.loot().onFloor(root->floorId())) shownKeys.push_back(v->lootKey);
+  EXPECT_EQ(shownKeys, worldKeys);
+
+  // A pile dropped through the world's own drop path on a bare tile beside
+  // the hero: the hero walks onto it and takes it.
+  const std::int64_t lootY = solo->hero()->tileY();
+  std::int64_t lootX = solo->hero()->tileX() + 1;
+  if (!solo->world().groundLoot.at(root->floorId(), lootX, lootY).empty()) lootX -= 2;
+  ASSERT_TRUE(solo->world().groundLoot.at(root->floorId(), lootX, lootY).empty());
+  root->bridge().applyEvents(
+      solo->world().spawnGroundCurrencyPile(sim::CurrencyMetal::gold, 7, root->floorId(), lootX, lootY));
+  const auto pile = world.loot().at(root->floorId(), lootX, lootY);
+  ASSERT_FALSE(pile.empty());
+  const std::int64_t goldBefore = solo->hero()->gold;
+  const std::size_t bagBefore = solo->hero()->inventory.size();
+  for (int frame = 0; frame < 60 * 10; ++frame) {
+    const sim::HeadlessActor* h = solo->hero();
+    if (h->tileX() == lootX && h->tileY() == lootY) break;
+    if (solo->heroReadyToStep()) (void)root->step(lootX > h->tileX() ? 1 : -1, 0);
+    frames(1);
+  }
+  // The pickup goes out once the step onto the pile has ended.
+  frames(60);
+  EXPECT_EQ(solo->hero()->tileX(), lootX);
+  EXPECT_GT(world.hero().pickupsSent(), 0);
+  EXPECT_TRUE(world.loot().at(root->floorId(), lootX, lootY).empty());
+  EXPECT_TRUE(solo->world().groundLoot.at(root->floorId(), lootX, lootY).empty());
+  // Coins go to the purse or, as coin stacks, to the bag.
+  EXPECT_TRUE(solo->hero()->gold > goldBefore || solo->hero()->inventory.size() > bagBefore);
+}
+
+TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  solo->world().actorState(kLocalActorId)->hp = 1;
+  frames(2);
+  // Monsters of the start floor strike back once struck.
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
+  for (int frame = 0; frame < 60 * 60 && !world.hero().dead(); ++frame) frames(1);
+  ASSERT_TRUE(world.hero().dead());
+  EXPECT_FALSE(messages.empty());
+  // The dead hero is drawn as its corpse.
+  engine::RecordingCanvas canvas;
+  root->render(canvas);
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::enter), {}), engine::KeyEventResult::handled);
+  EXPECT_FALSE(world.hero().dead());
+  EXPECT_EQ(solo->hero()->hp, solo->hero()->maxHp);
+  // Enter does nothing for the living.
+  EXPECT_FALSE(world.hero().respawn());
+}
+
+TEST_F(SoloPlay, NpcsStandInTheCityAndSpeakWhenTheHeroIsNear) {
+  solo->enter(100, 112, 77);
+  makeRoot();
+  frames(2);
+  WorldPopulation& world = root->population();
+  const Creature* ulf = nullptr;
+  for (const auto& c : world.creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") ulf = c.get();
+  }
+  ASSERT_NE(ulf, nullptr);
+  EXPECT_EQ(ulf->name(), "Ulf");
+  EXPECT_EQ(ulf->tileX(), 112);
+  EXPECT_EQ(ulf->tileY(), 75);
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::keyE), {}), engine::KeyEventResult::handled);
+  ASSERT_TRUE(ulf->speech().has_value());
+  EXPECT_EQ(ulf->speech()->text, "Draughts, arrows, honest steel. What will it be?");
+  // The speech ends after its seconds.
+  frames(60 * 5);
+  EXPECT_FALSE(ulf->speech().has_value());
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

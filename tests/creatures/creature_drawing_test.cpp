@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "engine/rendering/recording_canvas.h"
+
+namespace quill::client {
+namespace {
+
+using engine::RecordingCanvas;
+
+std::uint32_t rgb(int r, int g, int b) {
+  return 0xFF000000u | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+         static_cast<std::uint32_t>(b);
+}
+
+TEST(HealthRamp, GreenThroughYellowAndRedToBlack) {
+  struct Case {
+    double ratio;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {{1.0, rgb(0, 255, 0)},    {0.51, rgb(46, 255, 0)},  {0.5, rgb(50, 255, 0)},
+                        {0.49, rgb(255, 255, 0)}, {0.3, rgb(252, 193, 0)},  {0.2, rgb(244, 67, 0)},
+                        {0.1, rgb(122, 34, 0)},   {0.0, rgb(0, 0, 0)}};
+  for (const Case& c : cases) EXPECT_EQ(interpolateHpColor(c.ratio), c.colour) << c.ratio;
+  EXPECT_EQ(combatHpHudRatio(5, 0), 0);
+  EXPECT_EQ(combatHpHudRatio(-5, 10), 0);
+  EXPECT_EQ(combatHpHudRatio(50, 10), 1);
+}
+
+CreatureSnapshot rat(std::int64_t hp, std::int64_t maxHp, std::string name = "Moss Rat") {
+  return CreatureSnapshot{.netId = 5,
+                          .kind = CreatureKind::monster,
+                          .creatureId = 1128,
+                          .name = std::move(name),
+                          .x = 32,
+                          .y = 48,
+                          .hp = hp,
+                          .maxHp = maxHp};
+}
+
+std::vector<RecordingCanvas::Command> rects(const RecordingCanvas& canvas) {
+  std::vector<RecordingCanvas::Command> out;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == RecordingCanvas::Op::drawRect) out.push_back(c);
+  }
+  return out;
+}
+
+TEST(CreatureHud, TheHealthBarFillsTwelvePixelsByHealthAboveTheTile) {
+  struct Case {
+    std::int64_t hp, maxHp;
+    double fill;
+  };
+  const Case cases[] = {{10, 10, 12}, {5, 10, 6}, {-3, 10, 0}, {4, 0, 0}};
+  for (const Case& c : cases) {
+    RecordingCanvas canvas;
+    Creature creature(rat(c.hp, c.maxHp));
+    CreatureHudOverlay::renderHealthBar(canvas, creature);
+    const auto drawn = rects(canvas);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].rect, engine::Rect::fromLTRB(34, 44, 46, 45));
+    EXPECT_DOUBLE_EQ(drawn[1].rect.width(), c.fill) << c.hp << "/" << c.maxHp;
+    EXPECT_EQ(drawn[1].paint.color.toArgb32(), combatHpHudColor(c.hp, c.maxHp));
+    EXPECT_EQ(drawn[2].paint.style, engine::PaintingStyle::stroke);
+  }
+}
+
+TEST(CreatureHud, NamesAreDrawnAsTheirPlainTextAndLaidOutOnlyWhenTheyChange) {
+  CreatureManager manager;
+  manager.upsert(rat(10, 10, "<b>Rat</b> &amp;"));
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  hud.render(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  ASSERT_FALSE(texts.empty());
+  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t == "<b>Rat</b> &amp;"; }));
+  CombatHudNameLabel label;
+  label.layout("Rat", 0xFF00FF00);
+  label.layout("Rat", 0xFF00FF00);
+  EXPECT_EQ(label.layouts(), 1);
+  label.layout("Rat", 0xFFFF0000);
+  EXPECT_EQ(label.layouts(), 2);
+}
+
+TEST(CreatureHud, OnlyActorsNearTheViewAreVisited) {
+  CreatureManager manager;
+  manager.upsert(rat(10, 10));
+  CreatureSnapshot far = rat(10, 10, "Far");
+  far.netId = 6;
+  far.x = 5000;
+  manager.upsert(far);
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 200, 200); });
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  bool near = false;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != RecordingCanvas::Op::drawText) continue;
+    EXPECT_NE(c.text, "Far");
+    near = near || c.text == "Moss Rat";
+  }
+  EXPECT_TRUE(near);
+}
+
+TEST(CreatureSprite, DrawsNothingOnceItsCreatureIsGone) {
+  CreatureManager manager;
+  manager.upsert(rat(10, 10));
+  CreatureSprite sprite(manager.handle(5), CreatureLook{});
+  {
+    RecordingCanvas canvas;
+    sprite.render(canvas);
+    EXPECT_FALSE(canvas.commands().empty());
+  }
+  manager.remove(5);
+  RecordingCanvas after;
+  sprite.render(after);
+  EXPECT_TRUE(after.commands().empty());
+}
+
+TEST(CreatureSprite, AStunnedBodyIsTintedInItsOwnLayer) {
+  CreatureSnapshot s = rat(10, 10);
+  s.stunSeconds = 2;
+  Creature c(s);
+  CreatureLook look;
+  RecordingCanvas canvas;
+  CreatureSprite::paintCreature(canvas, c, look);
+  bool layer = false, tint = false;
+  for (const auto& cmd : canvas.commands()) {
+    layer = layer || cmd.op == RecordingCanvas::Op::saveLayer;
+    tint = tint || (cmd.op == RecordingCanvas::Op::drawRect && cmd.paint.blendMode == engine::BlendMode::srcATop);
+  }
+  EXPECT_TRUE(layer);
+  EXPECT_TRUE(tint);
+}
+
+}  // namespace
+}  // namespace quill::client

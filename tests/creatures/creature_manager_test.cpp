@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "components/game/creatures/creature_manager.h"
+
+namespace quill::client {
+namespace {
+
+CreatureSnapshot monster(std::int64_t id, double tileX, double tileY, std::int64_t hp = 20) {
+  return CreatureSnapshot{.netId = id,
+                          .kind = CreatureKind::monster,
+                          .creatureId = 1128,
+                          .name = "Moss Rat",
+                          .floorId = 101,
+                          .x = tileX * 16,
+                          .y = tileY * 16,
+                          .hp = hp,
+                          .maxHp = 20};
+}
+
+TEST(CreatureHandle, KnowsWhenItsTargetIsGoneEvenMidAttack) {
+  CreatureManager manager;
+  manager.upsert(monster(7, 3, 3));
+  const CreatureHandle target = manager.handle(7);
+  ASSERT_NE(target.get(), nullptr);
+  // The attack in flight holds only the handle; the monster leaves the world.
+  manager.syncKind(CreatureKind::monster, {});
+  EXPECT_EQ(target.get(), nullptr);
+  EXPECT_TRUE(target.expired());
+  EXPECT_EQ(target.netId(), 7);
+  EXPECT_EQ(manager.find(7), nullptr);
+}
+
+TEST(CreatureHandle, ADyingCreatureIsNoLongerATargetButStaysUntilItsFadeEnds) {
+  CreatureManager manager;
+  manager.upsert(monster(7, 3, 3));
+  const CreatureHandle target = manager.handle(7);
+  manager.markKilled(7);
+  EXPECT_EQ(target.get(), nullptr);
+  EXPECT_FALSE(target.expired());
+  manager.update(Creature::kDeathFadeSeconds / 2);
+  EXPECT_NE(manager.find(7), nullptr);
+  manager.update(Creature::kDeathFadeSeconds);
+  EXPECT_EQ(manager.find(7), nullptr);
+  EXPECT_TRUE(target.expired());
+}
+
+TEST(CreatureManager, SyncAddsMovesAndDropsAndTellsItsListeners) {
+  CreatureManager manager;
+  std::vector<std::int64_t> added;
+  std::vector<std::int64_t> removed;
+  manager.onAdded([&](const CreatureManager::Ptr& c) { added.push_back(c->netId()); });
+  manager.onRemoved([&](const CreatureManager::Ptr& c) { removed.push_back(c->netId()); });
+  manager.syncKind(CreatureKind::monster, {monster(1, 2, 2), monster(2, 5, 5)});
+  manager.syncKind(CreatureKind::monster, {monster(2, 6, 5)});
+  EXPECT_EQ(added, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(removed, (std::vector<std::int64_t>{1}));
+  Creature* c = manager.find(2);
+  ASSERT_NE(c, nullptr);
+  // A one-tile move glides: the creature walks there, facing its way.
+  EXPECT_TRUE(c->moving());
+  EXPECT_EQ(c->directionX(), 1);
+  for (int i = 0; i < 60; ++i) manager.update(1.0 / 60);
+  EXPECT_FALSE(c->moving());
+  EXPECT_EQ(c->tileX(), 6);
+  // A long jump (a teleport) does not glide.
+  manager.syncKind(CreatureKind::monster, {monster(2, 20, 5)});
+  EXPECT_FALSE(c->moving());
+  EXPECT_EQ(c->position().x, 320);
+}
+
+TEST(CreatureManager, NumbersOfAGoneCreatureRiseWhereItStoodAndAreBounded) {
+  CreatureManager manager;
+  manager.upsert(monster(3, 4, 4));
+  manager.presentDamage(3, 5, "fire", false);
+  manager.presentDamage(3, 0, "fire", false);  // nothing for no damage
+  EXPECT_EQ(manager.find(3)->numbers().numbers().size(), 1u);
+  EXPECT_EQ(manager.find(3)->numbers().numbers().front().argb, damageElementArgb(DamageElement::fire));
+  manager.markKilled(3);
+  ASSERT_EQ(manager.detachedHuds().size(), 1u);
+  EXPECT_EQ(manager.detachedHuds().front().origin, engine::Vector2(64, 64));
+  // A late hit on the dead creature joins its detached numbers.
+  manager.presentDamage(3, 9, "ice", true);
+  EXPECT_EQ(manager.detachedHuds().size(), 1u);
+  EXPECT_EQ(manager.detachedHuds().front().numbers.numbers().size(), 2u);
+  // A flood of hits keeps only the newest few.
+  for (int i = 0; i < 500; ++i) manager.presentDamage(3, 1, "physical", false);
+  EXPECT_LE(manager.detachedHuds().front().numbers.numbers().size(), DamageNumbers::kMaxNumbers);
+  // Numbers run out and take their hud with them.
+  for (int i = 0; i < 100; ++i) manager.update(0.05);
+  EXPECT_TRUE(manager.detachedHuds().empty());
+}
+
+TEST(CreatureManager, WhatAStreamOfDeathsLeavesBehindIsBounded) {
+  CreatureManager manager;
+  for (std::int64_t id = 1; id <= 2000; ++id) {
+    manager.upsert(monster(id, static_cast<double>(id % 50), static_cast<double>(id / 50)));
+    manager.presentDamage(id, 3, "physical", false);
+    manager.remove(id);
+  }
+  EXPECT_LE(manager.detachedHuds().size(), CreatureManager::kMaxDetachedHuds);
+  EXPECT_FALSE(manager.lastHudOrigin(1).has_value());
+  EXPECT_TRUE(manager.lastHudOrigin(2000).has_value());
+  EXPECT_EQ(manager.size(), 0u);
+}
+
+TEST(CreatureManager, NearbyCreaturesComeNearestFirstAndOnlyTheLiving) {
+  CreatureManager manager;
+  manager.upsert(monster(1, 10, 10));
+  manager.upsert(monster(2, 3, 0));
+  manager.upsert(monster(3, 1, 1));
+  manager.upsert(monster(4, 1, 0));
+  manager.markKilled(4);
+  const auto near = manager.getCreaturesNear(engine::Vector2(0, 0), 5 * 16);
+  std::vector<std::int64_t> ids;
+  for (const Creature* c : near) ids.push_back(c->netId());
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 2}));
+}
+
+TEST(CreatureManager, AFloorChangeKeepsOnlyTheHero) {
+  CreatureManager manager;
+  manager.upsert(CreatureSnapshot{.netId = -1, .kind = CreatureKind::hero, .name = "Hero"});
+  manager.upsert(monster(1, 1, 1));
+  manager.upsert(CreatureSnapshot{.netId = -1000, .kind = CreatureKind::npc, .name = "Ulf"});
+  manager.clearKeepHero();
+  ASSERT_EQ(manager.size(), 1u);
+  EXPECT_EQ(manager.creatures().front()->kind(), CreatureKind::hero);
+}
+
+TEST(Creature, WalkCycleRunsWhileMovingAndRestsOnFrameZero) {
+  Creature c(monster(1, 0, 0));
+  EXPECT_EQ(c.walkFrame(9), 0);
+  c.glideTo(engine::Vector2(16, 0), 0.5);
+  std::vector<int> frames;
+  for (int i = 0; i < 30; ++i) {
+    c.update(1.0 / 60);
+    frames.push_back(c.walkFrame(9));
+  }
+  EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](int f) { return f >= 1 && f <= 8; }));
+  EXPECT_GT(*std::max_element(frames.begin(), frames.end()), *std::min_element(frames.begin(), frames.end()));
+  for (int i = 0; i < 60; ++i) c.update(1.0 / 60);
+  EXPECT_EQ(c.walkFrame(9), 0);
+}
+
+TEST(Creature, AVerticalStepKeepsTheLastSidewaysFacing) {
+  Creature c(monster(1, 5, 5));
+  c.glideTo(engine::Vector2(64, 80), 0.1);  // left
+  EXPECT_TRUE(c.faceLeft());
+  c.glideTo(engine::Vector2(64, 96), 0.1);  // straight down
+  EXPECT_TRUE(c.faceLeft());
+  EXPECT_EQ(c.directionY(), 1);
+}
+
+TEST(Creature, SpeechIsCutToItsBoundWithoutSplittingACharacterAndEnds) {
+  Creature c(monster(1, 0, 0));
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "\xC3\xA9";  // é, two bytes each
+  c.say(line);
+  ASSERT_TRUE(c.speech().has_value());
+  EXPECT_LE(c.speech()->text.size(), SpeechBubble::kMaxUtf8Bytes);
+  EXPECT_EQ(c.speech()->text.size() % 2, 0u);
+  for (int i = 0; i < 100; ++i) c.update(0.05);
+  EXPECT_FALSE(c.speech().has_value());
+}
+
+TEST(NpcTalkRange, ThreeTilesDiagonallyIsNearAndFourAlongAnAxisIsNot) {
+  struct Case {
+    std::int64_t x, y;
+    bool near;
+  };
+  const Case cases[] = {{3, 3, true}, {-3, 3, true}, {0, 3, true}, {4, 0, false}, {0, -4, false}, {0, 0, true}};
+  for (const Case& c : cases) EXPECT_EQ(npcWithinTalkRange(10, 10, 10 + c.x, 10 + c.y), c.near) << c.x << "," << c.y;
+}
+
+TEST(DamageElement, ExactNamesOnlyAndPhysicalForTheRest) {
+  EXPECT_EQ(damageElementFromName("lightning"), DamageElement::lightning);
+  EXPECT_EQ(damageElementFromName("death"), DamageElement::death);
+  EXPECT_EQ(damageElementFromName(""), DamageElement::physical);
+  EXPECT_EQ(damageElementFromName("Fire"), DamageElement::physical);
+  EXPECT_EQ(damageElementFromName("storm"), DamageElement::physical);
+}
+
+}  // namespace
+}  // namespace quill::client
