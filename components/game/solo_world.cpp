@@ -8,6 +8,7 @@
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/headless_event_applier.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -18,6 +19,7 @@ SoloWorld::SoloWorld(const std::string& dataFolder) {
   _content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
   _world = sim::HeadlessDungeonState::fromContent(*_content);
   _sim = std::make_unique<sim::MutableWorldSim>(*_world);
+  _applier = std::make_unique<sim::HeadlessEventApplier>(*_world);
 }
 
 SoloWorld::~SoloWorld() = default;
@@ -50,12 +52,16 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
 }
 
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
-  return _sim->submitIntent(intent);
+  std::vector<sim::SimEvent> events = _sim->submitIntent(intent);
+  _applier->apply(events);
+  return events;
 }
 
 std::vector<sim::SimEvent> SoloWorld::frame(double frameSeconds) {
   if (!_steps.consume(frameSeconds)) return {};
-  return _sim->tick(_steps.stepSeconds());
+  std::vector<sim::SimEvent> events = _sim->tick(_steps.stepSeconds());
+  _applier->apply(events);
+  return events;
 }
 
 const sim::HeadlessActor* SoloWorld::hero() const {

@@ -18,6 +18,7 @@ struct CachedFloorMap;
 class HeadlessDungeonState;
 class HeadlessActor;
 class MutableWorldSim;
+class HeadlessEventApplier;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -68,6 +69,9 @@ class SoloWorld {
   std::unique_ptr<sim::CoopWorldContent> _content;
   std::unique_ptr<sim::HeadlessDungeonState> _world;
   std::unique_ptr<sim::MutableWorldSim> _sim;
+  // Writes the events' grants (loot, gold, bag changes) back into the world,
+  // as the world's own harness does; without it a pickup is announced and lost.
+  std::unique_ptr<sim::HeadlessEventApplier> _applier;
   sim::FixedStepAccumulator _steps;
 };
 
