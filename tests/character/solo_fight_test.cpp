@@ -36,6 +36,8 @@ class SoloPlay : public ::testing::Test {
     engine::installQtEngineServices(dataFolder());
     solo = std::make_shared<SoloWorld>(dataFolder());
     solo->enterStartFloor();
+    // The road below the ward, outside its peaceful ground, where fights are allowed.
+    solo->enter(SoloWorld::kStartFloor, 101, 121);
   }
 
   void makeRoot() {
