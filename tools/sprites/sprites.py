@@ -10,7 +10,6 @@ bytes. Written under assets/images/:
   animations/outfits/<folder>/<file>_outfit_animation.png (+ _regions.png)
       the full-outfit sheets, and the region masks of the colourisable ones
   animations/<class_name>_animation.png   one strip per creature of the catalog
-  world/player_corpse.png                 the fallen hero
   weapons/icons/{bow,dagger,arrow_projectile}.png
   items/<class id>.png                    a 16 x 16 icon for every item of the pack
 
@@ -711,18 +710,6 @@ def creature_strip(name, meta):
     return strip
 
 
-def corpse():
-    s = Sprite(16, 16)
-    s.disc(8, 11, 5, 0x8A1C1C, -1)
-    s.rect(3, 9, 12, 11, 0x5A6A8A)
-    s.rect(12, 8, 14, 11, 0xF0C8A0)
-    s.rect(12, 8, 14, 8, 0x6B4226)
-    s.rect(1, 9, 2, 11, 0x5A3C28)
-    s.rect(6, 7, 8, 8, 0xF0C8A0, -1)
-    outline(s.img, 0, 0, 16, 16)
-    return s.img
-
-
 # ---------------------------------------------------------------- item icons
 
 ELEMENT_COLOURS = {"fire": 0xF06A20, "frost": 0x70C8F0, "ice": 0x70C8F0, "storm": 0xE8E050, "lightning": 0xE8E050,
@@ -904,7 +891,6 @@ def outputs():
         meta = c.get("animation_metadata") or {}
         path = meta.get("asset") or f"animations/{c['class_name']}_animation.png"
         files[path] = creature_strip(c["class_name"], meta).encode()
-    files["world/player_corpse.png"] = corpse().encode()
     items = json.loads((ROOT / "assets/import/items.json").read_text())["items"]
     items += json.loads((ROOT / "assets/import/armor_items.json").read_text())["items"]
     for item in items:
