@@ -15,10 +15,12 @@
 #include "app/update/store_update.h"
 #include "components/game/solo_world.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "imports/catalog_bootstrap.h"
 #include "save/character_capture.h"
 #include "save/hotbar_local_store.h"
+#include "save/save_migrations.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
@@ -137,9 +139,21 @@ void ClientShell::openSoloCharacters(RootView& view) {
     });
   };
   services.state.remove = [this](const CharacterSave& save, auto done) { _saves->deleteSave(save.id, done); };
-  services.create = [this](const CreateCharacterDraft& draft, auto done) { _saves->createSave(draft, done); };
+  services.create = [this](const CreateCharacterDraft& draft, const std::optional<std::string>& land, auto done) {
+    _saves->createSave(draft, [this, land, done](std::optional<CharacterSave> save, SaveError error) {
+      if (!save || !land || !applyStartingResidence(*save, *land)) return done(save, error);
+      _saves->upsertSave(*save, [save, done](SaveError stored) { done(stored ? std::nullopt : save, stored); });
+    });
+  };
+  services.pickResidence = [&view](std::function<void(std::optional<std::string>)> answer) {
+    view.push(new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
+      view.pop();
+      answer(land);
+    }));
+  };
   services.back = [&view] { view.pop(); };
-  services.state.play = [this, &view](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
+  services.state.play = [this, &view](const CharacterSave& save, const std::optional<std::string>&,
+                                      std::function<void(std::optional<std::string>)> done) {
     _serverPlay->reset();
     _session->start(save, [this, &view, done](std::optional<std::string> error) {
       if (error) return done(error);

@@ -179,10 +179,17 @@ void installTestDriver(RootView& root) {
                                return true;
                              }});
     script->steps.push_back({"the create dialog", [view, name] {
-                               auto* dialog = view->findChild<CreateCharacterDialog*>();
+                               auto* dialog =
+                                   view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
                                if (dialog == nullptr || !dialog->isVisible()) return false;
                                typeInto(dialog->nameField(), name);
                                dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the residency picker", [view] {
+                               auto* confirm = find<QPushButton>(*view, "residency-confirm");
+                               if (confirm == nullptr || !confirm->isVisible()) return false;
+                               confirm->click();
                                return true;
                              }});
     script->steps.push_back({"the world", [view] {

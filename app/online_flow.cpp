@@ -16,10 +16,12 @@
 #include "app/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/residency_picker.h"
 #include "net/host_policy.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/hotbar_local_store.h"
+#include "save/save_migrations.h"
 #include "save/save_session.h"
 #include "sim/protocol/envelope.h"
 
@@ -277,7 +279,7 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
     });
   };
   services.createInsideDialog = true;
-  services.create = [this, &view](const CreateCharacterDraft& draft, auto done) {
+  services.create = [this, &view](const CreateCharacterDraft& draft, const std::optional<std::string>&, auto done) {
     _account->createCharacter(
         draft.name, multiplayerCreateSheet(draft),
         [&view, this, done](std::optional<ServerCharacterSummary> row, std::optional<AccountError> error) {
@@ -289,18 +291,30 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
           }
         });
   };
-  services.state.play = [this, &view, world](const CharacterSave& save, auto done) { enter(view, world, save, done); };
+  services.state.play = [this, &view, world](const CharacterSave& save, const std::optional<std::string>& land,
+                                             auto done) { enter(view, world, save, land, done); };
+  services.pickResidence = [&view](std::function<void(std::optional<std::string>)> answer) {
+    view.push(new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
+      view.pop();
+      answer(land);
+    }));
+  };
   services.back = [&view] { view.pop(); };
   services.backLabel = "Worlds";
   services.signedInAs = _account->username;
   view.push(new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services)));
 }
 
-void OnlineFlow::enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
+void OnlineFlow::enter(RootView& view, const AccountWorld& world, const CharacterSave& chosen,
+                       const std::optional<std::string>& startingLandId,
                        std::function<void(std::optional<std::string>)> done) {
+  // A new character's land goes to the server with the connection and into its local form.
+  CharacterSave save = chosen;
+  if (startingLandId) (void)applyStartingResidence(save, *startingLandId);
   if (world.minClientSimVersion > sim::kClientSimVersion) return done(std::string(kClientUpdateRequiredText));
   if (!_account->token) return done(handle(view, AccountError{kSessionExpiredText, true}));
-  const SimConnectOptions options = connectOptions(world, save, *_account->token);
+  SimConnectOptions options = connectOptions(world, save, *_account->token);
+  if (startingLandId) options.startingLandId = q(*startingLandId);
   if (_origin) _link.publicOrigin = [] { return std::optional<QUrl>(); };
   _link.setSimHost(q(world.host));
   _link.connect(options, [this, &view, world, save, options, done](SimConnectResult result) {

@@ -33,7 +33,7 @@ class OnlineFlow {
   void openWorlds(RootView& view);
   void openCharacters(RootView& view, const AccountWorld& world);
   void enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
-             std::function<void(std::optional<std::string>)> done);
+             const std::optional<std::string>& startingLandId, std::function<void(std::optional<std::string>)> done);
   void play(RootView& view, const AccountWorld& world, const CharacterSave& save,
             std::function<void(std::optional<std::string>)> done);
   void returnToLogin(RootView& view, const std::string& notice);

@@ -7,7 +7,10 @@
 #include "sim/core/numbers.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/residence.h"
 #include "sim/progression/combat_skill.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 
@@ -120,6 +123,28 @@ bool migrateCrystalSlotsInSave(CharacterSave& save) {
     }
   }
   return changed;
+}
+
+bool applyStartingResidence(CharacterSave& save, std::string_view landId) {
+  CharacterWorldState& s = save.world;
+  const SheetJson flags = s.storyFlags;
+  const sim::StoryFlagTest isSet = [&flags](std::string_view flag) {
+    const auto it = flags.find(std::string(flag));
+    return it != flags.end() && it->is_boolean() && it->get<bool>();
+  };
+  const std::int64_t level = sim::characterLevelFromExperience(s.experience);
+  if (sim::Residence::startingChoiceRejection(isSet, landId, level)) return false;
+  const auto changes = sim::Residence::changesFor(landId);
+  const sim::Land* land = sim::Lands::byId(landId);
+  if (!changes || land == nullptr) return false;
+  for (const std::string& flag : changes->clear) s.storyFlags.erase(flag);
+  for (const std::string& flag : changes->set) s.storyFlags[flag] = true;
+  s.storyFlags[sim::Residence::kChosenFlag] = true;
+  const sim::RespawnDestination home = sim::RespawnDestinationAuthority::landHome(*land);
+  s.floorId = home.floorId;
+  s.gridX = home.x;
+  s.gridY = home.y;
+  return true;
 }
 
 }  // namespace quill::client

@@ -19,5 +19,9 @@ struct CharacterSave;
 // the same shard, else a new row while the bag has room); the rest stay on
 // the item. True when the save changed.
 bool migrateCrystalSlotsInSave(CharacterSave& save);
+// Settles a new character in the land the player picked: its residence flags
+// and its home tile. False, and nothing changes, for an unknown land or a
+// character that already chose a home.
+bool applyStartingResidence(CharacterSave& save, std::string_view landId);
 
 }  // namespace quill::client

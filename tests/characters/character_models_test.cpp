@@ -25,7 +25,7 @@ struct Services {
                   done(removeError);
                 },
             .play =
-                [this](const CharacterSave& s, auto done) {
+                [this](const CharacterSave& s, const std::optional<std::string>&, auto done) {
                   played.push_back(s.id);
                   done(std::nullopt);
                 }};

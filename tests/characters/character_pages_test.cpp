@@ -11,6 +11,7 @@
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "sim/world/headless_actor.h"
 
@@ -78,7 +79,10 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
 
     page->createCharacter();
     CreateCharacterDialog* dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dialog = program.root->findChild<CreateCharacterDialog*>()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+      return (dialog = program.root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) !=
+             nullptr;
+    }));
     // Typing keeps the name within the rules.
     dialog->nameField()->setText(QString());
     for (const QChar c : QStringLiteral("mira  vale9")) {
@@ -88,6 +92,13 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     }
     EXPECT_EQ(dialog->nameField()->text(), QStringLiteral("Mira Vale"));
     dialog->submit();
+    // The new character chooses where it lives: Waset, in Kemet.
+    ResidencyPickerPage* picker = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      return (picker = program.root->findChild<ResidencyPickerPage*>(QStringLiteral("residency-picker"))) != nullptr;
+    }));
+    picker->select(1);
+    picker->confirm();
 
     GameView* game = nullptr;
     ASSERT_TRUE(waitFor([&] {
@@ -99,6 +110,9 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     const sim::HeadlessActor* hero = solo->hero();
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->name, "Mira Vale");
+    EXPECT_EQ(hero->floorId, 200);
+    EXPECT_EQ(hero->tileX(), 100);
+    EXPECT_EQ(hero->tileY(), 100);
     const auto events =
         solo->submit(sim::MoveStartIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
     ASSERT_FALSE(events.empty());

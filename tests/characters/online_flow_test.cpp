@@ -17,6 +17,7 @@
 #include "app/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/residency_picker.h"
 #include "net/sim_session.h"
 #include "save/hotbar_local_store.h"
 #include "server/password_hash.h"
@@ -114,9 +115,15 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   EXPECT_TRUE(page->state().saves().empty());
   page->createCharacter();
   CreateCharacterDialog* dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (dialog = root->findChild<CreateCharacterDialog*>()) != nullptr; }));
+  ASSERT_TRUE(waitFor([&] {
+    return (dialog = root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) != nullptr;
+  }));
   dialog->nameField()->setText(QStringLiteral("Mira"));
   dialog->submit();
+  ResidencyPickerPage* picker = nullptr;
+  ASSERT_TRUE(waitFor(
+      [&] { return (picker = root->findChild<ResidencyPickerPage*>(QStringLiteral("residency-picker"))) != nullptr; }));
+  picker->confirm();
 
   QWidget* world = nullptr;
   ASSERT_TRUE(waitFor([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));

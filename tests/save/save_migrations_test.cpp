@@ -52,3 +52,24 @@ TEST_F(SaveMigrations, ASaveWithoutShardsIsUnchanged) {
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(StartingResidence, ANewCharacterSettlesInTheChosenLandOnce) {
+  CharacterSave save;
+  save.world = CharacterWorldState::fresh();
+  EXPECT_FALSE(applyStartingResidence(save, "atlantis"));
+  EXPECT_TRUE(save.world.storyFlags.empty());
+  ASSERT_TRUE(applyStartingResidence(save, "kemet"));
+  EXPECT_EQ(save.world.floorId, 200);
+  EXPECT_EQ(save.world.gridX, 100);
+  EXPECT_EQ(save.world.storyFlags["residence.kemet"], true);
+  // The home is chosen: a second choice is refused and changes nothing.
+  const SheetJson before = save.world.toJson();
+  EXPECT_FALSE(applyStartingResidence(save, "niflheim"));
+  EXPECT_EQ(save.world.toJson(), before);
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -63,11 +63,11 @@ void CharacterSelectState::confirmedDelete(const CharacterSave& save) {
   });
 }
 
-void CharacterSelectState::play(const CharacterSave& save) {
+void CharacterSelectState::play(const CharacterSave& save, const std::optional<std::string>& startingLandId) {
   if (_busy) return;
   _actionError.reset();
   std::weak_ptr<CharacterSelectState> weak = weak_from_this();
-  _services.play(save, [weak](std::optional<std::string> error) {
+  _services.play(save, startingLandId, [weak](std::optional<std::string> error) {
     auto self = weak.lock();
     if (!self || self->_closed) return;
     self->_busy = false;

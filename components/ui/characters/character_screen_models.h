@@ -25,9 +25,12 @@ struct CharacterListResult {
 struct CharacterSelectServices {
   std::function<void(std::function<void(std::optional<CharacterListResult>, std::optional<std::string>)>)> list;
   std::function<void(const CharacterSave&, std::function<void(std::optional<std::string>)>)> remove;
-  // Plays the save; `done` runs when the game view closes, with the error
-  // that kept it from opening, if any.
-  std::function<void(const CharacterSave&, std::function<void(std::optional<std::string>)>)> play;
+  // Plays the save (a new character with the land it chose to live in);
+  // `done` runs when the game view closes, with the error that kept it from
+  // opening, if any.
+  std::function<void(const CharacterSave&, const std::optional<std::string>& startingLandId,
+                     std::function<void(std::optional<std::string>)>)>
+      play;
 };
 
 class CharacterSelectState : public Notifier, public std::enable_shared_from_this<CharacterSelectState> {
@@ -37,7 +40,7 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
 
   void reload();
   void confirmedDelete(const CharacterSave& save);
-  void play(const CharacterSave& save);
+  void play(const CharacterSave& save, const std::optional<std::string>& startingLandId = std::nullopt);
   // The page is gone: answers that arrive later change nothing.
   void close() { _closed = true; }
 

@@ -227,7 +227,7 @@ void CharacterSelectPage::createCharacter() {
     onCreate = [self, created](const CreateCharacterDraft& draft,
                                std::function<void(std::optional<std::string>)> done) {
       if (!self) return;
-      self->_services.create(draft,
+      self->_services.create(draft, std::nullopt,
                              [created, done](std::optional<CharacterSave> save, std::optional<std::string> error) {
                                if (save) *created = std::move(save);
                                done(error);
@@ -239,20 +239,22 @@ void CharacterSelectPage::createCharacter() {
   connect(dialog, &QDialog::accepted, this, [self, dialog, created] {
     if (!self || !dialog->draft()) return;
     const CreateCharacterDraft draft = *dialog->draft();
-    auto play = [self](const CharacterSave& save) {
-      if (self) self->_state->play(save);
-    };
-    if (*created) return play(**created);
-    self->_services.create(draft, [self, play](std::optional<CharacterSave> save, std::optional<std::string> error) {
+    auto settle = [self, draft, created](std::optional<std::string> land) {
       if (!self) return;
-      if (!save) {
-        self->_state->reload();
-        self->_error->setText(q(error.value_or("Could not create character.")));
-        self->_error->show();
-        return;
-      }
-      play(*save);
-    });
+      if (*created) return self->_state->play(**created, land);
+      self->_services.create(draft, land, [self](std::optional<CharacterSave> save, std::optional<std::string> error) {
+        if (!self) return;
+        if (!save) {
+          self->_state->reload();
+          self->_error->setText(q(error.value_or("Could not create character.")));
+          self->_error->show();
+          return;
+        }
+        self->_state->play(*save);
+      });
+    };
+    if (self->_services.pickResidence) return self->_services.pickResidence(settle);
+    settle(std::nullopt);
   });
   modal::open(dialog);
 }

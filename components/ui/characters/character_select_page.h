@@ -20,9 +20,13 @@ struct CharacterSelectPageServices {
   CharacterSelectServices state;
   // Creates from a draft: solo stores the save, multiplayer asks the account
   // service (inside the dialog, so a taken name keeps it open).
-  std::function<void(const CreateCharacterDraft&,
+  // Solo creation gets the chosen land to settle the new save in.
+  std::function<void(const CreateCharacterDraft&, const std::optional<std::string>& landId,
                      std::function<void(std::optional<CharacterSave>, std::optional<std::string>)>)>
       create;
+  // Shows the residency picker; its answer is the chosen land, or none when
+  // the player left it (the character is created all the same).
+  std::function<void(std::function<void(std::optional<std::string>)>)> pickResidence;
   bool createInsideDialog = false;
   std::function<void()> back;
   std::string backLabel = "Back";
