@@ -78,6 +78,10 @@ class Probe {
         // A new character enters the world as soon as it is made.
         if (findNamed<GameView>("game-view") != nullptr) {
           next(Stage::boot, "made a character");
+        } else if (auto* confirm = findNamed<QAbstractButton>("residency-confirm")) {
+          // A new character lives in Quill Watch, whose home is the start floor's start tile.
+          if (auto* home = findNamed<QAbstractButton>("residency-card-mainland")) click(home);
+          click(confirm);
         } else if (auto* enter = findNamed<QAbstractButton>("character-card-enter")) {
           click(enter);
           next(Stage::boot, "entered a character");
