@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QImage>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +18,8 @@
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
-#include "imports/headless_floors.h"
 #include "components/ui/characters/character_select_page.h"
+#include "imports/headless_floors.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -116,10 +116,18 @@ void installTestDriver(RootView& root) {
                                return true;
                              }});
     script->steps.push_back({"the create dialog", [view] {
-                               auto* dialog = view->findChild<CreateCharacterDialog*>();
+                               auto* dialog =
+                                   view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
                                if (dialog == nullptr || !dialog->isVisible()) return false;
                                typeInto(dialog->nameField(), QStringLiteral("Mapper"));
                                dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                               return true;
+                             }});
+    script->steps.push_back({"the residency picker", [view] {
+                               auto* confirm = find<QPushButton>(*view, "residency-confirm");
+                               if (confirm == nullptr || !confirm->isVisible()) return false;
+                               if (auto* home = find<QPushButton>(*view, "residency-card-mainland")) home->click();
+                               confirm->click();
                                return true;
                              }});
     script->steps.push_back({"the world", [view] {

@@ -7,10 +7,10 @@
 #include "sim/core/numbers.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
-#include "sim/map/floor_ids.h"
 #include "sim/map/residence.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/residence_authority.h"
 
 namespace quill::client {
 
@@ -132,18 +132,15 @@ bool applyStartingResidence(CharacterSave& save, std::string_view landId) {
     const auto it = flags.find(std::string(flag));
     return it != flags.end() && it->is_boolean() && it->get<bool>();
   };
-  const std::int64_t level = sim::characterLevelFromExperience(s.experience);
-  if (sim::Residence::startingChoiceRejection(isSet, landId, level)) return false;
-  const auto changes = sim::Residence::changesFor(landId);
-  const sim::Land* land = sim::Lands::byId(landId);
-  if (!changes || land == nullptr) return false;
-  for (const std::string& flag : changes->clear) s.storyFlags.erase(flag);
-  for (const std::string& flag : changes->set) s.storyFlags[flag] = true;
-  s.storyFlags[sim::Residence::kChosenFlag] = true;
-  const sim::RespawnDestination home = sim::RespawnDestinationAuthority::landHome(*land);
-  s.floorId = home.floorId;
-  s.gridX = home.x;
-  s.gridY = home.y;
+  const auto settlement = sim::ResidenceAuthority::newCharacterStart(isSet, std::string(landId),
+                                                                     sim::characterLevelFromExperience(s.experience));
+  if (!settlement) return false;
+  for (const std::string& flag : settlement->flags) s.storyFlags[flag] = true;
+  if (settlement->moveTo) {
+    s.floorId = settlement->moveTo->floorId;
+    s.gridX = settlement->moveTo->x;
+    s.gridY = settlement->moveTo->y;
+  }
   return true;
 }
 
