@@ -1,0 +1,124 @@
+// Preparing and drawing a 1280 x 720 view of the city: warm frames while the
+// hero walks (the caches hold the view), and the cold first frame after a
+// floor change (nothing of the floor cached). Run from the build folder's
+// parent or with QUILL_DATA_DIR naming the data folder.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "components/game/map/game_map.h"
+#include "components/game/map/tile_set.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "imports/headless_floors.h"
+
+namespace {
+
+using namespace quill;
+using Clock = std::chrono::steady_clock;
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+struct Scene {
+  std::shared_ptr<client::SoloWorld> solo;
+  std::shared_ptr<client::GameWorldRoot> root;
+  QImage target{1280, 720, QImage::Format_ARGB32_Premultiplied};
+
+  Scene() {
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
+                          std::make_shared<engine::QtImageDecoder>());
+    auto tiles = client::TileSet::load(images);
+    solo = std::make_shared<client::SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    root = std::make_shared<client::GameWorldRoot>(solo, client::WorldRootHooks{}, tiles);
+    root->onGameResize(engine::Vector2(1280, 720));
+    (void)root->load();
+    root->mount();
+    const sim::HeadlessFloorEntry* city = solo->floor(100);
+    root->placeHero(100, city->x, city->y);
+  }
+
+  // One frame: the world's update (which prepares the map) and its drawing.
+  double frame(double dt) {
+    const auto t0 = Clock::now();
+    root->updateTree(dt);
+    {
+      QPainter painter(&target);
+      engine::QPainterCanvas canvas(painter);
+      root->renderTree(canvas);
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  }
+};
+
+void report(benchmark::State& state, std::vector<double>& ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["max_ms"] = ms.back();
+}
+
+void BM_CityWarmFrame(benchmark::State& state) {
+  Scene scene;
+  for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
+  std::vector<double> ms;
+  int t = 0;
+  for (auto _ : state) {
+    // The hero walks a square of 24 tiles around the start, so the view
+    // moves as in play and the water frames change.
+    const int leg = (t / 24) % 4;
+    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
+    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
+    if (t % 8 == 0) (void)scene.root->step(dx, dy);
+    ++t;
+    const double f = scene.frame(1.0 / 60);
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_CityWarmFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_FloorChangeColdFrame(benchmark::State& state) {
+  Scene scene;
+  (void)scene.frame(1.0 / 60);
+  std::vector<double> ms;
+  const std::int64_t floors[] = {101, 100};
+  int i = 0;
+  for (auto _ : state) {
+    const std::int64_t f = floors[i++ % 2];
+    // Nothing of the floor is cached: its runtime leaves the pool first.
+    scene.root->gameMap()->pool().release(f);
+    const sim::HeadlessFloorEntry* entry = scene.solo->floor(f);
+    scene.root->placeHero(f, entry->x, entry->y);
+    const double ms0 = scene.frame(1.0 / 60);
+    ms.push_back(ms0);
+    state.SetIterationTime(ms0 / 1000);
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_FloorChangeColdFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::benchmark::Initialize(&argc, argv);
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
