@@ -87,6 +87,7 @@ class Floor:
         self.layers[layer][y][x] = gid
 
     def rect(self, layer, r, gid):
+        gid = TOWN[gid] if isinstance(gid, str) else gid
         x0, y0, w, h = r
         for y in range(y0, y0 + h):
             for x in range(x0, x0 + w):
@@ -131,6 +132,12 @@ class Floor:
                 for x in range(self.w):
                     if x < t or y < t or x >= self.w - t or y >= self.h - t:
                         self.put("obstacles", x, y, gid)
+        for coast in d.get("coasts", []):
+            self.coast(coast)
+        for pond in d.get("ponds", []):
+            self.pond(pond)
+        for path in d.get("paths", []):
+            self.path(path)
         for b in d.get("buildings", []):
             x0, y0, w, h = b["rect"]
             self.rect("ground", (x0 + 1, y0 + 1, w - 2, h - 2), b["floor"])
@@ -140,6 +147,10 @@ class Floor:
             self.line("obstacles", (x0 + w - 1, y0), (x0 + w - 1, y0 + h - 1), b["wall"])
             for door in b.get("doors", []):
                 self.put("obstacles", door[0], door[1], DOOR_CLOSED)
+        for house in d.get("houses", []):
+            self.house(house)
+        for garden in d.get("gardens", []):
+            self.garden(garden)
         for wall in d.get("walls", []):
             self.line("obstacles", wall["from"], wall["to"], wall["gid"])
             for door in wall.get("doors", []):
@@ -167,8 +178,17 @@ class Floor:
             self.put("items", x, y, STONE_BOTTOM)
         for sign in d.get("signs", []):
             self.put("items", sign["at"][0], sign["at"][1], SIGN_GIDS[sign["facing"]])
+        # A wall line that runs into the sea ends at the shore.
+        for y in range(self.h):
+            for x in range(self.w):
+                if 5800 <= self.layers["ground"][y][x] <= 5854 and self.layers["obstacles"][y][x] in (4030, 5920):
+                    self.layers["obstacles"][y][x] = 0
+        for prop in d.get("props", []):
+            self.prop(prop)
         for t in d.get("trees", []):
             self.scatter(t)
+        for wood in d.get("woods", []):
+            self.wood(wood)
         self.dress()
         for z in d.get("zoneAreas", []):
             x0, y0, w, h = z["rect"]
@@ -176,6 +196,130 @@ class Floor:
                 for x in range(x0, x0 + w):
                     if self.walkable(x, y):
                         self.zones[y][x] = z["zone"]
+
+    def coast(self, c):
+        """Sea from one side of the map up to a wavy shoreline; keepLand
+        rectangles (quays) stay land, and a wall never stands in the sea."""
+        side, line, amp = c["side"], c["line"], c.get("amplitude", 4)
+        keep = c.get("keepLand", [])
+        span = c.get("span", [0, self.w if side in ("south", "north") else self.h])
+        rise = c.get("rise", 0)
+        import math
+        for t in range(self.w if side in ("south", "north") else self.h):
+            edge = line + amp * math.sin(t / 7.0) + amp * 0.6 * math.sin(t / 3.1 + 1.3)
+            if t < span[0]:
+                edge -= rise * (span[0] - t)
+            if t > span[1]:
+                edge += rise * (t - span[1])
+            for u in range(self.h if side in ("south", "north") else self.w):
+                x, y = (t, u) if side in ("south", "north") else (u, t)
+                deep = (u > edge) if side in ("south", "east") else (u < edge)
+                if not deep or any(kx <= x < kx + kw and ky <= y < ky + kh for kx, ky, kw, kh in keep):
+                    continue
+                self.layers["ground"][y][x] = 5812
+                self.layers["obstacles"][y][x] = 0
+
+    def pond(self, p):
+        cx, cy, rx, ry = p["ellipse"]
+        for y in range(cy - ry, cy + ry + 1):
+            for x in range(cx - rx, cx + rx + 1):
+                if self.inside(x, y) and ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1:
+                    self.layers["ground"][y][x] = 5812
+
+    def path(self, p):
+        """A street through waypoints, any direction, with a little sway so
+        it winds; its width is a round brush."""
+        import math
+        pts, width, gid = p["points"], p.get("width", 2), p["ground"]
+        sway = p.get("sway", 1.0)
+        r = width / 2.0
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            n = max(abs(x1 - x0), abs(y1 - y0)) * 2 + 1
+            length = max(1.0, math.hypot(x1 - x0, y1 - y0))
+            nx, ny = -(y1 - y0) / length, (x1 - x0) / length
+            for i in range(n + 1):
+                t = i / n
+                off = sway * math.sin(t * math.pi) * math.sin(t * 7.0 + x0 * 0.3)
+                cx, cy = x0 + (x1 - x0) * t + nx * off, y0 + (y1 - y0) * t + ny * off
+                for y in range(int(cy - r - 1), int(cy + r + 2)):
+                    for x in range(int(cx - r - 1), int(cx + r + 2)):
+                        if self.inside(x, y) and (x + 0.5 - cx - 0.5) ** 2 + (y + 0.5 - cy - 0.5) ** 2 <= r * r + 0.25:
+                            if not 5800 <= self.layers["ground"][y][x] <= 5854 or p.get("bridge"):
+                                self.layers["ground"][y][x] = gid
+
+    def house(self, b):
+        """A house cut open from above: roof along the back and the sides, the
+        front wall with windows and the door along the bottom, the floor
+        inside. The outline blocks, as a building's walls do."""
+        x0, y0, w, h = b["rect"]
+        roof, front = b.get("roof", "red"), b.get("front", "plaster")
+        self.rect("ground", (x0 + 1, y0 + 2, w - 2, h - 3), b.get("floor", 3904))
+        for x in range(x0, x0 + w):
+            self.put("obstacles", x, y0, TOWN[f"roof_{roof}_ridge"])
+            self.put("obstacles", x, y0 + 1, TOWN[f"roof_{roof}_eave"] if 0 < x - x0 < w - 1 else TOWN[f"roof_{roof}"])
+            window = (x - x0) % 3 == 1 and 0 < x - x0 < w - 1
+            self.put("obstacles", x, y0 + h - 1, TOWN[f"wall_{front}_window" if window else f"wall_{front}"])
+        for y in range(y0 + 1, y0 + h - 1):
+            self.put("obstacles", x0, y, TOWN[f"roof_{roof}_left"])
+            self.put("obstacles", x0 + w - 1, y, TOWN[f"roof_{roof}_right"])
+        if b.get("chimney"):
+            self.put("obstacles", x0 + w - 3, y0, TOWN["chimney"])
+        if b.get("shopSign"):
+            sx = b["doors"][0][0] + 1 if b.get("doors") else x0 + 1
+            self.put("obstacles", sx, y0 + h - 1, TOWN["wall_shop_sign"])
+        for door in b.get("doors", []):
+            self.put("obstacles", door[0], door[1], DOOR_CLOSED)
+
+    def garden(self, g):
+        """A fenced plot with rows of crops and a gap to walk in by."""
+        x0, y0, w, h = g["rect"]
+        self.rect("ground", (x0 + 1, y0 + 1, w - 2, h - 2), TOWN["soil"])
+        for x in range(x0, x0 + w):
+            self.put("obstacles", x, y0, 4110 + (x - x0) % 2)
+            self.put("obstacles", x, y0 + h - 1, 4110 + (x - x0) % 2)
+        for y in range(y0 + 1, y0 + h - 1):
+            self.put("obstacles", x0, y, 4114)
+            self.put("obstacles", x0 + w - 1, y, 4114)
+        gx, gy = g.get("gate", [x0 + w // 2, y0 + h - 1])
+        self.put("obstacles", gx, gy, 0)
+        crop = TOWN[g.get("crop", "garden_row")]
+        for y in range(y0 + 2, y0 + h - 2, 2):
+            for x in range(x0 + 2, x0 + w - 2):
+                self.put("obstacles", x, y, crop)
+
+    def prop(self, p):
+        """Street furniture that blocks: stalls, crates, wells, lamps."""
+        gid = TOWN[p["piece"]] if "piece" in p else p["gid"]
+        if "at" in p:
+            self.put("obstacles", p["at"][0], p["at"][1], gid)
+            return
+        x0, y0, w, h = p["rect"]
+        step = p.get("every", 1)
+        for y in range(y0, y0 + h, step):
+            for x in range(x0, x0 + w, step):
+                if self.walkable(x, y):
+                    self.put("obstacles", x, y, gid)
+
+    def wood(self, t):
+        """Trees in clumps: a coarse noise decides where the wood is thick, a
+        fine hash where each tree stands; no two trunks touch."""
+        x0, y0, w, h = t["rect"]
+        keep = t.get("keepClear", [])
+        density = t.get("density", 0.25)
+        seed = t.get("seed", 1)
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                if not self.walkable(x, y) or not (GRASS_BASE <= self.layers["ground"][y][x] <= GRASS_BASE + 54):
+                    continue
+                if any(kx <= x < kx + kw and ky <= y < ky + kh for kx, ky, kw, kh in keep):
+                    continue
+                clump = cell_hash(seed, x // 6, y // 6) % 100 / 100.0
+                if clump > density * 2.2 or cell_hash(seed + 1, x, y) % 100 >= 45:
+                    continue
+                if any(self.inside(x + dx, y + dy) and self.layers["obstacles"][y + dy][x + dx] == TREE
+                       for dx in (-1, 0, 1) for dy in (-2, -1, 0, 1, 2)):
+                    continue
+                self.put("obstacles", x, y, TREE)
 
     def dress(self):
         """Lays the art over the plan: streets in their variants, grass and

@@ -156,12 +156,17 @@ def cobble_pixel(cols, seed, x, y):
 
 
 def slab_pixel(cols, seed, x, y, size):
-    if x % size == size - 1 or y % size == size - 1:
-        return cols[0]
-    slab = mix(seed, x // size, y // size) % 3
-    c = cols[1 + slab]
-    if x % size == 0 or y % size == 0:
-        c = shade(c, 1.08)
+    # Long slabs laid in staggered courses, with soft joints: a square reads
+    # as paving, not as a grid.
+    course = y // size
+    sx = (x + (course % 2) * size) % 16
+    joint = blend(cols[0], cols[1], 0.55)
+    if y % size == size - 1 or sx == 15:
+        return joint
+    slab = mix(seed, course, (x + (course % 2) * size) // 16) % 3
+    c = cols[1 + slab] if slab < 2 else blend(cols[1], cols[2], 0.5)
+    if y % size == 0:
+        c = shade(c, 1.05)
     return c
 
 

@@ -60,6 +60,7 @@ def _town_gids():
 
 
 TOWN = _town_gids()
+TOWN_GIDS = set(TOWN.values())
 
 
 def _cell(img, gid):
@@ -322,7 +323,7 @@ def dungeon_tileset():
     floors = ["stone", "flagstone", "cave", "cobble", "marble", "ashen", "basalt", "dirt"]
     walls = ["castle", "stone", "brick", "cave"]
     for gid in range(1, COLUMNS * ROWS + 1):
-        if gid in RESERVED or gid in PLAYER_CELLS:
+        if gid in RESERVED or gid in PLAYER_CELLS or gid in TOWN_GIDS:
             continue
         row = (gid - 1) // COLUMNS
         ox, oy = _cell(img, gid)
