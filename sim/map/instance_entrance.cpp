@@ -5,13 +5,15 @@
 #include "dungeon/dungeon_class.h"
 #include "dungeon/dungeon_depth.h"
 #include "sim/map/floor_ids.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/protocol/messages_instance.h"
 
 namespace quill::sim {
 namespace {
 
+// The story activities' dungeons until the story binds rules of its own.
 StoryDungeonRules& storyRules() {
-  static StoryDungeonRules rules;
+  static StoryDungeonRules rules{&StoryDungeons::isStoryDungeon, &StoryDungeons::floorCount};
   return rules;
 }
 

@@ -3,8 +3,8 @@
 // instances and the client share: the level a class requires, how close to
 // a city pad an actor must stand, which classes get a city portal, and the
 // authoritative floor count and price of opening one. Story dungeons are
-// the story catalog's to name; until it binds its rules none is a story
-// dungeon.
+// the story catalog's to name; until it binds its rules they are the
+// activity dungeons of StoryDungeons.
 #include <cstdint>
 #include <optional>
 #include <string>

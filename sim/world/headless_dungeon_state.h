@@ -392,6 +392,9 @@ class HeadlessDungeonState {
     std::optional<double> timeoutRemainingSeconds;
   };
   [[nodiscard]] std::vector<SimEvent> applyOpenInstance(const OpenInstanceIntent& intent);
+  // A story dungeon's opener standing on (or within 3 tiles of) the pad is
+  // moved to the entrance floor's start, unless the instance is full.
+  [[nodiscard]] std::vector<SimEvent> _teleportStoryOpenerToEntrance(HeadlessActor& actor, WorldInstanceShard& shard);
   [[nodiscard]] std::vector<SimEvent> applyCloseInstance(const CloseInstanceIntent& intent);
   [[nodiscard]] std::vector<SimEvent> closeIfInstanceEmpty();
   [[nodiscard]] std::vector<SimEvent> tickInstanceLifecycle(double dt);

@@ -11,7 +11,9 @@
 #include "dungeon/dungeon_class.h"
 #include "imports/quest_content.h"
 #include "sim/map/instance_entrance.h"
+#include "sim/items/inventory_snapshots.h"
 #include "sim/map/level_gates.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -244,10 +246,46 @@ std::vector<SimEvent> HeadlessDungeonState::applyOpenInstance(const OpenInstance
   // for, rather than failing the content load or the tick.
   if (classDef->generationProblem()) return reject("dungeon_unavailable");
 
+  // A story dungeon: its giver's cooldown and the item one must bring.
+  const bool story = InstanceEntranceAuthority::isStoryDungeon(classId);
+  const Timestamp now = clock().now();
+  const StoryDungeon* storyRow = story ? StoryDungeons::byClassId(classId) : nullptr;
+  const std::optional<std::int64_t> entryItem = storyRow != nullptr ? storyRow->entryItemId : std::nullopt;
+  if (story && StoryDungeons::remainingSecondsForClass(classId, now, a.activityStartedAtByGiver) > 0) {
+    return reject("activity_cooldown");
+  }
+  if (entryItem && std::none_of(a.inventory.begin(), a.inventory.end(), [&](const HeadlessInventoryEntry& e) {
+        return e.itemClassId == *entryItem && e.count > 0;
+      })) {
+    return reject("activity_item_required");
+  }
+  // The story sends its opener in from where it stands; the pad (and the
+  // exit's landing) is that tile of a land's floor.
+  const auto enterStory = [&](WorldInstanceShard& shard, std::vector<SimEvent>& events) {
+    if (!story) return;
+    appendAll(events, _teleportStoryOpenerToEntrance(a, shard));
+    const bool entered = std::any_of(events.begin(), events.end(), [&](const SimEvent& e) {
+      const auto* travel = e.as<TravelEvent>();
+      return travel != nullptr && travel->actorId == a.id;
+    });
+    if (entered && entryItem) {
+      for (auto it = a.inventory.begin(); it != a.inventory.end(); ++it) {
+        if (it->itemClassId != *entryItem || it->count <= 0) continue;
+        if (--it->count <= 0) a.inventory.erase(it);
+        events.emplace_back(equipmentChangedEventFor(a.id, a));
+        break;
+      }
+    }
+  };
+  const auto markStarted = [&] {
+    if (story) a.activityStartedAtByGiver.insert_or_assign(std::string(StoryDungeons::giverFor(classId)), now);
+  };
+
   // The entry pad is where the opener stands: an entrance stair of this
   // class, or the city's paid portal. The tile the client names is never
   // used, so neither the price nor the way back can be chosen by the client.
   std::optional<EntryPad> pad;
+  if (story && Lands::landOf(a.floorId) != nullptr) pad = EntryPad{a.floorId, a.tileX(), a.tileY()};
   for (const HeadlessStairLink& link : _stairsOnFloor(a.floorId)) {
     if (link.x == a.tileX() && link.y == a.tileY() && link.opensInstance && *link.opensInstance == classId) {
       pad = EntryPad{a.floorId, link.x, link.y};
@@ -277,7 +315,9 @@ std::vector<SimEvent> HeadlessDungeonState::applyOpenInstance(const OpenInstance
     std::vector<SimEvent> events{
         SimEvent(InstanceOpenedEvent{st.instanceId, join->floorIds, st.classId, st.seed, st.cityFloorId, st.cityX,
                                      st.cityY, st.levelCount, std::nullopt, 0, st.playersInside, st.maxCapacity})};
+    enterStory(*join, events);
     if (auto cap = _refreshInstanceCapacity(false, join)) events.emplace_back(std::move(*cap));
+    markStarted();
     return events;
   }
 
@@ -304,7 +344,35 @@ std::vector<SimEvent> HeadlessDungeonState::applyOpenInstance(const OpenInstance
       price >= 1 ? std::optional<std::string>(a.id) : std::nullopt, price, 0, st.maxCapacity});
   const std::string shardId = shard.id;
   if (instanceHooks.activated != nullptr) appendAll(events, instanceHooks.activated(*this, shardId));
+  if (const auto* slot = instanceShards.get(shardId)) enterStory(**slot, events);
   if (auto cap = _refreshInstanceCapacity(true)) events.emplace_back(std::move(*cap));
+  markStarted();
+  return events;
+}
+
+std::vector<SimEvent> HeadlessDungeonState::_teleportStoryOpenerToEntrance(HeadlessActor& actor,
+                                                                           WorldInstanceShard& shard) {
+  const HeadlessInstanceState& st = shard.state;
+  if (shard.generated.floors.empty() ||
+      !InstanceEntranceAuthority::actorCanUseStoryTeleport(actor.floorId, actor.tileX(), actor.tileY(),
+                                                           st.cityFloorId, st.cityX, st.cityY, st.classId)) {
+    return {};
+  }
+  if (_playerCountOn(shard) >= st.maxCapacity && !shard.ownsFloor(actor.floorId)) {
+    return {SimEvent(MoveRejectedEvent{actor.id, actor.floorId, actor.tileX(), actor.tileY(), "instance_full", 0})};
+  }
+  const std::int64_t floorId = shard.generated.entranceFloorId();
+  // The start tile, or the nearest free one when a party member stands on it.
+  const TileXY at = freeLandingNear(floorId, shard.generated.entranceStartX(), shard.generated.entranceStartY(),
+                                    actor.id, 2)
+                        .value_or(TileXY{shard.generated.entranceStartX(), shard.generated.entranceStartY()});
+  actor.floorId = floorId;
+  actor.x = static_cast<double>(at.x) * kTilePixels;
+  actor.y = static_cast<double>(at.y) * kTilePixels;
+  actor.clearStepContact();
+  _reconcileActorOccupancy(actor.id, ActorOccupancySync::teleport);
+  std::vector<SimEvent> events{SimEvent(TravelEvent{actor.id, floorId, at.x, at.y, 0.0, {}, {}})};
+  appendAll(events, _interestSnapshotsFor(actor.id));
   return events;
 }
 
