@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "server/session_tokens.h"
@@ -11,9 +12,12 @@
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/core/timestamp.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/server/content_filter.h"
+#include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_sim_log.h"
 
 namespace quill::server {
@@ -209,10 +213,14 @@ HttpReply AccountService::handle(const HttpRequestView& r) {
     }
     if (r.method == "GET" && r.path == "/account/compliance") {
       const auto account = _store->accountById(who->accountId);
+      Json blocked = Json::array();
+      for (const std::string& name : _store->blockedNames(who->accountId)) blocked.push_back(sim::wire::writeString(name));
       return reply(200, Json{{"chatTermsAccepted", account->chatTermsAccepted},
                              {"role", account->role},
-                             {"blockedNames", Json::array()}});
+                             {"blockedNames", std::move(blocked)}});
     }
+    if (r.method == "POST" && r.path == "/account/blocks") return block(*who, body);
+    if (r.method == "GET" && r.path == "/leaderboard") return leaderboard(*who, r.query);
     if (r.method == "POST" && r.path == "/account/chat-terms") {
       _store->setChatTermsAccepted(who->accountId);
       return reply(200, Json::object());
@@ -316,6 +324,122 @@ HttpReply AccountService::resetPassword(const Json& body, const std::string& add
   }
   _store->setPasswordHash(account->accountId, hashPassword(*password, _options.passwordCost));
   _log->info("password reset", {{"accountId", account->accountId}});
+  return reply(200, Json::object());
+}
+
+namespace {
+
+// One query-string value, percent-decoded; none when absent.
+std::optional<std::string> queryValue(std::string_view query, std::string_view key) {
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    const std::size_t eq = pair.find('=');
+    if (pair.substr(0, eq) == key) {
+      const std::string_view raw = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
+      std::string out;
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '+') {
+          out += ' ';
+        } else if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+          out += static_cast<char>(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16));
+          i += 2;
+        } else {
+          out += raw[i];
+        }
+      }
+      return out;
+    }
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+std::int64_t integerOf(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return 0;
+  return it->is_number_integer() ? it->get<std::int64_t>() : static_cast<std::int64_t>(it->get<double>());
+}
+
+}  // namespace
+
+HttpReply AccountService::leaderboard(const Caller& who, const std::string& query) {
+  const std::string category = queryValue(query, "category").value_or("level");
+  if (category != "level" && category != "proficiency" && category != "pvpKillsWeek") return error(400, "invalid request");
+  const std::string skill = queryValue(query, "skill").value_or("sword");
+  const auto& rated = sim::LeaderboardStats::ratedSkills();
+  if (std::find(rated.begin(), rated.end(), skill) == rated.end()) return error(400, "invalid request");
+  const std::optional<std::string> classFilter = queryValue(query, "class");
+  std::int64_t limit = 50;
+  if (const auto l = queryValue(query, "limit")) {
+    try {
+      limit = std::clamp<std::int64_t>(std::stoll(*l), 1, 100);
+    } catch (const std::exception&) {
+      return error(400, "invalid request");
+    }
+  }
+  const std::string week = sim::IsoWeek::idFor(_clock->now());
+  struct Row {
+    std::int64_t value, level, experience;
+    std::string name, lowerName, classId;
+    bool mine;
+  };
+  std::vector<Row> rows;
+  for (const CharacterRecord& c : _store->allCharacters()) {
+    // A sheet saved before the server wrote stats ranks by its experience alone.
+    const Json stats = c.sheet.is_object() && c.sheet.contains("leaderboard") && c.sheet["leaderboard"].is_object()
+                           ? c.sheet["leaderboard"]
+                           : Json::object();
+    const std::int64_t experience =
+        std::max<std::int64_t>(0, stats.contains("experience") ? integerOf(stats, "experience")
+                                                               : (c.sheet.is_object() ? integerOf(c.sheet, "experience") : 0));
+    const std::int64_t level = sim::CharacterProgress::levelFromExperience(experience);
+    const std::string classId = sim::LeaderboardStats::normalizeClassId(
+        stats.contains("classId") && stats["classId"].is_string() ? stats["classId"].get<std::string>() : "");
+    if (classFilter && *classFilter != classId) continue;
+    std::int64_t value = level;
+    if (category == "proficiency") {
+      value = stats.contains("proficiency") && stats["proficiency"].is_object()
+                  ? integerOf(stats["proficiency"], skill.c_str())
+                  : 0;
+    } else if (category == "pvpKillsWeek") {
+      value = stats.value("pvpWeek", Json()) == week ? integerOf(stats, "pvpKills") : 0;
+    }
+    if (category != "level" && value <= 0) continue;
+    rows.push_back({value, level, experience, c.name, sim::toLowerAscii(c.name), classId, c.accountId == who.accountId});
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.value != b.value) return a.value > b.value;
+    if (a.level != b.level) return a.level > b.level;
+    if (a.experience != b.experience) return a.experience > b.experience;
+    return a.lowerName < b.lowerName;
+  });
+  Json entries = Json::array();
+  for (std::size_t i = 0; i < rows.size() && static_cast<std::int64_t>(i) < limit; ++i) {
+    entries.push_back(Json{{"rank", static_cast<std::int64_t>(i + 1)},
+                           {"name", sim::wire::writeString(rows[i].name)},
+                           {"level", rows[i].level},
+                           {"classId", rows[i].classId},
+                           {"value", rows[i].value},
+                           {"mine", rows[i].mine}});
+  }
+  return reply(200, Json{{"entries", std::move(entries)}});
+}
+
+HttpReply AccountService::block(const Caller& who, const Json& body) {
+  const auto raw = text(body, "characterName");
+  if (!raw) return error(400, "invalid request");
+  const std::string name(sim::trimAscii(*raw));
+  if (name.empty() || sim::utf16Length(name) > 32 || !sim::isValidUtf8(name)) return error(400, "invalid request");
+  const auto blocked = _store->blockedNames(who.accountId);
+  const std::string key = sim::toLowerAscii(name);
+  const bool known = std::any_of(blocked.begin(), blocked.end(),
+                                 [&](const std::string& b) { return sim::toLowerAscii(b) == key; });
+  // A peer cannot grow the list without bound.
+  if (!known && blocked.size() >= _options.maxBlocksPerAccount) return error(400, "too many blocks");
+  _store->addBlock(who.accountId, name, _clock->nowMillis());
   return reply(200, Json::object());
 }
 

@@ -52,6 +52,7 @@ struct AccountServiceOptions {
   std::int64_t attemptWindowMs = 10 * 60 * 1000;
   std::int64_t resetCodeLifetimeMs = 30 * 60 * 1000;
   std::size_t maxCharactersPerAccount = 10;
+  std::size_t maxBlocksPerAccount = 500;
   // The world rows of "/worlds"; called on the account thread.
   std::function<sim::wire::Json()> worlds;
   // Where a reset code goes (a mail hook); by default the operator's log.
@@ -92,6 +93,8 @@ class AccountService {
   HttpReply listCharacters(const Caller& who);
   HttpReply createCharacter(const Caller& who, const sim::wire::Json& body);
   HttpReply deleteAccount(const Caller& who, const sim::wire::Json& body);
+  HttpReply leaderboard(const Caller& who, const std::string& query);
+  HttpReply block(const Caller& who, const sim::wire::Json& body);
   [[nodiscard]] std::string issueToken(const std::string& accountId, std::string& sessionId);
 
   ServerStore* _store;

@@ -188,6 +188,8 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS reset_codes (account_id TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
     " expires_at BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS blocks (account_id TEXT NOT NULL, name_key TEXT NOT NULL, name TEXT NOT NULL,"
+    " created_at BIGINT NOT NULL, PRIMARY KEY (account_id, name_key))",
 };
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -311,6 +313,34 @@ class SqlServerStore final : public ServerStore {
     std::int64_t n = 0;
     (void)_db->run("DELETE FROM characters WHERE character_id = $1 AND account_id = $2", {characterId, accountId}, &n);
     return n > 0;
+  }
+
+  std::vector<CharacterRecord> allCharacters() override {
+    const std::lock_guard lock(_mutex);
+    std::vector<CharacterRecord> out;
+    for (const Row& r : _db->run(std::string(kCharacterColumns) + " ORDER BY created_at, character_id", {}, nullptr)) {
+      out.push_back(characterOf(r));
+    }
+    return out;
+  }
+
+  void addBlock(const std::string& accountId, const std::string& characterName, std::int64_t atMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run(
+        "INSERT INTO blocks (account_id, name_key, name, created_at) VALUES ($1, $2, $3, $4)"
+        " ON CONFLICT (account_id, name_key) DO NOTHING",
+        {accountId, keyOf(characterName), characterName, num(atMs)},
+        nullptr);
+  }
+
+  std::vector<std::string> blockedNames(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    std::vector<std::string> out;
+    for (const Row& r : _db->run("SELECT name FROM blocks WHERE account_id = $1 ORDER BY created_at, name_key",
+                                 {accountId}, nullptr)) {
+      out.push_back(r[0].value_or(""));
+    }
+    return out;
   }
 
   bool moveCharacter(const std::string& accountId, const std::string& characterId, const std::string& worldId) override {

@@ -57,6 +57,9 @@ class AccountStore {
   // Removes and returns the code hash when it has not expired.
   [[nodiscard]] virtual std::optional<std::string> takeResetCode(const std::string& accountId, std::int64_t nowMs) = 0;
   virtual void revokeSession(const std::string& sessionId, std::int64_t expiresAtMs) = 0;
+  // Character names the account does not want to hear from; adding one twice keeps one.
+  virtual void addBlock(const std::string& accountId, const std::string& characterName, std::int64_t atMs) = 0;
+  [[nodiscard]] virtual std::vector<std::string> blockedNames(const std::string& accountId) = 0;
   [[nodiscard]] virtual bool isSessionRevoked(const std::string& sessionId) = 0;
 };
 
@@ -69,6 +72,8 @@ class CharacterStore {
   [[nodiscard]] virtual std::optional<CharacterRecord> characterById(const std::string& characterId) = 0;
   // False when the character is not the account's.
   [[nodiscard]] virtual bool deleteCharacter(const std::string& accountId, const std::string& characterId) = 0;
+  // Every character, for the leaderboards.
+  [[nodiscard]] virtual std::vector<CharacterRecord> allCharacters() = 0;
   // Moves the account's character to another world; false when it is not the
   // account's or its name is taken there.
   [[nodiscard]] virtual bool moveCharacter(const std::string& accountId, const std::string& characterId,

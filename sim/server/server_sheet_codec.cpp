@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/core/numbers.h"
+#include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/inventory_sheet_rows.h"
@@ -66,6 +67,11 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   sheet["experience"] = a.experience;
   sheet["gold"] = a.gold;
   sheet["inventory"] = inventoryToSheet(a.inventory);
+  // What the account service's leaderboards rank, current with every save.
+  sheet["leaderboard"] = LeaderboardStats::fromActor(a);
+  if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {
+    sheet["pvpWeeklyKills"] = PvpWeeklyKills::toJson(a.pvpWeeklyKills);
+  }
   sheet["sheetRevision"] = saturatingAdd(sheetRevisionFrom(previous), 1);
   return sheet;
 }

@@ -19,6 +19,8 @@
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/progression/combat_skill.h"
+#include "sim/progression/progress_curves.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -467,6 +469,31 @@ TEST_F(SimShardTest, AFullWorldQueuesTheLoginInOrder) {
   Client leave = connect();
   send(leave, SimHelloMessage{.token = "tok-c3", .characterId = "c3", .leaveLoginQueue = true}.toJson());
   EXPECT_TRUE(leave.link->closed);
+}
+
+TEST_F(SimShardTest, ASavedSheetCarriesTheLeaderboardStatsAndTheWeeksKills) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ada->experience = 5'000;
+  ada->hunterClassId = "archer";
+  ada->combatSkills.setLevel(CombatSkill::fire, 12);
+  ada->pvpWeeklyKills = PvpWeeklyKills{.week = std::string("2026-W50"), .kills = 3};
+  send(a, SimCheckpointMessage{}.toJson());
+  const Json& stats = services.sheets["c1"]["leaderboard"];
+  EXPECT_EQ(stats["v"], 1);
+  EXPECT_EQ(stats["experience"], 5'000);
+  EXPECT_EQ(stats["level"], CharacterProgress::levelFromExperience(5'000));
+  EXPECT_EQ(stats["classId"], "archer");
+  EXPECT_EQ(stats["proficiency"].size(), 12u);
+  EXPECT_EQ(stats["proficiency"]["fire"], 60);
+  EXPECT_EQ(stats["proficiency"]["sword"], ElementProgression{}.levelOf(CombatSkill::sword) * 5);
+  EXPECT_EQ(stats["pvpWeek"], "2026-W50");
+  EXPECT_EQ(stats["pvpKills"], 3);
+  EXPECT_EQ(services.sheets["c1"]["pvpWeeklyKills"]["kills"], 3);
+  ada->hunterClassId = "no such class";
+  send(a, SimCheckpointMessage{}.toJson());
+  EXPECT_EQ(services.sheets["c1"]["leaderboard"]["classId"], "none");
 }
 
 TEST_F(SimShardTest, LogoutSavesAndAcknowledgesCheckpointAcksOrNacks) {

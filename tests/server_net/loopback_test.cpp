@@ -316,6 +316,50 @@ TEST(Loopback, ACharacterPlaysOnlyInItsWorldUntilItsWorldHandsItOn) {
   EXPECT_EQ(worldOf[north], "world-2");
 }
 
+TEST(Loopback, TheLeaderboardRanksSavedCharactersAndBlocksAreKeptPerAccount) {
+  const auto dir = freshDir("ranks");
+  LiveServer s({.dataDir = dir.string()});
+  const std::uint16_t http = s.app().httpPort();
+  const Player ada = signUp(http, "ada_lovelace", "Ada");
+  const Player bram = signUp(http, "bram_stoker", "Bram");
+  // Ada plays once, so her sheet carries the stats the server writes.
+  {
+    TcpLineClient a(s.app().tcpPort());
+    a.send(hello(ada));
+    ASSERT_TRUE(a.until("sim_welcome"));
+    a.send(Json{{"t", "sim_logout"}});
+    ASSERT_TRUE(a.until("sim_logout_ack"));
+  }
+  const auto board = httpCall(http, "GET", "/leaderboard?category=level&limit=50", nullptr, ada.token);
+  ASSERT_EQ(board.status, 200) << board.body.dump();
+  const Json& entries = board.body["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]["rank"], 1);
+  EXPECT_EQ(entries[1]["rank"], 2);
+  // Equal levels and experience: by name.
+  EXPECT_EQ(entries[0]["name"], "Ada");
+  EXPECT_EQ(entries[0]["mine"], true);
+  EXPECT_EQ(entries[1]["mine"], false);
+  EXPECT_EQ(entries[0]["classId"], "none");
+  EXPECT_EQ(entries[0]["value"], entries[0]["level"]);
+  // Nobody has kills this week or a trained sword: those boards are empty.
+  EXPECT_TRUE(httpCall(http, "GET", "/leaderboard?category=pvpKillsWeek", nullptr, ada.token).body["entries"].empty());
+  EXPECT_TRUE(
+      httpCall(http, "GET", "/leaderboard?category=proficiency&skill=sword", nullptr, ada.token).body["entries"].empty());
+  EXPECT_TRUE(httpCall(http, "GET", "/leaderboard?class=archer", nullptr, ada.token).body["entries"].empty());
+  EXPECT_EQ(httpCall(http, "GET", "/leaderboard?category=wealth", nullptr, ada.token).status, 400);
+  EXPECT_EQ(httpCall(http, "GET", "/leaderboard?category=proficiency&skill=knitting", nullptr, ada.token).status, 400);
+  EXPECT_EQ(httpCall(http, "GET", "/leaderboard").status, 401);
+
+  EXPECT_EQ(httpCall(http, "POST", "/account/blocks", Json{{"characterName", " Bram "}}, ada.token).status, 200);
+  EXPECT_EQ(httpCall(http, "POST", "/account/blocks", Json{{"characterName", "BRAM"}}, ada.token).status, 200);
+  EXPECT_EQ(httpCall(http, "POST", "/account/blocks", Json{{"characterName", ""}}, ada.token).status, 400);
+  EXPECT_EQ(httpCall(http, "POST", "/account/blocks", Json{{"characterName", 7}}, ada.token).status, 400);
+  const auto mine = httpCall(http, "GET", "/account/compliance", nullptr, ada.token);
+  EXPECT_EQ(mine.body["blockedNames"], Json::array({"Bram"}));
+  EXPECT_TRUE(httpCall(http, "GET", "/account/compliance", nullptr, bram.token).body["blockedNames"].empty());
+}
+
 TEST(Loopback, OversizedInputIsRefusedWithoutHarmToOtherPlayers) {
   const auto dir = freshDir("oversize");
   LiveServer s({.dataDir = dir.string()});

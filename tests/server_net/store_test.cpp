@@ -1,6 +1,8 @@
 // The server store, on SQLite always and on PostgreSQL when the environment
 // names a database (PGHOST or PGDATABASE, as pg_virtualenv sets them).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -94,10 +96,22 @@ TEST_P(StoreTest, CharactersBelongToTheirAccountAndNamesAreUniquePerWorld) {
   EXPECT_TRUE(store->moveCharacter("acc-1", "ch1" + s, "world-3"));
   EXPECT_EQ(store->characterById("ch1" + s)->worldId, "world-3");
   EXPECT_EQ(store->characterById("ch1" + s)->sheet["gold"], 6);
+  const auto all = store->allCharacters();
+  EXPECT_GE(std::count_if(all.begin(), all.end(), [&](const CharacterRecord& c) { return c.characterId.ends_with(s); }),
+            2);
   EXPECT_FALSE(store->deleteCharacter("acc-2", "ch1" + s));
   EXPECT_TRUE(store->deleteCharacter("acc-1", "ch1" + s));
   EXPECT_FALSE(store->characterById("ch1" + s));
   (void)store->deleteCharacter("acc-2", "ch3" + s);
+}
+
+TEST_P(StoreTest, BlockedNamesArePerAccountAndKeptOnce) {
+  const std::string a = "acc-b" + randomHex(4), b = "acc-b" + randomHex(4);
+  store->addBlock(a, "Bram", 1);
+  store->addBlock(a, "bram", 2);
+  store->addBlock(a, "Cleo", 3);
+  EXPECT_EQ(store->blockedNames(a), (std::vector<std::string>{"Bram", "Cleo"}));
+  EXPECT_TRUE(store->blockedNames(b).empty());
 }
 
 TEST_P(StoreTest, LeasesGoToOneServerAtATime) {
