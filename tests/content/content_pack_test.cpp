@@ -382,6 +382,42 @@ TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
   }
 }
 
+TEST_F(ContentPack, EveryWalkableTileOfTheFiveFloorsCanBeReached) {
+  // A pocket of ground walled off by houses, fences or trees is a place a
+  // player sees and never stands on.
+  for (const std::int64_t id : {100, 101, 102, 103, 104}) {
+    const HeadlessFloorEntry* floor = world->floorById(id);
+    ASSERT_NE(floor, nullptr) << id;
+    const ObstacleLayer& grid = grids.at(id);
+    const auto map = world->mapFor(floor->map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const auto passable = [&](std::int64_t x, std::int64_t y) {
+      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+    };
+    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor->x, floor->y}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor->x, floor->y}};
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
+        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
+      }
+    }
+    int unreached = 0;
+    std::pair<std::int64_t, std::int64_t> first{-1, -1};
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (grid.isWalkable(x, y) && !reached.contains({x, y})) {
+          if (unreached++ == 0) first = {x, y};
+        }
+      }
+    }
+    EXPECT_EQ(unreached, 0) << "floor " << id << ": " << unreached << " walkable tiles cannot be reached, the first at "
+                            << first.first << "," << first.second;
+  }
+}
+
 TEST_F(ContentPack, EveryDungeonClassGeneratesFloorsWalkableFromStartToStairs) {
   ASSERT_GE(DungeonClasses::all()->size(), 30u);
   for (const DungeonClassDef& c : *DungeonClasses::all()) {
