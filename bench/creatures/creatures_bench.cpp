@@ -89,10 +89,12 @@ void BM_DrawCreaturesWithHudAndGroundItems(benchmark::State& state) {
     frame.fill(Qt::black);
     QPainter painter(&frame);
     painter.scale(kZoom, kZoom);
-    engine::QPainterCanvas canvas(painter);
-    scene.lootLayer->render(canvas);
-    for (const auto& s : scene.sprites) s->render(canvas);
-    scene.hud->render(canvas);
+    {
+      engine::QPainterCanvas canvas(painter);
+      scene.lootLayer->render(canvas);
+      for (const auto& s : scene.sprites) s->render(canvas);
+      scene.hud->render(canvas);
+    }
     painter.end();
     benchmark::DoNotOptimize(frame.bits());
   }

@@ -74,7 +74,14 @@ CreatureHudOverlay::CreatureHudOverlay(const CreatureManager& manager, std::func
 
 std::shared_ptr<engine::TextLayout> CreatureHudOverlay::layoutText(const std::string& text, double size,
                                                                    std::uint32_t argb, bool bold) {
-  return engine::Quarry::textLayout().layout(text, hudStyle(size, argb, bold), engine::TextDirection::ltr);
+  std::string key = text;
+  key.append("|").append(std::to_string(static_cast<int>(size * 100))).append("|").append(std::to_string(argb));
+  key.append(bold ? "|b" : "|r");
+  if (const auto it = _texts.find(key); it != _texts.end()) return it->second;
+  if (_texts.size() >= kMaxCachedTexts) _texts.clear();
+  auto layout = engine::Quarry::textLayout().layout(text, hudStyle(size, argb, bold), engine::TextDirection::ltr);
+  _texts.emplace(std::move(key), layout);
+  return layout;
 }
 
 void CreatureHudOverlay::renderHealthBar(Canvas& canvas, const Creature& c) {
@@ -96,7 +103,8 @@ void CreatureHudOverlay::renderHealthBar(Canvas& canvas, const Creature& c) {
 
 void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const DamageNumbers& numbers) {
   for (const DamageNumber& n : numbers.numbers()) {
-    const double opacity = n.opacity();
+    // Eight steps of fading are enough to see, and let the layouts be reused.
+    const double opacity = std::round(n.opacity() * 8) / 8;
     if (opacity <= 0) continue;
     const Color colour = Color::fromArgb32(n.argb).withAlpha(opacity);
     const std::string text = n.text();

@@ -53,6 +53,7 @@ class CreatureHudOverlay final : public engine::Component {
 
   static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
   [[nodiscard]] std::size_t labelsHeld() const { return _labels.size(); }
+  [[nodiscard]] std::size_t textsHeld() const { return _texts.size(); }
 
  private:
   void renderCreature(engine::Canvas& canvas, const Creature& creature);
@@ -64,6 +65,10 @@ class CreatureHudOverlay final : public engine::Component {
   const CreatureManager& _manager;
   std::function<engine::Rect()> _visible;
   std::unordered_map<std::int64_t, CombatHudNameLabel> _labels;
+  // Laid-out numbers and speech, reused across frames; cleared when full, so
+  // what the events show cannot grow it.
+  static constexpr std::size_t kMaxCachedTexts = 512;
+  std::unordered_map<std::string, std::shared_ptr<engine::TextLayout>> _texts;
 };
 
 }  // namespace quill::client

@@ -73,9 +73,12 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
   canvas.drawRect(Rect::fromLTWH(p.x + 3, p.y + 13, 10, 2), paint);
   canvas.drawRect(Rect::fromLTWH(p.x + 4, p.y + 12, 8, 4), paint);
 
-  // The stun tint blends onto the body alone, so a stunned body gets its own layer.
+  // A layer is a whole picture of the view, so it is taken only where one
+  // draw cannot do: the stun tint, which blends onto the body's own pixels,
+  // and the fade of a body painted from several overlapping sheets. A strip
+  // body fades through the opacity of its one draw.
   const bool stunned = c.stunSeconds() > 0;
-  const bool layered = opacity < 1 || stunned;
+  const bool layered = stunned || (opacity < 1 && look.sheets != nullptr);
   if (layered) {
     Paint layer;
     layer.color = Color::white().withAlpha(opacity);
@@ -103,10 +106,10 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
         canvas.translate(dst.left + dst.right, 0);
         canvas.scale(-1, 1);
       }
-      paint.color = Color::white();
+      paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
       canvas.drawImageRect(*image, src, dst, paint);
     } else {
-      paint.color = Color::fromArgb32(look.fallbackArgb);
+      paint.color = Color::fromArgb32(look.fallbackArgb).withAlpha(layered ? 1.0 : opacity);
       canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
     }
   }
