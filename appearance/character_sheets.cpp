@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "appearance/outfit_colorizer.h"
+#include "appearance/recolored_sheets.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "sim/appearance/character_piece_catalog.h"
@@ -32,13 +34,27 @@ std::vector<std::string> characterSheetPaths(const sim::CharacterPieceAppearance
 
 CharacterSheets::CharacterSheets(std::vector<std::string> paths) : _paths(std::move(paths)) {}
 
+CharacterSheets::CharacterSheets(std::vector<std::string> paths, sim::CharacterPieceAppearance recolorTo)
+    : _paths(std::move(paths)), _recolorTo(std::move(recolorTo)) {}
+
 std::shared_ptr<CharacterSheets> CharacterSheets::forAppearance(const sim::CharacterPieceAppearance& appearance) {
+  if (OutfitColorizer::supports(appearance) && OutfitColorizer::hasColors(appearance)) {
+    return std::make_shared<CharacterSheets>(characterSheetPaths(appearance), appearance);
+  }
   return std::make_shared<CharacterSheets>(characterSheetPaths(appearance));
 }
 
 void CharacterSheets::load() {
   if (_requested) return;
   _requested = true;
+  if (_recolorTo && _paths.size() == 1) {
+    // The recoloured sheet is made at once; when it cannot be, the plain
+    // sheet is drawn instead.
+    if (auto image = RecoloredSheets::get(_paths.front(), *_recolorTo)) {
+      _images = {std::move(image)};
+      return;
+    }
+  }
   for (const std::string& p : _paths) (void)engine::Quarry::images().load(p);
 }
 

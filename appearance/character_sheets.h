@@ -5,6 +5,7 @@
 // first row is the side view facing right, and sheets drawn with walk views
 // add the walk towards the viewer and away from it as rows two and three.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ enum class SheetView { side = 0, front = 1, back = 2 };
 class CharacterSheets {
  public:
   explicit CharacterSheets(std::vector<std::string> paths);
+  // A colourisable outfit in the look's colours, when it sets any.
+  CharacterSheets(std::vector<std::string> paths, sim::CharacterPieceAppearance recolorTo);
   [[nodiscard]] static std::shared_ptr<CharacterSheets> forAppearance(const sim::CharacterPieceAppearance& appearance);
 
   // Asks the engine's image cache for every sheet; painting waits for all.
@@ -50,6 +53,7 @@ class CharacterSheets {
   void pickUpLoaded();
 
   std::vector<std::string> _paths;
+  std::optional<sim::CharacterPieceAppearance> _recolorTo;
   std::vector<std::shared_ptr<engine::Image>> _images;
   bool _requested = false;
 };

@@ -57,6 +57,7 @@ TEST(WindowFight, TheChosenHeroFightsAMonsterInARealWindow) {
   start->restore = [](sim::HeadlessActor& hero) {
     hero.name = "Ada";
     hero.appearance = sim::CharacterPieceCatalog::appearanceFor("knight_outfit");
+    hero.appearance.robeColor = 0x8A2BE2;
     // On the road below the ward, outside its peaceful ground, where fights are allowed.
     hero.x = 101 * 16;
     hero.y = 121 * 16;

@@ -152,7 +152,8 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
     label.layout(c.name(), 0xFFF2E2B0);
     label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 16 - 1 - label.height()));
   }
-  renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 12), c.numbers());
+  // A humanoid's numbers rise from above its name, which sits higher than a monster's.
+  renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 22), c.numbers());
   renderSpeech(canvas, c);
 }
 
