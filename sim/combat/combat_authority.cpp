@@ -13,6 +13,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/target_authority.h"
+#include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/items/unique_item_rules.h"
@@ -76,16 +77,6 @@ ProficiencyLookup sheetLookup(const CombatSheetSnapshot& sheet) {
   return {&sheet, [](const void* c, DamageElement e) {
             return static_cast<const CombatSheetSnapshot*>(c)->proficiencyFor(damageElementName(e));
           }};
-}
-
-EntitySnapshotEvent monsterSnapshotEvent(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e = HeadlessDungeonState::_entitySnapshotEvent(m);
-  e.moving = false;
-  e.fromX.reset();
-  e.fromY.reset();
-  e.speed = 0;
-  e.motionSequence = 0;
-  return e;
 }
 
 }  // namespace
@@ -217,6 +208,7 @@ std::int64_t CombatAuthority::_applyUniqueBasicHitBonuses(std::string_view kind,
   const auto raise = [](std::int64_t d, double p) {
     return d > 0 && p > 0 ? nearestInt(static_cast<double>(d) * (1.0 + p / 100.0)) : d;
   };
+  damage = UniqueProcs::_applyMomentumBonus(attacker, damage, targetKey, world);
   if (kind == "wand") {
     damage =
         raise(damage, UniqueItemRules::maxAbilityValueForActor(attacker, &UniqueWeaponAbility::wandShotDamagePercent));
@@ -277,6 +269,33 @@ bool CombatAuthority::attackEntityReachAllowed(const ActorSnapshot& a, const Att
 
 namespace {
 
+constexpr double kMomentumSlowSeconds = 2.0;
+constexpr double kMomentumSlowFactor = 0.5;
+
+// The status a damaged event shows: the first proc that offers one.
+struct StatusShown {
+  std::optional<std::string> kind;
+  double seconds = 0;
+  double slowSeconds = 0;
+  double slowFactor = 0;
+
+  void offer(std::string k, double s, double slowS = 0, double slowF = 0) {
+    if (kind) return;
+    kind = std::move(k);
+    seconds = s;
+    slowSeconds = slowS;
+    slowFactor = slowF;
+  }
+  template <class Event>
+  void showOn(Event& e) const {
+    if (!kind) return;
+    e.statusKind = kind;
+    e.statusSeconds = seconds;
+    e.slowSeconds = slowSeconds;
+    e.slowFactor = slowFactor;
+  }
+};
+
 // Whom an attack is aimed at, as the shared head of the attack needs it: its
 // memory key, the health the unique bonuses read, and which target memory
 // the attacker's choice goes to.
@@ -295,6 +314,7 @@ struct AttackAim {
 // the random source every later draw uses, and the attacker's stealth break.
 struct OutgoingRoll {
   std::int64_t damage = 0;
+  bool spellProcs = false;
   CombatSheetSnapshot sheet;
   DamageElement element = DamageElement::physical;
   AttackPayment pay;
@@ -310,6 +330,20 @@ struct AttackHead {
   const std::string& element;
   std::optional<std::int64_t> spellId;
 };
+
+// A paid spell hit's unique bonuses: momentum, then deadeye on a healthy or
+// new target.
+std::int64_t spellHitBonuses(const HeadlessActor& attacker, std::int64_t damage, const AttackAim& aim,
+                             const HeadlessDungeonState& world) {
+  if (attacker.equipment.empty() && !attacker.hunterClassId) return damage;
+  damage = UniqueProcs::_applyMomentumBonus(attacker, damage, aim.key, world);
+  const double c = UniqueItemRules::inForce(attacker, PassiveFamily::deadeye);
+  const bool healthy = aim.maxHp > 0 && static_cast<double>(aim.hp) >= 0.9 * static_cast<double>(aim.maxHp);
+  if (c > 0 && damage > 0 && (healthy || world.uniqueAccessoryProcs.isNewDeadeyeTarget(attacker.id, aim.key))) {
+    damage = nearestInt(static_cast<double>(damage) * (1.0 + c / 100.0));
+  }
+  return damage;
+}
 
 // From the ammunition and wand-mana checks through the outgoing roll, the
 // same for attacks on actors and on monsters; each caller keeps its own
@@ -357,6 +391,8 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
     damage =
         CombatAuthority::_applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, aim.key, aim.hp, aim.maxHp, *world);
   }
+  roll.spellProcs = world != nullptr && ar != nullptr && aim.procsEligible && o.fromPaidSpell;
+  if (roll.spellProcs) damage = spellHitBonuses(*ar, damage, aim, *world);
   roll.damage = damage;
   return roll;
 }
@@ -397,7 +433,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       !AttackRules::reachAllowed(world, a->floorId, a->x, a->y, t->floorId, t->x, t->y, r.attackKind)) {
     return {};
   }
-  const std::string targetKey = "actor:" + r.targetActorId;
+  const std::string targetKey = uniqueActorTargetKey(r.targetActorId);
   auto roll = rollAttackOutgoing({r.actorId, r.attackKind, r.element, r.spellId},
                                  {.key = targetKey,
                                   .hp = tr != nullptr ? tr->hp : 0,
@@ -407,9 +443,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
                                  ar, world, ports, o);
   if (!roll) return {};
   std::int64_t damage = roll->damage;
+  const std::int64_t outgoing = roll->damage;
   const DamageElement element = roll->element;
   const AttackPayment& pay = roll->pay;
   const bool basicProcs = roll->basicProcs;
+  const bool spellProcs = roll->spellProcs;
   const CombatSheetSnapshot* sheet = &roll->sheet;
   Random& rng = *roll->rng;
   std::vector<SimEvent> started = std::move(roll->started);
@@ -476,10 +514,34 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     }
   }
 
+  // The unique procs on the struck player: momentum (its tenth stack slows),
+  // the kindle burn, and frostbite or shockwave on a survivor.
+  std::optional<UniqueProcTarget> procTarget;
+  if (tr != nullptr) procTarget = UniqueProcTarget::actor(*tr);
+  StatusShown status;
+  std::optional<MomentumStatusEvent> momentumEvent;
+  if (world != nullptr && procTarget && (basicProcs || spellProcs) && dealt >= 1) {
+    const MomentumHit mh = UniqueProcs::_registerUniqueMomentumHit(*ar, !basicProcs, targetKey, *world);
+    momentumEvent = mh.event;
+    if (mh.reachedMaximum && tr->hp > 0) {
+      ActorStatus::applySlow(*tr, kMomentumSlowSeconds, kMomentumSlowFactor);
+      status.offer("slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
+    }
+  }
+  if (world != nullptr && procTarget && basicProcs && dealt >= 1) {
+    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, *procTarget, *world)) status.offer("burning", 4);
+    if (tr->hp > 0) {
+      const ControlProcResult c =
+          UniqueProcs::_applyUniqueControlOnBasicHit(r.attackKind, *ar, a->floorId, ports, *procTarget, *world);
+      if (c.kind) status.offer(*c.kind, c.seconds);
+    }
+  }
+
   std::vector<SimEvent> events = std::move(started);
   // Spent ammunition or mana, the damage, a restore and the fight status.
   events.reserve(events.size() + 6);
   if (tr != nullptr) appendAll(events, AttackRules::breakStealth(*tr));
+  if (momentumEvent) events.emplace_back(*momentumEvent);
   appendAll(events, spent());
   ActorDamagedEvent damaged;
   damaged.actorId = r.targetActorId;
@@ -494,6 +556,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   damaged.magicShieldActive = shown.magicShieldActive;
   damaged.denyDeathProc = shown.denyDeathProc;
   damaged.spellId = r.spellId;
+  status.showOn(damaged);
   events.emplace_back(std::move(damaged));
   if (world != nullptr && ar != nullptr && dealt >= 1) {
     if (basicProcs && AttackRules::isDistanceAttack(r.attackKind))
@@ -504,8 +567,24 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (world != nullptr && tr != nullptr && shown.hpDamage > 0) {
     appendAll(events, ThornsReflect::fromActorVictim(shown.hpDamage, *tr, *world, r.actorId, std::nullopt));
   }
+  if (world != nullptr && procTarget && basicProcs && dealt >= 1) {
+    appendAll(events, UniqueProcs::_applyUniqueSecondaryProcs(pen, r.attackKind, *ar, element, a->floorId, ports,
+                                                              *procTarget, dealt, outgoing, *world));
+  }
   if (world != nullptr && ar != nullptr && basic && dealt >= 1 && (tr == nullptr || tr->hp <= 0)) {
     appendAll(events, _killHeal(*world, *ar));
+  }
+  if (world != nullptr && ar != nullptr && procTarget && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
+    appendAll(events, UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
+                                                           *world));
+  }
+  if (tr != nullptr && tr->hp > 0 && !o.fromPaidRune &&
+      UniqueProcs::_rollEcho(ar, o.echo, o.followUp, o.fromPaidSpell, rng)) {
+    appendAll(events, applyAttackActor(r, ports, world,
+                                       {.areaDamageScale = UniqueProcs::_echoAreaScale(*ar, o.areaDamageScale),
+                                        .echo = true,
+                                        .fromPaidSpell = true,
+                                        .rng = &rng}));
   }
   appendAll(events, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
   return events;
@@ -540,17 +619,20 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   } else if (a && a->hp && *a->hp < 1) {
     return {};
   }
-  const std::string targetKey = "monster:" + std::to_string(r.entityId);
+  const std::string targetKey = uniqueMonsterTargetKey(r.entityId);
   auto roll = rollAttackOutgoing(
       {r.actorId, r.attackKind, r.element, r.spellId},
       {.key = targetKey, .hp = m->hp, .maxHp = m->maxHp, .procsEligible = true, .entityId = r.entityId}, ar, world,
       ports, o);
   if (!roll) return {};
   std::int64_t damage = roll->damage;
+  const std::int64_t outgoing = roll->damage;
   const DamageElement element = roll->element;
   const AttackPayment& pay = roll->pay;
   const bool basicProcs = roll->basicProcs;
+  const bool spellProcs = roll->spellProcs;
   const CombatSheetSnapshot* sheet = &roll->sheet;
+  Random& rng = *roll->rng;
   std::vector<SimEvent> events = std::move(roll->started);
   // Spent ammunition or mana, the damage, the snapshot, a restore and a kill.
   events.reserve(events.size() + 6);
@@ -588,6 +670,28 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   }
   ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
 
+  // The unique procs on the struck monster, as on a player.
+  const UniqueProcTarget procTarget = UniqueProcTarget::monster(shown);
+  StatusShown status;
+  if (world != nullptr && ar != nullptr && (basicProcs || spellProcs)) {
+    const MomentumHit mh = UniqueProcs::_registerUniqueMomentumHit(*ar, !basicProcs, targetKey, *world);
+    if (mh.event) events.emplace_back(*mh.event);
+    if (mh.reachedMaximum && !killed) {
+      if (HeadlessMonsterSnapshot* live = ports.monster(r.entityId)) {
+        live->applySlow(kMomentumSlowSeconds, kMomentumSlowFactor);
+        status.offer("slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
+      }
+    }
+  }
+  if (world != nullptr && ar != nullptr && basicProcs) {
+    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, procTarget, *world)) status.offer("burning", 4);
+    if (!killed) {
+      const ControlProcResult c =
+          UniqueProcs::_applyUniqueControlOnBasicHit(r.attackKind, *ar, m->floorId, ports, procTarget, *world);
+      if (c.kind) status.offer(*c.kind, c.seconds);
+    }
+  }
+
   if (wandEvent) events.push_back(*wandEvent);
   if (ammoEvent) events.push_back(*ammoEvent);
   EntityDamagedEvent damaged;
@@ -596,12 +700,28 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   damaged.element = std::string(damageElementName(element));
   damaged.spellId = r.spellId;
   damaged.sourceActorId = r.actorId;
+  status.showOn(damaged);
   events.emplace_back(std::move(damaged));
-  events.emplace_back(monsterSnapshotEvent(shown));
+  events.emplace_back(entitySnapshotAtRest(shown));
   if (world != nullptr) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
   if (killed) {
     events.emplace_back(EntityKilledEvent{r.entityId, r.actorId, shown.experienceReward, shown.spriteId});
     if (world != nullptr && ar != nullptr && basic) appendAll(events, _killHeal(*world, *ar));
+  }
+  if (world != nullptr && ar != nullptr && basicProcs) {
+    appendAll(events, UniqueProcs::_applyUniqueSecondaryProcs(pen, r.attackKind, *ar, element, m->floorId, ports,
+                                                              procTarget, dealt, outgoing, *world));
+  }
+  if (world != nullptr && ar != nullptr && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
+    appendAll(events,
+              UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, m->floorId, ports, procTarget, outgoing, *world));
+  }
+  if (!killed && !o.fromPaidRune && UniqueProcs::_rollEcho(ar, o.echo, o.followUp, o.fromPaidSpell, rng)) {
+    appendAll(events, applyAttackEntity(r, ports, world,
+                                        {.areaDamageScale = UniqueProcs::_echoAreaScale(*ar, o.areaDamageScale),
+                                         .echo = true,
+                                         .fromPaidSpell = true,
+                                         .rng = &rng}));
   }
   return events;
 }

@@ -217,4 +217,111 @@ std::int64_t UniqueItemRules::deathLevelCapForActor(const HeadlessActor& actor) 
   return cap;
 }
 
+namespace {
+
+std::int64_t whole(double v) {
+  return std::isfinite(v) && v > 0 ? static_cast<std::int64_t>(std::min(v, 1e9)) : 0;
+}
+
+double positive(double v) {
+  return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+}  // namespace
+
+double UniqueItemRules::voidMarkDetonationPercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::voidMark);
+  return best == nullptr ? 0 : positive(best->voidMarkDetonationPercent);
+}
+
+std::int64_t UniqueItemRules::voidMarkMarksForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::voidMark);
+  if (best == nullptr) return 0;
+  const std::int64_t marks = whole(best->voidMarkEveryHits);
+  return marks < 1 ? 5 : marks;
+}
+
+double UniqueItemRules::cleaveDamagePercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::cleave);
+  return best == nullptr ? 0 : positive(best->cleaveDamagePercent);
+}
+
+std::int64_t UniqueItemRules::wandChainTargetsForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::overcharge);
+  return best == nullptr ? 0 : whole(best->wandChainTargets);
+}
+
+std::optional<UniqueItemRules::ChainProc> UniqueItemRules::ricochetForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::ricochet);
+  if (best == nullptr || whole(best->ricochetTargets) < 1 || !(positive(best->ricochetDamagePercent) > 0)) {
+    return std::nullopt;
+  }
+  return ChainProc{best->ricochetDamagePercent, whole(best->ricochetTargets)};
+}
+
+std::optional<UniqueItemRules::ThunderclapProc> UniqueItemRules::thunderclapForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::thunderclap);
+  if (best == nullptr || !(positive(best->thunderclapDamagePercent) > 0) || whole(best->thunderclapEveryHits) < 1) {
+    return std::nullopt;
+  }
+  return ThunderclapProc{best->thunderclapDamagePercent, whole(best->thunderclapEveryHits),
+                         whole(best->thunderclapChainTargets)};
+}
+
+std::int64_t UniqueItemRules::staticChainTargetsForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::staticCharge);
+  return best == nullptr ? 0 : whole(best->staticChainTargets);
+}
+
+double UniqueItemRules::staticRechargeSecondsForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::staticCharge);
+  return best == nullptr ? 0 : positive(best->staticRechargeSeconds);
+}
+
+double UniqueItemRules::staticDamagePercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::staticCharge);
+  return best == nullptr ? 0 : positive(best->staticDamagePercent);
+}
+
+double UniqueItemRules::echoChancePercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::echo);
+  return best == nullptr ? 0 : positive(best->echoChancePercent);
+}
+
+double UniqueItemRules::echoDamagePercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::echo);
+  return best == nullptr ? 0 : positive(best->echoDamagePercent);
+}
+
+double UniqueItemRules::momentumDamagePercentPerStackForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::momentum);
+  return best == nullptr ? 0 : positive(best->momentumDamagePercentPerStack);
+}
+
+std::int64_t UniqueItemRules::kindleEveryHitsForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::kindle);
+  return best == nullptr ? 0 : whole(best->kindleEveryHits);
+}
+
+double UniqueItemRules::kindleBurnPercentForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::kindle);
+  return best == nullptr ? 0 : positive(best->kindleBurnPercent);
+}
+
+std::optional<UniqueItemRules::EveryNthProc> UniqueItemRules::frostbiteForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::frostbite);
+  if (best == nullptr || whole(best->frostbiteEveryHits) < 1 || !(positive(best->frostbiteFreezeSeconds) > 0)) {
+    return std::nullopt;
+  }
+  return EveryNthProc{whole(best->frostbiteEveryHits), best->frostbiteFreezeSeconds};
+}
+
+std::optional<UniqueItemRules::EveryNthProc> UniqueItemRules::shockwaveForActor(const HeadlessActor& a) {
+  const UniqueWeaponAbility* best = bestAbilityForActor(a, PassiveFamily::shockwave);
+  if (best == nullptr || whole(best->shockwaveEveryHits) < 1 || !(positive(best->shockwaveStunSeconds) > 0)) {
+    return std::nullopt;
+  }
+  return EveryNthProc{whole(best->shockwaveEveryHits), best->shockwaveStunSeconds};
+}
+
 }  // namespace quill::sim

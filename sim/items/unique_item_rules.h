@@ -60,6 +60,39 @@ class UniqueItemRules {
   // The smallest positive cap on levels lost at death among the abilities in
   // force, 0 when none has one.
   [[nodiscard]] static std::int64_t deathLevelCapForActor(const HeadlessActor& actor);
+
+  // The on-hit procs. Each is an exclusive family: the numbers come from the
+  // strongest ability in force of its family, 0 or none without one.
+  struct ChainProc {
+    double percent = 0;
+    std::int64_t count = 0;
+  };
+  struct EveryNthProc {
+    std::int64_t everyHits = 0;
+    double seconds = 0;
+  };
+  struct ThunderclapProc {
+    double percent = 0;
+    std::int64_t everyHits = 0;
+    std::int64_t chainTargets = 0;
+  };
+  [[nodiscard]] static double voidMarkDetonationPercentForActor(const HeadlessActor& actor);
+  // Marks needed for a detonation: 5 when the ability names none.
+  [[nodiscard]] static std::int64_t voidMarkMarksForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double cleaveDamagePercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t wandChainTargetsForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::optional<ChainProc> ricochetForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::optional<ThunderclapProc> thunderclapForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t staticChainTargetsForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double staticRechargeSecondsForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double staticDamagePercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double echoChancePercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double echoDamagePercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double momentumDamagePercentPerStackForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::int64_t kindleEveryHitsForActor(const HeadlessActor& actor);
+  [[nodiscard]] static double kindleBurnPercentForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::optional<EveryNthProc> frostbiteForActor(const HeadlessActor& actor);
+  [[nodiscard]] static std::optional<EveryNthProc> shockwaveForActor(const HeadlessActor& actor);
 };
 
 }  // namespace quill::sim

@@ -9,6 +9,7 @@
 #include "sim/combat/healing_authority.h"
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/target_authority.h"
+#include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
@@ -118,6 +119,7 @@ std::vector<SimEvent> castSpell(MutableWorldSim& sim, const SimIntent& intent) {
 std::vector<SimEvent> combatStatus(MutableWorldSim& sim, double dt) {
   std::vector<SimEvent> events = ActorStatus::tickCombatStatus(sim.world(), dt);
   TargetAuthority::tick(sim.world(), dt);
+  appendAll(events, UniqueProcs::tick(sim.world(), dt));
   return events;
 }
 
