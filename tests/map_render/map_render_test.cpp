@@ -392,6 +392,20 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
   EXPECT_NE(a.image, b.image);
 }
 
+TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  const Picture p = renderRoot(root, 1280, 720);
+  ASSERT_NE(root.gameMap(), nullptr);
+  EXPECT_GE(root.gameMap()->lowerFloorCount(), 1u);
+  EXPECT_GT(root.gameMap()->revealedTileCount(1), 50u);
+  // The open edge shows the tinted city, not the empty dark of no floor.
+  EXPECT_LT(p.blankShare, 0.05);
+  p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_overlook.png").string()));
+}
+
 TEST(MapPictures, TheFloorBelowShowsThroughHoles) {
   sim::CachedFloorMap upper;
   upper.width = upper.height = 32;

@@ -2,7 +2,7 @@
 """Renders every floor of the content pack with the tile-map editor's own
 rasteriser (tmxrasterizer, from Debian's tiled) and fails when a picture is
 empty: a map the editor cannot read, or whose tilesets point at images that
-are not there, renders blank. So a content author can open any floor in the
+are not there, renders blank. (A floor may leave some ground open where the floor below shows through.) So a content author can open any floor in the
 editor and see it as the game draws it.
 
   tools/mapgen/editor_render_check.py [--keep DIR]
@@ -51,7 +51,7 @@ def main():
             w, h, px = decoded
             opaque = sum(1 for i in range(3, len(px), 4) if px[i] > 0)
             colours = len({px[i:i + 3] for i in range(0, len(px), 16)})
-            if opaque < 0.9 * w * h or colours < 4:
+            if opaque < 0.6 * w * h or colours < 4:
                 print(f"floor {f['id']} ({f['map']}): the editor's picture is empty or flat "
                       f"({opaque} of {w * h} pixels drawn, {colours} colours)", file=sys.stderr)
                 failed += 1

@@ -134,6 +134,8 @@ class Floor:
                         self.put("obstacles", x, y, gid)
         for coast in d.get("coasts", []):
             self.coast(coast)
+        for drop in d.get("overlooks", []):
+            self.overlook(drop)
         for pond in d.get("ponds", []):
             self.pond(pond)
         for path in d.get("paths", []):
@@ -218,6 +220,25 @@ class Floor:
                     continue
                 self.layers["ground"][y][x] = 5812
                 self.layers["obstacles"][y][x] = 0
+
+    def overlook(self, o):
+        """The floor ends in an open edge with the floor below in view: no
+        ground from a wavy edge to the map's side, and a railing along the
+        last row of ground so nobody walks off."""
+        import math
+        side, line, amp = o["side"], o["line"], o.get("amplitude", 3)
+        gaps = o.get("keep", [])
+        for x in range(self.w):
+            edge = int(line + amp * math.sin(x / 6.0) + amp * 0.5 * math.sin(x / 2.7 + 0.7))
+            if any(kx <= x < kx + kw for kx, kw in gaps):
+                continue
+            for y in range(self.h):
+                if (y > edge) if side == "south" else (y < edge):
+                    self.layers["ground"][y][x] = 0
+                    self.layers["obstacles"][y][x] = 0
+            rail = edge if side == "south" else edge
+            if 0 <= rail < self.h and self.layers["ground"][rail][x] != 0:
+                self.layers["obstacles"][rail][x] = 2
 
     def pond(self, p):
         cx, cy, rx, ry = p["ellipse"]
