@@ -229,6 +229,16 @@ void installTestDriver(RootView& root) {
   QObject::connect(timer, &QTimer::timeout, &root, [script, timer] {
     if (script->at >= script->steps.size()) return timer->stop();
     if (script->steps[script->at].run()) {
+      // For looking at the screens: each step's window as a picture.
+      if (const char* shots = std::getenv("QUILL_APP_TEST_SHOTS")) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (!w->isVisible()) continue;
+          w->grab().save(QString::fromLocal8Bit(shots) +
+                         QStringLiteral("/step-%1-%2.png")
+                             .arg(script->at)
+                             .arg(w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName()));
+        }
+      }
       ++script->at;
       script->sinceStep.restart();
     } else if (script->sinceStep.elapsed() > 60'000) {

@@ -141,6 +141,8 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   auto* card = page->findChild<QLabel*>(QStringLiteral("character-card-name"));
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->text(), QStringLiteral("Mira Vale"));
+  // A card added to a page already shown is shown with it.
+  EXPECT_TRUE(card->isVisibleTo(page));
 
   // Entering again puts the hero where it was left.
   page->state().play(save);
@@ -152,6 +154,28 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   ASSERT_TRUE(game->booted());
   EXPECT_EQ(game->soloWorld()->hero()->tileX(), leftAtX);
   EXPECT_EQ(game->soloWorld()->hero()->tileY(), leftAtY);
+}
+
+TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  CreateCharacterDialog dialog(true, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  EXPECT_LE(dialog.height(), 720 * 92 / 100);
+  auto* create = dialog.findChild<QPushButton*>(QStringLiteral("create-submit"));
+  ASSERT_NE(create, nullptr);
+  EXPECT_TRUE(create->isVisible());
+  EXPECT_TRUE(dialog.rect().contains(QRect(create->mapTo(&dialog, QPoint(0, 0)), create->size())));
+  // Each colour region has its row, and a swatch changes the look.
+  for (const char* region : {"hair", "eyes", "skin", "robe", "decal", "shoes"}) {
+    EXPECT_NE(dialog.findChild<QWidget*>(QStringLiteral("create-color-") + QString::fromUtf8(region)), nullptr)
+        << region;
+  }
+  auto* hair = dialog.findChild<QWidget*>(QStringLiteral("create-color-hair"));
+  hair->findChildren<QPushButton*>().front()->click();
+  EXPECT_TRUE(dialog.state().appearance().hairColor.has_value());
 }
 
 TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {

@@ -284,6 +284,7 @@ void WorldSelectionPage::refresh() {
       if (_choose) _choose(world);
     });
     _rowLayout->addWidget(button);
+    button->show();
   }
 }
 

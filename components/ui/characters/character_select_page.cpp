@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <array>
 
 #include "app/core/game_sfx.h"
 #include "app/ui/modal_host.h"
@@ -214,6 +216,8 @@ void CharacterSelectPage::refresh() {
     onClick(enter, [this, save] { _state->play(save); });
     onClick(remove, [this, save] { confirmDelete(save); });
     _cardLayout->addWidget(card);
+    // Children added to a shown page are not shown by themselves.
+    card->show();
   }
 }
 
@@ -276,12 +280,26 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   setWindowTitle(QStringLiteral("New adventurer"));
   setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
   setMaximumWidth(560);
+  // At most 92 % of the window it opens over, so the buttons stay on screen.
+  if (parent != nullptr && parent->window() != nullptr) {
+    setMaximumHeight(std::max(360, parent->window()->height() * 92 / 100));
+  }
+  resize(520, 640);
   _state = std::make_shared<CreateCharacterState>(showWorldRates, std::move(onCreate));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(18, 16, 18, 16);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(18, 16, 18, 16);
   auto* title = new UiText(QStringLiteral("New adventurer"), this);
   title->setStyleSheet(QStringLiteral("font-size: 22px; color: #EDE3D0;"));
-  layout->addWidget(title);
+  outer->addWidget(title);
+  // The form scrolls; the title and the buttons stay in view on a small window.
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 8, 0);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
 
   layout->addWidget(new UiText(QStringLiteral("Name"), this));
   _name = new QLineEdit(this);
@@ -316,6 +334,46 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     _sexButtons.push_back(b);
   }
   layout->addLayout(sexRow);
+
+  layout->addWidget(heading(QStringLiteral("COLORS"), this));
+  // Regions in the form's order; the state numbers them the same way.
+  constexpr std::array<std::pair<const char*, const char*>, 6> kRegions = {{{"hair", "Hair"},
+                                                                            {"eyes", "Eyes"},
+                                                                            {"skin", "Skin"},
+                                                                            {"robe", "Shirt"},
+                                                                            {"decal", "Trousers"},
+                                                                            {"shoes", "Shoes"}}};
+  constexpr std::array<std::int64_t, 8> kSwatches = {0x2B1B12, 0x6A3E1E, 0xC89B5E, 0xE8D9B0,
+                                                     0x7A1F1F, 0x2F4F7F, 0x3F6B3A, 0x4A4A52};
+  for (int region = 0; region < static_cast<int>(kRegions.size()); ++region) {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("create-color-") + QString::fromUtf8(kRegions[region].first));
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(4);
+    auto* label = new UiText(QString::fromUtf8(kRegions[region].second), row);
+    label->setMinimumWidth(72);
+    rowLayout->addWidget(label);
+    for (const std::int64_t rgb : kSwatches) {
+      auto* swatch = new QPushButton(row);
+      swatch->setFixedSize(22, 22);
+      swatch->setStyleSheet(QStringLiteral("background: #%1; border: 1px solid #6B5340; border-radius: 4px;")
+                                .arg(static_cast<qlonglong>(rgb), 6, 16, QLatin1Char('0')));
+      connect(swatch, &QPushButton::clicked, this, [this, region, rgb] { _state->setRegionColor(region, rgb); });
+      rowLayout->addWidget(swatch);
+    }
+    auto* reset = new UiButton(QStringLiteral("Default"), row);
+    reset->setKind("flat");
+    onClick(reset, [this, region] { _state->setRegionColor(region, std::nullopt); });
+    rowLayout->addWidget(reset);
+    rowLayout->addStretch(1);
+    layout->addWidget(row);
+  }
+  auto* colourHint = new UiText(
+      QStringLiteral("You can change these colors later in the Appearance tab of the Character panel."), this);
+  colourHint->setWordWrap(true);
+  colourHint->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
+  layout->addWidget(colourHint);
 
   layout->addWidget(heading(QStringLiteral("STARTING WEAPON"), this));
   auto* weaponRow = new QHBoxLayout;
@@ -382,12 +440,12 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   _popup = plainLabel(
       this, "color: #FFD0D0; background: #3A1212; border: 3px solid #C45C5C; border-radius: 8px; padding: 10px;");
   _popup->setObjectName(QStringLiteral("create-error-popup"));
-  layout->addWidget(_popup);
+  outer->addWidget(_popup);
   _popupOk = new UiButton(QStringLiteral("OK"), this);
   _popupOk->setObjectName(QStringLiteral("create-error-ok"));
   _popupOk->setKind("warning");
   onClick(_popupOk, [this] { _state->dismissPopup(); });
-  layout->addWidget(_popupOk);
+  outer->addWidget(_popupOk);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -399,7 +457,7 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   _createButton->setKind("filled");
   buttons->addWidget(cancel);
   buttons->addWidget(_createButton);
-  layout->addLayout(buttons);
+  outer->addLayout(buttons);
   onClick(cancel, [this] { reject(); });
   onClick(_createButton, [this] { submit(); });
   _subscription = Subscription(*_state, [this] { refresh(); });

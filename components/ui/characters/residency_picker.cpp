@@ -13,6 +13,8 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     : QWidget(parent), _chosen(std::move(chosen)) {
   setObjectName(QStringLiteral("residency-picker"));
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 16);
+  layout->addStretch(1);
   auto* title = new UiText(QStringLiteral("Choose your residency"), this);
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
@@ -21,7 +23,12 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
   line->setAlignment(Qt::AlignCenter);
   line->setStyleSheet(QStringLiteral("color: #C4B49A;"));
   layout->addWidget(line);
+  for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(line)}) {
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  layout->addSpacing(18);
   auto* row = new QHBoxLayout;
+  row->setSpacing(18);
   for (int i = 0; i < static_cast<int>(std::size(kResidencyCards)); ++i) {
     const ResidencyCard& card = kResidencyCards[i];
     auto* button = new UiButton(
@@ -29,12 +36,15 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     button->setObjectName(QStringLiteral("residency-card-") + QString::fromUtf8(card.landId));
     button->setCheckable(true);
     button->setKind("segment");
-    button->setMinimumHeight(120);
+    button->setMinimumHeight(180);
+    button->setMaximumWidth(480);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QAbstractButton::clicked, this, [this, i] { GameSfx::withClick([this, i] { select(i); })(); });
     row->addWidget(button);
     _cards.push_back(button);
   }
-  layout->addLayout(row, 1);
+  layout->addLayout(row);
+  layout->addStretch(1);
   auto* footer = new QHBoxLayout;
   footer->addWidget(new UiText(QStringLiteral("A Hearthwarden in every town can move your residency later."), this), 1);
   _confirm = new UiButton(QString(), this);
