@@ -14,10 +14,10 @@
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
-#include "engine/qt/qt_engine_services.h"
 #include "components/game/solo_world.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
+#include "engine/qt/qt_engine_services.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
@@ -103,7 +103,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                            .doorGidAt = [this](std::int64_t f, std::int64_t x,
                                                std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
     _raster = std::make_unique<engine::QtRasterBackend>();
-    _gameMap = std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
+    _gameMap =
+        std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
     _mapLayer->add(_gameMap);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
@@ -195,6 +196,23 @@ void GameWorldRoot::wireHud() {
                                      },
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
+}
+
+void GameWorldRoot::updateThreatZoom(double dt) {
+  if (_threats.threats().empty() && _threatZoom.isIdle()) return;
+  double wanted = 1;
+  if (hasLayout() && !_threats.threats().empty()) {
+    const engine::Rect window = resolveGameWorldWindow(canvasSize(), false, 1, kZoom);
+    const Vector2 centre = camera().viewfinder().position();
+    std::vector<Vector2> offsets;
+    offsets.reserve(_threats.threats().size());
+    for (const auto& [id, t] : _threats.threats()) offsets.emplace_back(t.x - centre.x, t.y - centre.y);
+    wanted = computeThreatZoomFactor(std::nullopt, std::nullopt, offsets, (window.bottom - window.top) / kZoom / 2,
+                                     (window.right - window.left) / kZoom / 2);
+  }
+  const double before = _threatZoom.current;
+  _threatZoom.update(dt, wanted);
+  if (_threatZoom.current != before) camera().viewfinder().setZoom(kZoom * _threatZoom.current);
 }
 
 void GameWorldRoot::show(const std::string& text) {
@@ -382,6 +400,7 @@ void GameWorldRoot::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
   _threats.update(dt);
+  updateThreatZoom(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);
   if (_glide < 1) {

@@ -20,6 +20,7 @@
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
 #include "components/game/offscreen_threats.h"
+#include "components/game/view_zoom.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
@@ -72,6 +73,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
   // Where ranged attacks on the hero came from, for the edge arrows.
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
+  // The camera eases out while attackers out of sight are remembered.
+  [[nodiscard]] const ThreatZoomAnimator& threatZoom() const { return _threatZoom; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
   // The hero, creatures and ground loot of the viewed floor (creatures/).
@@ -107,6 +110,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   void snapToHero();
   void wireHud();
+  void updateThreatZoom(double dt);
   [[nodiscard]] FloorChange::Ports floorChangePorts();
   void show(const std::string& text);
   bool planRoute();
@@ -129,6 +133,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   const engine::KeySet* _keys = nullptr;
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;
+  ThreatZoomAnimator _threatZoom;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

@@ -1,0 +1,48 @@
+#pragma once
+// The geometry of the game's view: the world window (the screen rectangle the
+// world is drawn in; online a centred square of a fixed number of tiles),
+// the threat zoom-out that eases the camera out until off-screen attackers
+// fit and back in once they are gone, and small view tests.
+#include <optional>
+
+#include "engine/math/vector2.h"
+
+namespace quill::client {
+
+// Critically damped easing of the threat zoom-out factor: it deepens at once
+// to any lower wanted factor and returns to 1 only after 1.5 s without one.
+class ThreatZoomAnimator {
+ public:
+  static constexpr double kSmoothSeconds = 0.45;
+  static constexpr double kHoldSeconds = 1.5;
+
+  void update(double dt, double wanted);
+  void reset() { *this = ThreatZoomAnimator{}; }
+  [[nodiscard]] bool isIdle() const { return current == target && velocity == 0 && target == 1; }
+
+  double holdTimer = 0;
+  double current = 1;
+  double velocity = 0;
+  double target = 1;
+};
+
+// Offline 1; online 3 / s with s the zoom percent x 3 / 100, at least 1.8.
+[[nodiscard]] double visionScale(bool online, double viewZoomPercent);
+
+// The screen rectangle the world is drawn in: the whole viewport offline;
+// online, on each axis the viewport's extent when not larger than the side of
+// vision scale x 12 tiles at `zoom`, else that side floored, centred.
+[[nodiscard]] engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double visionScale,
+                                                  double zoom);
+
+// The world rectangle shown, no larger than the window allows at `zoom`.
+[[nodiscard]] engine::Rect capVisibleWorldRect(const engine::Rect& rect, std::optional<engine::Vector2> windowSize,
+                                               double zoom);
+
+// Walk animations run at the speed ratio, within 0.25 to 4.
+[[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);
+
+// A box only touching the view's edge is outside it.
+[[nodiscard]] bool aabbOverlapsView(const engine::Rect& view, double x, double y, double width, double height);
+
+}  // namespace quill::client
