@@ -15,11 +15,13 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/solo_world.h"
+#include "components/game/teleport_props.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
+#include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
@@ -117,6 +119,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   snapToHero();
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
+  syncTeleportProps();
 }
 
 GameWorldRoot::~GameWorldRoot() {
@@ -141,6 +144,7 @@ void GameWorldRoot::wireHandlers() {
     _glideSeconds = diagonal ? std::sqrt(2.0) * kTilePixels / (speed * 0.75) : kTilePixels / speed;
     _glide = 0;
     _stairArmed = true;
+    tryActivateNearbyTeleportStone();
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
     if (_bridge->isLocalActor(rejected.actorId)) onLocalMoveRejected(rejected);
@@ -161,6 +165,12 @@ void GameWorldRoot::wireHandlers() {
     if (_bridge->isLocalActor(cast.targetActorId)) _threats.note(cast.entityId, cast.fromWorldX, cast.fromWorldY);
   });
   b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) { _threats.forget(killed.entityId); });
+  // A warp the world confirmed: the client follows the hero there.
+  b.on<sim::TeleportStoneWarpEvent>([this](const sim::TeleportStoneWarpEvent& warp) {
+    if (!_bridge->isLocalActor(warp.actorId)) return;
+    (void)_floorChange.changeFloor(warp.floorId, warp.toX, warp.toY, _clockSeconds);
+    snapToHero();
+  });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
   });
@@ -215,6 +225,43 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   if (_threatZoom.current != before) camera().viewfinder().setZoom(kZoom * _threatZoom.current);
 }
 
+void GameWorldRoot::syncTeleportProps() {
+  for (const auto& prop : _teleportProps) prop->removeFromParent();
+  _teleportProps.clear();
+  const std::int64_t floor = floorId();
+  if (const sim::HeadlessFloorEntry* entry = _solo->floor(floor)) {
+    for (const sim::HeadlessStairLink& s : entry->stairs) {
+      if (s.kind != "teleport") continue;
+      auto pad = std::make_shared<TeleportPad>(s.x, s.y);
+      _overlayLayer->add(pad);
+      _teleportProps.push_back(std::move(pad));
+    }
+  }
+  for (const sim::TeleportStone& stone : sim::TeleportStoneCatalog::all()) {
+    if (stone.floorId != floor) continue;
+    auto pad = std::make_shared<TeleportStonePad>(stone.x, stone.y, [this, id = stone.id] {
+      const sim::HeadlessActor* a = _solo->hero();
+      return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
+                                       id) != a->discoveredTeleportStoneIds.end();
+    });
+    _actorStage->add(pad);
+    _teleportProps.push_back(std::move(pad));
+  }
+}
+
+void GameWorldRoot::tryActivateNearbyTeleportStone() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  std::vector<sim::TeleportStone> here;
+  for (const sim::TeleportStone& s : sim::TeleportStoneCatalog::all()) {
+    if (s.floorId == a->floorId) here.push_back(s);
+  }
+  if (const sim::TeleportStone* stone =
+          nearbyUndiscoveredStone(here, a->discoveredTeleportStoneIds, a->tileX(), a->tileY())) {
+    _runtime->submitIntent(sim::ActivateTeleportStoneIntent{_bridge->actorIdForLocal(), stone->id});
+  }
+}
+
 void GameWorldRoot::show(const std::string& text) {
   if (_hooks.showMessage) _hooks.showMessage(text);
 }
@@ -234,6 +281,7 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .placeHero = [this](std::int64_t, std::int64_t, std::int64_t) { snapToHero(); },
       .present =
           [this](std::int64_t floorId) {
+            syncTeleportProps();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
       .beginVeil = nullptr,

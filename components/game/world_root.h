@@ -111,6 +111,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void snapToHero();
   void wireHud();
   void updateThreatZoom(double dt);
+  // Rebuilds the portal pads and waystones of the shown floor.
+  void syncTeleportProps();
+  void tryActivateNearbyTeleportStone();
   [[nodiscard]] FloorChange::Ports floorChangePorts();
   void show(const std::string& text);
   bool planRoute();
@@ -134,6 +137,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;
   ThreatZoomAnimator _threatZoom;
+  std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

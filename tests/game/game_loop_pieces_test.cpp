@@ -10,7 +10,9 @@
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/function_queue.h"
 #include "components/game/offscreen_threats.h"
+#include "components/game/teleport_props.h"
 #include "engine/rendering/recording_canvas.h"
+#include "sim/map/floor_features.h"
 #include "sim/world/monster_registries.h"
 
 namespace quill::client {
@@ -179,6 +181,23 @@ TEST(DollTutorialGuide, BobsOverADollInViewAndPointsFromTheEdgeOtherwise) {
   engine::RecordingCanvas none;
   guide.render(none);
   EXPECT_TRUE(none.commands().empty());
+}
+
+TEST(NearbyUndiscoveredStone, FindsTheFirstStoneNotYetFoundBesideEitherOfItsTiles) {
+  std::vector<sim::TeleportStone> stones(3);
+  stones[0].id = "a";
+  stones[0].x = 10;
+  stones[0].y = 10;
+  stones[1].id = "b";
+  stones[1].x = 12;
+  stones[1].y = 10;
+  stones[2].id = "c";
+  stones[2].x = 30;
+  stones[2].y = 30;
+  EXPECT_EQ(nearbyUndiscoveredStone(stones, {}, 11, 12)->id, "a") << "diagonal to the bottom tile";
+  EXPECT_EQ(nearbyUndiscoveredStone(stones, {"a"}, 11, 12)->id, "b");
+  EXPECT_EQ(nearbyUndiscoveredStone(stones, {"a", "b"}, 11, 12), nullptr);
+  EXPECT_EQ(nearbyUndiscoveredStone(stones, {}, 10, 13), nullptr) << "two tiles below the bottom tile";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
+#include "sim/map/floor_features.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -189,6 +191,35 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->floorId(), target->toFloor);
   EXPECT_EQ(hero->floorId, target->toFloor);
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
+}
+
+TEST(GameWorldRoot, AStepBesideAWaystoneNotYetFoundMarksItFound) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId("stone_100_106_104");
+  ASSERT_NE(stone, nullptr);
+  // Two tiles from the stone, with a walkable tile between.
+  std::optional<std::pair<sim::TileXY, sim::TileXY>> approach;
+  for (auto [dx, dy] : {std::pair{-2, 0}, {2, 0}, {0, -2}, {0, 3}, {-2, 1}, {2, 1}}) {
+    const sim::TileXY from{stone->x + dx, stone->y + dy};
+    const sim::TileXY to{from.x - (dx > 0 ? 1 : dx < 0 ? -1 : 0), from.y - (dy > 1 ? 1 : dy < 0 ? -1 : 0)};
+    if (solo->world().canWalkTile(stone->floorId, from.x, from.y) &&
+        solo->world().canWalkTile(stone->floorId, to.x, to.y)) {
+      approach = std::pair{from, to};
+      break;
+    }
+  }
+  ASSERT_TRUE(approach.has_value());
+  solo->enter(stone->floorId, approach->first.x, approach->first.y);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  const sim::HeadlessActor* hero = solo->hero();
+  const auto found = [&] {
+    return std::find(hero->discoveredTeleportStoneIds.begin(), hero->discoveredTeleportStoneIds.end(), stone->id) !=
+           hero->discoveredTeleportStoneIds.end();
+  };
+  ASSERT_FALSE(found());
+  ASSERT_TRUE(root->step(static_cast<int>(approach->second.x - approach->first.x),
+                         static_cast<int>(approach->second.y - approach->first.y)));
+  EXPECT_TRUE(found());
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
