@@ -1,0 +1,92 @@
+#pragma once
+// A world that a player's own client hosts for its co-op room: the same
+// shard, envelope and rules as the dedicated server, with the stores in
+// memory. The host registers who may join (its own character and each
+// guest the room admits) with a token it made; a saved sheet goes to the
+// host's save hook. The client's loop drives the steps.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/core/clock.h"
+#include "sim/core/random.h"
+#include "sim/protocol/wire_json.h"
+#include "sim/server/fixed_step_accumulator.h"
+#include "sim/server/sim_shard.h"
+#include "sim/server/social_coordinator.h"
+#include "sim/server/world_sim_log.h"
+
+namespace quill::sim {
+
+struct CoopWorldContent;
+class CoopWorldHost;
+
+// One client's connection to the hosted world. Messages cross as text, so
+// the client and the world never share a value.
+class CoopClientLink {
+ public:
+  // One message text from the client; nothing after close.
+  void receive(std::string_view text);
+  // The client goes; the world keeps its player for the grace time.
+  void close();
+  [[nodiscard]] bool closed() const noexcept { return _closed; }
+
+ private:
+  friend class CoopWorldHost;
+  CoopClientLink(CoopWorldHost& host, SimShard::ClientId id) : _host(&host), _id(id) {}
+  CoopWorldHost* _host;
+  SimShard::ClientId _id;
+  bool _closed = false;
+};
+
+class CoopWorldHost {
+ public:
+  static constexpr const char* kWorldId = "coop";
+
+  // The content outlives the host. seed 0: a random world.
+  CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed, const Clock& clock);
+  ~CoopWorldHost();
+  CoopWorldHost(const CoopWorldHost&) = delete;
+  CoopWorldHost& operator=(const CoopWorldHost&) = delete;
+
+  // Who may join with the token; the character's sheet as it was saved.
+  void admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet);
+  // The token no longer opens the world; a player in it stays until it leaves.
+  void revoke(const std::string& token);
+  // Called with every sheet the world saves (logout, checkpoint, autosave).
+  std::function<void(const std::string& characterId, const wire::Json& sheet)> onSheetSaved;
+
+  // send: one message text to the client; onClosed: the world closed the link.
+  std::shared_ptr<CoopClientLink> connect(std::function<void(std::string)> send, std::function<void()> onClosed);
+
+  // Runs the steps that the elapsed time allows (a stall never fast-forwards).
+  void advance(double seconds);
+  [[nodiscard]] SimShard& shard() noexcept { return *_shard; }
+  [[nodiscard]] std::size_t playerCount() const noexcept { return _shard->playerCount(); }
+
+ private:
+  friend class CoopClientLink;
+  class Services;
+  class Link;
+
+  // Closes the world asked for, done between messages and steps: the shard
+  // expects a transport to detach later, never inside its own call.
+  void settle();
+
+  const Clock* _clock;
+  WorldSimLog _log;
+  struct Closing {
+    SimShard::ClientId id;
+    std::weak_ptr<CoopClientLink> client;
+    std::function<void()> onClosed;
+  };
+  std::vector<Closing> _closing;
+  std::unique_ptr<Services> _services;
+  std::unique_ptr<SimShard> _shard;
+  FixedStepAccumulator _steps;
+};
+
+}  // namespace quill::sim
