@@ -58,6 +58,9 @@ TEST(WindowFight, TheChosenHeroFightsAMonsterInARealWindow) {
     hero.name = "Ada";
     hero.appearance = sim::CharacterPieceCatalog::appearanceFor("knight_outfit");
     hero.appearance.robeColor = 0x8A2BE2;
+    sim::HeadlessInventoryEntry sword;
+    sword.itemClassId = 8700;  // an iron shortsword in the main hand
+    hero.equipment.insert_or_assign(1, sword);
     // On the road below the ward, outside its peaceful ground, where fights are allowed.
     hero.x = 101 * 16;
     hero.y = 121 * 16;

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "appearance/character_sheets.h"
+#include "components/game/character/held_weapon.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/items/ground_loot_layer.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/solo_world.h"
@@ -140,6 +142,14 @@ bool Character::cycleTarget() {
   _target = _manager.handle(pick->netId());
   _swingWait = std::min(_swingWait, 0.0);
   return true;
+}
+
+std::optional<std::int64_t> Character::heldItem(std::int64_t slot) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return std::nullopt;
+  const auto it = a->equipment.find(slot);
+  if (it == a->equipment.end() || it->second.itemClassId <= 0) return std::nullopt;
+  return it->second.itemClassId;
 }
 
 bool Character::respawn() {
@@ -293,9 +303,29 @@ void HeroSprite::render(engine::Canvas& canvas) {
     }
     return;
   }
+  // The second hand's weapon behind the body, the main hand's in front; a
+  // body seen from the back covers both.
+  const SheetView view = sheetViewFor(c.directionX(), c.directionY());
+  const int frame = c.walkFrame(9);
+  const bool mirror = view == SheetView::side && c.faceLeft();
+  const auto drawHeld = [&](std::int64_t slot) {
+    const std::optional<std::int64_t> item = _hero.heldItem(slot);
+    if (!item || _sheets == nullptr || !_sheets->ready()) return;
+    const std::string path = itemIconPath(*item);
+    auto image = engine::Quarry::images().fromCache(path);
+    if (image == nullptr) {
+      if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+      return;
+    }
+    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame,
+                                  HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot), *image);
+  };
+  drawHeld(kSecondHandSlot);
+  if (view == SheetView::back) drawHeld(kMainHandSlot);
   CreatureLook look;
   look.sheets = _sheets;
   if (_sheets) CreatureSprite::paintCreature(canvas, c, look);
+  if (view != SheetView::back) drawHeld(kMainHandSlot);
   if (_sheets == nullptr || !_sheets->ready()) {
     // Until the sheets are decoded the hero shows as a plain marker.
     paint.isAntiAlias = true;

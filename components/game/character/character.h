@@ -6,6 +6,7 @@
 // outcome; the hero only asks, through the bridge, and shows the answers.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ class Character {
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
   [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
+  // The item class the hero holds in a gear slot (main hand 1, second hand 3).
+  [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
   // Asks the world to respawn the dead hero at home.
   bool respawn();
   // Talks to the nearest NPC within talk range; false when none is near.
