@@ -24,6 +24,7 @@
 #include "save/save_migrations.h"
 #include "save/save_session.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_progression.h"
 
 namespace quill::client {
 namespace {
@@ -360,7 +361,23 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     *finished = true;
     _link.onDisconnected = nullptr;
     view.pop();
-    // The server holds the sheet: a checkpoint first, then the link closes.
+    // The server holds the sheet: the device's hotbar and the look go to it,
+    // a checkpoint follows, then the link closes.
+    if (const auto& playing = _shell.saveSession().currentSave) {
+      const CharacterWorldState& sheet = playing->world;
+      _shell.hotbars().saveSnapshot(playing->id, {.slots = sheet.hotbarItemIds,
+                                                  .healthPotionItemId = sheet.hotbarHealthPotionItemId,
+                                                  .manaPotionItemId = sheet.hotbarManaPotionItemId,
+                                                  .hasPotionBinds = true});
+      if (_link.isConnected() && _link.actorId && !_link.actorId->empty()) {
+        const sim::CharacterPieceAppearance& look = playing->appearance;
+        _link.sendIntent(sim::SetHotbarIntent{*_link.actorId, sheet.hotbarItemIds, sheet.hotbarHealthPotionItemId,
+                                              sheet.hotbarManaPotionItemId, true});
+        _link.sendIntent(sim::SetAppearanceIntent{*_link.actorId, look.bodyId, look.faceId, look.hairId, look.hairColor,
+                                                  look.skinColor, look.decalColor, look.robeColor, look.eyeColor,
+                                                  look.shoeColor});
+      }
+    }
     _link.requestCheckpoint([this] { _link.disconnect(); });
     _shell.serverPlay().reset();
     _shell.saveSession().clear();

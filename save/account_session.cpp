@@ -264,7 +264,12 @@ void AccountSession::signIn(const char* path, SheetJson body, const char* fallba
         _preferences.remove(kRememberedNameKey);
       }
       _preferences.flush();
-      persistAuth(done);
+      const bool signingIn = std::string(path) == "/auth/login";
+      persistAuth([this, signingIn, done](std::optional<AccountError> error) {
+        // The chat terms and the role come with the compliance record; its failure changes nothing here.
+        if (signingIn && signedIn()) refreshCompliance([](auto) {});
+        done(error);
+      });
     });
   });
 }
@@ -303,6 +308,8 @@ void AccountSession::clearLocalSession(bool forgetLogin) {
   accountId.reset();
   username.reset();
   chatTermsAccepted = false;
+  isAdmin = false;
+  blockedNames.clear();
   persistAuth([](auto) {});
   if (clearAccountBoundState) clearAccountBoundState();
 }
@@ -456,6 +463,105 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
     }
     done(std::move(worlds), std::nullopt);
   });
+}
+
+void AccountSession::listClusters(AccountValueDone<std::vector<AccountCluster>> done) {
+  ready([this, done](std::optional<AccountError> loadError) {
+    if (loadError) return done(std::nullopt, loadError);
+    // The list is public: no credentials go with it.
+    send("GET", "/clusters", std::nullopt, false, [this, done](Response r) {
+      if (r.status == 0) return done(std::nullopt, unreachable());
+      if (r.status == 404) return done(std::vector<AccountCluster>{}, std::nullopt);
+      if (r.status != 200)
+        return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load clusters."));
+      std::vector<AccountCluster> clusters;
+      if (const auto list = r.body.find("clusters"); list != r.body.end() && list->is_array()) {
+        for (const SheetJson& c : *list) {
+          if (!c.is_object() || !c.contains("id") || !c["id"].is_string()) continue;
+          AccountCluster cluster;
+          cluster.id = c["id"].get<std::string>();
+          auto text = [&](const char* key) {
+            const auto it = c.find(key);
+            return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+          };
+          auto number = [&](const char* key) {
+            const auto it = c.find(key);
+            return it != c.end() && it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t{0};
+          };
+          cluster.name = text("name");
+          cluster.publicUrl = text("publicUrl");
+          cluster.status = text("status");
+          cluster.isDefault = c.contains("default") && c["default"].is_boolean() && c["default"].get<bool>();
+          cluster.worlds = number("worlds");
+          cluster.players = number("players");
+          cluster.maxPlayers = number("maxPlayers");
+          clusters.push_back(std::move(cluster));
+        }
+      }
+      done(std::move(clusters), std::nullopt);
+    });
+  });
+}
+
+void AccountSession::refreshCompliance(AccountDone done) {
+  sendAuthed("GET", "/account/compliance", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+    if (error) return done(error);
+    if (r.status != 200)
+      return done(accountClientError(r.status, r.body, r.retryAfter, "Could not load account settings."));
+    const auto terms = r.body.find("chatTermsAccepted");
+    chatTermsAccepted = terms != r.body.end() && terms->is_boolean() && terms->get<bool>();
+    const auto role = r.body.find("role");
+    isAdmin = role != r.body.end() && role->is_string() && role->get<std::string>() == "admin";
+    blockedNames.clear();
+    if (const auto names = r.body.find("blockedNames"); names != r.body.end() && names->is_array()) {
+      for (const SheetJson& n : *names) {
+        if (n.is_string()) blockedNames.push_back(n.get<std::string>());
+      }
+    }
+    notifyListeners();
+    done(std::nullopt);
+  });
+}
+
+void AccountSession::acceptChatTerms(AccountDone done) {
+  sendAuthed("POST", "/account/chat-terms", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
+    if (error) return done(error);
+    if (r.status != 200) return done(accountClientError(r.status, r.body, r.retryAfter, "Could not save chat rules."));
+    chatTermsAccepted = true;
+    done(std::nullopt);
+  });
+}
+
+void AccountSession::reportChatMessage(const std::string& characterName, const std::string& channel,
+                                       const std::string& text, AccountDone done) {
+  sendAuthed("POST", "/account/chat-reports",
+             SheetJson{{"characterName", characterName}, {"channel", channel}, {"messageText", text}},
+             [done](Response r, std::optional<AccountError> error) {
+               if (error) return done(error);
+               if (r.status != 200 && r.status != 201) {
+                 return done(accountClientError(r.status, r.body, r.retryAfter, "Could not report that message."));
+               }
+               done(std::nullopt);
+             });
+}
+
+void AccountSession::deleteAccount(const std::string& password, AccountValueDone<std::string> done) {
+  sendAuthed("POST", "/account/delete", SheetJson{{"password", password}},
+             [this, done](Response r, std::optional<AccountError> error) {
+               if (error) return done(std::nullopt, error);
+               if (r.status != 200) {
+                 return done(std::nullopt,
+                             accountClientError(r.status, r.body, r.retryAfter, "Could not delete the account."));
+               }
+               std::string at;
+               if (const auto it = r.body.find("scheduledAt"); it != r.body.end() && it->is_string()) {
+                 at = it->get<std::string>();
+               } else {
+                 at = sim::formatIsoTimestamp(utcNow() + std::chrono::hours(24 * 30));
+               }
+               clearLocalSession(true);
+               done(at, std::nullopt);
+             });
 }
 
 }  // namespace quill::client

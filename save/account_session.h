@@ -38,6 +38,17 @@ struct AccountWorld {
   std::int64_t minClientSimVersion = 0;
 };
 
+struct AccountCluster {
+  std::string id;
+  std::string name;
+  std::string publicUrl;
+  bool isDefault = false;
+  std::string status;
+  std::int64_t worlds = 0;
+  std::int64_t players = 0;
+  std::int64_t maxPlayers = 0;
+};
+
 // The three entries in secure storage: "account_token_v2", "account_id_v2",
 // "account_username_v2".
 struct AuthCredentials {
@@ -81,6 +92,15 @@ class AccountSession : public Notifier {
   void createCharacter(const std::string& name, const SheetJson& sheet, AccountValueDone<ServerCharacterSummary> done);
   void deleteCharacter(const std::string& id, AccountDone done);
   void listWorlds(AccountValueDone<std::vector<AccountWorld>> done);
+  void listClusters(AccountValueDone<std::vector<AccountCluster>> done);
+
+  // Compliance: chat terms, the administrator role and the blocked names.
+  void refreshCompliance(AccountDone done);
+  void acceptChatTerms(AccountDone done);
+  void reportChatMessage(const std::string& characterName, const std::string& channel, const std::string& text,
+                         AccountDone done);
+  // Schedules the deletion (the service's time, else 30 days from now) and signs out.
+  void deleteAccount(const std::string& password, AccountValueDone<std::string> done);
 
   [[nodiscard]] bool signedIn() const { return token && accountId; }
   [[nodiscard]] QUrl base() const;
@@ -90,6 +110,8 @@ class AccountSession : public Notifier {
   std::optional<std::string> accountId;
   std::optional<std::string> username;
   bool chatTermsAccepted = false;
+  bool isAdmin = false;
+  std::vector<std::string> blockedNames;
   bool rememberLogin = true;
   std::optional<std::string> rememberedUsername;
   // Runs after the local session is cleared (sign-out, revoked token).

@@ -49,4 +49,37 @@ SheetJson multiplayerCreateSheet(const CreateCharacterDraft& draft) {
   return sheet;
 }
 
+CharacterSave applyWorldSheetToSave(const CharacterSave& save, const SheetJson& worldSheet, sim::Timestamp now) {
+  const auto isLocalOnly = [](const std::string& key) {
+    return std::find_if(std::begin(kLocalOnlySheetKeys), std::end(kLocalOnlySheetKeys),
+                        [&](const char* k) { return key == k; }) != std::end(kLocalOnlySheetKeys);
+  };
+  SheetJson merged = SheetJson::object();
+  if (worldSheet.is_object()) {
+    for (const auto& [key, value] : worldSheet.items()) {
+      if (!isLocalOnly(key)) merged[key] = value;
+    }
+  }
+  const SheetJson own = save.world.toJson();
+  for (const char* key : kLocalOnlySheetKeys) {
+    if (const auto it = own.find(key); it != own.end()) merged[key] = *it;
+  }
+  CharacterSave out;
+  out.id = save.id;
+  out.name = save.name;
+  out.createdAt = save.createdAt;
+  out.appearance = save.appearance;
+  if (const auto it = merged.find("appearance"); it != merged.end() && it->is_object()) {
+    try {
+      out.appearance = sim::CharacterPieceAppearance::fromJson(*it);
+    } catch (const std::invalid_argument& error) {
+      throw SheetFormatError(error.what());
+    }
+  }
+  out.spriteId = appearanceSpriteId(out.appearance);
+  out.lastPlayedAt = now;
+  out.world = CharacterWorldState::fromJson(merged);
+  return out;
+}
+
 }  // namespace quill::client

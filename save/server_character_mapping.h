@@ -27,5 +27,9 @@ inline constexpr const char* kLocalOnlySheetKeys[] = {
 [[nodiscard]] SheetJson sheetFromCharacterSave(const CharacterSave& save);
 [[nodiscard]] SheetJson worldSheetFromCharacterSave(const CharacterSave& save);
 [[nodiscard]] SheetJson multiplayerCreateSheet(const CreateCharacterDraft& draft);
+// A shared world's sheet merged back into the local save: everything but the
+// local-only keys comes from the world, those stay the save's own.
+[[nodiscard]] CharacterSave applyWorldSheetToSave(const CharacterSave& save, const SheetJson& worldSheet,
+                                                  sim::Timestamp now);
 
 }  // namespace quill::client

@@ -227,6 +227,37 @@ TEST(AccountLoopback, ARefusedTokenIsCheckedOnceThenTheSessionEnds) {
   EXPECT_EQ(check, AccountSessionCheck::valid);
 }
 
+TEST(AccountLoopback, ComplianceClustersAndAccountDeletion) {
+  LiveServer server;
+  Client a(server.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+  auto [clusters, clusterError] =
+      a.value<std::vector<AccountCluster>>([&](auto done) { a.session.listClusters(std::move(done)); });
+  ASSERT_TRUE(clusters) << clusterError->message;
+  ASSERT_EQ(clusters->size(), 1u);
+  EXPECT_TRUE(clusters->front().isDefault);
+  ASSERT_FALSE(a.run([&](auto done) { a.session.refreshCompliance(done); }));
+  EXPECT_FALSE(a.session.chatTermsAccepted);
+  EXPECT_FALSE(a.session.isAdmin);
+  ASSERT_FALSE(a.run([&](auto done) { a.session.acceptChatTerms(done); }));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.refreshCompliance(done); }));
+  EXPECT_TRUE(a.session.chatTermsAccepted);
+  EXPECT_FALSE(a.run([&](auto done) { a.session.reportChatMessage("Tobin", "say", "rude words", done); }));
+
+  auto [wrong, refused] = a.value<std::string>([&](auto done) { a.session.deleteAccount("not-it", std::move(done)); });
+  EXPECT_FALSE(wrong);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message, "Username or password is incorrect.");
+  EXPECT_TRUE(a.session.signedIn());
+  auto [when, deleteError] =
+      a.value<std::string>([&](auto done) { a.session.deleteAccount("secret-pass", std::move(done)); });
+  ASSERT_TRUE(when) << deleteError->message;
+  EXPECT_TRUE(sim::parseIsoTimestamp(*when).has_value()) << *when;
+  EXPECT_FALSE(a.session.signedIn());
+  // A scheduled deletion signs the account out for good.
+  EXPECT_TRUE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }).has_value());
+}
+
 TEST(AccountLoopback, ErrorStatusesAreTheServersAnswerNotUnreachable) {
   LiveServer server;
   Client a(server.origin());

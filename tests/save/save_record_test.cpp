@@ -115,3 +115,34 @@ TEST(StartingWeapon, OutOfRangeIndicesGiveTheBow) {
 
 }  // namespace
 }  // namespace quill::client
+
+#include "save/server_character_mapping.h"
+
+namespace quill::client {
+namespace {
+
+TEST(ServerMapping, AWorldSheetKeepsTheLocalOnlyValuesOfTheSave) {
+  CharacterSave save =
+      CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+  save.world.hitPoints = 80;
+  save.world.playTimeSeconds = 500;
+  save.world.activeInstance = SheetJson{{"instanceId", "i-1"}};
+  const SheetJson world = SheetJson::parse(R"({"hitPoints":1,"gold":500,"playTimeSeconds":3,"experience":20})");
+  const CharacterSave merged = applyWorldSheetToSave(save, world, sim::Timestamp{std::chrono::seconds(9)});
+  EXPECT_EQ(merged.world.hitPoints, 80);
+  EXPECT_EQ(merged.world.gold, 500);
+  EXPECT_EQ(merged.world.playTimeSeconds, 500);
+  EXPECT_EQ(merged.world.experience, 20);
+  // The world has no instance, so the merged save has none either.
+  EXPECT_FALSE(merged.world.activeInstance);
+  EXPECT_EQ(merged.id, save.id);
+  // What goes to a shared world carries neither the instance nor a local-only key.
+  const SheetJson sent = worldSheetFromCharacterSave(save);
+  EXPECT_FALSE(sent.contains("activeInstance"));
+  EXPECT_FALSE(sent.contains("playTimeSeconds"));
+  EXPECT_TRUE(sent.contains("appearance"));
+  EXPECT_TRUE(sheetFromCharacterSave(save).contains("activeInstance"));
+}
+
+}  // namespace
+}  // namespace quill::client
