@@ -13,6 +13,7 @@
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -155,6 +156,40 @@ TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {
   EXPECT_EQ(solo->hero()->hp, solo->hero()->maxHp);
   // Enter does nothing for the living.
   EXPECT_FALSE(world.hero().respawn());
+}
+
+TEST_F(SoloPlay, AMonsterThatLeavesTheWorldMidAttackIsLetGoAndNothingReachesIt) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  frames(2);
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
+  const CreatureHandle target = world.hero().targetHandle();
+  ASSERT_NE(target.get(), nullptr);
+  frames(30);  // the first swing is under way
+  // The world drops the monster while the hero is swinging at it.
+  solo->world().unregisterMonster(id);
+  const std::int64_t sent = world.hero().attacksSent();
+  frames(120);
+  EXPECT_TRUE(target.expired());
+  EXPECT_EQ(world.hero().target(), nullptr);
+  EXPECT_EQ(world.creatures().find(id), nullptr);
+  EXPECT_LE(world.hero().attacksSent(), sent + 1);
+}
+
+TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  // The world has counted 20 experience, the threshold of level 2, of which 12 were just gained.
+  solo->world().actorState(kLocalActorId)->experience = 20;
+  root->bridge().applyEvents({sim::ExperienceGrantedEvent{kLocalActorId, 12, 12}});
+  std::vector<std::string> texts;
+  for (const DamageNumber& n : world.hero().creature().numbers().numbers()) texts.push_back(n.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"+12 XP", "Level Up!"}));
+  // Another actor's experience shows nothing over the hero.
+  root->bridge().applyEvents({sim::ExperienceGrantedEvent{"someone", 5, 5}});
+  EXPECT_EQ(world.hero().creature().numbers().numbers().size(), 2u);
 }
 
 TEST_F(SoloPlay, NpcsStandInTheCityAndSpeakWhenTheHeroIsNear) {

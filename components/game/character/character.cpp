@@ -109,11 +109,29 @@ void Character::wire() {
     }
     _creature->setVitals(e.hp, e.maxHp);
   });
+  b.on<sim::ExperienceGrantedEvent>([this](const sim::ExperienceGrantedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId) || e.gainedExperience <= 0) return;
+    showText("+" + std::to_string(e.gainedExperience) + " XP", kExperienceArgb, false);
+    // The world has counted the gain already; a level crossed is celebrated.
+    if (const sim::HeadlessActor* a = _root.solo().hero();
+        a != nullptr && sim::characterLevelFromExperience(a->experience) >
+                            sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience))) {
+      showText("Level Up!", kLevelUpArgb, true);
+    }
+  });
+  b.on<sim::LootGrantedEvent>([this](const sim::LootGrantedEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId) && e.gold > 0) showText("+" + std::to_string(e.gold), kGoldArgb, false);
+  });
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     _creature->revive(e.hp, e.maxHp);
     syncFromWorld();
   });
+}
+
+void Character::showText(std::string text, std::uint32_t argb, bool big) {
+  _creature->numbers().add(DamageNumber{
+      .amount = 0, .argb = argb, .crit = big, .stack = _creature->numbers().stackIndex(), .label = std::move(text)});
 }
 
 void Character::syncFromWorld() {

@@ -32,6 +32,9 @@ class Character {
   // A target farther than this is let go.
   static constexpr std::int64_t kRetainRangeTiles = 14;
   static constexpr std::size_t kMaxPickupsPerStep = 4;
+  static constexpr std::uint32_t kExperienceArgb = 0xFFB9F56A;
+  static constexpr std::uint32_t kLevelUpArgb = 0xFFFFD54A;
+  static constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 
   Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot);
 
@@ -61,6 +64,8 @@ class Character {
 
  private:
   void syncFromWorld();
+  // A floating text over the hero: gained experience, a level, coins.
+  void showText(std::string text, std::uint32_t argb, bool big);
   void attackLoop(double dt);
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);

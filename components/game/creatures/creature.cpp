@@ -51,6 +51,7 @@ double DamageNumber::opacity() const {
 }
 
 std::string DamageNumber::text() const {
+  if (!label.empty()) return label;
   return (heal ? "+" : "") + std::to_string(amount);
 }
 

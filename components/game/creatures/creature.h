@@ -51,6 +51,8 @@ struct DamageNumber {
   bool heal = false;
   int stack = 0;
   double age = 0;
+  // Words instead of the amount ("Level Up!", "+12 XP").
+  std::string label;
 
   [[nodiscard]] bool finished() const { return age >= kLifetimeSeconds; }
   // Rises and fades over its life, in the owner's pixels above its tile.
