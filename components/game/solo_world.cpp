@@ -8,9 +8,10 @@
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/mutable_world_sim.h"
-#include "sim/world/headless_event_applier.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_event_applier.h"
+#include "sim/world/world_instances.h"
 
 namespace quill::client {
 
@@ -68,14 +69,71 @@ const sim::HeadlessActor* SoloWorld::hero() const {
   return _world->actorState(kLocalActorId);
 }
 
+namespace {
+
+sim::TileMatrix matrixOf(const sim::GeneratedLayer& layer) {
+  sim::TileMatrix m(static_cast<std::size_t>(layer.size), sim::TileRow(static_cast<std::size_t>(layer.size), 0));
+  for (std::int64_t y = 0; y < layer.size; ++y) {
+    for (std::int64_t x = 0; x < layer.size; ++x) {
+      m[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = layer.at(x, y);
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
 const sim::HeadlessFloorEntry* SoloWorld::floor(std::int64_t floorId) const {
-  return _content->floorById(floorId);
+  if (const sim::HeadlessFloorEntry* entry = _content->floorById(floorId)) return entry;
+  const sim::WorldInstanceShard* shard = _world->_shardForFloor(floorId);
+  if (shard == nullptr) {
+    _instanceEntries.erase(floorId);
+    return nullptr;
+  }
+  auto& held = _instanceEntries[floorId];
+  if (held == nullptr) {
+    held = std::make_unique<sim::HeadlessFloorEntry>();
+    held->id = floorId;
+    for (const sim::HeadlessGeneratedFloor& f : shard->generated.floors) {
+      if (f.floorId != floorId) continue;
+      held->x = f.data.startX;
+      held->y = f.data.startY;
+    }
+  }
+  // The stair list is read afresh: the boss floor's exit appears later.
+  if (const auto* links = shard->linksOn(floorId)) held->stairs = *links;
+  return held.get();
 }
 
 const sim::CachedFloorMap* SoloWorld::floorMap(std::int64_t floorId) const {
-  const sim::HeadlessFloorEntry* entry = floor(floorId);
-  if (entry == nullptr) return nullptr;
-  return _content->mapFor(entry->map).get();
+  if (const sim::HeadlessFloorEntry* entry = _content->floorById(floorId)) return _content->mapFor(entry->map).get();
+  const sim::WorldInstanceShard* shard = _world->_shardForFloor(floorId);
+  if (shard == nullptr) {
+    _instanceMaps.erase(floorId);
+    return nullptr;
+  }
+  auto& held = _instanceMaps[floorId];
+  if (held == nullptr) {
+    for (const sim::HeadlessGeneratedFloor& f : shard->generated.floors) {
+      if (f.floorId != floorId) continue;
+      auto map = std::make_unique<sim::CachedFloorMap>();
+      map->width = static_cast<std::int32_t>(f.data.width);
+      map->height = static_cast<std::int32_t>(f.data.height);
+      map->layers.emplace("ground", matrixOf(f.data.ground));
+      map->layers.emplace("obstacles", matrixOf(f.data.obstacles));
+      map->layers.emplace("items", matrixOf(f.data.items));
+      map->layers.emplace("overlay", matrixOf(f.data.overlay));
+      held = std::move(map);
+    }
+  }
+  return held.get();
+}
+
+void SoloWorld::forgetFloors(const std::vector<std::int64_t>& floorIds) {
+  for (std::int64_t f : floorIds) {
+    _instanceMaps.erase(f);
+    _instanceEntries.erase(f);
+  }
 }
 
 std::string SoloWorld::floorName(std::int64_t floorId) const {

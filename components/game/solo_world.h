@@ -4,6 +4,7 @@
 // the frames feed. The client's hero is the actor "local".
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ class SoloWorld {
   [[nodiscard]] const sim::CachedFloorMap* floorMap(std::int64_t floorId) const;
   [[nodiscard]] const sim::HeadlessFloorEntry* floor(std::int64_t floorId) const;
   [[nodiscard]] std::string floorName(std::int64_t floorId) const;
+  // Drops what the client built of an instance's generated floors; called
+  // when the instance closes, so a later instance that reuses the floor ids
+  // never shows the old layout.
+  void forgetFloors(const std::vector<std::int64_t>& floorIds);
+  [[nodiscard]] std::size_t instanceFloorsHeld() const { return _instanceMaps.size(); }
   [[nodiscard]] double elapsedSeconds() const;
   // True when the hero may start its next step now.
   [[nodiscard]] bool heroReadyToStep() const;
@@ -73,6 +79,10 @@ class SoloWorld {
   // as the world's own harness does; without it a pickup is announced and lost.
   std::unique_ptr<sim::HeadlessEventApplier> _applier;
   sim::FixedStepAccumulator _steps;
+  // The maps and stair lists of the generated floors of open instances, made
+  // from the world's shards on first need.
+  mutable std::map<std::int64_t, std::unique_ptr<sim::CachedFloorMap>> _instanceMaps;
+  mutable std::map<std::int64_t, std::unique_ptr<sim::HeadlessFloorEntry>> _instanceEntries;
 };
 
 }  // namespace quill::client

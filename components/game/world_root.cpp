@@ -7,9 +7,9 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/client_runtime.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
-#include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/game_map.h"
@@ -171,6 +171,27 @@ void GameWorldRoot::wireHandlers() {
     (void)_floorChange.changeFloor(warp.floorId, warp.toX, warp.toY, _clockSeconds);
     snapToHero();
   });
+  // The instance record the world announces; a closed instance takes what
+  // the client built of its floors with it.
+  b.on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
+    if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
+    sim::NetInstanceOpen record;
+    record.classId = opened.classId;
+    record.seed = opened.seed;
+    record.instanceId = opened.instanceId;
+    record.floorIds = opened.floorIds;
+    record.cityFloorId = opened.cityFloorId;
+    record.cityX = opened.cityX;
+    record.cityY = opened.cityY;
+    record.levelCount = opened.levelCount;
+    record.playersInside = opened.playersInside;
+    record.maxCapacity = opened.maxCapacity;
+    _activeInstance = std::move(record);
+  });
+  b.on<sim::InstanceClosedEvent>([this](const sim::InstanceClosedEvent& closed) {
+    _solo->forgetFloors(closed.floorIds);
+    if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
+  });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
   });
@@ -324,6 +345,10 @@ bool GameWorldRoot::step(int dirX, int dirY) {
 
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
   if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
+  // A level gate says what it asks for.
+  if (constexpr std::string_view gate = "level_required:"; rejected.reason.starts_with(gate)) {
+    show("Level " + rejected.reason.substr(gate.size()) + " required");
+  }
   const std::optional<sim::TileXY> refused = rejectedStepDestination(_pending, rejected.tileX, rejected.tileY);
   _pending.clear();
   snapToHero();
@@ -430,6 +455,7 @@ bool GameWorldRoot::takeStairHere() {
                          .heroLevel = a->level(),
                          .landingIsNonPvp = _solo->world().isNonPvpTile(link->toFloor, link->toX, link->toY)});
   if (decision.kind == StairDecision::Kind::refused) show(decision.banner);
+  if (decision.kind == StairDecision::Kind::enterInstance) return enterInstance(*link, decision.instanceClass);
   if (decision.kind != StairDecision::Kind::changeFloor) return false;
   // A floor the client cannot show is never travelled to: the world would
   // hold the hero where the client cannot follow.
@@ -441,6 +467,25 @@ bool GameWorldRoot::takeStairHere() {
   _runtime->submitIntent(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
   const sim::HeadlessActor* after = _solo->hero();
   return after != nullptr && (after->floorId != before || after->tileX() != link->x || after->tileY() != link->y);
+}
+
+bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId) {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  const std::int64_t before = a->floorId;
+  if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) {
+    // The world seeds and prices the instance; the client names the portal.
+    _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y});
+  }
+  if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) return false;
+  const std::int64_t first = _activeInstance->floorIds.front();
+  if (_solo->floorMap(first) == nullptr) {
+    show("The way to " + _solo->floorName(first) + " cannot be opened.");
+    return false;
+  }
+  _runtime->submitIntent(sim::TravelIntent{kLocalActorId, first, 0, 0});
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && after->floorId != before;
 }
 
 void GameWorldRoot::update(double dt) {

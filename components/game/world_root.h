@@ -24,6 +24,7 @@
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/world/net_instance_open.h"
 
 namespace quill::engine {
 class RasterBackend;
@@ -75,6 +76,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The camera eases out while attackers out of sight are remembered.
   [[nodiscard]] const ThreatZoomAnimator& threatZoom() const { return _threatZoom; }
+  // The dungeon instance the hero opened or joined, as the world announced it.
+  [[nodiscard]] const std::optional<sim::NetInstanceOpen>& activeInstance() const { return _activeInstance; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
   // The hero, creatures and ground loot of the viewed floor (creatures/).
@@ -114,6 +117,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Rebuilds the portal pads and waystones of the shown floor.
   void syncTeleportProps();
   void tryActivateNearbyTeleportStone();
+  // Opens the portal's dungeon (or enters the one open) and takes the hero in.
+  bool enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId);
   [[nodiscard]] FloorChange::Ports floorChangePorts();
   void show(const std::string& text);
   bool planRoute();
@@ -137,6 +142,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;
   ThreatZoomAnimator _threatZoom;
+  std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;

@@ -9,11 +9,14 @@
 #include <limits>
 #include <optional>
 
+#include "components/game/client_runtime.h"
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
+#include "sim/map/floor_map.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -220,6 +223,52 @@ TEST(GameWorldRoot, AStepBesideAWaystoneNotYetFoundMarksItFound) {
   ASSERT_TRUE(root->step(static_cast<int>(approach->second.x - approach->first.x),
                          static_cast<int>(approach->second.y - approach->first.y)));
   EXPECT_TRUE(found());
+}
+
+TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  const sim::HeadlessStairLink* portal = nullptr;
+  for (const sim::HeadlessStairLink& s : ward->stairs) {
+    if (s.opensInstance && *s.opensInstance == "mossy_crypt") portal = &s;
+  }
+  ASSERT_NE(portal, nullptr);
+  // Stand beside the portal, then step onto it.
+  std::optional<sim::TileXY> beside;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+  }
+  ASSERT_TRUE(beside.has_value());
+  solo->enter(101, beside->x, beside->y);
+  std::vector<std::string> shown;
+  auto root = std::make_shared<GameWorldRoot>(
+      solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
+  // The portal's tile asks for level 8: refused and said so.
+  EXPECT_FALSE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Level 8 required"}));
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(root->activeInstance().has_value());
+  ASSERT_FALSE(root->activeInstance()->floorIds.empty());
+  const std::int64_t first = root->activeInstance()->floorIds.front();
+  EXPECT_LE(first, -1000);
+  EXPECT_EQ(root->floorId(), first);
+  EXPECT_EQ(solo->hero()->floorId, first);
+  const sim::CachedFloorMap* map = solo->floorMap(first);
+  ASSERT_NE(map, nullptr);
+  EXPECT_GT(map->width, 0);
+  EXPECT_NE(solo->floor(first), nullptr);
+  EXPECT_GT(solo->instanceFloorsHeld(), 0u);
+
+  // Closing the instance drops what the client built of its floors.
+  root->runtime().submitIntent(sim::CloseInstanceIntent{kLocalActorId, *root->activeInstance()->instanceId});
+  for (int frame = 0; frame < 120 && root->activeInstance().has_value(); ++frame) root->update(1.0 / 60);
+  EXPECT_FALSE(root->activeInstance().has_value());
+  EXPECT_EQ(solo->instanceFloorsHeld(), 0u);
+  EXPECT_EQ(solo->floorMap(first), nullptr);
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
