@@ -406,6 +406,44 @@ TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
   p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_overlook.png").string()));
 }
 
+TEST(GameMap, FloorsSeenBelowAreBoundedAndReleasedOnEveryFloorChange) {
+  // Eight floors stacked: each shows the ones below it through a hole.
+  std::vector<sim::CachedFloorMap> maps(8);
+  for (sim::CachedFloorMap& m : maps) {
+    m.width = m.height = 32;
+    m.layers["ground"] = grid(32, 32, 3922);
+    m.layers["obstacles"] = grid(32, 32);
+    for (int y = 8; y < 24; ++y) {
+      for (int x = 8; x < 24; ++x) m.layers["ground"][y][x] = 0;
+    }
+  }
+  std::int64_t viewed = 7;
+  engine::QtRasterBackend raster;
+  GameMap map(committedTiles(), raster, sim::TileCollision::instance(),
+              GameMapSources{.floorId = [&] { return viewed; },
+                             .mapFor = [&](std::int64_t f) { return f >= 0 && f < 8 ? &maps[f] : nullptr; },
+                             .lowerFloorIds =
+                                 [](std::int64_t f) {
+                                   std::vector<std::int64_t> below;
+                                   for (std::int64_t k = f - 1; k >= 0; --k) below.push_back(k);
+                                   return below;
+                                 },
+                             .doorGidAt = {}});
+  QImage image(512, 512, QImage::Format_ARGB32_Premultiplied);
+  for (viewed = 7; viewed >= 0; --viewed) {
+    map.syncFloor();
+    map.prepareForRender(engine::Rect::fromLTWH(0, 0, 512, 512), 1);
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    map.render(canvas);
+    EXPECT_LE(map.lowerFloorCount(), GameMap::kMaxLowerFloors);
+    EXPECT_EQ(map.lowerFloorCount(), std::min<std::size_t>(static_cast<std::size_t>(viewed), GameMap::kMaxLowerFloors));
+    // Each floor below holds the pictures of the chunks its holes touch, no more.
+    EXPECT_LE(map.lowerPictureCount(), map.lowerFloorCount() * 4);
+  }
+  EXPECT_LE(map.pool().size(), FloorRuntimePool::kCapacity);
+}
+
 TEST(MapPictures, TheFloorBelowShowsThroughHoles) {
   sim::CachedFloorMap upper;
   upper.width = upper.height = 32;
