@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/game/floor_change.h"
+#include "components/game/npc_dungeon_entrance.h"
 #include "imports/headless_floors.h"
 
 namespace quill::client {
@@ -152,6 +153,39 @@ TEST(FloorChange, AChangeThatFailsLeavesTheClientOnTheOldFloorWithItsLoot) {
   // The loot taken up for the trip is back on the old floor's ground.
   EXPECT_NE(std::find(late.log.begin(), late.log.end(), "restore 101"), late.log.end());
   EXPECT_EQ(std::find(late.log.begin(), late.log.end(), "place 100 7,8"), late.log.end());
+}
+
+TEST(NpcEntranceRefusal, TheFirstFailingCheckAnswers) {
+  using R = NpcEntranceRequest;
+  struct Case {
+    R request;
+    std::optional<std::string> reply;
+  };
+  const std::vector<Case> cases = {
+      {R{}, std::nullopt},
+      // A plain dungeon with a portal open is refused first, even from inside the instance.
+      {R{.placesCityPortal = true, .cityHasEntryPortal = true, .onInstanceFloor = true},
+       "A dungeon entrance is already open in the city."},
+      {R{.cityHasEntryPortal = true, .onInstanceFloor = true},
+       "Return to the city square before requesting a new entrance."},
+      {R{.partyStillInside = true},
+       "Your party is still inside the dungeon. Clear out before I open another entrance."},
+      {R{.classKnown = false, .heroLevel = 0}, "I cannot reach that place from here."},
+      {R{.heroLevel = 3, .requiredLevel = 8}, "Level 8 required"},
+      {R{.storyActivity = true, .activityCooldownSeconds = 62, .activityCooldownText = "1m 2s"},
+       "Next activity in 1m 2s."},
+      {R{.activityCooldownSeconds = 62}, std::nullopt},
+      {R{.needsEntryItem = true, .hasEntryItem = false}, "You need a required item to start this activity."},
+      {R{.needsEntryItem = true, .hasEntryItem = false, .entryItemName = "Tide Key"},
+       "You need a Tide Key to start this activity."},
+      {R{.floorChangeOrDead = true, .goldCost = 50}, "Wait until you are ready, hunter."},
+      {R{.goldCost = 50, .heroGold = 49}, "You need 50 gold to open the entrance."},
+      {R{.goldCost = 0, .heroGold = 0}, std::nullopt},
+      {R{.placesCityPortal = true, .ritualSiteBlocked = true},
+       "The ritual site is blocked. Clear the ground near me first."},
+      {R{.ritualSiteBlocked = true}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(npcEntranceRefusal(c.request), c.reply) << c.reply.value_or("(opens)");
 }
 
 }  // namespace
