@@ -20,6 +20,7 @@
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
+#include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 
@@ -357,12 +358,15 @@ TEST(MapPictures, EveryFloorOfThePackIsADrawnWorld) {
     solo->enterStartFloor();
     const sim::CachedFloorMap* map = solo->floorMap(floor);
     ASSERT_NE(map, nullptr);
-    solo->enter(floor, map->width / 2, map->height / 2);
+    // The floor's own start tile: what a player sees on arrival.
+    solo->enter(floor, entry->x, entry->y);
     GameWorldRoot root(solo, {}, committedTiles());
     const Picture p = renderRoot(root, 1280, 720);
     EXPECT_GT(p.colours, 100) << "floor " << floor;
     EXPECT_LT(p.blankShare, 0.05) << "floor " << floor;
-    if (floor == 100) p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city.png").string()));
+    // Kept for a look: the temporary folder's quill_floor_<id>.png.
+    p.image.save(QString::fromStdString(
+        (std::filesystem::temp_directory_path() / ("quill_floor_" + std::to_string(floor) + ".png")).string()));
   }
 }
 
