@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/core/preferences.h"
@@ -268,6 +270,83 @@ TEST(AccountLoopback, ErrorStatusesAreTheServersAnswerNotUnreachable) {
       a.run([&](auto done) { a.session.registerAccount("ab", "secret-pass", "x@example.org", done); });
   ASSERT_TRUE(shortName);
   EXPECT_EQ(shortName->message, "Username must be 6\u201332 characters using letters, numbers, _ or -.");
+}
+
+// A service that refuses a token once and then takes it again (a restarted
+// node that had not yet loaded its sessions): each answer in turn, by path.
+class ScriptedService {
+ public:
+  explicit ScriptedService(std::vector<std::pair<std::string, std::string>> answers) : _answers(std::move(answers)) {
+    EXPECT_TRUE(_server.listen(QHostAddress::LocalHost));
+    QObject::connect(&_server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          _pending[socket] += socket->readAll();
+          const QByteArray& request = _pending[socket];
+          if (!request.contains("\r\n\r\n")) return;
+          const QByteArray line = request.left(request.indexOf("\r\n"));
+          paths.push_back(line.split(' ').value(1).toStdString());
+          const auto& [status, body] = _answers.at(std::min(_next++, _answers.size() - 1));
+          const QByteArray reply = "HTTP/1.1 " + QByteArray::fromStdString(status) +
+                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   QByteArray::number(static_cast<int>(body.size())) + "\r\n\r\n" +
+                                   QByteArray::fromStdString(body);
+          _pending.erase(socket);
+          socket->write(reply);
+        });
+      }
+    });
+  }
+  [[nodiscard]] QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
+  std::vector<std::string> paths;
+
+ private:
+  QTcpServer _server;
+  std::vector<std::pair<std::string, std::string>> _answers;
+  std::size_t _next = 0;
+  std::map<QTcpSocket*, QByteArray> _pending;
+};
+
+TEST(AccountLoopback, ARefusalTheValidateCallDoesNotConfirmIsRetriedOnce) {
+  ScriptedService service({{"401 Unauthorized", R"({"error":"unauthorized"})"},
+                           {"200 OK", R"({"valid":true})"},
+                           {"200 OK", R"({"characters":[{"id":"chr-1","name":"Mira"}]})"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  a.session.token = "t";
+  a.session.accountId = "acc-1";
+  const auto rows = a.characters();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].name, "Mira");
+  EXPECT_EQ(service.paths, (std::vector<std::string>{"/characters", "/auth/validate", "/characters"}));
+  EXPECT_TRUE(a.session.signedIn());
+}
+
+TEST(AccountLoopback, ASecondRefusalAfterAValidCheckEndsTheSession) {
+  ScriptedService service({{"401 Unauthorized", "{}"}, {"200 OK", R"({"valid":true})"}, {"401 Unauthorized", "{}"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  a.session.token = "t";
+  a.session.accountId = "acc-1";
+  auto [rows, error] =
+      a.value<std::vector<ServerCharacterSummary>>([&](auto done) { a.session.listCharacters(std::move(done)); });
+  ASSERT_TRUE(error);
+  EXPECT_TRUE(error->sessionExpired);
+  EXPECT_FALSE(a.session.signedIn());
+}
+
+TEST(AccountLoopback, AValidateCallThatCannotBeAnsweredKeepsTheSession) {
+  ScriptedService service({{"401 Unauthorized", "{}"}, {"500 Internal Server Error", "{}"}});
+  Client a(service.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+  a.session.token = "t";
+  a.session.accountId = "acc-1";
+  auto [rows, error] =
+      a.value<std::vector<ServerCharacterSummary>>([&](auto done) { a.session.listCharacters(std::move(done)); });
+  ASSERT_TRUE(error);
+  EXPECT_FALSE(error->sessionExpired);
+  EXPECT_NE(error->message.find("Can't reach the account server"), std::string::npos);
+  EXPECT_TRUE(a.session.signedIn());
 }
 
 TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
