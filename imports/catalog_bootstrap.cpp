@@ -12,6 +12,7 @@
 #include "imports/quest_content.h"
 #include "imports/shop_catalog.h"
 #include "imports/spell_balance.h"
+#include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
 
 namespace quill::sim {
@@ -61,6 +62,7 @@ void CatalogBootstrap::ensureLoaded() {
     HeldWeaponHoldImport::load();
     ShopImport::load();
     DungeonClassImport::load();
+    UniqueAbilityImport::load();
   } catch (...) {
     s.pending = false;
     throw;
@@ -70,7 +72,7 @@ void CatalogBootstrap::ensureLoaded() {
 
 bool CatalogBootstrap::isLoaded() {
   return ItemImport::isLoaded() && SpellImport::isLoaded() && HeldWeaponHoldImport::isLoaded() &&
-         ShopImport::isLoaded() && DungeonClassImport::isLoaded();
+         ShopImport::isLoaded() && DungeonClassImport::isLoaded() && UniqueAbilityImport::isLoaded();
 }
 
 void CatalogBootstrap::setSpellTableRebuild(void (*rebuild)()) noexcept {
@@ -84,6 +86,7 @@ void CatalogBootstrap::reset() {
   HeldWeaponHoldImport::reset();
   ShopImport::reset();
   DungeonClassImport::reset();
+  UniqueAbilityImport::reset();
 }
 
 void DungeonClassImport::load() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "imports/unique_ability_import.h"
 #include "sim/items/item_bindings.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_tree.h"
@@ -16,9 +17,34 @@ namespace {
 
 using Catalog = std::unordered_map<std::int64_t, std::shared_ptr<const UniqueWeaponAbility>>;
 
-Catalog& catalog() {
-  static Catalog c;
+struct CatalogState {
+  Catalog abilities;
+  // The pack document's revision last taken in; 0 before any.
+  std::uint64_t packRevision = 0;
+};
+
+CatalogState& state() {
+  static CatalogState c;
   return c;
+}
+
+// The abilities, with the pack's rows taken in once per loaded document: the
+// catalog bootstrap loads and checks the file, so a row here never throws.
+Catalog& catalog() {
+  CatalogState& s = state();
+  const std::uint64_t revision = UniqueAbilityImport::revision();
+  if (revision != s.packRevision) {
+    s.packRevision = revision;
+    if (const auto doc = UniqueAbilityImport::document()) {
+      try {
+        UniqueAbilityCatalog::loadFromDecoded(*doc);
+      } catch (const std::invalid_argument&) {
+        // The import rejects such rows first; a document built another way
+        // keeps the rows read before the bad one.
+      }
+    }
+  }
+  return s.abilities;
 }
 
 double number(const nlohmann::ordered_json& object, const char* key) {
@@ -50,7 +76,7 @@ std::shared_ptr<const UniqueWeaponAbility> UniqueAbilityCatalog::abilityFor(std:
 }
 
 void UniqueAbilityCatalog::registerAbility(std::int64_t itemClassId, UniqueWeaponAbility ability) {
-  catalog().insert_or_assign(itemClassId, std::make_shared<const UniqueWeaponAbility>(std::move(ability)));
+  state().abilities.insert_or_assign(itemClassId, std::make_shared<const UniqueWeaponAbility>(std::move(ability)));
 }
 
 void UniqueAbilityCatalog::loadFromDecoded(const nlohmann::ordered_json& document) {
@@ -74,7 +100,9 @@ void UniqueAbilityCatalog::loadFromDecoded(const nlohmann::ordered_json& documen
 }
 
 void UniqueAbilityCatalog::clear() {
-  catalog().clear();
+  // The pack's rows come back at the next lookup.
+  state().abilities.clear();
+  state().packRevision = 0;
 }
 
 std::string UniqueItemRules::accountKey(const HeadlessActor& actor) {

@@ -16,6 +16,8 @@ namespace quill::sim {
 
 class HeadlessActor;
 
+// The pack's rows (loaded at boot by the catalog bootstrap) are taken in at
+// the first lookup after each load, beside any registered in code.
 class UniqueAbilityCatalog {
  public:
   // The ability of a unique item class or a rite id, or none.

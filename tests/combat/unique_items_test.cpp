@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "imports/catalog_bootstrap.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
+#include "sim/core/asset_bundle.h"
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_combat.h"
@@ -92,6 +95,26 @@ TEST(UniqueItems, CatalogFromJsonAndEquippedAbilities) {
   EXPECT_THROW(UniqueAbilityCatalog::loadFromDecoded(
                    nlohmann::ordered_json::parse(R"({"abilities": [{"itemClassId": 1, "thornsPercent": "x"}]})")),
                std::invalid_argument);
+}
+
+// The boot loads the pack's unique abilities; the catalog takes them in at
+// its next lookup and again after it is cleared.
+TEST(UniqueItems, ThePackGivesItsUniqueItemsTheirAbilitiesAtBoot) {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(root != nullptr ? root : "."));
+  CatalogBootstrap::ensureLoaded();
+  {
+    UniqueWorld w;
+    HeadlessActor& a = w.wearing("a", 2, 562, 0);
+    EXPECT_DOUBLE_EQ(UniqueItemRules::voidMarkDetonationPercentForActor(a), 40);
+    EXPECT_EQ(UniqueItemRules::voidMarkMarksForActor(a), 5);
+  }
+  // The world above cleared the catalog on its way out; the pack comes back.
+  ASSERT_NE(UniqueAbilityCatalog::abilityFor(560), nullptr);
+  EXPECT_DOUBLE_EQ(UniqueAbilityCatalog::abilityFor(560)->kindleEveryHits, 4);
+  CatalogBootstrap::reset();
+  UniqueAbilityCatalog::clear();
+  EXPECT_EQ(UniqueAbilityCatalog::abilityFor(560), nullptr);
 }
 
 TEST(UniqueItems, CrowdControlReductionShortensEffectsAtMostByThreeQuarters) {

@@ -31,6 +31,7 @@
 #include "imports/quest_content.h"
 #include "imports/shop_catalog.h"
 #include "imports/spell_balance.h"
+#include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -199,6 +200,26 @@ TEST_F(ContentPack, EveryItemTheContentNamesExists) {
       }
     }
   }
+}
+
+// Every unique weapon, ring and necklace of the pack grants an ability, and
+// every ability row names one: a row for another item would never be in force
+// (armour carries abilities only through crafted rites), and a unique item
+// without a row would wear as a plain one.
+TEST_F(ContentPack, EveryUniqueItemHasItsAbility) {
+  ASSERT_TRUE(UniqueAbilityImport::isLoaded());
+  std::set<std::int64_t> rows;
+  for (const Json& row : UniqueAbilityImport::document()->at("abilities")) {
+    rows.insert(row.at("itemClassId").get<std::int64_t>());
+  }
+  std::set<std::int64_t> uniques;
+  for (const auto& [id, entry] : ItemBalanceData::byId()) {
+    const bool abilitySlot =
+        entry.kind == ItemKind::weapon || entry.kind == ItemKind::ring || entry.kind == ItemKind::necklace;
+    if (entry.unique && abilitySlot) uniques.insert(id);
+  }
+  EXPECT_GE(uniques.size(), 5u);
+  EXPECT_EQ(rows, uniques);
 }
 
 TEST_F(ContentPack, NoCreatureAppearsWithoutBalance) {

@@ -1,6 +1,7 @@
 // The load pattern of every importer and the boot sequence built on it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include "catalog_fixture.h"
 #include "dungeon/dungeon_class.h"
 #include "imports/content_json.h"
@@ -10,6 +11,7 @@
 #include "imports/quest_content.h"
 #include "imports/shop_catalog.h"
 #include "imports/spell_balance.h"
+#include "imports/unique_ability_import.h"
 
 namespace quill::sim {
 namespace {
@@ -20,6 +22,7 @@ constexpr const char* kItems = "assets/import/items.json";
 constexpr const char* kHolds = "assets/import/held_weapon_holds.json";
 constexpr const char* kShops = "assets/import/shops.json";
 constexpr const char* kClasses = "assets/import/dungeon_classes.json";
+constexpr const char* kUnique = "assets/import/unique_abilities.json";
 
 TEST(MemoisedLoadTest, LenientFailureIsSwallowedKeptAndRetried) {
   MemoisedLoad load(LoadFlavour::lenient);
@@ -65,7 +68,7 @@ TEST_F(CatalogTest, CallDuringALoadSharesItAndEveryFileIsReadOnce) {
   };
   CatalogBootstrap::ensureLoaded();
   EXPECT_TRUE(CatalogBootstrap::isLoaded());
-  for (const char* path : {kItems, kHolds, kShops, kClasses, "assets/import/spells.json"}) {
+  for (const char* path : {kItems, kHolds, kShops, kClasses, kUnique, "assets/import/spells.json"}) {
     EXPECT_EQ(readsOf(path), 1) << path;
   }
 }
@@ -85,7 +88,8 @@ TEST_F(CatalogTest, BootSequenceRunsInItsFixedOrder) {
                                              "assets/import/spells.json",
                                              kHolds,
                                              kShops,
-                                             kClasses};
+                                             kClasses,
+                                             kUnique};
   EXPECT_EQ(reads, expected);
   EXPECT_EQ(readsAtRebuild, 5u) << "the spell table is rebuilt right after the spell balance";
 }
@@ -196,6 +200,43 @@ TEST_F(CatalogTest, MissingQuestFileReadsNothingElseAndLoadsNothing) {
   EXPECT_FALSE(QuestImport::isLoaded());
   EXPECT_EQ(readsOf("assets/import/dialogues.json"), 0);
   EXPECT_EQ(QuestImport::lastError(), "Asset not found: assets/import/quests.json");
+}
+
+// Each broken unique-ability document fails the boot naming the file and the
+// row, and the next boot reads it again.
+TEST_F(CatalogTest, BrokenUniqueAbilitiesFailTheBootNamingTheRow) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"([])", "assets/import/unique_abilities.json: the top level must be an object"},
+      {R"({"abilities": {}})", "assets/import/unique_abilities.json: top level: \"abilities\" must be a list"},
+      {R"({"abilities": [3]})", "assets/import/unique_abilities.json: ability #0: must be an object"},
+      {R"({"abilities": [{"label": "x"}]})",
+       "assets/import/unique_abilities.json: ability #0: missing \"itemClassId\""},
+      {R"({"abilities": [{"itemClassId": 5}, {"itemClassId": 5}]})",
+       "assets/import/unique_abilities.json: ability #1: item class 5 listed twice"},
+      {R"({"abilities": [{"itemClassId": 5, "thornsPercent": "lots"}]})",
+       "assets/import/unique_abilities.json: ability #0: "},
+  };
+  for (const Case& c : cases) {
+    CatalogBootstrap::reset();
+    putMinimalPack();
+    put(kUnique, c.text);
+    try {
+      CatalogBootstrap::ensureLoaded();
+      ADD_FAILURE() << c.text << " loaded";
+    } catch (const ContentError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.error).size()), c.error) << c.text;
+    }
+    EXPECT_FALSE(UniqueAbilityImport::isLoaded()) << c.text;
+    EXPECT_TRUE(DungeonClassImport::isLoaded()) << c.text;
+  }
+  put(kUnique, R"({"abilities": [{"itemClassId": 5, "thornsPercent": 10}]})");
+  CatalogBootstrap::ensureLoaded();
+  ASSERT_TRUE(UniqueAbilityImport::isLoaded());
+  EXPECT_EQ(UniqueAbilityImport::document()->at("abilities").size(), 1u);
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ class CatalogTest : public ::testing::Test {
     put("assets/import/shops.json", R"({"vendors": {"ulf": {"offers": [{"itemId": 288, "price": 5}]}}})");
     put("assets/import/dungeon_classes.json",
         R"({"classes": [{"id": "cave", "levels": [{"name": "Cave I", "creatureIds": [1]}]}]})");
+    put("assets/import/unique_abilities.json", R"({"abilities": [{"itemClassId": 530, "killHealPercent": 4}]})");
   }
 
   std::shared_ptr<MemoryAssetBundle> bundle;
