@@ -230,6 +230,36 @@ void GameMap::update(double dt) {
   prepareForRender(view, zoom);
 }
 
+void GameMap::renderGlints(engine::Canvas& canvas) const {
+  const sim::TileMatrix* water = _boundMap->layer("water");
+  if (water == nullptr) return;
+  // Sun on open water: a few tiles in twelve flash a short glint, picked by
+  // an integer hash of the tile and a quarter-second step, so the pattern
+  // moves without any state.
+  const auto step = static_cast<std::uint64_t>(std::floor(_clock * 4));
+  engine::Paint glint;
+  glint.isAntiAlias = false;
+  glint.color = engine::Color{0.86f, 0.94f, 1.0f, 0.85f};
+  for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+    for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
+      // Only tiles of open water (the interior cell of a water sheet).
+      const std::int32_t g = sim::gidAt(water, x, y);
+      const auto base = waterSheetBase(g);
+      if (!base || g != *base + 12) continue;
+      std::uint64_t h = (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
+                        (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full) ^ (step * 0x165667B19E3779F9ull);
+      h ^= h >> 29;
+      h *= 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 32;
+      if (h % 12 != 0) continue;
+      const double px = x * 16.0 + 3 + static_cast<double>((h >> 8) % 10);
+      const double py = y * 16.0 + 3 + static_cast<double>((h >> 16) % 10);
+      canvas.drawRect(engine::Rect::fromLTWH(px, py, 2, 1), glint);
+      canvas.drawRect(engine::Rect::fromLTWH(px + 0.5, py - 1, 1, 1), glint);
+    }
+  }
+}
+
 void GameMap::render(engine::Canvas& canvas) {
   if (_runtime == nullptr || _boundMap == nullptr) return;
   const engine::Paint paint = tilePaint();
@@ -255,6 +285,7 @@ void GameMap::render(engine::Canvas& canvas) {
     }
   }
   if (_runtime->groundChunks) _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
+  renderGlints(canvas);
   const sim::TileMatrix* items = _boundMap->layer("items");
   if (items == nullptr) return;
   for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {

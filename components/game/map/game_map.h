@@ -69,6 +69,7 @@ class GameMap final : public engine::Component {
   void bindLowerFloors();
   void computeRevealMasks();
   void currentView(std::optional<engine::Rect>& view, double& zoom);
+  void renderGlints(engine::Canvas& canvas) const;
 
   std::shared_ptr<const TileSet> _tiles;
   engine::RasterBackend& _raster;
