@@ -11,6 +11,8 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/monster_world_save.h"
+#include "sim/world/world_instances.h"
 
 namespace quill::client {
 
@@ -229,6 +231,49 @@ void GameWorldSimBridge::applyLiveDoorsToMap(std::int64_t floorId, DoorLayers& l
 void GameWorldSimBridge::forgetFloors(const std::vector<std::int64_t>& floorIds) {
   _doors.forgetFloors(floorIds);
   for (std::int64_t f : floorIds) _collision.clearFloor(f);
+}
+
+sim::SavedMonsterWorld GameWorldSimBridge::captureMonsterWorld(std::int64_t nowEpochMs) const {
+  if (_solo == nullptr) return {};
+  return sim::captureMonsterWorld(_solo->world(), nowEpochMs);
+}
+
+void GameWorldSimBridge::restoreMonsterWorld(const sim::SavedMonsterWorld& saved) {
+  if (_solo == nullptr) return;
+  // The saved monsters replace those the world holds on the floors the save
+  // covers; the restore itself only adds, so a second restore (a reload, a
+  // save taken after the floors were populated) would double every monster.
+  sim::HeadlessDungeonState& world = _solo->world();
+  std::set<std::int64_t> floors(saved.floorsCaptured.begin(), saved.floorsCaptured.end());
+  for (const sim::SavedMonsterSnapshot& m : saved.live) floors.insert(m.floorId);
+  std::vector<std::int64_t> replaced;
+  world.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    if (floors.contains(m->floorId) && !m->isFriendly()) replaced.push_back(id);
+  });
+  for (const std::int64_t id : replaced) world.unregisterMonster(id);
+  sim::restoreMonsterWorld(world, saved);
+  // The restored monsters hold new tiles: the claims of the old ones go.
+  (void)_collision.retainLiveMonsters([this](std::int64_t id) {
+    const sim::HeadlessMonsterSnapshot* m = _solo->world().monster(id);
+    return m != nullptr && m->alive;
+  });
+  syncDynamicCollisionToPresentation();
+}
+
+std::optional<double> GameWorldSimBridge::activeDungeonTimeoutRemainingSeconds() const {
+  if (_solo == nullptr) return std::nullopt;
+  const sim::HeadlessInstanceState* active = _solo->world().activeInstance();
+  if (active == nullptr || active->timeoutSeconds < 1) return std::nullopt;
+  return active->timeoutRemainingSeconds;
+}
+
+void GameWorldSimBridge::shareEntityIdAllocator(std::int64_t highestClientIdInUse) {
+  if (_solo == nullptr) return;
+  _solo->world().reserveEntityIdsThrough(highestClientIdInUse);
+}
+
+std::int64_t GameWorldSimBridge::reserveEntityId() {
+  return _solo != nullptr ? _solo->world().reserveEntityId() : 0;
 }
 
 }  // namespace quill::client

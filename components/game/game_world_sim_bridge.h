@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -19,6 +20,10 @@
 #include "components/game/client_dynamic_collision_index.h"
 #include "components/game/door_overlay.h"
 #include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+struct SavedMonsterWorld;
+}
 
 namespace quill::client {
 
@@ -115,6 +120,18 @@ class GameWorldSimBridge {
   void applyLiveDoorsToMap(std::int64_t floorId, DoorLayers& layers) const;
   // A floor or instance went away: its claims and remembered doors go too.
   void forgetFloors(const std::vector<std::int64_t>& floorIds);
+
+  // ---- The local world's services for the save and the world root.
+  [[nodiscard]] sim::SavedMonsterWorld captureMonsterWorld(std::int64_t nowEpochMs) const;
+  void restoreMonsterWorld(const sim::SavedMonsterWorld& saved);
+  // Seconds left on the active instance's timer; none without an instance or
+  // for one that is not timed (a timeout under a second).
+  [[nodiscard]] std::optional<double> activeDungeonTimeoutRemainingSeconds() const;
+  // Client-spawned creatures and world monsters never share an entity id:
+  // the world's counter starts past the client's highest id, and the client
+  // draws new ids from the world.
+  void shareEntityIdAllocator(std::int64_t highestClientIdInUse);
+  [[nodiscard]] std::int64_t reserveEntityId();
   // Handlers that threw, counted since construction, with the last message.
   [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
   [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }

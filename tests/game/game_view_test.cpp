@@ -11,6 +11,7 @@
 
 #include "components/game/client_runtime.h"
 #include "components/game/game_view.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
@@ -20,6 +21,7 @@
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/monster_world_save.h"
 
 namespace quill::client {
 namespace {
@@ -269,6 +271,26 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   EXPECT_FALSE(root->activeInstance().has_value());
   EXPECT_EQ(solo->instanceFloorsHeld(), 0u);
   EXPECT_EQ(solo->floorMap(first), nullptr);
+}
+
+TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
+  SoloRoot s;
+  GameWorldSimBridge& bridge = s.root->bridge();
+  bridge.shareEntityIdAllocator(5000);
+  EXPECT_EQ(bridge.reserveEntityId(), 5001);
+  EXPECT_EQ(bridge.reserveEntityId(), 5002);
+  bridge.shareEntityIdAllocator(10);  // never backwards
+  EXPECT_EQ(bridge.reserveEntityId(), 5003);
+  EXPECT_FALSE(bridge.activeDungeonTimeoutRemainingSeconds().has_value());
+
+  s.frames(30);
+  const std::size_t monsters = s.solo->world().monsters.size();
+  ASSERT_GT(monsters, 0u);
+  const sim::SavedMonsterWorld saved = bridge.captureMonsterWorld(1'700'000'000'000);
+  // Restoring into the live world replaces its monsters; twice changes nothing.
+  bridge.restoreMonsterWorld(saved);
+  bridge.restoreMonsterWorld(saved);
+  EXPECT_EQ(s.solo->world().monsters.size(), monsters);
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
