@@ -54,9 +54,11 @@ std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::in
   m->hp = std::clamp<std::int64_t>(saturatingSub(m->hp, damage), 0, std::max<std::int64_t>(m->maxHp, 0));
   const std::int64_t lost = std::max<std::int64_t>(0, before - m->hp);
   if (m->hp <= 0) {
-    // The dead give up their tile at once; the despawn comes later.
+    // The dead give up their tile at once and their spawn node starts its
+    // cooldown from the kill; the despawn comes later.
     m->alive = false;
     _world->_clearMonsterOccupancy(entityId);
+    _world->_queueSpawnNodeRespawn(*m);
   }
   recordMonsterDamagedThisTick(entityId, lost);
   return lost;

@@ -182,6 +182,24 @@ TEST(AttackEntity, AHitDamagesRecordsCreditAndStartsTheSwingInterval) {
   EXPECT_NE(first<EntityDamagedEvent>(a.hitMonster("p", m)), nullptr);
 }
 
+// A monster of a spawn node killed by an attack frees its tile at once and
+// its node starts the cooldown from the kill, not from a later sweep.
+TEST(AttackEntity, AKillFreesTheTileAndQueuesTheSpawnNode) {
+  Arena a;
+  a.actor("p", 2, 2);
+  a.t.world->setSpawnNodes(1, {{3, 2, 10, 30, std::nullopt}});
+  const std::int64_t rat = a.monster(3, 2, 1);
+  a.t.world->monster(rat)->spawnNodeKey = "1:0";
+  a.t.world->spawnNodeMonsters.insert_or_assign("1:0", rat);
+  ASSERT_NE(a.t.world->occupancy.occupantAt(1, 3, 2), nullptr);
+  const auto events = a.hitMonster("p", rat);
+  ASSERT_NE(first<EntityKilledEvent>(events), nullptr);
+  EXPECT_EQ(a.t.world->occupancy.occupantAt(1, 3, 2), nullptr);
+  ASSERT_EQ(a.t.world->pendingSpawnNodeRespawns.size(), 1u);
+  EXPECT_EQ(a.t.world->pendingSpawnNodeRespawns[0].nodeKey, "1:0");
+  EXPECT_DOUBLE_EQ(a.t.world->pendingSpawnNodeRespawns[0].remainingSeconds, 30);
+}
+
 TEST(AttackEntity, RangedReachIsTenTilesWithAClearLine) {
   for (const auto& [distance, hits] : std::vector<std::pair<std::int64_t, bool>>{{10, true}, {11, false}}) {
     Arena a;
