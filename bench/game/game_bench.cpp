@@ -1,5 +1,6 @@
 // One frame of the game world on the city floor (the local world's update,
-// the bridge's tick and the draw through the QPainter canvas at 1280 x 720)
+// the bridge's tick and the draw of the tile art through the QPainter canvas
+// at 1280 x 720)
 // with 200 monsters chasing the hero, and the bridge's apply of a batch of
 // 200 events.
 #include <benchmark/benchmark.h>
@@ -17,9 +18,13 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/protocol/messages_combat.h"
@@ -69,7 +74,10 @@ struct CityScene {
     solo->enter(kCity, city->x, city->y);
     sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
     hero->maxHp = hero->hp = 1'000'000'000;
-    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+    // The floor drawn with the tile art, as the game view draws it.
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
+                          std::make_shared<engine::QtImageDecoder>());
+    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{}, TileSet::load(images));
     // Monsters on the walkable tiles nearest the hero, so all of them are in
     // view or close to it and chase it.
     std::vector<sim::TileXY> open;
