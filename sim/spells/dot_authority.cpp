@@ -266,8 +266,17 @@ std::vector<SimEvent> DotAuthority::_tickBloodAura(SpellContext ctx, HeadlessAct
   const SpellBalanceEntry* e = SpellBalanceData::entryFor(9045);
   const std::int64_t radius = e != nullptr ? e->areaRadius : 5;
   const double interval = _tickIntervalSeconds(9045);
+  // The pulse grows with the caster's weapon damage, blood proficiency and
+  // physical rating, all from its combat sheet, once per step.
+  const CombatSheetSnapshot sheet = ctx.ports.combatSheet(ctx.world, a);
+  const auto power = SpellBalanceData::resolvedPowerFor(9045);
   const std::int64_t damage = SpellDamageTuning::apply(
-      BloodAura::baseAmount(a.level(), ctx.ports.outgoingSpellDamage(ctx.world, a, 9045, "blood")), 9045);
+      CombatMath::applyVampireBloodDamage(
+          BloodAura::baseAmount(a.level(), sheet.totalDamage), sheet.proficiencyFor("blood"),
+          sheet.physicalDamageRating,
+          power && power->bloodProficiencyMultiplier ? *power->bloodProficiencyMultiplier : 1.0,
+          power && power->physicalProficiencyMultiplier ? *power->physicalProficiencyMultiplier : 1.0),
+      9045);
   std::vector<SimEvent> events;
   while (a.bloodAuraTickSeconds >= interval - 1e-9 && a.hp > 0) {
     a.bloodAuraTickSeconds -= interval;

@@ -22,6 +22,7 @@
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/spells/final_trap_authority.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_math.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -100,6 +101,11 @@ std::int64_t SpellRulePorts::outgoingSpellDamage(HeadlessDungeonState& world, co
                                            .ports = &ports,
                                            .rng = &world.random(),
                                            .world = &world});
+}
+
+CombatSheetSnapshot SpellRulePorts::combatSheet(HeadlessDungeonState& world, const HeadlessActor& caster) {
+  WorldCombatPorts ports(world);
+  return sheetOrDefault(ports, caster.id);
 }
 
 std::optional<ActorHitApply> SpellRulePorts::applyActorHit(HeadlessDungeonState& world, const std::string& actorId,
@@ -298,20 +304,21 @@ std::vector<SimEvent> SpellRulePorts::revokeSummon(HeadlessDungeonState&, const 
 std::vector<SimEvent> SpellRulePorts::captureMonster(HeadlessDungeonState&, HeadlessActor&, HeadlessMonsterSnapshot&) {
   return {};
 }
-bool SpellRulePorts::hasActiveFinalTrap(const HeadlessDungeonState&, const std::string&) {
-  return false;
+bool SpellRulePorts::hasActiveFinalTrap(const HeadlessDungeonState& world, const std::string& actorId) {
+  return FinalTrapAuthority::isActive(world, actorId);
 }
-std::vector<SimEvent> SpellRulePorts::placeFinalTrap(HeadlessDungeonState&, HeadlessActor&, const CastSpellIntent&) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::placeFinalTrap(HeadlessDungeonState& world, HeadlessActor& caster,
+                                                     const CastSpellIntent& intent) {
+  return FinalTrapAuthority::place(world, caster, intent);
 }
-std::vector<SimEvent> SpellRulePorts::cancelFinalTrap(HeadlessDungeonState&, const std::string&) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::cancelFinalTrap(HeadlessDungeonState& world, const std::string& actorId) {
+  return FinalTrapAuthority::cancel(world, *this, actorId);
 }
-std::vector<SimEvent> SpellRulePorts::tickFinalTraps(HeadlessDungeonState&, double) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::tickFinalTraps(HeadlessDungeonState& world, double dt) {
+  return FinalTrapAuthority::tick(world, *this, dt);
 }
 double SpellRulePorts::finalTrapDurationSeconds() {
-  return 0;
+  return FinalTrapAuthority::durationSeconds();
 }
 void SpellRulePorts::cleanseMonsterDebuffs(HeadlessDungeonState&, const std::string&) {}
 std::vector<SimEvent> SpellRulePorts::tickMonsterDots(HeadlessDungeonState&, double) {

@@ -60,6 +60,8 @@ class SpellRulePorts {
   // its combat sheet.
   [[nodiscard]] virtual std::int64_t outgoingSpellDamage(HeadlessDungeonState& world, const HeadlessActor& caster,
                                                          std::int64_t spellId, std::string_view element);
+  // The caster's stored combat sheet, else the default of its level.
+  [[nodiscard]] virtual CombatSheetSnapshot combatSheet(HeadlessDungeonState& world, const HeadlessActor& caster);
   [[nodiscard]] virtual std::optional<ActorHitApply> applyActorHit(HeadlessDungeonState& world,
                                                                    const std::string& actorId, std::int64_t amount,
                                                                    const std::optional<std::string>& sourceActorId);

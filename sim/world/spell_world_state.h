@@ -53,6 +53,28 @@ struct ScorchingEarthZone {
   bool casterPvpEnabled = false;
 };
 
+// The trap one player lays on its own tile. Charges are counted per victim
+// key ("actor:" + id, "monster:" + entity id), at most kMaxFinalTrapCharges.
+struct FinalTrapState {
+  std::string ownerActorId;
+  std::int64_t floorId = 0;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::int64_t radiusTiles = 0;
+  double remainingSeconds = 0;
+  std::string element = "physical";
+  std::int64_t armorPenetration = 0;
+  OrderedMap<std::string, std::int64_t> charges;
+
+  [[nodiscard]] std::int64_t topCharges() const {
+    std::int64_t top = 0;
+    for (const auto& [key, n] : charges) top = n > top ? n : top;
+    return top;
+  }
+};
+
+inline constexpr std::int64_t kMaxFinalTrapCharges = 20;
+
 struct ChallengeTauntState {
   std::string taunterActorId;
   double remainingSeconds = 0;
@@ -74,6 +96,8 @@ struct SpellWorldState {
   // One pulse clock for every thorns tile of the world.
   double thornsTickAccum = 0;
   IndexedOrderedMap<std::int64_t, ChallengeTauntState> taunts;
+  // At most one trap per owner, in placement order.
+  IndexedOrderedMap<std::string, FinalTrapState> finalTraps;
   // Failed impacts not yet taken by the server; only the newest are kept.
   std::vector<SpellImpactFault> impactFaults;
 };
