@@ -18,8 +18,10 @@
 #include "sim/core/random.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/spells/spell_damage_tuning.h"
+#include "sim/world/final_trap_charges.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -386,6 +388,11 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   if (damage <= 0) return std::nullopt;
   damage = CombatAuthority::_applyShadowStepOutgoing(damage, ar, roll.started);
   if (ar != nullptr) damage = CombatAuthority::_scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  // The skill tree's percent for the spell raises a paid hit, never its splash.
+  if (ar != nullptr && o.fromPaidSpell && !o.splash && r.spellId && damage >= 1) {
+    const double p = SkillSpellMods::damagePercent(*r.spellId, loadoutFor(*ar).get());
+    if (p > 0) damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (1.0 + p / 100.0)));
+  }
   roll.basicProcs = world != nullptr && ar != nullptr && aim.procsEligible && !paid && !isSpellOrRune(r.attackKind);
   if (roll.basicProcs) {
     damage =
@@ -497,7 +504,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
   std::int64_t dealt = hit->damageTaken;
   ActorHitApply shown = *hit;
-  if (dealt >= 1) ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
+  std::optional<FinalTrapStatusEvent> trapStatus;
+  if (dealt >= 1) {
+    ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
+    if (world != nullptr) {
+      trapStatus = FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId,
+                                                 targetKey);
+    }
+  }
 
   if (frozenBefore && tr != nullptr) {
     tr->freezeSeconds = 0;
@@ -542,6 +556,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   events.reserve(events.size() + 6);
   if (tr != nullptr) appendAll(events, AttackRules::breakStealth(*tr));
   if (momentumEvent) events.emplace_back(*momentumEvent);
+  if (trapStatus) events.emplace_back(std::move(*trapStatus));
   appendAll(events, spent());
   ActorDamagedEvent damaged;
   damaged.actorId = r.targetActorId;
@@ -669,6 +684,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     if (o.fromPaidSpell) _rememberDeadeyeTarget(*world, *ar, targetKey, true);
   }
   ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
+  std::optional<FinalTrapStatusEvent> trapStatus;
+  if (world != nullptr) {
+    trapStatus =
+        FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId, targetKey);
+  }
 
   // The unique procs on the struck monster, as on a player.
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(shown);
@@ -683,6 +703,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
       }
     }
   }
+  // The trap's status follows the momentum event, before the spent resources.
+  if (trapStatus) events.emplace_back(std::move(*trapStatus));
   if (world != nullptr && ar != nullptr && basicProcs) {
     if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, procTarget, *world)) status.offer("burning", 4);
     if (!killed) {

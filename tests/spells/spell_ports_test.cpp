@@ -154,6 +154,35 @@ TEST_F(SpellPortsTest, OnHitRestoreGivesTheCasterItsLifeSteal) {
   EXPECT_TRUE(world().onHitResourceRestore(*t.world, "c", 0, 9003).empty());
 }
 
+TEST_F(SpellPortsTest, SkillPercentRaisesAPaidSpellHit) {
+  HeadlessActor& a = caster("energyMage");
+  auto& m = monster(1, 13, 10, 1'000'000);
+  const auto hitOnce = [&] {
+    a.spellCooldowns.clear();
+    const auto hits =
+        eventsOf<EntityDamagedEvent>(SpellAuthority::attackSingle(worldCtx(), CastSpellIntent{"c", 9002, m.entityId}));
+    return hits.empty() ? std::int64_t{0} : hits[0].damageDealt;
+  };
+  const std::int64_t plain = hitOnce();
+  ASSERT_EQ(hitOnce(), plain) << "a fixed power rolls the same hit";
+  a.skillPoints = SkillAllocation{{"supercharge_1", 1}};
+  EXPECT_EQ(hitOnce(), roundHalfAway(static_cast<double>(plain) * 1.15));
+}
+
+TEST_F(SpellPortsTest, PaidSpellHitsChargeTheCastersTrap) {
+  caster("archer");
+  auto& m = monster(1, 13, 10, 1'000'000);
+  auto& other = monster(1, 14, 10, 1'000'000);
+  t.world->spells.finalTraps.insert_or_assign("c", FinalTrapState{.ownerActorId = "c", .floorId = 1, .tileX = 10,
+                                                                  .tileY = 10, .remainingSeconds = 30});
+  const auto events = SpellAuthority::attackSingle(worldCtx(), CastSpellIntent{"c", 9002, m.entityId});
+  const auto status = eventsOf<FinalTrapStatusEvent>(events);
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].charges, 1);
+  EXPECT_EQ(*t.world->spells.finalTraps.get("c")->charges.get("monster:" + std::to_string(m.entityId)), 1);
+  EXPECT_EQ(t.world->spells.finalTraps.get("c")->charges.get("monster:" + std::to_string(other.entityId)), nullptr);
+}
+
 TEST(SpellLevelBonusTest, FollowsTheRuneCurve) {
   const std::pair<std::int64_t, std::int64_t> cases[] = {{-5, 0}, {0, 0}, {1, 1}, {2, 2}, {10, 13}, {500, 600}};
   for (const auto& [level, bonus] : cases) EXPECT_EQ(spellLevelBonus(level), bonus) << level;
