@@ -509,7 +509,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
     if (world != nullptr) {
       trapStatus = FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId,
-                                                 targetKey);
+                                                 FinalTrapCharges::actorKey(r.targetActorId));
     }
   }
 
@@ -687,7 +687,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   std::optional<FinalTrapStatusEvent> trapStatus;
   if (world != nullptr) {
     trapStatus =
-        FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId, targetKey);
+        FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId,
+                                      FinalTrapCharges::monsterKey(r.entityId));
   }
 
   // The unique procs on the struck monster, as on a player.

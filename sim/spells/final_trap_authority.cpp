@@ -69,7 +69,7 @@ std::vector<TrapVictim> victimsOnTrap(HeadlessDungeonState& world, SpellRulePort
     if (m->isFriendly() && !NonPvpAuthority::actorVsOwnedSummonAllowed(owner.id, m->disposition.ownerActorId, world)) {
       continue;
     }
-    std::string key = "monster:" + std::to_string(m->entityId);
+    std::string key = FinalTrapCharges::monsterKey(m->entityId);
     const std::int64_t n = chargesOf(key);
     out.push_back({std::move(key), m->entityId, std::nullopt, n});
   }
@@ -83,7 +83,7 @@ std::vector<TrapVictim> victimsOnTrap(HeadlessDungeonState& world, SpellRulePort
         !ports.pvpPairAllowed(world, owner.id, id)) {
       continue;
     }
-    std::string key = "actor:" + id;
+    std::string key = FinalTrapCharges::actorKey(id);
     const std::int64_t n = chargesOf(key);
     out.push_back({std::move(key), std::nullopt, id, n});
   }

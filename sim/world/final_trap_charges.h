@@ -28,6 +28,9 @@ class FinalTrapCharges {
                                                                        std::optional<std::int64_t> spellId,
                                                                        const std::string& chargeKey);
   [[nodiscard]] static FinalTrapStatusEvent status(const FinalTrapState& trap);
+  // The charge keys: "actor:" + actor id, "monster:" + entity id.
+  [[nodiscard]] static std::string actorKey(const std::string& actorId) { return "actor:" + actorId; }
+  [[nodiscard]] static std::string monsterKey(std::int64_t entityId) { return "monster:" + std::to_string(entityId); }
 };
 
 }  // namespace quill::sim

@@ -179,7 +179,9 @@ TEST_F(SpellPortsTest, PaidSpellHitsChargeTheCastersTrap) {
   const auto status = eventsOf<FinalTrapStatusEvent>(events);
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].charges, 1);
-  EXPECT_EQ(*t.world->spells.finalTraps.get("c")->charges.get("monster:" + std::to_string(m.entityId)), 1);
+  const std::int64_t* charges = t.world->spells.finalTraps.get("c")->charges.get("monster:" + std::to_string(m.entityId));
+  ASSERT_NE(charges, nullptr);
+  EXPECT_EQ(*charges, 1);
   EXPECT_EQ(t.world->spells.finalTraps.get("c")->charges.get("monster:" + std::to_string(other.entityId)), nullptr);
 }
 
