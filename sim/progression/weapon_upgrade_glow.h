@@ -62,6 +62,7 @@ struct GlowSquare {
   double centerY = 0;
   double size = 0;
   int alpha255 = 0;  // white at this alpha, drawn additively
+  bool operator==(const GlowSquare&) const = default;
 };
 
 struct GlowArea {

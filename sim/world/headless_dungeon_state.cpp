@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/progression/gear_sprite_table.h"
 #include "sim/progression/hunter_class_rules.h"
 #include "sim/world/hidden_pockets.h"
 #include "sim/protocol/messages_progression.h"
@@ -45,6 +46,8 @@ HeadlessDungeonState::HeadlessDungeonState(WorldBuildOptions options)
 std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const CoopWorldContent& content,
                                                                         WorldBuildOptions options) {
   options.staticFloorRegistry = content.floors;
+  // Armour pieces find their atlas cells through the content's gear table.
+  GearSheetCells::installCatalogHooks();
   auto world = std::make_unique<HeadlessDungeonState>(std::move(options));
   for (const HeadlessFloorEntry& entry : content.floors) {
     const auto map = content.mapFor(entry.map);
