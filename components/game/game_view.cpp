@@ -93,9 +93,10 @@ void GameView::runStage(int stage) {
         break;
       case 2: {
         // The tile art is read from the same data folder as the content pack.
-        engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(_dataFolder),
-                              std::make_shared<engine::QtImageDecoder>());
-        _tiles = TileSet::load(images);
+        const auto bundle = std::make_shared<engine::FolderAssetBundle>(_dataFolder);
+        engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+        _tiles = TileSet::load(images, 2001, 2002,
+                               [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
         _solo->enterStartFloor();
         if (_start && _start->restore) {
           sim::HeadlessActor hero = *_solo->hero();

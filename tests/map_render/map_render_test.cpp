@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "components/game/actor_stage.h"
+#include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_layer.h"
@@ -143,6 +144,58 @@ TEST(TileSet, EveryImageTheLayoutNamesIsCommittedAndLoads) {
   EXPECT_EQ(t.waterSprite(3922, 2), t.tile(3922));
   ASSERT_EQ(t.animations.count(6100), 1u);
   EXPECT_GT(t.animations.at(6100).frames.size(), 1u);
+}
+
+TEST(EquipmentSheets, WeaponAndGearCellsAndCoinIconsComeAsPngBytes) {
+  const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
+  const ImageBytesReader read = [bundle](const std::string& path) { return bundle->load("assets/images/" + path); };
+  WeaponSheetSprites weapons;
+  weapons.load(read);
+  ASSERT_TRUE(weapons.isReady());
+  // Item 8725 sits at row 1, column 1 of every tier's sheet.
+  const auto wood = weapons.tileBytesSync(1, 0, 1);
+  ASSERT_TRUE(wood.has_value());
+  QImage cell;
+  ASSERT_TRUE(cell.loadFromData(reinterpret_cast<const uchar*>(wood->data()), static_cast<int>(wood->size()), "PNG"));
+  EXPECT_EQ(cell.size(), QSize(16, 16));
+  EXPECT_NE(weapons.tileBytesSync(1, 7, 1), wood) << "the emerald tier is its own art";
+  EXPECT_EQ(weapons.tileBytesSync(1, 99, 1), weapons.tileBytesSync(1, 7, 1)) << "tiers are clamped";
+  EXPECT_FALSE(weapons.tileBytesSync(24, 0, 0).has_value()) << "outside the sheet";
+  const std::size_t cached = weapons.cachedCells();
+  (void)weapons.tileBytesSync(1, 0, 1);
+  EXPECT_EQ(weapons.cachedCells(), cached);
+  ArmorSheetSprites armor;
+  ASSERT_TRUE(armor.load(read));
+  EXPECT_TRUE(armor.spriteBytesSync("atlases/boots.png", 3, 2).has_value());
+  EXPECT_FALSE(armor.spriteBytesSync("atlases/boots.png", 30, 0).has_value());
+  CurrencyAnimations coins;
+  coins.load(read);
+  EXPECT_TRUE(coins.iconBytesForClassId(2148).has_value());
+  EXPECT_EQ(coins.iconBytesForClassId(2159), coins.iconBytesForMetal(CurrencyMetal::crystal));
+  EXPECT_FALSE(coins.iconBytesForClassId(2160).has_value());
+  // A sheet that is not an image is named.
+  try {
+    WeaponSheetSprites broken;
+    broken.load([&](const std::string& path) { return path.find("gold") != std::string::npos ? "nope" : read(path); });
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("weapons/sheets/gold-weapons.png"), std::string::npos) << e.what();
+  }
+}
+
+TEST(TileSet, CatalogWeaponsAndGearGetTheirSheetArt) {
+  SoloWorld solo(dataFolder());  // loads the catalogs
+  const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
+  engine::Images images = folderImages();
+  const auto tiles =
+      TileSet::load(images, 2001, 2002, [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
+  // 8712 is a starting weapon of the pack, cut from the wood sheet.
+  ASSERT_NE(tiles->itemSprites.count(8712), 0u);
+  ASSERT_NE(tiles->rawImages.count(8712), 0u);
+  EXPECT_EQ(tiles->rawImages.at(8712), *tiles->weapons.tileBytesSync((8712 - 8700) % 24, 0, (8712 - 8700) / 24));
+  // Tileset cells keep their own art: the axe at 342 is still a cell of the dungeon sheet.
+  ASSERT_NE(tiles->tile(342), nullptr);
+  EXPECT_EQ(tiles->tile(342)->image()->width(), tiles->dungeonColumns() * 16);
 }
 
 TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {

@@ -9,6 +9,9 @@
 #include "dungeon/editor_autotile.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/images.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "imports/item_catalog.h"
+#include <QImage>
 #include "sim/map/stair_tiles.h"
 
 namespace quill::client {
@@ -172,7 +175,42 @@ std::vector<std::string> TileSet::imagePaths() {
   return out;
 }
 
-std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stairDownId, std::int32_t stairUpId) {
+namespace {
+
+void registerItemArt(TileSet& set, std::int64_t id, std::int64_t spriteId, const std::string& bytes) {
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG")) return;
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  auto sprite = std::make_shared<Sprite>(std::make_shared<engine::QtImage>(std::move(image)));
+  for (const std::int64_t key : {id, spriteId}) {
+    const auto gid = static_cast<std::int32_t>(key);
+    set.itemSprites[gid] = sprite;
+    // Tile art already at the id (a tileset cell) keeps its place.
+    set.tileSprites.emplace(gid, sprite);
+    set.rawImages[key] = bytes;
+  }
+}
+
+// The weapon sheet and gear atlas art of every catalog item that has a cell.
+void registerCatalogItems(TileSet& set) {
+  if (!sim::ItemImport::isLoaded()) return;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    std::optional<std::string> bytes;
+    if (item.usesWeaponSheet()) {
+      bytes = set.weapons.tileBytesSync(static_cast<int>(*item.resolvedWeaponSheetCol()), 0,
+                                        static_cast<int>(*item.resolvedWeaponSheetRow()));
+    } else if (const auto cell = item.armorSpriteAt(0)) {
+      bytes = set.armor.spriteBytesSync(cell->sheet, static_cast<int>(cell->column), static_cast<int>(cell->row),
+                                        static_cast<int>(cell->cellSize));
+    }
+    if (bytes && !bytes->empty()) registerItemArt(set, item.id, item.spriteId, *bytes);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stairDownId, std::int32_t stairUpId,
+                                       const ImageBytesReader& read) {
   auto set = std::make_shared<TileSet>();
   const std::shared_ptr<engine::Image> dungeon = loadImage(images, "tileset/dungeon_tileset.png");
   set->_columns = dungeon->width() / 16;
@@ -230,6 +268,18 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
     }
   }
   for (const sim::LandAnimatedTile& t : sim::LandTileSets::animatedTiles()) strip(t.gid, t.asset, t.frameSeconds);
+  if (read) {
+    try {
+      set->weapons.load(read);
+      (void)set->armor.load(read);
+      set->currency.load(read);
+    } catch (const TileSetLoadError&) {
+      throw;
+    } catch (const std::exception& e) {
+      throw TileSetLoadError(e.what());
+    }
+    registerCatalogItems(*set);
+  }
   return set;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/map/equipment_sheets.h"
 #include "engine/sprite/sprite.h"
 
 namespace quill::engine {
@@ -32,13 +33,20 @@ class TileSet {
   // Loads every image the gid layout names through `images` (paths under
   // "assets/images/"); throws TileSetLoadError naming the first image that
   // failed. `stairDownId` and `stairUpId` come from the floor catalog.
+  // With a byte reader it also loads the weapon sheets, the gear atlases
+  // and the coin strips, and registers the art of the catalog's items.
   [[nodiscard]] static std::shared_ptr<TileSet> load(engine::Images& images, std::int32_t stairDownId = 2001,
-                                                     std::int32_t stairUpId = 2002);
+                                                     std::int32_t stairUpId = 2002, const ImageBytesReader& read = {});
 
   // Every image path the loader reads, in its order.
   [[nodiscard]] static std::vector<std::string> imagePaths();
 
   SpriteMap tileSprites;
+  WeaponSheetSprites weapons;
+  ArmorSheetSprites armor;
+  CurrencyAnimations currency;
+  // PNG bytes of item art cut from the sheets, by item id and sprite id.
+  std::unordered_map<std::int64_t, std::string> rawImages;
   SpriteMap itemSprites;
   std::array<SpriteMap, 3> waterFrameSprites;
 

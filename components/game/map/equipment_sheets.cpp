@@ -1,0 +1,108 @@
+#include "components/game/map/equipment_sheets.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <stdexcept>
+
+namespace quill::client {
+namespace {
+
+QImage decode(const std::string& bytes) {
+  QImage image;
+  image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG");
+  return image;
+}
+
+}  // namespace
+
+std::optional<std::string> cropPng(const QImage& image, int x, int y, int size) {
+  if (image.isNull() || x < 0 || y < 0 || image.width() < x + size || image.height() < y + size) return std::nullopt;
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.copy(x, y, size, size).save(&buffer, "PNG")) return std::nullopt;
+  return std::string(out.constData(), static_cast<std::size_t>(out.size()));
+}
+
+const std::array<const char*, WeaponSheetSprites::kTiers>& WeaponSheetSprites::sheetPaths() {
+  static const std::array<const char*, kTiers> paths = {
+      "weapons/sheets/wood-weapons.png",        "weapons/sheets/rust-steel-weapons.png",
+      "weapons/sheets/copper-weapons.png",      "weapons/sheets/steel-weapons.png",
+      "weapons/sheets/gold-weapons.png",        "weapons/sheets/royal-steel-weapons.png",
+      "weapons/sheets/light-emerald-weapons.png", "weapons/sheets/emerald-weapons.png"};
+  return paths;
+}
+
+void WeaponSheetSprites::load(const ImageBytesReader& read) {
+  if (_ready) return;
+  for (int t = 0; t < kTiers; ++t) {
+    const std::string path = sheetPaths()[static_cast<std::size_t>(t)];
+    QImage image = decode(read(path));
+    if (image.isNull()) throw std::runtime_error("Could not decode weapon sheet " + path);
+    _sheets[static_cast<std::size_t>(t)] = std::move(image);
+  }
+  _ready = true;
+}
+
+std::optional<std::string> WeaponSheetSprites::tileBytesSync(int column, int tier, int row) {
+  tier = std::clamp(tier, 0, kTiers - 1);
+  const std::string key = std::string(sheetPaths()[static_cast<std::size_t>(tier)]) + ":" + std::to_string(row) + ":" +
+                          std::to_string(column);
+  if (const auto it = _bytes.find(key); it != _bytes.end()) return it->second;
+  auto png = cropPng(_sheets[static_cast<std::size_t>(tier)], 16 * column, 16 * row, 16);
+  if (png) _bytes.emplace(key, *png);
+  return png;
+}
+
+const std::array<const char*, 4>& ArmorSheetSprites::atlasPaths() {
+  static const std::array<const char*, 4> paths = {"atlases/breastplates.png", "atlases/headgear.png",
+                                                   "atlases/trousers.png", "atlases/boots.png"};
+  return paths;
+}
+
+bool ArmorSheetSprites::load(const ImageBytesReader& read) {
+  for (const char* path : atlasPaths()) {
+    if (_atlases.contains(path)) continue;
+    try {
+      QImage image = decode(read(path));
+      if (!image.isNull()) _atlases.emplace(path, std::move(image));
+    } catch (const std::exception&) {
+      // One missing atlas leaves the others usable.
+    }
+  }
+  return !_atlases.empty();
+}
+
+std::optional<std::string> ArmorSheetSprites::spriteBytesSync(const std::string& atlas, int column, int row,
+                                                              int cellSize) {
+  const std::string key = atlas + ":" + std::to_string(row) + ":" + std::to_string(column);
+  if (const auto it = _bytes.find(key); it != _bytes.end()) return it->second;
+  const auto sheet = _atlases.find(atlas);
+  if (sheet == _atlases.end()) return std::nullopt;
+  auto png = cropPng(sheet->second, cellSize * column, cellSize * row, cellSize);
+  if (png) _bytes.emplace(key, *png);
+  return png;
+}
+
+void CurrencyAnimations::load(const ImageBytesReader& read) {
+  const char* names[] = {"gold", "platinum", "crystal"};
+  for (int m = 0; m < 3; ++m) {
+    const std::string path = std::string("animations/currency/") + names[m] + ".png";
+    const QImage strip = decode(read(path));
+    if (strip.isNull()) throw std::runtime_error("Could not decode currency animation " + path);
+    _icons[static_cast<std::size_t>(m)] = cropPng(strip, 0, 0, 16);
+  }
+}
+
+std::optional<std::string> CurrencyAnimations::iconBytesForMetal(CurrencyMetal metal) const {
+  return _icons[static_cast<std::size_t>(metal)];
+}
+
+std::optional<std::string> CurrencyAnimations::iconBytesForClassId(std::int64_t id) const {
+  if (id >= 2148 && id <= 2151) return iconBytesForMetal(CurrencyMetal::gold);
+  if (id >= 2152 && id <= 2155) return iconBytesForMetal(CurrencyMetal::platinum);
+  if (id >= 2156 && id <= 2159) return iconBytesForMetal(CurrencyMetal::crystal);
+  return std::nullopt;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,66 @@
+#pragma once
+// The item art stores: the weapon sheets (one per material tier, every
+// weapon in a 16-pixel cell), the four gear atlases and the coin strips. They
+// cut cells on demand and keep the PNG bytes of each cell they cut under
+// "sheet path:row:column", so interface code reads icons without a sheet.
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace quill::client {
+
+// Reads an image's bytes by its path under "assets/images/"; throws when the
+// file cannot be read.
+using ImageBytesReader = std::function<std::string(const std::string& path)>;
+
+class WeaponSheetSprites {
+ public:
+  static constexpr int kTiers = 8;
+  [[nodiscard]] static const std::array<const char*, kTiers>& sheetPaths();
+  // Decodes all eight sheets; throws naming the sheet that failed.
+  void load(const ImageBytesReader& read);
+  [[nodiscard]] bool isReady() const { return _ready; }
+  // The cell's PNG bytes, or none outside the sheet; the tier is clamped.
+  [[nodiscard]] std::optional<std::string> tileBytesSync(int column, int tier, int row);
+  [[nodiscard]] std::size_t cachedCells() const { return _bytes.size(); }
+
+ private:
+  std::array<QImage, kTiers> _sheets;
+  std::unordered_map<std::string, std::string> _bytes;
+  bool _ready = false;
+};
+
+class ArmorSheetSprites {
+ public:
+  [[nodiscard]] static const std::array<const char*, 4>& atlasPaths();
+  // A failed atlas is skipped; false when none decoded.
+  bool load(const ImageBytesReader& read);
+  [[nodiscard]] std::optional<std::string> spriteBytesSync(const std::string& atlas, int column, int row,
+                                                           int cellSize = 16);
+
+ private:
+  std::unordered_map<std::string, QImage> _atlases;
+  std::unordered_map<std::string, std::string> _bytes;
+};
+
+enum class CurrencyMetal { gold, platinum, crystal };
+
+class CurrencyAnimations {
+ public:
+  void load(const ImageBytesReader& read);
+  [[nodiscard]] std::optional<std::string> iconBytesForMetal(CurrencyMetal metal) const;
+  // Coin piles 2148-2151 are gold, 2152-2155 platinum, 2156-2159 crystal.
+  [[nodiscard]] std::optional<std::string> iconBytesForClassId(std::int64_t classId) const;
+
+ private:
+  std::array<std::optional<std::string>, 3> _icons;
+};
+
+// The PNG bytes of a square of an image, or none when it lies outside.
+[[nodiscard]] std::optional<std::string> cropPng(const QImage& image, int x, int y, int size);
+
+}  // namespace quill::client
