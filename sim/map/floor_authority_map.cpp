@@ -31,7 +31,11 @@ void FloorAuthorityMap::indexDoors(Floor& f) {
 
 void FloorAuthorityMap::registerFloor(std::int64_t floorId, const CachedFloorMap& map,
                                       std::vector<LevelGate> levelGates) {
-  ScannedFloorFacts facts = scanFloorMap(floorId, map);
+  registerScannedFloor(floorId, scanFloorMap(floorId, map), std::move(levelGates));
+}
+
+void FloorAuthorityMap::registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts,
+                                             std::vector<LevelGate> levelGates) {
   Floor f;
   f.height = static_cast<std::int64_t>(facts.obstacles.size());
   f.width = gridWidth(facts.obstacles);

@@ -54,6 +54,7 @@ class FloorAuthorityMap {
   // Throws std::invalid_argument when the map has no "obstacles" layer; the
   // floor's earlier facts then stay.
   void registerFloor(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
+  void registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts, std::vector<LevelGate> levelGates = {});
   void markStair(std::int64_t floorId, std::int64_t x, std::int64_t y);
   void mirrorAllFrom(const FloorCollisionStore& store);
   void mirrorCollisionFloor(const FloorCollisionStore& store, std::int64_t floorId);

@@ -65,7 +65,11 @@ ScannedFloorFacts scanFloorMap(std::int64_t floorId, const CachedFloorMap& sourc
 
 void FloorCollisionStore::registerFloor(std::int64_t floorId, const CachedFloorMap& map,
                                         std::vector<LevelGate> levelGates) {
-  ScannedFloorFacts facts = scanFloorMap(floorId, map);
+  registerScannedFloor(floorId, scanFloorMap(floorId, map), std::move(levelGates));
+}
+
+void FloorCollisionStore::registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts,
+                                               std::vector<LevelGate> levelGates) {
   Floor f;
   f.obstacles = ObstacleLayer(std::move(facts.obstacles));
   for (const auto& [t, g] : facts.doors) f.doorGids[t] = g;

@@ -34,6 +34,8 @@ struct ScannedFloorFacts {
 class FloorCollisionStore {
  public:
   void registerFloor(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
+  // From a scan already made, so a floor going into both stores is read once.
+  void registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts, std::vector<LevelGate> levelGates = {});
   // The tile of a stair link of the floor list.
   void addStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   void unregisterFloor(std::int64_t floorId);

@@ -42,9 +42,9 @@ HeadlessGeneratedInstance HeadlessInstanceMaps::generateAndRegister(FloorAuthori
     out.floors.push_back(std::move(floor));
   }
   for (const HeadlessGeneratedFloor& floor : out.floors) {
-    const CachedFloorMap map = floor.data.toCachedFloorMap();
-    collision.registerFloor(floor.floorId, map);
-    authority.registerFloor(floor.floorId, map);
+    ScannedFloorFacts facts = scanFloorMap(floor.floorId, floor.data.toCachedFloorMap());
+    collision.registerScannedFloor(floor.floorId, facts);
+    authority.registerScannedFloor(floor.floorId, std::move(facts));
     const auto markStair = [&](std::int64_t x, std::int64_t y) {
       collision.addStairTile(floor.floorId, x, y);
       authority.markStair(floor.floorId, x, y);

@@ -59,7 +59,53 @@ TileCollision TileCollision::fromJson(const Json& object) {
       if (word == "behind") t._draw.insert_or_assign(*gid, TileDrawOrder::behind);
     }
   }
+  t.buildVerdicts();
   return t;
+}
+
+namespace {
+
+constexpr std::uint8_t kDefaultCollide = 1;
+constexpr std::uint8_t kObstacleWalks = 2;
+constexpr std::uint8_t kOverlayCollides = 4;
+constexpr std::uint8_t kCurrency = 8;
+
+}  // namespace
+
+void TileCollision::buildVerdicts() {
+  // Answered by the rules while the verdicts are built.
+  _verdicts.clear();
+  std::vector<std::uint8_t> verdicts(static_cast<std::size_t>(kVerdictGids), 0);
+  for (std::int32_t gid = 0; gid < kVerdictGids; ++gid) {
+    std::uint8_t v = 0;
+    if (gidIsDefaultCollide(gid)) v |= kDefaultCollide;
+    if (obstacleGidWalks(gid)) v |= kObstacleWalks;
+    if (overlayGidCollides(gid)) v |= kOverlayCollides;
+    if (isCurrencyClassId(gid)) v |= kCurrency;
+    verdicts[static_cast<std::size_t>(gid)] = v;
+  }
+  _verdicts = std::move(verdicts);
+}
+
+bool TileCollision::obstacleGidWalks(std::int32_t gid) const {
+  if (gid >= 0 && gid < static_cast<std::int32_t>(_verdicts.size())) {
+    return (_verdicts[static_cast<std::size_t>(gid)] & kObstacleWalks) != 0;
+  }
+  return kindForGid(gid) == TileCollisionKind::walk || isProceduralWalkGid(gid);
+}
+
+bool TileCollision::overlayGidCollides(std::int32_t gid) const {
+  if (gid >= 0 && gid < static_cast<std::int32_t>(_verdicts.size())) {
+    return (_verdicts[static_cast<std::size_t>(gid)] & kOverlayCollides) != 0;
+  }
+  return kindForGid(gid) == TileCollisionKind::collide;
+}
+
+bool TileCollision::defaultCollideCached(std::int32_t gid) const {
+  if (gid >= 0 && gid < static_cast<std::int32_t>(_verdicts.size())) {
+    return (_verdicts[static_cast<std::size_t>(gid)] & kDefaultCollide) != 0;
+  }
+  return gidIsDefaultCollide(gid);
 }
 
 Json TileCollision::toJson() const {
@@ -112,15 +158,16 @@ bool TileCollision::gidIsDefaultCollide(std::int32_t gid) const {
 bool TileCollision::cellWalkable(const CellGids& c) const {
   if (c.obstacle == -1 || c.obstacle == -2) return false;
   if (c.items == WorldGids::kStashChest || c.overlay == WorldGids::kStashChest) return false;
-  if (c.obstacle != 0 && (kindForGid(c.obstacle) == TileCollisionKind::walk || isProceduralWalkGid(c.obstacle))) {
-    return true;
-  }
+  if (c.obstacle != 0 && obstacleGidWalks(c.obstacle)) return true;
   // A coin pile lying on the map is loot, not furniture.
-  const std::int32_t items = isCurrencyClassId(c.items) ? 0 : c.items;
+  const bool coins = c.items >= 0 && c.items < static_cast<std::int32_t>(_verdicts.size())
+                         ? (_verdicts[static_cast<std::size_t>(c.items)] & kCurrency) != 0
+                         : isCurrencyClassId(c.items);
+  const std::int32_t items = coins ? 0 : c.items;
   for (const std::int32_t g : {c.obstacle, c.ground, items, c.water}) {
-    if (g != 0 && gidIsDefaultCollide(g)) return false;
+    if (g != 0 && defaultCollideCached(g)) return false;
   }
-  if (c.overlay != 0 && kindForGid(c.overlay) == TileCollisionKind::collide) return false;
+  if (c.overlay != 0 && overlayGidCollides(c.overlay)) return false;
   if (c.obstacle != 0) return false;
   if (c.ground > 0) return true;
   return isStairItemGid(c.items);

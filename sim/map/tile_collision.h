@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "dungeon/tile_matrix.h"
 
@@ -70,9 +71,19 @@ class TileCollision {
 
  private:
   [[nodiscard]] CellGids cellAt(const CollisionLayers& layers, std::size_t x, std::size_t y) const;
+  // What cellWalkable asks of one gid, answered from the verdicts when the
+  // gid has one: a floor bake asks it of every layer of every cell.
+  [[nodiscard]] bool obstacleGidWalks(std::int32_t gid) const;
+  [[nodiscard]] bool overlayGidCollides(std::int32_t gid) const;
+  [[nodiscard]] bool defaultCollideCached(std::int32_t gid) const;
+  void buildVerdicts();
 
   std::unordered_map<std::int32_t, TileCollisionKind> _gids;
   std::unordered_map<std::int32_t, TileDrawOrder> _draw;
+  // Per gid below kVerdictGids: the answers above as bits, built once the
+  // table is read (the built-in rules are fixed). Empty: ask the rules.
+  static constexpr std::int32_t kVerdictGids = 1 << 15;
+  std::vector<std::uint8_t> _verdicts;
 };
 
 // The simulation's obstacle grid of one floor, owned by the store that holds it.
