@@ -8,6 +8,7 @@
 
 #include "dungeon/outdoor_tiles.h"
 #include "sim/monsters/monster_ai_planner.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -84,6 +85,32 @@ std::vector<SimEvent> SummonAuthority::revokeSummon(HeadlessDungeonState& world,
   if (!id) return {};
   world.unregisterMonster(*id);
   return {SimEvent(EntityDespawnedEvent{*id})};
+}
+
+std::vector<SimEvent> SummonAuthority::captureMonster(HeadlessDungeonState& world, const std::string& actorId,
+                                                      std::int64_t entityId) {
+  HeadlessActor* actor = world.actorState(actorId);
+  const HeadlessMonsterSnapshot* m = world.monster(entityId);
+  if (actor == nullptr || m == nullptr || m->isFriendly()) return {};
+  const auto* credit = world.monsterHitDamage.get(entityId);
+  if (credit == nullptr || credit->size() != 1) return {};
+  const std::int64_t* mine = credit->get(actorId);
+  // Only a soul the actor alone wore down to nothing is taken.
+  if (mine == nullptr || *mine <= 0 || *mine < m->maxHp) return {};
+  const std::int64_t creature = m->creatureId;
+  std::vector<SimEvent> events;
+  if (const auto old = world.summonRegistry.entityFor(actorId);
+      old && *old != entityId && world.monster(*old) != nullptr) {
+    world.unregisterMonster(*old);
+    events.emplace_back(EntityDespawnedEvent{*old});
+  }
+  actor->capturedSummonCreatureId = creature;
+  actor->storyFlags.insert_or_assign("consume_soul_first_victim", StoryFlagValue(true));
+  world.monsterHitDamage.erase(entityId);
+  world.unregisterMonster(entityId);
+  events.emplace_back(EntityDespawnedEvent{entityId});
+  events.emplace_back(CapturedSummonUpdatedEvent{actorId, creature});
+  return events;
 }
 
 SummonLifecycleResult SummonAuthority::tickLifecycle(HeadlessDungeonState& world, HeadlessMonsterSnapshot& s,

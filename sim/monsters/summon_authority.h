@@ -41,6 +41,11 @@ class SummonAuthority {
   [[nodiscard]] static std::vector<SimEvent> castCapturedSummon(HeadlessDungeonState& world, HeadlessActor& owner);
   [[nodiscard]] static bool canSpawnGoblin(const HeadlessDungeonState& world, const std::string& actorId);
   [[nodiscard]] static std::vector<SimEvent> revokeSummon(HeadlessDungeonState& world, const std::string& actorId);
+  // A monster that died under the actor's consume soul, all of whose damage
+  // came from that actor alone, becomes its captured creature instead of a
+  // kill: no experience, no loot. Empty when there is no capture.
+  [[nodiscard]] static std::vector<SimEvent> captureMonster(HeadlessDungeonState& world, const std::string& actorId,
+                                                            std::int64_t entityId);
   [[nodiscard]] static SummonLifecycleResult tickLifecycle(HeadlessDungeonState& world,
                                                            HeadlessMonsterSnapshot& summon, double dt);
   [[nodiscard]] static std::vector<SimEvent> followOwner(HeadlessDungeonState& world, HeadlessMonsterSnapshot& summon,

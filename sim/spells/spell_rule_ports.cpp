@@ -16,6 +16,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
 #include "sim/items/passive_families.h"
+#include "sim/monsters/summon_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/progression/skill_loadout.h"
@@ -283,26 +284,25 @@ std::int64_t SpellRulePorts::forceOfNatureTickDamage(const HeadlessActor& owner,
 }
 
 bool SpellRulePorts::hasLiveSummon(const HeadlessDungeonState& world, const std::string& actorId) {
-  bool found = false;
-  world.monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
-    if (!found && m->alive && m->isFriendly() && *m->disposition.ownerActorId == actorId) found = true;
-  });
-  return found;
+  const auto id = world.summonRegistry.entityFor(actorId);
+  const HeadlessMonsterSnapshot* m = id ? world.monster(*id) : nullptr;
+  return m != nullptr && m->alive;
 }
 bool SpellRulePorts::creatureKnown(std::int64_t creatureId) {
   return CreatureBalanceData::entryFor(creatureId) != nullptr;
 }
-bool SpellRulePorts::canSpawnSummonBeside(const HeadlessDungeonState&, const HeadlessActor&) {
-  return false;
+bool SpellRulePorts::canSpawnSummonBeside(const HeadlessDungeonState& world, const HeadlessActor& actor) {
+  return SummonAuthority::canSpawnGoblin(world, actor.id);
 }
-std::vector<SimEvent> SpellRulePorts::castCapturedSummon(HeadlessDungeonState&, HeadlessActor&) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::castCapturedSummon(HeadlessDungeonState& world, HeadlessActor& caster) {
+  return SummonAuthority::castCapturedSummon(world, caster);
 }
-std::vector<SimEvent> SpellRulePorts::revokeSummon(HeadlessDungeonState&, const std::string&) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::revokeSummon(HeadlessDungeonState& world, const std::string& actorId) {
+  return SummonAuthority::revokeSummon(world, actorId);
 }
-std::vector<SimEvent> SpellRulePorts::captureMonster(HeadlessDungeonState&, HeadlessActor&, HeadlessMonsterSnapshot&) {
-  return {};
+std::vector<SimEvent> SpellRulePorts::captureMonster(HeadlessDungeonState& world, HeadlessActor& caster,
+                                                     HeadlessMonsterSnapshot& victim) {
+  return SummonAuthority::captureMonster(world, caster.id, victim.entityId);
 }
 bool SpellRulePorts::hasActiveFinalTrap(const HeadlessDungeonState& world, const std::string& actorId) {
   return FinalTrapAuthority::isActive(world, actorId);

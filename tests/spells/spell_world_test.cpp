@@ -9,8 +9,9 @@
 namespace quill::sim::testing {
 namespace {
 
-// The summon family needs the summon rules; these spawn a plain companion so
-// the cast path, the live-summon toggle and the revoke are exercised.
+// The summon family without the creature catalog: these spawn and bind a
+// plain companion so the cast path, the live-summon toggle and the revoke
+// are exercised through the facade.
 class SummonPorts : public SpellRulePorts {
  public:
   bool creatureKnown(std::int64_t) override { return true; }
@@ -23,6 +24,8 @@ class SummonPorts : public SpellRulePorts {
     m.creatureId = *caster.capturedSummonCreatureId;
     m.disposition = MonsterDisposition{caster.id, "summon-" + caster.id};
     const HeadlessMonsterSnapshot& s = world.spawnMonster(std::move(m));
+    // Bound as the summon rules bind it: the live-summon test reads the registry.
+    world.summonRegistry.bind(s.entityId, caster.id);
     return {SimEvent(EntitySnapshotEvent{.entityId = s.entityId, .floorId = s.floorId, .worldX = s.x, .worldY = s.y})};
   }
   std::vector<SimEvent> revokeSummon(HeadlessDungeonState& world, const std::string& actorId) override {
