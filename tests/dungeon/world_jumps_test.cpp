@@ -188,8 +188,16 @@ TEST(FriendTeleportWorldTest, RequestAcceptAndLandBesideTheFriend) {
 
 TEST(FriendTeleportWorldTest, RefusalsTable) {
   LandsWorld w;
-  w.ports.parties["a"] = {"a", "dead", "abroad", "inside"};
+  w.ports.parties["a"] = {"a", "dead", "abroad", "inside", "hidden"};
   HeadlessActor& a = w.player("a", 100, 10, 10);
+  // A hidden pocket is as closed to a teleport as an instance.
+  HiddenPocket nook;
+  nook.id = "nook";
+  nook.floorId = 100;
+  nook.x = nook.y = 40;
+  nook.width = nook.height = 5;
+  w.world().hiddenPocketsByFloor.insert_or_assign(100, std::vector<HiddenPocket>{nook});
+  w.player("hidden", 100, 42, 42);
   w.player("dead", 100, 20, 20).hp = 0;
   w.player("abroad", 200, 20, 20);
   w.player("inside", -1000, 20, 20);
@@ -201,7 +209,8 @@ TEST(FriendTeleportWorldTest, RefusalsTable) {
                {"loner", "not_in_party"},
                {"dead", "friend_dead"},
                {"abroad", "other_land"},
-               {"inside", "friend_in_instance"}};
+               {"inside", "friend_in_instance"},
+               {"hidden", "friend_in_instance"}};
   for (const auto& c : cases) {
     const auto events = w.submit(TeleportToPartyMemberIntent{"a", c.member});
     const auto refused = eventsOf<FriendTeleportRejectedEvent>(events);
