@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "appearance/character_sheets.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -134,6 +135,34 @@ TEST_F(SoloPlay, TheHeroAttacksAMonsterThatFightsBackWithNumbersShownThenPicksUp
   EXPECT_TRUE(solo->world().groundLoot.at(root->floorId(), lootX, lootY).empty());
   // Coins go to the purse or, as coin stacks, to the bag.
   EXPECT_TRUE(solo->hero()->gold > goldBefore || solo->hero()->inventory.size() > bagBefore);
+}
+
+TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  engine::RecordingCanvas canvas;
+  frames(1);
+  root->actorStage().renderTree(canvas);
+  ASSERT_NE(world.heroSprite().sheets(), nullptr);
+  const std::vector<std::string> chosen = world.heroSprite().sheets()->paths();
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->equipment[2] = sim::HeadlessInventoryEntry{.itemClassId = 609, .materialTier = 2};  // Iron Cuirass
+  hero->equipment[10] = sim::HeadlessInventoryEntry{.itemClassId = 603};                    // Soft Shoes
+  EXPECT_EQ(world.hero().armorLayers().wireId(), "chest=heavy:2,boots=light:0");
+  frames(1);
+  root->actorStage().renderTree(canvas);
+  const auto& dressed = world.heroSprite().sheets();
+  ASSERT_NE(dressed, nullptr);
+  EXPECT_TRUE(dressed->ready()) << "made at once, drawn this frame";
+  EXPECT_EQ(dressed->paths().front(), "animations/outfits/ragdoll/ragdoll_outfit_animation.png");
+  // Drawing the same armour again makes nothing new.
+  frames(1);
+  root->actorStage().renderTree(canvas);
+  EXPECT_EQ(world.heroSprite().sheets(), dressed);
+  hero->equipment.clear();
+  frames(1);
+  root->actorStage().renderTree(canvas);
+  EXPECT_EQ(world.heroSprite().sheets()->paths(), chosen);
 }
 
 TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {

@@ -12,6 +12,10 @@ bytes. Written under assets/images/:
   animations/<class_name>_animation.png   one strip per creature of the catalog
   weapons/icons/{bow,dagger,arrow_projectile}.png
   items/<class id>.png                    a 16 x 16 icon for every item of the pack
+  animations/layers/items/<slot>_<subclass>_<tier>.png and items.json
+      worn armour pieces over the ragdoll body, and their table
+  animations/layers/chest/<template>.png and chest_layers.json
+      chest garments for full outfits, with palettes and anchors
 
 Character sheets are 9 frames of 16 x 32 (frame 0 standing, 1-8 the walk
 cycle). Row 0 is the side view facing right (mirrored for a left heading);
@@ -869,6 +873,123 @@ def item_icon(item):
     return s.img
 
 
+# ---------------------------------------------------------------- worn armour
+#
+# Armour pieces are sheets of the ragdoll body's size holding only what a
+# piece covers, cut from the ragdoll figure itself so they sit on its pixels
+# in every frame and view. The client paints them over the recoloured
+# ragdoll in the order legs, chest, boots, helmet. Chest garments for full
+# outfits are drawn in three palette colours the client swaps per tier, and
+# shifted per outfit by the anchors of the chest table.
+
+RAGDOLL_STYLE = next(style for set_id, _, _, style in OUTFITS if set_id == "ragdoll")
+ARMOR_SLOTS = ("legs", "chest", "boots", "helmet")
+# One colour per material tier (the table clamps higher tiers to the last).
+ARMOR_TIERS = {
+    "light": (0x8A6A44, 0x6A4A2C, 0x4C5A3A, 0x7A2C24),
+    "armor": (0x8A8C90, 0x9A7A4A, 0x5A6A8A, 0xC8A040),
+    "heavy": (0xA8B0B8, 0x6A7078, 0xD8DCE8, 0xE8C050),
+}
+
+
+def armor_cells(slot, subclass, view, frame):
+    """(x, y, tone) of what a piece covers in one frame of the ragdoll."""
+    fig = draw_figure(RAGDOLL_STYLE, view, frame)
+    _, bob = walk_phase(frame)
+    top = 10 + bob
+    out = {}
+    for (layer, x, y), (region, t, _) in fig.cells.items():
+        if layer != "body":
+            continue
+        if slot == "legs" and region in ("decal", "robe") and 26 <= y <= 29:
+            out[(x, y)] = t
+        elif slot == "chest" and region == "robe" and top + 8 <= y <= top + 15:
+            out[(x, y)] = t
+        elif slot == "chest" and region == "decal" and y == top + 14:
+            out[(x, y)] = -1  # the belt line stays darker
+        elif slot == "boots" and region == "shoes":
+            out[(x, y)] = t
+    if slot == "chest" and subclass != "light":
+        # Pauldrons over the shoulders.
+        for x in ((4, 11) if view else (6, 9)):
+            out[(x, top + 8)] = 1
+    if slot == "helmet":
+        for x in range(3, 13):
+            out[(x, top - 1)] = 0
+        for x in range(4, 12):
+            out[(x, top - 2)] = 1
+        for y in range(top, top + (3 if subclass == "light" else 5)):
+            out[(3, y)] = -1
+            out[(12, y)] = -1
+            if view == 2 or subclass == "heavy" and view == 0 and y > top:
+                for x in range(4, 12) if view == 2 else (4, 5):
+                    out[(x, y)] = -1
+        if subclass == "heavy" and view != 2:
+            out[(7 if view else 10, top + 1)] = -2  # the visor slit
+    return out
+
+
+def armor_sheet(slot, subclass, colour):
+    img = Image(FW * FRAMES, FH * 3)
+    for view in range(3):
+        for frame in range(FRAMES):
+            for (x, y), t in sorted(armor_cells(slot, subclass, view, frame).items()):
+                c = tone(colour, max(-2, min(1, t)))
+                if subclass == "armor" and slot != "helmet" and (x + y) % 2 and t > -2:
+                    c = tone(colour, t - 1)  # mail rings
+                img.put(frame * FW + x, view * FH + y, c)
+    return img
+
+
+# Chest garments: the three colours of the sheet, then one list per tier.
+CHEST_TEMPLATES = {"jerkin": "light", "cuirass": "armor", "plate": "heavy"}
+CHEST_BASE = [(40, 40, 40), (80, 80, 80), (120, 120, 120)]
+
+
+def chest_palette(subclass):
+    lists = [CHEST_BASE]
+    for colour in ARMOR_TIERS[subclass]:
+        lists.append([list(tone(colour, t)[:3]) for t in (-1, 0, 1)])
+    return [[list(c) for c in lst] for lst in lists]
+
+
+def chest_sheet(subclass):
+    img = Image(FW * FRAMES, FH * 3)
+    shades = {-2: 0, -1: 0, 0: 1, 1: 2}
+    for view in range(3):
+        for frame in range(FRAMES):
+            for (x, y), t in sorted(armor_cells("chest", subclass, view, frame).items()):
+                img.put(frame * FW + x, view * FH + y, CHEST_BASE[shades[max(-2, min(1, t))]] + (255,))
+    return img
+
+
+def armor_layer_files():
+    files = {}
+    table = {"frameWidth": FW, "frameHeight": FH, "pieces": {}}
+    for slot in ARMOR_SLOTS:
+        table["pieces"][slot] = {}
+        for subclass, colours in ARMOR_TIERS.items():
+            layers = []
+            for tier, colour in enumerate(colours):
+                name = f"{slot}_{subclass}_{tier}.png"
+                files[f"animations/layers/items/{name}"] = armor_sheet(slot, subclass, colour).encode()
+                layers.append(name)
+            table["pieces"][slot][subclass] = {"name": f"{subclass} {slot}", "item": 0, "layers": layers}
+    files["animations/layers/items/items.json"] = (json.dumps(table, indent=1) + "\n").encode()
+    chest = {"frameWidth": FW, "frameHeight": FH, "templates": {}, "palettes": {}, "anchors": {}}
+    for template, subclass in CHEST_TEMPLATES.items():
+        files[f"animations/layers/chest/{template}.png"] = chest_sheet(subclass).encode()
+        chest["templates"][template] = {"sheet": f"{template}.png", "palette": subclass}
+        chest["palettes"][subclass] = chest_palette(subclass)
+    for set_id, _, _, style in OUTFITS:
+        if set_id.startswith("ragdoll"):
+            continue
+        # A shorter figure carries its torso lower.
+        chest["anchors"][set_id] = [[0, style.get("short", 0)]]
+    files["animations/layers/chest/chest_layers.json"] = (json.dumps(chest, indent=1) + "\n").encode()
+    return files
+
+
 # ---------------------------------------------------------------- the pack
 
 
@@ -895,6 +1016,7 @@ def outputs():
     items += json.loads((ROOT / "assets/import/armor_items.json").read_text())["items"]
     for item in items:
         files[f"items/{item['id']}.png"] = item_icon(item).encode()
+    files.update(armor_layer_files())
     files["weapons/icons/bow.png"] = item_icon({"kind": "weapon", "weaponFamily": "distance"}).encode()
     files["weapons/icons/dagger.png"] = item_icon({"kind": "weapon", "weaponFamily": "dagger"}).encode()
     files["weapons/icons/arrow_projectile.png"] = item_icon({"kind": "ammo", "name": "arrow"}).encode()

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "appearance/character_sheets.h"
+#include "appearance/layered_character_sheets.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/items/ground_loot_layer.h"
@@ -170,6 +171,11 @@ std::optional<std::int64_t> Character::heldItem(std::int64_t slot) const {
   return it->second.itemClassId;
 }
 
+ArmorLayerSet Character::armorLayers() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  return a == nullptr ? ArmorLayerSet{} : EquipmentArmorLayers::of(a->equipment);
+}
+
 bool Character::respawn() {
   if (!dead()) return false;
   const auto events = _root.bridge().submitAndApply(sim::RespawnIntent{kLocalActorId});
@@ -293,11 +299,31 @@ void HeroSprite::setSheets(std::shared_ptr<CharacterSheets> sheets) {
   if (_sheets) _sheets->load();
 }
 
+void HeroSprite::setAppearance(sim::CharacterPieceAppearance appearance) {
+  _appearance = std::move(appearance);
+  _loadedArmor = {};
+}
+
+void HeroSprite::followArmor() {
+  if (!_appearance) return;
+  ArmorLayerSet worn = _hero.armorLayers();
+  if (worn == _loadedArmor) return;
+  // Stored before the load so a look that cannot be made is not retried
+  // every frame; the next change of armour tries again.
+  _loadedArmor = std::move(worn);
+  // Without armour the chosen look shows as it was made; the ragdoll body
+  // appears only to carry worn pieces.
+  auto sheets = _loadedArmor.isEmpty() ? CharacterSheets::forAppearance(*_appearance)
+                                       : LayeredCharacterSheets::load(*_appearance, _loadedArmor);
+  if (sheets) setSheets(std::move(sheets));
+}
+
 double HeroSprite::stageY() const {
   return _hero.creature().feetY();
 }
 
 void HeroSprite::render(engine::Canvas& canvas) {
+  followArmor();
   const Creature& c = _hero.creature();
   const Vector2 p = c.position();
   engine::Paint paint;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "appearance/armor_layers.h"
 #include "components/game/actor_stage.h"
 #include "components/game/creatures/creature_manager.h"
+#include "sim/appearance/character_piece_appearance.h"
 
 namespace quill::engine {
 struct KeyEvent;
@@ -57,6 +59,8 @@ class Character {
   [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
   // The item class the hero holds in a gear slot (main hand 1, second hand 3).
   [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
+  // The armour layers the hero's worn equipment shows.
+  [[nodiscard]] ArmorLayerSet armorLayers() const;
   // Asks the world to respawn the dead hero at home.
   bool respawn();
   // Talks to the nearest NPC within talk range; false when none is near.
@@ -94,10 +98,19 @@ class HeroSprite final : public StageActor {
   [[nodiscard]] double stageY() const override;
   void render(engine::Canvas& canvas) override;
   void setSheets(std::shared_ptr<CharacterSheets> sheets);
+  [[nodiscard]] const std::shared_ptr<CharacterSheets>& sheets() const { return _sheets; }
+  // The look the hero is drawn in; worn armour dresses it.
+  void setAppearance(sim::CharacterPieceAppearance appearance);
 
  private:
+  // Swaps in sheets dressed for the worn armour when it has changed; the old
+  // sheets stay until the new ones are made.
+  void followArmor();
+
   const Character& _hero;
   std::shared_ptr<CharacterSheets> _sheets;
+  std::optional<sim::CharacterPieceAppearance> _appearance;
+  ArmorLayerSet _loadedArmor;
 };
 
 }  // namespace quill::client

@@ -93,6 +93,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   const sim::HeadlessActor* a = _root.solo().hero();
   _heroSprite = std::make_shared<HeroSprite>(
       *_hero, CharacterSheets::forAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{}));
+  _heroSprite->setAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{});
   (void)_root.actorStage().add(_heroSprite);
   const auto visible = [this] { return _root.camera().visibleWorldRect(); };
   _hud = std::make_shared<CreatureHudOverlay>(_manager, visible);

@@ -41,6 +41,7 @@ class WorldPopulation {
   [[nodiscard]] CreatureManager& creatures() { return _manager; }
   [[nodiscard]] GroundLootProjection& loot() { return _loot; }
   [[nodiscard]] Character& hero() { return *_hero; }
+  [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
 
  private:
