@@ -17,6 +17,7 @@
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "engine/qt/qt_engine_services.h"
 #include "imports/catalog_bootstrap.h"
 #include "save/character_capture.h"
 #include "save/hotbar_local_store.h"
@@ -95,6 +96,9 @@ void ClientShell::start() {
   // The content catalogs load after the first page is up, not awaited: a
   // failure is reported and the next caller of the loader tries again.
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(_dataFolder));
+  // The engine's shared image cache reads the same data folder, so character
+  // previews and sheets drawn outside a game view find their images.
+  engine::installQtEngineServices(_dataFolder);
   QTimer::singleShot(0, [] {
     try {
       sim::CatalogBootstrap::ensureLoaded();

@@ -83,6 +83,34 @@ TEST(CharacterCard, ShowsLevelClassAndSoloRates) {
   EXPECT_FALSE(characterCardText(s, false).worldRates);
 }
 
+TEST(CharacterCard, HoldsTheMainHandWeaponInEitherSlotNumbering) {
+  struct Case {
+    const char* what;
+    std::int64_t schema;
+    std::vector<std::pair<std::string, std::optional<std::int64_t>>> equipment;
+    std::optional<std::int64_t> weapon;
+  };
+  const Case cases[] = {
+      {"main hand today", 1, {{"0", 100}, {"1", 8712}, {"3", 8715}}, 8712},
+      {"main hand of an older save", 0, {{"1", 435}, {"3", 8776}}, 8776},
+      {"empty main hand", 1, {{"1", std::nullopt}, {"2", 9001}}, std::nullopt},
+      {"a key that is no number", 1, {{"hand", 435}}, std::nullopt},
+      {"nothing worn", 1, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CharacterSave save = saveNamed("Alda");
+    save.world.equipmentItemIds.clear();
+    save.world.equipmentSlotSchemaVersion = c.schema;
+    for (const auto& [key, id] : c.equipment) save.world.equipmentItemIds.insert_or_assign(key, id);
+    EXPECT_EQ(characterCardWeapon(save).itemId, c.weapon) << c.what;
+  }
+  CharacterSave wand = saveNamed("Brin");
+  wand.world.equipmentItemIds.clear();
+  wand.world.equipmentItemIds.insert_or_assign("1", 8715);
+  wand.world.equipmentAttackElements.insert_or_assign("1", "ice");
+  EXPECT_EQ(characterCardWeapon(wand).element, "ice");
+}
+
 TEST(DeleteConfirmation, NeedsTheExactNameAroundBlanks) {
   EXPECT_TRUE(deleteConfirmationMatches("Mira", "  Mira "));
   EXPECT_FALSE(deleteConfirmationMatches("Mira", "mira"));

@@ -11,6 +11,7 @@
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "sim/world/headless_actor.h"
@@ -143,6 +144,13 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   EXPECT_EQ(card->text(), QStringLiteral("Mira Vale"));
   // A card added to a page already shown is shown with it.
   EXPECT_TRUE(card->isVisibleTo(page));
+  // The card draws the character, still, in its saved look.
+  auto* figure = page->findChild<LayeredCharacterPreview*>(QStringLiteral("character-card-preview"));
+  ASSERT_NE(figure, nullptr);
+  EXPECT_TRUE(figure->isVisible());
+  EXPECT_TRUE(waitFor([&] { return figure->state().ready(); }));
+  EXPECT_FALSE(figure->playing());
+  EXPECT_EQ(figure->state().fields().appearance, save.appearance);
 
   // Entering again puts the hero where it was left.
   page->state().play(save);

@@ -2,6 +2,7 @@
 
 #include "save/character_name.h"
 #include "sim/core/numbers.h"
+#include "sim/items/gear_rules.h"
 #include "sim/progression/hunter_class.h"
 
 namespace quill::client {
@@ -189,6 +190,29 @@ void CreateCharacterState::submit(std::function<void(const CreateCharacterDraft&
     self->_submitting = false;
     closeWith(draft);
   });
+}
+
+CardWeapon characterCardWeapon(const CharacterSave& save) {
+  // The main hand is slot 1 in today's numbering; older saves number it
+  // differently and are read through their schema.
+  constexpr std::int64_t kMainHand = 1;
+  const CharacterWorldState& w = save.world;
+  for (const auto& [key, id] : w.equipmentItemIds) {
+    if (!id) continue;
+    std::optional<std::int64_t> slot;
+    try {
+      slot = sim::GearSlots::resolveSavedSlot(std::stoll(key), w.equipmentSlotSchemaVersion);
+    } catch (const std::exception&) {
+      continue;  // a key that is no number names no slot
+    }
+    if (slot != kMainHand) continue;
+    CardWeapon weapon{.itemId = id, .element = std::nullopt};
+    if (const auto it = w.equipmentAttackElements.find(key); it != w.equipmentAttackElements.end()) {
+      weapon.element = it->second;
+    }
+    return weapon;
+  }
+  return {};
 }
 
 }  // namespace quill::client

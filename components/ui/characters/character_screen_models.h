@@ -75,6 +75,14 @@ struct CharacterCardText {
 };
 [[nodiscard]] CharacterCardText characterCardText(const CharacterSave& save, bool showWorldRates);
 
+// The weapon a card shows in the character's hand: the main hand's item and
+// its attack element, read through the save's slot numbering.
+struct CardWeapon {
+  std::optional<std::int64_t> itemId;
+  std::optional<std::string> element;
+};
+[[nodiscard]] CardWeapon characterCardWeapon(const CharacterSave& save);
+
 [[nodiscard]] bool deleteConfirmationMatches(const std::string& name, const std::string& typed);
 
 class CreateCharacterState : public Notifier, public std::enable_shared_from_this<CreateCharacterState> {

@@ -16,6 +16,7 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
+#include "components/ui/characters/layered_character_preview.h"
 #include "save/character_name.h"
 
 namespace quill::client {
@@ -187,6 +188,15 @@ void CharacterSelectPage::refresh() {
         QStringLiteral("QFrame#character-card { background: rgba(40,30,22,220); border: 1px solid #6B5340;"
                        " border-radius: 10px; }"));
     auto* row = new QHBoxLayout(card);
+    const CardWeapon weapon = characterCardWeapon(save);
+    auto* figure = new LayeredCharacterPreview(LayeredPreviewFields{.appearance = save.appearance,
+                                                                    .weaponItemId = weapon.itemId,
+                                                                    .weaponElement = weapon.element,
+                                                                    .scale = 1.75,
+                                                                    .animate = false},
+                                               card);
+    figure->setObjectName(QStringLiteral("character-card-preview"));
+    row->addWidget(figure, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
     name->setObjectName(QStringLiteral("character-card-name"));
@@ -273,6 +283,23 @@ void CharacterSelectPage::confirmDelete(const CharacterSave& save) {
   modal::open(dialog);
 }
 
+namespace {
+
+// The new character as it will look: its look in the chosen colours, holding
+// the chosen weapon, walking.
+LayeredPreviewFields previewFieldsFor(const CreateCharacterState& state) {
+  const StartingWeapon& weapon = StartingWeapon::byIndex(state.weaponIndex());
+  LayeredPreviewFields fields;
+  fields.appearance = state.appearance();
+  fields.weaponItemId = weapon.itemId;
+  if (weapon.element) fields.weaponElement = std::string(*weapon.element);
+  fields.scale = 5;
+  fields.animate = true;
+  return fields;
+}
+
+}  // namespace
+
 CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacterState::OnCreate onCreate,
                                              QWidget* parent)
     : QDialog(parent) {
@@ -300,6 +327,9 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
   layout->setContentsMargins(0, 0, 8, 0);
   scroll->setWidget(body);
   outer->addWidget(scroll, 1);
+
+  _preview = new LayeredCharacterPreview(previewFieldsFor(*_state), this);
+  layout->addWidget(_preview, 0, Qt::AlignHCenter);
 
   layout->addWidget(new UiText(QStringLiteral("Name"), this));
   _name = new QLineEdit(this);
@@ -482,6 +512,7 @@ void CreateCharacterDialog::submit() {
 void CreateCharacterDialog::refresh() {
   const CreateCharacterState& s = *_state;
   _weapon->setText(QString::fromUtf8(std::string(StartingWeapon::byIndex(s.weaponIndex()).label).c_str()));
+  _preview->setFields(previewFieldsFor(s));
   _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
   _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
   if (_xpValue != nullptr) _xpValue->setText(QString::number(s.xpRate()) + QStringLiteral("x"));

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace quill::client {
 
+class LayeredCharacterPreview;
 class UiButton;
 
 struct CharacterSelectPageServices {
@@ -71,6 +72,7 @@ class CreateCharacterDialog final : public QDialog {
   [[nodiscard]] CreateCharacterState& state() { return *_state; }
   [[nodiscard]] const std::optional<CreateCharacterDraft>& draft() const { return _draft; }
   [[nodiscard]] QLineEdit* nameField() const { return _name; }
+  [[nodiscard]] LayeredCharacterPreview* preview() const { return _preview; }
   void submit();
 
  private:
@@ -80,6 +82,7 @@ class CreateCharacterDialog final : public QDialog {
   Subscription _subscription;
   std::optional<CreateCharacterDraft> _draft;
   QLineEdit* _name = nullptr;
+  LayeredCharacterPreview* _preview = nullptr;
   QLabel* _weapon = nullptr;
   QLabel* _xpValue = nullptr;
   QLabel* _dropValue = nullptr;
