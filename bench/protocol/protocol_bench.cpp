@@ -42,13 +42,25 @@ BENCHMARK(BM_EncodeBatch);
 void BM_DecodeBatch(benchmark::State& state) {
   const std::string text = batchText(mixedBatch());
   for (auto _ : state) {
-    const auto events = simEventsFromWire(wire::parseWireJson(text));
+    const auto events = simEventsFromWireText(text);
     benchmark::DoNotOptimize(events.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DecodeBatch);
+
+// The tree path: the frame parsed to a tree, the events read from it.
+void BM_DecodeBatchViaTree(benchmark::State& state) {
+  const std::string text = batchText(mixedBatch());
+  for (auto _ : state) {
+    const auto events = simEventsFromWire(wire::parseWireJson(text));
+    benchmark::DoNotOptimize(events.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DecodeBatchViaTree);
 
 void BM_ParseWireJson(benchmark::State& state) {
   const std::string text = batchText(mixedBatch());

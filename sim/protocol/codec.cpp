@@ -29,7 +29,7 @@ const WireTables& wireTables() {
       if (!ops.writeFields) throw std::logic_error("wire: an intent kind has no codec");
     }
     for (const auto& ops : t.events) {
-      if (!ops.writeFields) throw std::logic_error("wire: an event kind has no codec");
+      if (!ops.writeFields || !ops.fromWire) throw std::logic_error("wire: an event kind has no codec");
     }
     return t;
   }();
@@ -163,6 +163,44 @@ std::vector<SimEvent> simEventsFromWire(const Json& events) {
     if (!e.is_object()) continue;
     if (auto ev = simEventFromJson(e)) out.push_back(std::move(*ev));
   }
+  return out;
+}
+
+std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
+  std::vector<SimEvent> out;
+  const auto& tables = wire::wireTables();
+  const auto readEvent = [&](wire::WireObject& obj) {
+    const auto tag = obj.peekTag("type");
+    if (tag.state == wire::WireObject::TagState::Other) {
+      throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
+    }
+    if (tag.state == wire::WireObject::TagState::Missing) {
+      // The lookup matches the key as written; a tag written with escapes is
+      // found by the tree reader.
+      if (auto ev = simEventFromJson(obj.tree())) out.push_back(std::move(*ev));
+      return;
+    }
+    const auto kind =
+        tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
+    if (!kind) {
+      (void)obj.tree();  // decodes to nothing, still checked
+      return;
+    }
+    if (auto ev = tables.events[static_cast<std::size_t>(*kind)].fromWire(obj)) out.push_back(std::move(*ev));
+  };
+  wire::readWireText(text, [&](wire::WireValue root) {
+    if (root.kind() != wire::WireKind::Array) {
+      (void)root.tree();
+      return;
+    }
+    root.forEachElement([&](wire::WireValue e) {
+      if (e.kind() != wire::WireKind::Object) {
+        (void)e.tree();
+        return;
+      }
+      e.withObject(readEvent);
+    });
+  });
   return out;
 }
 

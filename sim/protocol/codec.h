@@ -34,6 +34,10 @@ void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
 // Skips elements that are not objects or decode to nothing; a type error in
 // any element fails the whole batch.
 [[nodiscard]] std::vector<SimEvent> simEventsFromWire(const wire::Json& events);
+// The same from a frame's text in one pass, without a tree: what
+// simEventsFromWire(parseWireJson(text)) gives, and refused where that is
+// (both throw wire::WireDecodeError, though not always with the same text).
+[[nodiscard]] std::vector<SimEvent> simEventsFromWireText(std::string_view text);
 
 [[nodiscard]] std::optional<IntentKind> intentKindForTag(std::string_view tag);
 [[nodiscard]] std::optional<EventKind> eventKindForTag(std::string_view tag);

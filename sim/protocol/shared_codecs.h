@@ -48,6 +48,7 @@ struct InventoryIndicesCodec {
 struct EquipmentSnapshotsCodec {
   void read(const Json& v, EquipmentSnapshots& out, std::string_view) const { out = equipmentSnapshotsFromJson(v); }
   [[nodiscard]] Json write(const EquipmentSnapshots& m) const { return equipmentSnapshotsToJson(m); }
+  void writeText(const EquipmentSnapshots& m, WireWriter& w) const { writeEquipmentSnapshotsText(m, w); }
   [[nodiscard]] EquipmentSnapshots sample(const EquipmentSnapshots&, int seed) const {
     EquipmentSnapshots m;
     m.insert_or_assign(2, InventoryEntrySnapshot::sample(seed));

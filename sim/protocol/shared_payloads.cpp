@@ -8,6 +8,8 @@
 #include "sim/core/text.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_schema.h"
+#include "sim/protocol/wire_value.h"
+#include "sim/protocol/wire_write.h"
 
 namespace quill::sim {
 
@@ -83,6 +85,28 @@ EquipmentSnapshots equipmentSnapshotsFromJson(const Json& value) {
     if (!slot || !row.is_object()) continue;
     out.insert_or_assign(*slot, InventoryEntrySnapshot::fromJson(row));
   }
+  return out;
+}
+
+void writeEquipmentSnapshotsText(const EquipmentSnapshots& map, WireWriter& w) {
+  w.beginObject();
+  for (const auto& [slot, row] : map) {
+    w.key(std::to_string(slot));
+    InventoryEntrySnapshot::writeText(row, w);
+  }
+  w.endObject();
+}
+
+EquipmentSnapshots equipmentSnapshotsFromWire(WireObject& value) {
+  EquipmentSnapshots out;
+  value.forEachField([&](std::string_view key, WireValue row) {
+    const auto slot = parseIntegerKey(key);
+    if (!slot || row.kind() != WireKind::Object) {
+      (void)row.tree();
+      return;
+    }
+    row.withObject([&](WireObject& o) { out.insert_or_assign(*slot, InventoryEntrySnapshot::fromWire(o)); });
+  });
   return out;
 }
 
@@ -217,6 +241,130 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromJson(const Json& obj) {
   wire::readOptionalString(obj, "attackElement", r.attackElement);
   wire::readOptionalString(obj, "boundPlayerName", r.boundPlayerName);
   r.craft = wire::readCraft(obj);
+  return r;
+}
+
+void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::WireWriter& w) {
+  w.beginObject();
+  if (r.itemInstanceId) {
+    w.key("itemInstanceId");
+    w.string(*r.itemInstanceId);
+  }
+  w.key("itemClassId");
+  w.integer(r.itemClassId);
+  w.key("count");
+  w.integer(r.count);
+  w.key("enhanceLevel");
+  w.integer(r.enhanceLevel);
+  w.key("materialTier");
+  w.integer(r.materialTier);
+  if (r.wearRemainingSeconds) {
+    w.key("wearRemainingSeconds");
+    w.number(*r.wearRemainingSeconds);
+  }
+  if (r.attackElement) {
+    w.key("attackElement");
+    w.string(*r.attackElement);
+  }
+  if (!r.appliedShardClassIds.empty()) {
+    w.key("appliedShardClassIds");
+    w.beginArray();
+    for (const auto id : r.appliedShardClassIds) {
+      w.element();
+      w.integer(id);
+    }
+    w.endArray();
+  }
+  if (r.boundPlayerName && !r.boundPlayerName->empty()) {
+    w.key("boundPlayerName");
+    w.string(*r.boundPlayerName);
+  }
+  if (r.craft) {
+    w.key("craft");
+    w.beginObject();
+    w.key("name");
+    w.string(r.craft->name);
+    if (!r.craft->passives.empty()) {
+      w.key("passives");
+      w.beginArray();
+      for (const auto id : r.craft->passives) {
+        w.element();
+        w.integer(id);
+      }
+      w.endArray();
+    }
+    const std::pair<const char*, std::int64_t> numbers[] = {
+        {"look", r.craft->look}, {"roll", r.craft->roll}, {"skin", r.craft->skin}};
+    for (const auto& [key, value] : numbers) {
+      if (value <= 0) continue;
+      w.key(key);
+      w.integer(value);
+    }
+    w.endObject();
+  }
+  w.endObject();
+}
+
+namespace {
+
+// The typed readers of fromJson, on one value of the text: null reads as
+// missing, and any kind the fast path does not take goes through the tree
+// reader, which gives the same value or the same type error.
+void readTextField(wire::WireValue v, std::string_view key, std::optional<std::string>& out) {
+  const auto kind = v.kind();
+  if (kind == wire::WireKind::String) {
+    out = std::string(v.string());
+  } else if (kind != wire::WireKind::Null) {
+    out = wire::readString(v.tree(), key);
+  } else {
+    (void)v.tree();
+  }
+}
+void readIntField(wire::WireValue v, std::string_view key, std::int64_t& out) {
+  const auto kind = v.kind();
+  if (kind == wire::WireKind::Number) {
+    if (const auto i = v.exactInt()) {
+      out = *i;
+      return;
+    }
+  }
+  const Json j = v.tree();
+  if (!j.is_null()) out = wire::readInt(j, key);
+}
+
+}  // namespace
+
+InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
+  InventoryEntrySnapshot r;
+  obj.forEachField([&](std::string_view key, wire::WireValue v) {
+    if (key == "itemInstanceId") {
+      readTextField(v, key, r.itemInstanceId);
+    } else if (key == "itemClassId") {
+      readIntField(v, key, r.itemClassId);
+    } else if (key == "count") {
+      readIntField(v, key, r.count);
+    } else if (key == "enhanceLevel") {
+      readIntField(v, key, r.enhanceLevel);
+    } else if (key == "materialTier") {
+      readIntField(v, key, r.materialTier);
+    } else if (key == "wearRemainingSeconds") {
+      if (v.kind() == wire::WireKind::Number) {
+        r.wearRemainingSeconds = v.number();
+      } else if (const Json j = v.tree(); !j.is_null()) {
+        r.wearRemainingSeconds = wire::readDouble(j, key);
+      }
+    } else if (key == "attackElement") {
+      readTextField(v, key, r.attackElement);
+    } else if (key == "boundPlayerName") {
+      readTextField(v, key, r.boundPlayerName);
+    } else if (key == "appliedShardClassIds") {
+      r.appliedShardClassIds = wire::intList(v.tree());
+    } else if (key == "craft") {
+      r.craft = CraftedItemData::fromJson(v.tree());
+    } else {
+      (void)v.tree();
+    }
+  });
   return r;
 }
 

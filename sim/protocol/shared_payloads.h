@@ -12,6 +12,10 @@
 #include "sim/protocol/wire_json.h"
 
 namespace quill::sim {
+namespace wire {
+class WireWriter;
+class WireObject;
+}  // namespace wire
 
 // A copy of one inventory or equipment entry at the moment an event was made.
 struct InventoryEntrySnapshot {
@@ -30,6 +34,10 @@ struct InventoryEntrySnapshot {
 
   [[nodiscard]] static wire::Json toJson(const InventoryEntrySnapshot& row);
   [[nodiscard]] static InventoryEntrySnapshot fromJson(const wire::Json& row);
+  // The same text and the same reading without a tree: bags ride in many
+  // events, so they are on the hot path both ways.
+  static void writeText(const InventoryEntrySnapshot& row, wire::WireWriter& w);
+  [[nodiscard]] static InventoryEntrySnapshot fromWire(wire::WireObject& row);
   [[nodiscard]] static InventoryEntrySnapshot sample(int seed);
 };
 
@@ -82,6 +90,8 @@ namespace wire {
 
 [[nodiscard]] Json equipmentSnapshotsToJson(const EquipmentSnapshots& map);
 [[nodiscard]] EquipmentSnapshots equipmentSnapshotsFromJson(const Json& value);
+void writeEquipmentSnapshotsText(const EquipmentSnapshots& map, WireWriter& w);
+[[nodiscard]] EquipmentSnapshots equipmentSnapshotsFromWire(WireObject& value);
 
 [[nodiscard]] Json groundLootSpawnedToJson(const GroundLootSpawnedEvent& pile);
 [[nodiscard]] GroundLootSpawnedEvent groundLootSpawnedFromJson(const Json& obj);

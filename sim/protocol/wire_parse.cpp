@@ -1,5 +1,7 @@
 #include "sim/protocol/wire_parse.h"
 
+#include "sim/protocol/wire_value.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -120,7 +122,6 @@ class TreeBuilder {
     return out;
   }
 
- private:
   static void enter(int depth) {
     if (depth > kMaxWireDepth) refuse("nested deeper than the wire allows");
   }
@@ -189,5 +190,209 @@ Json parseWireJson(std::string_view text) {
 }
 
 std::string dumpWireJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// ---------------------------------------------------------------------------
+// The one-pass reader.
+
+namespace {
+
+od::value& valueOf(void* impl) { return *static_cast<od::value*>(impl); }
+od::object& objectOf(void* impl) { return *static_cast<od::object*>(impl); }
+
+WireKind kindOf(od::json_type t) {
+  switch (t) {
+    case od::json_type::object:
+      return WireKind::Object;
+    case od::json_type::array:
+      return WireKind::Array;
+    case od::json_type::string:
+      return WireKind::String;
+    case od::json_type::number:
+      return WireKind::Number;
+    case od::json_type::boolean:
+      return WireKind::Boolean;
+    case od::json_type::null:
+      break;
+  }
+  return WireKind::Null;
+}
+
+// Keys of the objects being walked, one stack for the whole frame: the
+// repeated-key check needs every key of an object, and nested objects push
+// theirs above it.
+thread_local std::vector<std::string_view> tKeys;
+
+void refuseRepeatedKeys(const std::string_view* first, std::size_t n) {
+  if (n < 2) return;
+  if (n <= 16) {
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (first[i] == first[j]) refuse("an object repeats a key");
+      }
+    }
+    return;
+  }
+  std::vector<std::string_view> keys(first, first + n);
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) refuse("an object repeats a key");
+}
+
+// Restores the key stack however the walk of one object ends.
+struct KeyFrame {
+  std::size_t base = tKeys.size();
+  ~KeyFrame() { tKeys.resize(base); }
+};
+
+}  // namespace
+
+WireKind WireValue::kind() const { return kindOf(take(valueOf(_impl).type())); }
+
+std::string_view WireValue::string() const {
+  const std::string_view s = take(valueOf(_impl).get_string());
+  if (s.size() > kMaxWireTextBytes) refuse("a text is longer than the wire allows");
+  return s;
+}
+
+std::optional<std::int64_t> WireValue::exactInt() const {
+  od::number n;
+  if (valueOf(_impl).get_number().get(n) != simdjson::SUCCESS) return std::nullopt;
+  if (n.get_number_type() != od::number_type::signed_integer) return std::nullopt;
+  return n.get_int64();
+}
+
+double WireValue::number() const {
+  od::number n;
+  if (valueOf(_impl).get_number().get(n) == simdjson::SUCCESS) {
+    switch (n.get_number_type()) {
+      case od::number_type::signed_integer:
+        return static_cast<double>(n.get_int64());
+      case od::number_type::unsigned_integer:
+        return static_cast<double>(n.get_uint64());
+      case od::number_type::floating_point_number:
+        return n.get_double();
+    }
+  }
+  return take(valueOf(_impl).get_double());
+}
+
+bool WireValue::boolean() const { return take(valueOf(_impl).get_bool()); }
+
+Json WireValue::tree() const { return TreeBuilder().value(valueOf(_impl), _depth); }
+
+void WireValue::forEachElement(FnRef<void(WireValue)> fn) const {
+  TreeBuilder::enter(_depth + 1);
+  od::array arr = take(valueOf(_impl).get_array());
+  std::size_t count = 0;
+  for (auto element : arr) {
+    od::value v = take(std::move(element));
+    if (count++ >= kMaxWireListLength) refuse("a list holds more entries than the wire allows");
+    fn(WireValue(&v, _depth + 1));
+  }
+}
+
+void WireValue::withObject(FnRef<void(WireObject&)> fn) const {
+  TreeBuilder::enter(_depth + 1);
+  od::object obj = take(valueOf(_impl).get_object());
+  WireObject o(&obj, _depth + 1);
+  fn(o);
+}
+
+WireObject::Tag WireObject::peekTag(std::string_view key) {
+  Tag tag;
+  od::value v;
+  auto& obj = objectOf(_impl);
+  const auto code = obj.find_field_unordered(key).get(v);
+  if (code == simdjson::NO_SUCH_FIELD) {
+    take(obj.reset());
+    return tag;
+  }
+  if (code != simdjson::SUCCESS) notJson(code);
+  _tagKey = key;
+  tag.kind = kindOf(take(v.type()));
+  if (tag.kind == WireKind::String) {
+    tag.state = TagState::Text;
+    tag.text = WireValue(&v, _depth).string();
+    _tagValue = Json(std::string(tag.text));
+  } else {
+    tag.state = tag.kind == WireKind::Null ? TagState::Null : TagState::Other;
+    _tagValue = WireValue(&v, _depth).tree();
+  }
+  take(obj.reset());
+  return tag;
+}
+
+void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)> fn) {
+  const KeyFrame frame;
+  bool tagPassed = _tagKey.empty();
+  for (auto field : objectOf(_impl)) {
+    od::field f = take(std::move(field));
+    // The peeked field is matched on its text as written, as the lookup
+    // matched it, so an escaped twin of its key is walked as any other key.
+    const bool isTag = !tagPassed && f.key().unsafe_is_equal(_tagKey);
+    const std::string_view key = take(f.unescaped_key());
+    if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
+    if (tKeys.size() - frame.base >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
+    tKeys.push_back(key);
+    if (isTag) {
+      tagPassed = true;
+      _tagIndex = tKeys.size() - frame.base - 1;
+      continue;
+    }
+    fn(key, WireValue(&f.value(), _depth));
+  }
+  refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
+}
+
+Json WireObject::tree() {
+  Json out = Json::object();
+  auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(out.get_ref<Json::object_t&>());
+  // The peeked field goes back to its place in the text.
+  const auto placeTag = [&] {
+    if (_tagValue && _tagIndex == list.size()) {
+      list.emplace_back(std::string(_tagKey), std::move(*_tagValue));
+      _tagValue.reset();
+    }
+  };
+  forEachField([&](std::string_view key, WireValue value) {
+    placeTag();
+    list.emplace_back(std::string(key), value.tree());
+  });
+  placeTag();
+  return out;
+}
+
+std::string_view wireKindName(WireKind kind) {
+  switch (kind) {
+    case WireKind::Object:
+      return "object";
+    case WireKind::Array:
+      return "array";
+    case WireKind::String:
+      return "string";
+    case WireKind::Number:
+      return "number";
+    case WireKind::Boolean:
+      return "boolean";
+    case WireKind::Null:
+      break;
+  }
+  return "null";
+}
+
+void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
+  if (text.size() > kMaxWireFrameBytes) throw WireDecodeError("wire: frame too large");
+  const simdjson::padded_string padded(text);
+  od::document doc;
+  if (const auto code = threadParser().iterate(padded).get(doc); code != simdjson::SUCCESS) notJson(code);
+  const auto type = take(doc.type());
+  if (type != od::json_type::object && type != od::json_type::array) {
+    // A bare value carries no message: checked as the tree reader checks it.
+    (void)TreeBuilder().document(doc);
+    return;
+  }
+  od::value root = take(doc.get_value());
+  fn(WireValue(&root, 0));
+  if (!atEnd(doc)) notJson(simdjson::TRAILING_CONTENT);
+}
 
 }  // namespace quill::sim::wire

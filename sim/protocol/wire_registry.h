@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_direct.h"
 #include "sim/protocol/wire_schema.h"
 
 namespace quill::sim::wire {
@@ -26,6 +27,8 @@ struct EventOps {
   void (*writeFields)(const void* record, Json& obj) = nullptr;
   void (*writeText)(const void* record, WireWriter& w) = nullptr;
   std::optional<SimEvent> (*fromJson)(const Json& obj) = nullptr;
+  // The same decode from the text's own object; its tag was read before.
+  std::optional<SimEvent> (*fromWire)(WireObject& obj) = nullptr;
   bool (*equals)(const void* a, const void* b) = nullptr;
   SimEvent (*sample)(int seed) = nullptr;
   std::vector<std::string_view> (*keys)() = nullptr;
@@ -84,6 +87,11 @@ void registerEvent(WireTables& t) {
       [](const Json& obj) -> std::optional<SimEvent> {
         T r{};
         if (!decodeRecordInto(obj, r)) return std::nullopt;
+        return SimEvent(std::move(r));
+      },
+      [](WireObject& obj) -> std::optional<SimEvent> {
+        T r{};
+        if (!decodeFieldsFrom(obj, r)) return std::nullopt;
         return SimEvent(std::move(r));
       },
       [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },

@@ -894,7 +894,9 @@ Json RecordCodec<R>::write(const R& r) const {
 }
 template <class R>
 void RecordCodec<R>::writeText(const R& r, WireWriter& w) const {
-  if constexpr (SelfCodedRecord<R> || SelfCodedOptionalRecord<R>) {
+  if constexpr (requires { R::writeText(r, w); }) {
+    R::writeText(r, w);
+  } else if constexpr (SelfCodedRecord<R> || SelfCodedOptionalRecord<R>) {
     w.json(R::toJson(r));
   } else {
     encodeRecordText(r, w);

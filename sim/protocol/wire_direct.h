@@ -1,0 +1,268 @@
+#pragma once
+// Schema decoding straight from the text (wire_value.h): each key of the
+// object is matched to its schema field and read by a typed reader; a value
+// of a kind that reader does not take is built as a tree and handed to the
+// tree reader of the same codec, so the two paths keep one set of rules.
+// Records with hooks that look at the whole object are read as trees.
+#include <nlohmann/json.hpp>
+
+#include "sim/protocol/shared_codecs.h"
+#include "sim/protocol/wire_schema.h"
+#include "sim/protocol/wire_value.h"
+
+// The hook checks are the ones of wire_schema.h, with the same false warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
+
+namespace quill::sim::wire {
+
+template <class T>
+bool decodeFieldsFrom(WireObject& obj, T& record);
+
+namespace direct {
+
+template <class F>
+inline constexpr bool kReadsWhole = false;
+template <class T, class M, class C>
+inline constexpr bool kReadsWhole<Field<T, M, C>> =
+    requires(const C& c, const Json& obj, M& out) { c.readWhole(obj, std::string_view(), out); };
+
+template <class A, class B>
+constexpr bool sameMember(const A& a, const B& b) {
+  if constexpr (std::is_same_v<decltype(a.member), decltype(b.member)>) {
+    return a.member == b.member;
+  } else {
+    return false;
+  }
+}
+
+// The text is read in its own key order, the tree in the schema's; the two
+// agree only while no two keys fill the same member.
+template <class T>
+consteval bool keysFillDistinctMembers() {
+  return std::apply(
+      [](const auto&... f) {
+        return ([](const auto& one) {
+          return std::apply([&](const auto&... g) { return (int(sameMember(one, g)) + ...); }, wireSchema<T>.fields) ==
+                 1;
+        }(f) && ...);
+      },
+      wireSchema<T>.fields);
+}
+
+template <class T>
+consteval bool readsDirectly() {
+  constexpr auto& s = wireSchema<T>;
+  if (s.afterRead != nullptr) return false;
+  if (!keysFillDistinctMembers<T>()) return false;
+  return std::apply([](const auto&... f) { return (!kReadsWhole<std::remove_cvref_t<decltype(f)>> && ...); },
+                    s.fields);
+}
+
+// Each fast reader returns false, without touching the value, when the value
+// is of a kind it leaves to the tree reader.
+template <class M>
+bool fast(const StringCodec&, WireValue v, WireKind k, M& out, std::string_view) {
+  if (k != WireKind::String) return false;
+  out = std::string(v.string());
+  return true;
+}
+
+template <class M>
+bool fast(const IntCodec&, WireValue v, WireKind k, M& out, std::string_view) {
+  if (k != WireKind::Number) return false;
+  const auto i = v.exactInt();
+  if (!i) return false;
+  out = *i;
+  return true;
+}
+
+template <class M>
+bool fast(const DoubleCodec&, WireValue v, WireKind k, M& out, std::string_view) {
+  if (k != WireKind::Number) return false;
+  out = v.number();
+  return true;
+}
+
+inline bool fast(const BoolCodec&, WireValue v, WireKind k, bool& out, std::string_view) {
+  if (k != WireKind::Boolean) return false;
+  out = v.boolean();
+  return true;
+}
+
+inline bool fast(const OptionalBoolCodec&, WireValue v, WireKind k, std::optional<bool>& out, std::string_view) {
+  if (k != WireKind::Boolean) return false;
+  out = v.boolean();
+  return true;
+}
+
+template <WireEnum E>
+bool fast(const EnumCodec<E>&, WireValue v, WireKind k, E& out, std::string_view) {
+  if (k != WireKind::String) return false;
+  out = enumFromName(v.string(), out);
+  return true;
+}
+
+template <WireEnum E>
+bool fast(const EnumCodec<E>&, WireValue v, WireKind k, std::optional<E>& out, std::string_view) {
+  if (k != WireKind::String) return false;
+  out = enumFromName(v.string(), out.value_or(E{}));
+  return true;
+}
+
+template <class R>
+inline constexpr bool kSchemaRecord = HasWireSchema<R> && !SelfCodedRecord<R> && !SelfCodedOptionalRecord<R>;
+
+// Records of other areas that read themselves from the text.
+template <class R>
+concept ReadsFromWire = SelfCodedRecord<R> && requires(WireObject& o) {
+  { R::fromWire(o) } -> std::same_as<R>;
+};
+
+template <class R>
+  requires kSchemaRecord<R>
+bool fast(const RecordCodec<R>&, WireValue v, WireKind k, R& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  out = R{};
+  v.withObject([&](WireObject& o) { decodeFieldsFrom(o, out); });
+  return true;
+}
+
+template <ReadsFromWire R>
+bool fast(const RecordCodec<R>&, WireValue v, WireKind k, R& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  v.withObject([&](WireObject& o) { out = R::fromWire(o); });
+  return true;
+}
+
+inline bool fast(const EquipmentSnapshotsCodec&, WireValue v, WireKind k, EquipmentSnapshots& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  v.withObject([&](WireObject& o) { out = equipmentSnapshotsFromWire(o); });
+  return true;
+}
+
+template <class R>
+  requires kSchemaRecord<R>
+bool fast(const RecordCodec<R>&, WireValue v, WireKind k, std::optional<R>& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  R r{};
+  bool ok = false;
+  v.withObject([&](WireObject& o) { ok = decodeFieldsFrom(o, r); });
+  if (ok) {
+    out = std::move(r);
+  } else {
+    out.reset();
+  }
+  return true;
+}
+
+template <class R>
+  requires(kSchemaRecord<R> || ReadsFromWire<R>)
+bool fast(const RecordListCodec<R>& codec, WireValue v, WireKind k, std::vector<R>& out, std::string_view key) {
+  if (k != WireKind::Array) return false;
+  out.clear();
+  const RecordCodec<R> one;
+  v.forEachElement([&](WireValue e) {
+    const WireKind ek = e.kind();
+    if (ek != WireKind::Object) {
+      (void)e.tree();  // skipped, still checked
+      return;
+    }
+    R r{};
+    fast(one, e, ek, r, key);
+    out.push_back(std::move(r));
+  });
+  (void)codec;
+  return true;
+}
+
+inline bool fast(const StringListCodec& codec, WireValue v, WireKind k, std::vector<std::string>& out,
+                 std::string_view key) {
+  if (k != WireKind::Array) return false;
+  out.clear();
+  v.forEachElement([&](WireValue e) {
+    if (e.kind() == WireKind::String) {
+      std::string s(e.string());
+      if (s.empty() && codec.elems == Elems::SkipNonStringsAndEmpty) return;
+      out.push_back(std::move(s));
+      return;
+    }
+    const Json j = e.tree();
+    if (codec.elems == Elems::NonStringsToText) {
+      out.push_back(jsonScalarText(j));
+    } else if (codec.elems == Elems::NonStringsAsEmpty) {
+      out.emplace_back();
+    } else if (codec.elems == Elems::MustBeString) {
+      throwTypeError(key, "strings", j);
+    }
+  });
+  return true;
+}
+
+inline bool fast(const IntListCodec& codec, WireValue v, WireKind k, std::vector<std::int64_t>& out,
+                 std::string_view key) {
+  if (k != WireKind::Array) return false;
+  out.clear();
+  v.forEachElement([&](WireValue e) {
+    const WireKind ek = e.kind();
+    if (ek == WireKind::Number) {
+      if (const auto i = e.exactInt()) {
+        out.push_back(*i);
+        return;
+      }
+    }
+    const Json j = e.tree();
+    if (j.is_number()) {
+      out.push_back(numberToInt(j));
+    } else if (codec.elems == Elems::MustBeNumber) {
+      throwTypeError(key, "numbers", j);
+    } else if (codec.elems == Elems::NonNumbersAsZero) {
+      out.push_back(0);
+    } else if (codec.elems == Elems::NonNumbersAsMinusOne) {
+      out.push_back(-1);
+    }
+  });
+  return true;
+}
+
+template <class C, class M>
+bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
+  return false;
+}
+
+template <class T, class M, class C>
+bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record) {
+  if (f.key != key) return false;
+  M& out = record.*(f.member);
+  const WireKind k = v.kind();
+  if (k == WireKind::Null) {
+    (void)v.tree();  // null reads as missing
+    return true;
+  }
+  if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
+  return true;
+}
+
+}  // namespace direct
+
+// Reads the keys of the record's schema from the object's fields; false when
+// the message's own rule says it does not decode. Keys outside the schema
+// are checked and passed over.
+template <class T>
+bool decodeFieldsFrom(WireObject& obj, T& record) {
+  static_assert(HasWireSchema<T>, "no wire schema for this record");
+  if constexpr (direct::readsDirectly<T>()) {
+    obj.forEachField([&](std::string_view key, WireValue v) {
+      const bool known = std::apply(
+          [&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record) || ...); }, wireSchema<T>.fields);
+      if (!known) (void)v.tree();
+    });
+    return true;
+  } else {
+    return decodeRecordInto(obj.tree(), record);
+  }
+}
+
+}  // namespace quill::sim::wire
+
+#pragma GCC diagnostic pop

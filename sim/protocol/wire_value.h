@@ -1,0 +1,102 @@
+#pragma once
+// A peer's text read in one pass, straight into records: values are handed to
+// the schema's readers as the parser meets them, without building a tree.
+// Every bound of parseWireJson holds on this path too (depth, list length,
+// key count, text length, repeated keys, frame size), so both readers accept
+// and refuse the same texts. Values the fast readers do not take are built as
+// trees and read by the tree readers, so both paths decode alike.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "sim/protocol/wire_json.h"
+
+namespace quill::sim::wire {
+
+enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Null };
+
+// A non-owning callable reference, so the readers take lambdas without a
+// std::function allocation per object.
+template <class Sig>
+class FnRef;
+template <class R, class... A>
+class FnRef<R(A...)> {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef>)
+  FnRef(F&& f)  // NOLINT: implicit by design
+      : _obj(const_cast<void*>(static_cast<const void*>(&f))),
+        _call([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
+  R operator()(A... a) const { return _call(_obj, std::forward<A>(a)...); }
+
+ private:
+  void* _obj;
+  R (*_call)(void*, A...);
+};
+
+class WireObject;
+
+// One value of the text, read once: either by one of the typed readers, or
+// whole as a tree, or by walking its fields or elements.
+class WireValue {
+ public:
+  WireValue(void* impl, int depth) : _impl(impl), _depth(depth) {}
+
+  [[nodiscard]] WireKind kind() const;
+  // Only for WireKind::String; refuses a text longer than the wire allows.
+  [[nodiscard]] std::string_view string() const;
+  // Only for WireKind::Number: the value when it is a 64-bit signed integer.
+  [[nodiscard]] std::optional<std::int64_t> exactInt() const;
+  // Only for WireKind::Number: the value as the tree reads it as a double.
+  [[nodiscard]] double number() const;
+  // Only for WireKind::Boolean.
+  [[nodiscard]] bool boolean() const;
+  // The whole value as a tree (also checks a value nobody reads).
+  [[nodiscard]] Json tree() const;
+  // Only for WireKind::Array; each element in order.
+  void forEachElement(FnRef<void(WireValue)> fn) const;
+  // Only for WireKind::Object.
+  void withObject(FnRef<void(WireObject&)> fn) const;
+
+ private:
+  void* _impl;
+  int _depth;
+};
+
+// The fields of one object, each key unescaped once and checked against the
+// bounds and against the keys before it.
+class WireObject {
+ public:
+  WireObject(void* impl, int depth) : _impl(impl), _depth(depth) {}
+
+  enum class TagState : std::uint8_t { Missing, Null, Text, Other };
+  struct Tag {
+    TagState state = TagState::Missing;
+    std::string_view text;
+    WireKind kind = WireKind::Null;
+  };
+  // Looks a dispatch key up ahead of the walk (written as it stands, without
+  // escapes); forEachField then passes over that field, which was read here.
+  [[nodiscard]] Tag peekTag(std::string_view key);
+  void forEachField(FnRef<void(std::string_view key, WireValue value)> fn);
+  // The whole object as a tree (the tag peeked before is in it).
+  [[nodiscard]] Json tree();
+
+ private:
+  void* _impl;
+  int _depth;
+  std::string_view _tagKey;
+  std::optional<Json> _tagValue;
+  std::size_t _tagIndex = static_cast<std::size_t>(-1);
+};
+
+// The name of a kind as type errors give it, the same as the tree's names.
+[[nodiscard]] std::string_view wireKindName(WireKind kind);
+
+// Parses text (bounded by kMaxWireFrameBytes) and hands its root to fn; the
+// text after the root must be empty.
+void readWireText(std::string_view text, FnRef<void(WireValue)> fn);
+
+}  // namespace quill::sim::wire

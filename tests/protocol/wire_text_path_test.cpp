@@ -1,0 +1,137 @@
+// The one-pass reader of event batches against the tree reader: both give the
+// same events for every text, and both refuse the same texts.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/protocol/codec.h"
+#include "sim/protocol/wire_parse.h"
+
+namespace quill::sim {
+namespace {
+
+using wire::Json;
+
+// Either both readers refuse the text, or both give the same events.
+void expectSameReading(const std::string& text) {
+  std::optional<std::vector<SimEvent>> viaTree;
+  std::optional<std::vector<SimEvent>> viaText;
+  try {
+    viaTree = simEventsFromWire(wire::parseWireJson(text));
+  } catch (const wire::WireDecodeError&) {
+  }
+  try {
+    viaText = simEventsFromWireText(text);
+  } catch (const wire::WireDecodeError&) {
+  }
+  ASSERT_EQ(viaTree.has_value(), viaText.has_value()) << text.substr(0, 300);
+  if (viaTree) {
+    EXPECT_TRUE(*viaTree == *viaText) << text.substr(0, 300);
+  }
+}
+
+std::vector<Json> oddValues() {
+  Json deep = Json::array();
+  for (int i = 0; i < 70; ++i) deep = Json::array({deep});
+  return {
+      Json(nullptr),
+      Json("text"),
+      Json(""),
+      Json(1e300),
+      Json(-3.7),
+      Json(18446744073709551615ULL),
+      Json(-9223372036854775807LL - 1),
+      Json(true),
+      Json(false),
+      Json::object(),
+      Json::object({{"a", Json::array({1, "x", nullptr})}, {"itemClassId", "x"}}),
+      Json::array({1, "x", nullptr, Json::object(), 2.5, -1}),
+      Json::array({Json::object({{"itemClassId", 7}, {"count", 2.9}, {"craft", Json::object({{"name", "N"}})}})}),
+      Json::object({{"3", Json::object({{"itemClassId", 5}})}, {"x", Json::object()}, {"-2", 4}}),
+      deep,
+  };
+}
+
+TEST(WireTextPath, EverySampleBatchReadsAsTheTreeReadsIt) {
+  std::vector<SimEvent> events;
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    for (int seed = 0; seed < 3; ++seed) events.push_back(sampleEvent(static_cast<EventKind>(k), seed));
+  }
+  const std::string text = simEventsToWireText(events);
+  const auto back = simEventsFromWireText(text);
+  ASSERT_EQ(back.size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) EXPECT_TRUE(back[i] == events[i]) << events[i].tag();
+  expectSameReading(text);
+}
+
+TEST(WireTextPath, OddValuesInEveryKeyReadAlike) {
+  const auto odd = oddValues();
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const auto kind = static_cast<EventKind>(k);
+    const Json base = simEventToJson(sampleEvent(kind, 3));
+    for (const auto key : eventWireKeys(kind)) {
+      for (const auto& value : odd) {
+        Json obj = base;
+        obj[std::string(key)] = value;
+        expectSameReading(wire::dumpWireJson(Json::array({obj})));
+      }
+    }
+  }
+}
+
+TEST(WireTextPath, OddValuesInsideBagRowsReadAlike) {
+  // Rows of a bag and of the equipment map, which read themselves from text.
+  const Json base = simEventToJson(sampleEvent(EventKind::EquipmentChangedEvent, 2));
+  const char* rowKeys[] = {"itemInstanceId", "itemClassId", "count", "enhanceLevel", "materialTier",
+                           "wearRemainingSeconds", "attackElement", "appliedShardClassIds", "boundPlayerName",
+                           "craft", "other"};
+  for (const char* key : rowKeys) {
+    for (const auto& value : oddValues()) {
+      Json obj = base;
+      obj["inventory"][0][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+      Json eq = base;
+      eq["equipment"].begin()->operator[](key) = value;
+      expectSameReading(wire::dumpWireJson(Json::array({eq})));
+    }
+  }
+}
+
+TEST(WireTextPath, FramesBothReadersRefuseOrSkipAlike) {
+  const std::string cases[] = {
+      R"([{"type":"chat","type":"heartbeat_ack"}])",
+      R"([{"type":"heartbeat_ack","typ\u0065":"chat"}])",
+      R"([{"typ\u0065":"heartbeat_ack","type":"chat"}])",
+      R"([{"typ\u0065":"heartbeat_ack","actorId":"a"}])",
+      R"([{"actorId":"a","type":"heartbeat_ack"}])",
+      R"([{"actorId":"a","actorId":"b","type":"heartbeat_ack"}])",
+      R"([{"type":7}])",
+      R"([{"type":null,"x":1}])",
+      R"([{"type":"no_such_event","x":[1,{"a":1,"a":2}]}])",
+      R"([{"type":"no_such_event","x":[1,2}])",
+      R"([{"type":"heartbeat_ack","x":tru}])",
+      R"([{"type":"heartbeat_ack"}] x)",
+      R"([{"type":"heartbeat_ack"},])",
+      R"([1,"a",null,[{"type":"heartbeat_ack"}],{"type":"heartbeat_ack"}])",
+      R"({"type":"heartbeat_ack"})",
+      R"("text")",
+      R"(12)",
+      R"()",
+      R"([{"type":"equipment_changed","actorId":"a","equipment":{"1":{"count":1,"count":2}}}])",
+      R"([{"type":"equipment_changed","actorId":"a","inventory":[{"craft":{"name":"A","name":"B"}}]}])",
+      R"([{"type":"trade_completed","actorId":"a","inventory":[{"itemClassId":"x"}]}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+
+  std::string many = R"([{"type":"heartbeat_ack")";
+  for (int i = 0; i < 5000; ++i) many += ",\"k" + std::to_string(i) + "\":0";
+  expectSameReading(many + "}]");
+  std::string deep = R"([{"type":"heartbeat_ack","x":)";
+  for (int i = 0; i < 70; ++i) deep += "[";
+  for (int i = 0; i < 70; ++i) deep += "]";
+  expectSameReading(deep + "}]");
+  EXPECT_THROW((void)simEventsFromWireText(std::string(wire::kMaxWireFrameBytes + 1, ' ')), wire::WireDecodeError);
+}
+
+}  // namespace
+}  // namespace quill::sim
