@@ -20,29 +20,15 @@
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/coop_world_host.h"
 
+#include "tests/net/qt_event_loop.h"
+
 namespace quill::client {
 namespace {
 
 using sim::wire::Json;
 
-QCoreApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "net_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-template <class P>
-bool waitFor(P done, int ms = 6000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using nettest::qtApp;
+using nettest::waitFor;
 
 const sim::CoopWorldContent& content() {
   static const sim::CoopWorldContent c = [] {

@@ -27,30 +27,16 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/wire_parse.h"
 
+#include "tests/net/qt_event_loop.h"
+
 namespace quill::client {
 namespace {
 
 using sim::wire::Json;
 using testing::httpCall;
 
-QCoreApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "net_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-template <class P>
-bool waitFor(P done, int ms = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using nettest::qtApp;
+using nettest::waitFor;
 
 std::filesystem::path freshDir(const std::string& name) {
   const auto dir =
