@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <stdexcept>
@@ -14,7 +15,9 @@
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
 #include "components/game/solo_world.h"
+#include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "engine/qt/qt_engine_services.h"
@@ -156,6 +159,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
     }));
   };
   services.back = [&view] { view.pop(); };
+  services.state.account = accountAccess;
+  services.openSignIn = [this, &view](std::function<void(bool)> done) { pushSignIn(view, std::move(done)); };
+  services.openLeaderboard = [this, &view] { openLeaderboard(view, LeaderboardSource::device); };
   services.state.play = [this, &view](const CharacterSave& save, const std::optional<std::string>&,
                                       std::function<void(std::optional<std::string>)> done) {
     _serverPlay->reset();
@@ -195,6 +201,51 @@ void ClientShell::openSoloCharacters(RootView& view) {
     });
   };
   view.push(new CharacterSelectPage(CharacterSelectMode::solo, std::move(services)));
+}
+
+void ClientShell::pushSignIn(RootView& view, std::function<void(bool)> done) {
+  if (!accountAccess.available()) return done(false);
+  // The page may leave by a sign-in or by its back button; `done` runs once.
+  auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+  auto finish = [answer](bool signedIn) {
+    if (!*answer) return;
+    auto f = std::move(*answer);
+    *answer = nullptr;
+    f(signedIn);
+  };
+  auto* page = new MultiplayerAuthPage(
+      accountAccess.authServices(),
+      [&view, finish] {
+        view.pop();
+        finish(true);
+      },
+      [&view, finish] {
+        view.pop();
+        finish(false);
+      });
+  view.push(page);
+  QPointer<MultiplayerAuthPage> guard(page);
+  const AccountAccess access = accountAccess;
+  access.ready([guard, access] {
+    if (guard && access.rememberedUsername && access.rememberLogin) {
+      guard->setRemembered(access.rememberedUsername(), access.rememberLogin());
+    }
+  });
+}
+
+void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
+  LeaderboardFunctions functions;
+  const AccountAccess access = accountAccess;
+  functions.isSignedIn = [access] { return access.signedIn && access.signedIn(); };
+  functions.fetchGlobal = fetchGlobalLeaderboard;
+  functions.loadDevice = [this](LoadDone<std::vector<LeaderboardCandidate>> done) {
+    _saves->listSaves([done](std::optional<SaveListing> listing, SaveError error) {
+      if (!listing) return done(std::nullopt, error);
+      done(leaderboardCandidatesOf(listing->saves), std::nullopt);
+    });
+  };
+  functions.now = utcNow;
+  view.push(new LeaderboardPage(source, std::move(functions), accountAccess, [&view] { view.pop(); }));
 }
 
 }  // namespace quill::client

@@ -12,6 +12,8 @@
 #include "app/l10n/game_locale.h"
 #include "app/settings/game_ui_settings.h"
 #include "app/ui/root_view.h"
+#include "components/ui/characters/account_screen_models.h"
+#include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/welcome/welcome_model.h"
 
 namespace quill::client {
@@ -54,6 +56,14 @@ class ClientShell {
   // Where the welcome page's second button leads; set by the program before
   // the root view is made (the online screens live above the shell).
   std::function<void(RootView&)> openMultiplayer;
+  // The account session as the screens below the online flow use it, and its
+  // leaderboard request; set by the online flow, which owns the session.
+  AccountAccess accountAccess;
+  std::function<void(const LeaderboardQuery&, LoadDone<std::vector<LeaderboardEntry>>)> fetchGlobalLeaderboard;
+  // The leaderboards over the current page; the device board ranks the local saves.
+  void openLeaderboard(RootView& view, LeaderboardSource source);
+  // The sign-in page over the current page; `done` gets whether it closed after a sign-in.
+  void pushSignIn(RootView& view, std::function<void(bool)> done);
 
   // The text of an asset under the data folder; throws std::runtime_error when it cannot be read.
   [[nodiscard]] std::string readTextAsset(const std::string& path) const;

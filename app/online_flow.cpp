@@ -172,9 +172,20 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
     _link.disconnect();
     _shell.saveSession().clear();
   };
+  _shell.accountAccess = accountAccess();
+  _shell.fetchGlobalLeaderboard = [this](const LeaderboardQuery& query,
+                                         LoadDone<std::vector<LeaderboardEntry>> done) {
+    _account->fetchLeaderboard(query, [done](std::optional<std::vector<LeaderboardEntry>> rows,
+                                             std::optional<AccountError> error) {
+      done(std::move(rows), error ? std::optional<std::string>(error->message) : std::nullopt);
+    });
+  };
 }
 
-OnlineFlow::~OnlineFlow() = default;
+OnlineFlow::~OnlineFlow() {
+  _shell.accountAccess = {};
+  _shell.fetchGlobalLeaderboard = nullptr;
+}
 
 void OnlineFlow::open(RootView& view) {
   _account->ready([this, &view](std::optional<AccountError>) {
@@ -196,7 +207,7 @@ void OnlineFlow::returnToLogin(RootView& view, const std::string& notice) {
   openSignIn(view, notice);
 }
 
-void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
+AuthPageServices OnlineFlow::authServices() {
   AuthPageServices services;
   services.login = [this](const std::string& user, const std::string& password, AuthPageServices::Done done) {
     _account->login(user, password, [done](std::optional<AccountError> e) {
@@ -217,6 +228,23 @@ void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
   };
   services.setRememberLogin = [this](bool remember) { _account->setRememberLogin(remember); };
   services.setApiHost = [this] { _account->setApiHost(); };
+  return services;
+}
+
+AccountAccess OnlineFlow::accountAccess() {
+  AccountAccess access;
+  access.ready = [this](std::function<void()> done) { _account->ready([done](auto) { done(); }); };
+  access.signedIn = [this] { return _account->signedIn(); };
+  // The screens that sign out from here run no game, so nothing else ends with the account.
+  access.logout = [this](std::function<void()> done) { _account->logout([done](auto) { done(); }); };
+  access.authServices = [this] { return authServices(); };
+  access.rememberedUsername = [this] { return _account->rememberedUsername; };
+  access.rememberLogin = [this] { return _account->rememberLogin; };
+  return access;
+}
+
+void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
+  AuthPageServices services = authServices();
   auto* page = new MultiplayerAuthPage(
       std::move(services),
       [this, &view] {
@@ -301,6 +329,7 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
     }));
   };
   services.back = [&view] { view.pop(); };
+  services.openLeaderboard = [this, &view] { _shell.openLeaderboard(view, LeaderboardSource::global); };
   services.backLabel = "Worlds";
   services.signedInAs = _account->username;
   view.push(new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services)));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "components/ui/characters/account_screen_models.h"
 #include "save/account_session.h"
 
 namespace quill::client {
@@ -29,6 +30,8 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
 
  private:
+  [[nodiscard]] AuthPageServices authServices();
+  [[nodiscard]] AccountAccess accountAccess();
   void openSignIn(RootView& view, std::optional<std::string> notice);
   void openWorlds(RootView& view);
   void openCharacters(RootView& view, const AccountWorld& world);

@@ -97,8 +97,10 @@ AccountError AccountSession::unreachable() const {
 void AccountSession::send(const char* method, const std::string& path, std::optional<SheetJson> body, bool authorised,
                           std::function<void(Response)> done) {
   QUrl url = base();
-  // The path is already encoded segment by segment; keep it as written.
-  url.setPath(QString::fromStdString(path), QUrl::StrictMode);
+  // The path and the query are already encoded part by part; keep them as written.
+  const auto question = path.find('?');
+  url.setPath(QString::fromStdString(path.substr(0, question)), QUrl::StrictMode);
+  if (question != std::string::npos) url.setQuery(QString::fromStdString(path.substr(question + 1)), QUrl::StrictMode);
   QNetworkRequest request(url);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
   if (authorised && token)
@@ -499,6 +501,40 @@ void AccountSession::listClusters(AccountValueDone<std::vector<AccountCluster>> 
         }
       }
       done(std::move(clusters), std::nullopt);
+    });
+  });
+}
+
+void AccountSession::fetchLeaderboard(const LeaderboardQuery& query,
+                                      AccountValueDone<std::vector<LeaderboardEntry>> done) {
+  ready([this, query, done](std::optional<AccountError> loadError) {
+    if (loadError) return done(std::nullopt, loadError);
+    // Every value is percent-encoded: a class id or skill name is never read as query syntax.
+    std::string path = "/leaderboard";
+    char sep = '?';
+    for (const auto& [key, value] : query.toQueryParameters()) {
+      path += sep + percentEncodePathSegment(key) + "=" + percentEncodePathSegment(value);
+      sep = '&';
+    }
+    send("GET", path, std::nullopt, true, [this, done](Response r) {
+      if (r.status == 0) return done(std::nullopt, unreachable());
+      if (r.status == 401) {
+        handleAuthRevoked();
+        return done(std::nullopt, AccountError{kSessionExpiredText, true});
+      }
+      if (r.status != 200)
+        return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load leaderboard."));
+      std::vector<LeaderboardEntry> rows;
+      const auto list = r.body.find("entries");
+      if (list != r.body.end() && !list->is_array()) {
+        return done(std::nullopt, AccountError{"Could not load leaderboard."});
+      }
+      if (list != r.body.end()) {
+        for (const SheetJson& row : *list) {
+          if (row.is_object()) rows.push_back(LeaderboardEntry::fromJson(row));
+        }
+      }
+      done(std::move(rows), std::nullopt);
     });
   });
 }

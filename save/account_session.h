@@ -16,6 +16,7 @@
 
 #include "app/core/notifier.h"
 #include "save/account_errors.h"
+#include "save/leaderboard_records.h"
 #include "save/server_character_mapping.h"
 
 class QNetworkAccessManager;
@@ -93,6 +94,9 @@ class AccountSession : public Notifier {
   void deleteCharacter(const std::string& id, AccountDone done);
   void listWorlds(AccountValueDone<std::vector<AccountWorld>> done);
   void listClusters(AccountValueDone<std::vector<AccountCluster>> done);
+  // Does not check for a token: without one the service's 401 ends the
+  // (already empty) session and the answer is the expired-session text.
+  void fetchLeaderboard(const LeaderboardQuery& query, AccountValueDone<std::vector<LeaderboardEntry>> done);
 
   // Compliance: chat terms, the administrator role and the blocked names.
   void refreshCompliance(AccountDone done);

@@ -10,10 +10,13 @@
 #include "app/ui/ui_text.h"
 #include "components/game/game_view.h"
 #include "components/game/solo_world.h"
+#include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
+#include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "save/save_repository.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -198,6 +201,64 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
     Q_EMIT field->textEdited(field->text());
   }
   EXPECT_TRUE(dialog.matches());
+}
+
+TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
+  QTemporaryDir folder;
+  Program program(folder.path());
+  bool signedIn = false;
+  int logouts = 0;
+  program.shell->accountAccess = AccountAccess{
+      .ready = [](std::function<void()> done) { done(); },
+      .signedIn = [&] { return signedIn; },
+      .logout =
+          [&](std::function<void()> done) {
+            ++logouts;
+            signedIn = false;
+            done();
+          },
+      .authServices = [] { return AuthPageServices{}; },
+      .rememberedUsername = [] { return std::optional<std::string>("brenna_h"); },
+      .rememberLogin = [] { return true; }};
+  bool stored = false;
+  program.shell->saves().createSave(CreateCharacterDraft{.name = "Mira"},
+                                    [&](std::optional<CharacterSave> save, auto) { stored = save.has_value(); });
+  ASSERT_TRUE(waitFor([&] { return stored; }));
+  CharacterSelectPage* page = program.openSolo();
+  ASSERT_NE(page, nullptr);
+  auto* login = page->findChild<UiButton*>(QStringLiteral("solo-login"));
+  ASSERT_NE(login, nullptr);
+  login->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    return (auth = program.root->findChild<MultiplayerAuthPage*>(QStringLiteral("multiplayer-auth-page"))) != nullptr;
+  }));
+  // The page fills in the remembered name.
+  EXPECT_EQ(auth->field("auth-username")->text(), QStringLiteral("brenna_h"));
+  signedIn = true;
+  auth->findChild<UiButton*>(QStringLiteral("auth-back-button"))->click();
+  ASSERT_TRUE(waitFor([&] { return page->findChild<UiButton*>(QStringLiteral("solo-logout")) != nullptr; }));
+  page->findChild<UiButton*>(QStringLiteral("solo-logout"))->click();
+  EXPECT_EQ(logouts, 1);
+  EXPECT_NE(page->findChild<UiButton*>(QStringLiteral("solo-login")), nullptr);
+
+  page->findChild<UiButton*>(QStringLiteral("character-leaderboard-button"))->click();
+  LeaderboardPage* board = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    board = program.root->findChild<LeaderboardPage*>(QStringLiteral("leaderboard-page"));
+    return board != nullptr && !board->view().service().loading();
+  }));
+  EXPECT_EQ(board->view().service().source(), LeaderboardSource::device);
+  ASSERT_EQ(board->view().service().entries().size(), 1u);
+  EXPECT_EQ(board->view().service().entries()[0].name, "Mira");
+  EXPECT_TRUE(board->view().service().entries()[0].mine);
+  // Signed out, the page offers the sign-in and the global board asks for it.
+  EXPECT_TRUE(board->findChild<UiButton*>(QStringLiteral("settings-sign-in"))->isVisibleTo(board));
+  EXPECT_FALSE(board->findChild<UiButton*>(QStringLiteral("settings-account-log-out"))->isVisibleTo(board));
+  board->view().service().setSource(LeaderboardSource::global);
+  EXPECT_TRUE(board->view().service().needsSignIn());
+  board->findChild<UiButton*>(QStringLiteral("leaderboard-back-button"))->click();
+  EXPECT_TRUE(waitFor([&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
 }  // namespace

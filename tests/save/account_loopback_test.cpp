@@ -366,6 +366,59 @@ TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
   EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
 }
 
+TEST(AccountLoopback, TheLeaderboardRanksEveryAccountsCharactersAndMarksTheCallers) {
+  LiveServer server;
+  Client a(server.origin());
+  Client b(server.origin());
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+  ASSERT_FALSE(b.run([&](auto done) { b.session.registerAccount("tobin_q", "secret-pass", "t@example.org", done); }));
+  for (auto [client, name] : {std::pair{&a, "Mira"}, std::pair{&b, "Tobin"}, std::pair{&b, "Aldo"}}) {
+    auto [row, error] = client->value<ServerCharacterSummary>([&, c = client, n = name](auto done) {
+      c->session.createCharacter(n, multiplayerCreateSheet({.name = n}), std::move(done));
+    });
+    ASSERT_TRUE(row) << error->message;
+  }
+  auto fetch = [](Client& c, const LeaderboardQuery& query) {
+    return c.value<std::vector<LeaderboardEntry>>(
+        [&](auto done) { c.session.fetchLeaderboard(query, std::move(done)); });
+  };
+  auto [level, levelError] = fetch(a, {});
+  ASSERT_TRUE(level) << levelError->message;
+  ASSERT_EQ(level->size(), 3u);
+  // Equal levels and experience: by name, whatever the case.
+  EXPECT_EQ((*level)[0].name, "Aldo");
+  EXPECT_EQ((*level)[1].name, "Mira");
+  EXPECT_EQ((*level)[2].name, "Tobin");
+  for (std::size_t i = 0; i < level->size(); ++i) {
+    EXPECT_EQ((*level)[i].rank, static_cast<std::int64_t>(i) + 1);
+    EXPECT_EQ((*level)[i].mine, (*level)[i].name == "Mira") << (*level)[i].name;
+    EXPECT_EQ((*level)[i].classId, "none");
+    EXPECT_EQ((*level)[i].className(), "Hunter");
+  }
+  // Nobody trained an axe or killed a player: those boards are empty, not failed.
+  auto [axe, axeError] = fetch(b, {.category = LeaderboardCategory::proficiency, .skill = "axe"});
+  ASSERT_TRUE(axe) << axeError->message;
+  EXPECT_TRUE(axe->empty());
+  auto [kills, killsError] = fetch(b, {.category = LeaderboardCategory::pvpKillsWeek});
+  ASSERT_TRUE(kills) << killsError->message;
+  EXPECT_TRUE(kills->empty());
+  // A class filter keeps only that class, and a value with query syntax stays one value.
+  auto [archers, archerError] = fetch(b, {.classId = "archer"});
+  ASSERT_TRUE(archers) << archerError->message;
+  EXPECT_TRUE(archers->empty());
+  auto [odd, oddError] = fetch(b, {.classId = "none&category=bogus"});
+  ASSERT_TRUE(odd) << oddError->message;
+  EXPECT_TRUE(odd->empty());
+
+  // Without a token the service refuses and the (already empty) session says it expired.
+  Client stranger(server.origin());
+  auto [none, expired] = fetch(stranger, {});
+  EXPECT_FALSE(none);
+  ASSERT_TRUE(expired);
+  EXPECT_TRUE(expired->sessionExpired);
+  EXPECT_EQ(expired->message, kSessionExpiredText);
+}
+
 }  // namespace
 }  // namespace quill::client
 

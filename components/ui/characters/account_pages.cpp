@@ -1,6 +1,8 @@
 #include "components/ui/characters/account_pages.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/game_sfx.h"
+#include "app/ui/modal_host.h"
+#include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
 
 namespace quill::client {
@@ -286,6 +290,120 @@ void WorldSelectionPage::refresh() {
     _rowLayout->addWidget(button);
     button->show();
   }
+}
+
+void openAccountSignIn(QWidget* over, const AccountAccess& access, std::function<void(bool)> done) {
+  if (!access.available()) return done(false);
+  auto* dialog = new QDialog(over);
+  dialog->setObjectName(QStringLiteral("account-sign-in-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setMaximumSize(620, 720);
+  dialog->resize(620, 720);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QPointer<QDialog> guard(dialog);
+  auto* page = new MultiplayerAuthPage(
+      access.authServices(),
+      [guard] {
+        if (guard) guard->accept();
+      },
+      [guard] {
+        if (guard) guard->reject();
+      },
+      std::nullopt, dialog);
+  layout->addWidget(page);
+  auto* close = new UiButton(QString(), dialog, theme::icon::close);
+  close->setObjectName(QStringLiteral("account-sign-in-close"));
+  close->setTooltipSource(QStringLiteral("Close"));
+  close->setKind("flat");
+  close->adjustSize();
+  onClick(close, [guard] {
+    if (guard) guard->reject();
+  });
+  // Over the page's top-right corner, 4 pixels in, whatever the dialog's size.
+  auto place = [dialog, close] { close->move(dialog->width() - close->width() - 4, 4); };
+  class Resize final : public QObject {
+   public:
+    explicit Resize(std::function<void()> f, QObject* parent) : QObject(parent), _f(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Resize || e->type() == QEvent::Show) _f();
+      return false;
+    }
+
+   private:
+    std::function<void()> _f;
+  };
+  dialog->installEventFilter(new Resize(place, dialog));
+  close->raise();
+  if (access.rememberedUsername && access.rememberLogin) {
+    QPointer<MultiplayerAuthPage> p(page);
+    access.ready([p, access] {
+      if (p) p->setRemembered(access.rememberedUsername(), access.rememberLogin());
+    });
+  }
+  QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { done(result == QDialog::Accepted); });
+  modal::open(dialog);
+}
+
+namespace {
+
+UiButton* accountButton(QWidget* holder, const char* label, char16_t glyph, const char* key) {
+  auto* layout = new QHBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* button = new UiButton(QString::fromUtf8(label), holder, glyph);
+  button->setObjectName(QString::fromUtf8(key));
+  button->setKind("outlined");
+  layout->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+AccountSignInButton::AccountSignInButton(AccountAccess access, std::function<void()> onSignedIn, QWidget* parent)
+    : QWidget(parent) {
+  _state = std::make_shared<AccountButtonState>(access);
+  _button = accountButton(this, "Sign In", 0xE7FD, "settings-sign-in");
+  onClick(_button, [this, access, onSignedIn] {
+    QPointer<AccountSignInButton> self(this);
+    _state->signIn(
+        [self, access](std::function<void(bool)> answer) {
+          if (!self) return answer(false);
+          openAccountSignIn(self, access, std::move(answer));
+        },
+        onSignedIn);
+  });
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+  _state->load();
+}
+
+AccountSignInButton::~AccountSignInButton() {
+  _state->close();
+}
+
+void AccountSignInButton::refresh() {
+  // An element of no size while someone is signed in.
+  setVisible(!_state->signedIn());
+  _button->setEnabled(!_state->busy());
+}
+
+AccountLogoutButton::AccountLogoutButton(AccountAccess access, std::function<void()> onLoggedOut, QWidget* parent)
+    : QWidget(parent) {
+  _state = std::make_shared<AccountButtonState>(std::move(access));
+  _button = accountButton(this, "Log Out", theme::icon::logOut, "settings-account-log-out");
+  onClick(_button, [this, onLoggedOut] { _state->logout(onLoggedOut); });
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+  _state->load();
+}
+
+AccountLogoutButton::~AccountLogoutButton() {
+  _state->close();
+}
+
+void AccountLogoutButton::refresh() {
+  setVisible(_state->signedIn());
+  _button->setEnabled(!_state->busy());
 }
 
 }  // namespace quill::client

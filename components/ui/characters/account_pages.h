@@ -16,6 +16,12 @@ namespace quill::client {
 
 class UiButton;
 
+// The sign-in page in a modal dialog that a click outside does not close, at
+// most 620 x 720, with a close button ("account-sign-in-close") over its
+// top-right corner. `done` gets true only when it closed after a successful
+// sign-in or registration.
+void openAccountSignIn(QWidget* over, const AccountAccess& access, std::function<void(bool)> done);
+
 class MultiplayerAuthPage final : public QWidget {
  public:
   MultiplayerAuthPage(AuthPageServices services, std::function<void()> signedIn, std::function<void()> back,
@@ -74,6 +80,34 @@ class WorldSelectionPage final : public QWidget {
   QLabel* _status = nullptr;
   QWidget* _rows = nullptr;
   QVBoxLayout* _rowLayout = nullptr;
+};
+
+// "Sign In" while nobody is signed in, nothing while someone is.
+class AccountSignInButton final : public QWidget {
+ public:
+  AccountSignInButton(AccountAccess access, std::function<void()> onSignedIn, QWidget* parent = nullptr);
+  ~AccountSignInButton() override;
+  [[nodiscard]] UiButton* button() const { return _button; }
+
+ private:
+  void refresh();
+  std::shared_ptr<AccountButtonState> _state;
+  Subscription _subscription;
+  UiButton* _button = nullptr;
+};
+
+// "Log Out" while someone is signed in, nothing otherwise.
+class AccountLogoutButton final : public QWidget {
+ public:
+  AccountLogoutButton(AccountAccess access, std::function<void()> onLoggedOut, QWidget* parent = nullptr);
+  ~AccountLogoutButton() override;
+  [[nodiscard]] UiButton* button() const { return _button; }
+
+ private:
+  void refresh();
+  std::shared_ptr<AccountButtonState> _state;
+  Subscription _subscription;
+  UiButton* _button = nullptr;
 };
 
 }  // namespace quill::client

@@ -103,6 +103,58 @@ void MultiplayerAuthState::resetPassword(const AuthFields& fields, std::function
                           });
 }
 
+void ensureAccountSignedIn(const AccountAccess& access, std::function<bool()> stillShown, const OpenSignIn& open,
+                           std::function<void(bool)> done) {
+  if (!access.available()) return done(false);
+  access.ready([access, stillShown = std::move(stillShown), open, done = std::move(done)] {
+    if (access.signedIn()) return done(true);
+    if (stillShown && !stillShown()) return done(false);
+    open([access, done](bool closedWithSuccess) { done(closedWithSuccess && access.signedIn()); });
+  });
+}
+
+void AccountButtonState::load() {
+  if (!_access.available()) return;
+  std::weak_ptr<AccountButtonState> weak = weak_from_this();
+  _access.ready([weak] {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_loaded = true;
+    self->notifyListeners();
+  });
+}
+
+void AccountButtonState::signIn(const OpenSignIn& open, std::function<void()> onSignedIn) {
+  if (_busy || !_access.available()) return;
+  _busy = true;
+  notifyListeners();
+  std::weak_ptr<AccountButtonState> weak = weak_from_this();
+  ensureAccountSignedIn(
+      _access, [weak] { auto self = weak.lock(); return self && !self->_closed; }, open,
+      [weak, onSignedIn = std::move(onSignedIn)](bool signedIn) {
+        auto self = weak.lock();
+        if (!self || self->_closed) return;
+        self->_busy = false;
+        self->_loaded = true;
+        self->notifyListeners();
+        if (signedIn && onSignedIn) onSignedIn();
+      });
+}
+
+void AccountButtonState::logout(std::function<void()> onLoggedOut) {
+  if (_busy || !_access.available()) return;
+  _busy = true;
+  notifyListeners();
+  std::weak_ptr<AccountButtonState> weak = weak_from_this();
+  _access.logout([weak, onLoggedOut = std::move(onLoggedOut)] {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    self->notifyListeners();
+    if (onLoggedOut) onLoggedOut();
+  });
+}
+
 void WorldSelectionState::reload() {
   _loading = true;
   _error.reset();

@@ -35,6 +35,56 @@ struct AuthPageServices {
 
 [[nodiscard]] bool registrationEmailsMatch(const std::string& email, const std::string& retyped);
 
+// What the screens before the game use of the signed-in account. The online
+// flow owns the account session and fills this in; the screens below it only
+// see these functions.
+struct AccountAccess {
+  // Waits until the stored session has loaded; a failed load counts as signed out.
+  std::function<void(std::function<void()>)> ready;
+  // Token and account id both held.
+  std::function<bool()> signedIn;
+  // Ends the account session and leaves a running game alone; never fails.
+  std::function<void(std::function<void()>)> logout;
+  // The calls of the sign-in page, and what it fills its form with.
+  std::function<AuthPageServices()> authServices;
+  std::function<std::optional<std::string>()> rememberedUsername;
+  std::function<bool()> rememberLogin;
+  [[nodiscard]] bool available() const { return ready && signedIn && logout && authServices; }
+};
+
+// Shows the sign-in (a page or a dialog) and answers whether it closed after
+// a successful sign-in.
+using OpenSignIn = std::function<void(std::function<void(bool)>)>;
+
+// Makes sure a player is signed in before a feature that needs an account:
+// true at once when one is, else the sign-in is shown and the answer is
+// whether the session holds a token and an account id afterwards (a sign-in
+// that reported success without them counts as failed). `stillShown` false
+// after the wait: false, and nothing is opened.
+void ensureAccountSignedIn(const AccountAccess& access, std::function<bool()> stillShown, const OpenSignIn& open,
+                           std::function<void(bool)> done);
+
+// The sign-in and sign-out buttons: each shows itself only in the state where
+// it makes sense, and while busy a second press does nothing.
+class AccountButtonState : public Notifier, public std::enable_shared_from_this<AccountButtonState> {
+ public:
+  explicit AccountButtonState(AccountAccess access) : _access(std::move(access)) {}
+  // Builds from the start state (signed out) and notifies once the stored session has loaded.
+  void load();
+  void signIn(const OpenSignIn& open, std::function<void()> onSignedIn);
+  void logout(std::function<void()> onLoggedOut);
+  void close() { _closed = true; }
+
+  [[nodiscard]] bool signedIn() const { return _loaded && _access.signedIn && _access.signedIn(); }
+  [[nodiscard]] bool busy() const { return _busy; }
+
+ private:
+  AccountAccess _access;
+  bool _loaded = false;
+  bool _busy = false;
+  bool _closed = false;
+};
+
 class MultiplayerAuthState : public Notifier, public std::enable_shared_from_this<MultiplayerAuthState> {
  public:
   MultiplayerAuthState(AuthPageServices services, std::optional<std::string> notice = std::nullopt)

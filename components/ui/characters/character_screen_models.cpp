@@ -44,6 +44,34 @@ void CharacterSelectState::reload() {
       }
     }
     self->notifyListeners();
+    self->refreshSoloLogin();
+  });
+}
+
+void CharacterSelectState::refreshSoloLogin() {
+  if (!offersSoloAccount()) return;
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.account.ready([weak] {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    const bool now = self->_services.account.signedIn();
+    if (now == self->_soloSignedIn) return;
+    self->_soloSignedIn = now;
+    self->notifyListeners();
+  });
+}
+
+void CharacterSelectState::soloLogout() {
+  if (_busy || !offersSoloAccount()) return;
+  _busy = true;
+  notifyListeners();
+  std::weak_ptr<CharacterSelectState> weak = weak_from_this();
+  _services.account.logout([weak] {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    self->_busy = false;
+    self->_soloSignedIn = self->_services.account.signedIn();
+    self->notifyListeners();
   });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/core/notifier.h"
+#include "components/ui/characters/account_screen_models.h"
 #include "save/character_save.h"
 #include "save/starting_weapon.h"
 
@@ -31,6 +32,8 @@ struct CharacterSelectServices {
   std::function<void(const CharacterSave&, const std::optional<std::string>& startingLandId,
                      std::function<void(std::optional<std::string>)>)>
       play;
+  // Solo mode's account button; without it the page shows none.
+  AccountAccess account;
 };
 
 class CharacterSelectState : public Notifier, public std::enable_shared_from_this<CharacterSelectState> {
@@ -41,6 +44,15 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   void reload();
   void confirmedDelete(const CharacterSave& save);
   void play(const CharacterSave& save, const std::optional<std::string>& startingLandId = std::nullopt);
+  // Solo mode's account button: whether an account is signed in, read again
+  // after the stored session loaded; signing out keeps the page busy until
+  // it ends, also when the request failed.
+  void refreshSoloLogin();
+  void soloLogout();
+  [[nodiscard]] bool offersSoloAccount() const {
+    return _mode == CharacterSelectMode::solo && _services.account.available();
+  }
+  [[nodiscard]] bool soloSignedIn() const { return _soloSignedIn; }
   // The page is gone: answers that arrive later change nothing.
   void close() { _closed = true; }
 
@@ -63,6 +75,7 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   bool _busy = false;
   std::optional<std::string> _actionError;
   std::optional<std::string> _unreadableNotice;
+  bool _soloSignedIn = false;
   bool _closed = false;
 };
 

@@ -26,6 +26,9 @@ QString q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+constexpr char16_t kSignInGlyph = 0xE7FD;
+constexpr char16_t kLeaderboardGlyph = 0xE24B;
+
 void onClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
 }
@@ -60,7 +63,18 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   _back->setObjectName(QStringLiteral("character-back-button"));
   _back->setKind("flat");
   bar->addWidget(_back);
+  if (_state->offersSoloAccount()) {
+    _account = new UiButton(QString(), this, kSignInGlyph);
+    _account->setKind("flat");
+    bar->addWidget(_account);
+  }
   bar->addStretch(1);
+  if (_services.openLeaderboard) {
+    _leaderboard = new UiButton(QStringLiteral("Leaderboard"), this, kLeaderboardGlyph);
+    _leaderboard->setObjectName(QStringLiteral("character-leaderboard-button"));
+    _leaderboard->setKind("flat");
+    bar->addWidget(_leaderboard);
+  }
   outer->addLayout(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -127,6 +141,14 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
     if (!_state->busy() && _services.back) _services.back();
   });
   onClick(_create, [this] { createCharacter(); });
+  if (_account != nullptr) {
+    onClick(_account, [this] {
+      if (_state->busy()) return;
+      if (_state->soloSignedIn()) return _state->soloLogout();
+      soloLogin();
+    });
+  }
+  if (_leaderboard != nullptr) onClick(_leaderboard, [this] { _services.openLeaderboard(); });
   onClick(_retry, [this] { _state->reload(); });
   _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
@@ -156,6 +178,14 @@ void CharacterSelectPage::refresh() {
   const CharacterSelectState& s = *_state;
   _back->setEnabled(!s.busy());
   _create->setEnabled(!s.busy());
+  if (_account != nullptr) {
+    const bool in = s.soloSignedIn();
+    _account->setObjectName(in ? QStringLiteral("solo-logout") : QStringLiteral("solo-login"));
+    _account->setSource(in ? QStringLiteral("Log out") : QStringLiteral("Sign in"));
+    _account->setTooltipSource(in ? QStringLiteral("Log out")
+                                  : QStringLiteral("Sign in to your account for multiplayer and the global leaderboard"));
+    _account->setEnabled(!s.busy());
+  }
   _retry->setVisible(!s.loadingList() && s.listError().has_value());
   _retry->setEnabled(!s.busy());
   if (s.loadingList()) {
@@ -271,6 +301,14 @@ void CharacterSelectPage::createCharacter() {
     settle(std::nullopt);
   });
   modal::open(dialog);
+}
+
+void CharacterSelectPage::soloLogin() {
+  if (_state->busy() || !_services.openSignIn) return;
+  QPointer<CharacterSelectPage> self(this);
+  _services.openSignIn([self](bool) {
+    if (self) self->_state->refreshSoloLogin();
+  });
 }
 
 void CharacterSelectPage::confirmDelete(const CharacterSave& save) {

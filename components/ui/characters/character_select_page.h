@@ -30,6 +30,10 @@ struct CharacterSelectPageServices {
   std::function<void(std::function<void(std::optional<std::string>)>)> pickResidence;
   bool createInsideDialog = false;
   std::function<void()> back;
+  // Solo mode's account button opens the sign-in over the page with this.
+  OpenSignIn openSignIn;
+  // Opens the leaderboards; absent: no button.
+  std::function<void()> openLeaderboard;
   std::string backLabel = "Back";
   std::optional<std::string> signedInAs;
 };
@@ -42,6 +46,7 @@ class CharacterSelectPage final : public QWidget {
   [[nodiscard]] CharacterSelectState& state() { return *_state; }
   void createCharacter();
   void confirmDelete(const CharacterSave& save);
+  void soloLogin();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -55,6 +60,8 @@ class CharacterSelectPage final : public QWidget {
   Subscription _subscription;
   bool _loadedOnce = false;
   UiButton* _back = nullptr;
+  UiButton* _account = nullptr;
+  UiButton* _leaderboard = nullptr;
   UiButton* _create = nullptr;
   UiButton* _retry = nullptr;
   QLabel* _status = nullptr;
