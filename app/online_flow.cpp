@@ -173,12 +173,11 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
     _shell.saveSession().clear();
   };
   _shell.accountAccess = accountAccess();
-  _shell.fetchGlobalLeaderboard = [this](const LeaderboardQuery& query,
-                                         LoadDone<std::vector<LeaderboardEntry>> done) {
-    _account->fetchLeaderboard(query, [done](std::optional<std::vector<LeaderboardEntry>> rows,
-                                             std::optional<AccountError> error) {
-      done(std::move(rows), error ? std::optional<std::string>(error->message) : std::nullopt);
-    });
+  _shell.fetchGlobalLeaderboard = [this](const LeaderboardQuery& query, LoadDone<std::vector<LeaderboardEntry>> done) {
+    _account->fetchLeaderboard(
+        query, [done](std::optional<std::vector<LeaderboardEntry>> rows, std::optional<AccountError> error) {
+          done(std::move(rows), error ? std::optional<std::string>(error->message) : std::nullopt);
+        });
   };
 }
 

@@ -14,23 +14,24 @@ namespace quill::client {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSkills = {{{"sword", "Sword"},
-                                                                                     {"axe", "Axe"},
-                                                                                     {"club", "Club"},
-                                                                                     {"dagger", "Dagger"},
-                                                                                     {"distance", "Distance"},
-                                                                                     {"bareHanded", "Bare handed"},
-                                                                                     {"fire", "Fire"},
-                                                                                     {"ice", "Ice"},
-                                                                                     {"lightning", "Lightning"},
-                                                                                     {"earth", "Earth"},
-                                                                                     {"death", "Death"},
-                                                                                     {"blood", "Blood"}}};
+                                                                                    {"axe", "Axe"},
+                                                                                    {"club", "Club"},
+                                                                                    {"dagger", "Dagger"},
+                                                                                    {"distance", "Distance"},
+                                                                                    {"bareHanded", "Bare handed"},
+                                                                                    {"fire", "Fire"},
+                                                                                    {"ice", "Ice"},
+                                                                                    {"lightning", "Lightning"},
+                                                                                    {"earth", "Earth"},
+                                                                                    {"death", "Death"},
+                                                                                    {"blood", "Blood"}}};
 
 // A number cut towards zero and saturated; anything else gives the fallback.
 std::int64_t integerOr(const SheetJson& row, const char* key, std::int64_t fallback) {
   const auto it = row.find(key);
   if (it == row.end() || !it->is_number()) return fallback;
-  if (it->is_number_integer()) return it->is_number_unsigned() ? sim::saturatingInt(it->get<double>()) : it->get<std::int64_t>();
+  if (it->is_number_integer())
+    return it->is_number_unsigned() ? sim::saturatingInt(it->get<double>()) : it->get<std::int64_t>();
   return sim::saturatingInt(std::trunc(it->get<double>()));
 }
 
@@ -100,9 +101,8 @@ LeaderboardEntry LeaderboardEntry::fromJson(const SheetJson& row) {
   if (const auto it = row.find("name"); it != row.end() && it->is_string()) e.name = it->get<std::string>();
   e.level = integerOr(row, "level", 1);
   const auto cls = row.find("classId");
-  e.classId = normalizeLeaderboardClassId(cls != row.end() && cls->is_string()
-                                              ? std::optional<std::string>(cls->get<std::string>())
-                                              : std::nullopt);
+  e.classId = normalizeLeaderboardClassId(
+      cls != row.end() && cls->is_string() ? std::optional<std::string>(cls->get<std::string>()) : std::nullopt);
   e.value = integerOr(row, "value", 0);
   const auto mine = row.find("mine");
   e.mine = mine != row.end() && mine->is_boolean() && mine->get<bool>();
@@ -146,10 +146,10 @@ std::vector<LeaderboardCandidate> leaderboardCandidatesOf(const std::vector<Char
   out.reserve(saves.size());
   for (const CharacterSave& save : saves) {
     const CharacterWorldState& w = save.world;
-    out.push_back({.name = save.name,
-                   .stats = LeaderboardStats::fromProgress(w.combatSkills, w.experience, w.hunterClassId,
-                                                           w.pvpWeeklyKills),
-                   .mine = true});
+    out.push_back(
+        {.name = save.name,
+         .stats = LeaderboardStats::fromProgress(w.combatSkills, w.experience, w.hunterClassId, w.pvpWeeklyKills),
+         .mine = true});
   }
   return out;
 }
@@ -176,7 +176,8 @@ std::vector<LeaderboardEntry> rankLeaderboard(const std::vector<LeaderboardCandi
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     if (a.value != b.value) return a.value > b.value;
-    if (a.candidate->stats.level != b.candidate->stats.level) return a.candidate->stats.level > b.candidate->stats.level;
+    if (a.candidate->stats.level != b.candidate->stats.level)
+      return a.candidate->stats.level > b.candidate->stats.level;
     if (a.candidate->stats.experience != b.candidate->stats.experience)
       return a.candidate->stats.experience > b.candidate->stats.experience;
     return a.lowerName < b.lowerName;

@@ -75,12 +75,12 @@ TEST(EnsureAccountSignedIn, TheAnswerIsTheSessionAfterTheDialog) {
   };
   for (const Case& c : {Case{"signed in", true, true, true},
                         // The service answered success but gave no token.
-                        Case{"success without a token", true, false, false},
-                        Case{"closed", false, false, false}}) {
+                        Case{"success without a token", true, false, false}, Case{"closed", false, false, false}}) {
     FakeAccount account{.loaded = true};
     SignInDialog dialog;
     std::optional<bool> result;
-    ensureAccountSignedIn(account.access(), [] { return true; }, dialog.open(), [&](bool r) { result = r; });
+    ensureAccountSignedIn(
+        account.access(), [] { return true; }, dialog.open(), [&](bool r) { result = r; });
     ASSERT_EQ(dialog.opened, 1) << c.name;
     EXPECT_FALSE(result) << c.name;
     account.signedIn = c.signedInAfter;
@@ -94,7 +94,8 @@ TEST(EnsureAccountSignedIn, ACallerGoneDuringTheWaitOpensNothing) {
   SignInDialog dialog;
   bool shown = true;
   std::optional<bool> result;
-  ensureAccountSignedIn(account.access(), [&] { return shown; }, dialog.open(), [&](bool r) { result = r; });
+  ensureAccountSignedIn(
+      account.access(), [&] { return shown; }, dialog.open(), [&](bool r) { result = r; });
   shown = false;
   account.load();
   EXPECT_EQ(result, false);

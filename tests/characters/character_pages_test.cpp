@@ -12,8 +12,8 @@
 #include "components/game/solo_world.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
-#include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/layered_character_preview.h"
+#include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "save/save_repository.h"
@@ -208,18 +208,18 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   Program program(folder.path());
   bool signedIn = false;
   int logouts = 0;
-  program.shell->accountAccess = AccountAccess{
-      .ready = [](std::function<void()> done) { done(); },
-      .signedIn = [&] { return signedIn; },
-      .logout =
-          [&](std::function<void()> done) {
-            ++logouts;
-            signedIn = false;
-            done();
-          },
-      .authServices = [] { return AuthPageServices{}; },
-      .rememberedUsername = [] { return std::optional<std::string>("brenna_h"); },
-      .rememberLogin = [] { return true; }};
+  program.shell->accountAccess =
+      AccountAccess{.ready = [](std::function<void()> done) { done(); },
+                    .signedIn = [&] { return signedIn; },
+                    .logout =
+                        [&](std::function<void()> done) {
+                          ++logouts;
+                          signedIn = false;
+                          done();
+                        },
+                    .authServices = [] { return AuthPageServices{}; },
+                    .rememberedUsername = [] { return std::optional<std::string>("brenna_h"); },
+                    .rememberLogin = [] { return true; }};
   bool stored = false;
   program.shell->saves().createSave(CreateCharacterDraft{.name = "Mira"},
                                     [&](std::optional<CharacterSave> save, auto) { stored = save.has_value(); });
@@ -258,7 +258,8 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   board->view().service().setSource(LeaderboardSource::global);
   EXPECT_TRUE(board->view().service().needsSignIn());
   board->findChild<UiButton*>(QStringLiteral("leaderboard-back-button"))->click();
-  EXPECT_TRUE(waitFor([&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
+  EXPECT_TRUE(
+      waitFor([&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST(LeaderboardStats, RatesAllTwelveSkillsAndNormalisesTheClass) {
   EXPECT_EQ(s.proficiencyOf("sword"), 0);
   EXPECT_EQ(s.proficiencyOf("axe"), 60);
   // A progress that does not read rates nothing rather than failing.
-  EXPECT_EQ(LeaderboardStats::fromProgress(SheetJson::parse(R"({"axe":"x"})"), 0, std::nullopt, {}).proficiencyOf("axe"),
-            0);
+  EXPECT_EQ(
+      LeaderboardStats::fromProgress(SheetJson::parse(R"({"axe":"x"})"), 0, std::nullopt, {}).proficiencyOf("axe"), 0);
 }
 
 TEST(LeaderboardRanker, RanksTheDeviceLikeTheService) {
@@ -79,8 +79,8 @@ TEST(LeaderboardRanker, RanksTheDeviceLikeTheService) {
   const sim::PvpWeeklyKills thisWeek{.week = sim::IsoWeek::idFor(now), .kills = 3};
   const sim::PvpWeeklyKills lastWeek{.week = "2024-W52", .kills = 9};
   const std::vector<LeaderboardCandidate> all = {candidate("bram", 0, SheetJson::object(), lastWeek),
-                                                 candidate("Aldo", 0), candidate("Cora", 50000, SheetJson::object(),
-                                                                                 thisWeek, "archer")};
+                                                 candidate("Aldo", 0),
+                                                 candidate("Cora", 50000, SheetJson::object(), thisWeek, "archer")};
   const auto level = rankLeaderboard(all, {}, now);
   ASSERT_EQ(level.size(), 3u);
   EXPECT_EQ(level[0].name, "Cora");
@@ -194,11 +194,10 @@ TEST(LeaderboardService, TheDeviceBoardRanksTheCandidatesAtTheServicesTime) {
   auto service = std::make_shared<LeaderboardService>(LeaderboardSource::device, loads.functions());
   service->setCategory(LeaderboardCategory::pvpKillsWeek);
   ASSERT_EQ(loads.device.size(), 1u);
-  loads.device[0](std::vector<LeaderboardCandidate>{candidate("Mira", 0, SheetJson::object(),
-                                                              {.week = "2025-W01", .kills = 2}),
-                                                    candidate("Old", 0, SheetJson::object(),
-                                                              {.week = "2024-W40", .kills = 7})},
-                  std::nullopt);
+  loads.device[0](
+      std::vector<LeaderboardCandidate>{candidate("Mira", 0, SheetJson::object(), {.week = "2025-W01", .kills = 2}),
+                                        candidate("Old", 0, SheetJson::object(), {.week = "2024-W40", .kills = 7})},
+      std::nullopt);
   ASSERT_EQ(service->entries().size(), 1u);
   EXPECT_EQ(service->entries()[0].name, "Mira");
   EXPECT_EQ(service->emptyText(), "No player kills this week yet.");

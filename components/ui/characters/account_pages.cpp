@@ -2,12 +2,12 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/core/game_sfx.h"

@@ -130,7 +130,12 @@ void AccountButtonState::signIn(const OpenSignIn& open, std::function<void()> on
   notifyListeners();
   std::weak_ptr<AccountButtonState> weak = weak_from_this();
   ensureAccountSignedIn(
-      _access, [weak] { auto self = weak.lock(); return self && !self->_closed; }, open,
+      _access,
+      [weak] {
+        auto self = weak.lock();
+        return self && !self->_closed;
+      },
+      open,
       [weak, onSignedIn = std::move(onSignedIn)](bool signedIn) {
         auto self = weak.lock();
         if (!self || self->_closed) return;

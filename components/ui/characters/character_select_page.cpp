@@ -182,8 +182,9 @@ void CharacterSelectPage::refresh() {
     const bool in = s.soloSignedIn();
     _account->setObjectName(in ? QStringLiteral("solo-logout") : QStringLiteral("solo-login"));
     _account->setSource(in ? QStringLiteral("Log out") : QStringLiteral("Sign in"));
-    _account->setTooltipSource(in ? QStringLiteral("Log out")
-                                  : QStringLiteral("Sign in to your account for multiplayer and the global leaderboard"));
+    _account->setTooltipSource(
+        in ? QStringLiteral("Log out")
+           : QStringLiteral("Sign in to your account for multiplayer and the global leaderboard"));
     _account->setEnabled(!s.busy());
   }
   _retry->setVisible(!s.loadingList() && s.listError().has_value());

@@ -64,8 +64,8 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   layout->setSpacing(8);
 
   auto* sources = new QHBoxLayout;
-  for (const auto& [s, label] : {std::pair{LeaderboardSource::global, "Global"},
-                                 std::pair{LeaderboardSource::device, "This device"}}) {
+  for (const auto& [s, label] :
+       {std::pair{LeaderboardSource::global, "Global"}, std::pair{LeaderboardSource::device, "This device"}}) {
     auto* b = chip(label, QStringLiteral("leaderboard-source-") + q(std::string(leaderboardSourceName(s))), this);
     onClick(b, [this, s = s] { _service->setSource(s); });
     sources->addWidget(b);
@@ -81,9 +81,9 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   layout->addLayout(sources);
 
   auto* categories = new QHBoxLayout;
-  for (const auto& [c, label] : {std::pair{LeaderboardCategory::level, "Level"},
-                                 std::pair{LeaderboardCategory::proficiency, "Proficiencies"},
-                                 std::pair{LeaderboardCategory::pvpKillsWeek, "PvP kills this week"}}) {
+  for (const auto& [c, label] :
+       {std::pair{LeaderboardCategory::level, "Level"}, std::pair{LeaderboardCategory::proficiency, "Proficiencies"},
+        std::pair{LeaderboardCategory::pvpKillsWeek, "PvP kills this week"}}) {
     auto* b = chip(label, QStringLiteral("leaderboard-category-") + q(std::string(leaderboardCategoryName(c))), this);
     onClick(b, [this, c = c] { _service->setCategory(c); });
     categories->addWidget(b);
@@ -218,8 +218,8 @@ void LeaderboardView::refresh() {
                               : QStringLiteral("QFrame { background: rgba(30,22,16,220); border: 1px solid #6B5340;"
                                                " border-radius: 6px; }"));
     auto* h = new QHBoxLayout(row);
-    auto* rank = plainLabel(row, QStringLiteral("color: %1; font-weight: bold; border: none;")
-                                     .arg(hex(leaderboardRankColor(e.rank))));
+    auto* rank = plainLabel(
+        row, QStringLiteral("color: %1; font-weight: bold; border: none;").arg(hex(leaderboardRankColor(e.rank))));
     rank->setText(QString::number(e.rank));
     rank->setFixedWidth(28);
     h->addWidget(rank);
