@@ -8,6 +8,8 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/character/character.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/solo_world.h"
@@ -43,9 +45,8 @@ class SoloPlay : public ::testing::Test {
   }
 
   void makeRoot() {
-    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.showMessage = [this](const std::string& m) {
-      messages.push_back(m);
-    }});
+    root = std::make_unique<GameWorldRoot>(
+        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); }});
   }
 
   void frames(int n) {
@@ -135,6 +136,98 @@ TEST_F(SoloPlay, TheHeroAttacksAMonsterThatFightsBackWithNumbersShownThenPicksUp
   EXPECT_TRUE(solo->world().groundLoot.at(root->floorId(), lootX, lootY).empty());
   // Coins go to the purse or, as coin stacks, to the bag.
   EXPECT_TRUE(solo->hero()->gold > goldBefore || solo->hero()->inventory.size() > bagBefore);
+}
+
+int drawsOf(const engine::RecordingCanvas& canvas, engine::RecordingCanvas::Op op, std::uint32_t argb) {
+  return static_cast<int>(std::count_if(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+    return cmd.op == op && (cmd.paint.color.toArgb32() & 0xFFFFFFu) == (argb & 0xFFFFFFu);
+  }));
+}
+
+TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds) {
+  using Op = engine::RecordingCanvas::Op;
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  frames(2);
+  // The world freezes the monster and tells the client so.
+  solo->world().monster(id)->freezeRemainingSeconds = 2;
+  sim::EntityDamagedEvent frozen;
+  frozen.entityId = id;
+  frozen.damageDealt = 1;
+  frozen.element = "ice";
+  frozen.statusKind = "freeze";
+  frozen.statusSeconds = 2;
+  root->bridge().applyEvents({frozen});
+  frames(1);
+  Creature* monster = world.creatures().find(id);
+  ASSERT_NE(monster, nullptr);
+  EXPECT_TRUE(monster->statuses().isFrozen());
+  CreatureLook look = CreatureLook::forCreature(monster->creatureId());
+  engine::RecordingCanvas icy;
+  CreatureSprite::paintCreature(icy, *monster, look);
+  EXPECT_GT(drawsOf(icy, Op::drawPolygon, StatusMarkColors::kIce), 0);
+  // The world lets go of it early (a hit shattered the ice): so does the client.
+  solo->world().monster(id)->freezeRemainingSeconds = 0;
+  frames(1);
+  EXPECT_FALSE(monster->statuses().isStunned());
+
+  // The hero burns, the world's event says so, and flames lick its body.
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->burningSeconds = 3;
+  hero->burningTickCount = 3;
+  hero->burningDamagePerTick = 1;
+  sim::ActorDamagedEvent burnt;
+  burnt.actorId = hero->id;
+  burnt.damageDealt = 2;
+  burnt.hp = hero->hp;
+  burnt.maxHp = hero->maxHp;
+  burnt.element = "fire";
+  burnt.statusKind = "burning";
+  burnt.statusSeconds = 3;
+  root->bridge().applyEvents({burnt});
+  frames(1);
+  EXPECT_TRUE(world.hero().creature().statuses().isBurning());
+  engine::RecordingCanvas burning;
+  world.heroSprite().render(burning);
+  EXPECT_GT(drawsOf(burning, Op::drawPolygon, StatusMarkColors::kFlame), 0);
+
+  // A magic shield the world raised shows as a ring round the hero.
+  hero->magicShieldActive = true;
+  sim::SpellCastEvent shield;
+  shield.actorId = hero->id;
+  shield.spellId = 9031;
+  shield.accepted = true;
+  shield.buffKind = "magic_shield";
+  shield.buffActive = true;
+  root->bridge().applyEvents({shield});
+  frames(1);
+  engine::RecordingCanvas shielded;
+  world.heroSprite().render(shielded);
+  EXPECT_TRUE(world.hero().statuses().magicShieldActive());
+  EXPECT_GT(drawsOf(shielded, Op::drawCircle, HeroBuffPainter::kMagicShieldArgb), 0);
+  // The world's shield breaks without a cast: the client's copy follows it.
+  hero->magicShieldActive = false;
+  frames(1);
+  EXPECT_FALSE(world.hero().statuses().magicShieldActive());
+
+  // Night dash: the body and its weapons are not drawn until it ends.
+  sim::SpellCastEvent dash;
+  dash.actorId = hero->id;
+  dash.spellId = 9032;
+  dash.accepted = true;
+  dash.buffKind = "night_dash";
+  dash.buffSeconds = 1;
+  root->bridge().applyEvents({dash});
+  frames(1);
+  EXPECT_DOUBLE_EQ(world.hero().creature().opacity(), 0);
+  engine::RecordingCanvas unseen;
+  world.heroSprite().render(unseen);
+  EXPECT_EQ(drawsOf(unseen, Op::drawImageRect, 0xFFFFFFFF), 0);
+  frames(70);
+  EXPECT_DOUBLE_EQ(world.hero().creature().opacity(), 1);
+  EXPECT_GT(world.hero().statuses().shadowStepRemainingSeconds(), 0);
 }
 
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {

@@ -3,22 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "components/game/character/held_weapon.h"
+#include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
-#include "components/game/items/ground_loot_layer.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
 #include "engine/game/quarry.h"
-#include <nlohmann/json.hpp>
 
 #include "imports/quest_content.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/on_hit_effects.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -94,9 +98,20 @@ void Character::wire() {
                                             .stack = _creature->numbers().stackIndex()});
     }
     _creature->setVitals(e.hp, e.maxHp);
+    if (e.hp > 0) {
+      applyCrowdControlFromHit(*_creature, HitStatusReport::of(e));
+      // The handler took only the local hero's events, so its id is the local one.
+      if (shouldApplyStunProtectionFromActorDamage(e, e.actorId)) {
+        _statuses.raiseStunProtection(stunProtectionArmSeconds(e.statusSeconds));
+      }
+    }
+    // Only a shield the event reports down ends; an absent flag says nothing.
+    if (e.magicShieldActive == false) _statuses.clearMagicShield();
     if (e.hp <= 0 && _creature->alive()) {
       // The hero falls where it stands; its corpse stays until it revives.
       _creature->beginDeath();
+      _statuses.onDeath();
+      clearMovementCrowdControl();
       _target = {};
       if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
     }
@@ -109,14 +124,16 @@ void Character::wire() {
           DamageNumber{.amount = gained, .argb = 0xFF6CFF8A, .heal = true, .stack = _creature->numbers().stackIndex()});
     }
     _creature->setVitals(e.hp, e.maxHp);
+    if (e.clearCrowdControl) _creature->clearCrowdControl();
   });
   b.on<sim::ExperienceGrantedEvent>([this](const sim::ExperienceGrantedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId) || e.gainedExperience <= 0) return;
     showText("+" + std::to_string(e.gainedExperience) + " XP", kExperienceArgb, false);
     // The world has counted the gain already; a level crossed is celebrated.
     if (const sim::HeadlessActor* a = _root.solo().hero();
-        a != nullptr && sim::characterLevelFromExperience(a->experience) >
-                            sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience))) {
+        a != nullptr &&
+        sim::characterLevelFromExperience(a->experience) >
+            sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience))) {
       showText("Level Up!", kLevelUpArgb, true);
     }
   });
@@ -126,8 +143,63 @@ void Character::wire() {
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     _creature->revive(e.hp, e.maxHp);
+    _statuses.onRevive();
+    clearMovementCrowdControl();
     syncFromWorld();
   });
+  wireStatuses();
+}
+
+void Character::wireStatuses() {
+  GameWorldSimBridge& b = _root.bridge();
+  // The authority's timed statuses of the hero, shown as it sends them.
+  b.on<sim::StunProtectionEvent>([this](const sim::StunProtectionEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applyStunProtection(e.remainingSeconds);
+  });
+  b.on<sim::FightStatusEvent>([this](const sim::FightStatusEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applyFightStatus(e.remainingSeconds);
+  });
+  b.on<sim::CombatStatusEvent>([this](const sim::CombatStatusEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applyCombatStatus(e.monstersTargeting, e.remainingSeconds);
+  });
+  b.on<sim::MomentumStatusEvent>([this](const sim::MomentumStatusEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) {
+      _statuses.applyMomentumStatus(e.stacks, e.damagePercent, e.remainingSeconds);
+    }
+  });
+  b.on<sim::FinalTrapStatusEvent>([this](const sim::FinalTrapStatusEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applyFinalTrapStatus(e.active, e.charges, e.remainingSeconds);
+  });
+  b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applySpellCast(e, dead());
+  });
+}
+
+void Character::clearMovementCrowdControl() {
+  _creature->clearStun();
+  _creature->clearBleeding();
+  _creature->clearCrowdControl();
+}
+
+void Character::syncStatusesFromWorld() {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return;
+  if (_creature->alive()) {
+    _creature->reconcileStatuses(
+        AuthorityStatuses{.stun = a->stunSeconds,
+                          .freeze = a->freezeSeconds,
+                          .slow = std::max(a->slowSeconds, a->shardIceSlowSeconds),
+                          .slowFactor = a->slowSeconds > 0 ? a->slowFactor : a->shardIceSlowFactor,
+                          .snare = a->snareSeconds,
+                          .bleeding = a->bleedingSeconds,
+                          .burning = a->burningSeconds});
+  }
+  _statuses.syncStalkFocusFromActor(a->stalkFocusBonus, a->stalkFocusLingerSeconds);
+  // The world's vitals copy: a shield or deny death it no longer holds ends.
+  if (!a->magicShieldActive) _statuses.clearMagicShield();
+  if (!a->denyDeathActive) _statuses.clearDenyDeath();
+  _statuses.setDenyDeathImmunitySeconds(a->denyDeathGraceSeconds);
+  _creature->setPassiveStunReductionPercent(sim::loadoutFor(*a)->passiveStunDurationReductionPercent());
 }
 
 void Character::showText(std::string text, std::uint32_t argb, bool big) {
@@ -144,7 +216,8 @@ void Character::syncFromWorld() {
 
 bool Character::cycleTarget() {
   if (dead()) return false;
-  const auto near = _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize);
+  const auto near =
+      _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize);
   Creature* pick = nullptr;
   for (Creature* c : near) {
     if (c->kind() != CreatureKind::monster) continue;
@@ -179,7 +252,8 @@ ArmorLayerSet Character::armorLayers() const {
 bool Character::respawn() {
   if (!dead()) return false;
   const auto events = _root.bridge().submitAndApply(sim::RespawnIntent{kLocalActorId});
-  return std::any_of(events.begin(), events.end(), [](const sim::SimEvent& e) { return e.is<sim::ActorRevivedEvent>(); });
+  return std::any_of(events.begin(), events.end(),
+                     [](const sim::SimEvent& e) { return e.is<sim::ActorRevivedEvent>(); });
 }
 
 bool Character::talkToNearbyNpc() {
@@ -241,6 +315,9 @@ void Character::attackLoop(double dt) {
     return;
   }
   if (_swingWait > 0) return;
+  // An attack ends the hero's stealth.
+  _statuses.breakNightDashOnAttack(dead());
+  _statuses.breakStalkOnAttack(dead());
   sim::AttackEntityIntent hit;
   hit.actorId = kLocalActorId;
   hit.entityId = target->netId();
@@ -265,7 +342,6 @@ void Character::pickUpAt(std::int64_t x, std::int64_t y) {
 }
 
 void Character::pickUpWhereStepsEnded() {
-
   if (_steps.empty()) return;
   // Every step but the newest has ended; the newest once the hero stands.
   const std::size_t ended = _creature->moving() ? _steps.size() - 1 : _steps.size();
@@ -282,9 +358,93 @@ void Character::update(double dt) {
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
   }
+  _statuses.tick(dt, dead());
+  syncStatusesFromWorld();
+  _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);
     pickUpWhereStepsEnded();
+  }
+}
+
+void HeroBuffPainter::paintUnder(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile) {
+  const Vector2 feet = tile + Vector2(kTileSize / 2, kTileSize - 2);
+  if (s.lightRadius() > HeroStatuses::kBaseLightRadius && s.lightGlowLevel() > 0) {
+    // The great light: a soft pool around the hero, wider than its own light.
+    engine::Paint glow;
+    glow.isAntiAlias = true;
+    const engine::Color light = engine::Color::fromArgb32(s.lightColor());
+    for (int ring = 3; ring >= 1; --ring) {
+      glow.color = light.withAlpha(0.05 * s.lightGlowLevel());
+      canvas.drawCircle(feet, s.lightRadius() * kTileSize * ring / 3, glow);
+    }
+  }
+  if (s.bloodAuraRemainingSeconds() > 0 && s.bloodAuraRadiusTiles() > 0) {
+    // The square the aura reaches, flushing at each pulse.
+    const double half = (static_cast<double>(s.bloodAuraRadiusTiles()) + 0.5) * kTileSize;
+    const Vector2 c = tile + Vector2(kTileSize / 2, kTileSize / 2);
+    const engine::Rect square = engine::Rect::fromLTWH(c.x - half, c.y - half, half * 2, half * 2);
+    engine::Paint area;
+    area.isAntiAlias = false;
+    const double flush = std::fmod(s.bloodAuraRemainingSeconds(), 1.0);
+    area.color = engine::Color::fromArgb32(kBloodAuraArgb).withAlpha(0.08 + 0.1 * flush);
+    canvas.drawRect(square, area);
+    area.style = engine::PaintingStyle::stroke;
+    area.strokeWidth = 1;
+    area.color = engine::Color::fromArgb32(kBloodAuraArgb).withAlpha(0.6);
+    canvas.drawRect(square, area);
+  }
+  if (s.finalTrapActive()) {
+    engine::Paint trap;
+    trap.isAntiAlias = true;
+    trap.style = engine::PaintingStyle::stroke;
+    trap.strokeWidth = 1;
+    trap.color = engine::Color::fromArgb32(kFinalTrapArgb);
+    canvas.drawCircle(feet, 6, trap);
+    canvas.drawLine(feet + Vector2(-4, -4), feet + Vector2(4, 4), trap);
+    canvas.drawLine(feet + Vector2(4, -4), feet + Vector2(-4, 4), trap);
+  }
+}
+
+void HeroBuffPainter::paintOver(engine::Canvas& canvas, const HeroStatuses& s, Vector2 tile, double opacity) {
+  const Vector2 body = tile + Vector2(kTileSize / 2, 0);
+  engine::Paint ring;
+  ring.isAntiAlias = true;
+  ring.style = engine::PaintingStyle::stroke;
+  if (s.magicShieldActive()) {
+    ring.strokeWidth = 1.2;
+    ring.color = engine::Color::fromArgb32(kMagicShieldArgb).withAlpha(0.7 * std::max(opacity, 0.3));
+    canvas.drawCircle(body, 13, ring);
+  }
+  if (s.denyDeathActive()) {
+    ring.strokeWidth = 1 + 2 * s.denyDeathClimateIntensity();
+    ring.color = engine::Color::fromArgb32(kDenyDeathArgb).withAlpha(0.5 + 0.4 * s.denyDeathClimateIntensity());
+    canvas.drawCircle(body, 15, ring);
+  }
+  if (s.hasteSpellId()) {
+    // Speed lines trail the body.
+    engine::Paint lines;
+    lines.isAntiAlias = true;
+    lines.strokeWidth = 0.8;
+    lines.color = engine::Color::fromArgb32(kHasteArgb).withAlpha(0.7 * std::max(opacity, 0.3));
+    for (const double y : {-6.0, 0.0, 6.0}) {
+      canvas.drawLine(tile + Vector2(-5, y), tile + Vector2(-1, y), lines);
+    }
+  }
+  if (s.shadowStepRemainingSeconds() > 0) {
+    engine::Paint wisp;
+    wisp.isAntiAlias = true;
+    wisp.color = engine::Color::fromArgb32(kShadowStepArgb)
+                     .withAlpha(0.5 * s.shadowStepRemainingSeconds() / HeroStatuses::kShadowStepSeconds);
+    canvas.drawCircle(tile + Vector2(3, 12), 2.5, wisp);
+    canvas.drawCircle(tile + Vector2(13, 10), 2, wisp);
+  }
+  if (s.perseveranceActive()) {
+    engine::Paint plus;
+    plus.isAntiAlias = false;
+    plus.color = engine::Color::fromArgb32(kPerseveranceArgb);
+    canvas.drawRect(engine::Rect::fromLTWH(tile.x + 13, tile.y - 14, 1, 3), plus);
+    canvas.drawRect(engine::Rect::fromLTWH(tile.x + 12, tile.y - 13, 3, 1), plus);
   }
 }
 
@@ -364,12 +524,21 @@ void HeroSprite::render(engine::Canvas& canvas) {
     HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame,
                                   HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot), *image);
   };
-  drawHeld(kSecondHandSlot);
-  if (view == SheetView::back) drawHeld(kMainHandSlot);
+  const HeroStatuses& st = _hero.statuses();
+  // Held weapons vanish with the body in stealth.
+  const bool showHeld = c.opacity() >= 1;
+  HeroBuffPainter::paintUnder(canvas, st, p);
+  if (showHeld) drawHeld(kSecondHandSlot);
+  if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
   CreatureLook look;
   look.sheets = _sheets;
-  if (_sheets) CreatureSprite::paintCreature(canvas, c, look);
-  if (view != SheetView::back) drawHeld(kMainHandSlot);
+  if (_sheets) {
+    CreatureSprite::paintCreature(
+        canvas, c, look,
+        st.stoneSkinActive() ? std::optional<std::uint32_t>(HeroBuffPainter::kStoneSkinTint) : std::nullopt);
+  }
+  if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
+  HeroBuffPainter::paintOver(canvas, st, p, c.opacity());
   if (_sheets == nullptr || !_sheets->ready()) {
     // Until the sheets are decoded the hero shows as a plain marker.
     paint.isAntiAlias = true;

@@ -12,6 +12,7 @@
 
 #include "appearance/armor_layers.h"
 #include "components/game/actor_stage.h"
+#include "components/game/character/hero_statuses.h"
 #include "components/game/creatures/creature_manager.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -66,8 +67,24 @@ class Character {
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
 
+  // The hero's own timed statuses and buffs; its crowd control is its
+  // creature's (creature().statuses()).
+  [[nodiscard]] const HeroStatuses& statuses() const { return _statuses; }
+  [[nodiscard]] HeroStatuses& statuses() { return _statuses; }
+  // The hero's stun, freeze and confusion, shortened by its passives.
+  void applyStun(double seconds) { _creature->applyStun(seconds); }
+  void applyFreeze(double seconds) { _creature->applyFreeze(seconds); }
+  void applyConfusionStun(double seconds) { _creature->applyConfusionStun(seconds); }
+  [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
+
  private:
   void syncFromWorld();
+  void wireStatuses();
+  // What the local world's actor holds and events do not carry: its crowd
+  // control timers, the stalk focus, the deny-death immunity, the passives.
+  void syncStatusesFromWorld();
+  // Death, revival and respawn end the movement crowd control.
+  void clearMovementCrowdControl();
   // A floating text over the hero: gained experience, a level, coins.
   void showText(std::string text, std::uint32_t argb, bool big);
   void attackLoop(double dt);
@@ -80,12 +97,32 @@ class Character {
   const GroundLootProjection& _loot;
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
+  HeroStatuses _statuses;
   double _swingWait = 0;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
   // Tiles of steps that have ended or are under way, oldest first; a step
   // has ended once the next one starts or the hero stands still.
   std::vector<std::pair<std::int64_t, std::int64_t>> _steps;
+};
+
+// The marks of the hero's own buffs: the great light's pool and the blood
+// aura's square under it, the trap it laid, the shield and deny-death rings,
+// haste lines, shadow-step wisps and the perseverance cross over it.
+class HeroBuffPainter {
+ public:
+  static constexpr std::uint32_t kStoneSkinTint = 0xFF9A9A92;
+  static constexpr std::uint32_t kBloodAuraArgb = 0xFFC0182E;
+  static constexpr std::uint32_t kFinalTrapArgb = 0xC0E0B040;
+  static constexpr std::uint32_t kMagicShieldArgb = 0xFF60B0FF;
+  static constexpr std::uint32_t kDenyDeathArgb = 0xFF8040A8;
+  static constexpr std::uint32_t kHasteArgb = 0xFFFFFFFF;
+  static constexpr std::uint32_t kShadowStepArgb = 0xFF3A2050;
+  static constexpr std::uint32_t kPerseveranceArgb = 0xFF6CFF8A;
+
+  // `tile` is the top-left of the hero's tile.
+  static void paintUnder(engine::Canvas& canvas, const HeroStatuses& statuses, engine::Vector2 tile);
+  static void paintOver(engine::Canvas& canvas, const HeroStatuses& statuses, engine::Vector2 tile, double opacity);
 };
 
 // The hero on the actor stage: its sheets while it lives, its corpse when

@@ -20,7 +20,7 @@ std::string cutUtf8(std::string text, std::size_t bytes) {
   return text;
 }
 
-constexpr std::array<std::string_view, 7> kElementNames = {"physical", "blood", "fire", "ice",
+constexpr std::array<std::string_view, 7> kElementNames = {"physical",  "blood", "fire", "ice",
                                                            "lightning", "earth", "death"};
 // Damage-number colours in element order.
 constexpr std::array<std::uint32_t, 7> kElementArgb = {0xFFFF4A3A, 0xFFC0182E, 0xFFFF9A2A, 0xFF8ADCFF,
@@ -88,17 +88,93 @@ Creature::Creature(const CreatureSnapshot& s)
       _maxHp(s.maxHp),
       _alive(s.alive),
       _speed(s.speed > 0 ? s.speed : kDefaultSpeed),
-      _stunSeconds(s.stunSeconds),
       _position(s.x, s.y),
       _from(s.x, s.y),
-      _to(s.x, s.y) {}
+      _to(s.x, s.y) {
+  if (s.stunSeconds > 0) _statuses.applyResolvedStun(s.stunSeconds);
+  if (s.statuses) reconcileStatuses(*s.statuses);
+}
+
+void Creature::reconcileStatuses(const AuthorityStatuses& a) {
+  // Only the presence of each status is taken: the timers the events set
+  // keep counting on the client, so a status does not jitter frame by frame.
+  if (a.freeze <= 0 && a.stun <= 0) {
+    if (_statuses.isStunned() && !_statuses.isConfused()) _statuses.clearStun();
+  } else if (a.freeze > 0 && !_statuses.isFrozen()) {
+    _statuses.applyFreeze(a.freeze);
+  } else if (a.freeze <= 0 && !_statuses.isStunned()) {
+    _statuses.applyResolvedStun(a.stun, a.confused);
+  }
+  if (a.slow <= 0) {
+    _statuses.clearSlow();
+  } else if (!_statuses.isSlowed()) {
+    _statuses.applySlow(a.slow, a.slowFactor);
+  }
+  if (a.snare <= 0) {
+    _statuses.clearSnare();
+  } else if (!_statuses.isSnared()) {
+    _statuses.applySnare(a.snare);
+  }
+  if (a.bleeding <= 0) {
+    _statuses.clearBleeding();
+  } else if (!_statuses.isBleeding()) {
+    _statuses.applyBleeding(a.bleeding);
+  }
+  if (a.burning <= 0) {
+    _statuses.clearBurning();
+  } else if (!_statuses.isBurning()) {
+    _statuses.applyBurning(a.burning);
+  }
+}
+
+double Creature::effectiveIncomingStunDuration(double seconds) const {
+  const double p =
+      std::isfinite(_passiveStunReductionPercent) ? std::clamp(_passiveStunReductionPercent, 0.0, 100.0) : 0.0;
+  return p > 0 ? std::max(seconds * (1 - p / 100), 0.1) : seconds;
+}
+
+void Creature::applyStun(double seconds) {
+  if (_alive && _hp > 0) _statuses.applyStun(effectiveIncomingStunDuration(seconds));
+}
+
+void Creature::applyConfusionStun(double seconds) {
+  if (_alive && _hp > 0) _statuses.applyConfusionStun(effectiveIncomingStunDuration(seconds));
+}
+
+void Creature::applyResolvedStun(double seconds, bool confusion) {
+  if (_alive && _hp > 0) _statuses.applyResolvedStun(seconds, confusion);
+}
+
+void Creature::applyFreeze(double seconds) {
+  if (_alive && _hp > 0) _statuses.applyFreeze(effectiveIncomingStunDuration(seconds));
+}
+
+void Creature::applySlow(double seconds, double factor) {
+  if (_alive && _hp > 0) _statuses.applySlow(seconds, factor);
+}
+
+void Creature::applySnare(double seconds) {
+  if (_alive && _hp > 0) _statuses.applySnare(seconds);
+}
+
+void Creature::applyBleeding(double seconds) {
+  if (_alive && _hp > 0) _statuses.applyBleeding(seconds);
+}
+
+void Creature::applyBurning(double seconds) {
+  if (_alive && _hp > 0) _statuses.applyBurning(seconds);
+}
+
+void Creature::setPaintOpacity(double opacity) {
+  _paintOpacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+}
 
 void Creature::applySnapshot(const CreatureSnapshot& s) {
   _name = s.name;
   _floorId = s.floorId;
   _hp = s.hp;
   _maxHp = s.maxHp;
-  _stunSeconds = s.stunSeconds;
+  if (s.statuses && _alive) reconcileStatuses(*s.statuses);
   if (s.speed > 0) _speed = s.speed;
   if (!s.alive && _alive) beginDeath();
   const engine::Vector2 target(s.x, s.y);
@@ -155,7 +231,7 @@ void Creature::update(double dt) {
   } else {
     _walkProgress = 0;
   }
-  _stunSeconds = std::max(0.0, _stunSeconds - dt);
+  _statuses.tick(dt);
   if (!_alive) _deathSeconds += dt;
   _numbers.update(dt);
   if (_speech) {
@@ -178,6 +254,7 @@ void Creature::beginDeath() {
   _hp = std::min<std::int64_t>(_hp, 0);
   _glide = 1;
   _speech.reset();
+  _statuses.clearAll();
 }
 
 void Creature::revive(std::int64_t hp, std::int64_t maxHp) {
@@ -196,8 +273,8 @@ void Creature::say(std::string text) {
 }
 
 double Creature::opacity() const {
-  if (_alive) return 1;
-  return std::max(0.0, 1 - _deathSeconds / kDeathFadeSeconds);
+  if (_alive) return _paintOpacity;
+  return _paintOpacity * std::max(0.0, 1 - _deathSeconds / kDeathFadeSeconds);
 }
 
 std::int64_t Creature::tileX() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/game/creatures/creature_statuses.h"
 #include "engine/math/vector2.h"
 
 namespace quill::client {
@@ -16,6 +17,18 @@ namespace quill::client {
 inline constexpr double kTileSize = 16;
 
 enum class CreatureKind { monster, npc, hero, remotePlayer };
+
+// The timers of an actor's statuses as the authority's record holds them.
+struct AuthorityStatuses {
+  double stun = 0;
+  bool confused = false;  // the stun is a confusion
+  double freeze = 0;
+  double slow = 0;
+  double slowFactor = CreatureStatuses::kDefaultSlowFactor;
+  double snare = 0;
+  double bleeding = 0;
+  double burning = 0;
+};
 
 // What the authority says of an actor at one moment.
 struct CreatureSnapshot {
@@ -34,6 +47,9 @@ struct CreatureSnapshot {
   double stunSeconds = 0;
   // The NPC's id in the content (empty for others).
   std::string npcId;
+  // Present when the source holds the actor's status record (the local
+  // world); a status it no longer holds ends, one the client missed starts.
+  std::optional<AuthorityStatuses> statuses;
 };
 
 // The seven damage elements in their fixed order, which indexes colours.
@@ -125,7 +141,32 @@ class Creature {
   // Dead and its fade has run out: the manager drops it.
   [[nodiscard]] bool finishedDying() const { return !_alive && _deathSeconds >= kDeathFadeSeconds; }
   [[nodiscard]] double opacity() const;
-  [[nodiscard]] double stunSeconds() const { return _stunSeconds; }
+  [[nodiscard]] double stunSeconds() const { return _statuses.stunTimer(); }
+
+  // Crowd control and damage over time as the authority reported them. None
+  // of them takes hold on a creature that is dead or out of health.
+  [[nodiscard]] const CreatureStatuses& statuses() const { return _statuses; }
+  void applyStun(double seconds);
+  void applyConfusionStun(double seconds);
+  void applyResolvedStun(double seconds, bool confusion = false);
+  void applyFreeze(double seconds);
+  void applySlow(double seconds, double factor = CreatureStatuses::kDefaultSlowFactor);
+  void applySnare(double seconds);
+  void applyBleeding(double seconds);
+  void applyBurning(double seconds);
+  void clearStun() { _statuses.clearStun(); }
+  void clearBleeding() { _statuses.clearBleeding(); }
+  void clearCrowdControl() { _statuses.clearCrowdControl(); }
+  void clearStatuses() { _statuses.clearAll(); }
+  // The target's own stun reduction (shortens stuns and confusions).
+  void setStunReductionPercent(double percent) { _statuses.stunReductionPercent = percent; }
+  // The hero's passives shorten every incoming stun, freeze and confusion
+  // before the creature's own reduction, never below a tenth of a second.
+  void setPassiveStunReductionPercent(double percent) { _passiveStunReductionPercent = percent; }
+  [[nodiscard]] double effectiveIncomingStunDuration(double seconds) const;
+  // The sprite's own opacity (stealth), apart from the death fade.
+  void setPaintOpacity(double opacity);
+  [[nodiscard]] double paintOpacity() const { return _paintOpacity; }
 
   // The drawn top-left position (world pixels) and the tile it stands on.
   [[nodiscard]] engine::Vector2 position() const { return _position; }
@@ -151,6 +192,12 @@ class Creature {
  protected:
   void setDirection(int dx, int dy);
 
+ public:
+  // Takes the presence of each status from the authority's record: one it
+  // no longer holds ends, one the client missed starts.
+  void reconcileStatuses(const AuthorityStatuses& authority);
+
+ private:
  private:
   std::int64_t _netId;
   CreatureKind _kind;
@@ -162,7 +209,9 @@ class Creature {
   std::int64_t _maxHp;
   bool _alive;
   double _speed;
-  double _stunSeconds = 0;
+  CreatureStatuses _statuses;
+  double _passiveStunReductionPercent = 0;
+  double _paintOpacity = 1;
   double _deathSeconds = 0;
 
   engine::Vector2 _position;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "appearance/character_sheets.h"
+#include "components/game/creatures/status_effect_painter.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "imports/creature_catalog.h"
@@ -19,7 +20,8 @@ using engine::Rect;
 // A steady colour per creature, so bodies without art still differ.
 std::uint32_t fallbackColour(std::int64_t creatureId) {
   const auto h = static_cast<std::uint32_t>(creatureId) * 2654435761u;
-  return 0xFF000000u | (0x40u + (h >> 8 & 0x7Fu)) << 16 | (0x40u + (h >> 16 & 0x7Fu)) << 8 | (0x40u + (h >> 24 & 0x7Fu));
+  return 0xFF000000u | (0x40u + (h >> 8 & 0x7Fu)) << 16 | (0x40u + (h >> 16 & 0x7Fu)) << 8 |
+         (0x40u + (h >> 24 & 0x7Fu));
 }
 
 }  // namespace
@@ -62,10 +64,14 @@ void CreatureSprite::render(Canvas& canvas) {
   paintCreature(canvas, *c, _look);
 }
 
-void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLook& look) {
+void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLook& look,
+                                   std::optional<std::uint32_t> bodyTint) {
   const double opacity = c.opacity();
   if (opacity <= 0) return;
   const engine::Vector2 p = c.position();
+  // Humanoids stand 32 pixels tall on their tile; a strip body as tall as its frame.
+  const double bodyTop = look.sheets ? kTileSize : std::max(0.0, look.frameHeight - kTileSize);
+  StatusEffectPainter::paint(canvas, c, bodyTop, true);
   Paint paint;
   paint.isAntiAlias = false;
   // The ground shadow under the feet.
@@ -77,8 +83,9 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
   // draw cannot do: the stun tint, which blends onto the body's own pixels,
   // and the fade of a body painted from several overlapping sheets. A strip
   // body fades through the opacity of its one draw.
-  const bool stunned = c.stunSeconds() > 0;
-  const bool layered = stunned || (opacity < 1 && look.sheets != nullptr);
+  if (c.statuses().showsStunTint()) bodyTint = 0xFF9AD8FF;
+  const bool tinted = bodyTint.has_value();
+  const bool layered = tinted || (opacity < 1 && look.sheets != nullptr);
   if (layered) {
     Paint layer;
     layer.color = Color::white().withAlpha(opacity);
@@ -113,15 +120,19 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
       canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
     }
   }
-  if (stunned) {
-    // The light-blue tint of a stun, over the body's own pixels only.
+  if (tinted) {
+    // The light-blue tint of a stun (or the given one), over the body's own
+    // pixels only.
     Paint tint;
     tint.isAntiAlias = false;
     tint.blendMode = engine::BlendMode::srcATop;
-    tint.color = Color::fromArgb32(0xFF9AD8FF).withAlpha(0.75);
-    canvas.drawRect(Rect::fromLTWH(p.x, p.y - 16, kTileSize, kTileSize * 2), tint);
+    tint.color = Color::fromArgb32(*bodyTint).withAlpha(0.75);
+    const double h = std::max<double>(kTileSize * 2, look.frameHeight);
+    const double w = std::max<double>(kTileSize, look.frameWidth);
+    canvas.drawRect(Rect::fromLTWH(p.x + (kTileSize - w) / 2, p.y + kTileSize - h, w, h), tint);
   }
   if (layered) canvas.restore();
+  StatusEffectPainter::paint(canvas, c, bodyTop, false);
 }
 
 }  // namespace quill::client

@@ -6,6 +6,7 @@
 // the manager drops the creature, the sprite draws nothing.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "components/game/actor_stage.h"
@@ -36,9 +37,11 @@ class CreatureSprite final : public StageActor {
   [[nodiscard]] const CreatureHandle& creature() const { return _creature; }
   [[nodiscard]] const CreatureLook& look() const { return _look; }
 
-  // Draws one creature with a look, at its drawn position (shared with the
-  // hero's sprite and the benchmarks).
-  static void paintCreature(engine::Canvas& canvas, const Creature& creature, CreatureLook& look);
+  // Draws one creature with a look, at its drawn position, with the marks of
+  // its statuses (shared with the hero's sprite and the benchmarks). A tint
+  // (the hero's stone skin) blends onto the body's own pixels as a stun's does.
+  static void paintCreature(engine::Canvas& canvas, const Creature& creature, CreatureLook& look,
+                            std::optional<std::uint32_t> bodyTint = std::nullopt);
 
  private:
   CreatureHandle _creature;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "components/game/actor_stage.h"
 #include "components/game/character/character.h"
+#include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -13,7 +15,6 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
-#include <nlohmann/json.hpp>
 
 #include "imports/quest_content.h"
 #include "sim/appearance/character_piece_catalog.h"
@@ -117,6 +118,7 @@ void WorldPopulation::wire() {
   _hero->wire();
   b.on<sim::EntityDamagedEvent>([this](const sim::EntityDamagedEvent& e) {
     _manager.presentDamage(e.entityId, e.damageDealt, e.element, e.crit);
+    if (Creature* c = _manager.find(e.entityId)) applyCrowdControlFromHit(*c, HitStatusReport::of(e));
   });
   b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& e) { _manager.markKilled(e.entityId); });
   b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) { _manager.remove(e.entityId); });
@@ -165,18 +167,26 @@ void WorldPopulation::enterFloor(std::int64_t floorId) {
 void WorldPopulation::syncMonsters() {
   std::vector<CreatureSnapshot> list;
   for (const sim::HeadlessMonsterSnapshot* m : _root.solo().world().monstersOnFloor(_floorId)) {
-    list.push_back(CreatureSnapshot{.netId = m->entityId,
-                                    .kind = CreatureKind::monster,
-                                    .creatureId = m->creatureId,
-                                    .name = m->name,
-                                    .floorId = m->floorId,
-                                    .x = m->x,
-                                    .y = m->y,
-                                    .hp = m->hp,
-                                    .maxHp = m->maxHp,
-                                    .alive = m->alive && m->hp > 0,
-                                    .speed = m->speed,
-                                    .stunSeconds = std::max(m->stunRemainingSeconds, m->freezeRemainingSeconds)});
+    list.push_back(CreatureSnapshot{
+        .netId = m->entityId,
+        .kind = CreatureKind::monster,
+        .creatureId = m->creatureId,
+        .name = m->name,
+        .floorId = m->floorId,
+        .x = m->x,
+        .y = m->y,
+        .hp = m->hp,
+        .maxHp = m->maxHp,
+        .alive = m->alive && m->hp > 0,
+        .speed = m->speed,
+        .statuses = AuthorityStatuses{.stun = m->stunRemainingSeconds,
+                                      .confused = m->confusionLocked,
+                                      .freeze = m->freezeRemainingSeconds,
+                                      .slow = std::max(m->slowRemainingSeconds, m->shardIceSlowRemainingSeconds),
+                                      .slowFactor = m->slowRemainingSeconds > 0 ? m->slowFactor : m->shardIceSlowFactor,
+                                      .snare = m->rootRemainingSeconds,
+                                      .bleeding = m->bleedingRemainingSeconds,
+                                      .burning = m->burningRemainingSeconds}});
   }
   _manager.syncKind(CreatureKind::monster, list);
 }

@@ -1,0 +1,57 @@
+#pragma once
+// How the authority's damage events become the statuses the client shows on
+// an actor: the crowd control a hit carries, the stun protection a player's
+// stun arms, and which rejected moves the hero takes back. The same rules
+// serve the local world and a server's events.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill::sim {
+struct ActorDamagedEvent;
+struct EntityDamagedEvent;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+class Creature;
+
+// The status fields a damaged event carries.
+struct HitStatusReport {
+  std::optional<std::string> kind;
+  double seconds = 0;
+  double slowSeconds = 0;
+  double slowFactor = 0;
+
+  [[nodiscard]] static HitStatusReport of(const sim::ActorDamagedEvent& e);
+  [[nodiscard]] static HitStatusReport of(const sim::EntityDamagedEvent& e);
+};
+
+// Statuses shorter than this are not shown, longer ones are cut to the cap.
+inline constexpr double kMinStatusSeconds = 0.1;
+inline constexpr double kMaxStatusSeconds = 30;
+
+// One status of a kind on a creature: "freeze", "stun", "confusion", "slow",
+// "snare", "bleeding", "burning"; other kinds are ignored. A stun the caller
+// has already shortened is taken as it is.
+void applyCreatureStatusKind(Creature& target, std::string_view kind, double seconds, double slowFactor,
+                             bool stunAlreadyResolved = false);
+// The crowd control of one hit: its status kind, and the slow that a stun or
+// an ice shard carries, or that a hit without a kind still carries.
+void applyCrowdControlFromHit(Creature& target, const HitStatusReport& report);
+
+// True only when both ids are non-empty and equal.
+[[nodiscard]] bool shouldApplyMmoStunProtection(std::string_view eventActorId, std::string_view localActorId);
+// A player (not a monster) stunned, confused or froze the local hero for at
+// least a tenth of a second: the hero's stun protection is raised.
+[[nodiscard]] bool shouldApplyStunProtectionFromActorDamage(const sim::ActorDamagedEvent& e,
+                                                            std::string_view localActorId);
+// The protection a stun of `statusSeconds` arms: four seconds past it, at most 30.
+[[nodiscard]] double stunProtectionArmSeconds(double statusSeconds);
+// Whether the hero takes back a step the authority refused: never on another
+// floor or for a step cooldown; "dead" only when the hero is dead.
+[[nodiscard]] bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
+                                                std::int64_t viewedFloorId, std::string_view reason);
+
+}  // namespace quill::client

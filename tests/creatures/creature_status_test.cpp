@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "components/game/creatures/authoritative_statuses.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/status_effect_painter.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/protocol/messages_combat.h"
+
+namespace quill::client {
+namespace {
+
+using engine::RecordingCanvas;
+
+CreatureSnapshot wolf() {
+  return CreatureSnapshot{
+      .netId = 7, .kind = CreatureKind::monster, .name = "Wolf", .x = 32, .y = 48, .hp = 20, .maxHp = 20};
+}
+
+TEST(StunDuration, PassivesShortenButNeverBelowATenthOfASecond) {
+  struct Case {
+    double passive, seconds, expected;
+  };
+  const Case cases[] = {{50, 2, 1}, {100, 2, 0.1}, {0, 0.05, 0.05}, {150, 4, 0.1}, {-20, 3, 3}};
+  for (const Case& c : cases) {
+    Creature hero(wolf());
+    hero.setPassiveStunReductionPercent(c.passive);
+    hero.applyStun(c.seconds);
+    EXPECT_DOUBLE_EQ(hero.statuses().stunTimer(), c.expected) << c.passive << "% of " << c.seconds;
+  }
+  EXPECT_DOUBLE_EQ(reducedStunDuration(2, 25), 1.5);
+  EXPECT_DOUBLE_EQ(reducedStunDuration(-1, 25), 0);
+}
+
+TEST(StunDuration, TheCreaturesOwnReductionShortensStunsAndConfusionsButNotFreezes) {
+  Creature c(wolf());
+  c.setStunReductionPercent(50);
+  c.applyConfusionStun(4);
+  EXPECT_DOUBLE_EQ(c.statuses().stunTimer(), 2);
+  EXPECT_TRUE(c.statuses().isConfused());
+  c.applyFreeze(4);
+  EXPECT_DOUBLE_EQ(c.statuses().stunTimer(), 4);
+  EXPECT_TRUE(c.statuses().isFrozen());
+  EXPECT_FALSE(c.statuses().isConfused());
+}
+
+struct HitCase {
+  const char* name;
+  std::optional<std::string> kind;
+  double seconds, slowSeconds, slowFactor;
+  double stun;
+  bool frozen, confused;
+  double slow, factor, snare, bleed, burn;
+};
+
+TEST(CrowdControlFromHit, EachKindBecomesItsLocalStatus) {
+  const HitCase cases[] = {
+      {"stun", "stun", 2, 0, 0, 2, false, false, 0, 0.85, 0, 0, 0},
+      {"too short to show", "stun", 0.05, 0, 0, 0, false, false, 0, 0.85, 0, 0, 0},
+      {"capped at thirty seconds", "stun", 45, 0, 0, 30, false, false, 0, 0.85, 0, 0, 0},
+      {"a stun that carries a slow", "stun", 1, 2, 0.5, 1, false, false, 2, 0.5, 0, 0, 0},
+      {"freeze", "freeze", 3, 0, 0, 3, true, false, 0, 0.85, 0, 0, 0},
+      {"confusion", "confusion", 2, 0, 0, 2, false, true, 0, 0.85, 0, 0, 0},
+      {"slow without a factor", "slow", 2, 0, 0, 0, false, false, 2, 0.85, 0, 0, 0},
+      {"slow with its factor", "slow", 2, 0, 0.4, 0, false, false, 2, 0.4, 0, 0, 0},
+      {"ice shard slows by the status seconds", "shard_ice_slow", 3, 0, 0.6, 0, false, false, 3, 0.6, 0, 0, 0},
+      {"a hit without a kind still slows", std::nullopt, 0, 1.5, 0.7, 0, false, false, 1.5, 0.7, 0, 0, 0},
+      {"snare", "snare", 2.5, 0, 0, 0, false, false, 0, 0.85, 2.5, 0, 0},
+      {"bleeding", "bleeding", 6, 0, 0, 0, false, false, 0, 0.85, 0, 6, 0},
+      {"burning", "burning", 4, 0, 0, 0, false, false, 0, 0.85, 0, 0, 4},
+      {"an unknown kind", "damage_over_time", 5, 0, 0, 0, false, false, 0, 0.85, 0, 0, 0},
+  };
+  for (const HitCase& h : cases) {
+    Creature c(wolf());
+    applyCrowdControlFromHit(c, HitStatusReport{h.kind, h.seconds, h.slowSeconds, h.slowFactor});
+    const CreatureStatuses& s = c.statuses();
+    EXPECT_DOUBLE_EQ(s.stunTimer(), h.stun) << h.name;
+    EXPECT_EQ(s.isFrozen(), h.frozen) << h.name;
+    EXPECT_EQ(s.isConfused(), h.confused) << h.name;
+    EXPECT_DOUBLE_EQ(s.slowTimer(), h.slow) << h.name;
+    EXPECT_NEAR(s.slowFactor(), h.factor, 1e-9) << h.name;
+    EXPECT_DOUBLE_EQ(s.snareTimer(), h.snare) << h.name;
+    EXPECT_DOUBLE_EQ(s.bleedTimer(), h.bleed) << h.name;
+    EXPECT_DOUBLE_EQ(s.burnTimer(), h.burn) << h.name;
+  }
+}
+
+TEST(CrowdControlFromHit, ADeadCreatureTakesNoStatusAndAPeersNonsenseIsRefused) {
+  Creature dead(wolf());
+  dead.beginDeath();
+  applyCrowdControlFromHit(dead, HitStatusReport{"stun", 3, 0, 0});
+  EXPECT_FALSE(dead.statuses().any());
+
+  Creature c(wolf());
+  applyCrowdControlFromHit(c, HitStatusReport{"stun", std::numeric_limits<double>::quiet_NaN(), 0, 0});
+  applyCrowdControlFromHit(c, HitStatusReport{"burning", std::numeric_limits<double>::infinity(), 0, 0});
+  applyCrowdControlFromHit(c, HitStatusReport{"slow", 2, 0, -3});
+  EXPECT_FALSE(c.statuses().isStunned());
+  EXPECT_DOUBLE_EQ(c.statuses().burnTimer(), 0);
+  EXPECT_DOUBLE_EQ(c.statuses().slowFactor(), 0.85) << "a factor not above zero takes the default";
+}
+
+TEST(CreatureStatuses, CountDownAndEndWithTheirFlags) {
+  Creature c(wolf());
+  c.applyFreeze(1);
+  c.applySnare(0.5);
+  c.applyBurning(2);
+  c.update(0.6);
+  EXPECT_TRUE(c.statuses().isFrozen());
+  EXPECT_FALSE(c.statuses().isSnared());
+  c.update(0.5);
+  EXPECT_FALSE(c.statuses().isStunned());
+  EXPECT_FALSE(c.statuses().isFrozen());
+  EXPECT_TRUE(c.statuses().isBurning());
+  c.update(1);
+  EXPECT_FALSE(c.statuses().any());
+}
+
+TEST(CreatureStatuses, TheAuthoritysRecordEndsWhatItNoLongerHoldsAndStartsWhatWasMissed) {
+  Creature c(wolf());
+  c.applyStun(5);
+  c.applyBleeding(5);
+  c.reconcileStatuses(AuthorityStatuses{.snare = 1, .burning = 2});
+  EXPECT_FALSE(c.statuses().isStunned());
+  EXPECT_FALSE(c.statuses().isBleeding());
+  EXPECT_DOUBLE_EQ(c.statuses().burnTimer(), 2);
+  EXPECT_DOUBLE_EQ(c.statuses().snareTimer(), 1);
+  // A running timer keeps its own count rather than the record's every frame.
+  c.update(0.5);
+  c.reconcileStatuses(AuthorityStatuses{.snare = 1, .burning = 2});
+  EXPECT_DOUBLE_EQ(c.statuses().burnTimer(), 1.5);
+  c.reconcileStatuses(AuthorityStatuses{.stun = 2, .confused = true});
+  EXPECT_TRUE(c.statuses().isConfused());
+}
+
+TEST(AuthoritativeStatuses, StunProtectionComesOnlyFromAPlayersStunOfTheLocalHero) {
+  const auto event = [](std::string actor, std::int64_t sourceEntity, std::optional<std::string> sourceActor,
+                        std::optional<std::string> kind, double seconds) {
+    sim::ActorDamagedEvent e;
+    e.actorId = std::move(actor);
+    e.sourceEntityId = sourceEntity;
+    e.sourceActorId = std::move(sourceActor);
+    e.statusKind = std::move(kind);
+    e.statusSeconds = seconds;
+    return e;
+  };
+  EXPECT_TRUE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "p2", "stun", 3), "p1"));
+  EXPECT_TRUE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "p2", "freeze", 0.1), "p1"));
+  EXPECT_TRUE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "p2", "confusion", 1), "p1"));
+  EXPECT_FALSE(shouldApplyStunProtectionFromActorDamage(event("p1", 12, "p2", "stun", 3), "p1")) << "a monster";
+  EXPECT_FALSE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "", "stun", 3), "p1"));
+  EXPECT_FALSE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "p2", "stun", 0.05), "p1"));
+  EXPECT_FALSE(shouldApplyStunProtectionFromActorDamage(event("p1", 0, "p2", "slow", 3), "p1"));
+  EXPECT_FALSE(shouldApplyStunProtectionFromActorDamage(event("p3", 0, "p2", "stun", 3), "p1"));
+  EXPECT_FALSE(shouldApplyMmoStunProtection("", ""));
+  EXPECT_DOUBLE_EQ(stunProtectionArmSeconds(3), 7);
+  EXPECT_DOUBLE_EQ(stunProtectionArmSeconds(40), 30);
+  EXPECT_DOUBLE_EQ(stunProtectionArmSeconds(-2), 4);
+}
+
+TEST(AuthoritativeStatuses, ARejectedMoveIsTakenBackOnlyOnTheViewedFloorAndNotForItsCooldown) {
+  struct Case {
+    std::int64_t hp, floor;
+    bool dead;
+    const char* reason;
+    bool applied;
+  };
+  const Case cases[] = {
+      {50, 100, false, "blocked", true}, {50, 101, false, "blocked", false}, {50, 100, false, "step_cooldown", false},
+      {50, 100, false, "dead", false},   {0, 100, false, "dead", true},      {50, 100, true, "dead", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(shouldApplyLocalMoveRejected(c.hp, c.floor, c.dead, 100, c.reason), c.applied) << c.reason;
+  }
+}
+
+int countPolygons(const RecordingCanvas& canvas, std::uint32_t argb) {
+  return static_cast<int>(std::count_if(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+    return cmd.op == RecordingCanvas::Op::drawPolygon && cmd.paint.color.toArgb32() == argb;
+  }));
+}
+
+// Marks fade with their status, so only the colour is compared, not its alpha.
+int countOf(const RecordingCanvas& canvas, RecordingCanvas::Op op, std::uint32_t argb) {
+  return static_cast<int>(std::count_if(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+    return cmd.op == op && (cmd.paint.color.toArgb32() & 0xFFFFFFu) == (argb & 0xFFFFFFu);
+  }));
+}
+
+bool tinted(const RecordingCanvas& canvas) {
+  return std::any_of(canvas.commands().begin(), canvas.commands().end(), [](const auto& cmd) {
+    return cmd.op == RecordingCanvas::Op::drawRect && cmd.paint.blendMode == engine::BlendMode::srcATop;
+  });
+}
+
+TEST(StatusMarks, EachStatusDrawsItsMarkOnTheBodyAndStopsWhenItEnds) {
+  using Op = RecordingCanvas::Op;
+  struct Case {
+    const char* name;
+    void (*apply)(Creature&);
+    Op op;
+    std::uint32_t argb;
+    bool tint;
+  };
+  const Case cases[] = {
+      {"freeze", [](Creature& c) { c.applyFreeze(2); }, Op::drawPolygon, StatusMarkColors::kIce, true},
+      {"stun", [](Creature& c) { c.applyStun(2); }, Op::drawPolygon, StatusMarkColors::kStar, true},
+      {"confusion", [](Creature& c) { c.applyConfusionStun(2); }, Op::drawCircle, StatusMarkColors::kConfusion, false},
+      {"burning", [](Creature& c) { c.applyBurning(2); }, Op::drawPolygon, StatusMarkColors::kFlame, false},
+      {"bleeding", [](Creature& c) { c.applyBleeding(2); }, Op::drawCircle, StatusMarkColors::kBlood, false},
+      {"snare", [](Creature& c) { c.applySnare(2); }, Op::drawLine, StatusMarkColors::kRoot, false},
+      {"slow", [](Creature& c) { c.applySlow(2); }, Op::drawCircle, StatusMarkColors::kSlow, false},
+  };
+  for (const Case& k : cases) {
+    Creature c(wolf());
+    k.apply(c);
+    CreatureLook look;
+    RecordingCanvas during;
+    CreatureSprite::paintCreature(during, c, look);
+    EXPECT_GT(countOf(during, k.op, k.argb), 0) << k.name;
+    EXPECT_EQ(tinted(during), k.tint) << k.name;
+    c.update(2.5);
+    RecordingCanvas after;
+    CreatureSprite::paintCreature(after, c, look);
+    EXPECT_EQ(countOf(after, k.op, k.argb), 0) << k.name << " after it ended";
+    EXPECT_FALSE(tinted(after)) << k.name << " after it ended";
+  }
+}
+
+TEST(StatusMarks, StarsCircleAStunnedHeadAboveATallBody) {
+  Creature c(wolf());
+  c.applyStun(1);
+  RecordingCanvas canvas;
+  StatusEffectPainter::paintOver(canvas, c.statuses(), c.position(), 16);
+  ASSERT_EQ(countPolygons(canvas, StatusMarkColors::kStar), 3);
+  for (const auto& cmd : canvas.commands()) {
+    for (const engine::Vector2& p : cmd.points) EXPECT_LT(p.y, c.position().y - 12) << "over the head";
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
