@@ -11,7 +11,9 @@
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_layer.h"
+#include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/solo_world.h"
@@ -25,6 +27,7 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -85,11 +88,14 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _actorStage(std::make_shared<ActorStage>(kActorPriority)),
       _overlayLayer(std::make_shared<engine::Component>(kOverlayPriority)),
       _hud(std::make_shared<engine::Component>()),
+      _sfx(std::make_shared<Sfx>()),
       _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
+  _floorNav = std::make_unique<FloorNav>([this](std::int64_t f) { return _solo->floorMap(f); });
   this->world().add(std::make_shared<WorldTapLayer>(*this));
   this->world().add(_mapLayer);
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
+  this->world().add(_sfx);
   camera().viewport().add(_hud);
   wireHud();
   if (tiles != nullptr) {
@@ -110,7 +116,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _mapLayer->add(_gameMap);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
-    _overlayLayer->add(std::make_shared<MapOverlayLayer>(*_gameMap));
+    _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);
+    _mapOverlay->setSfx(_sfx);
+    _overlayLayer->add(_mapOverlay);
   } else {
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
@@ -120,6 +128,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
   syncTeleportProps();
+  activateFloorNav();
+  lightFloor();
 }
 
 GameWorldRoot::~GameWorldRoot() {
@@ -188,7 +198,21 @@ void GameWorldRoot::wireHandlers() {
     record.maxCapacity = opened.maxCapacity;
     _activeInstance = std::move(record);
   });
+  // The shown floor's search grid follows its doors as they toggle.
+  b.on<sim::DoorToggledEvent>([this](const sim::DoorToggledEvent& door) {
+    if (_shownObstacles == nullptr || _shownObstaclesFloor != door.floorId) return;
+    DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
+    writeDoorGidToMap(layers, door.tileX, door.tileY, door.gid);
+  });
   b.on<sim::InstanceClosedEvent>([this](const sim::InstanceClosedEvent& closed) {
+    for (const std::int64_t f : closed.floorIds) {
+      _floorNav->evict(f);
+      if (_shownObstaclesFloor == f) {
+        _pathFinder.setLayer(nullptr);
+        _shownObstacles.reset();
+        _shownObstaclesFloor.reset();
+      }
+    }
     _solo->forgetFloors(closed.floorIds);
     if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
   });
@@ -303,6 +327,8 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .present =
           [this](std::int64_t floorId) {
             syncTeleportProps();
+            activateFloorNav();
+            lightFloor();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
       .beginVeil = nullptr,
@@ -371,33 +397,73 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   (void)walkTo(tileOfPixel(worldPoint.x), tileOfPixel(worldPoint.y));
 }
 
+void GameWorldRoot::activateFloorNav() {
+  const sim::HeadlessActor* a = _solo->hero();
+  const std::int64_t floor = a != nullptr ? a->floorId : floorId();
+  if (_shownObstaclesFloor == floor && _shownObstacles != nullptr) return;
+  _pathFinder.setLayer(nullptr);
+  _shownObstacles.reset();
+  _shownObstaclesFloor = floor;
+  const sim::CachedFloorMap* map = _solo->floorMap(floor);
+  if (map == nullptr) return;
+  _shownObstacles = ClientObstacleGrid::build(*map, sim::TileCollision::instance(), true);
+  if (_shownObstacles == nullptr) return;
+  // Doors toggled before the floor was shown are written first.
+  DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
+  _bridge->applyLiveDoorsToMap(floor, layers);
+  _pathFinder.setLayer(&_shownObstacles->layer);
+  const sim::FloorRuntimeKey key =
+      FloorNav::keyOf(floor).value_or(sim::FloorRuntimeKey{floor, "proc://floor/" + std::to_string(floor) + ".json"});
+  _floorNav->bindFromRuntime(key, _shownObstacles);
+}
+
+void GameWorldRoot::lightFloor() {
+  const std::int64_t floor = floorId();
+  _sfx->setFloorLighting(defaultFloorDarkness(floor, sim::DungeonFloors::byId(floor) != nullptr));
+}
+
+const PathFinder& GameWorldRoot::pathFinder() {
+  activateFloorNav();
+  return _pathFinder;
+}
+
 bool GameWorldRoot::planRoute() {
   _path.clear();
   const sim::HeadlessActor* a = _solo->hero();
-  const sim::CachedFloorMap* map = a != nullptr ? _solo->floorMap(a->floorId) : nullptr;
-  if (!_route || map == nullptr) return false;
+  if (!_route || a == nullptr) return false;
+  const PathFinder& finder = pathFinder();
+  const MapLayer* layer = finder.layer();
+  if (layer == nullptr) return false;
   const ClickMoveRoute& route = *_route;
-  const sim::HeadlessDungeonState& world = _solo->world();
   const ClientDynamicCollisionIndex& claims = _bridge->collisionIndex();
   const std::int64_t floor = a->floorId;
   const std::string self = kLocalActorId;
-  const auto inBounds = [&](std::int64_t x, std::int64_t y) {
-    return x >= 0 && y >= 0 && x < map->width && y < map->height;
-  };
+  const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
+  const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
   const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
-    const auto passable = [&](std::int64_t x, std::int64_t y) {
-      if (route.isRejectedTile(x, y)) return false;
-      if (claims.isTileBlocked(floor, x, y, &self, {}, sim::TileXY{goalX, goalY})) return false;
-      // The hero opens a closed door by walking into it.
-      const std::int32_t door = world.doorGidAt(floor, x, y);
-      if (door == kClosedDoorA || door == kClosedDoorB) return true;
-      return world.canWalkTile(floor, x, y, {.allowStairs = true, .exceptActorId = self});
+    const TileAvoid avoid = [&](std::int64_t x, std::int64_t y) {
+      return route.isRejectedTile(x, y) || claims.isTileBlocked(floor, x, y, &self, {}, sim::TileXY{goalX, goalY});
     };
-    return sim::findPathResult(passable, straight, route.options.diagonalCost, nullptr, inBounds,
-                               route.options.maxExpansions.value_or(kRouteMaxExpansions), a->tileX(), a->tileY(), goalX,
-                               goalY, {.limit = route.options.pathLimit.value_or(kRoutePathLimit)});
+    PathFindResult found =
+        finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
+                              {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit});
+    if (found.status != sim::PathStatus::unreachable) return found;
+    // No open way: the hero opens a closed door by walking into it, so a
+    // way through closed doors is the next best (the door opens on approach).
+    const auto throughDoors = [&](std::int64_t x, std::int64_t y) {
+      return !avoid(x, y) && (layer->isWalkable(x, y) || layer->isClosedDoorAt(x, y));
+    };
+    const sim::PathResult doors =
+        sim::findPathResult(throughDoors, straight, route.options.diagonalCost, nullptr,
+                            [&](std::int64_t x, std::int64_t y) { return layer->inBounds(x, y); }, expansions,
+                            a->tileX(), a->tileY(), goalX, goalY, {.limit = limit});
+    found = PathFindResult{.status = doors.status, .path = {}};
+    for (const sim::TileXY& t : doors.path) {
+      found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
+    }
+    return found;
   };
-  sim::PathResult found;
+  PathFindResult found;
   if (route.options.exactFirst) found = plan(route.targetX, route.targetY, kStraightCost);
   if (found.status != sim::PathStatus::found && route.options.nearbyFallback) {
     // No way onto the tile itself (a wall, water, someone standing there):
@@ -409,7 +475,7 @@ bool GameWorldRoot::planRoute() {
         if (dx == 0 && dy == 0) continue;
         // Standing beside the target already: nothing to walk.
         if (cx + dx == a->tileX() && cy + dy == a->tileY()) return false;
-        sim::PathResult near = plan(cx + dx, cy + dy, route.cardinalCost);
+        PathFindResult near = plan(cx + dx, cy + dy, route.cardinalCost);
         if (near.status == sim::PathStatus::found &&
             (found.status != sim::PathStatus::found || near.path.size() < found.path.size())) {
           found = std::move(near);
@@ -418,7 +484,7 @@ bool GameWorldRoot::planRoute() {
     }
   }
   if (found.status != sim::PathStatus::found || found.path.empty()) return false;
-  _path.assign(found.path.begin(), found.path.end());
+  for (const GridPosition& p : found.path) _path.push_back(sim::TileXY{p.x, p.y});
   return true;
 }
 

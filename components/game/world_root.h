@@ -19,6 +19,7 @@
 
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/offscreen_threats.h"
 #include "components/game/view_zoom.h"
 #include "engine/game/quarry_game.h"
@@ -34,9 +35,13 @@ namespace quill::client {
 
 class ActorStage;
 class ClientRuntime;
+struct ClientObstacleGrid;
+class FloorNav;
 class GameMap;
 class GameWorldSimBridge;
 class MapObstaclesLayer;
+class MapOverlayLayer;
+class Sfx;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -83,6 +88,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The hero, creatures and ground loot of the viewed floor (creatures/).
   [[nodiscard]] WorldPopulation& population() const { return *_population; }
   [[nodiscard]] const WorldRootHooks& hooks() const { return _hooks; }
+  // The floors the client searches without showing them, and the shown
+  // floor's path finder over its live obstacle grid (doors as they toggle).
+  [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
+  [[nodiscard]] const PathFinder& pathFinder();
+  // The darkness over the world and the lights that cut it.
+  [[nodiscard]] Sfx& sfx() const { return *_sfx; }
+  [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -124,6 +136,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   bool planRoute();
   void followRoute();
   void onLocalMoveRejected(const sim::MoveRejectedEvent& rejected);
+  // Builds the shown floor's obstacle grid when the floor changed and
+  // registers it with the navigation registry.
+  void activateFloorNav();
+  // The shown floor's darkness.
+  void lightFloor();
 
   std::shared_ptr<SoloWorld> _solo;
   WorldRootHooks _hooks;
@@ -137,7 +154,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
   std::unique_ptr<MapObstaclesLayer> _obstacles;
+  std::shared_ptr<MapOverlayLayer> _mapOverlay;
+  std::shared_ptr<Sfx> _sfx;
   std::unique_ptr<WorldPopulation> _population;
+  std::unique_ptr<FloorNav> _floorNav;
+  std::shared_ptr<ClientObstacleGrid> _shownObstacles;
+  std::optional<std::int64_t> _shownObstaclesFloor;
+  PathFinder _pathFinder;
   const engine::KeySet* _keys = nullptr;
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;

@@ -1,10 +1,13 @@
 #include "components/game/map/map_stage_layers.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
+#include "engine/game/quarry_game.h"
 #include "sim/map/floor_map.h"
 
 namespace quill::client {
@@ -64,6 +67,110 @@ void MapObstaclesLayer::paintRow(engine::Canvas& canvas, std::int32_t row, bool 
     paintLiveTiles(canvas, row, false);
     if (rt->obstacleRows) rt->obstacleRows->renderRow(canvas, false, b.startX, b.endX, row);
   }
+}
+
+MapOverlayLayer::MapOverlayLayer(GameMap& map) : engine::Component(kPriority), _map(map) {}
+
+MapOverlayLayer::~MapOverlayLayer() {
+  clearLights();
+}
+
+void MapOverlayLayer::clearLavaLights() {
+  if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) {
+    for (std::size_t i = 0; i < _activeLava; ++i) sfx->removeLightSource(_lavaPool[i]);
+  }
+  _activeLava = 0;
+}
+
+void MapOverlayLayer::clearLights() {
+  if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) {
+    for (const TorchLight& t : _torches) sfx->removeLightSource(t.light);
+  }
+  _torches.clear();
+  clearLavaLights();
+}
+
+void MapOverlayLayer::onRemove() {
+  clearLights();
+  _lavaPool.clear();
+  _litFloor.reset();
+  _litMap = nullptr;
+}
+
+void MapOverlayLayer::rebuildLights() {
+  clearLights();
+  _lavaBounds.reset();
+  const ClientFloorRuntime* rt = _map.runtime();
+  _litFloor = rt != nullptr ? std::optional<std::int64_t>(rt->floorId) : std::nullopt;
+  _litMap = rt != nullptr ? rt->map : nullptr;
+  const std::shared_ptr<Sfx> sfx = _sfx.lock();
+  if (sfx == nullptr || rt == nullptr) return;
+  for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::overlayLightCells(rt->map->layer("overlay"))) {
+    const std::int32_t gid = sim::gidAt(rt->map->layer("overlay"), cell.x, cell.y);
+    std::uint32_t color = kTorchColor;
+    double radius = kTorchRadius;
+    if (gid != 6100 && gid != 6103 && gid != 6104) {
+      const sim::LandAnimatedTile* land = sim::LandTileSets::animatedTileFor(gid);
+      if (land == nullptr) continue;
+      color = land->lightColor;
+      radius = land->lightRadius;
+    }
+    auto light = std::make_shared<LightEffect>(LightEffect{
+        .position = engine::Vector2(cell.x * 16.0, cell.y * 16.0), .radius = radius, .baseColor = color, .hue = true});
+    sfx->addLight(light);
+    _torches.push_back(TorchLight{GridPosition{cell.x, cell.y}, gid, std::move(light), radius});
+  }
+  syncLavaLights(true);
+  pulseTorchLights();
+}
+
+void MapOverlayLayer::pulseTorchLights() {
+  for (TorchLight& t : _torches) {
+    // The wall torches breathe with the lamp's animation.
+    const std::int32_t gid = t.gid == 6103 || t.gid == 6104 ? 6100 : t.gid;
+    const std::optional<TileSet::FrameAt> frame = _map.tiles().animationFrame(gid, _map.animationClock());
+    if (!frame) continue;
+    const double phase = frame->count > 1 ? static_cast<double>(frame->index) / (frame->count - 1) : 0.0;
+    double gutter = 1;
+    if (_lightGutter) gutter = _lightGutter(t.tile.x, t.tile.y);
+    t.light->radius = t.radius * (0.92 + 0.16 * phase) * gutter;
+  }
+}
+
+void MapOverlayLayer::syncLavaLights(bool force) {
+  const std::shared_ptr<Sfx> sfx = _sfx.lock();
+  engine::QuarryGame* game = findGame();
+  const ClientFloorRuntime* rt = _map.runtime();
+  if (sfx == nullptr || game == nullptr || rt == nullptr) return;
+  const engine::Rect view = game->camera().visibleWorldRect();
+  const TileBounds bounds{static_cast<std::int32_t>(std::floor(view.left / 16)) - 2,
+                          static_cast<std::int32_t>(std::floor(view.top / 16)) - 2,
+                          static_cast<std::int32_t>(std::ceil(view.right / 16)) + 2,
+                          static_cast<std::int32_t>(std::ceil(view.bottom / 16)) + 2};
+  if (!force && _lavaBounds == bounds) return;
+  _lavaBounds = bounds;
+  clearLavaLights();
+  const std::vector<sim::OutdoorTiles::LightCell> cells = sim::OutdoorTiles::lavaLightCells(
+      rt->map->layer("ground"), bounds.endX, bounds.endY, bounds.startX, bounds.startY);
+  for (const sim::OutdoorTiles::LightCell& cell : cells) {
+    if (_activeLava >= kMaxLavaLights) break;
+    if (_activeLava == _lavaPool.size()) {
+      _lavaPool.push_back(std::make_shared<LightEffect>(
+          LightEffect{.position = {}, .radius = kLavaRadius, .baseColor = kLavaColor, .hue = true}));
+    }
+    const std::shared_ptr<LightEffect>& light = _lavaPool[_activeLava++];
+    light->position = engine::Vector2(cell.x * 16.0, cell.y * 16.0);
+    sfx->addLight(light);
+  }
+}
+
+void MapOverlayLayer::update(double) {
+  const ClientFloorRuntime* rt = _map.runtime();
+  const std::optional<std::int64_t> floor = rt != nullptr ? std::optional<std::int64_t>(rt->floorId) : std::nullopt;
+  // A floor change (or a reopened instance floor) brings its own lamps.
+  if (floor != _litFloor || (rt != nullptr && rt->map != _litMap)) rebuildLights();
+  pulseTorchLights();
+  syncLavaLights(false);
 }
 
 void MapOverlayLayer::render(engine::Canvas& canvas) {

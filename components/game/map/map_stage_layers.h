@@ -6,14 +6,21 @@
 // layer draws the overlay tiles over the actors, with torches and animated
 // land tiles in their frames and doors as the world holds them.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "components/game/actor_stage.h"
+#include "components/game/map/map_layer.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
 
 class GameMap;
+class Sfx;
+struct LightEffect;
 
 class MapObstaclesLayer final : public StageRowPainter {
  public:
@@ -26,14 +33,61 @@ class MapObstaclesLayer final : public StageRowPainter {
   GameMap& _map;
 };
 
+// It also keeps the floor's torch and lava lights in the darkness
+// compositor: one light per lamp or light-giving animated tile of the
+// overlay, breathing with its animation, and up to 48 lava lights placed
+// for the view from a pool that is reused.
 class MapOverlayLayer final : public engine::Component {
  public:
   static constexpr std::int64_t kPriority = 25;
-  explicit MapOverlayLayer(GameMap& map) : engine::Component(kPriority), _map(map) {}
+  static constexpr std::size_t kMaxLavaLights = 48;
+  static constexpr std::uint32_t kTorchColor = 0x48FFC448;
+  static constexpr double kTorchRadius = 2.5;
+  static constexpr std::uint32_t kLavaColor = 0x48B40000;
+  static constexpr double kLavaRadius = 2.5;
+
+  using LightGutter = std::function<double(std::int32_t x, std::int32_t y)>;
+
+  struct TorchLight {
+    GridPosition tile;
+    std::int32_t gid = 0;
+    std::shared_ptr<LightEffect> light;
+    double radius = 0;
+  };
+
+  explicit MapOverlayLayer(GameMap& map);
+  ~MapOverlayLayer() override;
+
+  void setSfx(std::weak_ptr<Sfx> sfx) { _sfx = std::move(sfx); }
+  void setLightGutter(LightGutter gutter) { _lightGutter = std::move(gutter); }
+  // Lights of the bound floor's overlay anew, then the lava lights of the view.
+  void rebuildLights();
+
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  void onRemove() override;
+
+  [[nodiscard]] const std::vector<TorchLight>& torchLights() const { return _torches; }
+  [[nodiscard]] std::size_t activeLavaLights() const { return _activeLava; }
+  [[nodiscard]] std::size_t lavaPoolSize() const { return _lavaPool.size(); }
+  [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& lavaPool() const { return _lavaPool; }
 
  private:
+  void clearLights();
+  void clearLavaLights();
+  void pulseTorchLights();
+  void syncLavaLights(bool force);
+
   GameMap& _map;
+  std::weak_ptr<Sfx> _sfx;
+  LightGutter _lightGutter;
+  std::vector<TorchLight> _torches;
+  std::vector<std::shared_ptr<LightEffect>> _lavaPool;
+  std::size_t _activeLava = 0;
+  std::optional<TileBounds> _lavaBounds;
+  // The floor the lights were built for; a new one rebuilds them.
+  std::optional<std::int64_t> _litFloor;
+  const void* _litMap = nullptr;
 };
 
 }  // namespace quill::client

@@ -283,12 +283,17 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
   return set;
 }
 
+std::optional<TileSet::FrameAt> TileSet::animationFrame(std::int32_t gid, double seconds) const {
+  const auto it = animations.find(gid);
+  if (it == animations.end() || it->second.frames.empty()) return std::nullopt;
+  const auto n = static_cast<long long>(it->second.frames.size());
+  const double step = it->second.frameSeconds > 0 ? std::floor(seconds / it->second.frameSeconds) : 0.0;
+  const long long f = std::isfinite(step) ? static_cast<long long>(std::fmod(step, static_cast<double>(n))) : 0;
+  return FrameAt{static_cast<std::size_t>(f < 0 ? f + n : f), static_cast<std::size_t>(n)};
+}
+
 const engine::Sprite* TileSet::animatedSprite(std::int32_t gid, double seconds) const {
-  if (const auto it = animations.find(gid); it != animations.end() && !it->second.frames.empty()) {
-    const auto n = static_cast<long long>(it->second.frames.size());
-    const long long f = static_cast<long long>(std::floor(seconds / it->second.frameSeconds)) % n;
-    return it->second.frames[static_cast<std::size_t>(f < 0 ? f + n : f)].get();
-  }
+  if (const std::optional<FrameAt> f = animationFrame(gid, seconds)) return animations.at(gid).frames[f->index].get();
   return tile(gid);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -66,6 +67,11 @@ class TileSet {
   };
   std::unordered_map<std::int32_t, Animation> animations;
   // The frame of an animated gid at a clock, else its plain sprite.
+  struct FrameAt {
+    std::size_t index = 0;
+    std::size_t count = 0;
+  };
+  [[nodiscard]] std::optional<FrameAt> animationFrame(std::int32_t gid, double seconds) const;
   [[nodiscard]] const engine::Sprite* animatedSprite(std::int32_t gid, double seconds) const;
   [[nodiscard]] std::int32_t dungeonColumns() const { return _columns; }
   [[nodiscard]] std::int32_t dungeonRows() const { return _rows; }

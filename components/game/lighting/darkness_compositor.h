@@ -1,0 +1,76 @@
+#pragma once
+// The darkness over the world and the lights that cut it. A floor's
+// darkness (0 for a sunlit floor) is filled in the night colour over the
+// view, every light that reaches the view cuts a soft hole in it, and a
+// light with the hue flag tints its circle. The compositor only refers to
+// its lights: their owners (the overlay's torches, items on the ground) add
+// and remove them, and a light whose owner let go is skipped and pruned.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/components/core/component.h"
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+
+// A radial light. `position` is its anchor's top-left corner; the light
+// is centred 8 pixels in from it (the middle of the anchor's tile).
+struct LightEffect {
+  engine::Vector2 position;
+  double radius = 1;  // tiles
+  std::uint32_t baseColor = 0x1EFFFFFF;
+  bool hue = false;
+
+  [[nodiscard]] engine::Vector2 centre() const { return engine::Vector2(position.x + 8.0, position.y + 8.0); }
+  // Whether the circle of radius * 16 pixels reaches the rectangle; a
+  // radius not above 0 never does.
+  [[nodiscard]] bool affectsRect(const engine::Rect& rect) const;
+  // The destination-out circle that cuts the darkness, then the tint.
+  void render(engine::Canvas& canvas) const;
+};
+
+// How dark a floor is without daylight rules: generated dungeon floors and
+// the floors under the lands are dark, the night-reign floor half dark, the
+// other catalog floors lit.
+[[nodiscard]] double defaultFloorDarkness(std::int64_t floorId, bool catalogFloor);
+
+class Sfx final : public engine::Component {
+ public:
+  static constexpr std::int64_t kPriority = 250;
+  static constexpr std::size_t kMaxLights = 4096;
+  static constexpr std::uint32_t kNightColor = 0xFF060A1A;
+
+  explicit Sfx(std::int64_t priority = kPriority) : engine::Component(priority) {}
+
+  // Appends a light; the list is bounded, the oldest going first, so a
+  // flood of ground items cannot make it grow without end.
+  void addLight(const std::shared_ptr<LightEffect>& light);
+  // Removes the first occurrence of the light.
+  void removeLightSource(const std::shared_ptr<LightEffect>& light);
+  [[nodiscard]] std::size_t lightCount() const;
+  [[nodiscard]] bool holds(const std::shared_ptr<LightEffect>& light) const;
+
+  // 0 .. 1; 0 draws nothing at all.
+  void setFloorLighting(double darkness);
+  [[nodiscard]] double darkness() const { return _darkness; }
+  // The night overlay's target, clamped to 0 .. 0.92; with snap the
+  // current value jumps there, else it eases at 0.5 a second.
+  void setNightOverlay(bool snap, double target);
+  [[nodiscard]] double nightOverlay() const { return _night; }
+
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+  // The lights drawn by the last render (those reaching the view).
+  [[nodiscard]] std::size_t drawnLights() const { return _drawn; }
+
+ private:
+  std::vector<std::weak_ptr<LightEffect>> _lights;
+  double _darkness = 0;
+  double _night = 0;
+  double _nightTarget = 0;
+  std::size_t _drawn = 0;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,82 @@
+#include "components/game/map/path_finder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "components/game/client_movement.h"
+
+namespace quill::client {
+
+PathFindResult PathFinder::findPathResult(std::int64_t startX, std::int64_t startY, std::int64_t goalX,
+                                          std::int64_t goalY, const TileAvoid& avoid, std::int64_t straightCost,
+                                          std::int64_t diagonalCost, PathSearch search) const {
+  if (_layer == nullptr) return {};
+  const MapLayer& layer = *_layer;
+  const auto walkable = [&](std::int64_t x, std::int64_t y) {
+    if (x == goalX && y == goalY) {
+      if (!layer.inBounds(x, y) || (avoid && avoid(x, y))) return false;
+      if (search.opensDoors && layer.isClosedDoorAt(x, y)) return true;
+      return layer.isWalkable(x, y);
+    }
+    if (avoid && avoid(x, y)) return false;
+    return layer.isWalkable(x, y);
+  };
+  const auto inBounds = [&](std::int64_t x, std::int64_t y) { return layer.inBounds(x, y); };
+  const sim::PathResult found =
+      sim::findPathResult(walkable, straightCost, diagonalCost, search.frameBudget, inBounds, search.maxExpansions,
+                          startX, startY, goalX, goalY, {.limit = search.pathLimit});
+  PathFindResult out{.status = found.status, .path = {}};
+  out.path.reserve(found.path.size());
+  for (const sim::TileXY& t : found.path) {
+    out.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
+  }
+  return out;
+}
+
+bool PathFinder::canMoveTo(std::int64_t x, std::int64_t y, const TileAvoid& avoid, bool opensDoors) const {
+  if (_layer == nullptr) return false;
+  if (!_layer->isWalkable(x, y) && !(opensDoors && _layer->isClosedDoorAt(x, y))) return false;
+  return !(avoid && avoid(x, y));
+}
+
+bool PathFinder::canStep(std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY,
+                         const TileAvoid& avoid, bool opensDoors) const {
+  if (_layer == nullptr || !_layer->inBounds(toX, toY)) return false;
+  if (!_layer->isWalkable(toX, toY)) {
+    // Far steps are clamped, not narrowed: a distance of 2 or more is never straight.
+    const auto clampStep = [](std::int64_t d) { return static_cast<int>(std::clamp<std::int64_t>(d, -2, 2)); };
+    if (!GridStepStart::canAttemptClosedDoorStep(_layer->isClosedDoorAt(toX, toY), clampStep(toX - fromX),
+                                                 clampStep(toY - fromY), opensDoors)) {
+      return false;
+    }
+  }
+  return !(avoid && avoid(toX, toY));
+}
+
+std::optional<GridPosition> PathFinder::moveNearby(std::int64_t fromX, std::int64_t fromY, std::int64_t x,
+                                                   std::int64_t y, const TileAvoid& avoid, int rings) const {
+  if (_layer == nullptr) return std::nullopt;
+  for (int r = 1; r <= rings; ++r) {
+    std::optional<GridPosition> best;
+    double bestDistance = 0;
+    for (int dx = -r; dx <= r; ++dx) {
+      for (int dy = -r; dy <= r; ++dy) {
+        if (std::abs(dx) != r && std::abs(dy) != r) continue;
+        const std::int64_t cx = x + dx;
+        const std::int64_t cy = y + dy;
+        if (!_layer->isWalkable(cx, cy) || (avoid && avoid(cx, cy))) continue;
+        const double d = std::hypot(static_cast<double>(cx - fromX), static_cast<double>(cy - fromY));
+        // Ties keep the first visited: the smaller dx, then the smaller dy.
+        if (!best || d < bestDistance) {
+          best = GridPosition::fromXY(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
+          bestDistance = d;
+        }
+      }
+    }
+    if (best) return best;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,66 @@
+#pragma once
+// The movement questions client actors ask of one floor's obstacles layer:
+// a path between tiles, whether a tile may be entered or a one-tile step
+// taken, and the free tile nearest to a target. The search is the
+// simulation's own A*, so client and authority plan alike on the same grid;
+// this only supplies the client's walkability, door and bounds rules.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "components/game/map/map_layer.h"
+#include "sim/map/grid_path_search.h"
+
+namespace quill::client {
+
+struct PathFindResult {
+  sim::PathStatus status = sim::PathStatus::unreachable;
+  // First step to the goal; the start tile is not in it. Empty unless found.
+  std::vector<GridPosition> path;
+};
+
+// True for tiles the mover must not enter (occupied tiles, stairs and the like).
+using TileAvoid = std::function<bool(std::int64_t x, std::int64_t y)>;
+
+struct PathSearch {
+  std::int64_t maxExpansions = 192;
+  sim::PathFrameBudget* frameBudget = nullptr;
+  // A closed door may end the path (the mover opens it); none is crossed.
+  bool opensDoors = false;
+  std::int64_t pathLimit = 120;
+};
+
+class PathFinder {
+ public:
+  static constexpr std::int64_t kPathLimit = 120;
+
+  explicit PathFinder(const MapLayer* layer = nullptr) : _layer(layer) {}
+
+  // The layer may be replaced at any time (the shown floor changed).
+  void setLayer(const MapLayer* layer) { _layer = layer; }
+  [[nodiscard]] const MapLayer* layer() const { return _layer; }
+
+  [[nodiscard]] PathFindResult findPathResult(std::int64_t startX, std::int64_t startY, std::int64_t goalX,
+                                              std::int64_t goalY, const TileAvoid& avoid, std::int64_t straightCost,
+                                              std::int64_t diagonalCost, PathSearch search = {}) const;
+  [[nodiscard]] std::vector<GridPosition> findPath(std::int64_t startX, std::int64_t startY, std::int64_t goalX,
+                                                   std::int64_t goalY, const TileAvoid& avoid,
+                                                   std::int64_t straightCost, std::int64_t diagonalCost,
+                                                   PathSearch search = {}) const {
+    return findPathResult(startX, startY, goalX, goalY, avoid, straightCost, diagonalCost, search).path;
+  }
+  [[nodiscard]] bool canMoveTo(std::int64_t x, std::int64_t y, const TileAvoid& avoid = nullptr,
+                               bool opensDoors = false) const;
+  [[nodiscard]] bool canStep(std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY,
+                             const TileAvoid& avoid, bool opensDoors) const;
+  // The walkable, unavoided tile on the nearest ring around the target that
+  // lies closest to the mover; never the target itself.
+  [[nodiscard]] std::optional<GridPosition> moveNearby(std::int64_t fromX, std::int64_t fromY, std::int64_t x,
+                                                       std::int64_t y, const TileAvoid& avoid, int rings) const;
+
+ private:
+  const MapLayer* _layer;
+};
+
+}  // namespace quill::client

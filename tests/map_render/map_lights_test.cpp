@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <filesystem>
+
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/map_stage_layers.h"
+#include "components/game/map/tile_set.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "imports/headless_floors.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataDir() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+sim::TileMatrix filled(std::int32_t w, std::int32_t h, std::int32_t v = 0) {
+  return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), v));
+}
+
+// ------------------------------------------------------------- compositor
+
+TEST(LightEffect, ReachesARectangleWithinItsRadiusAndNeverWithoutOne) {
+  LightEffect light{.position = engine::Vector2(0, 0), .radius = 1};
+  // Centre (8, 8), 16 pixels of reach.
+  struct Case {
+    engine::Rect rect;
+    bool reaches;
+  };
+  for (const Case c :
+       {Case{engine::Rect::fromLTWH(20, 0, 10, 10), true}, Case{engine::Rect::fromLTWH(25, 0, 10, 10), false},
+        Case{engine::Rect::fromLTWH(-100, -100, 300, 300), true},
+        Case{engine::Rect::fromLTWH(20, 20, 10, 10), false}}) {
+    EXPECT_EQ(light.affectsRect(c.rect), c.reaches) << c.rect.left << "," << c.rect.top;
+  }
+  light.radius = 0;
+  EXPECT_FALSE(light.affectsRect(engine::Rect::fromLTWH(0, 0, 16, 16)));
+}
+
+TEST(Sfx, KeepsItsLightsBoundedAndForgetsThoseItsOwnersDropped) {
+  Sfx sfx;
+  auto a = std::make_shared<LightEffect>();
+  auto b = std::make_shared<LightEffect>();
+  sfx.addLight(a);
+  sfx.addLight(b);
+  sfx.addLight(a);
+  sfx.removeLightSource(a);
+  // The first occurrence went; the second stays.
+  EXPECT_TRUE(sfx.holds(a));
+  EXPECT_EQ(sfx.lightCount(), 2u);
+  b.reset();
+  EXPECT_EQ(sfx.lightCount(), 1u);
+  std::vector<std::shared_ptr<LightEffect>> flood;
+  for (std::size_t i = 0; i < Sfx::kMaxLights + 10; ++i) {
+    flood.push_back(std::make_shared<LightEffect>());
+    sfx.addLight(flood.back());
+  }
+  EXPECT_EQ(sfx.lightCount(), Sfx::kMaxLights);
+  EXPECT_FALSE(sfx.holds(flood.front()));
+  EXPECT_TRUE(sfx.holds(flood.back()));
+  sfx.setFloorLighting(7);
+  EXPECT_EQ(sfx.darkness(), 1);
+  sfx.setNightOverlay(true, 5);
+  EXPECT_DOUBLE_EQ(sfx.nightOverlay(), 0.92);
+  sfx.setNightOverlay(false, 0);
+  sfx.update(1);
+  EXPECT_NEAR(sfx.nightOverlay(), 0.42, 1e-9);
+}
+
+TEST(Sfx, FloorsAreDarkUnderGroundAndLitInTheCatalog) {
+  EXPECT_GT(defaultFloorDarkness(7001, false), 0.5);
+  EXPECT_GT(defaultFloorDarkness(-301, true), 0.5);
+  EXPECT_EQ(defaultFloorDarkness(100, true), 0);
+  EXPECT_GT(defaultFloorDarkness(104, true), 0);
+}
+
+// ------------------------------------------------------------- torches and lava
+
+struct LitFloor {
+  sim::CachedFloorMap map;
+  std::shared_ptr<TileSet> tiles = std::make_shared<TileSet>();
+  engine::QtRasterBackend raster;
+  std::shared_ptr<GameMap> gameMap;
+  std::shared_ptr<MapOverlayLayer> overlay;
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+
+  explicit LitFloor(std::size_t torchFrames) {
+    map.width = map.height = 64;
+    map.layers["ground"] = filled(64, 64, 3922);
+    map.layers["obstacles"] = filled(64, 64);
+    map.layers["overlay"] = filled(64, 64);
+    map.layers["overlay"][2][2] = 6100;
+    map.layers["overlay"][5][9] = 6103;
+    TileSet::Animation torch;
+    torch.frameSeconds = 0.5;
+    for (std::size_t i = 0; i < torchFrames; ++i) torch.frames.push_back(nullptr);
+    tiles->animations[6100] = torch;
+    gameMap = std::make_shared<GameMap>(tiles, raster, sim::TileCollision::instance(),
+                                        GameMapSources{.floorId = [] { return 7001; },
+                                                       .mapFor = [this](std::int64_t) { return &map; },
+                                                       .lowerFloorIds = nullptr,
+                                                       .doorGidAt = nullptr});
+    overlay = std::make_shared<MapOverlayLayer>(*gameMap);
+    gameMap->syncFloor();
+  }
+};
+
+TEST(MapOverlayLayer, TorchesBreatheWithTheirAnimationBetween92And108Percent) {
+  LitFloor f(3);
+  f.overlay->setSfx(f.sfx);
+  f.overlay->rebuildLights();
+  ASSERT_EQ(f.overlay->torchLights().size(), 2u);
+  for (const auto& t : f.overlay->torchLights()) EXPECT_TRUE(f.sfx->holds(t.light));
+  EXPECT_NEAR(f.overlay->torchLights()[0].light->radius, 2.5 * 0.92, 1e-9);
+  // Frame 2 of 3: the top of the breath, the wall torch (6103) in step.
+  f.gameMap->update(1.0);
+  f.overlay->update(0);
+  for (const auto& t : f.overlay->torchLights()) EXPECT_NEAR(t.light->radius, 2.5 * 1.08, 1e-9) << t.gid;
+  f.overlay->setLightGutter([](std::int32_t x, std::int32_t) { return x == 2 ? 0.5 : 1.0; });
+  f.overlay->update(0);
+  EXPECT_NEAR(f.overlay->torchLights()[0].light->radius, 2.5 * 1.08 * 0.5, 1e-9);
+  // Removed from the world, the layer takes its lights out of the compositor.
+  f.overlay->onRemove();
+  EXPECT_EQ(f.sfx->lightCount(), 0u);
+}
+
+TEST(MapOverlayLayer, ATorchOfOneFrameKeeps92PercentAndNoCompositorMeansNoLights) {
+  LitFloor f(1);
+  f.overlay->rebuildLights();
+  EXPECT_TRUE(f.overlay->torchLights().empty());
+  f.overlay->setSfx(f.sfx);
+  f.overlay->rebuildLights();
+  f.gameMap->update(3.3);
+  f.overlay->update(0);
+  ASSERT_FALSE(f.overlay->torchLights().empty());
+  EXPECT_NEAR(f.overlay->torchLights()[0].light->radius, 2.5 * 0.92, 1e-9);
+}
+
+TEST(MapOverlayLayer, LavaLightsFollowTheViewFromAPoolAndStopAt48) {
+  LitFloor f(1);
+  // Lava everywhere: far more than 48 blocks of 4 x 4 in any view.
+  f.map.layers["ground"] = filled(64, 64, 3907);
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(f.gameMap);
+  game.world().add(f.overlay);
+  game.world().add(f.sfx);
+  game.onGameResize(engine::Vector2(1024, 1024));
+  (void)game.load();
+  game.mount();
+  f.overlay->setSfx(f.sfx);
+  game.camera().viewfinder().setPosition(engine::Vector2(512, 512));
+  game.updateTree(0);
+  f.overlay->rebuildLights();
+  EXPECT_EQ(f.overlay->activeLavaLights(), MapOverlayLayer::kMaxLavaLights);
+  const std::size_t pool = f.overlay->lavaPoolSize();
+  const std::shared_ptr<LightEffect> first = f.overlay->lavaPool().front();
+  EXPECT_EQ(f.sfx->lightCount(), f.overlay->torchLights().size() + MapOverlayLayer::kMaxLavaLights);
+  // A moved view places the same pooled lights again.
+  game.camera().viewfinder().setPosition(engine::Vector2(300, 300));
+  game.updateTree(0);
+  EXPECT_EQ(f.overlay->lavaPoolSize(), pool);
+  EXPECT_EQ(f.overlay->lavaPool().front(), first);
+  EXPECT_EQ(f.sfx->lightCount(), f.overlay->torchLights().size() + f.overlay->activeLavaLights());
+}
+
+// ------------------------------------------------------------- in the game
+
+const std::shared_ptr<TileSet>& packTiles() {
+  static std::shared_ptr<TileSet> tiles = [] {
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataDir()),
+                          std::make_shared<engine::QtImageDecoder>());
+    return TileSet::load(images);
+  }();
+  return tiles;
+}
+
+double luminance(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return 0.3 * c.red() + 0.59 * c.green() + 0.11 * c.blue();
+}
+
+TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAway) {
+  auto solo = std::make_shared<SoloWorld>(dataDir());
+  solo->enterStartFloor();
+  // The arena's walls carry torches.
+  const sim::CachedFloorMap* city = solo->floorMap(103);
+  ASSERT_NE(city, nullptr);
+  std::optional<std::pair<std::int64_t, std::int64_t>> lamp;
+  const sim::TileMatrix* overlay = city->layer("overlay");
+  ASSERT_NE(overlay, nullptr);
+  for (std::size_t y = 0; y < overlay->size() && !lamp; ++y) {
+    for (std::size_t x = 0; x < (*overlay)[y].size(); ++x) {
+      if ((*overlay)[y][x] == 6100) {
+        lamp = std::pair{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(lamp.has_value()) << "the arena has torches";
+  // Below the torch: its light is 16 world pixels above the hero's middle.
+  solo->enter(103, lamp->first, lamp->second + 1);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.updateTree(0);
+  root.updateTree(0);
+  ASSERT_NE(root.mapOverlay(), nullptr);
+  EXPECT_FALSE(root.mapOverlay()->torchLights().empty());
+  root.sfx().setFloorLighting(0.8);
+  QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    root.renderTree(canvas);
+  }
+  EXPECT_GT(root.sfx().drawnLights(), 0u);
+  // Kept for a look, as the floor pictures are.
+  image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_arena_torch.png").string()));
+  // The camera centres on the hero below the torch, 48 screen pixels under
+  // the light's middle at zoom 3; the corners are far outside its reach.
+  const double lit = luminance(image, 480, 270 - 48);
+  const double dark = (luminance(image, 5, 5) + luminance(image, 954, 534)) / 2;
+  EXPECT_GT(lit, dark + 20) << "lit " << lit << " dark " << dark;
+  const std::size_t cityLights = root.sfx().lightCount();
+  EXPECT_GE(cityLights, root.mapOverlay()->torchLights().size());
+  // Another floor: the arena's torches go out of the compositor.
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  root.placeHero(101, ward->x, ward->y);
+  root.updateTree(0);
+  root.updateTree(0);
+  EXPECT_EQ(root.sfx().lightCount(), root.mapOverlay()->torchLights().size() + root.mapOverlay()->activeLavaLights());
+  EXPECT_EQ(root.sfx().darkness(), 0);
+}
+
+}  // namespace
+}  // namespace quill::client
