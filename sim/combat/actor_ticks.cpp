@@ -1,5 +1,7 @@
 #include "sim/combat/actor_ticks.h"
 
+#include "sim/combat/auto_attack_procs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -180,6 +182,7 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
     a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
     a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
     a.meleeSwingSeconds = countDown(a.meleeSwingSeconds, dt);
+    DoubleHitProc::tickDoubleHitProcGrace(a, dt);
     tickOverhealShield(world, a, dt);
     if (a.walkSpeedBonusSeconds > 0) {
       a.walkSpeedBonusSeconds -= dt;

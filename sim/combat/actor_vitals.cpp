@@ -9,6 +9,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/hunter_class_rules.h"
 #include "sim/progression/skill_loadout.h"
@@ -185,11 +186,32 @@ bool ActorVitals::setActorHp(HeadlessDungeonState& world, const std::string& act
   return true;
 }
 
+std::int64_t ActorVitals::scaleActorHealingReceivedBonuses(const HeadlessActor& a, std::int64_t amount) {
+  const double e = a.equipment.empty() ? 0.0 : ShardEffects::earthHealingReceivedPercent(a.equipment);
+  if (e > 0) amount = saturatingInt(std::round(static_cast<double>(amount) * (e / 100.0 + 1.0)));
+  return scaleActorHealingReceived(a, amount);
+}
+
+std::int64_t ActorVitals::scaleActorHealingReceived(const HeadlessActor& a, std::int64_t amount) {
+  const double s = UniqueItemRules::healingReceivedPercentForActor(a);
+  if (amount < 1 || s == 0) return amount;
+  return std::max<std::int64_t>(0, saturatingInt(std::round(static_cast<double>(amount) * (s / 100.0 + 1.0))));
+}
+
+double ActorVitals::totalHealingReceivedPercentForActor(const HeadlessActor& a) {
+  const double earth = a.equipment.empty() ? 0.0 : ShardEffects::earthHealingReceivedPercent(a.equipment);
+  const double e = earth > 0 ? earth : 0.0;
+  const double u = UniqueItemRules::healingReceivedPercentForActor(a);
+  const double total = e == 0 ? u : ((e / 100.0 + 1.0) * (u / 100.0 + 1.0) - 1.0) * 100.0;
+  return std::max(-100.0, total);
+}
+
 std::int64_t ActorVitals::healActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,
                                     const HealOptions& options) {
   HeadlessActor* a = world.actorState(actorId);
   if (a == nullptr) return 0;
   if (amount < 1 || a->hp < 1) return a->hp;
+  amount = scaleActorHealingReceivedBonuses(*a, amount);
   const std::int64_t cap = std::max<std::int64_t>(a->maxHp, 0);
   const std::int64_t sum = saturatingAdd(a->hp, amount);
   a->hp = std::clamp<std::int64_t>(sum, 0, cap);

@@ -30,6 +30,12 @@ class ActorVitals {
   static bool setActorHp(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hp);
 
   // The actor's hp after the heal; never revives, 0 for an unknown actor.
+  // The earth shards of the weapons first, then the unique passives (a
+  // signed percent); never below 0.
+  [[nodiscard]] static std::int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, std::int64_t amount);
+  [[nodiscard]] static std::int64_t scaleActorHealingReceived(const HeadlessActor& actor, std::int64_t amount);
+  // The healing-received figure the combat state shows, never below -100.
+  [[nodiscard]] static double totalHealingReceivedPercentForActor(const HeadlessActor& actor);
   static std::int64_t healActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,
                                 const HealOptions& options = {});
   // The monster's hp after the heal; 0 for an unknown monster.

@@ -8,6 +8,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/attack_rules.h"
+#include "sim/combat/auto_attack_procs.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
@@ -16,6 +17,7 @@
 #include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
@@ -157,10 +159,14 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
   return out;
 }
 
-std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId) {
+std::int64_t CombatAuthority::_followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId,
+                                                const HeadlessActor* record) {
   if (spellId == 9003) return nearestInt(static_cast<double>(damage) / 6.0);
-  // The double-hit factor of the skill tree applies without a spell; until
-  // the skills say otherwise it is the half every other follow-up deals.
+  // A weapon follow-up (the double hit) deals the skill tree's share; every
+  // spell's after-hit deals half.
+  if (!spellId && record != nullptr) {
+    return nearestInt(static_cast<double>(damage) * SkillSpellMods::doubleHitFactor(loadoutFor(*record).get()));
+  }
   return nearestInt(static_cast<double>(damage) * 0.5);
 }
 
@@ -274,15 +280,21 @@ namespace {
 constexpr double kMomentumSlowSeconds = 2.0;
 constexpr double kMomentumSlowFactor = 0.5;
 
-// The status a damaged event shows: the first proc that offers one.
+// Who may show its status on a damaged event, strongest first: the procs
+// run in the attack's own order, but the event shows the strongest status.
+enum class StatusSource { crowdControl, shard, bleeding, momentum, accessory, control, ammunition, none };
+
+// The status a damaged event shows: the strongest source that offered one.
 struct StatusShown {
   std::optional<std::string> kind;
   double seconds = 0;
   double slowSeconds = 0;
   double slowFactor = 0;
+  StatusSource source = StatusSource::none;
 
-  void offer(std::string k, double s, double slowS = 0, double slowF = 0) {
-    if (kind) return;
+  void offer(StatusSource from, std::string k, double s, double slowS = 0, double slowF = 0) {
+    if (from >= source) return;
+    source = from;
     kind = std::move(k);
     seconds = s;
     slowSeconds = slowS;
@@ -383,11 +395,19 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
                                         .world = world});
   if (damage < 1) return std::nullopt;
   if (!isSpellOrRune(r.attackKind)) damage = CombatMath::rollAttackKindDamage(damage, r.attackKind, rng);
-  if (o.followUp) damage = CombatAuthority::_followUpOutgoing(damage, r.spellId);
+  if (o.followUp) damage = CombatAuthority::_followUpOutgoing(damage, r.spellId, ar);
   damage = CombatMath::scaleOutgoingByAreaFactor(std::max<std::int64_t>(damage, 1), o.areaDamageScale);
   if (damage <= 0) return std::nullopt;
   damage = CombatAuthority::_applyShadowStepOutgoing(damage, ar, roll.started);
-  if (ar != nullptr) damage = CombatAuthority::_scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  if (ar != nullptr) {
+    // Fire shards raise the hit of the weapon the kind swings; a spell or a
+    // rune draws on both weapons.
+    const WeaponShardBonuses fire = isSpellOrRune(r.attackKind)
+                                        ? ShardEffects::allWeaponShardBonuses(ar->equipment)
+                                        : ShardEffects::weaponBonusesForActor(ar->equipment, r.attackKind);
+    damage = ShardEffects::scaleOutgoingForFireShards(fire, damage);
+    damage = CombatAuthority::_scaleOutgoingForRecord(damage, *ar, o.fromPaidSpell);
+  }
   // The skill tree's percent for the spell raises a paid hit, never its splash.
   if (ar != nullptr && o.fromPaidSpell && !o.splash && r.spellId && damage >= 1) {
     const double p = SkillSpellMods::damagePercent(*r.spellId, loadoutFor(*ar).get());
@@ -402,6 +422,44 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   if (roll.spellProcs) damage = spellHitBonuses(*ar, damage, aim, *world);
   roll.damage = damage;
   return roll;
+}
+
+// A plain weapon swing that dealt damage may stun or slow through the
+// weapon's shards; the proc's status stands above every proc after it.
+void offerShardProc(StatusShown& status, std::string_view kind, const std::string& attackerId, Random& rng,
+                    const std::optional<std::string>& targetActorId, std::optional<std::int64_t> targetEntityId,
+                    HeadlessDungeonState* world, bool paid, std::int64_t dealt) {
+  if (world == nullptr || paid || isSpellOrRune(kind) || dealt < 1) return;
+  const ShardAutoAttackProcResult r =
+      ShardCombatProcs::tryApplyOnAutoAttack(kind, attackerId, rng, targetActorId, targetEntityId, *world);
+  if (!r.kind) return;
+  if (r.slowSeconds > 0) {
+    status.offer(StatusSource::shard, *r.kind, r.seconds, r.slowSeconds, r.slowFactor);
+  } else {
+    status.offer(StatusSource::shard, *r.kind, r.seconds);
+  }
+}
+
+// The cast event of a double hit that earned its follow-up swing, or none.
+std::optional<SimEvent> doubleHitCast(HeadlessActor* ar, const std::string& attackerId, std::string_view kind,
+                                      const AttackOptions& o, std::int64_t dealt) {
+  // A hit the defences took whole starts no double hit.
+  if (dealt < 1 || !DoubleHitProc::consumeDoubleHitFollowUp(ar, kind, o.followUp, o.fromPaidSpell)) {
+    return std::nullopt;
+  }
+  SpellCastEvent e;
+  e.actorId = attackerId;
+  e.spellId = DoubleHitProc::kSpellId;
+  e.accepted = true;
+  e.mana = ar->mana;
+  e.maxMana = ar->maxMana;
+  e.hp = ar->hp;
+  e.maxHp = ar->maxHp;
+  e.buffKind = "double_hit";
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(DoubleHitProc::kSpellId);
+  e.buffSeconds = entry != nullptr ? entry->cooldownSeconds : 0;
+  e.buffActive = ar->doubleHitArmed;
+  return SimEvent(std::move(e));
 }
 
 }  // namespace
@@ -539,17 +597,19 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     momentumEvent = mh.event;
     if (mh.reachedMaximum && tr->hp > 0) {
       ActorStatus::applySlow(*tr, kMomentumSlowSeconds, kMomentumSlowFactor);
-      status.offer("slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
+      status.offer(StatusSource::momentum, "slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
     }
   }
   if (world != nullptr && procTarget && basicProcs && dealt >= 1) {
-    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, *procTarget, *world)) status.offer("burning", 4);
+    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, *procTarget, *world))
+      status.offer(StatusSource::accessory, "burning", 4);
     if (tr->hp > 0) {
       const ControlProcResult c =
           UniqueProcs::_applyUniqueControlOnBasicHit(r.attackKind, *ar, a->floorId, ports, *procTarget, *world);
-      if (c.kind) status.offer(*c.kind, c.seconds);
+      if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  offerShardProc(status, r.attackKind, r.actorId, rng, r.targetActorId, std::nullopt, world, paid, dealt);
 
   std::vector<SimEvent> events = std::move(started);
   // Spent ammunition or mana, the damage, a restore and the fight status.
@@ -600,6 +660,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
                                         .echo = true,
                                         .fromPaidSpell = true,
                                         .rng = &rng}));
+  }
+  if (auto cast = doubleHitCast(ar, r.actorId, r.attackKind, o, dealt)) {
+    events.push_back(std::move(*cast));
+    // The follow-up swings at the full area scale, whatever the first hit's.
+    appendAll(events,
+              applyAttackActor(
+                  r, ports, world,
+                  {.followUp = true, .fromPaidRune = o.fromPaidRune, .fromPaidSpell = o.fromPaidSpell, .rng = &rng}));
   }
   appendAll(events, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
   return events;
@@ -686,9 +754,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   ports.grantCombatSkillXp(r.actorId, combatSkillForHit(r.element, r.attackKind, r.weaponFamily));
   std::optional<FinalTrapStatusEvent> trapStatus;
   if (world != nullptr) {
-    trapStatus =
-        FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId,
-                                      FinalTrapCharges::monsterKey(r.entityId));
+    trapStatus = FinalTrapCharges::registerHit(world->spells, r.attackKind, r.actorId, o.fromPaidSpell, r.spellId,
+                                               FinalTrapCharges::monsterKey(r.entityId));
   }
 
   // The unique procs on the struck monster, as on a player.
@@ -700,20 +767,22 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     if (mh.reachedMaximum && !killed) {
       if (HeadlessMonsterSnapshot* live = ports.monster(r.entityId)) {
         live->applySlow(kMomentumSlowSeconds, kMomentumSlowFactor);
-        status.offer("slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
+        status.offer(StatusSource::momentum, "slow", kMomentumSlowSeconds, kMomentumSlowSeconds, kMomentumSlowFactor);
       }
     }
   }
   // The trap's status follows the momentum event, before the spent resources.
   if (trapStatus) events.emplace_back(std::move(*trapStatus));
   if (world != nullptr && ar != nullptr && basicProcs) {
-    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, procTarget, *world)) status.offer("burning", 4);
+    if (UniqueProcs::_applyUniqueAccessoryOnBasicHit(*ar, dealt, procTarget, *world))
+      status.offer(StatusSource::accessory, "burning", 4);
     if (!killed) {
       const ControlProcResult c =
           UniqueProcs::_applyUniqueControlOnBasicHit(r.attackKind, *ar, m->floorId, ports, procTarget, *world);
-      if (c.kind) status.offer(*c.kind, c.seconds);
+      if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  offerShardProc(status, r.attackKind, r.actorId, rng, std::nullopt, r.entityId, world, paid, dealt);
 
   if (wandEvent) events.push_back(*wandEvent);
   if (ammoEvent) events.push_back(*ammoEvent);
@@ -744,6 +813,15 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
                                         {.areaDamageScale = UniqueProcs::_echoAreaScale(*ar, o.areaDamageScale),
                                          .echo = true,
                                          .fromPaidSpell = true,
+                                         .rng = &rng}));
+  }
+  if (auto cast = doubleHitCast(ar, r.actorId, r.attackKind, o, dealt)) {
+    events.push_back(std::move(*cast));
+    appendAll(events, applyAttackEntity(r, ports, world,
+                                        {.areaDamageScale = o.areaDamageScale,
+                                         .followUp = true,
+                                         .fromPaidRune = o.fromPaidRune,
+                                         .fromPaidSpell = o.fromPaidSpell,
                                          .rng = &rng}));
   }
   return events;

@@ -54,7 +54,8 @@ class CombatAuthority {
   [[nodiscard]] static std::optional<CombatSheetSnapshot> _combatSheetForAttack(const std::string& actorId,
                                                                                 HeadlessDungeonState* world,
                                                                                 CombatAuthorityPorts& ports);
-  [[nodiscard]] static std::int64_t _followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId);
+  [[nodiscard]] static std::int64_t _followUpOutgoing(std::int64_t damage, std::optional<std::int64_t> spellId,
+                                                      const HeadlessActor* record = nullptr);
   [[nodiscard]] static std::int64_t _applyShadowStepOutgoing(std::int64_t damage, HeadlessActor* record,
                                                              std::vector<SimEvent>& events);
   // Seconds between two basic attacks: 60 / swings a minute, 3 when the

@@ -1,5 +1,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 
+#include "sim/combat/actor_vitals.h"
+
 #include <algorithm>
 
 #include "imports/item_balance.h"
@@ -7,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/shard_effects.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/character_vitals.h"
@@ -298,8 +301,9 @@ void CombatSheetAuthority::applyToActor(HeadlessDungeonState& world, HeadlessAct
   }
   CreatureResistanceSheet r;
   r.physicalDefensePercent = a.physicalDefensePercent;
+  const ArmorShardResistanceBonuses shards = ShardEffects::resistanceBonusesForActor(a.equipment);
   const auto element = [&](CombatSkill skill) {
-    return std::clamp(a.combatSkills.elementalResistancePercent(skill) + ringBonus, 0.0, 75.0);
+    return std::clamp(a.combatSkills.elementalResistancePercent(skill) + ringBonus + shards.forSkill(skill), 0.0, 75.0);
   };
   r.bloodResistancePercent = element(CombatSkill::blood);
   r.fireResistancePercent = element(CombatSkill::fire);
@@ -341,7 +345,7 @@ CombatStateEvent CombatSheetAuthority::combatStateEventFor(const HeadlessDungeon
   e.pvpEnabled = a.pvpEnabled;
   e.lifeStealPercent = onHitLifeStealPercentForActor(a);
   e.manaLeechPercent = onHitManaLeechPercentForActor(a);
-  e.healingReceivedPercent = UniqueItemRules::healingReceivedPercentForActor(a);
+  e.healingReceivedPercent = ActorVitals::totalHealingReceivedPercentForActor(a);
   const CrowdControlInputs cc = ActorStatus::inputsFor(a);
   e.stunResistancePercent = StunResistance::combinedPercent(cc.stunDurationReductionPercent, cc.reductionPercent);
   return e;

@@ -8,6 +8,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_tree.h"
@@ -41,13 +42,15 @@ double onHitLifeStealPercentForActor(const HeadlessActor& a) {
   const double skills = l->passiveLifeStealFromDamageDealtPercent() +
                         l->missingHpLifeStealBonusPercent(static_cast<double>(a.hp), static_cast<double>(a.maxHp)) +
                         (a.lifeStealBuffActive ? 10.0 : 0.0);
-  return std::min(kRestoreCapPercent, skills + UniqueItemRules::lifeStealPercentForActor(a));
+  return std::min(kRestoreCapPercent, skills + UniqueItemRules::lifeStealPercentForActor(a) +
+                                          ShardEffects::allWeaponShardBonuses(a.equipment).lifeStealPercent);
 }
 
 double onHitManaLeechPercentForActor(const HeadlessActor& a) {
   const auto l = loadoutFor(a);
   const double items = UniqueItemRules::manaDrainPercentForActor(a) * l->passiveManaLeechBonusMultiplier();
-  return std::min(kRestoreCapPercent, l->passiveManaDrainFromDamageDealtPercent() + items);
+  return std::min(kRestoreCapPercent, l->passiveManaDrainFromDamageDealtPercent() + items +
+                                          ShardEffects::allWeaponShardBonuses(a.equipment).manaStealPercent);
 }
 
 std::vector<SimEvent> applyOnHitResourceRestore(const std::string& actorId, std::int64_t damageDealt,
