@@ -7,6 +7,7 @@
 #include "imports/spell_level_scale.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/ammo_on_hit.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/auto_attack_procs.h"
 #include "sim/combat/combat_math.h"
@@ -440,6 +441,17 @@ void offerShardProc(StatusShown& status, std::string_view kind, const std::strin
   }
 }
 
+// The ammunition's status stands below every other proc's.
+void offerAmmoStatus(StatusShown& status, const AmmoOnHitResult& ammo) {
+  if (ammo.freezeSeconds > 0) {
+    status.offer(StatusSource::ammunition, "freeze", ammo.freezeSeconds);
+  } else if (ammo.slowSeconds > 0) {
+    status.offer(StatusSource::ammunition, "slow", ammo.slowSeconds, ammo.slowSeconds, ammo.slowFactor);
+  } else if (ammo.burnSeconds > 0) {
+    status.offer(StatusSource::ammunition, "burning", ammo.burnSeconds);
+  }
+}
+
 // The cast event of a double hit that earned its follow-up swing, or none.
 std::optional<SimEvent> doubleHitCast(HeadlessActor* ar, const std::string& attackerId, std::string_view kind,
                                       const AttackOptions& o, std::int64_t dealt) {
@@ -531,6 +543,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   const bool wandNeeded = AttackRules::wandAttackRequiresMana(r.attackKind, pay, world);
   const std::optional<SimEvent> wandEvent = AttackRules::consumeWandMana(r.actorId, r.attackKind, pay, world);
   if (wandNeeded && !wandEvent) return {};
+  // The shot's effects are those of the ammunition it spends, read before it is spent.
+  const std::vector<AmmoOnHitEffect> ammoEffects =
+      AmmoOnHit::_ammoOnHitEffects(r.actorId, r.attackKind, o.followUp, o.fromPaidRune, o.fromPaidSpell, world);
   const std::optional<SimEvent> ammoEvent = AttackRules::consumeRangedAmmo(r.actorId, r.attackKind, pay, world);
   const auto spent = [&] {
     std::vector<SimEvent> out;
@@ -609,7 +624,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  AmmoOnHitResult ammo;
+  if (world != nullptr && ar != nullptr && procTarget) {
+    ammo = AmmoOnHit::_applyAmmoOnHit(pen, *ar, ammoEffects, element, a->floorId, ports, *procTarget, dealt, outgoing,
+                                      rng, *world);
+  }
   offerShardProc(status, r.attackKind, r.actorId, rng, r.targetActorId, std::nullopt, world, paid, dealt);
+  offerAmmoStatus(status, ammo);
 
   std::vector<SimEvent> events = std::move(started);
   // Spent ammunition or mana, the damage, a restore and the fight status.
@@ -642,9 +663,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (world != nullptr && tr != nullptr && shown.hpDamage > 0) {
     appendAll(events, ThornsReflect::fromActorVictim(shown.hpDamage, *tr, *world, r.actorId, std::nullopt));
   }
+  appendAll(events, std::move(ammo.events));
   if (world != nullptr && procTarget && basicProcs && dealt >= 1) {
     appendAll(events, UniqueProcs::_applyUniqueSecondaryProcs(pen, r.attackKind, *ar, element, a->floorId, ports,
                                                               *procTarget, dealt, outgoing, *world));
+    if (!o.followUp && AttackRules::isDistanceAttack(r.attackKind)) {
+      appendAll(events,
+                UniqueProcs::_applySkillBowSplit(pen, *ar, element, a->floorId, ports, *procTarget, outgoing, *world));
+    }
   }
   if (world != nullptr && ar != nullptr && basic && dealt >= 1 && (tr == nullptr || tr->hp <= 0)) {
     appendAll(events, _killHeal(*world, *ar));
@@ -652,6 +678,10 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (world != nullptr && ar != nullptr && procTarget && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
     appendAll(events, UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
                                                            *world));
+    if (!o.followUp) {
+      appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, a->floorId, ports, *procTarget, outgoing,
+                                                         r.spellId, *world));
+    }
   }
   if (tr != nullptr && tr->hp > 0 && !o.fromPaidRune &&
       UniqueProcs::_rollEcho(ar, o.echo, o.followUp, o.fromPaidSpell, rng)) {
@@ -731,6 +761,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   if (AttackRules::wandAttackRequiresMana(r.attackKind, pay, world) && !wandEvent) return {};
   std::int64_t dealt = ports.applyMonsterDamage(r.entityId, damage);
   if (dealt <= 0) return {};
+  // Only a shot that hit reads its ammunition's effects and spends a piece.
+  const std::vector<AmmoOnHitEffect> ammoEffects =
+      AmmoOnHit::_ammoOnHitEffects(r.actorId, r.attackKind, o.followUp, o.fromPaidRune, o.fromPaidSpell, world);
   const std::optional<SimEvent> ammoEvent = AttackRules::consumeRangedAmmo(r.actorId, r.attackKind, pay, world);
   if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
 
@@ -782,7 +815,13 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
       if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  AmmoOnHitResult ammo;
+  if (world != nullptr && ar != nullptr) {
+    ammo = AmmoOnHit::_applyAmmoOnHit(pen, *ar, ammoEffects, element, m->floorId, ports, procTarget, dealt, outgoing,
+                                      rng, *world);
+  }
   offerShardProc(status, r.attackKind, r.actorId, rng, std::nullopt, r.entityId, world, paid, dealt);
+  offerAmmoStatus(status, ammo);
 
   if (wandEvent) events.push_back(*wandEvent);
   if (ammoEvent) events.push_back(*ammoEvent);
@@ -800,13 +839,22 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     events.emplace_back(EntityKilledEvent{r.entityId, r.actorId, shown.experienceReward, shown.spriteId});
     if (world != nullptr && ar != nullptr && basic) appendAll(events, _killHeal(*world, *ar));
   }
+  appendAll(events, std::move(ammo.events));
   if (world != nullptr && ar != nullptr && basicProcs) {
     appendAll(events, UniqueProcs::_applyUniqueSecondaryProcs(pen, r.attackKind, *ar, element, m->floorId, ports,
                                                               procTarget, dealt, outgoing, *world));
+    if (!o.followUp && AttackRules::isDistanceAttack(r.attackKind)) {
+      appendAll(events,
+                UniqueProcs::_applySkillBowSplit(pen, *ar, element, m->floorId, ports, procTarget, outgoing, *world));
+    }
   }
   if (world != nullptr && ar != nullptr && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
     appendAll(events,
               UniqueProcs::_applyUniqueStaticChain(pen, *ar, element, m->floorId, ports, procTarget, outgoing, *world));
+    if (!o.followUp) {
+      appendAll(events, UniqueProcs::_applySkillRicochet(pen, *ar, element, m->floorId, ports, procTarget, outgoing,
+                                                         r.spellId, *world));
+    }
   }
   if (!killed && !o.fromPaidRune && UniqueProcs::_rollEcho(ar, o.echo, o.followUp, o.fromPaidSpell, rng)) {
     appendAll(events, applyAttackEntity(r, ports, world,

@@ -15,6 +15,7 @@
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_ports.h"
 
@@ -183,7 +184,8 @@ std::vector<UniqueProcTarget> UniqueProcs::_procCandidates(HeadlessDungeonState&
 
 std::vector<UniqueProcTarget> UniqueProcs::_chainFrom(const std::vector<UniqueProcTarget>& candidates,
                                                       std::int64_t count, std::int64_t hopTiles,
-                                                      const UniqueProcTarget& origin) {
+                                                      const UniqueProcTarget& origin,
+                                                      const HeadlessDungeonState* lineWorld, std::int64_t lineFloor) {
   std::vector<UniqueProcTarget> chosen;
   std::vector<std::string> visited{origin.key()};
   std::int64_t hx = origin.tileX, hy = origin.tileY;
@@ -203,7 +205,14 @@ std::vector<UniqueProcTarget> UniqueProcs::_chainFrom(const std::vector<UniquePr
       if (std::find(visited.begin(), visited.end(), key) != visited.end()) continue;
       const std::int64_t d = cheb(c.tileX, c.tileY, hx, hy);
       if (d > hopTiles) continue;
-      if (best == nullptr || before(c, d, *best, bestD)) {
+      if (best != nullptr && !before(c, d, *best, bestD)) continue;
+      // A magic wall on either end or anything solid between stops the hop.
+      if (lineWorld != nullptr &&
+          (lineWorld->magicWallAt(lineFloor, hx, hy) || lineWorld->magicWallAt(lineFloor, c.tileX, c.tileY) ||
+           !lineWorld->projectileLineClear(lineFloor, hx, hy, c.tileX, c.tileY))) {
+        continue;
+      }
+      {
         best = &c;
         bestD = d;
       }
@@ -406,6 +415,35 @@ std::vector<SimEvent> UniqueProcs::_applyUniqueStaticChain(std::int64_t pen, Hea
                                   attacker, element, ports, victims, world);
   if (hits.total > 0) appendAll(hits.events, applyOnHitResourceRestore(attacker.id, hits.total, world, std::nullopt));
   return std::move(hits.events);
+}
+
+std::vector<SimEvent> UniqueProcs::_applySkillRicochet(std::int64_t pen, HeadlessActor& attacker, DamageElement element,
+                                                       std::int64_t floorId, CombatAuthorityPorts& ports,
+                                                       const UniqueProcTarget& target, std::int64_t damage,
+                                                       std::optional<std::int64_t> spellId, HeadlessDungeonState& world,
+                                                       std::optional<std::int64_t> countOverride,
+                                                       std::optional<double> percentOverride) {
+  const auto loadout = loadoutFor(attacker);
+  const double percent = percentOverride ? *percentOverride : SkillSpellMods::ricochetPercent(spellId, loadout.get());
+  if (!(percent > 0)) return {};
+  const std::int64_t count =
+      countOverride ? *countOverride : (spellId ? SkillSpellMods::ricochetTargets(*spellId, loadout.get()) : 0);
+  if (count <= 0) return {};
+  const auto victims =
+      _chainFrom(_procCandidates(world, ports, attacker, floorId), count, kRicochetHopTiles, target, &world, floorId);
+  ProcHits hits = _hitProcTargets(scaleToPercent(damage, percent), pen, attacker, element, ports, victims, world);
+  if (hits.total > 0) appendAll(hits.events, applyOnHitResourceRestore(attacker.id, hits.total, world, std::nullopt));
+  return std::move(hits.events);
+}
+
+std::vector<SimEvent> UniqueProcs::_applySkillBowSplit(std::int64_t pen, HeadlessActor& attacker, DamageElement element,
+                                                       std::int64_t floorId, CombatAuthorityPorts& ports,
+                                                       const UniqueProcTarget& target, std::int64_t outgoing,
+                                                       HeadlessDungeonState& world) {
+  const auto [percent, count] = SkillSpellMods::bowSplit(loadoutFor(attacker).get());
+  if (count <= 0) return {};
+  return _applySkillRicochet(pen, attacker, element, floorId, ports, target, outgoing, std::nullopt, world, count,
+                             percent);
 }
 
 bool UniqueProcs::_rollEcho(const HeadlessActor* attacker, bool echo, bool followUp, bool fromPaidSpell,

@@ -98,9 +98,13 @@ class UniqueProcs {
   // Up to `count` hops of at most `hopTiles`, nearest first (monsters before
   // players, then the lower entity id or actor id), never the origin and
   // never one target twice.
+  // When `lineFloor` is given with `lineWorld`, a hop also needs a clear
+  // hostile spell line from the tile it leaves to the candidate.
   [[nodiscard]] static std::vector<UniqueProcTarget> _chainFrom(const std::vector<UniqueProcTarget>& candidates,
                                                                 std::int64_t count, std::int64_t hopTiles,
-                                                                const UniqueProcTarget& origin);
+                                                                const UniqueProcTarget& origin,
+                                                                const HeadlessDungeonState* lineWorld = nullptr,
+                                                                std::int64_t lineFloor = 0);
   [[nodiscard]] static ProcHits _hitProcTargets(std::int64_t damage, std::int64_t armorPenetration,
                                                 HeadlessActor& attacker, DamageElement element,
                                                 CombatAuthorityPorts& ports,
@@ -129,6 +133,20 @@ class UniqueProcs {
                                                                      const UniqueProcTarget& target,
                                                                      std::int64_t outgoingDamage,
                                                                      HeadlessDungeonState& world);
+  // After a paid spell hit (not a follow-up): the skill tree's ricochet of
+  // the spell hops to nearby foes in clear line of the last hop.
+  [[nodiscard]] static std::vector<SimEvent> _applySkillRicochet(
+      std::int64_t armorPenetration, HeadlessActor& attacker, DamageElement element, std::int64_t floorId,
+      CombatAuthorityPorts& ports, const UniqueProcTarget& target, std::int64_t damage,
+      std::optional<std::int64_t> spellId, HeadlessDungeonState& world, std::optional<std::int64_t> countOverride = {},
+      std::optional<double> percentOverride = {});
+  // After a distance basic hit (not a follow-up): the skill tree's bow split.
+  [[nodiscard]] static std::vector<SimEvent> _applySkillBowSplit(std::int64_t armorPenetration, HeadlessActor& attacker,
+                                                                 DamageElement element, std::int64_t floorId,
+                                                                 CombatAuthorityPorts& ports,
+                                                                 const UniqueProcTarget& target,
+                                                                 std::int64_t outgoingDamage,
+                                                                 HeadlessDungeonState& world);
   [[nodiscard]] static bool _rollEcho(const HeadlessActor* attacker, bool echo, bool followUp, bool fromPaidSpell,
                                       Random& random);
   [[nodiscard]] static double _echoAreaScale(const HeadlessActor& attacker, double areaDamageScale);
