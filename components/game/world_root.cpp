@@ -15,6 +15,7 @@
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
@@ -96,6 +97,18 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   this->world().add(_actorStage);
   this->world().add(_overlayLayer);
   this->world().add(_sfx);
+  _worldManager = std::make_shared<WorldManager>(
+      _sfx, WorldManager::Sources{
+                .viewedFloorId = [this] { return std::optional<std::int64_t>(_floorChange.floorId()); },
+                .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+                .isStairTile =
+                    [this](std::int64_t x, std::int64_t y) {
+                      const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
+                      return entry != nullptr && entry->stairAt(x, y) != nullptr;
+                    }});
+  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+  _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
+  this->world().add(_worldManager);
   camera().viewport().add(_hud);
   wireHud();
   if (tiles != nullptr) {
@@ -130,6 +143,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   syncTeleportProps();
   activateFloorNav();
   lightFloor();
+  reloadGroundItems();
 }
 
 GameWorldRoot::~GameWorldRoot() {
@@ -198,6 +212,25 @@ void GameWorldRoot::wireHandlers() {
     record.maxCapacity = opened.maxCapacity;
     _activeInstance = std::move(record);
   });
+  // Loot of the shown floor lies in the world manager by its key.
+  b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) {
+    if (e.floorId != floorId()) return;
+    auto item = std::make_shared<GroundItem>();
+    item->classId = e.itemClassId;
+    _worldManager->putNetworkItemOnGround(e.lootKey, item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
+  });
+  b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) {
+    const std::shared_ptr<GroundItem>* item = _worldManager->groundLootIndex()[e.lootKey];
+    if (item == nullptr) return;
+    if (e.floorId != floorId()) {
+      (void)_worldManager->removeNetworkItemFromGround(e.lootKey);
+      return;
+    }
+    _worldManager->putNetworkItemOnGround(e.lootKey, *item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
+  });
+  b.on<sim::LootRemovedFromGroundEvent>([this](const sim::LootRemovedFromGroundEvent& e) {
+    (void)_worldManager->removeNetworkItemFromGround(e.lootKey);
+  });
   // The shown floor's search grid follows its doors as they toggle.
   b.on<sim::DoorToggledEvent>([this](const sim::DoorToggledEvent& door) {
     if (_shownObstacles == nullptr || _shownObstaclesFloor != door.floorId) return;
@@ -209,6 +242,7 @@ void GameWorldRoot::wireHandlers() {
       _floorNav->evict(f);
       if (_shownObstaclesFloor == f) {
         _pathFinder.setLayer(nullptr);
+        _worldManager->boundObstaclesLayer = nullptr;
         _shownObstacles.reset();
         _shownObstaclesFloor.reset();
       }
@@ -329,6 +363,7 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             syncTeleportProps();
             activateFloorNav();
             lightFloor();
+            reloadGroundItems();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
       .beginVeil = nullptr,
@@ -402,6 +437,7 @@ void GameWorldRoot::activateFloorNav() {
   const std::int64_t floor = a != nullptr ? a->floorId : floorId();
   if (_shownObstaclesFloor == floor && _shownObstacles != nullptr) return;
   _pathFinder.setLayer(nullptr);
+  _worldManager->boundObstaclesLayer = nullptr;
   _shownObstacles.reset();
   _shownObstaclesFloor = floor;
   const sim::CachedFloorMap* map = _solo->floorMap(floor);
@@ -412,9 +448,21 @@ void GameWorldRoot::activateFloorNav() {
   DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
   _bridge->applyLiveDoorsToMap(floor, layers);
   _pathFinder.setLayer(&_shownObstacles->layer);
+  _worldManager->boundObstaclesLayer = &_shownObstacles->layer;
   const sim::FloorRuntimeKey key =
       FloorNav::keyOf(floor).value_or(sim::FloorRuntimeKey{floor, "proc://floor/" + std::to_string(floor) + ".json"});
   _floorNav->bindFromRuntime(key, _shownObstacles);
+}
+
+void GameWorldRoot::reloadGroundItems() {
+  _worldManager->clearGroundItems();
+  const std::int64_t floor = floorId();
+  for (const sim::GroundLootSnapshot* loot : _solo->world().groundLoot.onFloor(floor)) {
+    auto item = std::make_shared<GroundItem>();
+    item->classId = loot->itemClassId;
+    _worldManager->putNetworkItemOnGround(loot->lootKey, item,
+                                          Vector2(loot->tileX * kTilePixels, loot->tileY * kTilePixels));
+  }
 }
 
 void GameWorldRoot::lightFloor() {
@@ -435,14 +483,18 @@ bool GameWorldRoot::planRoute() {
   const MapLayer* layer = finder.layer();
   if (layer == nullptr) return false;
   const ClickMoveRoute& route = *_route;
-  const ClientDynamicCollisionIndex& claims = _bridge->collisionIndex();
-  const std::int64_t floor = a->floorId;
-  const std::string self = kLocalActorId;
+  const auto startX = static_cast<std::int32_t>(a->tileX());
+  const auto startY = static_cast<std::int32_t>(a->tileY());
   const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
   const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
   const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
     const TileAvoid avoid = [&](std::int64_t x, std::int64_t y) {
-      return route.isRejectedTile(x, y) || claims.isTileBlocked(floor, x, y, &self, {}, sim::TileXY{goalX, goalY});
+      // Someone standing on the goal does not stop the plan: the step onto
+      // it is refused at the time, and the route plans again then.
+      if (route.isRejectedTile(x, y)) return true;
+      return (x != goalX || y != goalY) &&
+             _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), startX,
+                                                 startY);
     };
     PathFindResult found =
         finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,

@@ -42,6 +42,7 @@ class GameWorldSimBridge;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class Sfx;
+class WorldManager;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -95,6 +96,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The darkness over the world and the lights that cut it.
   [[nodiscard]] Sfx& sfx() const { return *_sfx; }
   [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
+  // The shown floor's ground items and the map questions of its tiles.
+  [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -141,6 +144,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   void activateFloorNav();
   // The shown floor's darkness.
   void lightFloor();
+  // The world manager's ground items from the world's loot of the shown floor.
+  void reloadGroundItems();
 
   std::shared_ptr<SoloWorld> _solo;
   WorldRootHooks _hooks;
@@ -156,6 +161,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<MapObstaclesLayer> _obstacles;
   std::shared_ptr<MapOverlayLayer> _mapOverlay;
   std::shared_ptr<Sfx> _sfx;
+  std::shared_ptr<WorldManager> _worldManager;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "components/game/map/floor_nav.h"
@@ -7,6 +8,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/map/projectile_collision.h"
+#include "components/game/map/radial_wave_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
@@ -194,6 +196,35 @@ TEST(ProjectileCollision, StepsStopAtTheTargetAndAtBlockingTiles) {
     const auto next = ProjectileCollision::stepToward(engine::Vector2(56, 8), &layer, here, 16);
     EXPECT_EQ(!next.has_value(), c.stops) << c.code;
   }
+}
+
+// ------------------------------------------------------------- radial tiles
+
+TEST(RadialWaveTiles, ARayAlongAnAxisRunsOneHundredTilesOut) {
+  const std::vector<GridPosition> east = RadialWaveTiles::tilesAlongAngle(5, 5, 0);
+  ASSERT_EQ(east.size(), 100u);
+  EXPECT_EQ(east.front(), (GridPosition{6, 5}));
+  EXPECT_EQ(east.back(), (GridPosition{105, 5}));
+  const std::vector<GridPosition> north = RadialWaveTiles::tilesAlongAngle(0, 0, -std::acos(-1.0) / 2);
+  ASSERT_FALSE(north.empty());
+  EXPECT_EQ(north.front(), (GridPosition{0, -1}));
+  for (const GridPosition& p : north) EXPECT_EQ(p.x, 0);
+}
+
+TEST(RadialWaveTiles, AtACornerBothSideTilesComeBeforeTheDiagonal) {
+  const std::vector<GridPosition> ray = RadialWaveTiles::tilesAlongAngle(0, 0, std::atan(1.0));
+  ASSERT_GE(ray.size(), 6u);
+  EXPECT_EQ(ray[0], (GridPosition{1, 0}));
+  EXPECT_EQ(ray[1], (GridPosition{0, 1}));
+  EXPECT_EQ(ray[2], (GridPosition{1, 1}));
+  EXPECT_EQ(ray[5], (GridPosition{2, 2}));
+  for (const GridPosition& p : ray) EXPECT_LE(std::max(std::abs(p.x), std::abs(p.y)), RadialWaveTiles::kRange);
+  EXPECT_EQ(ray.back(), (GridPosition{100, 100}));
+  // The start tile is never part of it, whatever the angle.
+  for (double a = 0; a < 6.3; a += 0.37) {
+    for (const GridPosition& p : RadialWaveTiles::tilesAlongAngle(3, 4, a)) EXPECT_NE(p, (GridPosition{3, 4}));
+  }
+  EXPECT_TRUE(RadialWaveTiles::tilesAlongAngle(0, 0, std::nan("")).empty());
 }
 
 // ------------------------------------------------------------- floor nav

@@ -1,0 +1,235 @@
+#include "components/game/map/world_manager.h"
+
+#include <unordered_set>
+
+#include "components/game/client_dynamic_collision_index.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "dungeon/outdoor_tiles.h"
+#include "imports/dungeon_floors.h"
+#include "sim/items/ground_loot.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/stair_tiles.h"
+
+namespace quill::client {
+namespace {
+
+std::pair<std::int32_t, std::int32_t> tileOf(engine::Vector2 position) {
+  const GridPosition g = GridPosition::fromAbs(position);
+  return {g.x, g.y};
+}
+
+bool inside(const sim::TileMatrix* m, std::int64_t x, std::int64_t y) {
+  return m != nullptr && y >= 0 && static_cast<std::size_t>(y) < m->size() && x >= 0 &&
+         static_cast<std::size_t>(x) < (*m)[static_cast<std::size_t>(y)].size();
+}
+
+// The ground, overlay and items layers in that order, each inside its own bounds.
+bool nonPvpOnMap(const sim::CachedFloorMap* map, std::int32_t x, std::int32_t y) {
+  if (map == nullptr) return false;
+  for (const char* name : {"ground", "overlay", "items"}) {
+    const sim::TileMatrix* layer = map->layer(name);
+    if (inside(layer, x, y) && sim::gidAt(layer, x, y) == WorldManager::kNonPvpGid) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WorldManager::WorldManager(std::weak_ptr<Sfx> sfx, Sources sources)
+    : engine::Component(kPriority), _sfx(std::move(sfx)), _sources(std::move(sources)) {}
+
+WorldManager::~WorldManager() {
+  clearGroundItems();
+}
+
+const sim::CachedFloorMap* WorldManager::shownMap() const {
+  if (!_sources.viewedFloorId || !_sources.mapFor) return nullptr;
+  const std::optional<std::int64_t> floor = _sources.viewedFloorId();
+  return floor ? _sources.mapFor(*floor) : nullptr;
+}
+
+void WorldManager::detachFromGround(GroundItem& item) {
+  item.onTheGround = false;
+  if (item.light != nullptr) {
+    if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) sfx->removeLightSource(item.light);
+  }
+}
+
+void WorldManager::showOnGround(GroundItem& item) {
+  item.onTheGround = true;
+  if (item.light != nullptr) {
+    if (const std::shared_ptr<Sfx> sfx = _sfx.lock(); sfx != nullptr && !sfx->holds(item.light)) {
+      sfx->addLight(item.light);
+    }
+  }
+}
+
+void WorldManager::putItemOnGround(const std::shared_ptr<GroundItem>& item, engine::Vector2 position) {
+  if (item == nullptr) return;
+  const auto tile = tileOf(position);
+  if (const auto it = _groundItems.find(tile); it != _groundItems.end() && it->second != item) {
+    const std::shared_ptr<GroundItem> evicted = it->second;
+    _groundItems.erase(it);
+    detachFromGround(*evicted);
+  }
+  _groundItems[tile] = item;
+  item->position = position;
+  showOnGround(*item);
+}
+
+bool WorldManager::putItemNearby(const std::shared_ptr<GroundItem>& item, engine::Vector2 position) {
+  const MapLayer* obstacles = getObstaclesLayer();
+  if (item == nullptr || obstacles == nullptr) return false;
+  const sim::TileMatrix* overlay = getOverlayMapLayer();
+  const auto [tx, ty] = tileOf(position);
+  const auto isFree = [&](std::int64_t x, std::int64_t y) {
+    if (!obstacles->inBounds(x, y) || !obstacles->isWalkable(x, y)) return false;
+    if (_groundItems.contains({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)})) return false;
+    // Loot never lands on a stair, whether the world or the map marks it.
+    if (_sources.isStairTile && _sources.isStairTile(x, y)) return false;
+    return !sim::isStairItemGid(sim::gidAt(overlay, x, y));
+  };
+  const std::optional<sim::TileXY> free = sim::firstFreeGroundLootTile(isFree, tx, ty);
+  if (!free) return false;
+  putItemOnGround(item, engine::Vector2(free->x * 16.0, free->y * 16.0));
+  return true;
+}
+
+void WorldManager::putNetworkItemOnGround(const std::string& netId, const std::shared_ptr<GroundItem>& item,
+                                          engine::Vector2 position) {
+  if (item == nullptr) return;
+  const auto tile = tileOf(position);
+  // A key put again moves: its old tile gives the item up first.
+  if (const std::shared_ptr<GroundItem>* before = _index[netId]) {
+    const std::shared_ptr<GroundItem> old = *before;
+    (void)removeNetworkItemFromGround(netId);
+    if (old != item) detachFromGround(*old);
+  }
+  _index.put(netId, tile.first, tile.second, item);
+  item->position = position;
+  _groundItems.try_emplace(tile, item);
+  showOnGround(*item);
+}
+
+bool WorldManager::removeNetworkItemFromGround(const std::string& netId) {
+  const std::optional<GridPosition> tile = _index.tileOf(netId);
+  std::optional<std::shared_ptr<GroundItem>> removed = _index.remove(netId);
+  if (!removed || !tile) return false;
+  const std::shared_ptr<GroundItem>& item = *removed;
+  if (const auto it = _groundItems.find({tile->x, tile->y}); it != _groundItems.end() && it->second == item) {
+    _groundItems.erase(it);
+    const std::vector<std::shared_ptr<GroundItem>> rest = _index.at(tile->x, tile->y);
+    if (!rest.empty()) _groundItems[{tile->x, tile->y}] = rest.front();
+  }
+  detachFromGround(*item);
+  return true;
+}
+
+std::shared_ptr<GroundItem> WorldManager::getItem(std::int32_t x, std::int32_t y) const {
+  const auto it = _groundItems.find({x, y});
+  return it == _groundItems.end() ? nullptr : it->second;
+}
+
+void WorldManager::clearGroundItems() {
+  std::unordered_set<GroundItem*> seen;
+  const auto drop = [&](const std::shared_ptr<GroundItem>& item) {
+    if (item != nullptr && seen.insert(item.get()).second) detachFromGround(*item);
+  };
+  for (const auto& [tile, item] : _groundItems) drop(item);
+  for (const std::shared_ptr<GroundItem>& item : _index.values()) drop(item);
+  _groundItems.clear();
+  _index.clear();
+}
+
+void WorldManager::detachGroundItemsTo(ParkedGround& parked) {
+  parked.detachedGroundItems.clear();
+  std::unordered_set<GroundItem*> seen;
+  const auto park = [&](const std::shared_ptr<GroundItem>& item) {
+    if (item == nullptr || !seen.insert(item.get()).second) return;
+    // A parked item's light goes out with its floor.
+    detachFromGround(*item);
+    parked.detachedGroundItems.push_back(item);
+  };
+  for (const auto& [tile, item] : _groundItems) park(item);
+  for (const std::shared_ptr<GroundItem>& item : _index.values()) park(item);
+  _groundItems.clear();
+  _index.clear();
+}
+
+void WorldManager::restoreDetachedGroundItems(ParkedGround& parked) {
+  for (const std::shared_ptr<GroundItem>& item : parked.detachedGroundItems) {
+    if (item != nullptr) putItemOnGround(item, item->position);
+  }
+  parked.detachedGroundItems.clear();
+}
+
+const MapLayer* WorldManager::getObstaclesLayer() const {
+  return boundObstaclesLayer;
+}
+
+const sim::TileMatrix* WorldManager::getOverlayMapLayer() const {
+  const sim::CachedFloorMap* map = shownMap();
+  return map != nullptr ? map->layer("overlay") : nullptr;
+}
+
+const sim::TileMatrix* WorldManager::getItemsMapLayer() const {
+  const sim::CachedFloorMap* map = shownMap();
+  return map != nullptr ? map->layer("items") : nullptr;
+}
+
+std::int32_t WorldManager::doorGidAt(std::int32_t x, std::int32_t y) const {
+  const sim::CachedFloorMap* map = shownMap();
+  if (map == nullptr) return 0;
+  return sim::WorldTiles::doorGidFromLayers(sim::gidAt(map->layer("items"), x, y),
+                                            sim::gidAt(map->layer("obstacles"), x, y),
+                                            sim::gidAt(map->layer("overlay"), x, y));
+}
+
+std::int32_t WorldManager::pairGidAt(std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b) const {
+  // The items layer first, then the overlay; never the obstacles.
+  for (const sim::TileMatrix* layer : {getItemsMapLayer(), getOverlayMapLayer()}) {
+    if (!inside(layer, x, y)) continue;
+    const std::int32_t g = sim::gidAt(layer, x, y);
+    if (g == a || g == b) return g;
+  }
+  return 0;
+}
+
+std::int32_t WorldManager::stashGidAt(std::int32_t x, std::int32_t y) const {
+  return pairGidAt(x, y, sim::WorldGids::kStashChest, sim::WorldGids::kStashChest);
+}
+
+std::int32_t WorldManager::summonAltairGidAt(std::int32_t x, std::int32_t y) const {
+  return pairGidAt(x, y, 6115, 13062);
+}
+
+std::int32_t WorldManager::offerAltairGidAt(std::int32_t x, std::int32_t y) const {
+  return pairGidAt(x, y, 6114, 13063);
+}
+
+bool WorldManager::isNonPvpTile(std::int32_t x, std::int32_t y) const {
+  return nonPvpOnMap(shownMap(), x, y);
+}
+
+bool WorldManager::isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std::int32_t y) const {
+  const std::optional<std::int64_t> viewed = _sources.viewedFloorId ? _sources.viewedFloorId() : std::nullopt;
+  if (viewed && *viewed != floorId) {
+    // Another floor answers from its catalog map only.
+    if (sim::DungeonFloors::byId(floorId) == nullptr || !_sources.mapFor) return false;
+    return nonPvpOnMap(_sources.mapFor(floorId), x, y);
+  }
+  return isNonPvpTile(x, y);
+}
+
+bool WorldManager::isDynamicTileBlocked(std::int32_t x, std::int32_t y, std::int32_t startX,
+                                        std::int32_t startY) const {
+  std::optional<std::int64_t> floor = boundFloorId;
+  if (!floor && _sources.viewedFloorId) floor = _sources.viewedFloorId();
+  if (!floor || dynamicCollisionIndex == nullptr) return false;
+  const std::optional<std::string> self = localActorId ? localActorId() : std::nullopt;
+  const std::vector<std::string> others = localActorIds ? localActorIds() : std::vector<std::string>{};
+  return dynamicCollisionIndex->isTileBlocked(*floor, x, y, self ? &*self : nullptr, others,
+                                              sim::TileXY{startX, startY});
+}
+
+}  // namespace quill::client

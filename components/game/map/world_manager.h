@@ -1,0 +1,114 @@
+#pragma once
+// What lies on the ground of the shown floor and the map questions asked
+// of its tiles. One item is shown per tile; network items are indexed by
+// their loot key, so two on a tile keep the first as the tile's item and
+// promote the next when it goes. An item's light is in the darkness
+// compositor exactly while the item is on the shown floor: parking a
+// floor's ground takes its lights out, restoring puts them back, so lights
+// of one floor never shine on another.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/map/ground_loot_tile_index.h"
+#include "components/game/map/map_layer.h"
+#include "engine/components/core/component.h"
+
+namespace quill::sim {
+struct CachedFloorMap;
+}
+
+namespace quill::client {
+
+class ClientDynamicCollisionIndex;
+class Sfx;
+struct LightEffect;
+
+// An item component lying on the ground: its class, where it lies, and the
+// light it may give.
+struct GroundItem {
+  std::int64_t classId = 0;
+  engine::Vector2 position;
+  bool onTheGround = false;
+  bool chest = false;
+  std::shared_ptr<LightEffect> light;
+};
+
+// A floor's ground items while another floor is shown.
+struct ParkedGround {
+  std::vector<std::shared_ptr<GroundItem>> detachedGroundItems;
+};
+
+class WorldManager final : public engine::Component {
+ public:
+  static constexpr std::int64_t kPriority = 0;
+  static constexpr std::int32_t kNonPvpGid = 6110;
+
+  struct Sources {
+    // The floor shown now and its map (none while nothing is shown).
+    std::function<std::optional<std::int64_t>()> viewedFloorId;
+    std::function<const sim::CachedFloorMap*(std::int64_t floorId)> mapFor;
+    // Whether the world has a stair on the tile of the shown floor.
+    std::function<bool(std::int64_t x, std::int64_t y)> isStairTile;
+  };
+
+  WorldManager(std::weak_ptr<Sfx> sfx, Sources sources);
+  ~WorldManager() override;
+
+  // -- ground items of the shown floor
+  void putItemOnGround(const std::shared_ptr<GroundItem>& item, engine::Vector2 position);
+  // On the first free tile of the thirteen near the position; false (and
+  // nothing placed) when none is free.
+  bool putItemNearby(const std::shared_ptr<GroundItem>& item, engine::Vector2 position);
+  void putNetworkItemOnGround(const std::string& netId, const std::shared_ptr<GroundItem>& item,
+                              engine::Vector2 position);
+  bool removeNetworkItemFromGround(const std::string& netId);
+  [[nodiscard]] std::shared_ptr<GroundItem> getItem(std::int32_t x, std::int32_t y) const;
+  void clearGroundItems();
+  void detachGroundItemsTo(ParkedGround& parked);
+  void restoreDetachedGroundItems(ParkedGround& parked);
+  [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
+  [[nodiscard]] const GroundLootTileIndex<std::shared_ptr<GroundItem>>& groundLootIndex() const { return _index; }
+
+  // -- map queries of the shown floor
+  [[nodiscard]] const MapLayer* getObstaclesLayer() const;
+  [[nodiscard]] const sim::TileMatrix* getOverlayMapLayer() const;
+  [[nodiscard]] const sim::TileMatrix* getItemsMapLayer() const;
+  [[nodiscard]] std::int32_t doorGidAt(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] std::int32_t stashGidAt(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] std::int32_t summonAltairGidAt(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] std::int32_t offerAltairGidAt(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] bool isNonPvpTile(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] bool isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std::int32_t y) const;
+  // Another actor claims the tile; claims of this client's own actors and
+  // the asking actor's start tile never count.
+  [[nodiscard]] bool isDynamicTileBlocked(std::int32_t x, std::int32_t y, std::int32_t startX,
+                                          std::int32_t startY) const;
+
+  // -- the floor binding and the hooks the bridge sets
+  // The obstacles layer of the shown floor as the client searches it.
+  const MapLayer* boundObstaclesLayer = nullptr;
+  // The floor the creature manager is bound to while a floor is simulated
+  // off view; the viewed floor otherwise.
+  std::optional<std::int64_t> boundFloorId;
+  const ClientDynamicCollisionIndex* dynamicCollisionIndex = nullptr;
+  std::function<std::optional<std::string>()> localActorId;
+  std::function<std::vector<std::string>()> localActorIds;
+
+ private:
+  [[nodiscard]] const sim::CachedFloorMap* shownMap() const;
+  void detachFromGround(GroundItem& item);
+  void showOnGround(GroundItem& item);
+  [[nodiscard]] std::int32_t pairGidAt(std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b) const;
+
+  std::weak_ptr<Sfx> _sfx;
+  Sources _sources;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<GroundItem>> _groundItems;
+  GroundLootTileIndex<std::shared_ptr<GroundItem>> _index;
+};
+
+}  // namespace quill::client

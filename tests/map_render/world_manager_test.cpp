@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "components/game/client_dynamic_collision_index.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "imports/dungeon_floors.h"
+#include "imports/headless_floors.h"
+#include "sim/map/floor_map.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::client {
+namespace {
+
+sim::TileMatrix blank(std::int32_t w, std::int32_t h, std::int32_t v = 0) {
+  return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), v));
+}
+
+engine::Vector2 at(std::int32_t x, std::int32_t y) {
+  return engine::Vector2(x * 16.0 + 4, y * 16.0 + 4);
+}
+
+struct Ground {
+  sim::CachedFloorMap map;
+  sim::TileMatrix obstacles = blank(12, 12);
+  MapLayer layer{&obstacles};
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+  std::optional<std::int64_t> viewed = 100;
+  std::set<std::pair<std::int64_t, std::int64_t>> stairs;
+  ClientDynamicCollisionIndex claims;
+  WorldManager manager{
+      sfx, WorldManager::Sources{.viewedFloorId = [this] { return viewed; },
+                                 .mapFor = [this](std::int64_t f) { return f == 100 || f == 777777 ? &map : nullptr; },
+                                 .isStairTile =
+                                     [this](std::int64_t x, std::int64_t y) {
+                                       return stairs.contains({x, y});
+                                     }}};
+
+  Ground() {
+    map.width = map.height = 12;
+    map.layers["ground"] = blank(12, 12, 3922);
+    map.layers["obstacles"] = obstacles;
+    map.layers["items"] = blank(12, 12);
+    map.layers["overlay"] = blank(12, 12);
+    manager.boundObstaclesLayer = &layer;
+    manager.dynamicCollisionIndex = &claims;
+    manager.localActorId = [] { return std::optional<std::string>("me"); };
+  }
+
+  static std::shared_ptr<GroundItem> lit(std::int64_t classId) {
+    auto item = std::make_shared<GroundItem>();
+    item->classId = classId;
+    item->light = std::make_shared<LightEffect>();
+    return item;
+  }
+};
+
+TEST(WorldManager, PlacingOnATakenTileEvictsTheOtherItemAndPuttingItOutsLight) {
+  Ground g;
+  auto a = Ground::lit(1);
+  auto b = Ground::lit(2);
+  g.manager.putItemOnGround(a, at(3, 3));
+  EXPECT_TRUE(a->onTheGround);
+  EXPECT_TRUE(g.sfx->holds(a->light));
+  // The same item again on its own tile evicts nothing.
+  g.manager.putItemOnGround(a, at(3, 3));
+  EXPECT_TRUE(a->onTheGround);
+  EXPECT_EQ(g.sfx->lightCount(), 1u);
+  g.manager.putItemOnGround(b, at(3, 3));
+  EXPECT_EQ(g.manager.getItem(3, 3), b);
+  EXPECT_FALSE(a->onTheGround);
+  EXPECT_FALSE(g.sfx->holds(a->light));
+  EXPECT_TRUE(g.sfx->holds(b->light));
+}
+
+TEST(WorldManager, NearbyPlacementTriesThirteenTilesAndRefusesWhenAllAreTaken) {
+  Ground g;
+  // The tile, its eight neighbours and two to the right are not free: two to the left is chosen.
+  g.obstacles[5][5] = -2;
+  g.stairs.insert({6, 5});
+  (*g.map.layer("overlay"))[5][4] = 2001;  // a stair item in the overlay
+  for (auto [x, y] : {std::pair{5, 6}, {5, 4}, {6, 6}, {6, 4}, {4, 6}, {4, 4}, {7, 5}}) {
+    g.manager.putItemOnGround(std::make_shared<GroundItem>(), at(x, y));
+  }
+  auto item = std::make_shared<GroundItem>();
+  ASSERT_TRUE(g.manager.putItemNearby(item, at(5, 5)));
+  EXPECT_EQ(g.manager.getItem(3, 5), item);
+  EXPECT_EQ(item->position.x, 3 * 16);
+  // With those and the last offsets taken too, nothing is placed.
+  for (auto [x, y] : {std::pair{5, 7}, {5, 3}}) g.manager.putItemOnGround(std::make_shared<GroundItem>(), at(x, y));
+  auto last = std::make_shared<GroundItem>();
+  last->position = engine::Vector2(1, 2);
+  EXPECT_FALSE(g.manager.putItemNearby(last, at(5, 5)));
+  EXPECT_FALSE(last->onTheGround);
+  EXPECT_EQ(last->position.x, 1);
+}
+
+TEST(WorldManager, TwoNetworkItemsOnATileKeepTheFirstAndPromoteTheNext) {
+  struct Case {
+    const char* removeFirst;
+    const char* expectedKey;
+  };
+  for (const Case c : {Case{"first", "second"}, Case{"second", "first"}}) {
+    Ground g;
+    auto first = Ground::lit(1);
+    auto second = Ground::lit(2);
+    g.manager.putNetworkItemOnGround("first", first, at(2, 2));
+    g.manager.putNetworkItemOnGround("second", second, at(2, 2));
+    EXPECT_EQ(g.manager.getItem(2, 2), first);
+    EXPECT_TRUE(g.manager.removeNetworkItemFromGround(c.removeFirst));
+    EXPECT_EQ(g.manager.getItem(2, 2), std::string(c.expectedKey) == "first" ? first : second) << c.removeFirst;
+    EXPECT_EQ(g.sfx->lightCount(), 1u);
+  }
+  Ground g;
+  EXPECT_FALSE(g.manager.removeNetworkItemFromGround("nobody"));
+}
+
+TEST(WorldManager, AParkedFloorsItemsTakeTheirLightsWithThemAndBringThemBack) {
+  Ground g;
+  auto a = Ground::lit(1);
+  auto b = Ground::lit(2);
+  g.manager.putItemOnGround(a, at(1, 1));
+  g.manager.putNetworkItemOnGround("b", b, at(4, 4));
+  ParkedGround parked;
+  g.manager.detachGroundItemsTo(parked);
+  EXPECT_EQ(parked.detachedGroundItems.size(), 2u);
+  EXPECT_EQ(g.manager.groundItemCount(), 0u);
+  // The other floor is dark of them.
+  EXPECT_EQ(g.sfx->lightCount(), 0u);
+  g.manager.restoreDetachedGroundItems(parked);
+  EXPECT_TRUE(parked.detachedGroundItems.empty());
+  EXPECT_EQ(g.manager.getItem(1, 1), a);
+  EXPECT_EQ(g.manager.getItem(4, 4), b);
+  EXPECT_EQ(g.sfx->lightCount(), 2u);
+  g.manager.clearGroundItems();
+  EXPECT_EQ(g.sfx->lightCount(), 0u);
+  EXPECT_FALSE(a->onTheGround);
+}
+
+TEST(WorldManager, DoorStashAltarAndNonPvpQueriesReadTheirLayersInOrder) {
+  if (sim::DungeonFloors::floors().empty()) sim::DungeonFloors::load();
+  Ground g;
+  (*g.map.layer("obstacles"))[1][1] = 6101;
+  (*g.map.layer("items"))[1][1] = 6112;
+  (*g.map.layer("obstacles"))[2][2] = 6109;
+  (*g.map.layer("overlay"))[3][3] = 6109;
+  (*g.map.layer("overlay"))[4][4] = 13062;
+  (*g.map.layer("items"))[5][5] = 6114;
+  (*g.map.layer("ground"))[6][6] = 6110;
+  EXPECT_EQ(g.manager.doorGidAt(1, 1), 6101);
+  EXPECT_EQ(g.manager.stashGidAt(2, 2), 0);
+  EXPECT_EQ(g.manager.stashGidAt(3, 3), 6109);
+  EXPECT_EQ(g.manager.summonAltairGidAt(4, 4), 13062);
+  EXPECT_EQ(g.manager.offerAltairGidAt(5, 5), 6114);
+  EXPECT_EQ(g.manager.offerAltairGidAt(-1, 5), 0);
+  EXPECT_TRUE(g.manager.isNonPvpTile(6, 6));
+  EXPECT_FALSE(g.manager.isNonPvpTile(60, 6));
+  EXPECT_TRUE(g.manager.isNonPvpTileOnFloor(100, 6, 6));
+  // A floor the catalog does not define and that is not viewed: false,
+  // even when a map could be had for it.
+  EXPECT_FALSE(g.manager.isNonPvpTileOnFloor(777777, 6, 6));
+}
+
+TEST(WorldManager, AnotherActorsClaimBlocksButNeverTheStartTileOrOwnClaims) {
+  Ground g;
+  g.claims.reconcileActor("other", 100, 3, 3);
+  g.claims.reconcileActor("me", 100, 4, 4);
+  EXPECT_TRUE(g.manager.isDynamicTileBlocked(3, 3, 0, 0));
+  EXPECT_FALSE(g.manager.isDynamicTileBlocked(3, 3, 3, 3));
+  EXPECT_FALSE(g.manager.isDynamicTileBlocked(4, 4, 0, 0));
+  // Bound to another floor, the claims of the viewed one do not count.
+  g.manager.boundFloorId = 101;
+  EXPECT_FALSE(g.manager.isDynamicTileBlocked(3, 3, 0, 0));
+  g.manager.dynamicCollisionIndex = nullptr;
+  g.manager.boundFloorId.reset();
+  EXPECT_FALSE(g.manager.isDynamicTileBlocked(3, 3, 0, 0));
+}
+
+std::string dataDir() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
+  auto solo = std::make_shared<SoloWorld>(dataDir());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, {});
+  const std::int64_t floor = root.floorId();
+  WorldManager& wm = root.worldManager();
+  ASSERT_NE(wm.getObstaclesLayer(), nullptr);
+  EXPECT_EQ(wm.getObstaclesLayer(), root.pathFinder().layer());
+  sim::GroundLootSpawnedEvent here;
+  here.lootKey = "loot-1";
+  here.floorId = floor;
+  here.tileX = 3;
+  here.tileY = 4;
+  here.itemClassId = 42;
+  sim::GroundLootSpawnedEvent elsewhere = here;
+  elsewhere.lootKey = "loot-2";
+  elsewhere.floorId = floor + 1;
+  root.bridge().applyEvents({sim::SimEvent(here), sim::SimEvent(elsewhere)});
+  ASSERT_NE(wm.getItem(3, 4), nullptr);
+  EXPECT_EQ(wm.getItem(3, 4)->classId, 42);
+  EXPECT_EQ(wm.groundLootIndex().size(), 1u);
+  sim::LootRemovedFromGroundEvent gone;
+  gone.lootKey = "loot-1";
+  gone.floorId = floor;
+  root.bridge().applyEvents({sim::SimEvent(gone)});
+  EXPECT_EQ(wm.getItem(3, 4), nullptr);
+  // Another floor brings its own grid; the old floor's ground is gone.
+  root.bridge().applyEvents({sim::SimEvent(here)});
+  const std::int64_t other = floor == 101 ? 100 : 101;
+  const sim::HeadlessFloorEntry* ward = solo->floor(other);
+  ASSERT_NE(ward, nullptr);
+  root.placeHero(other, ward->x, ward->y);
+  ASSERT_EQ(root.floorId(), other);
+  EXPECT_EQ(wm.getItem(3, 4), nullptr);
+  ASSERT_NE(wm.getObstaclesLayer(), nullptr);
+  EXPECT_TRUE(wm.getObstaclesLayer()->isWalkable(ward->x, ward->y));
+}
+
+}  // namespace
+}  // namespace quill::client
