@@ -8,10 +8,12 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/character/character.h"
+#include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/ground_loot_projection.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -228,6 +230,61 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   frames(70);
   EXPECT_DOUBLE_EQ(world.hero().creature().opacity(), 1);
   EXPECT_GT(world.hero().statuses().shadowStepRemainingSeconds(), 0);
+}
+
+TEST_F(SoloPlay, TheWorldsRefusalsShowAsAFewWordsOverTheHero) {
+  makeRoot();
+  frames(5);
+  // The world refuses a spell the hero cannot cast; the hero is told so.
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = 9031;
+  const auto events = root->bridge().submitAndApply(cast);
+  const bool refused = std::any_of(events.begin(), events.end(), [](const sim::SimEvent& e) {
+    return e.is<sim::SpellCastEvent>() && !e.as<sim::SpellCastEvent>()->accepted;
+  });
+  ASSERT_TRUE(refused);
+  const Creature& hero = root->population().hero().creature();
+  ASSERT_TRUE(hero.banner());
+  EXPECT_FALSE(hero.banner()->text.empty());
+  frames(60 * 3);
+  EXPECT_FALSE(hero.banner()) << "a banner goes after its two seconds";
+}
+
+TEST_F(SoloPlay, PickupsTheClientCanTellWillFailAreRefusedWithTheirBanner) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::HeadlessActor* a = solo->hero();
+  const auto item = [&](std::int64_t dx, std::int64_t classId) {
+    GroundItemView v;
+    v.lootKey = "test:" + std::to_string(dx) + ":" + std::to_string(classId);
+    v.floorId = root->floorId();
+    v.tileX = a->tileX() + dx;
+    v.tileY = a->tileY();
+    v.itemClassId = classId;
+    return v;
+  };
+  const std::int64_t sent = hero.pickupsSent();
+  EXPECT_FALSE(hero.pickupGroundLoot(item(2, 2148)));
+  EXPECT_EQ(hero.creature().banner()->text, kTooFarAwayBanner);
+  GroundItemView theirs = item(1, 2148);
+  theirs.reservedFor = "someone else";
+  EXPECT_FALSE(hero.pickupGroundLoot(theirs));
+  EXPECT_EQ(hero.creature().banner()->text, kDroppedForAnotherBanner);
+  EXPECT_EQ(hero.pickupsSent(), sent) << "nothing went to the world";
+
+  // A bag filled to its capacity takes coins but no other item.
+  sim::HeadlessActor* mine = solo->world().actorState(a->id);
+  const std::int64_t capacity = solo->world().bagCapacity(*mine);
+  while (static_cast<std::int64_t>(mine->inventory.size()) < capacity) {
+    mine->inventory.push_back(sim::HeadlessInventoryEntry{
+        .itemInstanceId = "fill" + std::to_string(mine->inventory.size()), .itemClassId = 2400});
+  }
+  EXPECT_FALSE(hero.pickupGroundLoot(item(0, 2401)));
+  EXPECT_EQ(hero.creature().banner()->text, kInventoryFullBanner);
+  EXPECT_TRUE(hero.pickupGroundLoot(item(0, 2150))) << "coins are always asked for";
+  EXPECT_EQ(hero.pickupsSent(), sent + 1);
 }
 
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {

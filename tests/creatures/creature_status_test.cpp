@@ -6,6 +6,8 @@
 
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "engine/rendering/recording_canvas.h"
@@ -239,6 +241,49 @@ TEST(StatusMarks, StarsCircleAStunnedHeadAboveATallBody) {
   for (const auto& cmd : canvas.commands()) {
     for (const engine::Vector2& p : cmd.points) EXPECT_LT(p.y, c.position().y - 12) << "over the head";
   }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(CreatureBanner, TheNewestReplacesTheShownOneIsCutWholeAndFades) {
+  Creature c(wolf());
+  c.showBanner("Inventory full");
+  c.showBanner("Too far away");
+  ASSERT_TRUE(c.banner());
+  EXPECT_EQ(c.banner()->text, "Too far away");
+  // 40 two-byte letters: cut at 64 bytes, between letters.
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "\xC3\xA9";
+  c.showBanner(longText);
+  EXPECT_EQ(c.banner()->text.size(), 64u);
+  EXPECT_EQ(c.banner()->text, longText.substr(0, 64));
+  c.showBanner("");
+  EXPECT_EQ(c.banner()->text.size(), 64u) << "an empty text shows nothing new";
+  c.update(1.8);
+  EXPECT_LT(c.banner()->opacity(), 1);
+  c.update(0.3);
+  EXPECT_FALSE(c.banner());
+}
+
+TEST(CreatureBanner, IsDrawnOverTheActorAsPlainText) {
+  CreatureManager manager;
+  auto c = manager.upsert(wolf());
+  c->showBanner("<i>Not</i> ready");
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  int shown = 0;
+  for (const auto& cmd : canvas.commands()) {
+    if (cmd.op != RecordingCanvas::Op::drawText || cmd.text != "<i>Not</i> ready") continue;
+    ++shown;
+    ASSERT_FALSE(cmd.points.empty());
+    EXPECT_LT(cmd.matrix.map(cmd.points[0]).y, c->position().y) << "over the head";
+  }
+  EXPECT_EQ(shown, 5) << "four outline copies and the fill";
 }
 
 }  // namespace

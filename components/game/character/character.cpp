@@ -7,6 +7,7 @@
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "components/game/character/held_weapon.h"
+#include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -21,7 +22,13 @@
 #include "imports/quest_content.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/items/item_stacking.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_party.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 
@@ -148,6 +155,42 @@ void Character::wire() {
     syncFromWorld();
   });
   wireStatuses();
+  wireRefusals();
+}
+
+void Character::wireRefusals() {
+  GameWorldSimBridge& b = _root.bridge();
+  b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
+    if (e.accepted || !_root.bridge().isLocalActor(e.actorId)) return;
+    if (auto text = refusalBannerText(RefusalFamily::spellCast, e.reason)) showBanner(std::move(*text));
+  });
+  const auto refusal = [this]<class E>(RefusalFamily family) {
+    _root.bridge().on<E>([this, family](const E& e) {
+      if (!_root.bridge().isLocalActor(e.actorId)) return;
+      if (auto text = refusalBannerText(family, e.reason)) showBanner(std::move(*text));
+    });
+  };
+  refusal.template operator()<sim::NpcInteractRejectedEvent>(RefusalFamily::npcInteract);
+  refusal.template operator()<sim::ShopPurchaseRejectedEvent>(RefusalFamily::shopPurchase);
+  refusal.template operator()<sim::ShipVoyageRejectedEvent>(RefusalFamily::shipVoyage);
+  refusal.template operator()<sim::QuestTurnInRejectedEvent>(RefusalFamily::questTurnIn);
+  refusal.template operator()<sim::PartyActionRejectedEvent>(RefusalFamily::party);
+  refusal.template operator()<sim::ChatRejectedEvent>(RefusalFamily::chat);
+  refusal.template operator()<sim::FriendTeleportRejectedEvent>(RefusalFamily::friendTeleport);
+  refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
+  refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);
+  refusal.template operator()<sim::ActivitySummonRejectedEvent>(RefusalFamily::activitySummon);
+  b.on<sim::WaygateRejectedEvent>([this](const sim::WaygateRejectedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    // The gate names the level or the wait it asks for.
+    if (e.requiredLevel > 0 && e.reason == "level") {
+      showBanner("Level " + std::to_string(std::min<std::int64_t>(e.requiredLevel, 999999)) + " required");
+    } else if (e.remainingSeconds > 0 && e.reason == "cooldown") {
+      showBanner("Ready in " + std::to_string(std::min<std::int64_t>(e.remainingSeconds, 999999)) + " s");
+    } else if (auto text = refusalBannerText(RefusalFamily::waygate, e.reason)) {
+      showBanner(std::move(*text));
+    }
+  });
 }
 
 void Character::wireStatuses() {
@@ -329,16 +372,40 @@ void Character::attackLoop(double dt) {
   _swingWait = events.empty() || a == nullptr ? 0.1 : sim::CombatAuthority::_meleeSwingIntervalSeconds(*a);
 }
 
+bool Character::pickupGroundLoot(const GroundItemView& item) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead()) return false;
+  if (chebyshevTiles(item.tileX, item.tileY, _creature->tileX(), _creature->tileY()) > 1) {
+    showBanner(kTooFarAwayBanner);
+    return false;
+  }
+  if (item.reservedFor && !item.reservedFor->empty() && *item.reservedFor != a->id && *item.reservedFor != a->name) {
+    showBanner(kDroppedForAnotherBanner);
+    return false;
+  }
+  if (!item.isCurrency && !isCoinItemClass(item.itemClassId)) {
+    const bool full = static_cast<std::int64_t>(a->inventory.size()) >= _root.solo().world().bagCapacity(*a);
+    const bool merges =
+        sim::headlessStackableItem(item.itemClassId) &&
+        std::any_of(a->inventory.begin(), a->inventory.end(),
+                    [&](const sim::HeadlessInventoryEntry& row) { return row.itemClassId == item.itemClassId; });
+    if (full && !merges) {
+      showBanner(kInventoryFullBanner);
+      return false;
+    }
+  }
+  (void)_root.bridge().submitAndApply(sim::PickupLootIntent{kLocalActorId, item.tileX, item.tileY, item.lootKey});
+  ++_pickupsSent;
+  return true;
+}
+
 void Character::pickUpAt(std::int64_t x, std::int64_t y) {
-  // Copy the keys: a pickup's events change the projection.
-  std::vector<std::string> keys;
+  // Copy the items: a pickup's events change the projection.
+  std::vector<GroundItemView> items;
   for (const GroundItemView* item : _loot.at(_root.floorId(), x, y)) {
-    if (keys.size() < kMaxPickupsPerStep) keys.push_back(item->lootKey);
+    if (items.size() < kMaxPickupsPerStep) items.push_back(*item);
   }
-  for (const std::string& key : keys) {
-    (void)_root.bridge().submitAndApply(sim::PickupLootIntent{kLocalActorId, x, y, key});
-    ++_pickupsSent;
-  }
+  for (const GroundItemView& item : items) (void)pickupGroundLoot(item);
 }
 
 void Character::pickUpWhereStepsEnded() {

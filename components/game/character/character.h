@@ -25,6 +25,7 @@ namespace quill::client {
 class CharacterSheets;
 class GameWorldRoot;
 class GroundLootProjection;
+struct GroundItemView;
 
 inline constexpr std::int64_t kHeroNetId = -1;
 
@@ -77,9 +78,17 @@ class Character {
   void applyConfusionStun(double seconds) { _creature->applyConfusionStun(seconds); }
   [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
 
+  // Asks the world to pick up one item on the ground; the three refusals the
+  // client can tell beforehand (too far, someone else's, no room) are shown
+  // over the hero instead. True when the request went out.
+  bool pickupGroundLoot(const GroundItemView& item);
+  // A short text over the hero.
+  void showBanner(std::string text) { _creature->showBanner(std::move(text)); }
+
  private:
   void syncFromWorld();
   void wireStatuses();
+  void wireRefusals();
   // What the local world's actor holds and events do not carry: its crowd
   // control timers, the stalk focus, the deny-death immunity, the passives.
   void syncStatusesFromWorld();

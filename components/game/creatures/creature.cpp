@@ -238,6 +238,10 @@ void Creature::update(double dt) {
     _speech->remaining -= dt;
     if (_speech->remaining <= 0) _speech.reset();
   }
+  if (_banner) {
+    _banner->remaining -= dt;
+    if (_banner->remaining <= 0) _banner.reset();
+  }
 }
 
 int Creature::walkFrame(int frames) const {
@@ -266,6 +270,11 @@ void Creature::revive(std::int64_t hp, std::int64_t maxHp) {
 void Creature::setVitals(std::int64_t hp, std::int64_t maxHp) {
   _hp = hp;
   _maxHp = maxHp;
+}
+
+void Creature::showBanner(std::string text) {
+  if (text.empty()) return;
+  _banner = CreatureBanner{cutUtf8(std::move(text), CreatureBanner::kMaxUtf8Bytes)};
 }
 
 void Creature::say(std::string text) {

@@ -3,6 +3,7 @@
 // authority decides where an actor stands and how it fares; the client
 // glides it from tile to tile, runs its walk cycle, keeps its floating
 // numbers and speech, and lets it fade when it dies.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -105,6 +106,19 @@ struct SpeechBubble {
   double remaining = kSeconds;
 };
 
+// A short text over an actor (a refusal: "Inventory full"). One at a time:
+// the newest replaces the one shown, so a stream of refusals cannot pile up.
+struct CreatureBanner {
+  static constexpr double kSeconds = 2.0;
+  static constexpr double kFadeSeconds = 0.4;
+  static constexpr std::size_t kMaxUtf8Bytes = 64;
+  std::string text;
+  double remaining = kSeconds;
+  [[nodiscard]] double opacity() const {
+    return remaining >= kFadeSeconds ? 1.0 : std::max(0.0, remaining / kFadeSeconds);
+  }
+};
+
 class Creature {
  public:
   static constexpr double kDefaultSpeed = 32;
@@ -128,6 +142,8 @@ class Creature {
   void revive(std::int64_t hp, std::int64_t maxHp);
   void setVitals(std::int64_t hp, std::int64_t maxHp);
   void say(std::string text);
+  // Shows a banner over the actor; an empty text shows nothing.
+  void showBanner(std::string text);
 
   [[nodiscard]] std::int64_t netId() const { return _netId; }
   [[nodiscard]] CreatureKind kind() const { return _kind; }
@@ -186,6 +202,7 @@ class Creature {
   [[nodiscard]] DamageNumbers& numbers() { return _numbers; }
   [[nodiscard]] const DamageNumbers& numbers() const { return _numbers; }
   [[nodiscard]] const std::optional<SpeechBubble>& speech() const { return _speech; }
+  [[nodiscard]] const std::optional<CreatureBanner>& banner() const { return _banner; }
   // The world pixels of the feet, for the row-sorted stage.
   [[nodiscard]] double feetY() const { return _position.y + kTileSize; }
 
@@ -227,6 +244,7 @@ class Creature {
 
   DamageNumbers _numbers;
   std::optional<SpeechBubble> _speech;
+  std::optional<CreatureBanner> _banner;
 };
 
 // The overhead health ramp: green at full health through yellow at half

@@ -129,9 +129,25 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
   paint.isAntiAlias = false;
   paint.color = Color::fromArgb32(0xEEF4EEDC);
   canvas.drawRect(bubble, paint);
-  canvas.drawPolygon({Vector2(p.x + 6, bubble.bottom), Vector2(p.x + 10, bubble.bottom), Vector2(p.x + 8, bubble.bottom + 2)},
-                     paint);
+  canvas.drawPolygon(
+      {Vector2(p.x + 6, bubble.bottom), Vector2(p.x + 10, bubble.bottom), Vector2(p.x + 8, bubble.bottom + 2)}, paint);
   drawScaled(canvas, *text, Vector2(bubble.left + 2, bubble.top + 1));
+}
+
+void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
+  if (!c.banner()) return;
+  // Four steps of fading, so the layouts are reused.
+  const double opacity = std::round(c.banner()->opacity() * 4) / 4;
+  if (opacity <= 0) return;
+  const auto fill =
+      layoutText(c.banner()->text, kBannerSize, Color::fromArgb32(kBannerArgb).withAlpha(opacity).toArgb32(), true);
+  const auto outline = layoutText(c.banner()->text, kBannerSize, Color::black().withAlpha(opacity).toArgb32(), true);
+  const double w = fill->width() / kTextScale;
+  const double h = fill->height() / kTextScale;
+  const Vector2 p = c.position();
+  // Above the name and the bar, clear of a speech bubble's usual place.
+  const double top = p.y - (c.kind() == CreatureKind::monster ? 10 : 26) - h - (c.speech() ? 9 : 0);
+  drawOutlined(canvas, *outline, *fill, Vector2(p.x + (kTileSize - w) / 2, top));
 }
 
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
@@ -155,6 +171,7 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
   // A humanoid's numbers rise from above its name, which sits higher than a monster's.
   renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 22), c.numbers());
   renderSpeech(canvas, c);
+  renderBanner(canvas, c);
 }
 
 void CreatureHudOverlay::render(Canvas& canvas) {

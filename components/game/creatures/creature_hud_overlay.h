@@ -45,6 +45,8 @@ class CreatureHudOverlay final : public engine::Component {
   static constexpr double kNameSize = 4.2;
   static constexpr double kNumberSize = 6;
   static constexpr double kSpeechSize = 4.5;
+  static constexpr double kBannerSize = 5;
+  static constexpr std::uint32_t kBannerArgb = 0xFFFFB08A;
 
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
@@ -59,8 +61,9 @@ class CreatureHudOverlay final : public engine::Component {
   void renderCreature(engine::Canvas& canvas, const Creature& creature);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
   void renderSpeech(engine::Canvas& canvas, const Creature& creature);
-  [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size,
-                                                               std::uint32_t argb, bool bold);
+  void renderBanner(engine::Canvas& canvas, const Creature& creature);
+  [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size, std::uint32_t argb,
+                                                               bool bold);
 
   const CreatureManager& _manager;
   std::function<engine::Rect()> _visible;

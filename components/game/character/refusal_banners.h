@@ -1,0 +1,43 @@
+#pragma once
+// What the hero is told, in a few words over its head, when the world
+// refuses something it asked for. Only the texts of these tables are shown:
+// a reason code from a peer is looked up, never shown itself, so whatever a
+// peer sends cannot put its own words over the hero.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quill::client {
+
+// The kinds of request the world refuses, each with its own fallback text.
+enum class RefusalFamily {
+  spellCast,
+  npcInteract,
+  shopPurchase,
+  waygate,
+  shipVoyage,
+  questTurnIn,
+  party,
+  chat,
+  friendTeleport,
+  marketplace,
+  arenaStart,
+  activitySummon,
+};
+
+// The banner for a refusal, or none when it is not worth a word (a dead
+// hero's cast, a cast the hero switched off).
+[[nodiscard]] std::optional<std::string> refusalBannerText(RefusalFamily family, std::string_view reason);
+
+// The three refusals of a pickup the client decides before asking.
+inline constexpr const char* kTooFarAwayBanner = "Too far away";
+inline constexpr const char* kDroppedForAnotherBanner = "This dropped for another player";
+inline constexpr const char* kInventoryFullBanner = "Inventory full";
+
+// Gold, platinum and crystal coins: always taken, even into a full bag.
+[[nodiscard]] constexpr bool isCoinItemClass(std::int64_t itemClassId) {
+  return itemClassId >= 2148 && itemClassId <= 2159;
+}
+
+}  // namespace quill::client
