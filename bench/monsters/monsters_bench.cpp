@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "imports/catalog_bootstrap.h"
@@ -16,6 +16,10 @@
 #include "sim/monsters/combat_backed_monster_ports.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/monsters/virtual_player_roster.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_rule_ports.h"
+#include "sim/spells/virtual_player_spell_check.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -170,6 +174,37 @@ void BM_BotBrain100Bots(benchmark::State& state) {
   state.counters["intents_per_step"] = static_cast<double>(intents) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BotBrain100Bots)->Unit(benchmark::kMicrosecond);
+
+// Every class of the roster, each bot asking the cast gate for its build's
+// spells as the world's bot step does.
+void BM_BotBrain100BotsWithSpells(benchmark::State& state) {
+  BenchWorld b;
+  HeadlessDungeonState& w = *b.w;
+  const std::vector<TileXY> tiles = b.openTiles();
+  w.addActor(HeadlessActor("owner", kCity, tiles[0].x * 16.0, tiles[0].y * 16.0));
+  for (std::size_t i = 1; i <= 100; ++i) {
+    const std::string id = w.allocateVirtualPlayerId();
+    HeadlessActorArgs args;
+    args.pvpEnabled = true;
+    HeadlessActor& bot = w.addActor(HeadlessActor(id, kCity, tiles[i].x * 16.0, tiles[i].y * 16.0, args));
+    const HunterClass cls = VirtualPlayerProfile::kRoster[i % VirtualPlayerProfile::kRoster.size()];
+    VirtualPlayerLoadout::equip(bot, w, cls, std::nullopt, 200, std::nullopt, std::nullopt);
+    w.registerVirtualPlayer(id, "owner", "owner");
+  }
+  SpellGateVirtualPlayerCheck spells(SpellRulePorts::defaults());
+  std::int64_t intents = 0, casts = 0;
+  for (auto _ : state) {
+    PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+    ++w.tickCount;
+    const auto decided = VirtualPlayerAuthority::decideAll(w, budget, &spells);
+    intents += static_cast<std::int64_t>(decided.size());
+    casts += std::count_if(decided.begin(), decided.end(), [](const SimIntent& i) { return i.is<CastSpellIntent>(); });
+    benchmark::DoNotOptimize(decided);
+  }
+  state.counters["intents_per_step"] = static_cast<double>(intents) / static_cast<double>(state.iterations());
+  state.counters["casts_per_step"] = static_cast<double>(casts) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BotBrain100BotsWithSpells)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quill::sim

@@ -84,8 +84,8 @@ struct VirtualPlayerGear {
 struct VirtualPlayerLoadout {
   [[nodiscard]] static VirtualPlayerGear selectGear(HunterClass c, std::int64_t group, bool allowUnique = true);
   // Empties the gear map, equips the selection and rebuilds the combat sheet.
-  static void wearGear(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
-                       const VirtualPlayerGear& gear, std::int64_t group);
+  static void wearGear(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c, const VirtualPlayerGear& gear,
+                       std::int64_t group);
   [[nodiscard]] static std::int64_t gearGroupForLevel(std::int64_t level) noexcept;
   [[nodiscard]] static BalanceStage stageForLevel(std::int64_t level, std::optional<std::int64_t> equipmentGroup);
   [[nodiscard]] static std::int64_t skillLevelForProficiencyRating(std::int64_t rating) noexcept;
@@ -97,6 +97,39 @@ struct VirtualPlayerLoadout {
                             std::optional<std::int64_t> weaponProficiency);
 };
 
+// A spell's crowd control as the brain ranks it.
+struct VirtualPlayerCrowdControl {
+  std::string kind;
+  double seconds = 0;
+};
+
+// What the brain asks of the spell rules. They build on these rules, so the
+// world's facade hands their answers in through this port: whether the cast
+// gate lets a bot cast a spell now (a cast that would switch an active toggle
+// off does not count), a spell's crowd control, and the arena's pair rule.
+class VirtualPlayerSpellCheck {
+ public:
+  virtual ~VirtualPlayerSpellCheck() = default;
+  [[nodiscard]] virtual bool castReady(HeadlessDungeonState& world, const HeadlessActor& bot, std::int64_t spellId) = 0;
+  [[nodiscard]] virtual std::optional<VirtualPlayerCrowdControl> crowdControl(std::int64_t spellId,
+                                                                              bool targetBurning) = 0;
+  [[nodiscard]] virtual bool pvpPairAllowed(const HeadlessDungeonState& world, const std::string& attackerId,
+                                            const std::string& targetId) = 0;
+};
+
+// How a bot ranks its spells.
+class VirtualPlayerSpellPriority {
+ public:
+  // The balance range, else the area radius, else 10.
+  [[nodiscard]] static std::int64_t castRangeTiles(std::int64_t spellId);
+  // How well the spell holds a target still; 0 for a spell that does not.
+  [[nodiscard]] static std::int64_t lockScore(const std::optional<VirtualPlayerCrowdControl>& crowdControl);
+  // The damage priority of a spell against the target, gap closers without
+  // their distance bonus.
+  [[nodiscard]] static std::int64_t damagePriority(std::int64_t spellId, bool targetBurning) noexcept;
+  [[nodiscard]] static bool isGapCloser(std::int64_t spellId) noexcept;
+};
+
 class VirtualPlayerAuthority {
  public:
   [[nodiscard]] static bool isVirtualPlayerId(std::string_view actorId) noexcept { return actorId.starts_with("vp-"); }
@@ -104,8 +137,10 @@ class VirtualPlayerAuthority {
                                                         HeadlessDungeonState& world);
   [[nodiscard]] static std::vector<SimEvent> applyDespawn(const DespawnVirtualPlayerIntent& intent,
                                                           HeadlessDungeonState& world);
-  // This step's bot intents, attacks and casts first, then steps.
-  [[nodiscard]] static std::vector<SimIntent> decideAll(HeadlessDungeonState& world, PathFrameBudget& budget);
+  // This step's bot intents, attacks and casts first, then steps. Without
+  // spell checks the bots fight with their weapons and feet alone.
+  [[nodiscard]] static std::vector<SimIntent> decideAll(HeadlessDungeonState& world, PathFrameBudget& budget,
+                                                        VirtualPlayerSpellCheck* spells = nullptr);
 
   [[nodiscard]] static std::optional<TileXY> _findSpawnTile(const HeadlessDungeonState& world,
                                                             const HeadlessActor& spawner);
@@ -115,11 +150,13 @@ class VirtualPlayerAuthority {
 
 class VirtualPlayerBrain {
  public:
-  [[nodiscard]] static std::optional<SimIntent> decide(HeadlessActor& bot, PathFrameBudget& budget,
-                                                       std::int64_t share, HeadlessDungeonState& world);
-  [[nodiscard]] static const HeadlessActor* _acquireTarget(const HeadlessDungeonState& world, const HeadlessActor& bot);
+  [[nodiscard]] static std::optional<SimIntent> decide(HeadlessActor& bot, PathFrameBudget& budget, std::int64_t share,
+                                                       HeadlessDungeonState& world,
+                                                       VirtualPlayerSpellCheck* spells = nullptr);
+  [[nodiscard]] static const HeadlessActor* _acquireTarget(const HeadlessDungeonState& world, const HeadlessActor& bot,
+                                                           VirtualPlayerSpellCheck* spells = nullptr);
   [[nodiscard]] static bool _isValidTarget(const HeadlessDungeonState& world, const HeadlessActor& bot,
-                                           const HeadlessActor* candidate);
+                                           const HeadlessActor* candidate, VirtualPlayerSpellCheck* spells = nullptr);
   [[nodiscard]] static std::int64_t _nearbyHostileMonsterCount(const HeadlessDungeonState& world,
                                                                const HeadlessActor& bot);
 };

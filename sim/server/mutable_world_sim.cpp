@@ -34,6 +34,7 @@
 #include "sim/server/instance_travel_routes.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
+#include "sim/spells/virtual_player_spell_check.h"
 
 namespace quill::sim {
 namespace {
@@ -57,11 +58,14 @@ std::vector<SimEvent> spellOverlays(MutableWorldSim& sim, double dt) {
 }
 
 // A fresh path budget for the step; the bots decide with it first and their
-// intents go through the ordinary entry, attacks and casts before steps.
+// intents go through the ordinary entry, attacks and casts before steps. The
+// bots ask the cast gate through the same ports their casts will meet.
 std::vector<SimEvent> botDecisions(MutableWorldSim& sim, double) {
   sim.pathBudget().remaining = MonsterAuthority::kServerPathBudget;
   std::vector<SimEvent> events;
-  for (const SimIntent& intent : VirtualPlayerAuthority::decideAll(sim.world(), sim.pathBudget())) {
+  if (sim.world().virtualPlayerIds.empty()) return events;
+  SpellGateVirtualPlayerCheck spells(sim.spellPorts());
+  for (const SimIntent& intent : VirtualPlayerAuthority::decideAll(sim.world(), sim.pathBudget(), &spells)) {
     appendAll(events, sim.submitIntent(intent));
   }
   return events;
