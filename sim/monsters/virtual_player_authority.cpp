@@ -66,8 +66,8 @@ std::optional<TileXY> scanSpawnRing(const HeadlessDungeonState& world, const Hea
         if (std::llabs(dx) != r && std::llabs(dy) != r) continue;
         const std::int64_t cx = x + dx, cy = y + dy;
         if (!world.canWalkTile(spawner.floorId, cx, cy, WalkQuery{.exceptActorId = spawner.id})) continue;
-        if (strict && (world.authority.isNonPvpTile(spawner.floorId, cx, cy) ||
-                       world._inSanctuary(spawner.floorId, cx, cy))) {
+        if (strict &&
+            (world.authority.isNonPvpTile(spawner.floorId, cx, cy) || world._inSanctuary(spawner.floorId, cx, cy))) {
           continue;
         }
         return TileXY{cx, cy};
@@ -172,8 +172,7 @@ std::optional<std::int64_t> resolveSummonCreatureId(std::string_view text) {
   for (const auto& [id, entry] : CreatureBalanceData::byId()) {
     const std::string name = normalised(entry.displayName), cls = normalised(entry.className);
     if (name == key || cls == key) return id;
-    if (!partial && key.size() >= 3 &&
-        (name.find(key) != std::string::npos || cls.find(key) != std::string::npos)) {
+    if (!partial && key.size() >= 3 && (name.find(key) != std::string::npos || cls.find(key) != std::string::npos)) {
       partial = id;
     }
   }
@@ -222,8 +221,7 @@ std::optional<VirtualPlayerChatCommand> parseVirtualPlayerChatCommand(std::strin
     if (summon.empty()) return usage(kNecroUsage);
     const auto creature = resolveSummonCreatureId(summon);
     if (!creature) {
-      return usage("Unknown summon \"" + summon +
-                   "\". Use a creature id or name (e.g. goblin, 1148, infected mouse).");
+      return usage("Unknown summon \"" + summon + "\". Use a creature id or name (e.g. goblin, 1148, infected mouse).");
     }
     c.summonCreatureId = creature;
   }
@@ -241,7 +239,10 @@ std::int64_t VirtualPlayerLoadout::gearGroupForLevel(std::int64_t level) noexcep
 
 BalanceStage VirtualPlayerLoadout::stageForLevel(std::int64_t level, std::optional<std::int64_t> equipmentGroup) {
   const std::int64_t group = equipmentGroup.value_or(gearGroupForLevel(level));
-  return BalanceStage{group, "virtual-player", level, level, 10, group};
+  BalanceStage stage{group, "virtual-player", level, level, 10, group, {}};
+  // A placeholder build: the stage of a bot only names its gear group.
+  stage.benchmark.level = level;
+  return stage;
 }
 
 std::int64_t VirtualPlayerLoadout::skillLevelForProficiencyRating(std::int64_t rating) noexcept {
@@ -279,34 +280,6 @@ CharacterPieceAppearance VirtualPlayerLoadout::appearanceFor(HunterClass c) {
   a.faceId = piece;
   a.hairId = piece;
   return a;
-}
-
-std::int64_t VirtualPlayerLoadout::equip(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
-                                         std::optional<std::int64_t> equipmentGroup, std::int64_t level,
-                                         std::optional<std::int64_t> summonCreatureId,
-                                         std::optional<std::int64_t> weaponProficiency) {
-  level = std::clamp<std::int64_t>(level, 3, 10000);
-  actor.hunterClassId = std::string(hunterClassId(c));
-  actor.experience = world.ports().experienceForLevel(level);
-  actor.pvpEnabled = true;
-  actor.ready = true;
-  actor.appearance = appearanceFor(c);
-  (void)weaponProficiency;
-  BalanceStage stage = stageForLevel(level, equipmentGroup);
-  VirtualPlayerGear gear = selectGear(c, stage.equipmentGroup);
-  // Nothing to wear at all: the lowest group's gear instead.
-  if (!gear.armorItemId && (gear.unarmed || (!gear.mainWeaponItemId && !gear.wandItemId))) {
-    stage = stageForLevel(level, 1);
-    gear = selectGear(c, 1);
-  }
-  if (c == HunterClass::necromancer && summonCreatureId) {
-    actor.capturedSummonCreatureId = summonCreatureId;
-    actor.storyFlags.insert_or_assign("consume_soul_first_victim", true);
-  }
-  wearGear(actor, world, c, gear, equipmentGroup.value_or(stage.equipmentGroup));
-  actor.hp = actor.maxHp;
-  actor.mana = actor.maxMana;
-  return level;
 }
 
 std::optional<TileXY> VirtualPlayerAuthority::_findSpawnTile(const HeadlessDungeonState& world,
@@ -349,7 +322,8 @@ std::vector<SimEvent> VirtualPlayerAuthority::applySpawn(const SpawnVirtualPlaye
   }
   const auto cls = VirtualPlayerProfile::resolveRosterClass(intent.classId);
   if (!cls) return refuse(VirtualPlayerReasons::kUnknownClass);
-  if (*cls == HunterClass::necromancer && !intent.summonCreatureId) return refuse(VirtualPlayerReasons::kSummonRequired);
+  if (*cls == HunterClass::necromancer && !intent.summonCreatureId)
+    return refuse(VirtualPlayerReasons::kSummonRequired);
   if (ownedCount(world, spawnerId) >= policy.perOwnerCap) return refuse(VirtualPlayerReasons::kTooMany);
   const std::int64_t worldBots =
       static_cast<std::int64_t>(world.virtualPlayerIds.size() - world.matchVirtualPlayerIds.size());

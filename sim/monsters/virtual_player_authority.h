@@ -3,12 +3,14 @@
 // the chat commands that ask for them, the loadout a new bot gets, and the
 // brain that turns each bot's step into one ordinary player intent.
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/appearance/character_piece_appearance.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
@@ -61,6 +63,29 @@ inline constexpr const char* kVirtualPlayerUsage =
 [[nodiscard]] std::optional<VirtualPlayerChatCommand> parseVirtualPlayerChatCommand(std::string_view line);
 [[nodiscard]] std::optional<std::int64_t> resolveSummonCreatureId(std::string_view text);
 
+enum class BenchmarkWeaponMode { oneHand, twoHand, dual };
+
+// A reference build of the balance vocabulary: a class at a level with the
+// damage and armour of its gear.
+struct BenchmarkBuild {
+  std::string classId = "swordsman";
+  std::int64_t level = 1;
+  std::int64_t armor = 0;
+  std::int64_t flatElementalResistance = 0;
+  std::int64_t oneHandDamage = 0;
+  std::int64_t offHandDamage = 0;
+  std::int64_t twoHandDamage = 0;
+  std::int64_t physicalProficiency = 0;
+  std::int64_t partySize = 1;
+  double combatUptimePercent = 85.0;
+  BenchmarkWeaponMode weaponMode = BenchmarkWeaponMode::oneHand;
+  std::optional<std::int64_t> armorLight;
+  std::optional<std::int64_t> armorMedium;
+  std::optional<std::int64_t> armorHeavy;
+
+  [[nodiscard]] nlohmann::ordered_json toJson() const;
+};
+
 struct BalanceStage {
   std::int64_t group = 1;
   std::string label = "virtual-player";
@@ -68,6 +93,9 @@ struct BalanceStage {
   std::int64_t levelSeedMax = 1;
   double targetMinutesPerLevel = 10;
   std::int64_t equipmentGroup = 1;
+  BenchmarkBuild benchmark;
+
+  [[nodiscard]] nlohmann::ordered_json toJson() const;
 };
 
 // The gear a bot class wears for a gear group.
@@ -81,20 +109,49 @@ struct VirtualPlayerGear {
   std::optional<std::int64_t> ammoItemId;
 };
 
+struct VirtualPlayerEquipOptions {
+  bool allowUniqueGear = true;
+  // The armour's own gear group, when it differs from the weapons' (the
+  // arena mirrors a player's armour and weapons apart).
+  std::optional<std::int64_t> armorEquipmentGroup;
+  std::optional<std::int64_t> gearEnhanceLevel;
+  std::optional<std::int64_t> gearMaterialTier;
+};
+
 struct VirtualPlayerLoadout {
   [[nodiscard]] static VirtualPlayerGear selectGear(HunterClass c, std::int64_t group, bool allowUnique = true);
   // Empties the gear map, equips the selection and rebuilds the combat sheet.
   static void wearGear(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c, const VirtualPlayerGear& gear,
-                       std::int64_t group);
+                       std::int64_t enhanceLevel, std::int64_t materialTier = 0);
   [[nodiscard]] static std::int64_t gearGroupForLevel(std::int64_t level) noexcept;
   [[nodiscard]] static BalanceStage stageForLevel(std::int64_t level, std::optional<std::int64_t> equipmentGroup);
   [[nodiscard]] static std::int64_t skillLevelForProficiencyRating(std::int64_t rating) noexcept;
   [[nodiscard]] static CharacterPieceAppearance appearanceFor(HunterClass c);
+  [[nodiscard]] static CombatSkill equippedWeaponSkill(HunterClass c);
+  // (armour gear group, weapon gear group) of what the actor wears.
+  [[nodiscard]] static std::pair<std::int64_t, std::int64_t> playerGearMirrorFromActor(const HeadlessActor& actor);
   // The level after the clamp to 3 .. 10000.
   static std::int64_t equip(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
                             std::optional<std::int64_t> equipmentGroup, std::int64_t level,
-                            std::optional<std::int64_t> summonCreatureId,
-                            std::optional<std::int64_t> weaponProficiency);
+                            std::optional<std::int64_t> summonCreatureId, std::optional<std::int64_t> weaponProficiency,
+                            const VirtualPlayerEquipOptions& options = {});
+};
+
+// The reference one-handed sword build of a gear group.
+class BalanceReferenceBuild {
+ public:
+  struct ReferenceGear {
+    std::int64_t oneHandDamage = 0;
+    std::int64_t armor = 0;
+    std::optional<std::int64_t> armorLight;
+    std::optional<std::int64_t> armorMedium;
+    std::optional<std::int64_t> armorHeavy;
+  };
+  [[nodiscard]] static BenchmarkBuild forStage(std::int64_t level, const ElementProgression& progression,
+                                               const BalanceStage& stage);
+  [[nodiscard]] static BenchmarkBuild forStageWithEquipmentGroup(std::int64_t group, std::int64_t level,
+                                                                 const ElementProgression& progression);
+  [[nodiscard]] static ReferenceGear _selectReferenceGear(std::int64_t group);
 };
 
 // A spell's crowd control as the brain ranks it.

@@ -8,6 +8,7 @@
 #include "sim/items/gear_rules.h"
 #include "sim/monsters/virtual_player_authority.h"
 #include "sim/progression/hunter_class_rules.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -39,8 +40,8 @@ std::optional<CombatSkill> skillOfFamily(WeaponFamily f) {
 }
 
 bool isWeaponSkill(CombatSkill s) {
-  return s == CombatSkill::bareHanded || s == CombatSkill::dagger || s == CombatSkill::sword ||
-         s == CombatSkill::axe || s == CombatSkill::club || s == CombatSkill::distance;
+  return s == CombatSkill::bareHanded || s == CombatSkill::dagger || s == CombatSkill::sword || s == CombatSkill::axe ||
+         s == CombatSkill::club || s == CombatSkill::distance;
 }
 
 bool favours(HunterClass c, CombatSkill s) {
@@ -96,7 +97,8 @@ Pick pickGear(HunterClass c, std::int64_t group, bool allowUnique) {
         const auto family = tryParseWeaponFamily(*item.weaponFamily);
         if (!family) continue;
         if (*family == WeaponFamily::wand) {
-          if (spells && better(inGroup.wand, item.damage, inGroup.wand ? inGroup.wand->damage : 0)) inGroup.wand = &item;
+          if (spells && better(inGroup.wand, item.damage, inGroup.wand ? inGroup.wand->damage : 0))
+            inGroup.wand = &item;
         } else if (weaponAllowed(c, *family, item, twoHandOnly, oneHandOnly) &&
                    better(inGroup.weapon, item.damage, inGroup.weapon ? inGroup.weapon->damage : 0)) {
           inGroup.weapon = &item;
@@ -152,13 +154,14 @@ VirtualPlayerGear VirtualPlayerLoadout::selectGear(HunterClass c, std::int64_t g
 }
 
 void VirtualPlayerLoadout::wearGear(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
-                                    const VirtualPlayerGear& gear, std::int64_t group) {
-  const std::int64_t enhance = group >= 8 ? 20 : 0;
+                                    const VirtualPlayerGear& gear, std::int64_t enhanceLevel,
+                                    std::int64_t materialTier) {
   const auto entry = [&](std::int64_t itemClassId, std::int64_t count) {
     HeadlessInventoryEntry e;
     e.itemClassId = itemClassId;
     e.count = count;
-    e.enhanceLevel = enhance;
+    e.enhanceLevel = enhanceLevel;
+    e.materialTier = materialTier;
     return e;
   };
   actor.equipment.clear();
@@ -170,6 +173,78 @@ void VirtualPlayerLoadout::wearGear(HeadlessActor& actor, HeadlessDungeonState& 
     actor.equipment[kSlotAmmo] = entry(*gear.ammoItemId, kBotAmmoCount);
   }
   CombatSheetAuthority::applyToActor(world, actor);
+}
+
+CombatSkill VirtualPlayerLoadout::equippedWeaponSkill(HunterClass c) {
+  if (c == HunterClass::brawler) return CombatSkill::club;
+  const auto favoured = HunterClassRules::favoredSkills(c);
+  for (const CombatSkill s : favoured) {
+    if (isWeaponSkill(s)) return s;
+  }
+  return favoured.empty() ? CombatSkill::bareHanded : favoured.front();
+}
+
+std::pair<std::int64_t, std::int64_t> VirtualPlayerLoadout::playerGearMirrorFromActor(const HeadlessActor& actor) {
+  const std::int64_t levelGroup = gearGroupForLevel(actor.level());
+  std::int64_t weaponGroup = 0, armorGroup = 0;
+  for (const auto& [slot, item] : actor.equipment) {
+    (void)slot;
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(item.itemClassId);
+    if (e == nullptr || e->group < 1) continue;
+    // Helmets, trousers and boots do not count: the body armour names the group.
+    if (e->kind == ItemKind::weapon) weaponGroup = std::max(weaponGroup, e->group);
+    if (e->kind == ItemKind::armor) armorGroup = e->group;
+  }
+  const std::int64_t armor = armorGroup > 0 ? armorGroup : weaponGroup > 0 ? weaponGroup : levelGroup;
+  const std::int64_t weapon = weaponGroup > 0 ? weaponGroup : armorGroup > 0 ? armorGroup : levelGroup;
+  return {armor, weapon};
+}
+
+std::int64_t VirtualPlayerLoadout::equip(HeadlessActor& actor, HeadlessDungeonState& world, HunterClass c,
+                                         std::optional<std::int64_t> equipmentGroup, std::int64_t level,
+                                         std::optional<std::int64_t> summonCreatureId,
+                                         std::optional<std::int64_t> weaponProficiency,
+                                         const VirtualPlayerEquipOptions& options) {
+  level = std::clamp<std::int64_t>(level, 3, 10000);
+  const std::string classId(hunterClassId(c));
+  actor.hunterClassId = classId;
+  // The class's trunk opens the spells its skill tree keeps locked.
+  actor.skillPoints = SkillTrees::trunkPoints(classId);
+  actor.experience = world.ports().experienceForLevel(level);
+  actor.pvpEnabled = true;
+  actor.ready = true;
+  actor.appearance = appearanceFor(c);
+
+  const std::int64_t skillLevel = weaponProficiency ? skillLevelForProficiencyRating(*weaponProficiency) : level;
+  ElementProgression skills;
+  for (const CombatSkill s : HunterClassRules::favoredSkills(c)) {
+    skills.addXp(s, ElementProgression::totalXpForLevel(std::max<std::int64_t>(skillLevel, 0)));
+  }
+  skills.setLevel(equippedWeaponSkill(c), skillLevel);
+  actor.combatSkills = skills;
+
+  BalanceStage stage = stageForLevel(level, equipmentGroup);
+  VirtualPlayerGear gear = selectGear(c, stage.equipmentGroup, options.allowUniqueGear);
+  // Nothing to wear at all: the lowest group's gear instead.
+  if (!gear.armorItemId && (gear.unarmed || (!gear.mainWeaponItemId && !gear.wandItemId))) {
+    stage = stageForLevel(level, 1);
+    gear = selectGear(c, 1, options.allowUniqueGear);
+  }
+  if (options.armorEquipmentGroup && *options.armorEquipmentGroup != stage.equipmentGroup) {
+    const VirtualPlayerGear armour =
+        selectGear(c, stageForLevel(level, *options.armorEquipmentGroup).equipmentGroup, options.allowUniqueGear);
+    if (armour.armorItemId) gear.armorItemId = armour.armorItemId;
+  }
+  const std::int64_t group = equipmentGroup.value_or(stage.equipmentGroup);
+  const std::int64_t enhance = options.gearEnhanceLevel.value_or(group >= 8 ? 20 : 0);
+  if (c == HunterClass::necromancer && summonCreatureId) {
+    actor.capturedSummonCreatureId = summonCreatureId;
+    actor.storyFlags.insert_or_assign("consume_soul_first_victim", true);
+  }
+  wearGear(actor, world, c, gear, enhance, options.gearMaterialTier.value_or(0));
+  actor.hp = actor.maxHp;
+  actor.mana = actor.maxMana;
+  return level;
 }
 
 }  // namespace quill::sim
