@@ -122,7 +122,18 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                      f, {}, sim::FloorStacks::persistentStackIdsFromRegistry(ids));
                                },
                            .doorGidAt = [this](std::int64_t f, std::int64_t x,
-                                               std::int64_t y) { return _solo->world().doorGidAt(f, x, y); }};
+                                               std::int64_t y) { return _solo->world().doorGidAt(f, x, y); },
+                           .neighbourFloorIds =
+                               [this](std::int64_t f) {
+                                 std::vector<std::int64_t> ids;
+                                 if (const sim::HeadlessFloorEntry* entry = _solo->floor(f)) {
+                                   for (const sim::HeadlessStairLink& s : entry->stairs) {
+                                     // Only floors that exist already: opening an instance is the world's to do.
+                                     if (_solo->floor(s.toFloor) != nullptr) ids.push_back(s.toFloor);
+                                   }
+                                 }
+                                 return ids;
+                               }};
     _raster = std::make_unique<engine::QtRasterBackend>();
     _gameMap =
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));

@@ -1,6 +1,9 @@
 #include "components/game/map/floor_runtime_pool.h"
 
+#include <algorithm>
+
 #include "dungeon/outdoor_tiles.h"
+#include "imports/dungeon_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 
@@ -17,6 +20,96 @@ bool isAnimatedOverlayGid(std::int32_t gid) {
   return gid == 6100 || gid == 6103 || gid == 6104 || sim::LandTileSets::animatedTileFor(gid) != nullptr;
 }
 
+sim::FloorRuntimeKey floorRuntimeKeyFor(std::int64_t floorId) {
+  if (const sim::DungeonFloor* def = sim::DungeonFloors::byId(floorId)) return {floorId, def->map};
+  return {floorId, "proc://floor/" + std::to_string(floorId) + ".json"};
+}
+
+const sim::TileMatrix* ClientFloorRuntime::grid(std::string_view name) const {
+  const auto it = grids.find(name);
+  return it == grids.end() ? nullptr : &it->second;
+}
+
+void ClientFloorRuntime::materializeFromCached(const sim::CachedFloorMap& cached, const TileSet& tiles,
+                                               engine::RasterBackend& raster, const sim::TileCollision& collision) {
+  if (_materialized) return;
+  map = &cached;
+  width = cached.width;
+  height = cached.height;
+  grids.clear();
+  for (const auto& [name, matrix] : cached.layers) grids.emplace(name, sim::cloneLayerMatrix(matrix));
+  sim::normalizeDoorLayers(grids);
+  const auto at = [this](std::string_view name) -> sim::TileMatrix* {
+    const auto it = grids.find(name);
+    return it == grids.end() ? nullptr : &it->second;
+  };
+  sim::TileMatrix* obstacleGrid = at("obstacles");
+  if (obstacleGrid != nullptr) {
+    collision.bakeClientObstacles(*obstacleGrid, sim::CollisionLayers{.ground = at("ground"),
+                                                                      .items = at("items"),
+                                                                      .obstacles = nullptr,
+                                                                      .overlay = at("overlay"),
+                                                                      .water = at("water")});
+    obstacles.emplace(obstacleGrid, &collision);
+    obstacles->ground = at("ground");
+    obstacles->items = at("items");
+    obstacles->overlay = at("overlay");
+    obstacles->water = at("water");
+    obstacleRows = std::make_unique<StaticObstacleRowCache>(collision, obstacleGrid, tiles, raster);
+    // A changed obstacle renews only the row pictures it is in.
+    obstacles->onTileChanged = [this](std::int32_t x, std::int32_t y, std::int32_t, std::int32_t) {
+      if (obstacleRows) obstacleRows->invalidateAt(x, y);
+    };
+  }
+  releaseRenderCaches();
+  chunkZoom.reset();
+  groundChunks = std::make_unique<StaticMapChunkCache>(at("ground"), at("water"), tiles, width, height, raster);
+  if (const sim::TileMatrix* overlay = at("overlay")) {
+    const sim::TileCollision* c = &collision;
+    // The overlay cache keeps the static tiles over the actors; torches,
+    // animated tiles and doors are drawn live, tiles behind actors by the stage.
+    GidFilter keep = [c](std::int32_t gid) {
+      return !isAnimatedOverlayGid(gid) && !sim::WorldGids::isDoorGid(gid) && !overlayDrawsBehindActors(gid, *c);
+    };
+    overlayChunks = std::make_unique<StaticMapChunkCache>(nullptr, nullptr, tiles, width, height, raster,
+                                                          std::vector<const sim::TileMatrix*>{overlay},
+                                                          std::vector<GidFilter>{keep});
+  }
+  _materialized = true;
+}
+
+sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicDelta(const sim::FloorDynamicDelta& delta,
+                                                                     bool forShownFloor,
+                                                                     const MapLayer::TileChanged& onObstacleChanged,
+                                                                     bool actorOnShownFloor) {
+  const sim::FloorDynamicApplyDecision decision =
+      sim::decideDynamicApply(dynamicRevision, delta.revision, actorOnShownFloor, forShownFloor);
+  if (decision != sim::FloorDynamicApplyDecision::applied) return decision;
+  if (!_materialized) return sim::FloorDynamicApplyDecision::needsRecovery;
+  const auto found = grids.find(std::string_view("obstacles"));
+  const sim::TileMatrix before = found != grids.end() ? found->second : sim::TileMatrix{};
+  for (const sim::FloorDoorState& d : delta.doors) sim::applyDoorGidToLayers(grids, d.gid, d.x, d.y);
+  sim::normalizeDoorLayers(grids);
+  if (found != grids.end()) {
+    const sim::TileMatrix& after = found->second;
+    for (std::size_t y = 0; y < after.size() && y < before.size(); ++y) {
+      for (std::size_t x = 0; x < after[y].size() && x < before[y].size(); ++x) {
+        if (after[y][x] == before[y][x]) continue;
+        const auto cx = static_cast<std::int32_t>(x);
+        const auto cy = static_cast<std::int32_t>(y);
+        if (obstacles && obstacles->onTileChanged) obstacles->onTileChanged(cx, cy, before[y][x], after[y][x]);
+        if (onObstacleChanged) onObstacleChanged(cx, cy, before[y][x], after[y][x]);
+      }
+    }
+  }
+  if (!forShownFloor && !delta.doors.empty()) {
+    releaseRenderCaches();
+    chunkZoom.reset();
+  }
+  dynamicRevision = delta.revision;
+  return decision;
+}
+
 void ClientFloorRuntime::releaseRenderCaches() {
   if (groundChunks) groundChunks->dispose();
   if (overlayChunks) overlayChunks->dispose();
@@ -28,53 +121,98 @@ std::size_t ClientFloorRuntime::pictureCount() const {
          (obstacleRows ? obstacleRows->pictureCount() : 0);
 }
 
-ClientFloorRuntime& FloorRuntimePool::acquire(std::int64_t floorId, const sim::CachedFloorMap& map) {
+std::vector<sim::FloorRuntimeKey> FloorRuntimeCachePolicy::keysToEvict(
+    const std::vector<sim::FloorRuntimeKey>& poolKeys, const std::set<std::string>& retain,
+    const std::vector<sim::FloorRuntimeKey>& recentKeys, std::size_t capacity) {
+  std::vector<sim::FloorRuntimeKey> chosen;
+  if (poolKeys.size() <= capacity) return chosen;
+  const auto inPool = [&](const sim::FloorRuntimeKey& k) {
+    return std::find(poolKeys.begin(), poolKeys.end(), k) != poolKeys.end();
+  };
+  for (const sim::FloorRuntimeKey& k : recentKeys) {
+    if (poolKeys.size() - chosen.size() <= capacity) break;
+    if (inPool(k) && !retain.contains(k.toString()) && std::find(chosen.begin(), chosen.end(), k) == chosen.end()) {
+      chosen.push_back(k);
+    }
+  }
+  return chosen;
+}
+
+void FloorRuntimePool::touch(const ClientFloorRuntime& rt) {
+  std::erase(_recent, rt.key);
+  _recent.push_back(rt.key);
+}
+
+void FloorRuntimePool::erase(std::list<std::unique_ptr<ClientFloorRuntime>>::iterator it) {
+  (*it)->releaseRenderCaches();
+  std::erase(_recent, (*it)->key);
+  if (_active == it->get()) _active = nullptr;
+  _runtimes.erase(it);
+}
+
+ClientFloorRuntime& FloorRuntimePool::materialise(std::int64_t floorId, const sim::CachedFloorMap& map) {
   for (auto it = _runtimes.begin(); it != _runtimes.end(); ++it) {
     if ((*it)->floorId != floorId) continue;
     if ((*it)->map == &map) {
-      _runtimes.splice(_runtimes.begin(), _runtimes, it);
-      return *_runtimes.front();
+      touch(**it);
+      return **it;
     }
-    (*it)->releaseRenderCaches();
-    _runtimes.erase(it);
+    erase(it);
     break;
   }
   auto rt = std::make_unique<ClientFloorRuntime>();
   rt->floorId = floorId;
-  rt->map = &map;
-  const sim::TileMatrix* ground = map.layer("ground");
-  const sim::TileMatrix* water = map.layer("water");
-  rt->groundChunks = std::make_unique<StaticMapChunkCache>(ground, water, _tiles, map.width, map.height, _raster);
-  if (const sim::TileMatrix* overlay = map.layer("overlay")) {
-    const sim::TileCollision* collision = &_collision;
-    // The overlay cache keeps the static tiles over the actors; torches,
-    // animated tiles and doors are drawn live, tiles behind actors by the stage.
-    GidFilter keep = [collision](std::int32_t gid) {
-      return !isAnimatedOverlayGid(gid) && !sim::WorldGids::isDoorGid(gid) && !overlayDrawsBehindActors(gid, *collision);
-    };
-    rt->overlayChunks = std::make_unique<StaticMapChunkCache>(nullptr, nullptr, _tiles, map.width, map.height, _raster,
-                                                              std::vector<const sim::TileMatrix*>{overlay},
-                                                              std::vector<GidFilter>{keep});
+  rt->key = floorRuntimeKeyFor(floorId);
+  rt->materializeFromCached(map, _tiles, _raster, _collision);
+  _runtimes.push_back(std::move(rt));
+  touch(*_runtimes.back());
+  return *_runtimes.back();
+}
+
+void FloorRuntimePool::evictWith(const std::set<std::string>& retain) {
+  std::vector<sim::FloorRuntimeKey> keys;
+  keys.reserve(_runtimes.size());
+  for (const auto& rt : _runtimes) keys.push_back(rt->key);
+  for (const sim::FloorRuntimeKey& k : FloorRuntimeCachePolicy::keysToEvict(keys, retain, _recent, kCapacity)) {
+    for (auto it = _runtimes.begin(); it != _runtimes.end(); ++it) {
+      // The active runtime is never evicted.
+      if ((*it)->key == k && it->get() != _active) {
+        erase(it);
+        break;
+      }
+    }
   }
-  if (const sim::TileMatrix* obstacles = map.layer("obstacles")) {
-    rt->obstacleRows = std::make_unique<StaticObstacleRowCache>(_collision, obstacles, _tiles, _raster);
-  }
-  _runtimes.push_front(std::move(rt));
-  while (_runtimes.size() > kCapacity) {
-    _runtimes.back()->releaseRenderCaches();
-    _runtimes.pop_back();
-  }
-  return *_runtimes.front();
+}
+
+ClientFloorRuntime& FloorRuntimePool::acquire(std::int64_t floorId, const sim::CachedFloorMap& map,
+                                              const std::vector<std::int64_t>& retainFloorIds) {
+  ClientFloorRuntime& rt = materialise(floorId, map);
+  _active = &rt;
+  evictWith({rt.key.toString()});
+  std::set<std::string> retain{rt.key.toString()};
+  for (const std::int64_t id : retainFloorIds) retain.insert(floorRuntimeKeyFor(id).toString());
+  evictWith(retain);
+  return rt;
+}
+
+ClientFloorRuntime& FloorRuntimePool::prefetch(std::int64_t floorId, const sim::CachedFloorMap& map) {
+  return materialise(floorId, map);
 }
 
 void FloorRuntimePool::release(std::int64_t floorId) {
   for (auto it = _runtimes.begin(); it != _runtimes.end(); ++it) {
     if ((*it)->floorId == floorId) {
-      (*it)->releaseRenderCaches();
-      _runtimes.erase(it);
+      erase(it);
       return;
     }
   }
+}
+
+ClientFloorRuntime* FloorRuntimePool::find(std::int64_t floorId) const {
+  for (const auto& rt : _runtimes) {
+    if (rt->floorId == floorId) return rt.get();
+  }
+  return nullptr;
 }
 
 std::size_t FloorRuntimePool::pictureCount() const {

@@ -1,15 +1,26 @@
 #pragma once
 // The materialised floors the client keeps drawing caches for: the floor on
-// view and up to three it saw last. A floor that falls out of the pool gives
-// its pictures back at once, so walking through many instances holds at most
-// four floors' caches however long the walk.
+// view, the floors its stairs lead to, and the ones it saw last, four in
+// all when it can. A floor that falls out of the pool gives its pictures
+// back at once, so walking through many instances holds a bounded number of
+// floors' caches however long the walk. Each runtime owns copies of its
+// floor's grids (doors normalised, the client's obstacle markers baked), so
+// door states the authority sends change the copy and never the map that
+// other holders share.
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
+#include "sim/map/floor_dynamic_delta.h"
+#include "sim/map/floor_ids.h"
 
 namespace quill::sim {
 struct CachedFloorMap;
@@ -19,16 +30,52 @@ class TileCollision;
 namespace quill::client {
 
 struct ClientFloorRuntime {
+  sim::FloorRuntimeKey key;
   std::int64_t floorId = 0;
+  // The shared map the copies were made from.
   const sim::CachedFloorMap* map = nullptr;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  sim::TileLayers grids;
+  // Over the "obstacles" copy with the other copies as its siblings.
+  std::optional<MapLayer> obstacles;
   std::unique_ptr<StaticMapChunkCache> groundChunks;
   std::unique_ptr<StaticMapChunkCache> overlayChunks;
   std::unique_ptr<StaticObstacleRowCache> obstacleRows;
   std::optional<double> chunkZoom;
+  std::int64_t dynamicRevision = 0;
 
+  // Copies the grids and builds the caches over the copies; once only.
+  void materializeFromCached(const sim::CachedFloorMap& cached, const TileSet& tiles, engine::RasterBackend& raster,
+                             const sim::TileCollision& collision);
+  [[nodiscard]] bool materialized() const { return _materialized; }
+  [[nodiscard]] const sim::TileMatrix* grid(std::string_view name) const;
+  // Applies the authority's next door states. A gap in revisions, a stale or
+  // repeated delta and one for the shown floor while the actor is elsewhere
+  // change nothing. Obstacle tiles that changed are reported (and their row
+  // pictures renewed); a floor not shown drops its pictures, recorded again
+  // when it is shown.
+  [[nodiscard]] sim::FloorDynamicApplyDecision applyDynamicDelta(const sim::FloorDynamicDelta& delta,
+                                                                 bool forShownFloor,
+                                                                 const MapLayer::TileChanged& onObstacleChanged,
+                                                                 bool actorOnShownFloor);
   void releaseRenderCaches();
   [[nodiscard]] std::size_t pictureCount() const;
+
+ private:
+  bool _materialized = false;
 };
+
+namespace FloorRuntimeCachePolicy {
+// Least recently used first, never a retained key, until four are left.
+[[nodiscard]] std::vector<sim::FloorRuntimeKey> keysToEvict(const std::vector<sim::FloorRuntimeKey>& poolKeys,
+                                                            const std::set<std::string>& retain,
+                                                            const std::vector<sim::FloorRuntimeKey>& recentKeys,
+                                                            std::size_t capacity = 4);
+}  // namespace FloorRuntimeCachePolicy
+
+// (id, map path) of a catalog floor; generated floors get a "proc://" path.
+[[nodiscard]] sim::FloorRuntimeKey floorRuntimeKeyFor(std::int64_t floorId);
 
 // The overlay tiles that stand between actors rather than over them.
 [[nodiscard]] bool overlayDrawsBehindActors(std::int32_t gid, const sim::TileCollision& collision);
@@ -42,20 +89,35 @@ class FloorRuntimePool {
   FloorRuntimePool(const TileSet& tiles, engine::RasterBackend& raster, const sim::TileCollision& collision)
       : _tiles(tiles), _raster(raster), _collision(collision) {}
 
-  // The floor's runtime, built on first need and made the most recent. A map
-  // that changed address (an instance floor reopened) is built afresh.
-  ClientFloorRuntime& acquire(std::int64_t floorId, const sim::CachedFloorMap& map);
-  // Drops a floor's runtime and its pictures (a closed instance).
+  // Makes the floor's runtime the active one, built on first need. A map
+  // that changed address (an instance floor reopened) is built afresh. The
+  // pool then shrinks back to four, keeping the active floor and
+  // `retainFloorIds` (the floors its stairs lead to).
+  ClientFloorRuntime& acquire(std::int64_t floorId, const sim::CachedFloorMap& map,
+                              const std::vector<std::int64_t>& retainFloorIds = {});
+  // Builds a floor's runtime ahead of need; no pictures are recorded.
+  ClientFloorRuntime& prefetch(std::int64_t floorId, const sim::CachedFloorMap& map);
+  // Drops a floor's runtime and its pictures (a closed instance), the
+  // active one too: the game map then binds its floor afresh.
   void release(std::int64_t floorId);
   [[nodiscard]] std::size_t size() const { return _runtimes.size(); }
   [[nodiscard]] std::size_t pictureCount() const;
   [[nodiscard]] bool holds(std::int64_t floorId) const;
+  [[nodiscard]] ClientFloorRuntime* find(std::int64_t floorId) const;
+  [[nodiscard]] const ClientFloorRuntime* active() const { return _active; }
 
  private:
+  ClientFloorRuntime& materialise(std::int64_t floorId, const sim::CachedFloorMap& map);
+  void touch(const ClientFloorRuntime& rt);
+  void evictWith(const std::set<std::string>& retain);
+  void erase(std::list<std::unique_ptr<ClientFloorRuntime>>::iterator it);
+
   const TileSet& _tiles;
   engine::RasterBackend& _raster;
   const sim::TileCollision& _collision;
-  std::list<std::unique_ptr<ClientFloorRuntime>> _runtimes;  // most recent first
+  std::list<std::unique_ptr<ClientFloorRuntime>> _runtimes;
+  std::vector<sim::FloorRuntimeKey> _recent;  // least recently used first
+  ClientFloorRuntime* _active = nullptr;
 };
 
 }  // namespace quill::client

@@ -104,8 +104,13 @@ void GameMap::syncFloor() {
     _boundMap = nullptr;
     return;
   }
+  // A runtime the pool released is never touched again.
+  if (_runtime != nullptr && _pool.active() != _runtime) _runtime = nullptr;
   if (_runtime != nullptr && f == _boundFloor && map == _boundMap) return;
-  _runtime = &_pool.acquire(f, *map);
+  std::vector<std::int64_t> neighbours;
+  if (_sources.neighbourFloorIds) neighbours = _sources.neighbourFloorIds(f);
+  _runtime = &_pool.acquire(f, *map, neighbours);
+  _prefetch.assign(neighbours.rbegin(), neighbours.rend());
   _boundFloor = f;
   _boundMap = map;
   _seaGid = seaGidOf(*map);
@@ -155,9 +160,10 @@ void GameMap::computeRevealMasks() {
         groundStack[d + 1] = sim::gidAt(_lower[d].map->layer("ground"), x, y);
         obstacleStack[d + 1] = sim::gidAt(_lower[d].map->layer("obstacles"), x, y);
       }
-      for (const std::int64_t d : sim::FloorStacks::floorCompositeOrder(obstacleStack[0], groundStack, _lower.size(),
-                                                                        obstacleStack)) {
-        if (d >= 1 && static_cast<std::size_t>(d) <= _lower.size()) masks[static_cast<std::size_t>(d - 1)].insert({x, y});
+      for (const std::int64_t d :
+           sim::FloorStacks::floorCompositeOrder(obstacleStack[0], groundStack, _lower.size(), obstacleStack)) {
+        if (d >= 1 && static_cast<std::size_t>(d) <= _lower.size())
+          masks[static_cast<std::size_t>(d - 1)].insert({x, y});
       }
     }
   }
@@ -194,7 +200,7 @@ void GameMap::currentView(std::optional<engine::Rect>& view, double& zoom) {
 void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double zoom) {
   _view = view;
   _zoom = zoom;
-  if (_runtime == nullptr || _boundMap == nullptr) return;
+  if (runtime() == nullptr || _boundMap == nullptr) return;
   if (!sameMapChunkZoom(_runtime->chunkZoom, zoom)) {
     // Pictures are in world pixels, but a zoom change is where a floor's
     // pictures are renewed, as a new floor's are.
@@ -209,8 +215,8 @@ void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double z
     StaticMapChunkCache::Options ground{.tileMask = nullptr, .waterFrame = waterFrame()};
     const int g = _runtime->groundChunks ? _runtime->groundChunks->warmVisible(budget, _bounds, ground) : 0;
     const int r = _runtime->obstacleRows ? _runtime->obstacleRows->warmVisible(budget - g, _bounds) : 0;
-    const int o = _runtime->overlayChunks ? _runtime->overlayChunks->warmVisible(std::max(0, budget - g - r), _bounds, {})
-                                          : 0;
+    const int o =
+        _runtime->overlayChunks ? _runtime->overlayChunks->warmVisible(std::max(0, budget - g - r), _bounds, {}) : 0;
     for (LowerFloor& l : _lower) {
       if (l.mask) l.chunks->warmVisible(1, _bounds, {.tileMask = l.mask});
     }
@@ -221,9 +227,24 @@ void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double z
   }
 }
 
+void GameMap::prefetchOne() {
+  while (!_prefetch.empty()) {
+    const std::int64_t id = _prefetch.back();
+    _prefetch.pop_back();
+    if (id == _boundFloor || _pool.holds(id)) continue;
+    if (const sim::CachedFloorMap* m = _sources.mapFor(id)) {
+      (void)_pool.prefetch(id, *m);
+      return;
+    }
+  }
+}
+
 void GameMap::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _clock = std::fmod(_clock + dt, 3600.0);
+  const std::int64_t before = _boundFloor;
   syncFloor();
+  // Not in the frame that changed the floor: that one records its pictures.
+  if (_boundFloor == before) prefetchOne();
   std::optional<engine::Rect> view;
   double zoom = 1;
   currentView(view, zoom);
@@ -261,7 +282,7 @@ void GameMap::renderGlints(engine::Canvas& canvas) const {
 }
 
 void GameMap::render(engine::Canvas& canvas) {
-  if (_runtime == nullptr || _boundMap == nullptr) return;
+  if (runtime() == nullptr || _boundMap == nullptr) return;
   const engine::Paint paint = tilePaint();
   const int frame = waterFrame();
   // Floors below, deepest first, each only through its own holes.
@@ -284,7 +305,8 @@ void GameMap::render(engine::Canvas& canvas) {
       }
     }
   }
-  if (_runtime->groundChunks) _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
+  if (_runtime->groundChunks)
+    _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
   renderGlints(canvas);
   const sim::TileMatrix* items = _boundMap->layer("items");
   if (items == nullptr) return;

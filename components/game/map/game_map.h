@@ -26,6 +26,9 @@ struct GameMapSources {
   std::function<std::vector<std::int64_t>(std::int64_t floorId)> lowerFloorIds;
   // The door gid the world holds at a tile now, 0 for no door.
   std::function<std::int32_t(std::int64_t floorId, std::int64_t x, std::int64_t y)> doorGidAt;
+  // The floors the floor's stairs lead to: kept in the pool and made ready
+  // ahead, one a frame, so taking a stair finds its floor built.
+  std::function<std::vector<std::int64_t>(std::int64_t floorId)> neighbourFloorIds;
 };
 
 class GameMap final : public engine::Component {
@@ -47,7 +50,8 @@ class GameMap final : public engine::Component {
 
   [[nodiscard]] const TileSet& tiles() const { return *_tiles; }
   [[nodiscard]] const sim::TileCollision& collision() const { return _collision; }
-  [[nodiscard]] ClientFloorRuntime* runtime() const { return _runtime; }
+  // None when the pool let the bound floor go (it is bound again at the next update).
+  [[nodiscard]] ClientFloorRuntime* runtime() const { return _pool.active() == _runtime ? _runtime : nullptr; }
   [[nodiscard]] std::int64_t boundFloorId() const { return _boundFloor; }
   [[nodiscard]] const TileBounds& bounds() const { return _bounds; }
   [[nodiscard]] double animationClock() const { return _clock; }
@@ -70,6 +74,7 @@ class GameMap final : public engine::Component {
   void computeRevealMasks();
   void currentView(std::optional<engine::Rect>& view, double& zoom);
   void renderGlints(engine::Canvas& canvas) const;
+  void prefetchOne();
 
   std::shared_ptr<const TileSet> _tiles;
   engine::RasterBackend& _raster;
@@ -86,6 +91,7 @@ class GameMap final : public engine::Component {
   std::optional<engine::Rect> _view;
   double _zoom = 1;
   double _clock = 0;
+  std::vector<std::int64_t> _prefetch;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;
 };
