@@ -188,7 +188,7 @@ OnlineFlow::~OnlineFlow() {
 
 void OnlineFlow::open(RootView& view) {
   _account->ready([this, &view](std::optional<AccountError>) {
-    if (_account->signedIn()) return openWorlds(view);
+    if (_account->signedIn()) return openClusters(view);
     openSignIn(view, std::nullopt);
   });
 }
@@ -248,7 +248,7 @@ void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
       std::move(services),
       [this, &view] {
         view.pop();
-        openWorlds(view);
+        openClusters(view);
       },
       [&view] { view.pop(); }, std::move(notice));
   view.push(page);
@@ -258,7 +258,65 @@ void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
   });
 }
 
-void OnlineFlow::openWorlds(RootView& view) {
+void OnlineFlow::selectCluster(const std::string& id) {
+  std::optional<QUrl> origin;
+  for (const AccountCluster& c : _clusters) {
+    if (c.id == id && !c.isDefault) origin = parsePublicGameOrigin(QString::fromStdString(c.publicUrl));
+  }
+  // An origin that is not a trusted one is refused there, and the default origin stays.
+  setSelectedClusterOrigin(origin);
+  _shell.preferences().setString("selected_cluster_v1", id);
+  _shell.preferences().flush();
+}
+
+void OnlineFlow::openClusters(RootView& view) {
+  auto list = [this, &view](auto done) {
+    _account->listClusters(
+        [this, &view, done](std::optional<std::vector<AccountCluster>> clusters, std::optional<AccountError> error) {
+          if (!clusters) return done(std::nullopt, handle(view, *error));
+          _clusters = *clusters;
+          std::vector<ClusterRow> rows;
+          for (const AccountCluster& c : *clusters) {
+            rows.push_back({.id = c.id,
+                            .name = c.name,
+                            .isDefault = c.isDefault,
+                            .online = c.online,
+                            .worlds = c.worlds,
+                            .players = c.players,
+                            .maxPlayers = c.maxPlayers,
+                            .xpRate = c.xpRate,
+                            .dropRate = c.dropRate,
+                            .proficiencyRate = c.proficiencyRate,
+                            .regenRate = c.regenRate});
+          }
+          done(std::move(rows), std::nullopt);
+        });
+  };
+  // The cluster chosen lasts while its list (or the world list that replaced it) is open.
+  auto replaced = std::make_shared<bool>(false);
+  auto skipTo = [this, &view, replaced](const ClusterRow& cluster) {
+    *replaced = true;
+    selectCluster(cluster.id);
+    view.pop();
+    openWorlds(view, false);
+  };
+  auto choose = [this, &view](const ClusterRow& cluster) {
+    selectCluster(cluster.id);
+    openWorlds(view, true);
+  };
+  auto logout = [this, &view] {
+    _account->logout([&view](auto) {
+      while (view.pages()->count() > 1) view.pop();
+    });
+  };
+  auto* page = new ClusterSelectionPage(list, skipTo, choose, logout);
+  QObject::connect(page, &QObject::destroyed, [replaced] {
+    if (!*replaced) setSelectedClusterOrigin(std::nullopt);
+  });
+  view.push(page);
+}
+
+void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
   auto list = [this, &view](auto done) {
     _account->listWorlds(
         [this, &view, done](std::optional<std::vector<AccountWorld>> worlds, std::optional<AccountError> error) {
@@ -279,7 +337,10 @@ void OnlineFlow::openWorlds(RootView& view) {
       if (w.shardId == row.shardId) return openCharacters(view, w);
     }
   };
-  view.push(new WorldSelectionPage(list, choose, [&view] { view.pop(); }));
+  auto* page = new WorldSelectionPage(list, choose, [&view] { view.pop(); });
+  // A world list that replaced a single cluster's page ends that cluster's choice.
+  if (!fromClusters) QObject::connect(page, &QObject::destroyed, [] { setSelectedClusterOrigin(std::nullopt); });
+  view.push(page);
 }
 
 void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {

@@ -33,7 +33,10 @@ class OnlineFlow {
   [[nodiscard]] AuthPageServices authServices();
   [[nodiscard]] AccountAccess accountAccess();
   void openSignIn(RootView& view, std::optional<std::string> notice);
-  void openWorlds(RootView& view);
+  void openClusters(RootView& view);
+  // `fromClusters`: opened from a cluster list shown below it, so it has a way back there.
+  void openWorlds(RootView& view, bool fromClusters = false);
+  void selectCluster(const std::string& id);
   void openCharacters(RootView& view, const AccountWorld& world);
   void enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
              const std::optional<std::string>& startingLandId, std::function<void(std::optional<std::string>)> done);
@@ -47,6 +50,7 @@ class OnlineFlow {
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
   std::vector<AccountWorld> _worlds;
+  std::vector<AccountCluster> _clusters;
 };
 
 }  // namespace quill::client

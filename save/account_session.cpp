@@ -4,9 +4,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <cmath>
 
 #include "app/core/preferences.h"
 #include "app/core/secure_storage.h"
+#include "sim/core/numbers.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::client {
 namespace {
@@ -56,6 +59,43 @@ std::optional<ServerCharacterSummary> serverCharacterFromJson(const SheetJson& r
   if (const auto it = row.find("name"); it != row.end() && it->is_string()) c.name = it->get<std::string>();
   if (const auto it = row.find("createdAt"); it != row.end() && it->is_string()) c.createdAt = it->get<std::string>();
   if (const auto it = row.find("sheet"); it != row.end() && it->is_object()) c.sheet = *it;
+  return c;
+}
+
+AccountCluster AccountCluster::fromJson(const SheetJson& row) {
+  auto text = [&](const char* key) -> std::optional<std::string> {
+    const auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw SheetFormatError(std::string("cluster \"") + key + "\" is not text");
+    return it->get<std::string>();
+  };
+  auto integer = [&](const char* key) -> std::int64_t {
+    const auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return 0;
+    if (!it->is_number()) throw SheetFormatError(std::string("cluster \"") + key + "\" is not a number");
+    if (it->is_number_unsigned() || it->is_number_float()) return sim::saturatingInt(std::trunc(it->get<double>()));
+    return it->get<std::int64_t>();
+  };
+  AccountCluster c;
+  c.id = text("id").value_or("default");
+  c.name = text("name").value_or(c.id);
+  c.publicUrl = text("publicUrl").value_or("");
+  const auto isDefault = row.find("default");
+  c.isDefault = isDefault != row.end() && isDefault->is_boolean() ? isDefault->get<bool>() : c.id == "default";
+  c.online = text("status").value_or("online") == "online";
+  c.worlds = integer("worlds");
+  c.players = integer("players");
+  c.maxPlayers = integer("maxPlayers");
+  if (const auto rates = row.find("rates"); rates != row.end() && rates->is_object()) {
+    auto rate = [&](const char* key) {
+      const auto it = rates->find(key);
+      return it != rates->end() && it->is_number() ? sim::WorldRates::clampRate(it->get<double>()) : 1.0;
+    };
+    c.xpRate = rate("xp");
+    c.dropRate = rate("drop");
+    c.proficiencyRate = rate("proficiency");
+    c.regenRate = rate("regen");
+  }
   return c;
 }
 
@@ -477,28 +517,17 @@ void AccountSession::listClusters(AccountValueDone<std::vector<AccountCluster>> 
       if (r.status != 200)
         return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load clusters."));
       std::vector<AccountCluster> clusters;
-      if (const auto list = r.body.find("clusters"); list != r.body.end() && list->is_array()) {
-        for (const SheetJson& c : *list) {
-          if (!c.is_object() || !c.contains("id") || !c["id"].is_string()) continue;
-          AccountCluster cluster;
-          cluster.id = c["id"].get<std::string>();
-          auto text = [&](const char* key) {
-            const auto it = c.find(key);
-            return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
-          };
-          auto number = [&](const char* key) {
-            const auto it = c.find(key);
-            return it != c.end() && it->is_number_integer() ? it->get<std::int64_t>() : std::int64_t{0};
-          };
-          cluster.name = text("name");
-          cluster.publicUrl = text("publicUrl");
-          cluster.status = text("status");
-          cluster.isDefault = c.contains("default") && c["default"].is_boolean() && c["default"].get<bool>();
-          cluster.worlds = number("worlds");
-          cluster.players = number("players");
-          cluster.maxPlayers = number("maxPlayers");
-          clusters.push_back(std::move(cluster));
+      const auto list = r.body.find("clusters");
+      if (list != r.body.end() && !list->is_array())
+        return done(std::nullopt, AccountError{"Could not load clusters."});
+      try {
+        if (list != r.body.end()) {
+          for (const SheetJson& c : *list) {
+            if (c.is_object()) clusters.push_back(AccountCluster::fromJson(c));
+          }
         }
+      } catch (const SheetFormatError&) {
+        return done(std::nullopt, AccountError{"Could not load clusters."});
       }
       done(std::move(clusters), std::nullopt);
     });

@@ -40,14 +40,24 @@ struct AccountWorld {
 };
 
 struct AccountCluster {
-  std::string id;
-  std::string name;
+  std::string id = "default";
+  std::string name = "default";
   std::string publicUrl;
-  bool isDefault = false;
-  std::string status;
+  bool isDefault = true;
+  bool online = true;
   std::int64_t worlds = 0;
   std::int64_t players = 0;
   std::int64_t maxPlayers = 0;
+  // The cluster's world rates, each clamped as a world's are.
+  double xpRate = 1;
+  double dropRate = 1;
+  double proficiencyRate = 1;
+  double regenRate = 1;
+
+  // Absent keys take their defaults: id "default", name the id, default when
+  // the id is "default", online unless "status" says otherwise. A present key
+  // of the wrong kind throws `SheetFormatError`.
+  [[nodiscard]] static AccountCluster fromJson(const SheetJson& row);
 };
 
 // The three entries in secure storage: "account_token_v2", "account_id_v2",

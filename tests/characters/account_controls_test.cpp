@@ -195,5 +195,78 @@ TEST(SoloAccountButton, OnlySoloModeWithAnAccountOffersIt) {
                    ->offersSoloAccount());
 }
 
+ClusterRow cluster(const char* id, const char* name, bool isDefault = false) {
+  return {.id = id, .name = name, .isDefault = isDefault};
+}
+
+std::vector<std::string> idsOf(const std::vector<ClusterRow>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.id);
+  return out;
+}
+
+TEST(ClusterSelection, EasyFirstThenNormalWithTheDefaultFirstThenHard) {
+  const std::vector<ClusterRow> listed = {cluster("c1", "Hardcore"), cluster("c2", "Second"),
+                                          cluster("default", "Classic", true), cluster("c4", "Easy Street")};
+  EXPECT_EQ(idsOf(orderClusters(listed)), (std::vector<std::string>{"c4", "default", "c2", "c1"}));
+  // Easy is tested first, in any case, over the name and the id together.
+  EXPECT_EQ(clusterDifficulty(cluster("HARD-1", "EASY going")), ClusterDifficulty::easy);
+  EXPECT_EQ(clusterDifficulty(cluster("x-hard", "Plain")), ClusterDifficulty::hard);
+  EXPECT_EQ(clusterDifficulty(cluster("x", "Plain")), ClusterDifficulty::normal);
+}
+
+TEST(ClusterSelection, CardTexts) {
+  ClusterRow one = cluster("c", "Hard Rock");
+  one.worlds = 1;
+  one.xpRate = 2;
+  one.regenRate = 1.5;
+  EXPECT_EQ(clusterSubtitle(one), "1 world");
+  EXPECT_EQ(clusterRatesLabel(one), "XP 2x · Loot 1x · Hard · Regen 1.5x");
+  EXPECT_EQ(clusterAccent(one), 0xC45C5Cu);
+  one.worlds = 3;
+  EXPECT_EQ(clusterSubtitle(one), "3 worlds");
+  one.online = false;
+  EXPECT_EQ(clusterSubtitle(one), "Offline");
+  EXPECT_EQ(clusterAccent(one), 0xC4B49Au);
+  EXPECT_EQ(clusterAccent(cluster("e", "easy")), 0x7FCB8Au);
+  EXPECT_EQ(clusterAccent(cluster("n", "Plain")), 0xD4A84Bu);
+}
+
+TEST(ClusterSelection, AFirstLoadOfAtMostOneClusterGoesStraightOn) {
+  struct Case {
+    const char* name;
+    std::vector<ClusterRow> listed;
+    bool skipSingle;
+    std::optional<std::string> skippedTo;
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {"none listed: the built-in default cluster", {}, true, "default", 0},
+      {"one listed", {cluster("solo", "Only")}, true, "solo", 0},
+      {"two listed", {cluster("a", "A"), cluster("b", "B")}, true, std::nullopt, 2},
+      // A refresh of a page already shown never skips.
+      {"a refresh of none", {}, false, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<ClusterRow> skipped;
+    auto state = std::make_shared<ClusterSelectionState>([&](auto done) { done(c.listed, std::nullopt); },
+                                                         [&](const ClusterRow& row) { skipped = row; });
+    state->load(c.skipSingle);
+    EXPECT_EQ(skipped ? std::optional<std::string>(skipped->id) : std::nullopt, c.skippedTo) << c.name;
+    EXPECT_EQ(state->clusters().size(), c.shown) << c.name;
+    if (skipped && c.listed.empty()) {
+      EXPECT_EQ(skipped->name, "Classic") << c.name;
+    }
+  }
+}
+
+TEST(ClusterSelection, AFailedLoadShowsItsText) {
+  auto state = std::make_shared<ClusterSelectionState>(
+      [](auto done) { done(std::nullopt, "Could not load clusters."); }, nullptr);
+  state->load(true);
+  EXPECT_FALSE(state->loading());
+  EXPECT_EQ(state->error(), "Could not load clusters.");
+}
+
 }  // namespace
 }  // namespace quill::client

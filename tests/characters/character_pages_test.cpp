@@ -262,6 +262,29 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
       waitFor([&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
+TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {
+  std::vector<ClusterRow> listed = {{.id = "hard-1", .name = "Deep", .isDefault = false},
+                                    {.id = "default", .name = "Classic", .online = false}};
+  std::vector<std::string> chosen;
+  bool skipped = false;
+  ClusterSelectionPage page([&](auto done) { done(listed, std::nullopt); }, [&](const ClusterRow&) { skipped = true; },
+                            [&](const ClusterRow& c) { chosen.push_back(c.id); }, nullptr);
+  page.resize(800, 600);
+  page.show();
+  ASSERT_FALSE(skipped);
+  const auto rows = page.findChildren<QWidget*>(QStringLiteral("cluster-row"));
+  ASSERT_EQ(rows.size(), 2);
+  // The default normal cluster comes before the hard one.
+  EXPECT_EQ(rows[0]->property("clusterId").toString(), QStringLiteral("default"));
+  page.select(page.state().clusters()[0]);
+  EXPECT_TRUE(chosen.empty());
+  auto* dialog = page.findChild<QDialog*>(QStringLiteral("cluster-offline-dialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<UiButton*>(QStringLiteral("cluster-offline-close"))->click();
+  rows[1]->findChild<UiButton*>(QStringLiteral("cluster-row-choose"))->click();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"hard-1"}));
+}
+
 }  // namespace
 }  // namespace quill::client
 

@@ -103,6 +103,9 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
     return worlds != nullptr && !worlds->state().loading();
   }));
   ASSERT_FALSE(worlds->state().error()) << *worlds->state().error();
+  // The server has one cluster: its page chose it and gave way to its worlds.
+  EXPECT_EQ(shell->preferences().getString("selected_cluster_v1"), "default");
+  EXPECT_TRUE(waitFor([&] { return root->findChild<QWidget*>(QStringLiteral("cluster-selection-page")) == nullptr; }));
   auto* row = worlds->findChild<UiButton*>(QStringLiteral("world-row"));
   ASSERT_NE(row, nullptr);
   row->click();

@@ -366,6 +366,28 @@ TEST(AccountLoopback, AServiceThatNeverAnswersTimesOut) {
   EXPECT_NE(closed->message.find("Can't reach the account server"), std::string::npos);
 }
 
+TEST(AccountCluster, RowsReadWithTheirDefaults) {
+  const AccountCluster empty = AccountCluster::fromJson(SheetJson::object());
+  EXPECT_EQ(empty.id, "default");
+  EXPECT_EQ(empty.name, "default");
+  EXPECT_TRUE(empty.isDefault);
+  EXPECT_TRUE(empty.online);
+  EXPECT_EQ(empty.xpRate, 1.0);
+  const AccountCluster c = AccountCluster::fromJson(SheetJson::parse(
+      R"({"id":"eu-2","status":"maintenance","worlds":3.7,"players":12,"rates":{"xp":2,"drop":50,"regen":"x"}})"));
+  EXPECT_EQ(c.name, "eu-2");
+  EXPECT_FALSE(c.isDefault);
+  EXPECT_FALSE(c.online);
+  EXPECT_EQ(c.worlds, 3);
+  EXPECT_EQ(c.xpRate, 2.0);
+  // Rates are clamped as a world's are; one of the wrong kind reads 1.
+  EXPECT_EQ(c.dropRate, 10.0);
+  EXPECT_EQ(c.regenRate, 1.0);
+  EXPECT_TRUE(AccountCluster::fromJson(SheetJson::parse(R"({"id":"x","default":true})")).isDefault);
+  EXPECT_THROW((void)AccountCluster::fromJson(SheetJson::parse(R"({"id":7})")), SheetFormatError);
+  EXPECT_THROW((void)AccountCluster::fromJson(SheetJson::parse(R"({"players":"many"})")), SheetFormatError);
+}
+
 TEST(AccountLoopback, TheLeaderboardRanksEveryAccountsCharactersAndMarksTheCallers) {
   LiveServer server;
   Client a(server.origin());

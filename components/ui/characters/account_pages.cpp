@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/game_sfx.h"
+#include "app/l10n/l10n.h"
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
@@ -289,6 +291,143 @@ void WorldSelectionPage::refresh() {
     });
     _rowLayout->addWidget(button);
     button->show();
+  }
+}
+
+ClusterSelectionPage::ClusterSelectionPage(ClusterSelectionState::List list,
+                                           std::function<void(const ClusterRow&)> skipTo,
+                                           std::function<void(const ClusterRow&)> choose, std::function<void()> logout,
+                                           QWidget* parent)
+    : QWidget(parent), _choose(std::move(choose)) {
+  setObjectName(QStringLiteral("cluster-selection-page"));
+  _state = std::make_shared<ClusterSelectionState>(std::move(list), std::move(skipTo));
+  auto* outer = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  bar->addStretch(1);
+  auto* refreshButton = new UiButton(QString(), this, 0xE5D5);
+  refreshButton->setObjectName(QStringLiteral("clusters-refresh"));
+  refreshButton->setTooltipSource(QStringLiteral("Refresh clusters"));
+  refreshButton->setKind("flat");
+  onClick(refreshButton, [this] { _state->load(); });
+  bar->addWidget(refreshButton);
+  auto* logoutButton = new UiButton(QStringLiteral("Log out"), this, theme::icon::logOut);
+  logoutButton->setObjectName(QStringLiteral("clusters-logout"));
+  logoutButton->setKind("flat");
+  onClick(logoutButton, [logout] {
+    if (logout) logout();
+  });
+  bar->addWidget(logoutButton);
+  outer->addLayout(bar);
+  auto* heading = new UiText(QStringLiteral("Choose a cluster"), this);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
+  outer->addWidget(heading);
+  auto* subtitle =
+      new UiText(QStringLiteral("Each cluster has its own worlds, characters and rates.\nYour account and its Quill "
+                                "Coins work on every cluster."),
+                 this);
+  subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setStyleSheet(QStringLiteral("color: #C4B49A;"));
+  outer->addWidget(subtitle);
+  _status = plainLabel(this, "color: #EDE3D0;");
+  _status->setObjectName(QStringLiteral("clusters-status"));
+  _status->setAlignment(Qt::AlignCenter);
+  outer->addWidget(_status);
+  _retry = new UiButton(QStringLiteral("Retry"), this);
+  _retry->setObjectName(QStringLiteral("clusters-retry"));
+  _retry->setKind("outlined");
+  onClick(_retry, [this] { _state->load(); });
+  outer->addWidget(_retry);
+  _rows = new QWidget(this);
+  _rowLayout = new QVBoxLayout(_rows);
+  outer->addWidget(_rows);
+  outer->addStretch(1);
+  _subscription = Subscription(*_state, [this] { refresh(); });
+  refresh();
+}
+
+ClusterSelectionPage::~ClusterSelectionPage() {
+  _state->close();
+}
+
+void ClusterSelectionPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_loadedOnce) return;
+  _loadedOnce = true;
+  _state->load(true);
+}
+
+void ClusterSelectionPage::paintEvent(QPaintEvent*) {
+  paintBackdrop(this);
+}
+
+void ClusterSelectionPage::select(const ClusterRow& cluster) {
+  if (cluster.online) {
+    if (_choose) _choose(cluster);
+    return;
+  }
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("cluster-offline-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setStyleSheet(QStringLiteral("QDialog { background: #0D0814; } QLabel { color: #EDE3D0; }"));
+  auto* layout = new QVBoxLayout(dialog);
+  auto* title = plainLabel(dialog, "font-size: 18px;");
+  title->setText(QString::fromStdString(cluster.name) + L10n::render(QStringLiteral(" is offline")));
+  layout->addWidget(title);
+  layout->addWidget(
+      new UiText(QStringLiteral("This cluster is not answering right now. Try again in a moment."), dialog));
+  auto* close = new UiButton(QStringLiteral("Close"), dialog);
+  close->setObjectName(QStringLiteral("cluster-offline-close"));
+  QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+  layout->addWidget(close, 0, Qt::AlignRight);
+  modal::open(dialog);
+}
+
+void ClusterSelectionPage::refresh() {
+  const ClusterSelectionState& s = *_state;
+  _status->setText(s.loading()            ? L10n::render(QStringLiteral("Loading…"))
+                   : s.error()            ? QString::fromStdString(*s.error())
+                   : s.clusters().empty() ? L10n::render(QStringLiteral("No clusters are currently online."))
+                                          : QString());
+  _retry->setVisible(!s.loading() && s.error().has_value());
+  while (QLayoutItem* item = _rowLayout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (s.loading() || s.error()) return;
+  for (const ClusterRow& cluster : s.clusters()) {
+    const QString accent = QStringLiteral("#%1").arg(clusterAccent(cluster), 6, 16, QLatin1Char('0'));
+    auto* card = new QFrame(_rows);
+    card->setObjectName(QStringLiteral("cluster-row"));
+    card->setProperty("clusterId", QString::fromStdString(cluster.id));
+    card->setStyleSheet(QStringLiteral("QFrame#cluster-row { background: rgba(40,30,22,220); border: 1px solid %1;"
+                                       " border-radius: 10px; }")
+                            .arg(accent));
+    auto* row = new QHBoxLayout(card);
+    auto* texts = new QVBoxLayout;
+    auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
+    name->setObjectName(QStringLiteral("cluster-row-name"));
+    name->setText(QString::fromStdString(cluster.name));
+    texts->addWidget(name);
+    auto* sub = plainLabel(card, "color: #C4B49A; border: none;");
+    sub->setText(L10n::render(QString::fromStdString(clusterSubtitle(cluster))));
+    texts->addWidget(sub);
+    auto* detail = plainLabel(card, "color: #A89880; font-size: 11px; border: none;");
+    detail->setText(QString::fromStdString(clusterRatesLabel(cluster)));
+    texts->addWidget(detail);
+    row->addLayout(texts, 1);
+    auto* players = plainLabel(card, "border: none;");
+    players->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accent));
+    players->setText(QString::number(cluster.players) + QStringLiteral("\n") + L10n::render(QStringLiteral("online")));
+    players->setAlignment(Qt::AlignCenter);
+    row->addWidget(players);
+    auto* enter = new UiButton(QStringLiteral("Choose"), card);
+    enter->setObjectName(QStringLiteral("cluster-row-choose"));
+    enter->setKind(cluster.online ? "filled" : "outlined");
+    onClick(enter, [this, cluster] { select(cluster); });
+    row->addWidget(enter);
+    _rowLayout->addWidget(card);
+    card->show();
   }
 }
 

@@ -82,6 +82,35 @@ class WorldSelectionPage final : public QWidget {
   QVBoxLayout* _rowLayout = nullptr;
 };
 
+// The clusters of the account service, easiest first. A first load that
+// finds at most one cluster hands it to `skipTo` and shows nothing.
+class ClusterSelectionPage final : public QWidget {
+ public:
+  ClusterSelectionPage(ClusterSelectionState::List list, std::function<void(const ClusterRow&)> skipTo,
+                       std::function<void(const ClusterRow&)> choose, std::function<void()> logout,
+                       QWidget* parent = nullptr);
+  ~ClusterSelectionPage() override;
+  [[nodiscard]] ClusterSelectionState& state() { return *_state; }
+  // An offline cluster explains itself in a dialog; an online one is chosen.
+  void select(const ClusterRow& cluster);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void refresh();
+
+  std::shared_ptr<ClusterSelectionState> _state;
+  Subscription _subscription;
+  std::function<void(const ClusterRow&)> _choose;
+  bool _loadedOnce = false;
+  QLabel* _status = nullptr;
+  UiButton* _retry = nullptr;
+  QWidget* _rows = nullptr;
+  QVBoxLayout* _rowLayout = nullptr;
+};
+
 // "Sign In" while nobody is signed in, nothing while someone is.
 class AccountSignInButton final : public QWidget {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace quill::client {
 namespace {
@@ -157,6 +158,91 @@ void AccountButtonState::logout(std::function<void()> onLoggedOut) {
     self->_busy = false;
     self->notifyListeners();
     if (onLoggedOut) onLoggedOut();
+  });
+}
+
+ClusterDifficulty clusterDifficulty(const ClusterRow& cluster) {
+  const std::string text = trimmedLower(cluster.name + " " + cluster.id);
+  if (text.find("easy") != std::string::npos) return ClusterDifficulty::easy;
+  if (text.find("hard") != std::string::npos) return ClusterDifficulty::hard;
+  return ClusterDifficulty::normal;
+}
+
+std::vector<ClusterRow> orderClusters(std::vector<ClusterRow> clusters) {
+  auto rank = [](const ClusterRow& c) { return 2 * static_cast<int>(clusterDifficulty(c)) + (c.isDefault ? 0 : 1); };
+  std::stable_sort(clusters.begin(), clusters.end(),
+                   [&](const ClusterRow& a, const ClusterRow& b) { return rank(a) < rank(b); });
+  return clusters;
+}
+
+std::uint32_t clusterAccent(const ClusterRow& cluster) {
+  if (!cluster.online) return 0xC4B49A;
+  switch (clusterDifficulty(cluster)) {
+    case ClusterDifficulty::easy:
+      return 0x7FCB8A;
+    case ClusterDifficulty::hard:
+      return 0xC45C5C;
+    case ClusterDifficulty::normal:
+      break;
+  }
+  return 0xD4A84B;
+}
+
+std::string clusterSubtitle(const ClusterRow& cluster) {
+  if (!cluster.online) return "Offline";
+  return std::to_string(cluster.worlds) + (cluster.worlds == 1 ? " world" : " worlds");
+}
+
+namespace {
+
+std::string rateText(double rate) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", rate);
+  std::string text = buffer;
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text + "x";
+}
+
+}  // namespace
+
+std::string clusterRatesLabel(const ClusterRow& cluster) {
+  std::string label = "XP " + rateText(cluster.xpRate) + " · Loot " + rateText(cluster.dropRate);
+  switch (clusterDifficulty(cluster)) {
+    case ClusterDifficulty::easy:
+      label += " · Easy";
+      break;
+    case ClusterDifficulty::hard:
+      label += " · Hard";
+      break;
+    case ClusterDifficulty::normal:
+      break;
+  }
+  if (cluster.proficiencyRate != 1.0) label += " · Proficiency " + rateText(cluster.proficiencyRate);
+  if (cluster.regenRate != 1.0) label += " · Regen " + rateText(cluster.regenRate);
+  return label;
+}
+
+void ClusterSelectionState::load(bool skipSingle) {
+  _loading = true;
+  _error.reset();
+  notifyListeners();
+  std::weak_ptr<ClusterSelectionState> weak = weak_from_this();
+  _list([weak, skipSingle](std::optional<std::vector<ClusterRow>> clusters, std::optional<std::string> error) {
+    auto self = weak.lock();
+    if (!self || self->_closed) return;
+    if (!clusters) {
+      self->_error = error.value_or("Could not load clusters.");
+      self->_loading = false;
+      return self->notifyListeners();
+    }
+    if (skipSingle && clusters->size() <= 1 && self->_skipTo) {
+      // The page is replaced by the world list of that one cluster and keeps its spinner.
+      return self->_skipTo(clusters->empty() ? ClusterRow{} : clusters->front());
+    }
+    self->_clusters = orderClusters(std::move(*clusters));
+    self->_loading = false;
+    self->notifyListeners();
   });
 }
 

@@ -119,6 +119,57 @@ class MultiplayerAuthState : public Notifier, public std::enable_shared_from_thi
   bool _closed = false;
 };
 
+struct ClusterRow {
+  std::string id = "default";
+  std::string name = "Classic";
+  bool isDefault = true;
+  bool online = true;
+  std::int64_t worlds = 0;
+  std::int64_t players = 0;
+  std::int64_t maxPlayers = 0;
+  double xpRate = 1;
+  double dropRate = 1;
+  double proficiencyRate = 1;
+  double regenRate = 1;
+};
+
+enum class ClusterDifficulty { easy, normal, hard };
+
+// From the name and the id, lower-cased: "easy" first, then "hard", else normal.
+[[nodiscard]] ClusterDifficulty clusterDifficulty(const ClusterRow& cluster);
+// Easy, normal, hard; within each the default cluster first; else the service's order.
+[[nodiscard]] std::vector<ClusterRow> orderClusters(std::vector<ClusterRow> clusters);
+// 0xRRGGBB: grey-brown offline, else green, gold or red by difficulty.
+[[nodiscard]] std::uint32_t clusterAccent(const ClusterRow& cluster);
+// "1 world", "3 worlds", or "Offline".
+[[nodiscard]] std::string clusterSubtitle(const ClusterRow& cluster);
+// "XP 2x · Loot 1x", with the difficulty when not normal and the proficiency
+// and regeneration rates when not 1.
+[[nodiscard]] std::string clusterRatesLabel(const ClusterRow& cluster);
+
+class ClusterSelectionState : public Notifier, public std::enable_shared_from_this<ClusterSelectionState> {
+ public:
+  using List =
+      std::function<void(std::function<void(std::optional<std::vector<ClusterRow>>, std::optional<std::string>)>)>;
+  // `skipTo` gets the one cluster (or the built-in default one when the
+  // service lists none) when a first load finds at most one.
+  ClusterSelectionState(List list, std::function<void(const ClusterRow&)> skipTo)
+      : _list(std::move(list)), _skipTo(std::move(skipTo)) {}
+  void load(bool skipSingle = false);
+  void close() { _closed = true; }
+  [[nodiscard]] bool loading() const { return _loading; }
+  [[nodiscard]] const std::optional<std::string>& error() const { return _error; }
+  [[nodiscard]] const std::vector<ClusterRow>& clusters() const { return _clusters; }
+
+ private:
+  List _list;
+  std::function<void(const ClusterRow&)> _skipTo;
+  bool _loading = true;
+  std::optional<std::string> _error;
+  std::vector<ClusterRow> _clusters;
+  bool _closed = false;
+};
+
 struct WorldRow {
   std::string shardId;
   std::int64_t playerCount = 0;
