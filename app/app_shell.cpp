@@ -14,7 +14,9 @@
 #include "app/core/service_origins.h"
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/solo_world.h"
+#include "components/game/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/leaderboard_view.h"
@@ -29,6 +31,8 @@
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/monster_world_save.h"
 
 namespace quill::client {
 
@@ -174,7 +178,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
         const double startX = hero.x;
         const double startY = hero.y;
         const std::int64_t startFloor = hero.floorId;
-        applyToCharacter(playing, hero);
+        applyToCharacter(playing, hero, {.online = false, .localHotbarLoaded = _session->localHotbarLoaded});
         // A character that never played starts where the pack's start floor
         // says, not on the sheet's default tile.
         const CharacterWorldState fresh = CharacterWorldState::fresh();
@@ -184,6 +188,28 @@ void ClientShell::openSoloCharacters(RootView& view) {
           hero.x = startX;
           hero.y = startY;
         }
+      };
+      start->worldLoaded = [this](const std::shared_ptr<GameWorldRoot>& root) {
+        if (!_session->currentSave) return;
+        GameWorldSimBridge& bridge = root->bridge();
+        if (bridge.solo() == nullptr) return;
+        // The saved monsters replace the fresh ones, less the time their cooldowns ran while away.
+        try {
+          if (const auto& stored = _session->currentSave->world.monsterWorld) {
+            const std::optional<sim::SavedMonsterWorld> saved = sim::SavedMonsterWorld::fromJson(*stored);
+            if (sim::isSavedMonsterWorldCompatible(saved)) bridge.restoreMonsterWorld(*saved);
+          }
+        } catch (const std::exception& e) {
+          qWarning().noquote() << "The saved monsters could not be read:" << e.what();
+        }
+        settleRestoredWorld(bridge.solo()->world(), kLocalActorId, {.online = false});
+        std::weak_ptr<GameWorldRoot> weak = root;
+        _session->captureMonsterWorld = [weak]() -> std::optional<SheetJson> {
+          const auto live = weak.lock();
+          if (!live || live->bridge().solo() == nullptr) return std::nullopt;
+          const std::int64_t now = live->bridge().solo()->world().clock().nowMillis();
+          return live->bridge().captureMonsterWorld(now).toJson();
+        };
       };
       start->persist = [this](const sim::HeadlessActor& hero) {
         _session->persist(hero, [](std::optional<std::string> failure) {

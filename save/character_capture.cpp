@@ -13,6 +13,7 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -210,7 +211,31 @@ CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const C
   return s;
 }
 
-void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero) {
+bool isLegacyDefaultHotbar(const std::vector<std::optional<std::int64_t>>& slots) {
+  if (slots.size() != sim::HotbarAuthority::kSlotCount) return false;
+  using Prefix = std::vector<std::int64_t>;
+  static const std::vector<Prefix> kLayouts = {
+      {}, {288, 289}, {288}, {9001, 288, 289}, {9001}, {9001, 9002, 9003, 9004}, {9001, 9003, 9002, 9004}};
+  for (const Prefix& layout : kLayouts) {
+    bool matches = true;
+    for (std::size_t i = 0; i < slots.size() && matches; ++i) {
+      matches = i < layout.size() ? slots[i] == layout[i] : !slots[i].has_value();
+    }
+    if (matches) return true;
+  }
+  return false;
+}
+
+void settleRestoredWorld(sim::HeadlessDungeonState& world, const std::string& heroId, const RestoreContext& context) {
+  if (context.online) return;
+  world.dayNight().alignNowToHour(4.5);
+  const sim::HeadlessActor* hero = world.actorState(heroId);
+  if (hero == nullptr || sim::hunterClassFromId(hero->hunterClassId) != sim::HunterClass::none) return;
+  // The class comes without its announcement: the events are dropped.
+  (void)world.maybeUnlockHunterIdentity(heroId);
+}
+
+void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const RestoreContext& context) {
   const CharacterWorldState& s = save.world;
   hero.name = save.name;
   hero.appearance = save.appearance;
@@ -316,7 +341,13 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero) {
   trimLoadedPotions(hero);
   ensureAmmoIfBow(hero);
 
-  hero.hotbarItemIds = sim::HotbarAuthority::sanitize(s.hotbarItemIds, true);
+  // An old default layout gives way to today's, unless the device's own hotbar was loaded.
+  std::vector<std::optional<std::int64_t>> slots = s.hotbarItemIds;
+  if (!context.localHotbarLoaded && isLegacyDefaultHotbar(slots)) {
+    const sim::HotbarSlots defaults = sim::HotbarAuthority::defaultSlots();
+    for (std::size_t i = 0; i < slots.size() && i < defaults.size(); ++i) slots[i] = defaults[i];
+  }
+  hero.hotbarItemIds = sim::HotbarAuthority::sanitize(slots, true);
   hero.hotbarHealthPotionItemId = sim::HotbarAuthority::sanitizeHealthPotionBind(s.hotbarHealthPotionItemId);
   hero.hotbarManaPotionItemId = sim::HotbarAuthority::sanitizeManaPotionBind(s.hotbarManaPotionItemId);
 }

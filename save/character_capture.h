@@ -7,7 +7,8 @@
 
 namespace quill::sim {
 class HeadlessActor;
-}
+class HeadlessDungeonState;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -22,8 +23,24 @@ struct CaptureContext {
 [[nodiscard]] CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero,
                                                        const CharacterWorldState& previous,
                                                        const CaptureContext& context);
+struct RestoreContext {
+  // Online or co-op play: the server decides the class.
+  bool online = false;
+  // The device's stored hotbar is already in the sheet, and is taken as it is.
+  bool localHotbarLoaded = false;
+};
+
 // The save's sheet, name and look into the hero.
-void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero);
+void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const RestoreContext& context = {});
+
+// True for exactly ten slots laid out as one of the default hotbars of older builds.
+[[nodiscard]] bool isLegacyDefaultHotbar(const std::vector<std::optional<std::int64_t>>& slots);
+
+// What a solo restore finishes once the hero stands in its world: the day
+// starts at hour 4.5, and a hero of level 3 or more without a class takes
+// the one its training points to, drawn from the world's random source and
+// announced nowhere.
+void settleRestoredWorld(sim::HeadlessDungeonState& world, const std::string& heroId, const RestoreContext& context);
 
 [[nodiscard]] bool _isRetiredItem(std::int64_t itemClassId);
 

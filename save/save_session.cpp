@@ -66,6 +66,12 @@ void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std
   }
   currentSave->world = captureFromCharacter(
       hero, currentSave->world, {.online = _serverPlay.online(), .playTimeSeconds = currentPlayTimeSeconds()});
+  // The server keeps the monsters of an online world; a solo world's go with its save.
+  if (_serverPlay.online()) {
+    currentSave->world.monsterWorld.reset();
+  } else if (captureMonsterWorld) {
+    if (auto monsters = captureMonsterWorld()) currentSave->world.monsterWorld = std::move(*monsters);
+  }
   currentSave->appearance = hero.appearance;
   currentSave->spriteId = appearanceSpriteId(hero.appearance);
   currentSave->lastPlayedAt = _clock();

@@ -38,6 +38,11 @@ class SaveSession {
   // run one after another, and a failure never blocks the next.
   void persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string> error)> done = nullptr);
 
+  // The local world's monsters and spawn cooldowns in the sheet's form,
+  // installed by the game view at every world load; none when it has nothing
+  // to say (the view is gone), and the save keeps what it holds.
+  std::function<std::optional<SheetJson>()> captureMonsterWorld;
+
   std::optional<CharacterSave> currentSave;
   std::optional<sim::Timestamp> sessionStartedAt;
   std::int64_t playTimeAtStart = 0;

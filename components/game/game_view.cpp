@@ -115,6 +115,7 @@ void GameView::runStage(int stage) {
                 .floorChanged =
                     [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }},
             _tiles);
+        if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
       default: {

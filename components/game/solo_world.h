@@ -26,12 +26,17 @@ namespace quill::client {
 
 inline constexpr const char* kLocalActorId = "local";
 
+class GameWorldRoot;
+
 // The chosen character of a solo game: `restore` fills the hero (placed at
 // the start tile beforehand) from the character's save, `persist` receives
 // the hero as it stands whenever the game saves and when the player leaves.
 struct SoloStart {
   std::function<void(sim::HeadlessActor& hero)> restore;
   std::function<void(const sim::HeadlessActor& hero)> persist;
+  // Once the world root stands over the restored hero: the save's world
+  // (monsters, clock) goes in and the save's capture hooks are installed.
+  std::function<void(const std::shared_ptr<GameWorldRoot>& root)> worldLoaded;
 };
 
 class SoloWorld {

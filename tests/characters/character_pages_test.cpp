@@ -16,8 +16,13 @@
 #include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/monster_world_save.h"
 
 namespace quill::client {
 namespace {
@@ -283,6 +288,54 @@ TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {
   dialog->findChild<UiButton*>(QStringLiteral("cluster-offline-close"))->click();
   rows[1]->findChild<UiButton*>(QStringLiteral("cluster-row-choose"))->click();
   EXPECT_EQ(chosen, (std::vector<std::string>{"hard-1"}));
+}
+
+TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonsters) {
+  QTemporaryDir folder;
+  Program program(folder.path());
+  std::optional<CharacterSave> created;
+  program.shell->saves().createSave(CreateCharacterDraft{.name = "Veteran"},
+                                    [&](std::optional<CharacterSave> save, auto) { created = save; });
+  ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+  // A level-6 character of an older build: no class yet, and the old default hotbar.
+  created->world.experience = sim::CharacterProgress::experienceForLevel(6);
+  created->world.hunterClassId.reset();
+  created->world.hotbarItemIds = sim::HotbarSlots(10);
+  created->world.hotbarItemIds[0] = 288;
+  bool stored = false;
+  program.shell->saves().upsertSave(*created, [&](SaveError error) { stored = !error; });
+  ASSERT_TRUE(waitFor([&] { return stored; }));
+  program.shell->hotbars().remove(created->id);
+
+  CharacterSelectPage* page = program.openSolo();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->state().saves().size(), 1u);
+  page->state().play(page->state().saves()[0]);
+  GameView* game = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    game = program.root->findChild<GameView*>(QStringLiteral("game-view"));
+    return game != nullptr && (game->booted() || game->bootFailed());
+  }));
+  ASSERT_TRUE(game->booted()) << game->bootText().toStdString();
+  sim::HeadlessDungeonState& world = game->soloWorld()->world();
+  EXPECT_NEAR(world.dayNight().inWorldHour(), 4.5, 0.05);
+  const sim::HeadlessActor* hero = game->soloWorld()->hero();
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(hero->hunterClassId.has_value());
+  EXPECT_NE(*hero->hunterClassId, "none");
+  EXPECT_EQ(hero->hotbarItemIds, sim::HotbarAuthority::defaultSlots());
+  const std::string hunterClass = *hero->hunterClassId;
+  program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+  ASSERT_TRUE(waitFor([&] {
+    return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr && !page->state().loadingList() &&
+           !page->state().saves().empty();
+  }));
+  const CharacterWorldState& left = page->state().saves()[0].world;
+  EXPECT_EQ(left.hunterClassId, hunterClass);
+  ASSERT_TRUE(left.monsterWorld.has_value());
+  const auto monsters = sim::SavedMonsterWorld::fromJson(*left.monsterWorld);
+  EXPECT_TRUE(sim::isSavedMonsterWorldCompatible(monsters));
+  EXPECT_TRUE(monsters.savedAtEpochMs.has_value());
 }
 
 }  // namespace

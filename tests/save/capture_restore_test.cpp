@@ -142,5 +142,85 @@ TEST(SaveSession, PlayTimeCountsWholeSecondsSinceTheStart) {
   EXPECT_FALSE(hotbars.activeCharacterId);
 }
 
+TEST(CaptureRestore, OldDefaultHotbarsAreKnownByTheirWholeLayout) {
+  using Slots = std::vector<std::optional<std::int64_t>>;
+  auto layout = [](std::initializer_list<std::int64_t> prefix, std::size_t size = 10) {
+    Slots out(size);
+    std::size_t i = 0;
+    for (const std::int64_t id : prefix) out[i++] = id;
+    return out;
+  };
+  struct Case {
+    Slots slots;
+    bool legacy;
+  };
+  const Case cases[] = {
+      {layout({}), true},
+      {layout({288, 289}), true},
+      {layout({288}), true},
+      {layout({9001, 288, 289}), true},
+      {layout({9001}), true},
+      {layout({9001, 9002, 9003, 9004}), true},
+      {layout({9001, 9003, 9002, 9004}), true},
+      {layout({9001, 9002, 9004, 9003}), false},
+      {layout({289, 288}), false},
+      {layout({9001, 12}), false},
+      // Only a list of exactly ten.
+      {layout({9001}, 9), false},
+      {layout({}, 11), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isLegacyDefaultHotbar(c.slots), c.legacy) << ::testing::PrintToString(c.slots);
+  }
+}
+
+TEST(CaptureRestore, AnOldDefaultHotbarGivesWayUnlessTheDeviceHadItsOwn) {
+  CharacterSave save;
+  save.world.hotbarItemIds = sim::HotbarSlots(10);
+  save.world.hotbarItemIds[0] = 288;
+  save.world.hotbarItemIds[1] = 289;
+  sim::HeadlessActor fresh("local", 0, 0, 0);
+  applyToCharacter(save, fresh, {.localHotbarLoaded = false});
+  EXPECT_EQ(fresh.hotbarItemIds, sim::HotbarAuthority::defaultSlots());
+  sim::HeadlessActor stored("local", 0, 0, 0);
+  applyToCharacter(save, stored, {.localHotbarLoaded = true});
+  EXPECT_EQ(stored.hotbarItemIds, save.world.hotbarItemIds);
+  // A layout of the player's own is never replaced.
+  save.world.hotbarItemIds[1] = 12;
+  sim::HeadlessActor own("local", 0, 0, 0);
+  applyToCharacter(save, own);
+  EXPECT_EQ(own.hotbarItemIds, save.world.hotbarItemIds);
+}
+
+TEST(SaveSession, ASoloPersistTakesTheWorldsMonstersAndAnOnlineOneNone) {
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  HotbarLocalStore hotbars(prefs);
+  ServerPlaySession serverPlay;
+  SaveRepository repo(prefs, secure, &hotbars);
+  SaveSession session(repo, hotbars, serverPlay);
+  CharacterSave save = CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, utcNow());
+  save.world.monsterWorld = SheetJson::parse(R"({"live":[],"spawnContentVersion":1})");
+  session.start(save, nullptr);
+  const sim::HeadlessActor a = hero();
+  // No hook (no world loaded yet): the save keeps what it held.
+  session.persist(a);
+  EXPECT_EQ(session.currentSave->world.monsterWorld, save.world.monsterWorld);
+  std::optional<SheetJson> live = SheetJson::parse(R"({"live":[],"spawnContentVersion":3})");
+  session.captureMonsterWorld = [&] { return live; };
+  session.persist(a);
+  EXPECT_EQ(session.currentSave->world.monsterWorld, live);
+  // A hook whose world is gone says nothing, and the last capture stays.
+  const auto kept = live;
+  live.reset();
+  session.persist(a);
+  EXPECT_EQ(session.currentSave->world.monsterWorld, kept);
+  // Online the server keeps the monsters: the sheet carries none.
+  serverPlay.begin("chr-1");
+  live = kept;
+  session.persist(a);
+  EXPECT_FALSE(session.currentSave->world.monsterWorld);
+}
+
 }  // namespace
 }  // namespace quill::client
