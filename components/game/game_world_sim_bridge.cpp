@@ -57,6 +57,12 @@ bool GameWorldSimBridge::isLocalActor(const std::string& actorId) const {
   return actorId == kLocalActorId || actorId == actorIdForLocal();
 }
 
+bool GameWorldSimBridge::isSubmitterActor(const std::string& actorId) const {
+  std::string submitter = _session.sessionActorId ? _session.sessionActorId() : std::string();
+  if (submitter.empty()) submitter = kLocalActorId;
+  return actorId == submitter;
+}
+
 std::vector<std::string> GameWorldSimBridge::localActorIdsForDynamicCollision() const {
   std::vector<std::string> ids{kLocalActorId};
   const std::string forLocal = actorIdForLocal();

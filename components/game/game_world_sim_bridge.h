@@ -97,6 +97,10 @@ class GameWorldSimBridge {
   // The actor id events for this client's player carry.
   [[nodiscard]] std::string actorIdForLocal() const;
   [[nodiscard]] bool isLocalActor(const std::string& actorId) const;
+  // The id this client submits under: the session's actor id while it has
+  // one (also while the link is down), else "local". Party, summon, trade
+  // and friend answers are addressed to it.
+  [[nodiscard]] bool isSubmitterActor(const std::string& actorId) const;
   [[nodiscard]] bool isSimAuthority() const;
   [[nodiscard]] bool offline() const;
 

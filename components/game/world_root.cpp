@@ -10,6 +10,8 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
+#include "components/game/bridge_hud_handlers.h"
+#include "components/game/hud_views.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_layer.h"
@@ -73,10 +75,13 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                                            .floorChangeInFlight = nullptr,
                                                            .reconcileAuthoritativeDynamicTiles = nullptr,
                                                            .banner =
-                                                               [this](const std::string& text, double) {
-                                                                 if (_hooks.showMessage) _hooks.showMessage(text);
+                                                               [this](const std::string& text, double seconds) {
+                                                                 _hudState.banner.show(text, seconds);
                                                                },
-                                                           .chatLine = nullptr,
+                                                           .chatLine =
+                                                               [this](const std::string& text) {
+                                                                 _hudState.chat.addSystem(text);
+                                                               },
                                                            .requestFloorChange = nullptr})),
       _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
           .runsAuthority = [this] { return _bridge->isSimAuthority(); },
@@ -270,6 +275,13 @@ void GameWorldRoot::wireHud() {
   const auto viewRect = [this] {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
   };
+  wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
+  _hud->add(std::make_shared<HeroVitalsBar>([this]() -> std::optional<HeroVitals> {
+    const sim::HeadlessActor* a = _solo->hero();
+    if (a == nullptr) return std::nullopt;
+    return heroVitalsOf(*a);
+  }));
+  _hud->add(std::make_shared<HudMessagesView>(_hudState, viewRect));
   const auto centre = [this] { return camera().viewfinder().position(); };
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
   _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
@@ -622,6 +634,7 @@ void GameWorldRoot::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
   _threats.update(dt);
+  _hudState.update(dt);
   updateThreatZoom(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);

@@ -20,6 +20,7 @@
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
 #include "components/game/map/path_finder.h"
+#include "components/game/hud_state.h"
 #include "components/game/offscreen_threats.h"
 #include "components/game/view_zoom.h"
 #include "engine/game/quarry_game.h"
@@ -98,6 +99,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
   // The shown floor's ground items and the map questions of its tiles.
   [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
+  // The banner, chat lines, popup and dungeon timer the HUD draws.
+  [[nodiscard]] GameHudState& hudState() { return _hudState; }
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -149,6 +152,8 @@ class GameWorldRoot final : public engine::QuarryGame {
 
   std::shared_ptr<SoloWorld> _solo;
   WorldRootHooks _hooks;
+  // Before the bridge: its banner and chat ports write here.
+  GameHudState _hudState;
   std::unique_ptr<GameWorldSimBridge> _bridge;
   std::unique_ptr<ClientRuntime> _runtime;
   std::shared_ptr<engine::Component> _mapLayer;

@@ -1,0 +1,203 @@
+#include "components/game/bridge_hud_handlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
+#include "imports/item_display.h"
+#include "sim/core/text.h"
+#include "sim/map/floor_features.h"
+#include "sim/map/friend_teleport.h"
+#include "sim/map/ship_travel.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/weapon_upgrade.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/waygate_authority.h"
+
+namespace quill::client {
+
+std::string questObjectiveCompleteText() {
+  return "Quest objective complete!";
+}
+
+std::string hunterClassChatLine(const std::string& hunterClassId) {
+  return "You have become a " + std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(hunterClassId))) + "!";
+}
+
+std::string holyForgeLifeRingText(bool success, std::int64_t resultClassId) {
+  if (success && resultClassId > 0) return "Forged a " + sim::ItemDisplay::nameForId(resultClassId);
+  return "Forge failed — both rings were consumed";
+}
+
+std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent) {
+  return "Shard applied to " + sim::ItemDisplay::nameForId(itemClassId) + " (" + std::to_string(goldSpent) + " gold)";
+}
+
+std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter) {
+  const std::string name = sim::ItemDisplay::nameForId(itemClassId);
+  if (success) return name + " tempered to +" + std::to_string(levelAfter);
+  if (levelAfter > 0) return name + " forge failed — dropped to +" + std::to_string(levelAfter);
+  return name + " forge failed — reset to +0";
+}
+
+std::string arenaDefeatText(const std::string& reason) {
+  return reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.";
+}
+
+std::string nameOr(const std::string& name, const std::string& fallback) {
+  const std::string_view trimmed = sim::trimAscii(name);
+  return trimmed.empty() ? fallback : std::string(trimmed);
+}
+
+std::string bossChestFadingText(double secondsRemaining) {
+  const double s = std::isfinite(secondsRemaining) ? std::max(0.0, secondsRemaining) : 0.0;
+  return "Your boss chest fades in " + std::to_string(static_cast<std::int64_t>(std::llround(s))) + " s.";
+}
+
+namespace {
+
+// What the handlers remember between events: the hero's class as last
+// announced, so only a first class is celebrated in the chat.
+struct HandlerMemory {
+  sim::HunterClass hunterClass = sim::HunterClass::none;
+};
+
+}  // namespace
+
+void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources) {
+  auto memory = std::make_shared<HandlerMemory>();
+  if (sources.hero) {
+    if (const sim::HeadlessActor* a = sources.hero()) memory->hunterClass = sim::hunterClassFromId(a->hunterClassId);
+  }
+  GameWorldSimBridge* b = &bridge;
+  GameHudState* h = &hud;
+  const auto local = [b](const std::string& id) { return b->isLocalActor(id); };
+  const auto submitter = [b](const std::string& id) { return b->isSubmitterActor(id); };
+
+  // ---- Quests, story and progression. The world sends an unlock only when
+  // it unlocks, so every one is announced.
+  bridge.on<sim::QuestUnlockedEvent>([=](const sim::QuestUnlockedEvent& e) {
+    if (local(e.actorId) && !e.message.empty()) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::QuestProgressEvent>([=](const sim::QuestProgressEvent& e) {
+    if (local(e.actorId) && e.kills >= e.count) h->banner.show(questObjectiveCompleteText());
+  });
+  bridge.on<sim::StoryFlagsEvent>([=](const sim::StoryFlagsEvent& e) {
+    if (local(e.actorId) && !e.message.empty()) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::ActivityUnlockedEvent>([=](const sim::ActivityUnlockedEvent& e) {
+    if (local(e.actorId)) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::HunterClassAssignedEvent>([=](const sim::HunterClassAssignedEvent& e) {
+    // While connected the server's own messages say it.
+    if (!local(e.actorId) || !b->offline()) return;
+    const sim::HunterClass before = memory->hunterClass;
+    const sim::HunterClass now = sim::hunterClassFromId(e.hunterClassId);
+    if (now == sim::HunterClass::none) return;
+    memory->hunterClass = now;
+    if (before == sim::HunterClass::none) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
+  });
+
+  // ---- Forge, shards and enhancement.
+  bridge.on<sim::HolyForgeLifeRingEvent>([=](const sim::HolyForgeLifeRingEvent& e) {
+    if (local(e.actorId)) h->banner.show(holyForgeLifeRingText(e.success, e.resultClassId));
+  });
+  bridge.on<sim::ItemShardAppliedEvent>([=](const sim::ItemShardAppliedEvent& e) {
+    if (!local(e.actorId)) return;
+    if (e.success) {
+      h->banner.show(shardAppliedText(e.itemClassId, e.goldSpent));
+    } else if (!e.reason || (*e.reason != "insufficient_gold" && *e.reason != "price_changed")) {
+      // The two priced refusals are the shard screen's to word.
+      h->banner.show("Shard could not be applied");
+    }
+  });
+  bridge.on<sim::ItemEnhancedEvent>([=](const sim::ItemEnhancedEvent& e) {
+    if (!local(e.actorId)) return;
+    const std::string name = sim::ItemDisplay::nameForId(e.itemClassId);
+    if (e.gemKind == "high_forge") {
+      h->banner.show(highForgeText(e.itemClassId, e.success, e.enhanceLevelAfter));
+    } else if (!e.success && e.gemKind == "soul") {
+      h->banner.show(sim::WeaponUpgrade::blessedFailureBanner(name, e.enhanceLevelBefore, e.enhanceLevelAfter));
+    } else if (!e.success && e.gemKind == "blessed") {
+      h->banner.show(sim::WeaponUpgrade::blessFailureBanner(name));
+    } else if (e.success) {
+      h->popup.show(name + " +" + std::to_string(e.enhanceLevelAfter));
+    }
+  });
+  bridge.on<sim::ItemSalvagedEvent>([=](const sim::ItemSalvagedEvent& e) {
+    if (local(e.actorId) && !e.batchId && !e.success) h->banner.show("Salvage failed");
+  });
+
+  // ---- Arena and activities.
+  bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
+    if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));
+  });
+  bridge.on<sim::DezoduActivityCooldownClearedEvent>([=](const sim::DezoduActivityCooldownClearedEvent& e) {
+    if (local(e.actorId)) h->chat.addSystem("Activity cooldown cleared.");
+  });
+  bridge.on<sim::ArenaCooldownClearedEvent>([=](const sim::ArenaCooldownClearedEvent& e) {
+    if (local(e.actorId)) h->chat.addSystem("Arena cooldown cleared.");
+  });
+  bridge.on<sim::DungeonTimerEvent>([=](const sim::DungeonTimerEvent& e) {
+    if (local(e.actorId)) h->dungeonTimer.apply(e.remainingSeconds);
+  });
+  bridge.on<sim::ActivitySummonDeclinedEvent>([=](const sim::ActivitySummonDeclinedEvent& e) {
+    if (submitter(e.hostActorId)) {
+      h->banner.show(nameOr(e.memberName, "A party member") + " declined to join your activity.");
+    }
+  });
+
+  // ---- Party, trade and friends.
+  bridge.on<sim::PartyInviteDeclinedEvent>([=](const sim::PartyInviteDeclinedEvent& e) {
+    if (submitter(e.fromActorId)) h->banner.show(nameOr(e.toName, "A player") + " declined your party invite.");
+  });
+  bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
+    if (submitter(e.toActorId)) h->chat.addSystem(e.fromName + " invited you to a party.");
+  });
+  bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show("Trade completed.");
+  });
+  bridge.on<sim::FriendTeleportRejectedEvent>([=](const sim::FriendTeleportRejectedEvent& e) {
+    if (local(e.actorId)) h->banner.show(sim::FriendTeleport::messageFor(e.reason, e.friendName));
+  });
+  bridge.on<sim::FriendTeleportDeclinedEvent>([=](const sim::FriendTeleportDeclinedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show(nameOr(e.friendName, "Your friend") + " declined your teleport.");
+  });
+  bridge.on<sim::FriendTeleportRequestSentEvent>([=](const sim::FriendTeleportRequestSentEvent& e) {
+    if (submitter(e.actorId))
+      h->banner.show("Asked " + nameOr(e.friendName, "Your friend") + " to accept your teleport.");
+  });
+
+  // ---- Travel refusals and world notices.
+  bridge.on<sim::WaygateRejectedEvent>([=](const sim::WaygateRejectedEvent& e) {
+    if (local(e.actorId)) {
+      h->banner.show(sim::WaygateAuthority::rejectMessage(e.reason, e.remainingSeconds, e.requiredLevel), 5);
+    }
+  });
+  // The voyage screen is not built yet: its refusal is told as a banner.
+  bridge.on<sim::ShipVoyageRejectedEvent>([=](const sim::ShipVoyageRejectedEvent& e) {
+    if (local(e.actorId)) h->banner.show(sim::ShipTravel::rejectMessage(e.reason));
+  });
+  bridge.on<sim::LandSummonNoticeEvent>([=](const sim::LandSummonNoticeEvent& e) {
+    if (local(e.actorId)) h->banner.show(e.text, 6);
+  });
+  bridge.on<sim::BossSummonedEvent>([=](const sim::BossSummonedEvent& e) { h->chat.addSystem(e.text); });
+  bridge.on<sim::BossChestExpiringEvent>(
+      [=](const sim::BossChestExpiringEvent& e) { h->banner.show(bossChestFadingText(e.secondsRemaining)); });
+  bridge.on<sim::ActorJoinedEvent>([=](const sim::ActorJoinedEvent& e) {
+    if (e.name.starts_with("[Bot]")) h->chat.addSystem("Spawned " + e.name);
+  });
+  bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) h->popup.show(stone->name);
+  });
+  bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) {
+    // The hero's own line is on screen already.
+    if (local(e.actorId) || e.text.empty()) return;
+    h->chat.addSystem(nameOr(e.fromName, "Adventurer") + ": " + e.text);
+  });
+}
+
+}  // namespace quill::client

@@ -1,0 +1,43 @@
+#pragma once
+// The bridge's handlers that tell the player what the world decided: quest,
+// story and class news, forge and enhancement outcomes, party, trade and
+// teleport answers, dungeon timers and the world's notices, as banners, chat
+// lines and the dungeon timer of the HUD state.
+//
+// In solo play the world's actor "local" is the one copy of the hero's bag,
+// gold, quests and flags (the world writes them before its events come
+// back), so these handlers only present; they never copy values into the
+// hero. What they read of the hero they read from that actor.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class GameWorldSimBridge;
+struct GameHudState;
+
+struct BridgeHudSources {
+  // The world's actor of this client's hero; null before it enters.
+  std::function<const sim::HeadlessActor*()> hero;
+};
+
+void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources);
+
+// The texts, kept apart so they are checked without a bridge.
+[[nodiscard]] std::string questObjectiveCompleteText();
+[[nodiscard]] std::string hunterClassChatLine(const std::string& hunterClassId);
+[[nodiscard]] std::string holyForgeLifeRingText(bool success, std::int64_t resultClassId);
+[[nodiscard]] std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent);
+// The forge's tempering verdict, for success and both failures.
+[[nodiscard]] std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter);
+[[nodiscard]] std::string arenaDefeatText(const std::string& reason);
+// A name that is blank after trimming becomes `fallback`.
+[[nodiscard]] std::string nameOr(const std::string& name, const std::string& fallback);
+[[nodiscard]] std::string bossChestFadingText(double secondsRemaining);
+
+}  // namespace quill::client

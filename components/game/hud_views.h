@@ -1,0 +1,101 @@
+#pragma once
+// The HUD pieces of the world root, drawn in screen space over the world from
+// the interface states (hud_state.h) and the hero's live values: the hero's
+// bars and purse top left, the dungeon timer top right, the banner across the
+// top, the popup under it and the chat's latest system lines bottom left.
+// Texts are laid out only when they change.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/components/core/component.h"
+
+namespace quill::engine {
+class TextLayout;
+}
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class ChatLog;
+struct GameHudState;
+
+// A text that keeps its layout until its string or colour changes.
+class HudText {
+ public:
+  HudText(double size, bool bold) : _size(size), _bold(bold) {}
+  void set(const std::string& text, std::uint32_t argb);
+  [[nodiscard]] const engine::TextLayout* layout() const { return _fill.get(); }
+  [[nodiscard]] double width() const;
+  [[nodiscard]] double height() const;
+  // With a dark rim, so it reads over any floor.
+  void paint(engine::Canvas& canvas, engine::Vector2 topLeft) const;
+  [[nodiscard]] std::int64_t layouts() const { return _layouts; }
+
+ private:
+  double _size;
+  bool _bold;
+  std::string _text;
+  std::uint32_t _argb = 0;
+  std::shared_ptr<engine::TextLayout> _fill;
+  std::shared_ptr<engine::TextLayout> _rim;
+  std::int64_t _layouts = 0;
+};
+
+// What the hero's bars show, read from the world's actor every frame.
+struct HeroVitals {
+  std::int64_t hp = 0;
+  std::int64_t maxHp = 1;
+  std::int64_t mana = 0;
+  std::int64_t maxMana = 1;
+  std::int64_t level = 1;
+  std::int64_t gold = 0;
+  // Progress through the current level, 0 to 1.
+  double levelProgress = 0;
+  bool inFight = false;
+};
+
+// The bars of the world's actor: a non-positive maximum shows as 1, so a bar
+// never divides by zero or overflows.
+[[nodiscard]] HeroVitals heroVitalsOf(const sim::HeadlessActor& actor);
+
+class HeroVitalsBar final : public engine::Component {
+ public:
+  static constexpr double kBarWidth = 180;
+  static constexpr double kBarHeight = 12;
+  explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
+  void render(engine::Canvas& canvas) override;
+
+ private:
+  std::function<std::optional<HeroVitals>()> _source;
+  HudText _hp{11, true};
+  HudText _mana{11, true};
+  HudText _purse{12, true};
+};
+
+// The banner, popup, dungeon timer and chat lines of the HUD state.
+class HudMessagesView final : public engine::Component {
+ public:
+  // Chat lines stay on screen this long after they were added.
+  static constexpr double kChatLineSeconds = 12;
+  static constexpr std::size_t kChatLinesShown = 6;
+  HudMessagesView(const GameHudState& state, std::function<engine::Rect()> viewRect);
+  void render(engine::Canvas& canvas) override;
+
+ private:
+  const GameHudState& _state;
+  std::function<engine::Rect()> _viewRect;
+  // A banner may hold several lines (a whisper's); each is laid out alone.
+  std::vector<HudText> _banner;
+  std::string _bannerText;
+  HudText _popup{14, false};
+  HudText _timer{16, true};
+  std::vector<HudText> _chat;
+};
+
+}  // namespace quill::client

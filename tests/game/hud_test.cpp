@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge_hud_handlers.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
+#include "components/game/hud_views.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+TEST(GameBannerState, ShowsForItsSecondsTakesTheOldOnesPlaceAndIsAChatLine) {
+  GameHudState hud;
+  hud.banner.show("first");
+  hud.update(2.9);
+  ASSERT_TRUE(hud.banner.text().has_value());
+  hud.banner.show("second", 6);
+  hud.update(5.9);
+  EXPECT_EQ(hud.banner.text(), "second");
+  hud.update(0.2);
+  EXPECT_FALSE(hud.banner.text().has_value());
+  ASSERT_EQ(hud.chat.lines().size(), 2u);
+  EXPECT_EQ(hud.chat.lines()[0].text, "first");
+  EXPECT_EQ(hud.chat.lines()[1].text, "second");
+  // A duration that is no duration falls back to the default three seconds.
+  hud.banner.show("third", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_DOUBLE_EQ(hud.banner.remainingSeconds(), GameBannerState::kDefaultSeconds);
+}
+
+TEST(InfoPopupState, IgnoresAnEmptyTextAndLastsFourSeconds) {
+  InfoPopupState popup;
+  popup.show("");
+  EXPECT_FALSE(popup.text().has_value());
+  popup.show("Waystone");
+  popup.update(3.9);
+  EXPECT_EQ(popup.text(), "Waystone");
+  popup.update(0.2);
+  EXPECT_FALSE(popup.text().has_value());
+}
+
+TEST(ChatLog, KeepsOnlyTheLatestLines) {
+  ChatLog chat;
+  for (std::size_t i = 0; i < ChatLog::kMaxLines + 50; ++i) chat.addSystem(std::to_string(i));
+  ASSERT_EQ(chat.lines().size(), ChatLog::kMaxLines);
+  EXPECT_EQ(chat.lines().front().text, "50");
+  EXPECT_EQ(chat.lines().back().text, std::to_string(ChatLog::kMaxLines + 49));
+}
+
+TEST(DungeonTimerState, ShowsPositiveTimesClampedToAYearAndHidesTheRest) {
+  struct Case {
+    double seconds;
+    std::optional<double> shown;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case& c : {Case{90, 90.0}, Case{0, std::nullopt}, Case{-4, std::nullopt},
+                        Case{2 * DungeonTimerState::kMaxSeconds, DungeonTimerState::kMaxSeconds},
+                        Case{nan, DungeonTimerState::kMaxSeconds}}) {
+    DungeonTimerState timer;
+    timer.apply(100);
+    timer.apply(c.seconds);
+    EXPECT_EQ(timer.remainingSeconds(), c.shown) << c.seconds;
+  }
+  DungeonTimerState timer;
+  timer.apply(1.5);
+  timer.update(5);
+  EXPECT_EQ(timer.remainingSeconds(), 0.0);
+}
+
+TEST(FormatCountdown, RoundsUpToWholeSecondsWithHoursFromAnHourOn) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0, "0:00"}, {0.2, "0:01"}, {59.5, "1:00"}, {61.2, "1:02"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {-3, "0:00"}};
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(formatCountdown(seconds), text) << seconds;
+}
+
+TEST(BridgeHudTexts, AreTheWorldsSentences) {
+  EXPECT_EQ(hunterClassChatLine("fireMage"), "You have become a Fire Mage!");
+  EXPECT_EQ(arenaDefeatText("timeout"), "The arena timer expired.");
+  EXPECT_EQ(arenaDefeatText("defeat"), "Defeated in the arena.");
+  EXPECT_EQ(nameOr("   ", "A player"), "A player");
+  EXPECT_EQ(nameOr(" Mira ", "A player"), "Mira");
+  EXPECT_EQ(bossChestFadingText(29.6), "Your boss chest fades in 30 s.");
+  EXPECT_EQ(holyForgeLifeRingText(false, 77), "Forge failed — both rings were consumed");
+  EXPECT_EQ(holyForgeLifeRingText(true, 0), "Forge failed — both rings were consumed");
+  // A failed tempering down to nothing says so after the item's name.
+  const std::string reset = highForgeText(1, false, 0);
+  EXPECT_TRUE(reset.ends_with(" forge failed — reset to +0")) << reset;
+  EXPECT_TRUE(highForgeText(1, false, 3).ends_with(" forge failed — dropped to +3"));
+  EXPECT_TRUE(highForgeText(1, true, 4).ends_with(" tempered to +4"));
+}
+
+struct HudBridge {
+  std::string sessionId;
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{
+                                         .isSimAuthority = nullptr,
+                                         .linkConnected = [] { return false; },
+                                         .sessionActorId = [this] { return sessionId; },
+                                     }};
+  GameHudState hud;
+  HudBridge() { wireBridgeHudHandlers(bridge, hud, {}); }
+};
+
+TEST(BridgeHudHandlers, TellThePlayerWhatTheWorldDecidedForItsHeroOnly) {
+  struct Case {
+    sim::SimEvent event;
+    std::optional<std::string> banner;
+    std::optional<std::string> chat;
+  };
+  const std::vector<Case> cases = {
+      {sim::QuestUnlockedEvent{.actorId = "local", .questId = "q", .title = "", .message = "A new task"}, "A new task",
+       "A new task"},
+      {sim::QuestUnlockedEvent{.actorId = "p-9", .questId = "q", .title = "", .message = "Not mine"}, std::nullopt,
+       std::nullopt},
+      {sim::QuestProgressEvent{.actorId = "local", .questId = "q", .kills = 5, .count = 5}, "Quest objective complete!",
+       "Quest objective complete!"},
+      {sim::QuestProgressEvent{.actorId = "local", .questId = "q", .kills = 4, .count = 5}, std::nullopt, std::nullopt},
+      {sim::StoryFlagsEvent{.actorId = "local", .flags = {"a"}, .clearedFlags = {}, .message = ""}, std::nullopt,
+       std::nullopt},
+      {sim::ArenaDefeatEvent{.actorId = "local", .botClassId = "", .reason = "timeout"}, "The arena timer expired.",
+       "The arena timer expired."},
+      {sim::ArenaCooldownClearedEvent{.actorId = "local"}, std::nullopt, "Arena cooldown cleared."},
+      {sim::DezoduActivityCooldownClearedEvent{.actorId = "local"}, std::nullopt, "Activity cooldown cleared."},
+      {sim::PartyInviteDeclinedEvent{.fromActorId = "local", .toActorId = "p-2", .toName = " "},
+       "A player declined your party invite.", "A player declined your party invite."},
+      {sim::PartyInviteReceivedEvent{.fromActorId = "p-2", .fromName = "Mira", .toActorId = "local", .toName = ""},
+       std::nullopt, "Mira invited you to a party."},
+      {sim::ActivitySummonDeclinedEvent{.hostActorId = "local", .memberActorId = "p-2", .memberName = ""},
+       "A party member declined to join your activity.", "A party member declined to join your activity."},
+      {sim::TradeCompletedEvent{.actorId = "local", .tradeId = "t", .inventory = {}, .gold = 0}, "Trade completed.",
+       "Trade completed."},
+      {sim::ActorJoinedEvent{.actorId = "vp-1", .name = "[Bot] Ash"}, std::nullopt, "Spawned [Bot] Ash"},
+      {sim::ActorJoinedEvent{.actorId = "p-3", .name = "Ash"}, std::nullopt, std::nullopt},
+      {sim::ItemSalvagedEvent{.actorId = "local", .success = false}, "Salvage failed", "Salvage failed"},
+      {sim::BossSummonedEvent{.creatureId = 1, .floorId = 100, .text = "A warden rises."}, std::nullopt,
+       "A warden rises."},
+  };
+  for (const Case& c : cases) {
+    HudBridge h;
+    h.bridge.applyEvents({c.event});
+    EXPECT_EQ(h.hud.banner.text(), c.banner) << c.event.tag();
+    const std::optional<std::string> chat =
+        h.hud.chat.lines().empty() ? std::nullopt : std::optional<std::string>(h.hud.chat.lines().back().text);
+    EXPECT_EQ(chat, c.chat) << c.event.tag();
+    EXPECT_EQ(h.bridge.handlerFaults(), 0) << h.bridge.lastHandlerFault();
+  }
+}
+
+TEST(BridgeHudHandlers, AnswersToTheSubmitterFollowTheSessionsActorId) {
+  HudBridge h;
+  h.sessionId = "p-42";
+  // Offline the hero's events carry "local", but a party's answer is
+  // addressed to the id this client submits under.
+  h.bridge.applyEvents({sim::PartyInviteDeclinedEvent{.fromActorId = "local", .toActorId = "x", .toName = "Bo"}});
+  EXPECT_FALSE(h.hud.banner.text().has_value());
+  h.bridge.applyEvents({sim::PartyInviteDeclinedEvent{.fromActorId = "p-42", .toActorId = "x", .toName = "Bo"}});
+  EXPECT_EQ(h.hud.banner.text(), "Bo declined your party invite.");
+}
+
+TEST(BridgeHudHandlers, OnlyAFirstHunterClassIsCelebratedInTheChat) {
+  HudBridge h;
+  h.bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "none"}});
+  EXPECT_TRUE(h.hud.chat.lines().empty());
+  h.bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "archer"}});
+  ASSERT_EQ(h.hud.chat.lines().size(), 1u);
+  EXPECT_EQ(h.hud.chat.lines().back().text, "You have become a Archer!");
+  h.bridge.applyEvents({sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "stalker"}});
+  EXPECT_EQ(h.hud.chat.lines().size(), 1u);
+}
+
+TEST(BridgeHudHandlers, TheDungeonTimerFollowsTheWorldsReports) {
+  HudBridge h;
+  h.bridge.applyEvents({sim::DungeonTimerEvent{.actorId = "local", .remainingSeconds = 125}});
+  EXPECT_EQ(h.hud.dungeonTimer.remainingSeconds(), 125.0);
+  h.bridge.applyEvents({sim::DungeonTimerEvent{.actorId = "p-7", .remainingSeconds = 5}});
+  EXPECT_EQ(h.hud.dungeonTimer.remainingSeconds(), 125.0);
+  h.bridge.applyEvents({sim::DungeonTimerEvent{.actorId = "local", .remainingSeconds = 0}});
+  EXPECT_FALSE(h.hud.dungeonTimer.remainingSeconds().has_value());
+}
+
+TEST(HeroVitals, ClampsToTheMaximaAndNeverDividesByZero) {
+  sim::HeadlessActor a("local", 101, 0, 0);
+  a.hp = 140;
+  a.maxHp = 0;
+  a.mana = -5;
+  a.maxMana = 40;
+  a.gold = 77;
+  const HeroVitals v = heroVitalsOf(a);
+  EXPECT_EQ(v.maxHp, 1);
+  EXPECT_EQ(v.hp, 1);
+  EXPECT_EQ(v.mana, 0);
+  EXPECT_EQ(v.gold, 77);
+  EXPECT_GE(v.levelProgress, 0.0);
+  EXPECT_LE(v.levelProgress, 1.0);
+}
+
+// The solo world root draws the hero's purse and the world's banners in its HUD.
+TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->world().actorState(kLocalActorId)->gold = 1234;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  root->bridge().applyEvents(
+      {sim::QuestUnlockedEvent{.actorId = "local", .questId = "q", .title = "", .message = "The bell tolls"}});
+  root->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->render(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  const auto shows = [&](const std::string& needle) {
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(needle) != std::string::npos; });
+  };
+  EXPECT_TRUE(shows("1234 gold"));
+  EXPECT_TRUE(shows("The bell tolls"));
+  // Once its six seconds are over the banner is gone, and its chat line
+  // stays a while longer.
+  for (int i = 0; i < 7 * 60; ++i) root->update(1.0 / 60);
+  canvas.clear();
+  root->render(canvas);
+  texts.clear();
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 5);  // the chat line, rim and fill
+}
+
+}  // namespace
+}  // namespace quill::client
