@@ -6,14 +6,14 @@
 #include <stdexcept>
 
 #include "components/game/actor_stage.h"
+#include "components/game/bridge_hud_handlers.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
-#include "components/game/bridge_hud_handlers.h"
-#include "components/game/hud_views.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/hud_views.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
@@ -21,12 +21,15 @@
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
+#include "dungeon/dungeon_class.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
+#include "imports/item_display.h"
 #include "sim/map/floor_features.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
@@ -69,20 +72,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
       _solo(std::move(world)),
       _hooks(std::move(hooks)),
-      _bridge(
-          std::make_unique<GameWorldSimBridge>(_solo, GameWorldSimBridge::Session{},
-                                               BridgePorts{.currentFloorId = [this] { return _floorChange.floorId(); },
-                                                           .floorChangeInFlight = nullptr,
-                                                           .reconcileAuthoritativeDynamicTiles = nullptr,
-                                                           .banner =
-                                                               [this](const std::string& text, double seconds) {
-                                                                 _hudState.banner.show(text, seconds);
-                                                               },
-                                                           .chatLine =
-                                                               [this](const std::string& text) {
-                                                                 _hudState.chat.addSystem(text);
-                                                               },
-                                                           .requestFloorChange = nullptr})),
+      _bridge(std::make_unique<GameWorldSimBridge>(
+          _solo, GameWorldSimBridge::Session{},
+          BridgePorts{
+              .currentFloorId = [this] { return _floorChange.floorId(); },
+              .floorChangeInFlight = nullptr,
+              .reconcileAuthoritativeDynamicTiles = nullptr,
+              .banner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
+              .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+              .requestFloorChange = nullptr})),
       _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
           .runsAuthority = [this] { return _bridge->isSimAuthority(); },
           .submitLocal = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
@@ -226,6 +224,7 @@ void GameWorldRoot::wireHandlers() {
     record.levelCount = opened.levelCount;
     record.playersInside = opened.playersInside;
     record.maxCapacity = opened.maxCapacity;
+    _capacity.record(opened.classId, opened.playersInside, opened.maxCapacity, 0);
     _activeInstance = std::move(record);
   });
   // Loot of the shown floor lies in the world manager by its key.
@@ -253,6 +252,14 @@ void GameWorldRoot::wireHandlers() {
     DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
     writeDoorGidToMap(layers, door.tileX, door.tileY, door.gid);
   });
+  b.on<sim::InstanceCapacityChangedEvent>([this](const sim::InstanceCapacityChangedEvent& changed) {
+    _capacity.record(changed.classId, changed.playersInside, changed.maxCapacity, changed.cooldownRemainingSeconds);
+  });
+  b.on<sim::InstanceBossKilledEvent>(
+      [this](const sim::InstanceBossKilledEvent& killed) { onInstanceBossKilled(killed); });
+  b.on<sim::DungeonRewardGrantedEvent>([this](const sim::DungeonRewardGrantedEvent& reward) {
+    if (_bridge->isLocalActor(reward.actorId)) showDungeonCompletionReward(reward);
+  });
   b.on<sim::InstanceClosedEvent>([this](const sim::InstanceClosedEvent& closed) {
     for (const std::int64_t f : closed.floorIds) {
       _floorNav->evict(f);
@@ -265,6 +272,9 @@ void GameWorldRoot::wireHandlers() {
     }
     _solo->forgetFloors(closed.floorIds);
     if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
+    if (_exitAnnouncedFor == closed.instanceId) _exitAnnouncedFor.reset();
+    // The city's entry pad shows the cooldown a completed run just started.
+    syncTeleportProps();
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
@@ -327,16 +337,62 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   if (_threatZoom.current != before) camera().viewfinder().setZoom(kZoom * _threatZoom.current);
 }
 
+std::optional<std::string> GameWorldRoot::portalClassId(const sim::HeadlessStairLink& stair) const {
+  if (stair.opensInstance && !stair.opensInstance->empty()) return stair.opensInstance;
+  if (_activeInstance && !_activeInstance->classId.empty()) return _activeInstance->classId;
+  return std::nullopt;
+}
+
+std::optional<std::string> GameWorldRoot::entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const {
+  // The pack's dungeon entrances are stairs as often as portals, so an
+  // entrance of either kind is labelled; a portal also when it leads into a
+  // generated floor.
+  if (!stair.opensInstance && !(stair.isTeleport() && sim::isInstanceFloorId(stair.toFloor))) return std::nullopt;
+  const std::optional<std::string> classId = portalClassId(stair);
+  if (!classId) return std::nullopt;
+  if (std::optional<std::string> label = _capacity.label(*classId)) return label;
+  // A class the world has not reported yet: nobody inside.
+  const auto def = sim::DungeonClasses::byId(*classId);
+  return "0/" + std::to_string(def != nullptr ? def->maxCapacity : 0);
+}
+
+std::vector<const TeleportPadLabel*> GameWorldRoot::padLabels() const {
+  std::vector<const TeleportPadLabel*> out;
+  for (const auto& prop : _teleportProps) {
+    if (const auto* label = dynamic_cast<const TeleportPadLabel*>(prop.get())) out.push_back(label);
+  }
+  return out;
+}
+
+std::size_t GameWorldRoot::padCount() const {
+  return static_cast<std::size_t>(std::count_if(_teleportProps.begin(), _teleportProps.end(), [](const auto& prop) {
+    return dynamic_cast<const TeleportPad*>(prop.get()) != nullptr;
+  }));
+}
+
 void GameWorldRoot::syncTeleportProps() {
   for (const auto& prop : _teleportProps) prop->removeFromParent();
   _teleportProps.clear();
+  _coolingEntries.clear();
   const std::int64_t floor = floorId();
   if (const sim::HeadlessFloorEntry* entry = _solo->floor(floor)) {
     for (const sim::HeadlessStairLink& s : entry->stairs) {
-      if (s.kind != "teleport") continue;
-      auto pad = std::make_shared<TeleportPad>(s.x, s.y);
-      _overlayLayer->add(pad);
-      _teleportProps.push_back(std::move(pad));
+      // While a dungeon's re-entry cooldown runs its entry has a label but no pad.
+      const bool cooling = s.opensInstance && _capacity.cooldownSeconds(*s.opensInstance) > 0;
+      if (cooling) _coolingEntries.push_back(*s.opensInstance);
+      if (s.isTeleport() && !cooling) {
+        auto pad = std::make_shared<TeleportPad>(s.x, s.y);
+        _overlayLayer->add(pad);
+        _teleportProps.push_back(std::move(pad));
+      }
+      if (!entryPortalCapacityLabel(s)) continue;
+      const std::string classId = *portalClassId(s);
+      const auto def = sim::DungeonClasses::byId(classId);
+      auto label =
+          std::make_shared<TeleportPadLabel>(s.x, s.y, def != nullptr && !def->name.empty() ? def->name : classId,
+                                             [this, stair = s] { return entryPortalCapacityLabel(stair); });
+      _overlayLayer->add(label);
+      _teleportProps.push_back(std::move(label));
     }
   }
   for (const sim::TeleportStone& stone : sim::TeleportStoneCatalog::all()) {
@@ -349,6 +405,40 @@ void GameWorldRoot::syncTeleportProps() {
     _actorStage->add(pad);
     _teleportProps.push_back(std::move(pad));
   }
+}
+
+void GameWorldRoot::refreshCooldownEntryVisuals(double dt) {
+  if (std::isfinite(dt) && dt > 0) _cooldownCheckSeconds += dt;
+  if (_cooldownCheckSeconds < 1) return;
+  // A long frame triggers one check, not one per second it spanned.
+  _cooldownCheckSeconds = 0;
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floorId());
+  if (entry == nullptr) return;
+  std::vector<std::string> cooling;
+  for (const sim::HeadlessStairLink& s : entry->stairs) {
+    if (s.opensInstance && _capacity.cooldownSeconds(*s.opensInstance) > 0) {
+      cooling.push_back(*s.opensInstance);
+    }
+  }
+  if (cooling != _coolingEntries) syncTeleportProps();
+}
+
+void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& killed) {
+  if (!_activeInstance || !_activeInstance->instanceId || *_activeInstance->instanceId != killed.instanceId) return;
+  if (_exitAnnouncedFor == killed.instanceId) return;
+  _exitAnnouncedFor = killed.instanceId;
+  _hudState.banner.show("The exit portal has opened!");
+  // The exit teleport the world added shows at once on the deepest floor.
+  if (!_activeInstance->floorIds.empty() && floorId() == _activeInstance->floorIds.back()) syncTeleportProps();
+}
+
+void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward) {
+  const auto def = sim::DungeonClasses::byId(reward.classId);
+  if (def == nullptr) return;
+  _hudState.banner.show("Dungeon complete", 5);
+  _hudState.chat.addSystem(def->name + " complete.");
+  if (reward.gainedExperience > 0) _hudState.chat.addSystem("+" + std::to_string(reward.gainedExperience) + " XP");
+  for (const std::int64_t item : reward.itemClassIds) _hudState.chat.addSystem(sim::ItemDisplay::nameForId(item));
 }
 
 void GameWorldRoot::tryActivateNearbyTeleportStone() {
@@ -596,7 +686,13 @@ bool GameWorldRoot::takeStairHere() {
                          .heroLevel = a->level(),
                          .landingIsNonPvp = _solo->world().isNonPvpTile(link->toFloor, link->toX, link->toY)});
   if (decision.kind == StairDecision::Kind::refused) show(decision.banner);
-  if (decision.kind == StairDecision::Kind::enterInstance) return enterInstance(*link, decision.instanceClass);
+  if (decision.kind == StairDecision::Kind::enterInstance) {
+    if (const double cooldown = _capacity.cooldownSeconds(decision.instanceClass); cooldown > 0) {
+      show(dungeonReopensText(cooldown));
+      return false;
+    }
+    return enterInstance(*link, decision.instanceClass);
+  }
   if (decision.kind != StairDecision::Kind::changeFloor) return false;
   // A floor the client cannot show is never travelled to: the world would
   // hold the hero where the client cannot follow.
@@ -635,6 +731,8 @@ void GameWorldRoot::update(double dt) {
   _floorChange.update(_clockSeconds);
   _threats.update(dt);
   _hudState.update(dt);
+  _capacity.update(dt);
+  if (!_floorChange.inFlight()) refreshCooldownEntryVisuals(dt);
   updateThreatZoom(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);

@@ -21,6 +21,7 @@
 #include "components/game/floor_change.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/hud_state.h"
+#include "components/game/instance_capacity.h"
 #include "components/game/offscreen_threats.h"
 #include "components/game/view_zoom.h"
 #include "engine/game/quarry_game.h"
@@ -101,6 +102,15 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
+  // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
+  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return _capacity; }
+  // The labels over the shown floor's dungeon portals.
+  [[nodiscard]] std::vector<const TeleportPadLabel*> padLabels() const;
+  // The shown floor's portal pads (a cooling dungeon entry has none).
+  [[nodiscard]] std::size_t padCount() const;
+  // The label of a portal stair: its dungeon's cooldown or occupancy; none
+  // for a stair that leads into no dungeon.
+  [[nodiscard]] std::optional<std::string> entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const;
 
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
@@ -135,6 +145,12 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Rebuilds the portal pads and waystones of the shown floor.
   void syncTeleportProps();
   void tryActivateNearbyTeleportStone();
+  // Once a second: the pads are rebuilt when a dungeon entry's cooldown
+  // started or ended since the last rebuild.
+  void refreshCooldownEntryVisuals(double dt);
+  [[nodiscard]] std::optional<std::string> portalClassId(const sim::HeadlessStairLink& stair) const;
+  void onInstanceBossKilled(const sim::InstanceBossKilledEvent& killed);
+  void showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward);
   // Opens the portal's dungeon (or enters the one open) and takes the hero in.
   bool enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId);
   [[nodiscard]] FloorChange::Ports floorChangePorts();
@@ -178,6 +194,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   ThreatZoomAnimator _threatZoom;
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
+  InstanceCapacityBook _capacity;
+  // The dungeon classes whose entry was cooling at the last pad rebuild.
+  std::vector<std::string> _coolingEntries;
+  double _cooldownCheckSeconds = 0;
+  // The instance whose opened exit was announced; a boss death reported
+  // twice is told once.
+  std::optional<std::string> _exitAnnouncedFor;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

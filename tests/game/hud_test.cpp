@@ -13,6 +13,8 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/headless_floors.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -241,6 +243,104 @@ TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
     if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
   }
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 5);  // the chat line, rim and fill
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(InstanceCapacityBook, LabelsOccupancyOrTheCooldownsMinutesAndCountsItDown) {
+  InstanceCapacityBook book;
+  EXPECT_FALSE(book.label("crypt").has_value());
+  book.record("crypt", 2, 5, 0);
+  EXPECT_EQ(book.label("crypt"), "2/5");
+  book.record("crypt", 0, 5, 61);
+  EXPECT_EQ(book.label("crypt"), "2m");
+  EXPECT_EQ(book.coolingClasses(), std::vector<std::string>{"crypt"});
+  book.update(60.5);
+  EXPECT_EQ(book.label("crypt"), "1m");
+  book.update(1);
+  EXPECT_EQ(book.label("crypt"), "0/5");
+  EXPECT_TRUE(book.coolingClasses().empty());
+  // Bad numbers from a peer read as nothing.
+  book.record("crypt", -3, -1, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(book.label("crypt"), "0/0");
+  for (std::size_t i = 0; i < InstanceCapacityBook::kMaxClasses + 10; ++i)
+    book.record("c" + std::to_string(i), 0, 1, 0);
+  EXPECT_EQ(book.entry("crypt"), nullptr);
+  EXPECT_NE(book.entry("c265"), nullptr);
+}
+
+TEST(DungeonReopensText, RoundsUpToWholeSeconds) {
+  EXPECT_EQ(dungeonReopensText(61.2), "Dungeon reopens in 1m 2s.");
+  EXPECT_EQ(dungeonReopensText(59.5), "Dungeon reopens in 1m 0s.");
+  EXPECT_EQ(dungeonReopensText(0.2), "Dungeon reopens in 1s.");
+  EXPECT_TRUE(sameFloorIds({}, {}));
+  EXPECT_FALSE(sameFloorIds({1, 2}, {2, 1}));
+}
+
+const sim::HeadlessStairLink* portalTo(const SoloWorld& solo, std::int64_t floor, const std::string& classId) {
+  const sim::HeadlessFloorEntry* entry = solo.floor(floor);
+  if (entry == nullptr) return nullptr;
+  for (const sim::HeadlessStairLink& s : entry->stairs) {
+    if (s.opensInstance && *s.opensInstance == classId) return &s;
+  }
+  return nullptr;
+}
+
+// The pack's entrances are stairs; a portal entrance would also lose its pad
+// while cooling.
+TEST(GameWorldRoot, ACoolingDungeonEntryShowsItsCooldownAndRefusesUntilItEnds) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessStairLink* portal = portalTo(*solo, 101, "mossy_crypt");
+  ASSERT_NE(portal, nullptr);
+  solo->enter(101, portal->x, portal->y + 1);
+  std::vector<std::string> shown;
+  auto root = std::make_shared<GameWorldRoot>(
+      solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
+  // The label the portal's pad carries, as drawn.
+  const auto portalLabel = [&]() -> std::optional<std::string> {
+    const std::optional<std::string> wanted = root->entryPortalCapacityLabel(*portal);
+    for (const TeleportPadLabel* label : root->padLabels()) {
+      if (label->text() == wanted) return wanted;
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(portalLabel(), "0/5");
+  root->bridge().applyEvents({sim::InstanceCapacityChangedEvent{"mossy_crypt", 0, 5, 90}});
+  root->update(1.1);
+  EXPECT_EQ(portalLabel(), "2m");
+  // Walking in while it cools is refused with the time left.
+  solo->enter(101, portal->x, portal->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  EXPECT_FALSE(root->takeStairHere());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.back().starts_with("Dungeon reopens in 1m 29s.")) << shown.back();
+  // One long frame past the end: the entrance is open again.
+  root->update(95);
+  EXPECT_EQ(portalLabel(), "0/5");
+  EXPECT_EQ(root->instanceCapacity().cooldownSeconds("mossy_crypt"), 0);
+}
+
+TEST(GameWorldRoot, ABossDeathReportedTwiceOpensTheExitOnce) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->bridge().applyEvents({sim::InstanceOpenedEvent{
+      .instanceId = "inst_a", .floorIds = {-1000, -1001}, .classId = "mossy_crypt", .actorId = std::string("local")}});
+  ASSERT_TRUE(root->activeInstance().has_value());
+  const sim::InstanceBossKilledEvent killed{std::optional<std::int64_t>(9), "inst_a"};
+  root->bridge().applyEvents({killed});
+  root->bridge().applyEvents({killed});
+  // Another instance's boss is not ours.
+  root->bridge().applyEvents({sim::InstanceBossKilledEvent{std::optional<std::int64_t>(9), "inst_b"}});
+  const auto& lines = root->hudState().chat.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const ChatLog::Line& l) { return l.text == "The exit portal has opened!"; }),
+            1);
+  EXPECT_EQ(root->instanceCapacity().label("mossy_crypt"), "0/5");
 }
 
 }  // namespace
