@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/core/numbers.h"
+#include "sim/items/gear_rules.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_inventory_sync.h"
 #include "sim/world/inventory_sheet_rows.h"
 
 namespace quill::sim {
@@ -37,10 +39,10 @@ void ServerSheetCodec::normalizeSheet(Json& sheet) {
 
 HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const std::string& name, const Json& raw) {
   const Json sheet = raw.is_object() ? raw : Json::object();
-  const LoginWorldPose pose =
-      resolveLoginWorldPose(false, intAt(sheet, "floorId", 101), intAt(sheet, "tileX", 101), intAt(sheet, "tileY", 107));
-  HeadlessActor a(actorId, pose.floorId, static_cast<double>(pose.tileX) * 16.0,
-                  static_cast<double>(pose.tileY) * 16.0, {.name = name});
+  const LoginWorldPose pose = resolveLoginWorldPose(false, intAt(sheet, "floorId", 101), intAt(sheet, "tileX", 101),
+                                                    intAt(sheet, "tileY", 107));
+  HeadlessActor a(actorId, pose.floorId, static_cast<double>(pose.tileX) * 16.0, static_cast<double>(pose.tileY) * 16.0,
+                  {.name = name});
   a.experience = std::max<std::int64_t>(0, intAt(sheet, "experience", 0));
   a.gold = std::max<std::int64_t>(0, intAt(sheet, "gold", 0));
   a.maxHp = std::max<std::int64_t>(1, intAt(sheet, "maxHp", a.maxHp));
@@ -48,8 +50,13 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.hp = hp < 1 ? a.maxHp : std::min(hp, a.maxHp);
   a.maxMana = std::max<std::int64_t>(0, intAt(sheet, "maxManaPoints", a.maxMana));
   a.mana = std::clamp<std::int64_t>(intAt(sheet, "mana", a.maxMana), 0, a.maxMana);
-  if (const auto it = sheet.find("inventory"); it != sheet.end() && it->is_array()) {
-    a.inventory = inventoryEntriesFromSheet(*it);
+  // The bag and the gear from their rows, or from the parallel lists of a
+  // sheet written before the rows; without the gear a character signed in
+  // here would fight bare-handed and be saved without it. The gear keeps its
+  // eleven slots only.
+  a.inventory = inventoryFromSheet(sheet);
+  for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
+    if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
   }
   return a;
 }
@@ -66,7 +73,8 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   sheet["maxManaPoints"] = a.maxMana;
   sheet["experience"] = a.experience;
   sheet["gold"] = a.gold;
-  sheet["inventory"] = inventoryToSheet(a.inventory);
+  // Rows and the legacy lists beside them, which older readers still take.
+  writeInventoryToSheet(sheet, a.inventory, a.equipment);
   // What the account service's leaderboards rank, current with every save.
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {

@@ -13,8 +13,10 @@ class HeadlessActor;
 
 class ServerSheetCodec {
  public:
-  // The actor at its saved place, moved home by the login pose rules. Values
-  // of the wrong kind read as their defaults; health below 1 comes back full.
+  // The actor at its saved place, moved home by the login pose rules, with
+  // its bag and gear. Values of the wrong kind read as their defaults, except
+  // in the item rows, where they throw RecordFormatError: a guessed bag
+  // would be saved over the real one. Health below 1 comes back full.
   [[nodiscard]] static HeadlessActor actorFromSheet(const std::string& actorId, const std::string& name,
                                                     const wire::Json& sheet);
   // The previous sheet with the actor's state written over it and its

@@ -300,7 +300,14 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.client = client;
   s.lastActiveAt = now();
   (void)hello;
-  _ops->join(s.actorId, who.name, who.isAdmin, sheet);
+  try {
+    _ops->join(s.actorId, who.name, who.isAdmin, sheet);
+  } catch (...) {
+    // A sheet the world cannot read (broken item rows) refuses the sign-in
+    // and leaves the stored sheet as it was; the lease goes back with it.
+    _services->releaseLease(who);
+    throw;
+  }
   c.characterId = who.characterId;
   auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
   _characterByActor[placed.actorId] = &placed;

@@ -715,5 +715,61 @@ TEST_F(SimShardTest, ARecordedSessionReplaysToTheSameWorldHash) {
   EXPECT_NE(replayIntentLog(*content, changed).hash, live);
 }
 
+
+// The server reads and writes a character's gear with its bag: signing in
+// online no longer strips the hero's weapon, and a save keeps it.
+TEST_F(SimShardTest, ASheetsGearComesInWithTheBagAndIsSavedBack) {
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json::parse(R"({"floorId": 101, "tileX": 101, "tileY": 107,
+    "inventory": [{"itemClassId": 288, "count": 3}],
+    "equipment": {"0": {"itemClassId": 8700, "count": 1, "enhanceLevel": 2}, "14": {"itemClassId": 8701}}})");
+  const Client a = join("c1");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_EQ(ada->inventory.size(), 1u);
+  EXPECT_EQ(ada->inventory[0].count, 3);
+  ASSERT_EQ(ada->equipment.size(), 1u);  // slot 14 is no gear slot
+  EXPECT_EQ(ada->equipment.at(0).itemClassId, 8700);
+  EXPECT_EQ(ada->equipment.at(0).enhanceLevel, 2);
+  send(a, SimCheckpointMessage{}.toJson());
+  const Json& saved = services.sheets["c1"];
+  EXPECT_EQ(saved["equipment"]["0"]["itemClassId"], 8700);
+  EXPECT_FALSE(saved["equipment"].contains("14"));
+  // The parallel lists of the older layout are written beside the rows.
+  EXPECT_EQ(saved["equipmentItemIds"]["0"], 8700);
+  EXPECT_EQ(saved["inventoryItemIds"], Json::array({288}));
+  EXPECT_EQ(saved["inventoryCounts"], Json::array({3}));
+}
+
+TEST_F(SimShardTest, ASheetOfTheOlderLayoutIsReadFromItsParallelLists) {
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json::parse(R"({"inventoryItemIds": [288, 435], "inventoryCounts": [4, 1],
+    "equipmentItemIds": {"0": 8701}, "equipmentEnhanceLevels": {"0": 3}})");
+  (void)join("c1");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_EQ(ada->inventory.size(), 2u);
+  EXPECT_EQ(ada->inventory[0].itemClassId, 288);
+  EXPECT_EQ(ada->inventory[0].count, 4);
+  EXPECT_EQ(ada->inventory[1].itemClassId, 435);
+  ASSERT_TRUE(ada->equipment.contains(0));
+  EXPECT_EQ(ada->equipment.at(0).itemClassId, 8701);
+  EXPECT_EQ(ada->equipment.at(0).enhanceLevel, 3);
+}
+
+TEST_F(SimShardTest, ASheetWithBrokenItemRowsIsRefusedAndKeptAsItWas) {
+  services.add("c1", "Ada");
+  const Json broken = Json::parse(R"({"gold": 50, "inventory": [{"itemClassId": "sword"}]})");
+  services.sheets["c1"] = broken;
+  const Client a = join("c1");
+  ASSERT_FALSE(a.link->ofType("sim_error").empty());
+  EXPECT_TRUE(a.link->closed);
+  EXPECT_EQ(shard->playerCount(), 0u);
+  // Not locked out, and nothing was saved over the stored sheet.
+  EXPECT_FALSE(services.leases.contains("c1"));
+  EXPECT_EQ(services.sheets["c1"], broken);
+  EXPECT_EQ(services.saves, 0);
+}
+
 }  // namespace
 }  // namespace quill::sim::testing
