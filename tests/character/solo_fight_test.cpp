@@ -287,6 +287,80 @@ TEST_F(SoloPlay, PickupsTheClientCanTellWillFailAreRefusedWithTheirBanner) {
   EXPECT_EQ(hero.pickupsSent(), sent + 1);
 }
 
+TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "draught", .itemClassId = 288, .count = 3});
+  hero->hp = hero->maxHp / 4;
+  const std::int64_t before = hero->hp;
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::keyR), {}), engine::KeyEventResult::handled);
+  EXPECT_GT(solo->hero()->hp, before);
+  EXPECT_EQ(root->population().hero().creature().hp(), solo->hero()->hp);
+  // No mana draught in the bag: E drinks nothing.
+  const std::int64_t mana = solo->hero()->mana;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyE), {});
+  EXPECT_EQ(solo->hero()->mana, mana);
+
+  // A draught on slot 3 (key 3) is drunk by its key once its cooldown passed.
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[2] = 288;
+  hero->hp = hero->maxHp / 4;
+  frames(60 * 6);
+  const std::int64_t low = solo->hero()->hp;
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit3), {}), engine::KeyEventResult::handled);
+  EXPECT_GT(solo->hero()->hp, low);
+  EXPECT_FALSE(root->population().hero().autoCast().isHolding(2)) << "an item is used once";
+
+  // A spell slot the world refuses says why over the hero.
+  hero->hotbarItemIds[0] = 9031;
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  EXPECT_TRUE(root->population().hero().creature().banner());
+  EXPECT_TRUE(root->population().hero().autoCast().isHolding(0));
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
+  EXPECT_FALSE(root->population().hero().autoCast().isHolding(0));
+}
+
+TEST_F(SoloPlay, SpaceTakesTheMonstersInRangeNearestFirstThenBeginsAgain) {
+  makeRoot();
+  frames(10);
+  const sim::HeadlessActor* hero = solo->hero();
+  std::vector<std::int64_t> placed;
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+    if (!m->alive || m->creatureId == 1267 || placed.size() == 3) continue;
+    const std::int64_t dx = static_cast<std::int64_t>(placed.size()) + 2;
+    if (solo->world().tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + 3)) {
+      placed.push_back(m->entityId);
+    }
+  }
+  ASSERT_EQ(placed.size(), 3u);
+  // Far monsters out of the way: only these three are in range.
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+    if (std::find(placed.begin(), placed.end(), m->entityId) == placed.end() &&
+        chebyshevTiles(m->tileX(), m->tileY(), hero->tileX(), hero->tileY()) <= 14) {
+      sim::HeadlessMonsterSnapshot* far = solo->world().monster(m->entityId);
+      far->alive = false;
+    }
+  }
+  frames(30);
+  Character& h = root->population().hero();
+  const auto nearest = [&] {
+    std::vector<std::int64_t> order;
+    for (Creature* c : root->population().creatures().getCreaturesNear(h.creature().position(), 12 * 16)) {
+      if (c->kind() == CreatureKind::monster) order.push_back(c->netId());
+    }
+    return order;
+  }();
+  ASSERT_EQ(nearest.size(), 3u);
+  std::vector<std::int64_t> picks;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(h.cycleTarget());
+    picks.push_back(h.targetHandle().netId());
+  }
+  EXPECT_EQ(std::vector<std::int64_t>(picks.begin(), picks.begin() + 3), nearest);
+  EXPECT_EQ(picks[3], nearest[0]) << "the nearest other than the current target";
+}
+
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {
   makeRoot();
   WorldPopulation& world = root->population();

@@ -30,6 +30,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -61,7 +62,16 @@ std::string greetingOf(const std::string& npcId) {
 }  // namespace
 
 Character::Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot)
-    : _root(root), _manager(manager), _loot(loot) {
+    : _root(root),
+      _manager(manager),
+      _loot(loot),
+      _autoCast(HotbarAutoCast::Ports{
+          .isSpellSlot = [this](int slot) { return isHotbarSpellId(hotbarEntry(slot).value_or(0)); },
+          // Channels run on the world; no slot is held engaged on the client.
+          .isSpellEngaged = [](int) { return false; },
+          .activate = [this](int slot) { return activateHotbarSlot(slot); },
+          .autoCast = [this](int slot) { return autoCastHotbarSlot(slot); },
+          .isCoolingDown = [this](int slot) { return spellCoolingDown(hotbarEntry(slot).value_or(0)); }}) {
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -257,26 +267,143 @@ void Character::syncFromWorld() {
   _creature->setVitals(a->hp, a->maxHp);
 }
 
+bool Character::onCamera(const Creature& c) const {
+  const engine::Rect view = _root.camera().visibleWorldRect();
+  // An empty view (no window yet) hides nothing.
+  if (!(view.width() > 0 && view.height() > 0)) return true;
+  const Vector2 p = c.position();
+  return p.x < view.right && p.x + kTileSize > view.left && p.y < view.bottom && p.y + kTileSize > view.top;
+}
+
 bool Character::cycleTarget() {
   if (dead()) return false;
-  const auto near =
-      _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize);
-  Creature* pick = nullptr;
-  for (Creature* c : near) {
-    if (c->kind() != CreatureKind::monster) continue;
-    if (chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY()) > kTargetRangeTiles) continue;
-    if (c->netId() == _target.netId() && _target) {
-      if (pick == nullptr) pick = c;
-      continue;
-    }
-    // The nearest other monster wins over keeping the current one.
-    if (pick == nullptr || pick->netId() == _target.netId()) pick = c;
-    if (pick->netId() != _target.netId()) break;
+  // Nearest first, ties in the manager's order.
+  std::vector<Creature*> candidates;
+  for (Creature* c :
+       _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize)) {
+    if (c->kind() != CreatureKind::monster || !c->alive() || c->hp() <= 0) continue;
+    if (chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY()) > kRetainRangeTiles) continue;
+    if (onCamera(*c)) candidates.push_back(c);
   }
-  if (pick == nullptr) return false;
+  const auto report = [this](std::optional<std::int64_t> entityId) {
+    sim::SetCombatTargetIntent intent;
+    intent.actorId = kLocalActorId;
+    intent.entityId = entityId;
+    (void)_root.bridge().submitAndApply(intent);
+  };
+  if (candidates.empty()) {
+    _target = {};
+    _cyclePicked.clear();
+    report(std::nullopt);
+    return false;
+  }
+  Creature* pick = nullptr;
+  for (Creature* c : candidates) {
+    if (!_cyclePicked.contains(c->netId())) {
+      pick = c;
+      break;
+    }
+  }
+  if (pick == nullptr) {
+    // All were taken: begin again with the nearest other than the target.
+    _cyclePicked.clear();
+    for (Creature* c : candidates) {
+      if (c->netId() != _target.netId() || candidates.size() == 1) {
+        pick = c;
+        break;
+      }
+    }
+  }
+  _cyclePicked.insert(pick->netId());
   _target = _manager.handle(pick->netId());
   _swingWait = std::min(_swingWait, 0.0);
+  report(pick->netId());
   return true;
+}
+
+std::optional<std::int64_t> Character::hotbarEntry(int slot) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || slot < 0 || slot > 9 || static_cast<std::size_t>(slot) >= a->hotbarItemIds.size()) {
+    return std::nullopt;
+  }
+  const auto& entry = a->hotbarItemIds[static_cast<std::size_t>(slot)];
+  return entry && *entry > 0 ? entry : std::nullopt;
+}
+
+bool Character::spellCoolingDown(std::int64_t spellId) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return false;
+  const auto it = a->spellCooldowns.find(spellId);
+  return it != a->spellCooldowns.end() && it->second > 0;
+}
+
+bool Character::castSpell(std::int64_t spellId) {
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = spellId;
+  if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::monster) cast.entityId = t->netId();
+  const auto events = _root.bridge().submitAndApply(cast);
+  return std::any_of(events.begin(), events.end(), [spellId](const sim::SimEvent& e) {
+    const auto* c = e.as<sim::SpellCastEvent>();
+    return c != nullptr && c->spellId == spellId && c->accepted;
+  });
+}
+
+bool Character::activateHotbarSlot(int slot) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  const std::optional<std::int64_t> entry = hotbarEntry(slot);
+  if (a == nullptr || dead() || !entry) return false;
+  if (isHotbarSpellId(*entry)) return castSpell(*entry);
+  // An item is used from the first bag row of its class; potions are drunk,
+  // anything else is put on.
+  const auto row = std::find_if(a->inventory.begin(), a->inventory.end(),
+                                [&](const sim::HeadlessInventoryEntry& r) { return r.itemClassId == *entry; });
+  if (row == a->inventory.end()) return false;
+  std::vector<sim::SimEvent> events;
+  if (sim::InventoryPotionPolicy::carryKindFor(*entry)) {
+    events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *entry});
+    return std::any_of(events.begin(), events.end(),
+                       [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
+  }
+  sim::EquipItemIntent equip;
+  equip.actorId = kLocalActorId;
+  equip.inventoryIndex = row - a->inventory.begin();
+  equip.itemInstanceId = row->itemInstanceId;
+  events = _root.bridge().submitAndApply(equip);
+  return std::any_of(events.begin(), events.end(),
+                     [](const sim::SimEvent& e) { return e.is<sim::EquipmentChangedEvent>(); });
+}
+
+bool Character::autoCastHotbarSlot(int slot) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  const std::optional<std::int64_t> entry = hotbarEntry(slot);
+  if (a == nullptr || dead() || !entry || !isHotbarSpellId(*entry)) return false;
+  const sim::SpellDef* def = sim::Spells::def(*entry);
+  // A repeat asks only for what the world would grant, so holding a key
+  // never floods it with refusals.
+  if (def == nullptr || spellCoolingDown(*entry) || a->mana < def->manaCost) return false;
+  if (def->needsTarget && _target.get() == nullptr) return false;
+  return castSpell(*entry);
+}
+
+bool Character::activatePotion(sim::PotionCarryKind kind) {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead()) return false;
+  const std::optional<std::int64_t> potion = effectivePotionClassId(*a, kind);
+  if (!potion) return false;
+  const auto events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *potion});
+  return std::any_of(events.begin(), events.end(),
+                     [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
+}
+
+bool Character::lootNearby() {
+  if (dead()) return false;
+  return !_root.bridge().submitAndApply(sim::PickupNearbyLootIntent{kLocalActorId}).empty();
+}
+
+bool Character::lootPull() {
+  if (dead()) return false;
+  return !_root.bridge().submitAndApply(sim::PullLootIntent{kLocalActorId}).empty();
 }
 
 std::optional<std::int64_t> Character::heldItem(std::int64_t slot) const {
@@ -318,17 +445,47 @@ bool Character::talkToNearbyNpc() {
 }
 
 bool Character::onKey(const engine::KeyEvent& event) {
-  if (event.type != engine::KeyEventType::down) return false;
-  switch (event.logicalKey) {
-    case engine::LogicalKey::space:
-      return cycleTarget();
-    case engine::LogicalKey::enter:
-      return respawn();
-    case engine::LogicalKey::keyE:
-      return talkToNearbyNpc();
-    default:
-      return false;
+  using engine::KeyEventType;
+  using engine::LogicalKey;
+  const LogicalKey key = event.logicalKey;
+  if (event.type == KeyEventType::down) _heldKeys.insert(key);
+  if (event.type == KeyEventType::up) _heldKeys.erase(key);
+  // Rising again is the one thing a fallen hero can ask for.
+  if (key == LogicalKey::enter && event.type == KeyEventType::down) return respawn();
+  if (dead()) {
+    _heldKeys.clear();
+    _autoCast.endAll();
+    return false;
   }
+  if (const auto kind = potionKindForKey(key)) {
+    if (event.type != KeyEventType::down) return true;
+    // E talks to an NPC in range before it reaches for a mana potion.
+    if (key == LogicalKey::keyE && talkToNearbyNpc()) return true;
+    (void)activatePotion(*kind);
+    return true;
+  }
+  if (const auto slot = hotbarSlotForKey(key)) {
+    if (event.type == KeyEventType::down) {
+      _autoCast.pressKey(*slot, [this, key] { return !dead() && _heldKeys.contains(key); });
+    } else if (event.type == KeyEventType::up) {
+      _autoCast.end(*slot);
+    }
+    return true;
+  }
+  if (event.type != KeyEventType::down) return false;
+  if (key == LogicalKey::space) {
+    (void)cycleTarget();
+    return true;
+  }
+  if (isLootNearbyKey(key)) {
+    (void)lootNearby();
+    return true;
+  }
+  if (isPullLootKey(key)) {
+    (void)lootPull();
+    return true;
+  }
+  return false;
 }
 
 void Character::chase(const Creature& target) {
@@ -427,6 +584,11 @@ void Character::update(double dt) {
   }
   _statuses.tick(dt, dead());
   syncStatusesFromWorld();
+  if (dead()) {
+    _autoCast.endAll();
+  } else {
+    _autoCast.update(dt);
+  }
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);

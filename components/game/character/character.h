@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "appearance/armor_layers.h"
 #include "components/game/actor_stage.h"
+#include "components/game/character/hero_action_keys.h"
 #include "components/game/character/hero_statuses.h"
 #include "components/game/creatures/creature_manager.h"
 #include "sim/appearance/character_piece_appearance.h"
@@ -48,8 +51,11 @@ class Character {
   // NPC in range. True when the key was used.
   bool onKey(const engine::KeyEvent& event);
 
-  // Picks the nearest living monster in range that is not the current target
-  // (or the current one again when it is the only one). False when none.
+  // The space action: the next monster of the target cycle among those in
+  // range and in view, nearest first; each press takes the nearest not taken
+  // since the cycle began, and once all were taken it begins again with the
+  // nearest other than the current target. With none, the target is let go.
+  // False when none was picked.
   bool cycleTarget();
   void setTarget(CreatureHandle target) { _target = std::move(target); }
   void clearTarget() { _target = {}; }
@@ -85,6 +91,17 @@ class Character {
   // A short text over the hero.
   void showBanner(std::string text) { _creature->showBanner(std::move(text)); }
 
+  // ---- Action keys. Each asks the world; true when the world did it.
+  // Uses a hotbar slot: casts its spell at the target, drinks or equips its item.
+  bool activateHotbarSlot(int slot);
+  // A repeat of a held spell slot, only when the spell is ready and affordable.
+  bool autoCastHotbarSlot(int slot);
+  bool activatePotion(sim::PotionCarryKind kind);
+  bool lootNearby();
+  bool lootPull();
+  [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
+  [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;
+
  private:
   void syncFromWorld();
   void wireStatuses();
@@ -100,6 +117,9 @@ class Character {
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
+  bool castSpell(std::int64_t spellId);
+  [[nodiscard]] bool spellCoolingDown(std::int64_t spellId) const;
+  [[nodiscard]] bool onCamera(const Creature& c) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;
@@ -107,6 +127,10 @@ class Character {
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
   HeroStatuses _statuses;
+  HotbarAutoCast _autoCast;
+  std::set<engine::LogicalKey> _heldKeys;
+  // Net ids the target cycle has taken since it last began.
+  std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
