@@ -128,9 +128,9 @@ TEST(TileSet, EveryImageTheLayoutNamesIsCommittedAndLoads) {
   const TileSet& t = *committedTiles();
   EXPECT_GE(t.dungeonColumns() * t.dungeonRows(), 854);
   EXPECT_LT(t.dungeonColumns() * t.dungeonRows(), 2001) << "the dungeon tileset would overwrite the stairs";
-  for (const std::int32_t gid : {1, 35, 130, 131, 854, 2001, 2002, 2003, 2004, 2009, 3200, 3227, 3900, 3907, 3910,
-                                 3922, 3962, 4030, 4767, 4805, 5200, 5812, 5860, 6101, 6102, 6109, 6110, 6930, 6945,
-                                 9600, 9601, 9656, 20000}) {
+  for (const std::int32_t gid :
+       {1,    35,   130,  131,  854,  2001, 2002, 2003, 2004, 2009, 3200, 3227, 3900, 3907, 3910, 3922, 3962,
+        4030, 4767, 4805, 5200, 5812, 5860, 6101, 6102, 6109, 6110, 6930, 6945, 9600, 9601, 9656, 20000}) {
     EXPECT_NE(t.tile(gid), nullptr) << gid;
   }
   // Blob sheets skip their empty cells.
@@ -187,8 +187,8 @@ TEST(TileSet, CatalogWeaponsAndGearGetTheirSheetArt) {
   SoloWorld solo(dataFolder());  // loads the catalogs
   const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
   engine::Images images = folderImages();
-  const auto tiles =
-      TileSet::load(images, 2001, 2002, [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
+  const auto tiles = TileSet::load(images, 2001, 2002,
+                                   [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
   // 8712 is a starting weapon of the pack, cut from the wood sheet.
   ASSERT_NE(tiles->itemSprites.count(8712), 0u);
   ASSERT_NE(tiles->rawImages.count(8712), 0u);
@@ -325,7 +325,8 @@ TEST(FloorRuntimePool, WalkingThroughManyFloorsKeepsFourFloorsOfPictures) {
 
 class RecordingActor final : public StageActor {
  public:
-  RecordingActor(std::string name, double y, std::vector<std::string>& log) : _name(std::move(name)), _y(y), _log(log) {}
+  RecordingActor(std::string name, double y, std::vector<std::string>& log)
+      : _name(std::move(name)), _y(y), _log(log) {}
   [[nodiscard]] double stageY() const override { return _y; }
   void render(engine::Canvas&) override { _log.push_back(_name); }
 
@@ -447,6 +448,7 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
   root.updateTree(0.6);
   const Picture b = renderRoot(root, 640, 360);
   EXPECT_NE(a.image, b.image);
+  a.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city_water.png").string()));
 }
 
 TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
@@ -516,7 +518,9 @@ TEST(MapPictures, TheFloorBelowShowsThroughHoles) {
   engine::QtRasterBackend raster;
   GameMap map(committedTiles(), raster, sim::TileCollision::instance(),
               GameMapSources{.floorId = [] { return 101; },
-                             .mapFor = [&](std::int64_t f) { return f == 101 ? &upper : f == 100 ? &lower : nullptr; },
+                             .mapFor = [&](std::int64_t f) { return f == 101   ? &upper
+                                                                    : f == 100 ? &lower
+                                                                               : nullptr; },
                              .lowerFloorIds = [](std::int64_t) { return std::vector<std::int64_t>{100}; },
                              .doorGidAt = {}});
   map.syncFloor();
@@ -535,6 +539,46 @@ TEST(MapPictures, TheFloorBelowShowsThroughHoles) {
   EXPECT_GT(hole.blue(), hole.green()) << "the sea below shows through";
   EXPECT_GT(grass.green(), grass.blue());
   EXPECT_GT(hole.blue() + hole.green() + hole.red(), 0);
+}
+
+TEST(MapPictures, WaterDarkensAwayFromTheShore) {
+  sim::CachedFloorMap lake;
+  lake.width = lake.height = 40;
+  lake.layers["ground"] = grid(40, 40, 3922);
+  lake.layers["obstacles"] = grid(40, 40);
+  lake.layers["water"] = grid(40, 40);
+  for (int y = 4; y < 36; ++y) {
+    for (int x = 4; x < 36; ++x) lake.layers["water"][y][x] = 5812;
+  }
+  engine::QtRasterBackend raster;
+  GameMap map(committedTiles(), raster, sim::TileCollision::instance(),
+              GameMapSources{.floorId = [] { return 100; },
+                             .mapFor = [&](std::int64_t) { return &lake; },
+                             .lowerFloorIds = nullptr,
+                             .doorGidAt = {}});
+  map.syncFloor();
+  map.prepareForRender(engine::Rect::fromLTWH(0, 0, 640, 640), 1);
+  QImage image(640, 640, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    map.render(canvas);
+  }
+  const auto brightness = [&](int tx, int ty) {
+    long sum = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const QColor c = image.pixelColor(tx * 16 + x, ty * 16 + y);
+        sum += c.red() + c.green() + c.blue();
+      }
+    }
+    return sum;
+  };
+  // The same water art on both tiles: beside the shore it is shallow, in
+  // the middle of the lake deep.
+  EXPECT_LT(brightness(20, 20), brightness(4, 20) * 0.85);
+  EXPECT_GT(brightness(20, 20), 0);
 }
 
 }  // namespace

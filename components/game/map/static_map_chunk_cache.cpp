@@ -4,6 +4,7 @@
 
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
+#include "dungeon/water_depth.h"
 #include "engine/cache/images.h"
 #include "sim/map/tile_collision.h"
 
@@ -119,8 +120,59 @@ void StaticMapChunkCache::syncMask(const std::shared_ptr<const TileMask>& mask) 
   }
 }
 
+const StaticMapChunkCache::DepthChunk* StaticMapChunkCache::depthChunk(std::int32_t cx, std::int32_t cy) {
+  if (_water == nullptr) return nullptr;
+  const auto key = std::pair{cx, cy};
+  if (const auto it = _depth.find(key); it != _depth.end()) return &it->second;
+  DepthChunk chunk{};
+  for (std::int32_t r = 0; r < kChunk; ++r) {
+    for (std::int32_t c = 0; c < kChunk; ++c) {
+      chunk[static_cast<std::size_t>(r * kChunk + c)] =
+          sim::WaterDepth::tileBands(*_water, cx * kChunk + c, cy * kChunk + r);
+    }
+  }
+  return &_depth.emplace(key, chunk).first->second;
+}
+
+namespace {
+
+// Darker the further from the shore: black at 0, 13 and 26 % by band. The
+// runs of one band in a pixel row are filled as one rectangle.
+void paintDepth(engine::Canvas& canvas, const std::array<std::uint8_t, 256>& bands, double left, double top) {
+  static const std::array<engine::Paint, 3> paints = [] {
+    std::array<engine::Paint, 3> p;
+    for (std::size_t b = 0; b < 3; ++b) {
+      p[b].color = engine::Color{0, 0, 0, static_cast<float>(0.13 * static_cast<double>(b))};
+      p[b].isAntiAlias = false;
+    }
+    return p;
+  }();
+  if (&bands == sim::WaterDepth::fullTile().get()) {
+    canvas.drawRect(engine::Rect::fromLTWH(left, top, 16, 16), paints[2]);
+    return;
+  }
+  for (int y = 0; y < 16; ++y) {
+    int x = 0;
+    while (x < 16) {
+      const std::uint8_t band = bands[static_cast<std::size_t>(y * 16 + x)];
+      int end = x + 1;
+      while (end < 16 && bands[static_cast<std::size_t>(y * 16 + end)] == band) ++end;
+      if (band > 0 && band < 3) canvas.drawRect(engine::Rect::fromLTWH(left + x, top + y, end - x, 1), paints[band]);
+      x = end;
+    }
+  }
+}
+
+}  // namespace
+
+void StaticMapChunkCache::dispose() {
+  clear();
+  _depth.clear();
+}
+
 std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std::int32_t cy, const TileMask* mask,
                                                            int waterFrame) {
+  const DepthChunk* depth = depthChunk(cx, cy);
   const std::int32_t x0 = cx * kChunk;
   const std::int32_t y0 = cy * kChunk;
   const std::int32_t x1 = std::clamp(x0 + kChunk, 0, _width);
@@ -141,7 +193,13 @@ std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std:
         if (mask != nullptr && !mask->contains({x, y})) continue;
         draw(_ground, x, y, nullptr, 0);
         draw(_water, x, y, nullptr, waterFrame);
-        for (std::size_t i = 0; i < _extra.size(); ++i) draw(_extra[i], x, y, i < _filters.size() ? &_filters[i] : nullptr, 0);
+        if (depth != nullptr) {
+          if (const auto& bands = (*depth)[static_cast<std::size_t>((y - y0) * kChunk + (x - x0))]) {
+            paintDepth(canvas, *bands, (x - x0) * 16.0, (y - y0) * 16.0);
+          }
+        }
+        for (std::size_t i = 0; i < _extra.size(); ++i)
+          draw(_extra[i], x, y, i < _filters.size() ? &_filters[i] : nullptr, 0);
       }
     }
     if (_tint) {

@@ -7,6 +7,7 @@
 // pixels, replayed under the camera transform; both caches hold at most a
 // fixed number and drop the least recently drawn, so a large floor or a long
 // walk never grows them without end.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -76,13 +77,19 @@ class StaticMapChunkCache {
   // Draws every visible chunk, recording missing ones; returns the count drawn.
   int renderVisible(engine::Canvas& canvas, const TileBounds& bounds, const Options& options);
   void clear();
-  void dispose() { clear(); }
+  // Also drops the depth bands, which `clear` keeps.
+  void dispose();
 
   // A tint laid over the tiles' own pixels (lower floors); changing it clears.
   void setTint(std::optional<engine::Color> tint);
   [[nodiscard]] const std::optional<engine::Color>& tint() const { return _tint; }
   [[nodiscard]] std::size_t pictureCount() const { return _pictures.size() + _masked.size(); }
   [[nodiscard]] bool chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy);
+  // The depth bands of a chunk's water tiles (none for land or shallow
+  // water), row in chunk * 16 + column in chunk; built once per chunk.
+  using DepthChunk = std::array<std::shared_ptr<const std::array<std::uint8_t, 256>>, 256>;
+  [[nodiscard]] const DepthChunk* depthChunk(std::int32_t cx, std::int32_t cy);
+  [[nodiscard]] std::size_t depthChunkCount() const { return _depth.size(); }
 
  private:
   using Key = std::tuple<std::int32_t, std::int32_t, int>;
@@ -105,6 +112,7 @@ class StaticMapChunkCache {
   PictureStore<Key> _pictures{kMaxPictures};
   PictureStore<Key> _masked{kMaxPictures};
   std::map<std::pair<std::int32_t, std::int32_t>, bool> _animated;
+  std::map<std::pair<std::int32_t, std::int32_t>, DepthChunk> _depth;
   std::shared_ptr<const TileMask> _mask;
   std::set<std::pair<std::int32_t, std::int32_t>> _maskChunks;
 };
