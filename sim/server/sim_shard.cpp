@@ -779,15 +779,21 @@ void SimShard::refreshViews() {
     std::int64_t oldX, oldY;
   };
   std::vector<Moved> moved;
+  std::vector<Stepped> stepped;
   for (Session* listed : _roster) {
     Session& s = *listed;
     const HeadlessActor* a = _world->world().actorState(s.actorId);
+    const Stepped before{&s, s.placed, s.atFloor, s.atX, s.atY};
     place(s, a);
+    if (s.placed && (!before.wasPlaced || before.floor != s.atFloor || before.x != s.atX || before.y != s.atY)) {
+      stepped.push_back(before);
+    }
     if (a == nullptr || !s.viewSet) continue;
     if (a->floorId == s.viewFloor && chebyshev(a->tileX(), a->tileY(), s.viewX, s.viewY) < kViewStepTiles) continue;
     moved.push_back({&s, a->floorId == s.viewFloor, s.viewX, s.viewY});
     setView(s, *a);
   }
+  refreshPlayerViews(stepped);
   if (moved.empty()) return;
   _world->world().monsters.forEach([&](const std::int64_t&, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
     const std::int64_t tx = tileOfPixel(m->x), ty = tileOfPixel(m->y);
@@ -801,6 +807,30 @@ void SimShard::refreshViews() {
       v.session->pending += *text;
     }
   });
+}
+
+void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
+  // A player standing still sends nothing, so one that a walker comes upon
+  // would stay where the walker last saw it (or unseen): each player that
+  // stepped is sent the pose of every other that came within its view.
+  if (stepped.empty()) return;
+  for (const Stepped& v : stepped) {
+    Session& s = *v.session;
+    for (const Session* listed : _roster) {
+      const Session& other = *listed;
+      if (&other == &s || !other.placed || !other.announced || other.atFloor != s.atFloor) continue;
+      if (chebyshev(s.atX, s.atY, other.atX, other.atY) > kViewTiles) continue;
+      if (v.wasPlaced && v.floor == other.atFloor && chebyshev(v.x, v.y, other.atX, other.atY) <= kViewTiles) {
+        continue;
+      }
+      const HeadlessActor* a = _world->world().actorState(other.actorId);
+      if (a == nullptr || a->invisible) continue;
+      const std::string text = wire::dumpWireJson(
+          simEventToJson(SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})));
+      if (!s.pending.empty()) s.pending += ',';
+      s.pending += text;
+    }
+  }
 }
 
 void SimShard::flush() {

@@ -217,8 +217,16 @@ class SimShard {
   // Every event to its audience, into each receiver's pending batch.
   void deliver(const std::vector<SimEvent>& events, const Session* origin);
   void appendBatch(Session& s, std::string inner);
+  // Where a player stood before the step that moved it.
+  struct Stepped {
+    Session* session;
+    bool wasPlaced;
+    std::int64_t floor, x, y;
+  };
   // Sends each player the monsters that came into its view since it moved.
   void refreshViews();
+  // Sends each player that stepped the other players that came into its view.
+  void refreshPlayerViews(const std::vector<Stepped>& stepped);
   void setView(Session& s, const HeadlessActor& a);
   static void place(Session& s, const HeadlessActor* a);
   void flushSession(Session& s);

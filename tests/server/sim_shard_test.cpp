@@ -307,6 +307,46 @@ TEST_F(SimShardTest, MonstersComeIntoAPlayersViewAsItWalksAndOtherFloorsStayOutO
   EXPECT_EQ(snapshotsOf(*b.link, kNear), 1u);
 }
 
+std::vector<Json> joinsOf(const RecordingLink& link, const std::string& actorId) {
+  std::vector<Json> out;
+  for (const Json& m : link.ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "actor_joined" && e["actorId"] == actorId) out.push_back(e);
+    }
+  }
+  return out;
+}
+
+TEST_F(SimShardTest, APlayerStandingStillComesIntoTheViewOfOneWhoWalksUpToIt) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  // Bram goes far out of Ada's view and stands there.
+  bram->x = (ada->tileX() + 60) * 16;
+  shard->tick();
+  a.link->sent.clear();
+  b.link->sent.clear();
+  // Ada comes within view of him without Bram doing anything.
+  ada->x = (ada->tileX() + 50) * 16;
+  shard->tick();
+  const auto seen = joinsOf(*a.link, "chr-c2");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["toX"], bram->tileX());
+  EXPECT_EQ(seen[0]["toY"], bram->tileY());
+  EXPECT_EQ(seen[0]["name"], "Bram");
+  // One step further, still in view: nothing is sent again.
+  ada->x += 16;
+  shard->tick();
+  EXPECT_EQ(joinsOf(*a.link, "chr-c2").size(), 1u);
+  // Bram did not move: he is told nothing of his own pose.
+  EXPECT_TRUE(joinsOf(*b.link, "chr-c2").empty());
+}
+
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
