@@ -14,12 +14,17 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/root_view.h"
 #include "app/ui/ui_text.h"
+#include "components/game/game_view.h"
+#include "components/game/net_world_sync.h"
+#include "components/game/remote_world_snapshot.h"
+#include "components/game/solo_world.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "net/host_policy.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
+#include "save/character_capture.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
 #include "save/save_session.h"
@@ -38,60 +43,34 @@ std::string loginQueuePositionLabel(const sim::LoginQueueStatus& status) {
          std::to_string(std::max(status.queueLength, status.queuePosition));
 }
 
-// The world of a server character while it is played: the link's state and
-// the way back. The world's own drawing belongs to the game view.
-class OnlineWorldView final : public QWidget {
- public:
-  OnlineWorldView(SimSession& link, const std::string& world, const std::string& name, std::function<void()> leave)
-      : _link(link) {
-    setObjectName(QStringLiteral("online-world-view"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
-    setPalette(p);
-    auto* layout = new QVBoxLayout(this);
-    auto* leaveButton = new QPushButton(QStringLiteral("Leave"), this);
-    leaveButton->setObjectName(QStringLiteral("online-leave-button"));
-    layout->addWidget(leaveButton, 0, Qt::AlignLeft);
-    _title = new QLabel(this);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setAlignment(Qt::AlignCenter);
-    _title->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 22px;"));
-    _title->setText(QStringLiteral("Entered ") + q(world) + QStringLiteral(" as ") + q(name));
-    layout->addStretch(1);
-    layout->addWidget(_title);
-    _status = new QLabel(this);
-    _status->setObjectName(QStringLiteral("online-status"));
-    _status->setTextFormat(Qt::PlainText);
-    _status->setAlignment(Qt::AlignCenter);
-    _status->setStyleSheet(QStringLiteral("color: #C4B49A;"));
-    layout->addWidget(_status);
-    layout->addStretch(1);
-    connect(leaveButton, &QPushButton::clicked, this, [leave] { GameSfx::withClick(leave)(); });
-    _subscription = Subscription(link, [this] { refresh(); });
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] { refresh(); });
-    timer->start(500);
-    refresh();
-  }
+// The parts of the link's snapshot that the game reads.
+RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
+  return {.actor = snapshot.actor,
+          .players = snapshot.players,
+          .entities = snapshot.entities,
+          .scopeFloorIds = snapshot.scopeFloorIds};
+}
 
- private:
-  void refresh() {
-    QString text = _link.isConnected() ? QStringLiteral("Connected") : QStringLiteral("Not connected");
-    if (_link.lastSnapshot) {
-      text += QStringLiteral(" - tick ") + QString::number(_link.lastSnapshot->tick) + QStringLiteral(", ") +
-              QString::number(static_cast<qlonglong>(_link.lastSnapshot->players.size())) +
-              QStringLiteral(" players in view");
-    }
-    if (_link.lastError) text += QStringLiteral("\n") + q(*_link.lastError);
-    _status->setText(text);
-  }
-
-  SimSession& _link;
-  QLabel* _title = nullptr;
-  QLabel* _status = nullptr;
-  Subscription _subscription;
-};
+// The game's link to the world: the program's simulation session.
+std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
+  auto sync = std::make_shared<NetWorldSync>(RemoteSimLink{
+      .connected = [&link] { return link.isConnected(); },
+      .actorId = [&link] { return link.actorId.value_or(std::string()); },
+      .sendIntent = [&link](const sim::SimIntent& intent) { link.sendIntent(intent); },
+      .requestFloorInterest = [&link](std::int64_t floorId,
+                                      const std::string& mapPath) { link.requestFloorInterest(floorId, mapPath); },
+      .gameplayReady = [&link] { link.markGameplayReady(); }});
+  // The login snapshot came with the welcome, before the game existed.
+  if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
+  const std::weak_ptr<NetWorldSync> weak = sync;
+  link.onEvents = [weak](const std::vector<sim::SimEvent>& events) {
+    if (const auto s = weak.lock()) s->applyEvents(events);
+  };
+  link.onSnapshot = [weak](const SimWorldSnapshot& snapshot) {
+    if (const auto s = weak.lock()) s->applySnapshot(remoteSnapshotOf(snapshot));
+  };
+  return sync;
+}
 
 class LoginQueueDialog final : public QDialog {
  public:
@@ -157,6 +136,19 @@ SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave&
 }
 
 }  // namespace
+
+GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
+                             std::function<void()> leave) {
+  // The character's look and gear come from the server's sheet; where it
+  // stands comes from the server's snapshot once the world is bound.
+  auto start = std::make_shared<SoloStart>();
+  start->restore = [save](sim::HeadlessActor& hero) { applyToCharacter(save, hero); };
+  auto* game = new GameView(dataFolder, std::move(leave));
+  game->setObjectName(QStringLiteral("online-world-view"));
+  game->setSoloStart(start);
+  game->setRemote(netWorldSyncOver(link));
+  return game;
+}
 
 OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl> origin)
     : _shell(shell), _link(link), _origin(std::move(origin)) {
@@ -449,6 +441,8 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     if (*finished) return;
     *finished = true;
     _link.onDisconnected = nullptr;
+    _link.onEvents = nullptr;
+    _link.onSnapshot = nullptr;
     view.pop();
     // The server holds the sheet: the device's hotbar and the look go to it,
     // a checkpoint follows, then the link closes.
@@ -476,7 +470,10 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     const std::string why = _link.lastError ? *_link.lastError : std::string();
     leave(why.empty() ? std::string("Disconnected from server") : "Disconnected from server: " + why);
   };
-  view.push(new OnlineWorldView(_link, world.shardId, save.name, [leave] { leave(std::nullopt); }));
+  auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); });
+  view.push(game);
+  game->boot();
+  (void)world;
 }
 
 }  // namespace quill::client

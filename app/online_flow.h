@@ -16,9 +16,17 @@
 namespace quill::client {
 
 class ClientShell;
+class GameView;
 class RootView;
 class SimSession;
 struct CharacterSave;
+
+// The game view over a connected link's world, not yet booted: the server's
+// world drawn from the client's copy of the content pack under `dataFolder`,
+// the hero dressed as `save` says, where the server has it. The link's batch
+// and snapshot handlers feed the view while it lives.
+[[nodiscard]] GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
+                                           std::function<void()> leave);
 
 class OnlineFlow {
  public:

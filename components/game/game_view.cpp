@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "components/game/map/tile_set.h"
+#include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/cache/asset_bundle.h"
@@ -103,6 +104,8 @@ void GameView::runStage(int stage) {
           _start->restore(hero);
           _solo->enterHero(std::move(hero));
         }
+        // A server's world: the hero stands where the server has it.
+        if (_net) _net->bindWorld(_solo);
         setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(_solo->hero()->floorId)) +
                     QStringLiteral("…"));
         break;
@@ -114,7 +117,7 @@ void GameView::runStage(int stage) {
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
                 .floorChanged =
                     [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }},
-            _tiles);
+            _tiles, _net);
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
@@ -142,6 +145,7 @@ void GameView::runStage(int stage) {
 void GameView::fail(const QString& what) {
   _failed = true;
   _root.reset();
+  if (_net) _net->bindWorld(nullptr);
   _solo.reset();
   _boot->setText(QStringLiteral("The world could not be loaded:\n") + what);
   _boot->show();

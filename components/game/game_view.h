@@ -19,6 +19,7 @@ class GameWidget;
 namespace quill::client {
 
 class GameWorldRoot;
+class NetWorldSync;
 class TileSet;
 class SoloWorld;
 struct SoloStart;
@@ -32,6 +33,9 @@ class GameView final : public QWidget {
   void boot();
   // The character to play instead of the hero defaults; set before `boot`.
   void setSoloStart(std::shared_ptr<SoloStart> start) { _start = std::move(start); }
+  // Plays against a server's world instead of the local one; set before `boot`.
+  void setRemote(std::shared_ptr<NetWorldSync> net) { _net = std::move(net); }
+  [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
   // Hands the hero to the start's `persist`, as the game does every 20 s.
   void persistHero();
   [[nodiscard]] QString bootText() const;
@@ -55,6 +59,7 @@ class GameView final : public QWidget {
   std::function<void()> _leave;
   std::shared_ptr<SoloWorld> _solo;
   std::shared_ptr<SoloStart> _start;
+  std::shared_ptr<NetWorldSync> _net;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

@@ -19,6 +19,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/map/map_stage_layers.h"
+#include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
@@ -67,13 +68,27 @@ std::int64_t tileOfPixel(double p) {
 
 }  // namespace
 
+namespace {
+
+// A server's world: the copy never holds the simulation, even while the link is down.
+GameWorldSimBridge::Session sessionOf(const std::shared_ptr<NetWorldSync>& net) {
+  if (net == nullptr) return {};
+  NetWorldSync* n = net.get();
+  return {.isSimAuthority = [] { return false; },
+          .linkConnected = [n] { return n->connected(); },
+          .sessionActorId = [n] { return n->actorId(); }};
+}
+
+}  // namespace
+
 GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks,
-                             std::shared_ptr<const TileSet> tiles)
+                             std::shared_ptr<const TileSet> tiles, std::shared_ptr<NetWorldSync> net)
     : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
       _solo(std::move(world)),
+      _net(std::move(net)),
       _hooks(std::move(hooks)),
       _bridge(std::make_unique<GameWorldSimBridge>(
-          _solo, GameWorldSimBridge::Session{},
+          _solo, sessionOf(_net),
           BridgePorts{
               .currentFloorId = [this] { return _floorChange.floorId(); },
               .floorChangeInFlight = nullptr,
@@ -84,9 +99,12 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
           .runsAuthority = [this] { return _bridge->isSimAuthority(); },
           .submitLocal = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
-          .submitRemote = nullptr,
+          .submitRemote =
+              [this](const sim::SimIntent& intent) {
+                if (_net != nullptr) RemoteIntentTransport(_net->link().sendIntent).submit(intent);
+              },
           .reconcileLocal = [this](const std::vector<sim::SimEvent>& events) { _bridge->applyEvents(events); },
-          .canSubmitIntent = nullptr})),
+          .canSubmitIntent = [this] { return _net == nullptr || _net->connected(); }})),
 
       _mapLayer(std::make_shared<engine::Component>(kMapPriority)),
       _actorStage(std::make_shared<ActorStage>(kActorPriority)),
@@ -158,9 +176,12 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   activateFloorNav();
   lightFloor();
   reloadGroundItems();
+  // Last: what the server said before the root existed is applied through it.
+  if (_net != nullptr) _net->attach(*this);
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  if (_net != nullptr) _net->detach(*this);
   _actorStage->setRowPainter(nullptr);
 }
 
@@ -477,6 +498,7 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             activateFloorNav();
             lightFloor();
             reloadGroundItems();
+            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
       .beginVeil = nullptr,
@@ -513,6 +535,8 @@ bool GameWorldRoot::step(int dirX, int dirY) {
   // In solo play the runtime applies the step's events before it returns.
   _runtime->submitIntent(
       sim::MoveStartIntent{kLocalActorId, a->floorId, fromX, fromY, dirX, dirY, 0, _rejections.issue()});
+  // A server answers later: no next step until it did.
+  if (!_runtime->runsAuthority() && _net != nullptr) _net->stepSent();
   const sim::HeadlessActor* after = _solo->hero();
   return after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
 }
@@ -656,6 +680,8 @@ bool GameWorldRoot::planRoute() {
 void GameWorldRoot::followRoute() {
   const sim::HeadlessActor* a = _solo->hero();
   if (!_route || a == nullptr) return;
+  // Steps a server accepted after the request returned are reached here.
+  while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
   if (_path.empty()) {
     _route.reset();
     return;
@@ -725,8 +751,26 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
   return after != nullptr && after->floorId != before;
 }
 
+void GameWorldRoot::followAuthoritativeHero() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  if (a->floorId != _floorChange.floorId()) {
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    (void)_floorChange.changeFloor(a->floorId, a->tileX(), a->tileY(), _clockSeconds);
+    snapToHero();
+    return;
+  }
+  const double dx = _to.x - a->x;
+  const double dy = _to.y - a->y;
+  if (dx * dx + dy * dy > 0.25) snapToHero();
+}
+
 void GameWorldRoot::update(double dt) {
   engine::QuarryGame::update(dt);
+  if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
   _threats.update(dt);

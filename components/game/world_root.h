@@ -45,6 +45,7 @@ class MapObstaclesLayer;
 class MapOverlayLayer;
 class Sfx;
 class WorldManager;
+class NetWorldSync;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -67,7 +68,10 @@ class GameWorldRoot final : public engine::QuarryGame {
 
   // With a tile set the floor is drawn with its tile art (map/); without one,
   // as flat shades.
-  GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks, std::shared_ptr<const TileSet> tiles = nullptr);
+  // With a network sync the world is a server's: `world` is the client's copy
+  // of it, intents go to the server and its batches come through the sync.
+  GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks, std::shared_ptr<const TileSet> tiles = nullptr,
+                std::shared_ptr<NetWorldSync> net = nullptr);
   ~GameWorldRoot() override;
 
   [[nodiscard]] engine::Component& mapLayer() const { return *_mapLayer; }
@@ -132,6 +136,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
+  // The world put the hero somewhere of its own accord (a server's snapshot):
+  // the view follows to its floor and tile, unless it is gliding there already.
+  void followAuthoritativeHero();
+  // The server's world, when the game plays against one.
+  [[nodiscard]] NetWorldSync* net() const { return _net.get(); }
 
   [[nodiscard]] std::int64_t floorId() const { return _floorChange.floorId(); }
   [[nodiscard]] engine::Vector2 heroDrawnPosition() const { return _drawn; }
@@ -167,6 +176,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   void reloadGroundItems();
 
   std::shared_ptr<SoloWorld> _solo;
+  std::shared_ptr<NetWorldSync> _net;
   WorldRootHooks _hooks;
   // Before the bridge: its banner and chat ports write here.
   GameHudState _hudState;

@@ -132,7 +132,7 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   ASSERT_TRUE(waitFor([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
   EXPECT_TRUE(link.isConnected());
   EXPECT_TRUE(shell->serverPlay().online());
-  world->findChild<QPushButton*>(QStringLiteral("online-leave-button"))->click();
+  world->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
   ASSERT_TRUE(waitFor([&] {
     return shown<QWidget>(*root, "online-world-view") == nullptr && !page->state().loadingList() &&
            page->state().saves().size() == 1;

@@ -80,6 +80,11 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
     if (c->kind() == CreatureKind::hero) return;
     CreatureLook look = CreatureLook::forCreature(c->creatureId());
     if (c->kind() == CreatureKind::npc) look.sheets = CharacterSheets::forAppearance(npcLook(c->npcId()));
+    if (c->kind() == CreatureKind::remotePlayer) {
+      const auto it = _remoteLooks.find(c->netId());
+      look.sheets =
+          CharacterSheets::forAppearance(it != _remoteLooks.end() ? it->second : sim::CharacterPieceAppearance{});
+    }
     auto sprite = std::make_shared<CreatureSprite>(_manager.handle(c->netId()), std::move(look));
     _sprites[c->netId()] = sprite;
     (void)_root.actorStage().add(sprite);
@@ -191,9 +196,43 @@ void WorldPopulation::syncMonsters() {
   _manager.syncKind(CreatureKind::monster, list);
 }
 
+void WorldPopulation::syncRemotePlayers() {
+  std::vector<CreatureSnapshot> list;
+  std::unordered_map<std::string, std::int64_t> held;
+  _root.solo().world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+    if (id == kLocalActorId || !a->ready) return;
+    const auto known = _remoteNetIds.find(id);
+    const std::int64_t netId = known != _remoteNetIds.end() ? known->second : _nextRemoteNetId--;
+    held.emplace(id, netId);
+    if (a->floorId != _floorId) return;
+    // A look that changed (the player's join came after its first step) is
+    // drawn anew: the sprite takes its sheets when it is made.
+    if (const auto look = _remoteLooks.find(netId); look != _remoteLooks.end() && !(look->second == a->appearance)) {
+      _manager.remove(netId);
+    }
+    _remoteLooks[netId] = a->appearance;
+    list.push_back(CreatureSnapshot{.netId = netId,
+                                    .kind = CreatureKind::remotePlayer,
+                                    .name = a->name,
+                                    .floorId = a->floorId,
+                                    .x = a->x,
+                                    .y = a->y,
+                                    .hp = a->hp,
+                                    .maxHp = a->maxHp,
+                                    .alive = a->hp > 0});
+  });
+  // Ids and looks of players the world no longer holds go with them.
+  for (const auto& [id, netId] : _remoteNetIds) {
+    if (!held.contains(id)) _remoteLooks.erase(netId);
+  }
+  _remoteNetIds = std::move(held);
+  _manager.syncKind(CreatureKind::remotePlayer, list);
+}
+
 void WorldPopulation::update(double dt) {
   if (_root.floorId() != _floorId) enterFloor(_root.floorId());
   syncMonsters();
+  syncRemotePlayers();
   _hero->update(dt);
   _manager.update(dt);
 }

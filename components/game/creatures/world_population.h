@@ -6,11 +6,13 @@
 // and runs it every frame after its own update.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "sim/appearance/character_piece_appearance.h"
 
 namespace quill::engine {
 struct KeyEvent;
@@ -27,6 +29,8 @@ class HeroSprite;
 
 // Net ids of the NPCs the client places; the world's entity ids are positive.
 inline constexpr std::int64_t kFirstNpcNetId = -1000;
+// Net ids of the other players the world holds, counting down from here.
+inline constexpr std::int64_t kFirstRemotePlayerNetId = -1'000'000;
 
 class WorldPopulation {
  public:
@@ -47,6 +51,8 @@ class WorldPopulation {
  private:
   void wire();
   void syncMonsters();
+  // The other players of the viewed floor (a server's or a host's world).
+  void syncRemotePlayers();
   void enterFloor(std::int64_t floorId);
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 
@@ -58,6 +64,10 @@ class WorldPopulation {
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<GroundLootLayer> _lootLayer;
   std::unordered_map<std::int64_t, std::shared_ptr<engine::Component>> _sprites;
+  // A steady net id per other player while the world holds it, with its look.
+  std::unordered_map<std::string, std::int64_t> _remoteNetIds;
+  std::unordered_map<std::int64_t, sim::CharacterPieceAppearance> _remoteLooks;
+  std::int64_t _nextRemoteNetId = kFirstRemotePlayerNetId;
   std::int64_t _floorId = INT64_MIN;
 };
 

@@ -1,0 +1,392 @@
+#include "components/game/net_world_sync.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "components/game/client_runtime.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/remote_world_snapshot.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "imports/headless_floors.h"
+#include "sim/map/move_rules.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+
+std::optional<std::int64_t> intAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_number_float()) {
+    // A peer's number outside the integer range saturates rather than wraps.
+    const double d = it->get<double>();
+    if (!(d == d)) return std::nullopt;
+    if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> numberAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  const double d = it->get<double>();
+  return d == d ? std::optional<double>(d) : std::nullopt;
+}
+
+std::string textAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A pose of a snapshot entry: pixels when given, else its tile.
+std::optional<RemotePose> poseOf(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  const auto floor = intAt(j, "floorId");
+  if (!floor) return std::nullopt;
+  std::optional<double> x = numberAt(j, "x");
+  std::optional<double> y = numberAt(j, "y");
+  if (!x || !y) {
+    const auto tx = intAt(j, "tileX");
+    const auto ty = intAt(j, "tileY");
+    if (!tx || !ty) return std::nullopt;
+    x = static_cast<double>(*tx) * kTilePixels;
+    y = static_cast<double>(*ty) * kTilePixels;
+  }
+  return RemotePose{*floor, *x, *y};
+}
+
+double tilePixels(std::int64_t tile) {
+  return static_cast<double>(tile) * kTilePixels;
+}
+
+}  // namespace
+
+NetWorldSync::NetWorldSync(RemoteSimLink link) : _link(std::move(link)) {}
+
+NetWorldSync::~NetWorldSync() = default;
+
+std::string NetWorldSync::mirrorId(const std::string& actorId) const {
+  return isHero(actorId) ? std::string(kLocalActorId) : actorId;
+}
+
+bool NetWorldSync::isHero(const std::string& actorId) const {
+  if (actorId == kLocalActorId) return true;
+  const std::string own = this->actorId();
+  return !own.empty() && actorId == own;
+}
+
+void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
+  if (events.empty()) return;
+  if (_root == nullptr) {
+    for (const sim::SimEvent& e : events) _held.push_back(e);
+    while (_held.size() > kMaxHeldEvents) {
+      _held.pop_front();
+      _droppedHeld = true;
+    }
+    return;
+  }
+  // The copy first: the handlers of the batch read where the server put everyone.
+  for (const sim::SimEvent& e : events) mirror(e);
+  _root->runtime().reconcile(events);
+}
+
+void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
+  if (const auto pose = poseOf(snapshot.actor)) _heroPose = pose;
+  if (_world == nullptr) {
+    _heldSnapshot = std::make_unique<RemoteWorldSnapshot>(snapshot);
+    return;
+  }
+  mirrorSnapshot(snapshot);
+  if (_root != nullptr) {
+    followHero();
+    nlohmann::json players = nlohmann::json::array();
+    for (const Json& p : snapshot.players) {
+      if (!p.is_object()) continue;
+      nlohmann::json entry = nlohmann::json::object();
+      entry["actorId"] = textAt(p, "actorId");
+      if (const auto pose = poseOf(p)) {
+        entry["floorId"] = pose->floorId;
+        entry["worldX"] = pose->x;
+        entry["worldY"] = pose->y;
+      }
+      if (const auto hp = intAt(p, "hp")) entry["hp"] = *hp;
+      players.push_back(std::move(entry));
+    }
+    _root->bridge().indexSnapshotPlayerOccupancy(players, {_root->floorId()});
+  }
+}
+
+void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
+  _world = std::move(world);
+  if (_world == nullptr) return;
+  // The copy's own spawns are not the server's monsters: they go, and the
+  // server's arrive with the snapshots and events.
+  sim::HeadlessDungeonState& w = _world->world();
+  std::vector<std::int64_t> ids;
+  w.monsters.forEach(
+      [&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>&) { ids.push_back(id); });
+  for (const std::int64_t id : ids) w.unregisterMonster(id);
+  if (_heldSnapshot != nullptr) {
+    mirrorSnapshot(*_heldSnapshot);
+    _heldSnapshot.reset();
+  } else if (_heroPose) {
+    placeHero(_heroPose->floorId, _heroPose->x, _heroPose->y);
+  }
+}
+
+void NetWorldSync::attach(GameWorldRoot& root) {
+  _root = &root;
+  std::vector<sim::SimEvent> held(_held.begin(), _held.end());
+  _held.clear();
+  applyEvents(held);
+  followHero();
+  // The floor's world comes fresh: what was dropped while waiting, and what
+  // happened since the login snapshot, is in it.
+  onLocalFloorChanged(root.floorId());
+  _droppedHeld = false;
+  if (_link.gameplayReady) _link.gameplayReady();
+}
+
+void NetWorldSync::detach(const GameWorldRoot& root) {
+  if (_root == &root) _root = nullptr;
+}
+
+void NetWorldSync::update(double dt) {
+  if (_world == nullptr || !(dt > 0) || dt != dt) return;
+  _world->world().elapsedSeconds += std::min(dt, 1.0);
+}
+
+void NetWorldSync::heroReadyIn(double seconds) {
+  if (_world == nullptr) return;
+  if (sim::HeadlessActor* hero = _world->world().actorState(kLocalActorId)) {
+    hero->moveReadyAtSeconds = _world->world().elapsedSeconds + std::max(0.0, seconds);
+  }
+}
+
+void NetWorldSync::stepSent() {
+  heroReadyIn(kStepAnswerSeconds);
+}
+
+void NetWorldSync::onLocalFloorChanged(std::int64_t floorId) {
+  if (!connected() || !_link.requestFloorInterest) return;
+  const sim::HeadlessFloorEntry* entry = _world != nullptr ? _world->floor(floorId) : nullptr;
+  _link.requestFloorInterest(floorId, entry != nullptr ? entry->map : std::string());
+}
+
+sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t floorId, double x, double y) {
+  if (_world == nullptr || actorId.empty()) return nullptr;
+  sim::HeadlessDungeonState& w = _world->world();
+  if (actorId != kLocalActorId && w.actorState(actorId) == nullptr) {
+    if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
+    _remotePlayers.emplace(actorId, std::string());
+  }
+  w.upsertActorPose(actorId, floorId, x, y);
+  return w.actorState(actorId);
+}
+
+void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
+  _heroPose = RemotePose{floorId, x, y};
+  (void)place(kLocalActorId, floorId, x, y);
+}
+
+void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
+  _remotePlayers.erase(actorId);
+  if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
+}
+
+void NetWorldSync::followHero() {
+  if (_root != nullptr) _root->followAuthoritativeHero();
+}
+
+void NetWorldSync::upsertMonster(const sim::EntitySnapshotEvent& e) {
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  sim::HeadlessMonsterSnapshot* m = w.monster(e.entityId);
+  if (m == nullptr) {
+    if (!e.alive || e.entityId == 0 || w.monsters.size() >= kMaxMonsters) return;
+    sim::HeadlessMonsterSnapshot record;
+    record.entityId = e.entityId;
+    record.creatureId = e.spriteId;
+    record.spriteId = e.spriteId;
+    record.floorId = e.floorId;
+    record.x = e.worldX;
+    record.y = e.worldY;
+    record.hp = e.hp;
+    record.maxHp = std::max<std::int64_t>(1, e.maxHp);
+    record.alive = e.hp > 0;
+    record.name = e.name;
+    record.speed = e.speed;
+    record.disposition = e.disposition;
+    (void)w.spawnMonster(std::move(record));
+    return;
+  }
+  m->floorId = e.floorId;
+  m->x = e.worldX;
+  m->y = e.worldY;
+  m->hp = e.hp;
+  m->maxHp = std::max<std::int64_t>(1, e.maxHp);
+  m->alive = e.alive && e.hp > 0;
+  m->name = e.name;
+  if (e.speed > 0) m->speed = e.speed;
+  m->motionSequence = e.motionSequence;
+  w._reconcileMonsterOccupancy(e.entityId);
+}
+
+void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  if (const auto pose = poseOf(snapshot.actor)) {
+    placeHero(pose->floorId, pose->x, pose->y);
+    if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {
+      if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
+      if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
+      hero->moveReadyAtSeconds = w.elapsedSeconds;
+    }
+  }
+  // The snapshot lists every other player of the world: those it no longer
+  // lists have left.
+  std::unordered_map<std::string, std::string> listed;
+  for (const Json& p : snapshot.players) {
+    if (!p.is_object()) continue;
+    const std::string id = textAt(p, "actorId");
+    const auto pose = poseOf(p);
+    if (id.empty() || isHero(id) || !pose) continue;
+    sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
+    if (a == nullptr) continue;
+    const std::string name = textAt(p, "name");
+    if (!name.empty()) a->name = name;
+    if (const auto hp = intAt(p, "hp")) a->hp = *hp;
+    if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    listed.emplace(id, a->name);
+  }
+  // Players placed by an event but not listed have left too.
+  std::vector<std::string> gone;
+  for (const auto& [id, name] : _remotePlayers) {
+    if (!listed.contains(id)) gone.push_back(id);
+  }
+  for (const std::string& id : gone) removeRemotePlayer(id);
+  _remotePlayers = std::move(listed);
+  // The monsters of the floors in scope are exactly those listed.
+  const auto inScope = [&](std::int64_t floor) {
+    return snapshot.scopeFloorIds.empty() || std::find(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end(),
+                                                       floor) != snapshot.scopeFloorIds.end();
+  };
+  std::unordered_map<std::int64_t, bool> seen;
+  for (const Json& entity : snapshot.entities) {
+    if (!entity.is_object()) continue;
+    const auto id = intAt(entity, "entityId");
+    const auto floor = intAt(entity, "floorId");
+    const auto x = numberAt(entity, "worldX");
+    const auto y = numberAt(entity, "worldY");
+    if (!id || !floor || !x || !y || *id == 0) continue;
+    sim::EntitySnapshotEvent e;
+    e.entityId = *id;
+    e.floorId = *floor;
+    e.worldX = *x;
+    e.worldY = *y;
+    e.hp = intAt(entity, "hp").value_or(1);
+    e.maxHp = intAt(entity, "maxHp").value_or(1);
+    const auto alive = entity.find("alive");
+    e.alive = alive == entity.end() || !alive->is_boolean() || alive->get<bool>();
+    e.spriteId = intAt(entity, "spriteId").value_or(e.spriteId);
+    if (const std::string name = textAt(entity, "name"); !name.empty()) e.name = name;
+    upsertMonster(e);
+    seen[*id] = true;
+  }
+  std::vector<std::int64_t> stale;
+  w.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    if (inScope(m->floorId) && !seen.contains(id)) stale.push_back(id);
+  });
+  for (const std::int64_t id : stale) w.unregisterMonster(id);
+}
+
+void NetWorldSync::mirror(const sim::SimEvent& event) {
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  if (const auto* e = event.as<sim::MoveStartedEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    (void)place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (id == kLocalActorId) {
+      _heroPose = RemotePose{e->floorId, tilePixels(e->toX), tilePixels(e->toY)};
+      // The next step may start once this one has ended at the published speed.
+      heroReadyIn(sim::stepDurationSeconds(e->speed > 0 ? e->speed : 64, e->dirX != 0 && e->dirY != 0));
+    }
+  } else if (const auto* e = event.as<sim::ActorPulledEvent>()) {
+    (void)place(mirrorId(e->actorId), e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+  } else if (const auto* e = event.as<sim::MoveRejectedEvent>()) {
+    // The refusal says where the server holds the hero: the client goes back there.
+    if (isHero(e->actorId)) {
+      placeHero(e->floorId, tilePixels(e->tileX), tilePixels(e->tileY));
+      heroReadyIn(0);
+    }
+  } else if (const auto* e = event.as<sim::TravelEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (a != nullptr && e->hp) a->hp = *e->hp;
+    if (a != nullptr && e->maxHp) a->maxHp = std::max<std::int64_t>(1, *e->maxHp);
+    if (id == kLocalActorId) {
+      _heroPose = RemotePose{e->floorId, tilePixels(e->toX), tilePixels(e->toY)};
+      heroReadyIn(0);
+    }
+  } else if (const auto* e = event.as<sim::ActorJoinedEvent>()) {
+    if (isHero(e->actorId)) return;
+    sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (a == nullptr) return;
+    a->name = e->name;
+    if (e->appearance) a->appearance = *e->appearance;
+  } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
+    if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
+  } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      if (e->mana) a->mana = *e->mana;
+    }
+  } else if (const auto* e = event.as<sim::ActorHealedEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+    }
+  } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    if (sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->tileX), tilePixels(e->tileY))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      a->mana = e->mana;
+      a->maxMana = e->maxMana;
+    }
+    if (id == kLocalActorId) _heroPose = RemotePose{e->floorId, tilePixels(e->tileX), tilePixels(e->tileY)};
+  } else if (const auto* e = event.as<sim::EntitySnapshotEvent>()) {
+    upsertMonster(*e);
+  } else if (const auto* e = event.as<sim::EntityDamagedEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = std::max<std::int64_t>(0, m->hp - std::max<std::int64_t>(0, e->damageDealt));
+    }
+  } else if (const auto* e = event.as<sim::MonsterHealedEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = e->hp;
+      m->maxHp = std::max<std::int64_t>(1, e->maxHp);
+    }
+  } else if (const auto* e = event.as<sim::EntityKilledEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = 0;
+      m->alive = false;
+      w._reconcileMonsterOccupancy(e->entityId);
+    }
+  } else if (const auto* e = event.as<sim::EntityDespawnedEvent>()) {
+    if (w.monster(e->entityId) != nullptr) w.unregisterMonster(e->entityId);
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,120 @@
+#pragma once
+// The game against a world that a server holds. The client keeps its own copy
+// of the world (the content pack's floors, as in solo play) and never runs a
+// rule in it: the server's word is written into the copy first (where the
+// hero, the other players and the monsters stand, their vitals) and the batch
+// then goes through the bridge as a local one does, so the world root, the
+// hero and the creatures read one world whichever side holds it.
+//
+// The link is reached only through `RemoteSimLink`, so the game knows nothing
+// of sockets; the online flow fills it from the simulation session and feeds
+// the session's batches and snapshots here, in the order they came.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+struct HeadlessActor;
+}
+
+namespace quill::client {
+
+class GameWorldRoot;
+class SoloWorld;
+
+// What the game asks of, and reads from, its link to a server.
+struct RemoteSimLink {
+  std::function<bool()> connected;
+  // The actor id the server gave this client; empty before the welcome.
+  std::function<std::string()> actorId;
+  std::function<void(const sim::SimIntent&)> sendIntent;
+  // Asks the server for the floor's world (it answers with a snapshot).
+  std::function<void(std::int64_t floorId, const std::string& mapPath)> requestFloorInterest;
+  // The world is shown: the server starts taking the player's intents.
+  std::function<void()> gameplayReady;
+};
+
+// The parts of a server's world snapshot the game reads (remote_world_snapshot.h).
+struct RemoteWorldSnapshot;
+
+// Where the server last put this client's hero.
+struct RemotePose {
+  std::int64_t floorId = 0;
+  double x = 0;  // world pixels
+  double y = 0;
+};
+
+class NetWorldSync {
+ public:
+  // Batches that come before the game view is built are kept, up to a bound;
+  // beyond it the oldest go and a fresh snapshot is asked for on attach.
+  static constexpr std::size_t kMaxHeldEvents = 4096;
+  // A step the server never answered stops holding the hero after this long.
+  static constexpr double kStepAnswerSeconds = 1.0;
+  // What a server's stream can make the copy hold.
+  static constexpr std::size_t kMaxRemotePlayers = 2048;
+  static constexpr std::size_t kMaxMonsters = 20'000;
+
+  explicit NetWorldSync(RemoteSimLink link);
+  ~NetWorldSync();
+  NetWorldSync(const NetWorldSync&) = delete;
+  NetWorldSync& operator=(const NetWorldSync&) = delete;
+
+  // A batch of the server's events, in its order.
+  void applyEvents(const std::vector<sim::SimEvent>& events);
+  void applySnapshot(const RemoteWorldSnapshot& snapshot);
+
+  // The copy the game shows: its own monsters go (the server's come in their
+  // place) and the hero stands where the server last put it.
+  void bindWorld(std::shared_ptr<SoloWorld> world);
+  // The world root over that copy; what was held is applied, and the hero's
+  // floor is asked for.
+  void attach(GameWorldRoot& root);
+  void detach(const GameWorldRoot& root);
+
+  // A frame: the copy's clock, by which the hero's steps are paced.
+  void update(double dt);
+  // The hero asked for a step: no next one until the server answered.
+  void stepSent();
+  void onLocalFloorChanged(std::int64_t floorId);
+
+  [[nodiscard]] const RemoteSimLink& link() const { return _link; }
+  [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
+  [[nodiscard]] std::string actorId() const { return _link.actorId ? _link.actorId() : std::string(); }
+  [[nodiscard]] const std::optional<RemotePose>& serverHeroPose() const { return _heroPose; }
+  [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
+  // Other players the copy holds, by the server's actor id.
+  [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
+
+ private:
+  void mirror(const sim::SimEvent& event);
+  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // The copy's actor id for an actor of the server: "local" for this client's.
+  [[nodiscard]] std::string mirrorId(const std::string& actorId) const;
+  [[nodiscard]] bool isHero(const std::string& actorId) const;
+  sim::HeadlessActor* place(const std::string& actorId, std::int64_t floorId, double x, double y);
+  void placeHero(std::int64_t floorId, double x, double y);
+  void heroReadyIn(double seconds);
+  void upsertMonster(const sim::EntitySnapshotEvent& e);
+  void removeRemotePlayer(const std::string& actorId);
+  void followHero();
+
+  RemoteSimLink _link;
+  std::shared_ptr<SoloWorld> _world;
+  GameWorldRoot* _root = nullptr;
+  std::deque<sim::SimEvent> _held;
+  bool _droppedHeld = false;
+  std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
+  std::optional<RemotePose> _heroPose;
+  // Names the server gave other players, kept with the set of those the copy holds.
+  std::unordered_map<std::string, std::string> _remotePlayers;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,236 @@
+// The game against the real server on loopback, offscreen: the server runs in
+// this process on its own thread with free ports; one player's link opens the
+// online game view over the world the server holds, a second connected
+// player is drawn in it, the hero's step waits for the server's word and the
+// other player sees it, and the other player's step moves it on our screen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "app/core/preferences.h"
+#include "app/online_flow.h"
+#include "components/game/client_runtime.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_view.h"
+#include "components/game/net_world_sync.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "net/sim_session.h"
+#include "save/character_save.h"
+#include "server/server_app.h"
+#include "server_net/net_clients.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+using testing::httpCall;
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+template <class P>
+bool waitFor(P done, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class LiveServer {
+ public:
+  LiveServer() : _dir(std::filesystem::temp_directory_path() / ("quill-online-game-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(_dir);
+    std::filesystem::create_directories(_dir);
+    server::ServerConfig config;
+    config.dataDir = _dir.string();
+    config.bindAddress = "127.0.0.1";
+    config.tcpPort = config.wsPort = config.httpPort = 0;
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    config.contentDir = root != nullptr ? root : ".";
+    config.tokenSecret = "online-game-test-secret-0123456789abcdef";
+    config.passwordCost = server::PasswordCost::minimum();
+    _app = std::make_unique<server::ServerApp>(std::move(config));
+    _thread = std::thread([this] { _app->run(); });
+  }
+  ~LiveServer() {
+    _app->stop();
+    _thread.join();
+    std::error_code ec;
+    std::filesystem::remove_all(_dir, ec);
+  }
+  [[nodiscard]] int tcp() const { return _app->tcpPort(); }
+  [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
+
+ private:
+  std::filesystem::path _dir;
+  std::unique_ptr<server::ServerApp> _app;
+  std::thread _thread;
+};
+
+// A registered account with one character, and its link to the world.
+struct Player {
+  Player(const LiveServer& s, const std::string& user, const std::string& name) : session(&prefs) {
+    const testing::Json reg{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}};
+    EXPECT_EQ(httpCall(s.http(), "POST", "/auth/register", reg).status, 201);
+    const auto login =
+        httpCall(s.http(), "POST", "/auth/login", testing::Json{{"username", user}, {"password", "correct horse"}});
+    const std::string token = login.body.value("token", "");
+    const auto made = httpCall(s.http(), "POST", "/characters",
+                               testing::Json{{"name", name}, {"sheet", testing::Json::object()}}, token);
+    EXPECT_EQ(made.status, 201) << made.body.dump();
+    save.id = made.body.value("id", "");
+    save.name = name;
+    session.publicOrigin = [] { return std::optional<QUrl>(); };
+    options.characterId = QString::fromStdString(save.id);
+    options.name = QString::fromStdString(name);
+    options.token = QString::fromStdString(token);
+    options.endpoint = SimEndpoint{"world-1", "127.0.0.1", s.tcp(), 0};
+  }
+  bool connect() {
+    std::optional<SimConnectResult> result;
+    session.connect(options, [&result](SimConnectResult r) { result = r; });
+    return waitFor([&] { return result.has_value(); }) && result->ok();
+  }
+  // Where the server last said this player stands.
+  [[nodiscard]] sim::TileXY tile() const {
+    const auto& actor = session.lastSnapshot->actor;
+    return {actor.value("tileX", std::int64_t{0}), actor.value("tileY", std::int64_t{0})};
+  }
+  [[nodiscard]] std::int64_t floor() const { return session.lastSnapshot->actor.value("floorId", std::int64_t{0}); }
+
+  MemoryPreferences prefs;
+  SimSession session;
+  SimConnectOptions options;
+  CharacterSave save;
+};
+
+// A free neighbouring tile of the copy of the world, or none.
+std::optional<sim::TileXY> freeNeighbour(const sim::HeadlessDungeonState& world, std::int64_t floor, sim::TileXY at,
+                                         const std::string& self,
+                                         const std::set<std::pair<std::int64_t, std::int64_t>>& taken) {
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    const sim::TileXY to{at.x + dx, at.y + dy};
+    if (taken.contains({to.x, to.y})) continue;
+    if (world.canWalkTile(floor, to.x, to.y, {.exceptActorId = self})) return to;
+  }
+  return std::nullopt;
+}
+
+const Creature* remotePlayerNamed(const CreatureManager& manager, const std::string& name) {
+  for (const auto& c : manager.creatures()) {
+    if (c->kind() == CreatureKind::remotePlayer && c->name() == name) return c.get();
+  }
+  return nullptr;
+}
+
+TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsShown) {
+  // As the shell does: the sprites read their images from the data folder.
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server;
+  Player ada(server, "ada_online", "Ada");
+  Player bram(server, "bram_online", "Bram");
+  ASSERT_TRUE(ada.connect());
+  ASSERT_TRUE(ada.session.lastSnapshot.has_value());
+
+  std::unique_ptr<GameView> game(makeOnlineGameView(dataFolder(), ada.session, ada.save, [] {}));
+  game->resize(1280, 720);
+  game->show();
+  game->boot();
+  ASSERT_TRUE(waitFor([&] { return game->bootFailed() || (game->booted() && game->bootText().isEmpty()); }));
+  ASSERT_FALSE(game->bootFailed()) << game->bootText().toStdString();
+  GameWorldRoot& root = *game->worldRoot();
+  SoloWorld& copy = root.solo();
+
+  // The view shows the server's floor, with the hero where the server has it.
+  EXPECT_EQ(root.floorId(), ada.floor());
+  ASSERT_NE(copy.hero(), nullptr);
+  EXPECT_EQ(copy.hero()->tileX(), ada.tile().x);
+  EXPECT_EQ(copy.hero()->tileY(), ada.tile().y);
+  EXPECT_EQ(copy.hero()->name, "Ada");
+  EXPECT_FALSE(root.runtime().runsAuthority());
+  // The floor is drawn from the tile art, not left blank.
+  const QImage shot = game->grab().toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 7) {
+    for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 20u);
+
+  // A second player comes in and is drawn as a remote hero.
+  std::vector<sim::SimEvent> bramHeard;
+  bram.session.onEvents = [&bramHeard](const std::vector<sim::SimEvent>& batch) {
+    bramHeard.insert(bramHeard.end(), batch.begin(), batch.end());
+  };
+  ASSERT_TRUE(bram.connect());
+  bram.session.markGameplayReady();
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(root.population().creatures(), "Bram") != nullptr; }));
+  const Creature* drawnBram = remotePlayerNamed(root.population().creatures(), "Bram");
+  EXPECT_EQ(drawnBram->tileX(), bram.tile().x);
+  EXPECT_EQ(drawnBram->tileY(), bram.tile().y);
+
+  // Ada steps: nothing moves until the server accepted the step, then the
+  // hero stands where the server put it and Bram is told the same.
+  const sim::TileXY from = ada.tile();
+  const auto to = freeNeighbour(copy.world(), root.floorId(), from, kLocalActorId, {{bram.tile().x, bram.tile().y}});
+  ASSERT_TRUE(to.has_value());
+  (void)root.step(static_cast<int>(to->x - from.x), static_cast<int>(to->y - from.y));
+  EXPECT_FALSE(copy.heroReadyToStep());
+  const std::string adaId = *ada.session.actorId;
+  ASSERT_TRUE(waitFor([&] { return copy.hero()->tileX() == to->x && copy.hero()->tileY() == to->y; }));
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(bramHeard.begin(), bramHeard.end(), [&](const sim::SimEvent& e) {
+      const auto* m = e.as<sim::MoveStartedEvent>();
+      return m != nullptr && m->actorId == adaId && m->toX == to->x && m->toY == to->y;
+    });
+  }));
+  ASSERT_TRUE(waitFor([&] {
+    return root.heroDrawnPosition().x == static_cast<double>(to->x) * kTilePixels &&
+           root.heroDrawnPosition().y == static_cast<double>(to->y) * kTilePixels;
+  }));
+
+  // Bram steps: his hero moves on Ada's screen.
+  const sim::TileXY bramFrom = bram.tile();
+  const auto bramTo = freeNeighbour(copy.world(), root.floorId(), bramFrom, *bram.session.actorId, {{to->x, to->y}});
+  ASSERT_TRUE(bramTo.has_value());
+  bram.session.sendIntent(sim::MoveStartIntent{.floorId = bram.floor(),
+                                               .fromX = bramFrom.x,
+                                               .fromY = bramFrom.y,
+                                               .dirX = bramTo->x - bramFrom.x,
+                                               .dirY = bramTo->y - bramFrom.y,
+                                               .moveSeq = 1});
+  ASSERT_TRUE(waitFor([&] {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Bram");
+    return c != nullptr && c->tileX() == bramTo->x && c->tileY() == bramTo->y;
+  }));
+
+  bram.session.disconnect();
+  game.reset();
+  ada.session.disconnect();
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
