@@ -84,6 +84,7 @@ class StoreShardServices final : public sim::ShardServices {
     (void)_store->acquireLease({p.characterId, p.sessionId, kMigrationServerId, now + kMigrationGrantMs}, now);
   }
   sim::SocialCoordinator* social() override { return &_social; }
+  sim::AccountStashStore* stashStore() override { return _store; }
   bool adoptCharacter(const sim::SimPlayerIdentity& p, const std::string& worldId) override {
     const auto grant = _store->lease(p.characterId);
     if (!grant || grant->serverId != kMigrationServerId || grant->sessionId != p.sessionId ||

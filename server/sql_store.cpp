@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/stores.h"
+#include "sim/world/record_json.h"
 #include "sim/core/text.h"
 #include "sim/protocol/wire_parse.h"
 
@@ -190,6 +191,10 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS blocks (account_id TEXT NOT NULL, name_key TEXT NOT NULL, name TEXT NOT NULL,"
     " created_at BIGINT NOT NULL, PRIMARY KEY (account_id, name_key))",
+    "CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, version BIGINT NOT NULL,"
+    " stash TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS stash_commits (character_id TEXT PRIMARY KEY, inventory TEXT NOT NULL, gold BIGINT)",
 };
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -394,7 +399,121 @@ class SqlServerStore final : public ServerStore {
     return LeaseRecord{*rows[0][0], *rows[0][1], *rows[0][2], toInt(rows[0][3])};
   }
 
+  sim::AccountStashSnapshot load(const std::string& accountId) override {
+    const std::lock_guard lock(_mutex);
+    return loadStash(accountId);
+  }
+
+  void replaceSnapshot(const std::string& accountId, const sim::AccountStashSnapshot& stash) override {
+    const std::lock_guard lock(_mutex);
+    writeStash(accountId, stash, std::nullopt);
+  }
+
+  sim::StashCommitResult commitTransaction(const std::string& accountId, const std::string& characterId,
+                                           std::int64_t expectedVersion, const sim::wire::Json& inventoryRows,
+                                           const std::string& requestId, const sim::AccountStashSnapshot& stash,
+                                           const sim::StashCommitOptions& options) override {
+    const std::lock_guard lock(_mutex);
+    const std::string key = sim::stashRequestKey(accountId, requestId);
+    return transaction([&] {
+      sim::StashCommitState state;
+      state.current = loadStash(accountId);
+      if (const auto rows = _db->run("SELECT character_id FROM stash_requests WHERE request_key = $1", {key}, nullptr);
+          !rows.empty()) {
+        state.committedBy = rows[0][0].value_or("");
+      }
+      if (const auto rows =
+              _db->run("SELECT inventory, gold FROM stash_commits WHERE character_id = $1", {characterId}, nullptr);
+          !rows.empty()) {
+        state.committedInventory = parseStored(rows[0][0].value_or("[]"), "stash commit of " + characterId);
+        if (rows[0][1]) state.committedGold = toInt(rows[0][1]);
+      }
+      sim::StashCommitPlan plan =
+          sim::planStashCommit(state, characterId, expectedVersion, inventoryRows, stash, options);
+      if (!plan.write) return std::move(plan.result);
+      // Conditional on the version read above: a writer on another server
+      // that committed in between makes this a conflict, never an overwrite.
+      writeStash(accountId, plan.result.snapshot, state.current.version);
+      try {
+        (void)_db->run("INSERT INTO stash_requests (request_key, character_id) VALUES ($1, $2)", {key, characterId},
+                       nullptr);
+      } catch (const UniqueViolation&) {
+        throw sim::StashStoreException(sim::kStashVersionConflict, 409);
+      }
+      const std::string rowsText = sim::wire::dumpWireJson(inventoryRows.is_array() ? inventoryRows
+                                                                                     : sim::wire::Json::array());
+      const Param gold = options.gold ? Param(num(*options.gold)) : Param();
+      (void)_db->run(
+          "INSERT INTO stash_commits (character_id, inventory, gold) VALUES ($1, $2, $3)"
+          " ON CONFLICT (character_id) DO UPDATE SET inventory = excluded.inventory,"
+          " gold = COALESCE(excluded.gold, stash_commits.gold)",
+          {characterId, rowsText, gold}, nullptr);
+      // The character's stored bag and gold follow the commit.
+      const auto sheetRows =
+          _db->run("SELECT sheet FROM characters WHERE character_id = $1 AND account_id = $2", {characterId, accountId},
+                   nullptr);
+      if (!sheetRows.empty()) {
+        sim::wire::Json sheet = parseStored(sheetRows[0][0].value_or("{}"), "sheet of " + characterId);
+        if (!sheet.is_object()) sheet = sim::wire::Json::object();
+        sheet["inventory"] = inventoryRows.is_array() ? inventoryRows : sim::wire::Json::array();
+        if (options.gold) sheet["gold"] = *options.gold;
+        (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
+                       {sheetText(sheet), characterId, accountId}, nullptr);
+      }
+      return std::move(plan.result);
+    });
+  }
+
+  void replaceQuillCoins(const std::string& accountId, std::int64_t balance,
+                         std::optional<std::int64_t> expectedVersion) override {
+    const std::lock_guard lock(_mutex);
+    transaction([&] {
+      const sim::AccountStashSnapshot current = loadStash(accountId);
+      writeStash(accountId, sim::planQuillCoinReplacement(current, balance, expectedVersion), current.version);
+      return 0;
+    });
+  }
+
  private:
+  static sim::wire::Json parseStored(const std::string& text, const std::string& what) {
+    try {
+      return sim::wire::parseWireJson(text);
+    } catch (const sim::wire::WireDecodeError&) {
+      throw StoreError("the stored " + what + " is not JSON");
+    }
+  }
+
+  sim::AccountStashSnapshot loadStash(const std::string& accountId) {
+    const auto rows = _db->run("SELECT stash FROM account_stashes WHERE account_id = $1", {accountId}, nullptr);
+    if (rows.empty()) return sim::emptyAccountStash();
+    try {
+      return sim::stashSnapshotFromJson(parseStored(rows[0][0].value_or("{}"), "stash of " + accountId));
+    } catch (const sim::RecordFormatError& e) {
+      throw StoreError("the stored stash of " + accountId + " cannot be read: " + e.what());
+    }
+  }
+
+  // With an expected version, the write lands only over that version (or
+  // where no stash was stored yet); otherwise it is a version conflict.
+  void writeStash(const std::string& accountId, const sim::AccountStashSnapshot& stash,
+                  std::optional<std::int64_t> expectedVersion) {
+    const std::string text = sim::wire::dumpWireJson(sim::stashSnapshotToJson(stash));
+    std::int64_t n = 0;
+    if (!expectedVersion) {
+      (void)_db->run(
+          "INSERT INTO account_stashes (account_id, version, stash) VALUES ($1, $2, $3)"
+          " ON CONFLICT (account_id) DO UPDATE SET version = excluded.version, stash = excluded.stash",
+          {accountId, num(stash.version), text}, nullptr);
+      return;
+    }
+    (void)_db->run(
+        "INSERT INTO account_stashes (account_id, version, stash) VALUES ($1, $2, $3)"
+        " ON CONFLICT (account_id) DO UPDATE SET version = excluded.version, stash = excluded.stash"
+        " WHERE account_stashes.version = $4",
+        {accountId, num(stash.version), text, num(*expectedVersion)}, &n);
+    if (n == 0) throw sim::StashStoreException(sim::kStashVersionConflict, 409);
+  }
+
   static constexpr const char* kCharacterColumns =
       "SELECT character_id, account_id, name, world_id, created_at, sheet FROM characters";
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/protocol/wire_json.h"
+#include "sim/server/account_stash_store.h"
 
 namespace quill::server {
 
@@ -104,7 +105,11 @@ class LeaseStore {
   [[nodiscard]] virtual std::optional<LeaseRecord> lease(const std::string& characterId) = 0;
 };
 
-class ServerStore : public AccountStore, public CharacterStore, public LeaseStore {
+// The account stashes (sim::AccountStashStore): a commit also writes the
+// committing character's bag and gold into its stored sheet in the same
+// transaction, so a kill between a stash commit and the next sheet save can
+// neither lose an item nor keep it in both places.
+class ServerStore : public AccountStore, public CharacterStore, public LeaseStore, public sim::AccountStashStore {
  public:
   [[nodiscard]] virtual std::string describe() const = 0;
 };

@@ -9,6 +9,7 @@
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/inventory_sheet_rows.h"
 
 namespace quill::sim {
 
@@ -62,6 +63,17 @@ void RecordedWorld::setConnectionLost(const std::string& actorId, bool lost) {
   if (a == nullptr || a->connectionLost == lost) return;
   record(lost ? "lost" : "found", actorId, Json::object());
   a->connectionLost = lost;
+}
+
+void RecordedWorld::setPurse(const std::string& actorId, const Json& inventoryRows, std::optional<std::int64_t> gold) {
+  HeadlessActor* a = _world->world().actorState(actorId);
+  if (a == nullptr) return;
+  Json extra = Json::object();
+  extra["inventory"] = inventoryRows;
+  if (gold) extra["gold"] = *gold;
+  record("purse", actorId, std::move(extra));
+  a->inventory = inventoryEntriesFromSheet(inventoryRows);
+  if (gold) a->gold = *gold;
 }
 
 void RecordedWorld::leave(const std::string& actorId) {
@@ -125,6 +137,10 @@ ReplayResult replayIntentLog(const CoopWorldContent& content, std::istream& line
       ++result.intents;
     } else if (kind == "lost" || kind == "found") {
       ops->setConnectionLost(actorId, kind == "lost");
+    } else if (kind == "purse") {
+      std::optional<std::int64_t> gold;
+      if (j.contains("gold") && j["gold"].is_number_integer()) gold = j["gold"].get<std::int64_t>();
+      ops->setPurse(actorId, j.contains("inventory") ? j["inventory"] : Json::array(), gold);
     } else if (kind == "leave") {
       ops->leave(actorId);
     } else if (kind == "end") {

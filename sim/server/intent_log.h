@@ -9,6 +9,7 @@
 //   {"kind":"join","tick":..,"actorId":..,"name":..,"admin":..,"sheet":{..}}
 //   {"kind":"intent","tick":..,"actorId":..,"intent":{..}}
 //   {"kind":"lost"|"found"|"leave","tick":..,"actorId":..}
+//   {"kind":"purse","tick":..,"actorId":..,"inventory":[..],"gold":..}
 //   {"kind":"end","tick":..,"hash":".."}
 #include <cstdint>
 #include <fstream>
@@ -54,6 +55,9 @@ class RecordedWorld {
   void join(const std::string& actorId, const std::string& name, bool isAdmin, const wire::Json& sheet);
   [[nodiscard]] std::vector<SimEvent> submit(const SimIntent& intent);
   void setConnectionLost(const std::string& actorId, bool lost);
+  // A bag (and gold) committed by the economy outside the world (the account
+  // stash): the rows in their stored form, so the replay sets the same bag.
+  void setPurse(const std::string& actorId, const wire::Json& inventoryRows, std::optional<std::int64_t> gold);
   void leave(const std::string& actorId);
   [[nodiscard]] std::vector<SimEvent> tick();
   // Writes the end line with the world's hash; returns the hash.

@@ -17,12 +17,15 @@
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/core/text.h"
+#include "sim/server/account_stash_store.h"
+#include "sim/server/actor_lock_table.h"
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/server/social_coordinator.h"
+#include "sim/server/stash_coordinator.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -79,6 +82,20 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       _queue(_options.loginQueue) {
   _world->world().setWorldRates(_options.rates);
   _ops->start();
+  _locks = std::make_unique<ActorLockTable>();
+  AccountStashStore* stashes = _services->stashStore();
+  if (stashes == nullptr) {
+    _ownStashes = std::make_unique<MemoryAccountStashStore>();
+    stashes = _ownStashes.get();
+  }
+  HeadlessDungeonState* state = &_world->world();
+  _stash = std::make_unique<StashCoordinator>(
+      *_locks, *state,
+      [state](std::int64_t floorId, std::int64_t x, std::int64_t y) { return state->stashGidAt(floorId, x, y); },
+      *stashes, *_clock,
+      [this](const std::string& actorId, const Json& rows, std::optional<std::int64_t> gold) {
+        _ops->setPurse(actorId, rows, gold);
+      });
 }
 
 SimShard::~SimShard() {
@@ -576,7 +593,32 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Js
   }
   s.lastActiveAt = t;
   s.inactivityWarned = false;
+  if (routeEconomyIntent(client, s, intent)) return;
   runIntent(s, sanitizeClientCombatIntent(intent));
+}
+
+bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent) {
+  std::optional<StashRequest> stash = stashRequestOf(intent);
+  if (!stash) return false;
+  // The answer may come after other operations on the actor finished: the
+  // session is looked up again then, and a player gone meanwhile gets nothing.
+  const std::string characterId = s.identity.characterId;
+  _stash->handle(
+      s.identity.accountId, s.actorId, characterId, *stash,
+      [this, characterId](std::vector<SimEvent> events) {
+        const auto it = _sessions.find(characterId);
+        if (it != _sessions.end()) deliver(events, &it->second);
+      },
+      [this, client](const std::exception_ptr& error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          playerFault(client, e.what());
+        } catch (...) {
+          playerFault(client, "unknown failure");
+        }
+      });
+  return true;
 }
 
 void SimShard::runIntent(Session& s, const SimIntent& intent) {

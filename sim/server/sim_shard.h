@@ -26,8 +26,12 @@
 
 namespace quill::sim {
 
+class AccountStashStore;
+class ActorLockTable;
 class Clock;
+class MemoryAccountStashStore;
 class SocialCoordinator;
+class StashCoordinator;
 struct HeadlessActor;
 struct SimSocialRequestMessage;
 class ShardWorld;
@@ -78,6 +82,9 @@ class ShardServices {
   virtual void grantMigration(const SimPlayerIdentity& player) { releaseLease(player); }
   // The server's friendships, shared by all its shards; none: no social actions.
   [[nodiscard]] virtual SocialCoordinator* social() { return nullptr; }
+  // The account stashes, shared by all shards; none: the shard keeps its own
+  // in memory for as long as it lives.
+  [[nodiscard]] virtual AccountStashStore* stashStore() { return nullptr; }
   // Moves a character of another world into this one when its world granted
   // the move and the name is free here; false otherwise.
   [[nodiscard]] virtual bool adoptCharacter(const SimPlayerIdentity& player, const std::string& worldId) {
@@ -203,6 +210,8 @@ class SimShard {
   void welcome(ClientId client, const Session& s);
   void handleIntent(ClientId client, Connection& c, Session& s, const wire::Json& message);
   void runIntent(Session& s, const SimIntent& intent);
+  // Stash requests go to the coordinator, which answers when it has committed.
+  [[nodiscard]] bool routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent);
   void handleLogout(ClientId client, Session& s);
   void handleCheckpoint(ClientId client, Session& s);
   void handleSocialRequest(ClientId client, Session& s, const SimSocialRequestMessage& request);
@@ -253,6 +262,10 @@ class SimShard {
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;
+  // The economy: one lock table for every coordinator of the shard.
+  std::unique_ptr<ActorLockTable> _locks;
+  std::unique_ptr<MemoryAccountStashStore> _ownStashes;
+  std::unique_ptr<StashCoordinator> _stash;
 };
 
 }  // namespace quill::sim

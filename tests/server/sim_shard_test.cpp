@@ -811,5 +811,53 @@ TEST_F(SimShardTest, ASheetWithBrokenItemRowsIsRefusedAndKeptAsItWas) {
   EXPECT_EQ(services.saves, 0);
 }
 
+// The Quill Watch stash chest stands at tile (110, 72) of floor 100.
+TEST_F(SimShardTest, StashRequestsAreCommittedAndAnsweredToTheirPlayerAndReplay) {
+  StringRecorder record;
+  make({}, &record);
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.sheets["c1"] = Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 500},
+                               {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}};
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_EQ(ada->floorId, 100);
+  auto stash = [&](Json intentJson) {
+    intentJson["floorId"] = 100;
+    intentJson["tileX"] = 110;
+    intentJson["tileY"] = 72;
+    intent(a, std::move(intentJson));
+  };
+  stash(Json{{"type", "stash_gold_deposit"}, {"requestId", "q1"}, {"amount", 200}});
+  stash(Json{{"type", "stash_deposit"}, {"requestId", "q2"}, {"inventoryIndex", 0}, {"tabId", 0}, {"stashSlot", 3}});
+  stash(Json{{"type", "stash_gold_withdraw"}, {"requestId", "q3"}, {"amount", 999}});
+  // The same request again is answered from the record; nothing moves twice.
+  stash(Json{{"type", "stash_gold_deposit"}, {"requestId", "q1"}, {"amount", 200}});
+  EXPECT_EQ(ada->gold, 300);
+  EXPECT_TRUE(ada->inventory.empty());
+
+  std::vector<Json> updates, errors;
+  for (const Json& m : a.link->ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "stash_updated") updates.push_back(e);
+      if (e["type"] == "stash_error") errors.push_back(e);
+    }
+  }
+  ASSERT_EQ(updates.size(), 3u);
+  EXPECT_EQ(updates[2], updates[0]);
+  EXPECT_EQ(updates[0]["gold"], 300);
+  EXPECT_EQ(updates[1]["stash"]["version"], 3);
+  EXPECT_EQ(updates[1]["stash"]["tabs"][0]["slots"][3]["itemClassId"], 436);
+  ASSERT_GE(errors.size(), 1u);
+  EXPECT_EQ(errors[0]["code"], "insufficientGold");
+  for (const std::string& t : b.link->eventTypes()) EXPECT_EQ(t.rfind("stash_", 0), std::string::npos) << t;
+
+  // The committed purse is in the record, so a replay reaches the same world.
+  const std::uint64_t live = shard->endRecording();
+  std::istringstream in(record.out.str());
+  EXPECT_EQ(replayIntentLog(*content, in).hash, live);
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

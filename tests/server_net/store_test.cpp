@@ -152,6 +152,82 @@ TEST_P(StoreTest, WritesSurviveReopening) {
   EXPECT_EQ(store->characterById("keep")->sheet["gold"], 42);
 }
 
+TEST_P(StoreTest, StashCommitsAreAtomicCheckedAndCarryTheCharactersBag) {
+  const std::string s = randomHex(4);
+  const std::string acc = "acc-s" + s, ch = "chs" + s;
+  ASSERT_TRUE(store->createCharacter({ch, acc, "Stasher" + s, "world-1", 1, Json{{"gold", 70}, {"hp", 9}}}));
+  EXPECT_EQ(store->load(acc), sim::emptyAccountStash());
+
+  sim::AccountStashSnapshot next = sim::emptyAccountStash(2);
+  next.gold = 30;
+  const Json rows = Json::array({Json{{"itemClassId", 436}, {"count", 5}}});
+  const auto first = store->commitTransaction(acc, ch, 1, rows, "r1", next, {.gold = 40});
+  EXPECT_FALSE(first.replayed);
+  EXPECT_EQ(store->load(acc), next);
+  // The sheet follows the commit, so a kill before the next save duplicates nothing.
+  const Json sheet = store->characterById(ch)->sheet;
+  EXPECT_EQ(sheet["gold"], 40);
+  EXPECT_EQ(sheet["inventory"], rows);
+  EXPECT_EQ(sheet["hp"], 9);
+
+  const auto replay = store->commitTransaction(acc, ch, 2, Json::array(), "r1", sim::emptyAccountStash(3));
+  EXPECT_TRUE(replay.replayed);
+  EXPECT_EQ(replay.inventory, rows);
+  EXPECT_EQ(replay.gold, 40);
+  EXPECT_EQ(store->load(acc).version, 2);
+
+  const auto refused = [&](auto&& commit) -> std::string {
+    try {
+      commit();
+    } catch (const sim::StashStoreException& e) {
+      return e.text();
+    }
+    return "";
+  };
+  EXPECT_EQ(refused([&] { (void)store->commitTransaction(acc, "other", 2, rows, "r1", next); }),
+            "StashStoreException(null): request replay across characters");
+  EXPECT_EQ(refused([&] { (void)store->commitTransaction(acc, ch, 1, rows, "r2", sim::emptyAccountStash(2)); }),
+            "StashStoreException(409): stash version conflict");
+  EXPECT_EQ(store->load(acc).gold, 30);  // refusals write nothing
+
+  store->replaceQuillCoins(acc, 25);
+  sim::AccountStashSnapshot paid = store->load(acc);
+  EXPECT_EQ(paid.version, 3);
+  EXPECT_EQ(paid.quillCoins, 25);
+  paid.version = 4;
+  (void)store->commitTransaction(acc, ch, 3, rows, "r3", paid, {.quillCoinMutation = {{-20}}});
+  EXPECT_EQ(store->load(acc).quillCoins, 5);
+  (void)store->deleteCharacter(acc, ch);
+}
+
+TEST_P(StoreTest, AStashWrittenByAnotherServerMeanwhileIsAConflictNotAnOverwrite) {
+  const std::string acc = "acc-t" + randomHex(4);
+  std::unique_ptr<ServerStore> other =
+      GetParam() == Backend::sqlite ? openSqliteStore((_dir / "nested" / "store.sqlite").string()) : openPostgresStore("");
+  const sim::AccountStashSnapshot seen = store->load(acc);
+  sim::AccountStashSnapshot theirs = seen;
+  theirs.version = 2;
+  theirs.gold = 11;
+  (void)other->commitTransaction(acc, "c-other", seen.version, Json::array(), "their", theirs);
+  sim::AccountStashSnapshot mine = seen;
+  mine.version = 2;
+  mine.gold = 99;
+  EXPECT_THROW((void)store->commitTransaction(acc, "c-mine", seen.version, Json::array(), "mine", mine),
+               sim::StashStoreException);
+  EXPECT_EQ(store->load(acc).gold, 11);
+}
+
+TEST_P(StoreTest, StashesSurviveReopening) {
+  if (GetParam() != Backend::sqlite) GTEST_SKIP();
+  sim::AccountStashSnapshot kept = sim::emptyAccountStash(2);
+  kept.gold = 123;
+  (void)store->commitTransaction("acc-k", "ck", 1, Json::array(), "r1", kept);
+  store.reset();
+  store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
+  EXPECT_EQ(store->load("acc-k"), kept);
+  EXPECT_TRUE(store->commitTransaction("acc-k", "ck", 2, Json::array(), "r1", kept).replayed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          [](const auto& info) { return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL"; });
 
