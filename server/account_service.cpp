@@ -458,8 +458,14 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   Json sheet = Json::object();
   if (const auto it = body.find("sheet"); it != body.end() && it->is_object()) sheet = *it;
   if (sim::wire::dumpWireJson(sheet).size() > kMaxSheetChars) return error(400, "sheet too large");
-  // The server owns a sheet's revision and the world's view of it.
-  sheet.erase("sheetRevision");
+  // The server owns a sheet's revision and the world's view of it, and
+  // everything the world grants: a new character starts with no purse, bag,
+  // experience or place of the client's choosing (a made-up purse would
+  // otherwise reach the account stash and every character of the account).
+  for (const char* owned : {"sheetRevision", "gold", "quillCoins", "inventory", "equipment", "experience", "floorId",
+                            "tileX", "tileY", "hp", "maxHp", "mana", "maxManaPoints", "leaderboard", "pvpWeeklyKills"}) {
+    sheet.erase(owned);
+  }
   std::string world = text(body, "worldId").value_or("world-1");
   if (world.empty() || world.size() > 64) world = "world-1";
   if (_store->charactersOf(who.accountId).size() >= _options.maxCharactersPerAccount) {

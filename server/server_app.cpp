@@ -102,10 +102,10 @@ class StoreShardServices final : public sim::ShardServices {
   const sim::Clock* _clock;
   std::string _serverId;
   sim::WorldSimLog* _log;
-  // One friendship store for every shard of this server; it lasts as long
-  // as the process.
+  // One friendship store for every shard of this server, kept in the
+  // server's database so friendships survive a restart.
   sim::DefaultRandom _socialIds;
-  sim::MemoryAccountSocialStore _socialStore{*_clock};
+  sim::MemoryAccountSocialStore _socialStore{*_clock, _store};
   sim::SocialCoordinator _social{_socialStore, *_clock, _socialIds};
 };
 

@@ -195,6 +195,9 @@ constexpr const char* kSchema[] = {
     " stash TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS stash_requests (request_key TEXT PRIMARY KEY, character_id TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS stash_commits (character_id TEXT PRIMARY KEY, inventory TEXT NOT NULL, gold BIGINT)",
+    "CREATE TABLE IF NOT EXISTS social_snapshots (account_id TEXT PRIMARY KEY, snapshot TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS friend_requests (request_id TEXT PRIMARY KEY, request TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS social_client_requests (request_key TEXT PRIMARY KEY, request_id TEXT NOT NULL)",
 };
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -470,6 +473,52 @@ class SqlServerStore final : public ServerStore {
     transaction([&] {
       const sim::AccountStashSnapshot current = loadStash(accountId);
       writeStash(accountId, sim::planQuillCoinReplacement(current, balance, expectedVersion), current.version);
+      return 0;
+    });
+  }
+
+  State loadSocialState() override {
+    const std::lock_guard lock(_mutex);
+    State state;
+    try {
+      for (const Row& r : _db->run("SELECT account_id, snapshot FROM social_snapshots", {}, nullptr)) {
+        state.snapshots[r[0].value_or("")] =
+            sim::SocialSnapshot::fromJson(parseStored(r[1].value_or("{}"), "friendships of " + r[0].value_or("")));
+      }
+      for (const Row& r : _db->run("SELECT request_id, request FROM friend_requests", {}, nullptr)) {
+        state.requests[r[0].value_or("")] =
+            sim::FriendRequest::fromJson(parseStored(r[1].value_or("{}"), "friend request " + r[0].value_or("")));
+      }
+    } catch (const sim::SocialJsonError& e) {
+      throw StoreError(std::string("the stored friendships cannot be read: ") + e.what());
+    }
+    for (const Row& r : _db->run("SELECT request_key, request_id FROM social_client_requests", {}, nullptr)) {
+      state.clientRequests[r[0].value_or("")] = r[1].value_or("");
+    }
+    return state;
+  }
+
+  void saveSocialChange(const State& change) override {
+    const std::lock_guard lock(_mutex);
+    transaction([&] {
+      for (const auto& [accountId, snapshot] : change.snapshots) {
+        (void)_db->run(
+            "INSERT INTO social_snapshots (account_id, snapshot) VALUES ($1, $2)"
+            " ON CONFLICT (account_id) DO UPDATE SET snapshot = excluded.snapshot",
+            {accountId, sim::wire::dumpWireJson(snapshot.toJson())}, nullptr);
+      }
+      for (const auto& [id, request] : change.requests) {
+        (void)_db->run(
+            "INSERT INTO friend_requests (request_id, request) VALUES ($1, $2)"
+            " ON CONFLICT (request_id) DO UPDATE SET request = excluded.request",
+            {id, sim::wire::dumpWireJson(request.toJson())}, nullptr);
+      }
+      for (const auto& [key, id] : change.clientRequests) {
+        (void)_db->run(
+            "INSERT INTO social_client_requests (request_key, request_id) VALUES ($1, $2)"
+            " ON CONFLICT (request_key) DO UPDATE SET request_id = excluded.request_id",
+            {key, id}, nullptr);
+      }
       return 0;
     });
   }

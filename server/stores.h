@@ -12,6 +12,7 @@
 
 #include "sim/protocol/wire_json.h"
 #include "sim/server/account_stash_store.h"
+#include "sim/server/social_coordinator.h"
 
 namespace quill::server {
 
@@ -108,8 +109,13 @@ class LeaseStore {
 // The account stashes (sim::AccountStashStore): a commit also writes the
 // committing character's bag and gold into its stored sheet in the same
 // transaction, so a kill between a stash commit and the next sheet save can
-// neither lose an item nor keep it in both places.
-class ServerStore : public AccountStore, public CharacterStore, public LeaseStore, public sim::AccountStashStore {
+// neither lose an item nor keep it in both places. Friendships
+// (sim::AccountSocialPersistence) are kept too, each change in one transaction.
+class ServerStore : public AccountStore,
+                    public CharacterStore,
+                    public LeaseStore,
+                    public sim::AccountStashStore,
+                    public sim::AccountSocialPersistence {
  public:
   [[nodiscard]] virtual std::string describe() const = 0;
 };

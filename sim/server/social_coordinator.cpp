@@ -131,6 +131,24 @@ SocialSnapshot FriendTransitions::applyRemoveFriend(const SocialSnapshot& s, con
   return out;
 }
 
+MemoryAccountSocialStore::MemoryAccountSocialStore(const Clock& clock, AccountSocialPersistence* persistence)
+    : _clock(&clock), _persistence(persistence) {
+  if (_persistence == nullptr) return;
+  AccountSocialPersistence::State state = _persistence->loadSocialState();
+  _snapshots = std::move(state.snapshots);
+  _requests = std::move(state.requests);
+  _clientRequests = std::move(state.clientRequests);
+}
+
+void MemoryAccountSocialStore::commit(AccountSocialPersistence::State change) {
+  for (auto& [accountId, snapshot] : change.snapshots) snapshot.onlineAccountIds.clear();
+  // Written first: a failed write leaves memory as the store has it.
+  if (_persistence != nullptr) _persistence->saveSocialChange(change);
+  for (auto& [accountId, snapshot] : change.snapshots) _snapshots[accountId] = std::move(snapshot);
+  for (auto& [id, request] : change.requests) _requests[id] = std::move(request);
+  for (auto& [key, id] : change.clientRequests) _clientRequests[key] = std::move(id);
+}
+
 SocialSnapshot MemoryAccountSocialStore::load(const std::string& accountId) const {
   const auto it = _snapshots.find(accountId);
   SocialSnapshot s = it == _snapshots.end() ? SocialSnapshot{} : it->second;
@@ -157,10 +175,12 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
   }
   const FriendRequest r{requestId, fromAccountId, toAccountId, fromDisplayName, toDisplayName, "",
                         FriendRequestStatus::pending, _clock->nowMillis(), std::nullopt};
-  _requests[r.id] = r;
-  _snapshots[fromAccountId] = FriendTransitions::applySend(sender, r);
-  _snapshots[toAccountId] = FriendTransitions::applyIncoming(target, r);
-  if (!clientRequestId.empty()) _clientRequests[fromAccountId + ":" + clientRequestId] = r.id;
+  AccountSocialPersistence::State change;
+  change.requests[r.id] = r;
+  change.snapshots[toAccountId] = FriendTransitions::applyIncoming(target, r);
+  change.snapshots[fromAccountId] = FriendTransitions::applySend(sender, r);
+  if (!clientRequestId.empty()) change.clientRequests[fromAccountId + ":" + clientRequestId] = r.id;
+  commit(std::move(change));
   return load(fromAccountId);
 }
 
@@ -174,24 +194,28 @@ SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::
     throw SocialStoreException::from(check);
   }
   const std::int64_t now = _clock->nowMillis();
+  AccountSocialPersistence::State change;
   if (accept) {
     auto [sender, target] =
         FriendTransitions::applyAccepted(load(request.fromAccountId), load(request.toAccountId), request, now);
-    it->second = request.copyWith(FriendRequestStatus::accepted, now);
-    _snapshots[request.fromAccountId] = std::move(sender);
-    _snapshots[request.toAccountId] = std::move(target);
+    change.requests[requestId] = request.copyWith(FriendRequestStatus::accepted, now);
+    change.snapshots[request.fromAccountId] = std::move(sender);
+    change.snapshots[request.toAccountId] = std::move(target);
   } else {
-    _snapshots[accountId] = FriendTransitions::applyDeclined(load(accountId), request, now);
-    it->second = request.copyWith(FriendRequestStatus::declined, now);
-    _snapshots[request.fromAccountId] = FriendTransitions::applyDeclined(load(request.fromAccountId), request, now);
+    change.snapshots[accountId] = FriendTransitions::applyDeclined(load(accountId), request, now);
+    change.requests[requestId] = request.copyWith(FriendRequestStatus::declined, now);
+    change.snapshots[request.fromAccountId] = FriendTransitions::applyDeclined(load(request.fromAccountId), request, now);
   }
-  if (!clientRequestId.empty()) _clientRequests[accountId + ":" + clientRequestId] = requestId;
+  if (!clientRequestId.empty()) change.clientRequests[accountId + ":" + clientRequestId] = requestId;
+  commit(std::move(change));
   return load(accountId);
 }
 
 SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& accountId, const std::string& friendAccountId) {
-  _snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
-  _snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
+  AccountSocialPersistence::State change;
+  change.snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
+  change.snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
+  commit(std::move(change));
   return load(accountId);
 }
 

@@ -53,11 +53,28 @@ struct FriendTransitions {
   [[nodiscard]] static SocialSnapshot applyRemoveFriend(const SocialSnapshot& s, const std::string& accountId);
 };
 
-// Lives as long as the server process. Every operation reads and writes its
-// snapshots in one step on the server's loop; a refusal changes nothing.
+// Where a server keeps its friendships across restarts. Every change is
+// handed over whole (both parties' snapshots, the request, the replay key) and
+// written in one transaction; a failed write throws and changes nothing.
+class AccountSocialPersistence {
+ public:
+  struct State {
+    std::map<std::string, SocialSnapshot> snapshots;      // by account
+    std::map<std::string, FriendRequest> requests;        // by request id
+    std::map<std::string, std::string> clientRequests;    // "account:clientRequestId" to request id
+  };
+  virtual ~AccountSocialPersistence() = default;
+  [[nodiscard]] virtual State loadSocialState() = 0;
+  virtual void saveSocialChange(const State& change) = 0;
+};
+
+// Every operation reads and writes its snapshots in one step on the server's
+// loop; a refusal changes nothing. With a persistence the state is read from
+// it once and each change is written through before it is kept, so what a
+// player was told survives a restart.
 class MemoryAccountSocialStore {
  public:
-  explicit MemoryAccountSocialStore(const Clock& clock) : _clock(&clock) {}
+  explicit MemoryAccountSocialStore(const Clock& clock, AccountSocialPersistence* persistence = nullptr);
 
   [[nodiscard]] SocialSnapshot load(const std::string& accountId) const;
   SocialSnapshot sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
@@ -70,8 +87,10 @@ class MemoryAccountSocialStore {
 
  private:
   void assertNotReplay(const std::string& accountId, const std::string& clientRequestId) const;
+  void commit(AccountSocialPersistence::State change);
 
   const Clock* _clock;
+  AccountSocialPersistence* _persistence;
   std::map<std::string, SocialSnapshot> _snapshots;
   std::map<std::string, FriendRequest> _requests;
   std::map<std::string, std::string> _clientRequests;

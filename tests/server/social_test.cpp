@@ -147,5 +147,41 @@ TEST_F(SocialStoreTest, PresenceFillsTheOnlineFriendsAndPushesOnlyToTheNewestLin
   EXPECT_FALSE(social.socialJson(social.loadSnapshot("bram")).contains("onlineAccountIds"));
 }
 
+// A persistence that keeps what it was given and can be made to fail.
+class RecordingPersistence final : public AccountSocialPersistence {
+ public:
+  State loadSocialState() override { return kept; }
+  void saveSocialChange(const State& change) override {
+    if (fail) throw std::runtime_error("disk full");
+    ++writes;
+    for (const auto& [k, v] : change.snapshots) kept.snapshots[k] = v;
+    for (const auto& [k, v] : change.requests) kept.requests[k] = v;
+    for (const auto& [k, v] : change.clientRequests) kept.clientRequests[k] = v;
+  }
+  State kept;
+  bool fail = false;
+  int writes = 0;
+};
+
+TEST(SocialPersistence, EachChangeIsWrittenWholeBeforeItIsKeptAndReadBackAtStart) {
+  ManualClock clock{timestampFromMillis(1000)};
+  RecordingPersistence disk;
+  {
+    MemoryAccountSocialStore store(clock, &disk);
+    (void)store.sendRequest("c1", "a", "Ada", "", "r1", "b", "Bram");
+    EXPECT_EQ(disk.writes, 1);
+    EXPECT_EQ(disk.kept.snapshots.size(), 2u);  // both sides in the one write
+    disk.fail = true;
+    EXPECT_THROW((void)store.respondRequest(true, "b", "c2", "r1"), std::runtime_error);
+    EXPECT_FALSE(store.load("b").hasFriend("a"));  // memory kept what the disk has
+    disk.fail = false;
+    (void)store.respondRequest(true, "b", "c2", "r1");
+  }
+  MemoryAccountSocialStore restarted(clock, &disk);
+  EXPECT_TRUE(restarted.load("a").hasFriend("b"));
+  EXPECT_TRUE(restarted.load("b").hasFriend("a"));
+  EXPECT_THROW((void)restarted.respondRequest(true, "b", "c2", "r1"), SocialStoreException);  // replay guard
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

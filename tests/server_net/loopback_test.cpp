@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "net_clients.h"
 #include "server/server_app.h"
 #include "server/session_tokens.h"
+#include "server/stores.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
@@ -565,6 +567,99 @@ TEST(Loopback, AKilledServerLosesNothingThatWasAcknowledged) {
   ASSERT_TRUE(snap);
   EXPECT_EQ((*snap)["actor"]["tileX"], tileX);
   EXPECT_EQ((*snap)["actor"]["floorId"], 101);
+}
+
+// A stash commit and a friendship are on disk when they are answered: a kill
+// right after loses neither, and duplicates no item.
+TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
+  const auto dir = freshDir("stash-kill");
+  const std::uint16_t base = freePortBase();
+  ASSERT_NE(base, 0);
+  Player ada, bram;
+  {
+    ServerProcess first(dir, base);
+    ada = signUp(first.http(), "ada_stash", "Ada");
+    bram = signUp(first.http(), "bram_stash", "Bram");
+    // A made-up purse in a new character's sheet is not the character's.
+    const auto made = httpCall(first.http(), "POST", "/characters",
+                               Json{{"name", "Cleo"}, {"sheet", Json{{"gold", 1'000'000'000}, {"look", "x"}}}},
+                               ada.token);
+    EXPECT_FALSE(made.body["sheet"].contains("gold")) << made.body.dump();
+    EXPECT_EQ(made.body["sheet"]["look"], "x");
+    {
+      // Ada waits beside the Quill Watch stash chest, with a purse and arrows (as an operator could set it).
+      auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+      ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                   Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 500},
+                                        {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
+    }
+    TcpLineClient a(first.tcp());
+    a.send(hello(ada));
+    const auto welcome = a.until("sim_welcome");
+    ASSERT_TRUE(welcome);
+    a.send(Json{{"t", "sim_ready"}});
+    TcpLineClient b(first.tcp());
+    b.send(hello(bram));
+    const auto bramWelcome = b.until("sim_welcome");
+    ASSERT_TRUE(bramWelcome);
+    b.send(Json{{"t", "sim_ready"}});
+
+    const Json at{{"floorId", 100}, {"tileX", 110}, {"tileY", 72}};
+    Json deposit = at;
+    deposit.update(Json{{"type", "stash_deposit"}, {"requestId", "q1"}, {"inventoryIndex", 0}, {"tabId", 0},
+                        {"stashSlot", 0}});
+    a.send(Json{{"t", "sim_intent"}, {"intent", deposit}});
+    const auto stored = a.untilEvent("stash_updated");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["stash"]["tabs"][0]["slots"][0]["count"], 20);
+    Json gold = at;
+    gold.update(Json{{"type", "stash_gold_deposit"}, {"requestId", "q2"}, {"amount", 200}});
+    a.send(Json{{"t", "sim_intent"}, {"intent", gold}});
+    const auto paid = a.untilEvent("stash_updated");
+    ASSERT_TRUE(paid);
+    EXPECT_EQ((*paid)["gold"], 300);
+
+    a.send(Json{{"t", "sim_social_request"}, {"action", "send"}, {"clientRequestId", "f1"},
+                {"targetActorId", (*bramWelcome)["actorId"]}});
+    std::string requestId;
+    for (int i = 0; i < 10 && requestId.empty(); ++i) {
+      const auto social = b.until("sim_social");
+      ASSERT_TRUE(social);
+      const Json& incoming = (*social)["social"]["incoming"];
+      if (incoming.is_array() && !incoming.empty()) requestId = incoming[0]["id"].get<std::string>();
+    }
+    ASSERT_FALSE(requestId.empty());
+    b.send(Json{{"t", "sim_social_request"}, {"action", "accept"}, {"clientRequestId", "f2"},
+                {"requestId", requestId}, {"accountId", bram.accountId}});
+    bool friends = false;
+    for (int i = 0; i < 10 && !friends; ++i) {
+      const auto social = b.until("sim_social");
+      ASSERT_TRUE(social);
+      friends = (*social)["social"]["friends"].size() == 1;
+    }
+    ASSERT_TRUE(friends);
+    first.kill();  // no save, no logout
+  }
+  ServerProcess second(dir, base);
+  TcpLineClient a(second.tcp());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  const auto snap = a.until("sim_snapshot");
+  ASSERT_TRUE(snap);
+  EXPECT_EQ((*snap)["actor"]["gold"], 300);
+  a.send(Json{{"t", "sim_ready"}});
+  a.send(Json{{"t", "sim_intent"},
+              {"intent", {{"type", "open_stash"}, {"requestId", "q3"}, {"floorId", 100}, {"tileX", 110}, {"tileY", 72}}}});
+  const auto opened = a.untilEvent("stash_updated");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ((*opened)["stash"]["gold"], 200);
+  EXPECT_EQ((*opened)["stash"]["tabs"][0]["slots"][0]["count"], 20);
+  EXPECT_TRUE((*opened)["inventory"].empty());  // the arrows are in the stash only
+  // The sign-in's friendships came with the other messages of the arrival.
+  const auto social = std::find_if(a.seen.begin(), a.seen.end(), [](const Json& m) { return m["t"] == "sim_social"; });
+  ASSERT_NE(social, a.seen.end());
+  ASSERT_EQ((*social)["social"]["friends"].size(), 1u) << social->dump();
+  EXPECT_EQ((*social)["social"]["friends"][0]["accountId"], bram.accountId);
 }
 
 }  // namespace

@@ -228,6 +228,35 @@ TEST_P(StoreTest, StashesSurviveReopening) {
   EXPECT_TRUE(store->commitTransaction("acc-k", "ck", 2, Json::array(), "r1", kept).replayed);
 }
 
+TEST_P(StoreTest, FriendshipsAreKeptAcrossARestart) {
+  const std::string s = randomHex(4);
+  const std::string ada = "acc-fa" + s, bram = "acc-fb" + s;
+  sim::ManualClock clock(sim::timestampFromMillis(5000));
+  std::string requestId = "req-" + s;
+  {
+    sim::MemoryAccountSocialStore social(clock, store.get());
+    (void)social.sendRequest("c1", ada, "Ada", "", requestId, bram, "Bram");
+    (void)social.respondRequest(true, bram, "c2", requestId);
+  }
+  if (GetParam() == Backend::sqlite) {
+    store.reset();
+    store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
+  } else {
+    store = openPostgresStore("");
+  }
+  sim::MemoryAccountSocialStore social(clock, store.get());
+  EXPECT_TRUE(social.load(ada).hasFriend(bram));
+  EXPECT_TRUE(social.load(bram).hasFriend(ada));
+  ASSERT_EQ(social.load(bram).incoming.size(), 1u);
+  EXPECT_EQ(social.load(bram).incoming[0].status, sim::FriendRequestStatus::accepted);
+  // The replay guard came back too.
+  EXPECT_THROW((void)social.sendRequest("c1", ada, "Ada", "", "req-again" + s, "acc-fc" + s, "Cleo"),
+               sim::SocialStoreException);
+  (void)social.removeFriend(ada, bram);
+  sim::MemoryAccountSocialStore after(clock, store.get());
+  EXPECT_FALSE(after.load(bram).hasFriend(ada));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          [](const auto& info) { return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL"; });
 
