@@ -22,8 +22,8 @@ constexpr std::array<std::int64_t, kMaxStashTabs> kTabPrices = {0, 50'000, 200'0
 // The number of places a tab's rules may look at: a stored tab may carry a
 // slot list shorter than its size.
 std::int64_t usableSlots(const StashTabSnapshot& tab) {
-  return std::min<std::int64_t>(static_cast<std::int64_t>(tab.slots.size()), std::max<std::int64_t>(0, tab.width) *
-                                                                                 std::max<std::int64_t>(0, tab.height));
+  return std::min<std::int64_t>(static_cast<std::int64_t>(tab.slots.size()),
+                                std::max<std::int64_t>(0, tab.width) * std::max<std::int64_t>(0, tab.height));
 }
 
 bool slotInTab(const StashTabSnapshot& tab, std::int64_t slot) {
@@ -38,7 +38,9 @@ StashTabSnapshot* mutableTab(AccountStashSnapshot& stash, std::int64_t tabId) {
   return nullptr;
 }
 
-bool isCurrencyItem(std::int64_t itemClassId) { return itemClassId >= 2148 && itemClassId <= 2159; }
+bool isCurrencyItem(std::int64_t itemClassId) {
+  return itemClassId >= 2148 && itemClassId <= 2159;
+}
 
 // Why a bag row may not go into the stash, or none.
 std::optional<StashResultCode> depositRejection(const HeadlessActor& actor, const HeadlessInventoryEntry& row) {
@@ -82,7 +84,9 @@ std::string formatStashExpansionCost(std::int64_t cost) {
   return text + (millions ? "m" : "k");
 }
 
-std::string stashExpansionButtonLabel(std::int64_t cost) { return "Expand for " + formatStashExpansionCost(cost); }
+std::string stashExpansionButtonLabel(std::int64_t cost) {
+  return "Expand for " + formatStashExpansionCost(cost);
+}
 
 // --- Access and entry -------------------------------------------------------
 
@@ -109,8 +113,8 @@ StashMutationCandidate StashAuthority::reject(const HeadlessActor& actor, const 
 StashMutationCandidate StashAuthority::applyIntent(const HeadlessActor& actor, const StashRequest& request,
                                                    std::int64_t bagCapacity, const AccountStashSnapshot& stash,
                                                    const StashTiles& tiles) {
-  const bool near = std::visit(
-      [&](const auto& r) { return canAccessStash(actor, r.floorId, tiles, r.tileX, r.tileY); }, request);
+  const bool near =
+      std::visit([&](const auto& r) { return canAccessStash(actor, r.floorId, tiles, r.tileX, r.tileY); }, request);
   if (!near) return reject(actor, stash, StashResultCode::notNearStash);
 
   bool itemRequest = true;
@@ -212,8 +216,7 @@ StashMutationCandidate StashAuthority::applyMoveWithinStash(const HeadlessActor&
 
 StashMutationCandidate StashAuthority::applyDeposit(const HeadlessActor& actor, const AccountStashSnapshot& stash,
                                                     const StashDepositIntent& intent) {
-  const std::int64_t index =
-      InventoryRowLookup::resolve(actor.inventory, intent.inventoryIndex, intent.itemInstanceId);
+  const std::int64_t index = InventoryRowLookup::resolve(actor.inventory, intent.inventoryIndex, intent.itemInstanceId);
   if (index < 0 || index >= static_cast<std::int64_t>(actor.inventory.size())) {
     return reject(actor, stash, StashResultCode::invalidInventoryIndex);
   }
@@ -368,7 +371,9 @@ StashMutationCandidate StashAuthority::applyWithdrawAll(const HeadlessActor& act
 
 // --- Stacking and placement -------------------------------------------------
 
-bool StashAuthority::isStackableItem(std::int64_t itemClassId) { return headlessStackableItem(itemClassId); }
+bool StashAuthority::isStackableItem(std::int64_t itemClassId) {
+  return headlessStackableItem(itemClassId);
+}
 
 bool StashAuthority::canMergeInto(const HeadlessInventoryEntry& target, const HeadlessInventoryEntry& incoming,
                                   Stackable stackable) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sim/economy/account_stash.h"
-#include "sim/protocol/messages_stash_trade.h"
 #include "sim/items/item_category.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
@@ -60,8 +60,10 @@ struct StashAuthority {
   [[nodiscard]] static bool isPlayerNearStash(std::int64_t playerX, std::int64_t playerY, std::int64_t stashX,
                                               std::int64_t stashY);
 
-  [[nodiscard]] static StashMutationCandidate openSnapshot(const HeadlessActor& actor, const AccountStashSnapshot& stash);
-  [[nodiscard]] static StashMutationCandidate applyDeposit(const HeadlessActor& actor, const AccountStashSnapshot& stash,
+  [[nodiscard]] static StashMutationCandidate openSnapshot(const HeadlessActor& actor,
+                                                           const AccountStashSnapshot& stash);
+  [[nodiscard]] static StashMutationCandidate applyDeposit(const HeadlessActor& actor,
+                                                           const AccountStashSnapshot& stash,
                                                            const StashDepositIntent& intent);
   [[nodiscard]] static StashMutationCandidate applyWithdraw(const HeadlessActor& actor,
                                                             const AccountStashSnapshot& stash,

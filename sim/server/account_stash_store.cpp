@@ -33,9 +33,9 @@ StashCommitPlan planStashCommit(const StashCommitState& state, const std::string
     throw StashStoreException("unsolicited quill wallet write");
   }
   AccountStashSnapshot stored{stash.version, stash.tabs, stash.gold, coins};
-  return StashCommitPlan{StashCommitResult{std::move(stored), false, inventoryRows,
-                                           options.gold ? options.gold : state.committedGold},
-                         true};
+  return StashCommitPlan{
+      StashCommitResult{std::move(stored), false, inventoryRows, options.gold ? options.gold : state.committedGold},
+      true};
 }
 
 AccountStashSnapshot planQuillCoinReplacement(const AccountStashSnapshot& current, std::int64_t balance,
@@ -54,13 +54,10 @@ void MemoryAccountStashStore::replaceSnapshot(const std::string& accountId, cons
   _snapshots[accountId] = stash;
 }
 
-StashCommitResult MemoryAccountStashStore::commitTransaction(const std::string& accountId,
-                                                             const std::string& characterId,
-                                                             std::int64_t expectedVersion,
-                                                             const wire::Json& inventoryRows,
-                                                             const std::string& requestId,
-                                                             const AccountStashSnapshot& stash,
-                                                             const StashCommitOptions& options) {
+StashCommitResult MemoryAccountStashStore::commitTransaction(
+    const std::string& accountId, const std::string& characterId, std::int64_t expectedVersion,
+    const wire::Json& inventoryRows, const std::string& requestId, const AccountStashSnapshot& stash,
+    const StashCommitOptions& options) {
   const std::string key = stashRequestKey(accountId, requestId);
   StashCommitState state{load(accountId), std::nullopt, std::nullopt, std::nullopt};
   if (const auto it = _committedRequests.find(key); it != _committedRequests.end()) state.committedBy = it->second;

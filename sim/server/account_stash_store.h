@@ -59,13 +59,10 @@ class AccountStashStore {
   // Stores a copy at once, with no check and no request record.
   virtual void replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) = 0;
   // Throws StashStoreException for a refused commit; a failed commit changes nothing.
-  [[nodiscard]] virtual StashCommitResult commitTransaction(const std::string& accountId,
-                                                            const std::string& characterId,
-                                                            std::int64_t expectedVersion,
-                                                            const wire::Json& inventoryRows,
-                                                            const std::string& requestId,
-                                                            const AccountStashSnapshot& stash,
-                                                            const StashCommitOptions& options = {}) = 0;
+  [[nodiscard]] virtual StashCommitResult commitTransaction(
+      const std::string& accountId, const std::string& characterId, std::int64_t expectedVersion,
+      const wire::Json& inventoryRows, const std::string& requestId, const AccountStashSnapshot& stash,
+      const StashCommitOptions& options = {}) = 0;
   // Sets the coin balance (a new version); a negative balance or another
   // expected version is refused.
   virtual void replaceQuillCoins(const std::string& accountId, std::int64_t balance,
@@ -75,7 +72,7 @@ class AccountStashStore {
 // What a store holds for one commit, read before it decides.
 struct StashCommitState {
   AccountStashSnapshot current = emptyAccountStash();
-  std::optional<std::string> committedBy;  // the character that committed the request key before
+  std::optional<std::string> committedBy;        // the character that committed the request key before
   std::optional<wire::Json> committedInventory;  // that character's rows of its last commit
   std::optional<std::int64_t> committedGold;     // and its gold of its last commit with gold
 };

@@ -47,7 +47,8 @@ void RecordedWorld::start() {
 }
 
 void RecordedWorld::join(const std::string& actorId, const std::string& name, bool isAdmin, const Json& sheet) {
-  record("join", actorId, Json{{"name", name}, {"admin", isAdmin}, {"sheet", sheet.is_object() ? sheet : Json::object()}});
+  record("join", actorId,
+         Json{{"name", name}, {"admin", isAdmin}, {"sheet", sheet.is_object() ? sheet : Json::object()}});
   HeadlessActor actor = ServerSheetCodec::actorFromSheet(actorId, name, sheet);
   actor.isAdmin = isAdmin;
   _world->world().addActor(std::move(actor));
@@ -82,7 +83,9 @@ void RecordedWorld::leave(const std::string& actorId) {
   _world->world().removeActor(actorId);
 }
 
-std::vector<SimEvent> RecordedWorld::tick() { return _world->harness().tick(0.05); }
+std::vector<SimEvent> RecordedWorld::tick() {
+  return _world->harness().tick(0.05);
+}
 
 std::uint64_t RecordedWorld::end() {
   const std::uint64_t hash = worldStateHash(_world->world());
@@ -118,7 +121,8 @@ ReplayResult replayIntentLog(const CoopWorldContent& content, std::istream& line
     const std::string kind = j["kind"].get<std::string>();
     if (kind == "start") {
       if (world) fail("a second start");
-      world = std::make_unique<ShardWorld>(content, j.value("seed", std::uint64_t{0}), j.value("originMs", std::int64_t{0}));
+      world = std::make_unique<ShardWorld>(content, j.value("seed", std::uint64_t{0}),
+                                           j.value("originMs", std::int64_t{0}));
       ops = std::make_unique<RecordedWorld>(*world, nullptr);
       continue;
     }

@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <fstream>
 #include <iosfwd>
-#include <optional>
-#include <vector>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"

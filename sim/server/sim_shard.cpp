@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
-#include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
+#include "sim/core/text.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
@@ -16,7 +17,6 @@
 #include "sim/protocol/replication_delta.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
-#include "sim/core/text.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/actor_lock_table.h"
 #include "sim/server/admin_command_authority.h"
@@ -46,7 +46,9 @@ constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
-std::string actorIdFor(const std::string& characterId) { return "chr-" + characterId; }
+std::string actorIdFor(const std::string& characterId) {
+  return "chr-" + characterId;
+}
 
 std::string joinInner(const std::vector<const std::string*>& parts) {
   std::string out;
@@ -60,9 +62,13 @@ std::string joinInner(const std::vector<const std::string*>& parts) {
   return out;
 }
 
-ChatAuthority::Position positionOf(const HeadlessActor& a) { return {a.id, a.floorId, a.x, a.y}; }
+ChatAuthority::Position positionOf(const HeadlessActor& a) {
+  return {a.id, a.floorId, a.x, a.y};
+}
 
-std::int64_t tileOfPixel(double px) { return static_cast<std::int64_t>(std::floor(px / 16.0)); }
+std::int64_t tileOfPixel(double px) {
+  return static_cast<std::int64_t>(std::floor(px / 16.0));
+}
 
 std::int64_t chebyshev(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
   return std::max(std::llabs(ax - bx), std::llabs(ay - by));
@@ -105,9 +111,13 @@ SimShard::~SimShard() {
   }
 }
 
-std::int64_t SimShard::currentTick() const { return _world->tick(); }
+std::int64_t SimShard::currentTick() const {
+  return _world->tick();
+}
 
-double SimShard::now() const { return static_cast<double>(_clock->nowMillis()) / 1000.0; }
+double SimShard::now() const {
+  return static_cast<double>(_clock->nowMillis()) / 1000.0;
+}
 
 SimShard::ClientId SimShard::attach(std::shared_ptr<SimClientLink> link) {
   const ClientId id = _nextClient++;
@@ -210,7 +220,7 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
     Json relay = message;
     const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
     Json inner = type == SimPoseMessage::kType ? SimPoseMessage::fromJson(message).pose
-                                                : SimSpellFxMessage::fromJson(message).fx;
+                                               : SimSpellFxMessage::fromJson(message).fx;
     inner["peerId"] = s->actorId;
     relay = Json::object();
     relay["t"] = type;
@@ -247,8 +257,7 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
   // A character plays in its own world only: a token of one account cannot
   // bring a character into a world where its name was never checked, unless
   // its own world closed and handed it on.
-  if (!who->worldId.empty() && who->worldId != _options.shardId &&
-      !_services->adoptCharacter(*who, _options.shardId)) {
+  if (!who->worldId.empty() && who->worldId != _options.shardId && !_services->adoptCharacter(*who, _options.shardId)) {
     _log->warn("hello refused", {{"reason", "other world"},
                                  {"characterId", who->characterId},
                                  {"world", who->worldId},
@@ -356,11 +365,12 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
   welcome(client, s);
   flushSession(s);
   const std::int64_t lastSent = s.nextBatchSeq - 1;
-  const bool logReaches = hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
-                          (s.log.empty() ? hello.lastAckedBatchSeq == lastSent
-                                         : s.log.front().seq <= hello.lastAckedBatchSeq + 1);
+  const bool logReaches =
+      hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
+      (s.log.empty() ? hello.lastAckedBatchSeq == lastSent : s.log.front().seq <= hello.lastAckedBatchSeq + 1);
   if (logReaches) {
-    SimCatchupMessage m{.tick = currentTick(), .fromBatchSeq = hello.lastAckedBatchSeq + 1, .baselineSeq = hello.lastAckedBatchSeq};
+    SimCatchupMessage m{
+        .tick = currentTick(), .fromBatchSeq = hello.lastAckedBatchSeq + 1, .baselineSeq = hello.lastAckedBatchSeq};
     std::vector<const std::string*> parts;
     std::int64_t fromTick = currentTick();
     for (const Batch& b : s.log) {
@@ -378,8 +388,7 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
     text += ",\"events\":[" + joinInner(parts) + "]}";
     if (auto it = _connections.find(client); it != _connections.end()) it->second.link->sendText(std::move(text));
   } else {
-    sendSnapshot(client, s,
-                 hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
+    sendSnapshot(client, s, hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
   }
   joinSocial(s);
 }
@@ -421,7 +430,9 @@ Json SimShard::playerJson(const std::string& actorId) const {
 void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason) {
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
-  SimSnapshotMessage m{.tick = currentTick(), .baselineSeq = s.nextBatchSeq - 1, .snapshotReason = std::string(reason),
+  SimSnapshotMessage m{.tick = currentTick(),
+                       .baselineSeq = s.nextBatchSeq - 1,
+                       .snapshotReason = std::string(reason),
                        .actorId = s.actorId};
   std::vector<Json> online;
   for (const Session* listed : _roster) {
@@ -438,18 +449,19 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     // Only the floors the player has an interest in: a snapshot of every
     // monster of the shard grows with the world, not with what is seen.
     const auto& scope = m.scopeFloorIds;
-    _world->world().monsters.forEach([&m, &scope](const std::int64_t& id, const std::unique_ptr<HeadlessMonsterSnapshot>& mo) {
-      if (!scope.empty() && std::find(scope.begin(), scope.end(), mo->floorId) == scope.end()) return;
-      m.entities.push_back(Json{{"entityId", id},
-                                {"floorId", mo->floorId},
-                                {"worldX", mo->x},
-                                {"worldY", mo->y},
-                                {"hp", mo->hp},
-                                {"maxHp", mo->maxHp},
-                                {"alive", mo->alive},
-                                {"spriteId", mo->spriteId},
-                                {"name", wire::writeString(mo->name)}});
-    });
+    _world->world().monsters.forEach(
+        [&m, &scope](const std::int64_t& id, const std::unique_ptr<HeadlessMonsterSnapshot>& mo) {
+          if (!scope.empty() && std::find(scope.begin(), scope.end(), mo->floorId) == scope.end()) return;
+          m.entities.push_back(Json{{"entityId", id},
+                                    {"floorId", mo->floorId},
+                                    {"worldX", mo->x},
+                                    {"worldY", mo->y},
+                                    {"hp", mo->hp},
+                                    {"maxHp", mo->maxHp},
+                                    {"alive", mo->alive},
+                                    {"spriteId", mo->spriteId},
+                                    {"name", wire::writeString(mo->name)}});
+        });
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());
@@ -536,8 +548,9 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
   } catch (const SocialStoreException& e) {
     error(e.what());
   } catch (const std::exception& e) {
-    _log->error("social action failed",
-                {{"client", std::to_string(client)}, {"actorId", s.actorId}, {"action", req.action}, {"cause", e.what()}});
+    _log->error(
+        "social action failed",
+        {{"client", std::to_string(client)}, {"actorId", s.actorId}, {"action", req.action}, {"cause", e.what()}});
     error("social action failed");
   }
 }
@@ -627,7 +640,8 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return a != nullptr && a->invisible;
   }();
   std::vector<SimEvent> events = _ops->submit(intent);
-  if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr && AdminCommandAuthority::isAdminCommand(chat->text)) {
+  if (const auto* chat = intent.as<ChatIntent>();
+      chat != nullptr && AdminCommandAuthority::isAdminCommand(chat->text)) {
     // Every administrator command is on record, run or refused.
     std::string outcome = "relayed as chat";
     for (const SimEvent& e : events) {
@@ -1005,7 +1019,9 @@ void SimShard::evacuate() {
   _characterByActor.clear();
 }
 
-std::uint64_t SimShard::endRecording() { return _ops->end(); }
+std::uint64_t SimShard::endRecording() {
+  return _ops->end();
+}
 
 std::int64_t SimShard::lastBatchSeqOf(const std::string& characterId) const {
   const auto it = _sessions.find(characterId);

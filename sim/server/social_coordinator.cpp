@@ -10,7 +10,9 @@
 namespace quill::sim {
 namespace {
 
-SocialActionResult refusal(SocialActionCode code, const char* message) { return {code, std::nullopt, message}; }
+SocialActionResult refusal(SocialActionCode code, const char* message) {
+  return {code, std::nullopt, message};
+}
 
 void replaceIn(std::vector<FriendRequest>& list, const FriendRequest& r) {
   const auto it = std::find_if(list.begin(), list.end(), [&](const FriendRequest& x) { return x.id == r.id; });
@@ -52,13 +54,20 @@ std::string hexId(SeededRandom& random) {
 
 const char* socialActionCodeName(SocialActionCode code) noexcept {
   switch (code) {
-    case SocialActionCode::invalidTarget: return "invalidTarget";
-    case SocialActionCode::selfRequest: return "selfRequest";
-    case SocialActionCode::alreadyFriends: return "alreadyFriends";
-    case SocialActionCode::duplicatePending: return "duplicatePending";
-    case SocialActionCode::notPending: return "notPending";
-    case SocialActionCode::notAuthorized: return "notAuthorized";
-    case SocialActionCode::ok: break;
+    case SocialActionCode::invalidTarget:
+      return "invalidTarget";
+    case SocialActionCode::selfRequest:
+      return "selfRequest";
+    case SocialActionCode::alreadyFriends:
+      return "alreadyFriends";
+    case SocialActionCode::duplicatePending:
+      return "duplicatePending";
+    case SocialActionCode::notPending:
+      return "notPending";
+    case SocialActionCode::notAuthorized:
+      return "notAuthorized";
+    case SocialActionCode::ok:
+      break;
   }
   return "ok";
 }
@@ -163,18 +172,21 @@ void MemoryAccountSocialStore::assertNotReplay(const std::string& accountId, con
   }
 }
 
-SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRequestId, const std::string& fromAccountId,
-                                                     const std::string& fromDisplayName, const std::string& fromFriendCode,
-                                                     const std::string& requestId, const std::string& toAccountId,
-                                                     const std::string& toDisplayName) {
+SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRequestId,
+                                                     const std::string& fromAccountId,
+                                                     const std::string& fromDisplayName,
+                                                     const std::string& fromFriendCode, const std::string& requestId,
+                                                     const std::string& toAccountId, const std::string& toDisplayName) {
   (void)fromFriendCode;  // a server request never carries the sender's code
   assertNotReplay(fromAccountId, clientRequestId);
   const SocialSnapshot sender = load(fromAccountId), target = load(toAccountId);
-  if (const SocialActionResult check = FriendTransitions::validateSend(sender, fromAccountId, toAccountId); !check.ok()) {
+  if (const SocialActionResult check = FriendTransitions::validateSend(sender, fromAccountId, toAccountId);
+      !check.ok()) {
     throw SocialStoreException::from(check);
   }
-  const FriendRequest r{requestId, fromAccountId, toAccountId, fromDisplayName, toDisplayName, "",
-                        FriendRequestStatus::pending, _clock->nowMillis(), std::nullopt};
+  const FriendRequest r{
+      requestId,           fromAccountId, toAccountId, fromDisplayName, toDisplayName, "", FriendRequestStatus::pending,
+      _clock->nowMillis(), std::nullopt};
   AccountSocialPersistence::State change;
   change.requests[r.id] = r;
   change.snapshots[toAccountId] = FriendTransitions::applyIncoming(target, r);
@@ -185,7 +197,8 @@ SocialSnapshot MemoryAccountSocialStore::sendRequest(const std::string& clientRe
 }
 
 SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::string& accountId,
-                                                        const std::string& clientRequestId, const std::string& requestId) {
+                                                        const std::string& clientRequestId,
+                                                        const std::string& requestId) {
   assertNotReplay(accountId, clientRequestId);
   const auto it = _requests.find(requestId);
   if (it == _requests.end()) throw SocialStoreException("request not found");
@@ -204,14 +217,16 @@ SocialSnapshot MemoryAccountSocialStore::respondRequest(bool accept, const std::
   } else {
     change.snapshots[accountId] = FriendTransitions::applyDeclined(load(accountId), request, now);
     change.requests[requestId] = request.copyWith(FriendRequestStatus::declined, now);
-    change.snapshots[request.fromAccountId] = FriendTransitions::applyDeclined(load(request.fromAccountId), request, now);
+    change.snapshots[request.fromAccountId] =
+        FriendTransitions::applyDeclined(load(request.fromAccountId), request, now);
   }
   if (!clientRequestId.empty()) change.clientRequests[accountId + ":" + clientRequestId] = requestId;
   commit(std::move(change));
   return load(accountId);
 }
 
-SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& accountId, const std::string& friendAccountId) {
+SocialSnapshot MemoryAccountSocialStore::removeFriend(const std::string& accountId,
+                                                      const std::string& friendAccountId) {
   AccountSocialPersistence::State change;
   change.snapshots[accountId] = FriendTransitions::applyRemoveFriend(load(accountId), friendAccountId);
   change.snapshots[friendAccountId] = FriendTransitions::applyRemoveFriend(load(friendAccountId), accountId);
@@ -227,8 +242,9 @@ SocialCoordinator::Sent SocialCoordinator::sendRequest(const std::string& client
   for (const FriendRequest& r : snapshot.outgoing) {
     if (r.id == id) return {r, std::move(snapshot)};
   }
-  FriendRequest made{id, fromAccountId, toAccountId, fromName, toName, "", FriendRequestStatus::pending,
-                     _clock->nowMillis(), std::nullopt};
+  FriendRequest made{
+      id,          fromAccountId, toAccountId, fromName, toName, "", FriendRequestStatus::pending, _clock->nowMillis(),
+      std::nullopt};
   return {std::move(made), std::move(snapshot)};
 }
 

@@ -19,7 +19,15 @@ namespace quill::sim {
 class Clock;
 class SeededRandom;
 
-enum class SocialActionCode { ok, invalidTarget, selfRequest, alreadyFriends, duplicatePending, notPending, notAuthorized };
+enum class SocialActionCode {
+  ok,
+  invalidTarget,
+  selfRequest,
+  alreadyFriends,
+  duplicatePending,
+  notPending,
+  notAuthorized
+};
 
 struct SocialActionResult {
   SocialActionCode code = SocialActionCode::ok;
@@ -48,7 +56,8 @@ struct FriendTransitions {
   // The sender's and the target's new snapshots.
   [[nodiscard]] static std::pair<SocialSnapshot, SocialSnapshot> applyAccepted(const SocialSnapshot& sender,
                                                                                const SocialSnapshot& target,
-                                                                               const FriendRequest& r, std::int64_t atMs);
+                                                                               const FriendRequest& r,
+                                                                               std::int64_t atMs);
   [[nodiscard]] static SocialSnapshot applyDeclined(const SocialSnapshot& s, const FriendRequest& r, std::int64_t atMs);
   [[nodiscard]] static SocialSnapshot applyRemoveFriend(const SocialSnapshot& s, const std::string& accountId);
 };
@@ -59,9 +68,9 @@ struct FriendTransitions {
 class AccountSocialPersistence {
  public:
   struct State {
-    std::map<std::string, SocialSnapshot> snapshots;      // by account
-    std::map<std::string, FriendRequest> requests;        // by request id
-    std::map<std::string, std::string> clientRequests;    // "account:clientRequestId" to request id
+    std::map<std::string, SocialSnapshot> snapshots;    // by account
+    std::map<std::string, FriendRequest> requests;      // by request id
+    std::map<std::string, std::string> clientRequests;  // "account:clientRequestId" to request id
   };
   virtual ~AccountSocialPersistence() = default;
   [[nodiscard]] virtual State loadSocialState() = 0;
@@ -114,7 +123,8 @@ class SocialCoordinator {
   Sent sendRequest(const std::string& clientRequestId, const std::string& fromAccountId, const std::string& fromName,
                    const std::string& toAccountId, const std::string& toName);
   SocialSnapshot accept(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
-  SocialSnapshot decline(const std::string& accountId, const std::string& clientRequestId, const std::string& requestId);
+  SocialSnapshot decline(const std::string& accountId, const std::string& clientRequestId,
+                         const std::string& requestId);
   SocialSnapshot removeFriend(const std::string& accountId, const std::string& friendAccountId);
 
   // Presence across every shard of the server: one link per account, the

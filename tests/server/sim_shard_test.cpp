@@ -4,14 +4,16 @@
 
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
+#include "sim/progression/combat_skill.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/intent_log.h"
@@ -19,8 +21,6 @@
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/progression/combat_skill.h"
-#include "sim/progression/progress_curves.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -143,8 +143,10 @@ class SimShardTest : public ::testing::Test {
   }
   Client join(const std::string& characterId, std::int64_t lastAcked = 0, const std::string& token = "") {
     Client c = connect();
-    SimHelloMessage hello{.name = "ignored", .shardId = "world-1",
-                          .token = token.empty() ? "tok-" + characterId : token, .characterId = characterId,
+    SimHelloMessage hello{.name = "ignored",
+                          .shardId = "world-1",
+                          .token = token.empty() ? "tok-" + characterId : token,
+                          .characterId = characterId,
                           .lastAckedBatchSeq = lastAcked};
     send(c, hello.toJson());
     send(c, SimReadyMessage{}.toJson());
@@ -248,8 +250,13 @@ TEST_F(SimShardTest, IntentsBecomeNumberedBatchesForTheirAudiences) {
   a.link->sent.clear();
   b.link->sent.clear();
   intent(a, Json{{"type", "heartbeat"}});
-  intent(a, Json{{"type", "move_start"}, {"floorId", 101}, {"fromX", 101}, {"fromY", 107},
-                 {"dirX", 1}, {"dirY", 0}, {"moveSeq", 1}});
+  intent(a, Json{{"type", "move_start"},
+                 {"floorId", 101},
+                 {"fromX", 101},
+                 {"fromY", 107},
+                 {"dirX", 1},
+                 {"dirY", 0},
+                 {"moveSeq", 1}});
   const auto batches = a.link->ofType("sim_events");
   ASSERT_GE(batches.size(), 2u);
   // The batch numbers of one player rise by one.
@@ -355,7 +362,12 @@ TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   a.link->sent.clear();
   b.link->sent.clear();
   // A start far from where the server has Ada is refused.
-  intent(a, Json{{"type", "move_start"}, {"floorId", 101}, {"fromX", 10}, {"fromY", 10}, {"dirX", 1}, {"dirY", 0},
+  intent(a, Json{{"type", "move_start"},
+                 {"floorId", 101},
+                 {"fromX", 10},
+                 {"fromY", 10},
+                 {"dirX", 1},
+                 {"dirY", 0},
                  {"moveSeq", 1}});
   const auto mine = a.link->eventTypes();
   ASSERT_EQ(std::count(mine.begin(), mine.end(), "move_rejected"), 1);
@@ -668,17 +680,22 @@ TEST_F(SimShardTest, RegistryPicksTheShardAndRefusesUnknownWorlds) {
   services.add("c1", "Ada");
   auto link = std::make_shared<RecordingLink>();
   const auto id = registry.attach(link, std::string("world-2"));
-  registry.receive(id, wire::dumpWireJson(SimHelloMessage{.shardId = "world-1", .token = "tok-c1", .characterId = "c1"}.toJson()));
+  registry.receive(
+      id, wire::dumpWireJson(SimHelloMessage{.shardId = "world-1", .token = "tok-c1", .characterId = "c1"}.toJson()));
   ASSERT_EQ(link->ofType("sim_welcome").size(), 1u);
   EXPECT_EQ(link->ofType("sim_welcome")[0]["shardId"], "world-2");
   auto stray = std::make_shared<RecordingLink>();
   const auto strayId = registry.attach(stray);
-  registry.receive(strayId, wire::dumpWireJson(SimHelloMessage{.shardId = "world-9", .token = "tok-c1", .characterId = "c1"}.toJson()));
+  registry.receive(
+      strayId,
+      wire::dumpWireJson(SimHelloMessage{.shardId = "world-9", .token = "tok-c1", .characterId = "c1"}.toJson()));
   EXPECT_EQ(stray->ofType("sim_error").at(0)["message"], "unknown world");
   EXPECT_TRUE(stray->closed);
 }
 
-std::vector<SimEvent> failingStep(MutableWorldSim&, double) { throw std::runtime_error("corrupt world"); }
+std::vector<SimEvent> failingStep(MutableWorldSim&, double) {
+  throw std::runtime_error("corrupt world");
+}
 
 TEST_F(SimShardTest, AFailingShardIsReplacedAndItsPlayersAreSavedAndLetGo) {
   SimShardRegistry registry(
@@ -730,8 +747,13 @@ TEST_F(SimShardTest, ARecordedSessionReplaysToTheSameWorldHash) {
   for (int step = 0; step < 40; ++step) {
     const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
     const int dir = (step / 5) % 2 == 0 ? 1 : -1;
-    intent(a, Json{{"type", "move_start"}, {"floorId", ada->floorId}, {"fromX", ada->tileX()},
-                   {"fromY", ada->tileY()}, {"dirX", dir}, {"dirY", 0}, {"moveSeq", ++seq}});
+    intent(a, Json{{"type", "move_start"},
+                   {"floorId", ada->floorId},
+                   {"fromX", ada->tileX()},
+                   {"fromY", ada->tileY()},
+                   {"dirX", dir},
+                   {"dirY", 0},
+                   {"moveSeq", ++seq}});
     if (step % 7 == 0) intent(b, Json{{"type", "chat"}, {"channel", "say"}, {"text", "/levelup 1"}});
     for (int k = 0; k < 6; ++k) shard->tick();
     clock.advanceMillis(300);
@@ -817,7 +839,10 @@ TEST_F(SimShardTest, StashRequestsAreCommittedAndAnsweredToTheirPlayerAndReplay)
   make({}, &record);
   services.add("c1", "Ada");
   services.add("c2", "Bram");
-  services.sheets["c1"] = Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 500},
+  services.sheets["c1"] = Json{{"floorId", 100},
+                               {"tileX", 109},
+                               {"tileY", 72},
+                               {"gold", 500},
                                {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}};
   const Client a = join("c1");
   const Client b = join("c2");

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::int64_t kStashX = 5, kStashY = 5;
 
-std::string itemId(char digit) { return "itm_" + std::string(32, digit); }
+std::string itemId(char digit) {
+  return "itm_" + std::string(32, digit);
+}
 
 std::int32_t stashAt(std::int64_t floorId, std::int64_t x, std::int64_t y) {
   return floorId == 1 && x == kStashX && y == kStashY ? kStashTileGid : 0;
@@ -32,7 +34,8 @@ HeadlessInventoryEntry bound(std::int64_t classId, const std::string& owner) {
 AccountStashSnapshot stashWith(std::vector<std::pair<std::int64_t, HeadlessInventoryEntry>> slots, int tabs = 1) {
   AccountStashSnapshot s = emptyAccountStash();
   for (int t = 1; t < tabs; ++t) s.tabs.push_back(StashTabSnapshot::empty(t));
-  for (auto& [slot, e] : slots) s.tabs[static_cast<std::size_t>(slot / 100)].slots[static_cast<std::size_t>(slot % 100)] = e;
+  for (auto& [slot, e] : slots)
+    s.tabs[static_cast<std::size_t>(slot / 100)].slots[static_cast<std::size_t>(slot % 100)] = e;
   return s;
 }
 
@@ -69,9 +72,12 @@ TEST_F(StashRulesTest, OnlyALivingNeighbourOnTheStashFloorMayUseIt) {
     bool ok;
   };
   const Case cases[] = {
-      {"beside", kStashX + 1, kStashY, false, 1, true},    {"diagonal", kStashX - 1, kStashY - 1, false, 1, true},
-      {"on the tile", kStashX, kStashY, false, 1, false},  {"two away", kStashX + 2, kStashY, false, 1, false},
-      {"dead", kStashX + 1, kStashY, true, 1, false},      {"asks for another floor", kStashX + 1, kStashY, false, 2, false},
+      {"beside", kStashX + 1, kStashY, false, 1, true},
+      {"diagonal", kStashX - 1, kStashY - 1, false, 1, true},
+      {"on the tile", kStashX, kStashY, false, 1, false},
+      {"two away", kStashX + 2, kStashY, false, 1, false},
+      {"dead", kStashX + 1, kStashY, true, 1, false},
+      {"asks for another floor", kStashX + 1, kStashY, false, 2, false},
   };
   for (const Case& c : cases) {
     ItemWorld world;
@@ -145,9 +151,9 @@ TEST_F(StashRulesTest, TabPricesAndTheirShortTexts) {
     s.tabs.push_back(StashTabSnapshot::empty(static_cast<std::int64_t>(s.tabs.size())));
   }
   EXPECT_EQ(nextStashExpansionCost(AccountStashSnapshot{1, {}, 0, 0}), std::nullopt);
-  const std::pair<std::int64_t, const char*> texts[] = {{999, "999"},         {1000, "1k"},  {50000, "50k"},
-                                                        {1500, "1.5k"},       {999999, "999.999k"},
-                                                        {1'000'000, "1m"},    {5'000'000, "5m"}, {2'250'000, "2.25m"}};
+  const std::pair<std::int64_t, const char*> texts[] = {{999, "999"},      {1000, "1k"},         {50000, "50k"},
+                                                        {1500, "1.5k"},    {999999, "999.999k"}, {1'000'000, "1m"},
+                                                        {5'000'000, "5m"}, {2'250'000, "2.25m"}};
   for (const auto& [cost, text] : texts) EXPECT_EQ(formatStashExpansionCost(cost), text) << cost;
   EXPECT_EQ(stashExpansionButtonLabel(200'000), "Expand for 200k");
 }
@@ -185,12 +191,12 @@ TEST_F(StashRulesTest, MovesWithinATabMoveMergeOrSwap) {
 TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
   HeadlessActor& a = player();
   a.accountId = "acct-p";
-  a.inventory = {entry(kArrows, 7, itemId('1')), entry(kSword, 1, itemId('2')), entry(2151, 3), bound(kRecipe, "acct-other"),
-                 entry(12345)};
+  a.inventory = {entry(kArrows, 7, itemId('1')), entry(kSword, 1, itemId('2')), entry(2151, 3),
+                 bound(kRecipe, "acct-other"), entry(12345)};
   // Arrows go onto the matching stack in another tab, not the chosen empty slot.
   const AccountStashSnapshot s = stashWith({{140, entry(kArrows, 10)}, {3, entry(kPlate)}}, 2);
-  const auto arrows =
-      apply(a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('1'), .tabId = 0, .stashSlot = 0}), s);
+  const auto arrows = apply(
+      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('1'), .tabId = 0, .stashSlot = 0}), s);
   ASSERT_EQ(arrows.code, StashResultCode::ok);
   EXPECT_EQ(countAt(arrows.snapshot, 1, 40), 17);
   EXPECT_FALSE(arrows.snapshot.tabs[0].slots[0]);
@@ -208,7 +214,8 @@ TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
       {"another account's binding", {.inventoryIndex = 3, .tabId = 0, .stashSlot = 9}, StashResultCode::invalidItem},
       {"an unknown class", {.inventoryIndex = 4, .tabId = 0, .stashSlot = 9}, StashResultCode::invalidItem},
       {"no such row", {.inventoryIndex = 9, .tabId = 0, .stashSlot = 9}, StashResultCode::invalidInventoryIndex},
-      {"an instance not in the bag", {.inventoryIndex = 0, .itemInstanceId = itemId('9'), .tabId = 0, .stashSlot = 9},
+      {"an instance not in the bag",
+       {.inventoryIndex = 0, .itemInstanceId = itemId('9'), .tabId = 0, .stashSlot = 9},
        StashResultCode::invalidInventoryIndex},
       {"no such tab", {.inventoryIndex = 1, .tabId = 4, .stashSlot = 9}, StashResultCode::invalidTab},
       {"outside the tab", {.inventoryIndex = 1, .tabId = 0, .stashSlot = 100}, StashResultCode::invalidSlot},
@@ -220,8 +227,8 @@ TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
     EXPECT_EQ(r.snapshot, s) << c.name;
   }
   // The row is found by its instance id even when the index moved.
-  const auto byId =
-      apply(a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('2'), .tabId = 0, .stashSlot = 9}), s);
+  const auto byId = apply(
+      a, at(StashDepositIntent{.inventoryIndex = 0, .itemInstanceId = itemId('2'), .tabId = 0, .stashSlot = 9}), s);
   ASSERT_EQ(byId.code, StashResultCode::ok);
   EXPECT_EQ(byId.snapshot.tabs[0].slots[9]->itemClassId, kSword);
 }
@@ -229,7 +236,8 @@ TEST_F(StashRulesTest, DepositsFindTheirPlaceOrSayWhyNot) {
 TEST_F(StashRulesTest, WithdrawalsRespectStacksCapsAndTheChosenRow) {
   HeadlessActor& a = player();
   a.inventory = {entry(kPlate), entry(kArrows, 2)};
-  const AccountStashSnapshot s = stashWith({{0, entry(kSword)}, {1, entry(kArrows, 3)}, {2, entry(kHealthDraught, 30)}});
+  const AccountStashSnapshot s =
+      stashWith({{0, entry(kSword)}, {1, entry(kArrows, 3)}, {2, entry(kHealthDraught, 30)}});
   auto withdraw = [&](StashWithdrawIntent i, std::int64_t capacity = 25) { return apply(a, at(i), s, capacity); };
 
   const auto some = withdraw({.stashSlot = 1, .count = 2});
@@ -311,15 +319,14 @@ TEST_F(StashRulesTest, SplitStacksFoldIntoTheirFirstPlace) {
   crafted.craft = CraftedItemData{};
   HeadlessInventoryEntry enhanced = entry(kArrows, 2);
   enhanced.enhanceLevel = 1;
-  std::vector<HeadlessInventoryEntry> mixed = {bound(kOre, "a"), entry(kOre, 1), crafted, entry(kOre, 1), enhanced,
-                                               entry(kArrows, 1)};
+  std::vector<HeadlessInventoryEntry> mixed = {bound(kOre, "a"), entry(kOre, 1), crafted,
+                                               entry(kOre, 1),   enhanced,       entry(kArrows, 1)};
   AccountStashSnapshot none = emptyAccountStash();
   StashAuthority::mergeSplitStacks(mixed, none);
   ASSERT_EQ(mixed.size(), 5u);
   EXPECT_EQ(mixed[1].count, 2);
-  EXPECT_FALSE(StashAuthority::canMergeInto(entry(kUniqueNecklace), entry(kUniqueNecklace), [](std::int64_t) {
-    return true;
-  }));
+  EXPECT_FALSE(
+      StashAuthority::canMergeInto(entry(kUniqueNecklace), entry(kUniqueNecklace), [](std::int64_t) { return true; }));
 }
 
 TEST_F(StashRulesTest, StackTargetsPlacementAndWithdrawLimits) {
@@ -419,8 +426,9 @@ class StashCoordinatorTest : public StashRulesTest {
   std::vector<SimEvent> handle(const StashRequest& r, const std::string& account = "acct-p",
                                const std::string& character = "c1") {
     std::vector<SimEvent> out;
-    coordinator.handle(account, "p", character, r, [&](std::vector<SimEvent> e) { out = std::move(e); },
-                       [](const std::exception_ptr& e) { std::rethrow_exception(e); });
+    coordinator.handle(
+        account, "p", character, r, [&](std::vector<SimEvent> e) { out = std::move(e); },
+        [](const std::exception_ptr& e) { std::rethrow_exception(e); });
     return out;
   }
   static StashResultCode errorCode(const std::vector<SimEvent>& events) {
@@ -465,7 +473,6 @@ TEST_F(StashCoordinatorTest, ADepositCommitsOnceAndARetryGetsTheSameAnswer) {
   EXPECT_EQ(handle(deposit), first);
   EXPECT_EQ(store.commits, 1);
   EXPECT_EQ(store.inner.load("acct-p").version, 2);
-
 }
 
 TEST_F(StashCoordinatorTest, ALateRetryIsAStoreReplayThatWritesNothingTwice) {
@@ -535,8 +542,9 @@ TEST_F(StashCoordinatorTest, ARequestWaitsForTheActorsRunningOperation) {
   std::shared_ptr<ActorLockTable::Hold> held;
   locks.withLocks({"p"}, [&](std::shared_ptr<ActorLockTable::Hold> h) { held = std::move(h); });
   std::vector<SimEvent> out;
-  coordinator.handle("acct-p", "p", "c1", at(StashGoldDepositIntent{.amount = 50}),
-                     [&](std::vector<SimEvent> e) { out = std::move(e); }, nullptr);
+  coordinator.handle(
+      "acct-p", "p", "c1", at(StashGoldDepositIntent{.amount = 50}),
+      [&](std::vector<SimEvent> e) { out = std::move(e); }, nullptr);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(w.world().actorState("p")->gold, 50);
   held->release();
