@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "imports/coop_world_content.h"
+#include "sim/economy/shop_authority.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
 #include "sim/server/content_filter.h"
@@ -17,6 +19,12 @@ std::vector<SimEvent> routeChat(MutableWorldSim& sim, const SimIntent& intent) {
   const auto* chat = intent.as<ChatIntent>();
   if (auto events = AdminCommandAuthority::tryApply(*chat, sim.world())) return std::move(*events);
   return ChatAuthority::apply(*chat, sim.world(), ContentFilter::shared());
+}
+
+// The merchant's gold carts; the harness applies the purchase to the world.
+std::vector<SimEvent> routeShopCart(MutableWorldSim& sim, const SimIntent& intent) {
+  const WorldShopPorts ports(sim.world());
+  return ShopAuthority(ports, sim.world()).applyShopBuyCart(*intent.as<ShopBuyCartIntent>());
 }
 
 class Fnv {
@@ -53,10 +61,9 @@ ShardWorld::ShardWorld(const CoopWorldContent& content, std::uint64_t seed, std:
       _lootRandom(seed ^ 0x9e3779b97f4a7c15ULL),
       _weatherRandom(seed ^ 0xc2b2ae3d27d4eb4fULL),
       _clock(std::make_unique<TickClock>(originMs, &_tickMirror)) {
-  auto world = HeadlessDungeonState::fromContent(content, {.random = &_random,
-                                                           .lootRandom = &_lootRandom,
-                                                           .weatherRandom = &_weatherRandom,
-                                                           .clock = _clock.get()});
+  auto world = HeadlessDungeonState::fromContent(
+      content,
+      {.random = &_random, .lootRandom = &_lootRandom, .weatherRandom = &_weatherRandom, .clock = _clock.get()});
   // A shard is a dedicated server: bots are its administrators' to spawn
   // unless the operator's setting opens them to every player.
   world->virtualPlayerPolicy.dedicatedServer = true;
@@ -66,9 +73,14 @@ ShardWorld::ShardWorld(const CoopWorldContent& content, std::uint64_t seed, std:
   installServerRoutes(_harness->sim());
 }
 
-std::int64_t ShardWorld::tick() const noexcept { return _harness->world().tickCount; }
+std::int64_t ShardWorld::tick() const noexcept {
+  return _harness->world().tickCount;
+}
 
-void ShardWorld::installServerRoutes(MutableWorldSim& sim) { sim.setRoute(IntentKind::ChatIntent, &routeChat); }
+void ShardWorld::installServerRoutes(MutableWorldSim& sim) {
+  sim.setRoute(IntentKind::ChatIntent, &routeChat);
+  sim.setRoute(IntentKind::ShopBuyCartIntent, &routeShopCart);
+}
 
 std::uint64_t worldStateHash(const HeadlessDungeonState& w) {
   Fnv h;

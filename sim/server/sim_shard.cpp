@@ -12,6 +12,7 @@
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/replication_delta.h"
@@ -23,6 +24,7 @@
 #include "sim/server/chat_authority.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
+#include "sim/server/shop_purchase_coordinator.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/server/social_coordinator.h"
 #include "sim/server/stash_coordinator.h"
@@ -101,6 +103,12 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       *stashes, *_clock,
       [this](const std::string& actorId, const Json& rows, std::optional<std::int64_t> gold) {
         _ops->setPurse(actorId, rows, gold);
+      });
+  _coinShop = std::make_unique<ShopPurchaseCoordinator>(
+      *_locks, *state, *stashes, *_clock,
+      [this, state](const std::string& actorId, const Json& rows, std::int64_t coins) {
+        _ops->setPurse(actorId, rows, std::nullopt);
+        if (HeadlessActor* a = state->actorState(actorId)) a->quillCoins = coins;
       });
 }
 
@@ -612,25 +620,30 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Js
 
 bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent) {
   std::optional<StashRequest> stash = stashRequestOf(intent);
-  if (!stash) return false;
+  const auto* cart = intent.as<ShopBuyCartIntent>();
+  const bool coinCart = cart != nullptr && cart->vendorId == "personal";
+  if (!stash && !coinCart) return false;
   // The answer may come after other operations on the actor finished: the
   // session is looked up again then, and a player gone meanwhile gets nothing.
   const std::string characterId = s.identity.characterId;
-  _stash->handle(
-      s.identity.accountId, s.actorId, characterId, *stash,
-      [this, characterId](std::vector<SimEvent> events) {
-        const auto it = _sessions.find(characterId);
-        if (it != _sessions.end()) deliver(events, &it->second);
-      },
-      [this, client](const std::exception_ptr& error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          playerFault(client, e.what());
-        } catch (...) {
-          playerFault(client, "unknown failure");
-        }
-      });
+  auto done = [this, characterId](std::vector<SimEvent> events) {
+    const auto it = _sessions.find(characterId);
+    if (it != _sessions.end()) deliver(events, &it->second);
+  };
+  auto failed = [this, client](const std::exception_ptr& error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      playerFault(client, e.what());
+    } catch (...) {
+      playerFault(client, "unknown failure");
+    }
+  };
+  if (stash) {
+    _stash->handle(s.identity.accountId, s.actorId, characterId, *stash, std::move(done), std::move(failed));
+  } else {
+    _coinShop->handle(s.identity.accountId, s.actorId, characterId, *cart, std::move(done), std::move(failed));
+  }
   return true;
 }
 
@@ -881,8 +894,8 @@ void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
       }
       const HeadlessActor* a = _world->world().actorState(other.actorId);
       if (a == nullptr || a->invisible) continue;
-      const std::string text = wire::dumpWireJson(
-          simEventToJson(SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})));
+      const std::string text = wire::dumpWireJson(simEventToJson(
+          SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})));
       if (!s.pending.empty()) s.pending += ',';
       s.pending += text;
     }

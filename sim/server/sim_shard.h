@@ -30,6 +30,7 @@ class AccountStashStore;
 class ActorLockTable;
 class Clock;
 class MemoryAccountStashStore;
+class ShopPurchaseCoordinator;
 class SocialCoordinator;
 class StashCoordinator;
 struct HeadlessActor;
@@ -210,7 +211,8 @@ class SimShard {
   void welcome(ClientId client, const Session& s);
   void handleIntent(ClientId client, Connection& c, Session& s, const wire::Json& message);
   void runIntent(Session& s, const SimIntent& intent);
-  // Stash requests go to the coordinator, which answers when it has committed.
+  // Stash requests and quill-coin carts go to their coordinators, which
+  // answer when they have committed.
   [[nodiscard]] bool routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent);
   void handleLogout(ClientId client, Session& s);
   void handleCheckpoint(ClientId client, Session& s);
@@ -266,6 +268,7 @@ class SimShard {
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;
   std::unique_ptr<StashCoordinator> _stash;
+  std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
 };
 
 }  // namespace quill::sim

@@ -16,6 +16,7 @@
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
+#include "sim/server/account_stash_store.h"
 #include "sim/server/intent_log.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
@@ -98,6 +99,9 @@ class MemoryServices final : public ShardServices {
     return true;
   }
 
+  AccountStashStore* stashStore() override { return &stashes; }
+
+  MemoryAccountStashStore stashes;
   std::map<std::string, SimPlayerIdentity> players;
   std::map<std::string, Json> sheets;
   std::map<std::string, std::string> leases;
@@ -879,6 +883,40 @@ TEST_F(SimShardTest, StashRequestsAreCommittedAndAnsweredToTheirPlayerAndReplay)
   for (const std::string& t : b.link->eventTypes()) EXPECT_EQ(t.rfind("stash_", 0), std::string::npos) << t;
 
   // The committed purse is in the record, so a replay reaches the same world.
+  const std::uint64_t live = shard->endRecording();
+  std::istringstream in(record.out.str());
+  EXPECT_EQ(replayIntentLog(*content, in).hash, live);
+}
+
+TEST_F(SimShardTest, QuillCoinCartsSpendTheAccountsWalletAndMerchantCartsGoToTheWorld) {
+  StringRecorder record;
+  make({}, &record);
+  services.add("c1", "Ada");
+  services.stashes.replaceQuillCoins("acc-c1", 5);
+  const Client a = join("c1");
+  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b1"},
+                 {"quantities", Json{{"8504", 2}}}});
+  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b2"},
+                 {"quantities", Json{{"8505", 2}}}});
+  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "ulf"}, {"requestId", "b3"}, {"quantities", Json{{"288", 1}}}});
+  std::vector<Json> bought, refused;
+  for (const Json& m : a.link->ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == "shop_purchase") bought.push_back(e);
+      if (e["type"] == "shop_purchase_rejected") refused.push_back(e);
+    }
+  }
+  ASSERT_EQ(bought.size(), 1u);
+  EXPECT_EQ(bought[0]["currencyAfter"], 3);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0]["reason"], "insufficient_quill_coins");
+  EXPECT_EQ(refused[0]["currencyAfter"], 3);
+  EXPECT_EQ(refused[1]["reason"], "npc_not_in_range");  // no merchant stands by the start
+  EXPECT_EQ(services.stashes.load("acc-c1").quillCoins, 3);
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_EQ(ada->inventory.size(), 1u);
+  EXPECT_EQ(ada->inventory[0].itemClassId, 8504);
+  EXPECT_EQ(ada->inventory[0].count, 2);
   const std::uint64_t live = shard->endRecording();
   std::istringstream in(record.out.str());
   EXPECT_EQ(replayIntentLog(*content, in).hash, live);
