@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "components/game/map/game_map.h"
@@ -37,18 +39,21 @@ struct Scene {
   std::shared_ptr<client::GameWorldRoot> root;
   QImage target{1280, 720, QImage::Format_ARGB32_Premultiplied};
 
-  Scene() {
+  // On the city's start tile, or on the given tile of the city.
+  explicit Scene(std::optional<std::pair<std::int64_t, std::int64_t>> at = std::nullopt) {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
     auto tiles = client::TileSet::load(images);
     solo = std::make_shared<client::SoloWorld>(dataFolder());
     solo->enterStartFloor();
+    const sim::HeadlessFloorEntry* city = solo->floor(100);
+    // The hero is where the world has it when the root is made, as on a load.
+    solo->enter(100, at ? at->first : city->x, at ? at->second : city->y);
     root = std::make_shared<client::GameWorldRoot>(solo, client::WorldRootHooks{}, tiles);
     root->onGameResize(engine::Vector2(1280, 720));
     (void)root->load();
     root->mount();
-    const sim::HeadlessFloorEntry* city = solo->floor(100);
-    root->placeHero(100, city->x, city->y);
+    if (!at) root->placeHero(100, city->x, city->y);
   }
 
   // One frame: the world's update (which prepares the map) and its drawing.
@@ -92,6 +97,42 @@ void BM_CityWarmFrame(benchmark::State& state) {
   report(state, ms);
 }
 BENCHMARK(BM_CityWarmFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// At the harbour: the hero mirrored in the water under it, the water deep
+// and shallow by the shore, the sea animating.
+void BM_HarbourWarmFrame(benchmark::State& state) {
+  auto probe = std::make_shared<client::SoloWorld>(dataFolder());
+  probe->enterStartFloor();
+  const sim::TileMatrix* water = probe->floorMap(100)->layer("water");
+  std::int64_t wx = -1;
+  std::int64_t wy = -1;
+  for (std::size_t y = 0; water != nullptr && y < water->size() && wx < 0; ++y) {
+    for (std::size_t x = 0; x < (*water)[y].size(); ++x) {
+      if ((*water)[y][x] > 0) {
+        wx = static_cast<std::int64_t>(x) + 3;
+        wy = static_cast<std::int64_t>(y) + 3;
+        break;
+      }
+    }
+  }
+  if (wx < 0) {
+    state.SkipWithError("the city has no water");
+    return;
+  }
+  Scene scene(std::pair{wx, wy});
+  for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
+  std::vector<double> ms;
+  int reflected = 0;
+  for (auto _ : state) {
+    const double f = scene.frame(1.0 / 60);
+    reflected += scene.root->gameMap()->lastReflections() > 0 ? 1 : 0;
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["reflected_frames"] = reflected;
+  report(state, ms);
+}
+BENCHMARK(BM_HarbourWarmFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void BM_FloorChangeColdFrame(benchmark::State& state) {
   Scene scene;

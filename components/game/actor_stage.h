@@ -4,6 +4,7 @@
 // above. Children are drawn in the order of their feet, so what stands lower
 // on the screen covers what stands behind it.
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,9 @@ class StageActor : public engine::Component {
  public:
   using engine::Component::Component;
   [[nodiscard]] virtual double stageY() const = 0;
+  // The body's box in world pixels, for what mirrors it (water); none for
+  // props that cast no reflection.
+  [[nodiscard]] virtual std::optional<engine::Rect> bodyRect() const { return std::nullopt; }
 };
 
 // What the stage draws between its actors row by row (the map's obstacle

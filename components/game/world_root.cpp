@@ -12,13 +12,13 @@
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
-#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/hud_views.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
-#include "components/game/map/world_manager.h"
 #include "components/game/map/map_stage_layers.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
@@ -34,7 +34,6 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
-#include "sim/map/floor_ids.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -119,42 +118,61 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   this->world().add(_overlayLayer);
   this->world().add(_sfx);
   _worldManager = std::make_shared<WorldManager>(
-      _sfx, WorldManager::Sources{
-                .viewedFloorId = [this] { return std::optional<std::int64_t>(_floorChange.floorId()); },
-                .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
-                .isStairTile =
-                    [this](std::int64_t x, std::int64_t y) {
-                      const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
-                      return entry != nullptr && entry->stairAt(x, y) != nullptr;
-                    }});
+      _sfx,
+      WorldManager::Sources{.viewedFloorId = [this] { return std::optional<std::int64_t>(_floorChange.floorId()); },
+                            .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+                            .isStairTile =
+                                [this](std::int64_t x, std::int64_t y) {
+                                  const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
+                                  return entry != nullptr && entry->stairAt(x, y) != nullptr;
+                                }});
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
   this->world().add(_worldManager);
   camera().viewport().add(_hud);
   wireHud();
   if (tiles != nullptr) {
-    GameMapSources sources{.floorId = [this] { return _floorChange.floorId(); },
-                           .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
-                           .lowerFloorIds =
-                               [](std::int64_t f) {
-                                 std::vector<std::int64_t> ids;
-                                 for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
-                                 return sim::FloorStacks::seeThroughLowerFloorIds(
-                                     f, {}, sim::FloorStacks::persistentStackIdsFromRegistry(ids));
-                               },
-                           .doorGidAt = [this](std::int64_t f, std::int64_t x,
-                                               std::int64_t y) { return _solo->world().doorGidAt(f, x, y); },
-                           .neighbourFloorIds =
-                               [this](std::int64_t f) {
-                                 std::vector<std::int64_t> ids;
-                                 if (const sim::HeadlessFloorEntry* entry = _solo->floor(f)) {
-                                   for (const sim::HeadlessStairLink& s : entry->stairs) {
-                                     // Only floors that exist already: opening an instance is the world's to do.
-                                     if (_solo->floor(s.toFloor) != nullptr) ids.push_back(s.toFloor);
-                                   }
-                                 }
-                                 return ids;
-                               }};
+    GameMapSources sources{
+        .floorId = [this] { return _floorChange.floorId(); },
+        .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+        .lowerFloorIds =
+            [](std::int64_t f) {
+              std::vector<std::int64_t> ids;
+              for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
+              return sim::FloorStacks::seeThroughLowerFloorIds(f, {},
+                                                               sim::FloorStacks::persistentStackIdsFromRegistry(ids));
+            },
+        .doorGidAt = [this](std::int64_t f, std::int64_t x,
+                            std::int64_t y) { return _solo->world().doorGidAt(f, x, y); },
+        .neighbourFloorIds =
+            [this](std::int64_t f) {
+              std::vector<std::int64_t> ids;
+              if (const sim::HeadlessFloorEntry* entry = _solo->floor(f)) {
+                for (const sim::HeadlessStairLink& s : entry->stairs) {
+                  // Only floors that exist already: opening an instance is the world's to do.
+                  if (_solo->floor(s.toFloor) != nullptr) ids.push_back(s.toFloor);
+                }
+              }
+              return ids;
+            },
+        .bodies =
+            [this](const engine::Rect& view) {
+              std::vector<ReflectedBody> bodies;
+              engine::ComponentSet* actors = _actorStage->childrenOrNull();
+              if (actors == nullptr) return bodies;
+              for (std::size_t i = 0; i < actors->size(); ++i) {
+                engine::Component* c = actors->at(i).get();
+                const auto* actor = dynamic_cast<const StageActor*>(c);
+                const std::optional<engine::Rect> box = actor != nullptr ? actor->bodyRect() : std::nullopt;
+                // A body whose image would fall outside the view is left out.
+                if (!box || box->right < view.left || box->left > view.right || box->bottom > view.bottom + 16 ||
+                    box->bottom + (box->bottom - box->top) < view.top) {
+                  continue;
+                }
+                bodies.push_back({*box, c});
+              }
+              return bodies;
+            }};
     _raster = std::make_unique<engine::QtRasterBackend>();
     _gameMap =
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));

@@ -448,6 +448,7 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
   root.updateTree(0.6);
   const Picture b = renderRoot(root, 640, 360);
   EXPECT_NE(a.image, b.image);
+  EXPECT_EQ(root.gameMap()->lastReflections(), 1) << "the hero stands in the water";
   a.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city_water.png").string()));
 }
 

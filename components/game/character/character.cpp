@@ -711,6 +711,12 @@ double HeroSprite::stageY() const {
   return _hero.creature().feetY();
 }
 
+std::optional<engine::Rect> HeroSprite::bodyRect() const {
+  const Creature& c = _hero.creature();
+  if (!c.alive()) return std::nullopt;
+  return engine::Rect::fromLTWH(c.position().x, c.feetY() - 32, 16, 32);
+}
+
 void HeroSprite::render(engine::Canvas& canvas) {
   followArmor();
   const Creature& c = _hero.creature();

@@ -166,6 +166,7 @@ class HeroSprite final : public StageActor {
 
   HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets);
   [[nodiscard]] double stageY() const override;
+  [[nodiscard]] std::optional<engine::Rect> bodyRect() const override;
   void render(engine::Canvas& canvas) override;
   void setSheets(std::shared_ptr<CharacterSheets> sheets);
   [[nodiscard]] const std::shared_ptr<CharacterSheets>& sheets() const { return _sheets; }

@@ -58,6 +58,14 @@ double CreatureSprite::stageY() const {
   return c ? c->feetY() : 0;
 }
 
+std::optional<Rect> CreatureSprite::bodyRect() const {
+  const auto c = _creature.lock();
+  if (c == nullptr || c->opacity() <= 0) return std::nullopt;
+  // Humanoids stand 32 pixels tall on their tile, strip bodies as tall as a frame.
+  const double height = _look.sheets ? 2 * kTileSize : std::max<double>(kTileSize, _look.frameHeight);
+  return Rect::fromLTWH(c->position().x, c->feetY() - height, kTileSize, height);
+}
+
 void CreatureSprite::render(Canvas& canvas) {
   const auto c = _creature.lock();
   if (c == nullptr) return;

@@ -33,6 +33,7 @@ class CreatureSprite final : public StageActor {
  public:
   CreatureSprite(CreatureHandle creature, CreatureLook look);
   [[nodiscard]] double stageY() const override;
+  [[nodiscard]] std::optional<engine::Rect> bodyRect() const override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const CreatureHandle& creature() const { return _creature; }
   [[nodiscard]] const CreatureLook& look() const { return _look; }

@@ -307,6 +307,10 @@ void GameMap::render(engine::Canvas& canvas) {
   }
   if (_runtime->groundChunks)
     _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
+  _reflections = 0;
+  if (_waterEffects && _sources.bodies && _view) {
+    _reflections = WaterReflections::render(canvas, _sources.bodies(*_view), _boundMap->layer("water"));
+  }
   renderGlints(canvas);
   const sim::TileMatrix* items = _boundMap->layer("items");
   if (items == nullptr) return;

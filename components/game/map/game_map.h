@@ -13,6 +13,7 @@
 
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/map_layer.h"
+#include "components/game/map/water_reflections.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
@@ -29,6 +30,8 @@ struct GameMapSources {
   // The floors the floor's stairs lead to: kept in the pool and made ready
   // ahead, one a frame, so taking a stair finds its floor built.
   std::function<std::vector<std::int64_t>(std::int64_t floorId)> neighbourFloorIds;
+  // The bodies standing in the view, mirrored in the water under them.
+  std::function<std::vector<ReflectedBody>(const engine::Rect& view)> bodies;
 };
 
 class GameMap final : public engine::Component {
@@ -62,6 +65,9 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
   [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
   [[nodiscard]] std::size_t lowerPictureCount() const;
+  // Reflections in water; on unless switched off.
+  void setWaterEffects(bool on) { _waterEffects = on; }
+  [[nodiscard]] int lastReflections() const { return _reflections; }
 
  private:
   struct LowerFloor {
@@ -92,6 +98,8 @@ class GameMap final : public engine::Component {
   double _zoom = 1;
   double _clock = 0;
   std::vector<std::int64_t> _prefetch;
+  bool _waterEffects = true;
+  int _reflections = 0;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;
 };
