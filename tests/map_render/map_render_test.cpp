@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -196,6 +197,40 @@ TEST(TileSet, CatalogWeaponsAndGearGetTheirSheetArt) {
   // Tileset cells keep their own art: the axe at 342 is still a cell of the dungeon sheet.
   ASSERT_NE(tiles->tile(342), nullptr);
   EXPECT_EQ(tiles->tile(342)->image()->width(), tiles->dungeonColumns() * 16);
+}
+
+TEST(TileSet, RuntimeArtNeverReplacesASpriteAndKeepsItsBytes) {
+  TileSet set;
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixelColor(0, 0, Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  const std::string bytes(png.constData(), static_cast<std::size_t>(png.size()));
+  EXPECT_FALSE(set.ensureSpriteFromBytes(9001, ""));
+  EXPECT_FALSE(set.rawImages.contains(9001));
+  EXPECT_TRUE(set.ensureSpriteFromBytes(9001, bytes));
+  const engine::Sprite* first = set.tile(9001);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(set.spriteForItem(9001), first);
+  // A second arrival stores its bytes but keeps the sprite.
+  EXPECT_FALSE(set.ensureSpriteFromBytes(9001, bytes + "x"));
+  EXPECT_EQ(set.tile(9001), first);
+  EXPECT_EQ(set.rawImages.at(9001), bytes + "x");
+  // Bytes that are no picture stay stored and make no sprite.
+  EXPECT_FALSE(set.ensureSpriteFromBytes(9002, "not a png"));
+  EXPECT_EQ(set.tile(9002), nullptr);
+  EXPECT_EQ(set.rawImages.at(9002), "not a png");
+  // The mirror puts the red corner on the other side.
+  const std::shared_ptr<engine::Sprite> mirrored = TileSet::flip(*first);
+  ASSERT_NE(mirrored, nullptr);
+  const auto* qt = dynamic_cast<const engine::QtImage*>(mirrored->image().get());
+  ASSERT_NE(qt, nullptr);
+  EXPECT_EQ(qt->image().pixelColor(15, 0), QColor(Qt::red));
+  EXPECT_EQ(qt->image().pixelColor(0, 0).alpha(), 0);
+  EXPECT_EQ(TileSet::flip(engine::Sprite(std::make_shared<engine::SizedImage>(16, 16))), nullptr);
 }
 
 TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {

@@ -5,13 +5,13 @@
 #include <set>
 #include <utility>
 
+#include <QImage>
 #include "dungeon/biome_tiles.h"
 #include "dungeon/editor_autotile.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "imports/item_catalog.h"
-#include <QImage>
 #include "sim/map/stair_tiles.h"
 
 namespace quill::client {
@@ -36,21 +36,29 @@ struct Registration {
 };
 
 const std::vector<std::pair<std::int32_t, const char*>> kUnderwater = {
-    {3200, "beach_sand"},     {3201, "boulder_wall_c"}, {3210, "seaweed_kelp"},     {3211, "seaweed_kelp_2"},
-    {3212, "seaweed_wavy"},   {3213, "seaweed_cluster"}, {3214, "sea_grass"},       {3215, "anemone"},
-    {3220, "coral_fan"},      {3221, "coral_fan_purple"}, {3222, "coral_brain"},    {3223, "coral_staghorn"},
-    {3224, "coral_tube"},     {3225, "coral_table"},    {3226, "coral_pillar"},     {3227, "coral_rubble"}};
+    {3200, "beach_sand"},   {3201, "boulder_wall_c"},   {3210, "seaweed_kelp"}, {3211, "seaweed_kelp_2"},
+    {3212, "seaweed_wavy"}, {3213, "seaweed_cluster"},  {3214, "sea_grass"},    {3215, "anemone"},
+    {3220, "coral_fan"},    {3221, "coral_fan_purple"}, {3222, "coral_brain"},  {3223, "coral_staghorn"},
+    {3224, "coral_tube"},   {3225, "coral_table"},      {3226, "coral_pillar"}, {3227, "coral_rubble"}};
 
 // In the order they are registered: a later entry at the same gid wins.
 const std::vector<std::pair<std::int32_t, const char*>> kWorldTiles = {
-    {6100, "world/wall_torch.png"},        {6103, "world/wall_torch_left.png"},
-    {6104, "world/wall_torch_right.png"},  {6101, "world/doors_closed.png"},
-    {6102, "world/doors_open.png"},        {6112, "world/doors_closed.png"},
-    {6113, "world/doors_open.png"},        {6105, "world/wooden_sign_front.png"},
-    {6106, "world/wooden_sign_back.png"},  {6107, "world/wooden_sign_left.png"},
-    {6108, "world/wooden_sign_right.png"}, {6109, "world/stash.png"},
-    {6114, "world/offer_altair.png"},      {6115, "world/summon_altair.png"},
-    {6116, "world/vine_wand.png"},         {6110, "world/non_pvp_ground.png"},
+    {6100, "world/wall_torch.png"},
+    {6103, "world/wall_torch_left.png"},
+    {6104, "world/wall_torch_right.png"},
+    {6101, "world/doors_closed.png"},
+    {6102, "world/doors_open.png"},
+    {6112, "world/doors_closed.png"},
+    {6113, "world/doors_open.png"},
+    {6105, "world/wooden_sign_front.png"},
+    {6106, "world/wooden_sign_back.png"},
+    {6107, "world/wooden_sign_left.png"},
+    {6108, "world/wooden_sign_right.png"},
+    {6109, "world/stash.png"},
+    {6114, "world/offer_altair.png"},
+    {6115, "world/summon_altair.png"},
+    {6116, "world/vine_wand.png"},
+    {6110, "world/non_pvp_ground.png"},
     {6111, "tileset/outdoors/bridge/wooden_bridge_rope_barrier_horizontal.png"}};
 
 std::vector<Registration> outdoorRegistrations() {
@@ -92,8 +100,8 @@ std::vector<Registration> outdoorRegistrations() {
       {6921, o + "bridge/jungle_hanging_bridge.png"},
       {6922, o + "bridge/jungle_hanging_bridge_horizontal.png"},
   };
-  const char* counters[] = {"vertical", "horizontal", "edge_left", "edge_right", "edge_top",
-                            "edge_bottom", "corner_nw", "corner_ne", "corner_sw", "corner_se"};
+  const char* counters[] = {"vertical",    "horizontal", "edge_left", "edge_right", "edge_top",
+                            "edge_bottom", "corner_nw",  "corner_ne", "corner_sw",  "corner_se"};
   for (int i = 0; i < 10; ++i) {
     r.push_back({6950 + i, o + "wooden_counter/wooden_counter_" + counters[i] + ".png"});
   }
@@ -226,8 +234,8 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
       {288, {18, 22}}, {289, {19, 22}}, {290, {18, 21}}, {291, {19, 21}}};
   for (const auto& [id, cell] : flasks) {
     if (cell.first < set->_columns && cell.second < set->_rows) {
-      set->itemSprites[id] = std::make_shared<Sprite>(dungeon, Vector2(cell.first * 16.0, cell.second * 16.0),
-                                                      Vector2(16, 16));
+      set->itemSprites[id] =
+          std::make_shared<Sprite>(dungeon, Vector2(cell.first * 16.0, cell.second * 16.0), Vector2(16, 16));
     }
   }
   for (const Registration& r : registrations(stairDownId, stairUpId)) {
@@ -295,6 +303,29 @@ std::optional<TileSet::FrameAt> TileSet::animationFrame(std::int32_t gid, double
 const engine::Sprite* TileSet::animatedSprite(std::int32_t gid, double seconds) const {
   if (const std::optional<FrameAt> f = animationFrame(gid, seconds)) return animations.at(gid).frames[f->index].get();
   return tile(gid);
+}
+
+bool TileSet::ensureSpriteFromBytes(std::int32_t gid, const std::string& bytes) {
+  if (bytes.empty()) return false;
+  rawImages[gid] = bytes;
+  if (tileSprites.contains(gid)) return false;
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return false;
+  image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  auto sprite = std::make_shared<Sprite>(std::make_shared<engine::QtImage>(std::move(image)));
+  itemSprites.emplace(gid, sprite);
+  tileSprites.emplace(gid, std::move(sprite));
+  return true;
+}
+
+std::shared_ptr<engine::Sprite> TileSet::flip(const engine::Sprite& sprite) {
+  const auto* qt = dynamic_cast<const engine::QtImage*>(sprite.image().get());
+  if (qt == nullptr) return nullptr;
+  const engine::Rect src = sprite.src();
+  const QImage cut = qt->image().copy(static_cast<int>(src.left), static_cast<int>(src.top),
+                                      static_cast<int>(src.right - src.left), static_cast<int>(src.bottom - src.top));
+  if (cut.isNull()) return nullptr;
+  return std::make_shared<Sprite>(std::make_shared<engine::QtImage>(cut.mirrored(true, false)));
 }
 
 const engine::Sprite* TileSet::waterSprite(std::int32_t gid, int frame) const {

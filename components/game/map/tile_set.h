@@ -59,6 +59,15 @@ class TileSet {
   // every other gid from the plain sprite.
   [[nodiscard]] const engine::Sprite* waterSprite(std::int32_t gid, int frame) const;
   [[nodiscard]] const engine::Sprite* spriteForItem(std::int32_t id) const;
+  // Art that arrives at run time (an item whose picture is shared): the
+  // bytes are kept under the gid, and a sprite is made from them where the
+  // gid has none yet; an existing sprite is never replaced. Bytes that do
+  // not decode stay stored and leave the gid without a sprite. Returns
+  // whether a sprite was made.
+  bool ensureSpriteFromBytes(std::int32_t gid, const std::string& bytes);
+  // The sprite's picture mirrored left to right, as a sprite of its own;
+  // none when the sprite's image holds no pixels the client can read.
+  [[nodiscard]] static std::shared_ptr<engine::Sprite> flip(const engine::Sprite& sprite);
 
   // The frame strips of the torches and the animated land tiles, by gid.
   struct Animation {
