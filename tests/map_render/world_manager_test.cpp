@@ -224,5 +224,40 @@ TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
   EXPECT_TRUE(wm.getObstaclesLayer()->isWalkable(ward->x, ward->y));
 }
 
+TEST(WorldManager, TheShownFloorsSearchGridFollowsItsDoors) {
+  auto solo = std::make_shared<SoloWorld>(dataDir());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, {});
+  const std::int64_t floor = root.floorId();
+  const MapLayer* layer = root.pathFinder().layer();
+  ASSERT_NE(layer, nullptr);
+  std::optional<std::pair<std::int32_t, std::int32_t>> door;
+  for (std::int32_t y = 0; y < layer->height() && !door; ++y) {
+    for (std::int32_t x = 0; x < layer->width(); ++x) {
+      if (layer->isClosedDoorAt(x, y) && !layer->isWalkable(x, y)) {
+        door = std::pair{x, y};
+        break;
+      }
+    }
+  }
+  if (!door) GTEST_SKIP() << "no closed door on the start floor";
+  sim::DoorToggledEvent open;
+  open.floorId = floor;
+  open.tileX = door->first;
+  open.tileY = door->second;
+  open.gid = 6102;
+  root.bridge().applyEvents({sim::SimEvent(open)});
+  EXPECT_TRUE(root.pathFinder().layer()->isWalkable(door->first, door->second));
+  sim::DoorToggledEvent closed = open;
+  closed.gid = 6101;
+  root.bridge().applyEvents({sim::SimEvent(closed)});
+  EXPECT_FALSE(root.pathFinder().layer()->isWalkable(door->first, door->second));
+  // A door of another floor leaves this grid alone.
+  sim::DoorToggledEvent elsewhere = open;
+  elsewhere.floorId = floor + 1;
+  root.bridge().applyEvents({sim::SimEvent(elsewhere)});
+  EXPECT_FALSE(root.pathFinder().layer()->isWalkable(door->first, door->second));
+}
+
 }  // namespace
 }  // namespace quill::client
