@@ -1,5 +1,6 @@
 #include "sim/world/world_ports.h"
 
+#include "sim/items/gear_speed.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/instance_entrance.h"
 #include "sim/map/ship_travel.h"
@@ -14,8 +15,8 @@ std::int64_t WorldPorts::levelFromExperience(std::int64_t experience) const {
 std::int64_t WorldPorts::experienceForLevel(std::int64_t level) const {
   return characterExperienceForLevel(level);
 }
-double WorldPorts::equipmentSpeedBonusPxPerSec(const HeadlessActor&) const {
-  return 0.0;
+double WorldPorts::equipmentSpeedBonusPxPerSec(const HeadlessActor& actor) const {
+  return actor.equipment.empty() ? 0.0 : equippedSpeedBonus(actor.equipment);
 }
 double WorldPorts::hasteSpeedPercent(const HeadlessActor&) const {
   return 0.0;
@@ -61,7 +62,9 @@ bool WorldPorts::actorMayUseShipCaptain(const HeadlessDungeonState&, const Headl
   return port != nullptr && actor.floorId == port->floorId() &&
          tileChebyshev(actor.tileX(), actor.tileY(), port->x, port->y) <= kHarbourCaptainReach;
 }
-std::optional<WaygateMasterEntry> WorldPorts::questMasterEntry(const std::string&) const { return std::nullopt; }
+std::optional<WaygateMasterEntry> WorldPorts::questMasterEntry(const std::string&) const {
+  return std::nullopt;
+}
 bool WorldPorts::actorMayUseNpc(const HeadlessDungeonState&, const HeadlessActor&, const std::string&) const {
   return false;
 }
@@ -69,7 +72,9 @@ QuestMasterRank WorldPorts::questMasterRank(const HeadlessDungeonState&, const H
                                             const std::string&) const {
   return QuestMasterRank::stranger;
 }
-bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const { return false; }
+bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const {
+  return false;
+}
 std::optional<FriendPresence> WorldPorts::friendPresenceFor(const std::string&, const std::string&) const {
   return std::nullopt;
 }

@@ -1,0 +1,49 @@
+#include "sim/combat/weapon_handedness.h"
+
+#include "imports/item_balance.h"
+#include "sim/core/numbers.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kRiteSlotsPerHand = 3;
+
+bool isWeapon(const ItemBalanceEntry* e) {
+  return e != nullptr && e->kind == ItemKind::weapon;
+}
+
+}  // namespace
+
+bool TwoHandedWeapons::isTwoHanded(std::int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  return isWeapon(e) && e->twoHanded;
+}
+
+std::int64_t TwoHandedWeapons::multiplierFor(std::int64_t id) {
+  return isTwoHanded(id) ? 2 : 1;
+}
+
+std::optional<std::int64_t> TwoHandedWeapons::passiveSlotsFor(std::int64_t id) {
+  if (!isWeapon(ItemBalanceData::entryFor(id))) return std::nullopt;
+  return kRiteSlotsPerHand * multiplierFor(id);
+}
+
+std::int64_t TwoHandedWeapons::materialMultiplierFor(std::int64_t id) {
+  return multiplierFor(id);
+}
+
+bool dualWieldHandEligible(std::int64_t id) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
+  if (!isWeapon(e) || e->usesAmmo || e->twoHanded) return false;
+  return !(e->manaPerShot > 0);
+}
+
+std::optional<DualWieldMeleeBursts> dualWieldMeleeBursts(std::int64_t firstPen, std::int64_t firstDamage,
+                                                         bool firstEligible, std::int64_t secondPen,
+                                                         std::int64_t secondDamage, bool secondEligible,
+                                                         std::int64_t damageBonus) {
+  if (!firstEligible || !secondEligible) return std::nullopt;
+  return DualWieldMeleeBursts{saturatingAdd(firstDamage, damageBonus), secondDamage, firstPen, secondPen};
+}
+
+}  // namespace quill::sim
