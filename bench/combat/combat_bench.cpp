@@ -61,24 +61,31 @@ void BM_ThousandPlayersFightTwentyTicks(benchmark::State& state) {
     state.PauseTiming();
     TestWorld t;
     t.addFloor(1, openField(202, 22));
-    std::vector<std::pair<std::string, std::int64_t>> pairs;
+    struct Pair {
+      std::string id;
+      std::int64_t entity;
+      const HeadlessActor* actor;  // stable: the world owns each actor behind its own pointer
+    };
+    std::vector<Pair> pairs;
     for (int i = 0; i < 1000; ++i) {
       const std::int64_t x = 1 + (i % 100) * 2;
       const std::int64_t y = 1 + (i / 100) * 2;
       const std::string id = "p" + std::to_string(i);
-      t.addActor(id, 1, x, y);
-      pairs.emplace_back(id, t.world->spawnMonster(monsterAt(x + 1, y, 200)).entityId);
+      const HeadlessActor& a = t.addActor(id, 1, x, y);
+      pairs.push_back({id, t.world->spawnMonster(monsterAt(x + 1, y, 200)).entityId, &a});
     }
     MutableWorldSim sim(*t.world);
     state.ResumeTiming();
     for (int tick = 0; tick < 20; ++tick) {
-      for (const auto& [id, entity] : pairs) {
+      for (const Pair& p : pairs) {
         AttackEntityIntent intent;
-        intent.actorId = id;
-        intent.entityId = entity;
+        intent.actorId = p.id;
+        intent.entityId = p.entity;
         // Every fourth tick the swing interval has passed for a quarter of
-        // the players; the others are refused at the gate.
-        if (t.world->actorState(id)->meleeSwingSeconds <= 0) ++hits;
+        // the players; the others are refused at the gate. Counting them
+        // reads the actor through a kept pointer, so the count costs the
+        // measurement no lookup.
+        if (p.actor->meleeSwingSeconds <= 0) ++hits;
         events += static_cast<std::int64_t>(sim.submitIntent(intent).size());
       }
       events += static_cast<std::int64_t>(sim.tick(0.05).size());
