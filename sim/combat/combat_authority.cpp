@@ -14,6 +14,7 @@
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
+#include "sim/combat/spell_hit_effects.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
@@ -283,7 +284,8 @@ constexpr double kMomentumSlowFactor = 0.5;
 
 // Who may show its status on a damaged event, strongest first: the procs
 // run in the attack's own order, but the event shows the strongest status.
-enum class StatusSource { crowdControl, shard, bleeding, momentum, accessory, control, ammunition, none };
+// A shard proc's kind replaces the rolled control's (a plain swing rolls none).
+enum class StatusSource { shard, crowdControl, bleeding, momentum, accessory, control, ammunition, none };
 
 // The status a damaged event shows: the strongest source that offered one.
 struct StatusShown {
@@ -322,6 +324,10 @@ struct AttackAim {
   bool procsEligible = false;
   std::optional<std::string> actorId;
   std::optional<std::int64_t> entityId;
+  bool targetBurning = false;
+  // On a player the control is rolled before the outgoing damage; on a
+  // monster only after the hit took.
+  bool rollControlFirst = false;
 };
 
 // The outgoing damage of an attack before mitigation, with what the rest of
@@ -337,6 +343,8 @@ struct OutgoingRoll {
   std::unique_ptr<Random> owned;
   Random* rng = nullptr;
   std::vector<SimEvent> started;
+  std::optional<RolledCrowdControl> control;
+  bool aimTargetBurning = false;
 };
 
 struct AttackHead {
@@ -387,6 +395,10 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   roll.element = damageElementFromName(r.element);
   roll.rng = &resolveCombatRng({.override = o.rng, .world = world, .ports = &ports}, roll.owned);
   Random& rng = *roll.rng;
+  roll.aimTargetBurning = aim.targetBurning;
+  if (aim.rollControlFirst && !o.echo && !o.splash) {
+    roll.control = SpellHitEffects::_rolledCrowdControlForSpell(ar, rng, r.spellId, aim.targetBurning);
+  }
 
   std::int64_t damage =
       CombatAuthority::computeOutgoing(r.attackKind, roll.element, roll.sheet, r.spellId,
@@ -439,6 +451,25 @@ void offerShardProc(StatusShown& status, std::string_view kind, const std::strin
   } else {
     status.offer(StatusSource::shard, *r.kind, r.seconds);
   }
+}
+
+// The rolled control's status. `stunSeconds`, when given, is what a stun or
+// a freeze really left: none of it (0) shows nothing.
+void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
+                        std::optional<double> stunSeconds) {
+  if (!cc) return;
+  const bool stunKind = cc->kind == "stun" || cc->kind == "confusion";
+  if (stunKind || cc->kind == "freeze") {
+    const double shown = stunSeconds ? *stunSeconds : cc->seconds;
+    if (!(shown > 0)) return;
+    status.offer(StatusSource::crowdControl, cc->kind, shown);
+    return;
+  }
+  if (cc->kind == "slow") {
+    status.offer(StatusSource::crowdControl, cc->kind, cc->seconds, cc->seconds, cc->slowFactor);
+    return;
+  }
+  status.offer(StatusSource::crowdControl, cc->kind, cc->seconds);
 }
 
 // The ammunition's status stands below every other proc's.
@@ -516,7 +547,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
                                   .hp = tr != nullptr ? tr->hp : 0,
                                   .maxHp = tr != nullptr ? tr->maxHp : 0,
                                   .procsEligible = tr != nullptr,
-                                  .actorId = r.targetActorId},
+                                  .actorId = r.targetActorId,
+                                  .targetBurning = tr != nullptr && tr->burningSeconds > 0,
+                                  .rollControlFirst = true},
                                  ar, world, ports, o);
   if (!roll) return {};
   std::int64_t damage = roll->damage;
@@ -624,6 +657,12 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  // A control not applied here (no world, or not a paid spell) counts as taken.
+  bool controlTook = true;
+  if (world != nullptr && o.fromPaidSpell && tr != nullptr) {
+    controlTook = SpellHitEffects::applyToActor(*world, ar, *tr, roll->control, r.spellId, dealt);
+  }
+  offerControlStatus(status, roll->control, controlTook ? std::optional<double>() : std::optional<double>(0.0));
   AmmoOnHitResult ammo;
   if (world != nullptr && ar != nullptr && procTarget) {
     ammo = AmmoOnHit::_applyAmmoOnHit(pen, *ar, ammoEffects, element, a->floorId, ports, *procTarget, dealt, outgoing,
@@ -733,10 +772,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
     return {};
   }
   const std::string targetKey = uniqueMonsterTargetKey(r.entityId);
-  auto roll = rollAttackOutgoing(
-      {r.actorId, r.attackKind, r.element, r.spellId},
-      {.key = targetKey, .hp = m->hp, .maxHp = m->maxHp, .procsEligible = true, .entityId = r.entityId}, ar, world,
-      ports, o);
+  auto roll = rollAttackOutgoing({r.actorId, r.attackKind, r.element, r.spellId},
+                                 {.key = targetKey,
+                                  .hp = m->hp,
+                                  .maxHp = m->maxHp,
+                                  .procsEligible = true,
+                                  .entityId = r.entityId,
+                                  .targetBurning = m->burningRemainingSeconds > 0},
+                                 ar, world, ports, o);
   if (!roll) return {};
   std::int64_t damage = roll->damage;
   const std::int64_t outgoing = roll->damage;
@@ -791,9 +834,24 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
                                                FinalTrapCharges::monsterKey(r.entityId));
   }
 
+  // A monster's control is rolled only once the hit took, then applied for a paid spell.
+  StatusShown status;
+  const std::optional<RolledCrowdControl> control =
+      o.echo || o.splash ? std::nullopt
+                         : SpellHitEffects::_rolledCrowdControlForSpell(ar, rng, r.spellId, roll->aimTargetBurning);
+  std::optional<double> stunAnswered;
+  if (world != nullptr && o.fromPaidSpell) {
+    stunAnswered = SpellHitEffects::applyToMonster(*world, ports, ar, r.entityId, control, r.spellId, dealt, damage);
+  }
+  if (control && (control->kind == "stun" || control->kind == "confusion") && !stunAnswered) {
+    // No stun was applied here: show what the monster's resistance would leave.
+    const double p = std::clamp(shown.resistances.stunReductionPercent, 0.0, 100.0);
+    stunAnswered = control->seconds > 0 ? control->seconds * (1.0 - p / 100.0) : 0.0;
+  }
+  offerControlStatus(status, control, stunAnswered);
+
   // The unique procs on the struck monster, as on a player.
   const UniqueProcTarget procTarget = UniqueProcTarget::monster(shown);
-  StatusShown status;
   if (world != nullptr && ar != nullptr && (basicProcs || spellProcs)) {
     const MomentumHit mh = UniqueProcs::_registerUniqueMomentumHit(*ar, !basicProcs, targetKey, *world);
     if (mh.event) events.emplace_back(*mh.event);

@@ -299,7 +299,8 @@ TEST(ShardEffects, AFireShardRaisesTheSwingItIsSocketedIn) {
     FacadeWorld w;
     HeadlessActor& p = w.t.addActor("p", 1, 3, 3);
     p.equipment[1] = item(kSword, std::move(shards));
-    const auto damaged = all<EntityDamagedEvent>(w.swing(w.monster()));
+    const auto events = w.swing(w.monster());
+    const auto damaged = all<EntityDamagedEvent>(events);
     return damaged.empty() ? 0 : damaged[0]->damageDealt;
   };
   const std::int64_t plain = firstHit({});
