@@ -172,6 +172,11 @@ void ClientShell::openSoloCharacters(RootView& view) {
     _session->start(save, [this, &view, done](std::optional<std::string> error) {
       if (error) return done(error);
       auto start = std::make_shared<SoloStart>();
+      if (_session->currentSave) {
+        const CharacterWorldState& w = _session->currentSave->world;
+        start->rates = sim::WorldRates{
+            .xpMultiplier = w.xpMultiplier, .dropRateMultiplier = w.dropRateMultiplier, .difficulty = w.difficulty};
+      }
       start->restore = [this](sim::HeadlessActor& hero) {
         if (!_session->currentSave) return;
         const CharacterSave& playing = *_session->currentSave;

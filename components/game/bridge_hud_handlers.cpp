@@ -9,12 +9,9 @@
 #include "imports/item_display.h"
 #include "sim/core/text.h"
 #include "sim/map/floor_features.h"
-#include "sim/map/friend_teleport.h"
-#include "sim/map/ship_travel.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/world/headless_actor.h"
-#include "sim/world/waygate_authority.h"
 
 namespace quill::client {
 
@@ -159,9 +156,6 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
     if (submitter(e.actorId)) h->banner.show("Trade completed.");
   });
-  bridge.on<sim::FriendTeleportRejectedEvent>([=](const sim::FriendTeleportRejectedEvent& e) {
-    if (local(e.actorId)) h->banner.show(sim::FriendTeleport::messageFor(e.reason, e.friendName));
-  });
   bridge.on<sim::FriendTeleportDeclinedEvent>([=](const sim::FriendTeleportDeclinedEvent& e) {
     if (submitter(e.actorId)) h->banner.show(nameOr(e.friendName, "Your friend") + " declined your teleport.");
   });
@@ -170,16 +164,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
       h->banner.show("Asked " + nameOr(e.friendName, "Your friend") + " to accept your teleport.");
   });
 
-  // ---- Travel refusals and world notices.
-  bridge.on<sim::WaygateRejectedEvent>([=](const sim::WaygateRejectedEvent& e) {
-    if (local(e.actorId)) {
-      h->banner.show(sim::WaygateAuthority::rejectMessage(e.reason, e.remainingSeconds, e.requiredLevel), 5);
-    }
-  });
-  // The voyage screen is not built yet: its refusal is told as a banner.
-  bridge.on<sim::ShipVoyageRejectedEvent>([=](const sim::ShipVoyageRejectedEvent& e) {
-    if (local(e.actorId)) h->banner.show(sim::ShipTravel::rejectMessage(e.reason));
-  });
+  // ---- World notices. (Refusals are said over the hero, by character/.)
   bridge.on<sim::LandSummonNoticeEvent>([=](const sim::LandSummonNoticeEvent& e) {
     if (local(e.actorId)) h->banner.show(e.text, 6);
   });

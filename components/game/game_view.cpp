@@ -14,7 +14,9 @@
 #include "engine/cache/images.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 
@@ -103,6 +105,14 @@ void GameView::runStage(int stage) {
           sim::HeadlessActor hero = *_solo->hero();
           _start->restore(hero);
           _solo->enterHero(std::move(hero));
+        }
+        if (!_net && _start && _start->rates) {
+          // The chosen experience multiplier is the world's; the hero's own
+          // is its rings', rebuilt with its sheet, so the two never compound.
+          _solo->world().setWorldRates(*_start->rates);
+          if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) {
+            sim::CombatSheetAuthority::applyToActor(_solo->world(), *hero);
+          }
         }
         // A server's world: the hero stands where the server has it.
         if (_net) _net->bindWorld(_solo);

@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/protocol/sim_message.h"
 #include "sim/server/fixed_step_accumulator.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::sim {
 struct CoopWorldContent;
@@ -37,6 +39,9 @@ struct SoloStart {
   // Once the world root stands over the restored hero: the save's world
   // (monsters, clock) goes in and the save's capture hooks are installed.
   std::function<void(const std::shared_ptr<GameWorldRoot>& root)> worldLoaded;
+  // The world rates the character was made with (experience and drop
+  // multipliers, difficulty); the solo world runs at them.
+  std::optional<sim::WorldRates> rates;
 };
 
 class SoloWorld {

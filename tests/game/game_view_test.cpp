@@ -115,6 +115,25 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
   EXPECT_TRUE(left);
 }
 
+// A solo character's chosen rates are the world's: the experience multiplier
+// once (the hero's own is its rings'), the drop multiplier and difficulty.
+TEST(GameView, TheSoloWorldRunsAtTheCharactersRates) {
+  GameView view(dataFolder(), [] {});
+  auto start = std::make_shared<SoloStart>();
+  start->restore = [](sim::HeadlessActor& hero) { hero.expMultiplier = 3; };
+  start->rates = sim::WorldRates{.xpMultiplier = 3, .dropRateMultiplier = 2, .difficulty = sim::GameDifficulty::hard};
+  view.setSoloStart(start);
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  const sim::HeadlessDungeonState& world = view.soloWorld()->world();
+  EXPECT_EQ(world.worldRates().dropRateMultiplier, 2);
+  EXPECT_EQ(world.worldRates().difficulty, sim::GameDifficulty::hard);
+  EXPECT_EQ(world.expMultiplier(kLocalActorId), 3);
+}
+
 // A booted solo world root on the start floor, driven without a display.
 struct SoloRoot {
   std::shared_ptr<SoloWorld> solo = std::make_shared<SoloWorld>(dataFolder());
