@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_map.h"
@@ -127,6 +128,33 @@ TEST_F(FloorRuntimeTest, ThePoolKeepsTheActiveFloorAndItsStairNeighbours) {
   pool.release(-900);
   EXPECT_FALSE(pool.holds(-900));
   EXPECT_EQ(pool.active(), nullptr);
+}
+
+TEST(LowerFloorVisualStyle, TintAndOpacityFollowWhatLiesBelowAndWhereTheViewerStands) {
+  struct Case {
+    int depth;
+    bool underground, underwater, surface;
+    std::uint32_t tint;
+    double opacity;
+  };
+  for (const Case c : {Case{1, false, false, true, 0xFF000000, 0.11}, Case{0, false, false, true, 0xFF000000, 0.11},
+                       Case{3, false, false, true, 0xFF000000, 0.33}, Case{1, true, false, false, 0xFF000000, 0.79},
+                       Case{1, true, false, true, 0xFF0B2E5B, 0.25}, Case{9, true, false, true, 0xFF0B2E5B, 0.55},
+                       Case{1, false, true, true, 0xFF0A1833, 0.83}, Case{9, false, true, true, 0xFF0A1833, 0.9},
+                       Case{20, false, false, true, 0xFF000000, 0.9}}) {
+    const LowerFloorVisualStyle s = lowerFloorVisualStyleFor(c.depth, c.underground, c.underwater, c.surface);
+    EXPECT_EQ(s.tint, c.tint) << c.depth << c.underground << c.underwater << c.surface;
+    EXPECT_NEAR(s.opacity, c.opacity, 1e-9) << c.depth << c.underground << c.underwater << c.surface;
+  }
+  EXPECT_NEAR(lowerFloorLightScale({0xFF000000, 0.3}), 0.7, 1e-9);
+  EXPECT_NEAR(lowerFloorLightScale({0xFF000000, 0.95}), 0.1, 1e-9);
+  // Seen from a cellar nothing below counts as under the lands.
+  const LowerFloorFlags fromCellar = lowerFloorFlagsFor(-301, -302);
+  EXPECT_FALSE(fromCellar.lowerUnderground);
+  EXPECT_FALSE(fromCellar.viewerOnSurface);
+  const LowerFloorFlags fromCity = lowerFloorFlagsFor(100, -301);
+  EXPECT_TRUE(fromCity.lowerUnderground);
+  EXPECT_TRUE(fromCity.viewerOnSurface);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/camera/camera_component.h"
@@ -137,9 +138,14 @@ void GameMap::bindLowerFloors() {
     l.chunks = std::make_unique<StaticMapChunkCache>(
         m->layer("ground"), m->layer("water"), *_tiles, m->width, m->height, _raster,
         std::vector<const sim::TileMatrix*>{m->layer("obstacles"), m->layer("items"), m->layer("overlay")});
-    // Each floor further down is darker and bluer, so depth reads at a glance.
-    const double depth = static_cast<double>(_lower.size() + 1);
-    l.chunks->setTint(engine::Color{0.04f, 0.06f, 0.12f, static_cast<float>(std::min(0.8, 0.35 + 0.12 * depth))});
+    // Each floor further down is more veiled, so depth reads at a glance.
+    const int depth = static_cast<int>(_lower.size()) + 1;
+    const LowerFloorFlags flags = lowerFloorFlagsFor(_boundFloor, id);
+    const LowerFloorVisualStyle style =
+        lowerFloorVisualStyleFor(depth, flags.lowerUnderground, flags.lowerUnderwater, flags.viewerOnSurface);
+    if (style.opacity > 0.001) {
+      l.chunks->setTint(engine::Color::fromArgb32(style.tint).withAlpha(style.opacity));
+    }
     _lower.push_back(std::move(l));
   }
 }
