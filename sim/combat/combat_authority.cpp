@@ -21,6 +21,7 @@
 #include "sim/core/random.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_session.h"
@@ -32,6 +33,7 @@ namespace quill::sim {
 namespace {
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
+constexpr std::int64_t kGroundSlamSpellId = 9050;
 // A swing may come this much before the interval ends, for network jitter
 // and the fixed step; an honest client swinging on its own timer is never
 // refused, a fast one is.
@@ -453,6 +455,20 @@ void offerShardProc(StatusShown& status, std::string_view kind, const std::strin
   }
 }
 
+// The unique ground-slam bonus of a slam that dealt `total`: its amount
+// before mitigation and its element; none when the gear gives none.
+std::optional<std::pair<std::int64_t, DamageElement>> groundSlamBonus(const HeadlessActor* attacker,
+                                                                      const AttackOptions& o,
+                                                                      std::optional<std::int64_t> spellId,
+                                                                      std::int64_t total) {
+  if (attacker == nullptr || !o.fromPaidSpell || spellId != kGroundSlamSpellId || total < 1) return std::nullopt;
+  const UniqueWeaponAbility* g = UniqueItemRules::bestAbilityForActor(*attacker, PassiveFamily::groundSlamDamage);
+  if (g == nullptr || !(g->groundSlamBonusDamagePercent > 0)) return std::nullopt;
+  const std::int64_t bonus = nearestInt(static_cast<double>(total) * g->groundSlamBonusDamagePercent / 100.0);
+  if (bonus < 1) return std::nullopt;
+  return std::pair{bonus, damageElementFromName(g->groundSlamBonusElement)};
+}
+
 // The rolled control's status. `stunSeconds`, when given, is what a stun or
 // a freeze really left: none of it (0) shows nothing.
 void offerControlStatus(StatusShown& status, const std::optional<RolledCrowdControl>& cc,
@@ -817,11 +833,33 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
         resistanceLookup(m->resistances), {.armor = m->armor});
     if (shatter > 0) dealt = saturatingAdd(dealt, ports.applyMonsterDamage(r.entityId, shatter));
   }
+  // The slam's bonus lands as a hit of its own while the monster still lives;
+  // it counts towards the ledger but not towards the first damaged event.
+  std::int64_t grandTotal = dealt;
+  std::optional<EntityDamagedEvent> slamEvent;
+  if (const auto slam = groundSlamBonus(ar, o, r.spellId, dealt)) {
+    const HeadlessMonsterSnapshot* live = ports.monster(r.entityId);
+    if (live != nullptr && live->alive && live->hp > 0) {
+      const std::int64_t bonus = std::max<std::int64_t>(
+          1, CombatMath::applyIncomingDamage(
+                 slam->first, slam->second, resistanceLookup(m->resistances),
+                 {.armor = m->armor, .physicalResistancePercent = m->resistances.physicalDefensePercent}));
+      if (const std::int64_t took = ports.applyMonsterDamage(r.entityId, bonus); took > 0) {
+        grandTotal = saturatingAdd(grandTotal, took);
+        EntityDamagedEvent e;
+        e.entityId = r.entityId;
+        e.damageDealt = took;
+        e.element = std::string(damageElementName(slam->second));
+        e.spellId = r.spellId;
+        slamEvent = std::move(e);
+      }
+    }
+  }
   const HeadlessMonsterSnapshot* after = ports.monster(r.entityId);
   const bool killed = after == nullptr || !after->alive || after->hp < 1;
   const HeadlessMonsterSnapshot& shown = after != nullptr ? *after : *m;
 
-  ports.recordMonsterHit(r.entityId, r.actorId, dealt);
+  ports.recordMonsterHit(r.entityId, r.actorId, grandTotal);
   if (world != nullptr && ar != nullptr) {
     if (basicProcs && AttackRules::isDistanceAttack(r.attackKind))
       _rememberDeadeyeTarget(*world, *ar, targetKey, false);
@@ -891,6 +929,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   damaged.sourceActorId = r.actorId;
   status.showOn(damaged);
   events.emplace_back(std::move(damaged));
+  if (slamEvent) events.emplace_back(std::move(*slamEvent));
   events.emplace_back(entitySnapshotAtRest(shown));
   if (world != nullptr) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
   if (killed) {

@@ -9,6 +9,7 @@
 #include "sim/combat/spell_hit_effects.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/random.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
 #include "world/world_fixture.h"
@@ -213,6 +214,35 @@ TEST(SpellCrowdControl, APlayerStunIsPvpAndAProtectedPlayerShowsNone) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->statusKind);
   EXPECT_EQ(q.stunSeconds, 0);
+}
+
+TEST(GroundSlam, TheUniqueBonusLandsAsASecondHitOfItsElement) {
+  SpellWorld w;
+  UniqueWeaponAbility ring;
+  ring.groundSlamBonusDamagePercent = 50;
+  ring.groundSlamBonusElement = "fire";
+  UniqueAbilityCatalog::registerAbility(95501, ring);
+  w.t.world->actorState("p")->equipment[4] = HeadlessInventoryEntry{.itemClassId = 95501};
+  const std::int64_t m = w.monster();
+  const auto events = w.cast(9050, m);
+  UniqueAbilityCatalog::clear();
+  std::vector<const EntityDamagedEvent*> hits;
+  for (const SimEvent& e : events) {
+    if (const auto* d = e.as<EntityDamagedEvent>()) hits.push_back(d);
+  }
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[1]->element, "fire");
+  EXPECT_EQ(hits[1]->damageDealt, std::max<std::int64_t>(1, std::llround(hits[0]->damageDealt * 0.5)));
+  EXPECT_FALSE(hits[1]->sourceActorId);
+  EXPECT_EQ(w.t.world->monster(m)->hp, 100000 - hits[0]->damageDealt - hits[1]->damageDealt);
+  EXPECT_EQ(*w.t.world->monsterHitDamage.get(m)->get("p"), hits[0]->damageDealt + hits[1]->damageDealt);
+  // Another spell gets no bonus.
+  UniqueAbilityCatalog::registerAbility(95501, ring);
+  const auto other = w.cast(kSlowSpell, w.monster());
+  UniqueAbilityCatalog::clear();
+  int count = 0;
+  for (const SimEvent& e : other) count += e.is<EntityDamagedEvent>() ? 1 : 0;
+  EXPECT_EQ(count, 1);
 }
 
 }  // namespace
