@@ -649,6 +649,33 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       }
     }
   }
+  // The slam's unique bonus: a third hit of its element on a living player,
+  // reported as a damaged event of its own.
+  std::optional<ActorDamagedEvent> slamEvent;
+  if (tr != nullptr && tr->hp > 0) {
+    if (const auto slam = groundSlamBonus(ar, o, r.spellId, dealt)) {
+      std::int64_t bonus = mitigateIncomingOnHeadlessActor(slam->first, slam->second, *tr, a->x, a->y, 0);
+      bonus = CombatMath::applyPvpDamageReduction(bonus, attackerLevel);
+      if (bonus >= 1) {
+        if (const auto third = ports.applyActorHit(r.targetActorId, bonus, {.sourceActorId = r.actorId})) {
+          ActorDamagedEvent e;
+          e.actorId = r.targetActorId;
+          e.damageDealt = third->damageTaken;
+          e.hp = third->hp;
+          e.maxHp = third->maxHp;
+          e.sourceActorId = r.actorId;
+          e.element = std::string(damageElementName(slam->second));
+          e.mana = third->mana;
+          e.maxMana = third->maxMana;
+          e.manaPaid = third->manaPaid;
+          e.magicShieldActive = third->magicShieldActive;
+          e.denyDeathProc = third->denyDeathProc;
+          e.spellId = r.spellId;
+          slamEvent = std::move(e);
+        }
+      }
+    }
+  }
 
   // The unique procs on the struck player: momentum (its tenth stack slows),
   // the kindle burn, and frostbite or shockwave on a survivor.
@@ -709,6 +736,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   damaged.spellId = r.spellId;
   status.showOn(damaged);
   events.emplace_back(std::move(damaged));
+  if (slamEvent) events.emplace_back(std::move(*slamEvent));
   if (world != nullptr && ar != nullptr && dealt >= 1) {
     if (basicProcs && AttackRules::isDistanceAttack(r.attackKind))
       _rememberDeadeyeTarget(*world, *ar, targetKey, false);

@@ -245,5 +245,28 @@ TEST(GroundSlam, TheUniqueBonusLandsAsASecondHitOfItsElement) {
   EXPECT_EQ(count, 1);
 }
 
+TEST(GroundSlam, APlayerTakesTheBonusAsAThirdHitOfItsOwn) {
+  SpellWorld w;
+  UniqueWeaponAbility ring;
+  ring.groundSlamBonusDamagePercent = 100;
+  ring.groundSlamBonusElement = "earth";
+  UniqueAbilityCatalog::registerAbility(95502, ring);
+  w.t.world->actorState("p")->equipment[4] = HeadlessInventoryEntry{.itemClassId = 95502};
+  w.t.world->actorState("p")->pvpEnabled = true;
+  HeadlessActor& q = w.t.addActor("q", 1, 4, 3);
+  q.pvpEnabled = true;
+  q.maxHp = q.hp = 100000;
+  const auto events = w.castAt(9050, "q");
+  UniqueAbilityCatalog::clear();
+  std::vector<const ActorDamagedEvent*> hits;
+  for (const SimEvent& e : events) {
+    if (const auto* d = e.as<ActorDamagedEvent>()) hits.push_back(d);
+  }
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[1]->element, "earth");
+  EXPECT_GE(hits[1]->damageDealt, 1);
+  EXPECT_EQ(q.hp, 100000 - hits[0]->damageDealt - hits[1]->damageDealt);
+}
+
 }  // namespace
 }  // namespace quill::sim::testing
