@@ -5,6 +5,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/monsters/monster_authority.h"
+#include "sim/monsters/monster_taunts.h"
 
 namespace quill::sim {
 namespace {
@@ -63,7 +64,9 @@ std::optional<MonsterActorHit> MonsterCombatPorts::applyActorHit(HeadlessDungeon
   return MonsterActorHit{a->hp, a->maxHp, a->mana, a->maxMana, lost, 0, lost, a->magicShieldActive, false};
 }
 
-std::vector<SimEvent> MonsterCombatPorts::breakStealth(HeadlessDungeonState&, HeadlessActor&) { return {}; }
+std::vector<SimEvent> MonsterCombatPorts::breakStealth(HeadlessDungeonState&, HeadlessActor&) {
+  return {};
+}
 
 std::vector<SimEvent> MonsterCombatPorts::thornsFromActorVictim(HeadlessDungeonState&, std::int64_t,
                                                                 const HeadlessActor&, std::int64_t) {
@@ -117,7 +120,8 @@ std::vector<SimEvent> MonsterCombatPorts::entityRangedAttack(HeadlessDungeonStat
   if (!(attack.damageMin == 1 && attack.damageMax == 99999)) {
     base = attack.damageMin + random.nextInt(std::max<std::int64_t>(1, attack.damageMax - attack.damageMin + 1));
   }
-  const std::int64_t rolled = std::max<std::int64_t>(1, std::llround(static_cast<double>(base) * attack.damageMultiplier));
+  const std::int64_t rolled =
+      std::max<std::int64_t>(1, std::llround(static_cast<double>(base) * attack.damageMultiplier));
   const double kept = 1.0 - std::clamp(defender.percentFor(damageElementFromName(element)), 0.0, 100.0) / 100.0;
   const std::int64_t dealt = std::max<std::int64_t>(1, std::llround(static_cast<double>(rolled) * kept));
   MonsterRangedCastEvent cast;
@@ -137,9 +141,11 @@ std::vector<SimEvent> MonsterCombatPorts::entityRangedAttack(HeadlessDungeonStat
   return events;
 }
 
-std::optional<std::string> MonsterCombatPorts::forcedTarget(const HeadlessDungeonState&,
-                                                            const HeadlessMonsterSnapshot&) const {
-  return std::nullopt;
+std::optional<std::string> MonsterCombatPorts::forcedTarget(const HeadlessDungeonState& world,
+                                                            const HeadlessMonsterSnapshot& monster) const {
+  const HeadlessActor* taunter = MonsterTaunts::forcedTarget(world, monster);
+  if (taunter == nullptr) return std::nullopt;
+  return taunter->id;
 }
 
 MonsterCombatPorts& defaultMonsterCombatPorts() {

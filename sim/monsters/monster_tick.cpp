@@ -7,7 +7,9 @@
 #include "imports/creature_balance.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
+#include "sim/monsters/monster_taunts.h"
 #include "sim/monsters/summon_authority.h"
+#include "sim/monsters/zivuzoz_truce.h"
 
 namespace quill::sim {
 namespace {
@@ -22,20 +24,23 @@ void countDown(double& value, double dt) {
   if (value > 0) value = value - dt <= 0 ? 0 : value - dt;
 }
 
-std::int64_t sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+std::int64_t sign(double v) {
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 
 TileXY spawnTile(const HeadlessMonsterSnapshot& m) {
   return TileXY{static_cast<std::int64_t>(m.spawnWorldX / 16.0), static_cast<std::int64_t>(m.spawnWorldY / 16.0)};
 }
 
 void appendMovingSnapshot(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, double fromX, double fromY) {
-  ctx.events.emplace_back(MonsterAuthority::_snapshotFor(m, ctx.world.tickCount, MonsterAuthority::effectiveSpeed(m),
-                                                         0, 0, fromX, fromY, true));
+  ctx.events.emplace_back(MonsterAuthority::_snapshotFor(m, ctx.world.tickCount, MonsterAuthority::effectiveSpeed(m), 0,
+                                                         0, fromX, fromY, true));
 }
 
 void hostileTurn(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m) {
   const double dt = ctx.dt;
-  if (m.stunRemainingSeconds > 0 || m.freezeRemainingSeconds > 0) {
+  const bool inTruce = ZivuzozTruce::tick(ctx.world, m, ctx.events, dt);
+  if (inTruce || m.stunRemainingSeconds > 0 || m.freezeRemainingSeconds > 0) {
     countDown(m.attackCooldown, dt);
     countDown(m.rangedCooldown, dt);
     MonsterAuthority::_tickMonsterStepCooldown(m, dt);
@@ -101,8 +106,8 @@ void friendlyTurn(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m) {
   if (life.despawn) return;
   HeadlessMonsterSnapshot* still = ctx.world.monster(id);
   if (still == nullptr || still->stunRemainingSeconds > 0 || still->freezeRemainingSeconds > 0) return;
-  const bool rooted = still->rootRemainingSeconds > 0 ||
-                      ctx.world.isWildGrowthRootedAt(still->floorId, still->tileX(), still->tileY());
+  const bool rooted =
+      still->rootRemainingSeconds > 0 || ctx.world.isWildGrowthRootedAt(still->floorId, still->tileX(), still->tileY());
   if (life.follow) {
     for (SimEvent& e : SummonAuthority::followOwner(ctx.world, *still, ctx.budget, ctx.share)) {
       ctx.events.push_back(std::move(e));
@@ -246,6 +251,9 @@ std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, Monste
   MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0};
   ctx.actors.build(world);
   _tickActorStepCooldowns(world, dt);
+  // Before any monster picks its target, so a taunt that ran out or lost its
+  // taunter forces nobody this step.
+  MonsterTaunts::tick(world, dt);
 
   std::vector<HeadlessMonsterSnapshot*> runList;
   world.monsters.forEach([&](std::int64_t, std::unique_ptr<HeadlessMonsterSnapshot>& slot) {

@@ -45,7 +45,7 @@ bool midStep(const HeadlessDungeonState& world, const HeadlessActor& a) {
 
 // A bot with a match of its own is held inside the arena's fighting ground.
 bool hasArenaMatch(const HeadlessDungeonState& world, const HeadlessActor& bot) {
-  return world.matchVirtualPlayerIds.contains(bot.id);
+  return world.ports().inArenaMatch(world, bot.id);
 }
 
 // Whether a self buff is still running, so casting it again would waste it
@@ -445,7 +445,9 @@ std::optional<SimIntent> VirtualPlayerBrain::decide(HeadlessActor& bot, PathFram
     if (auto cast = keepStalkerBuffs(t)) return cast;
   }
   t.target = _acquireTarget(world, bot, spells);
-  if (t.target == nullptr) return t.inArena ? roamArena(t) : std::nullopt;
+  if (t.target == nullptr) {
+    return t.inArena && world.matchVirtualPlayerIds.contains(bot.id) ? roamArena(t) : std::nullopt;
+  }
   const HeadlessActor& target = *t.target;
   t.d = MonsterAiPlanner::_cheb(tileOf(bot), tileOf(target));
   t.lineClear = world.projectileLineClear(bot.floorId, bot.tileX(), bot.tileY(), target.tileX(), target.tileY());

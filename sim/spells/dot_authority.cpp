@@ -5,6 +5,7 @@
 
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/spell_formulas.h"
 #include "sim/core/numbers.h"
 #include "sim/spells/ground_zones.h"
 #include "sim/spells/projectile_geometry.h"
@@ -348,8 +349,10 @@ std::vector<SimEvent> DotAuthority::_tickLifeDrain(SpellContext ctx, HeadlessAct
   const auto power = SpellBalanceData::resolvedPowerFor(9010);
   const std::int64_t base = power && power->baseAmount ? *power->baseAmount : 10;
   const double levelMul = power && power->levelAmountMultiplier ? *power->levelAmountMultiplier : 1.0;
-  const std::int64_t perTick = std::clamp<std::int64_t>(
-      saturatingAdd(base, roundHalfAway(static_cast<double>(spellLevelBonus(a.level())) * levelMul)), 1, 99999);
+  const double bloodMul = power && power->bloodProficiencyMultiplier ? *power->bloodProficiencyMultiplier : 1.0;
+  // The drain grows with the caster's blood proficiency as well as its level.
+  const std::int64_t perTick = SpellFormulas::lifeDrainHpPerTickFor(
+      base, ctx.ports.combatSheet(ctx.world, a).proficiencyFor("blood"), a.level(), bloodMul, levelMul);
   const std::int64_t range = e->range;
   std::vector<SimEvent> events;
   while (a.lifeDrainTickSeconds >= interval - 1e-9) {
@@ -431,8 +434,12 @@ std::vector<SimEvent> DotAuthority::_tickConsumeSoul(SpellContext ctx, HeadlessA
       return events;
     }
     a.mana -= cost;
+    // The victim's death resistance and armour take their share, as of any hit.
     const std::int64_t damage = std::clamp<std::int64_t>(
-        std::max<std::int64_t>(1, ctx.ports.outgoingSpellDamage(ctx.world, a, 9060, "death")), 1, 999999);
+        CombatMath::applyIncomingDamage(
+            std::max<std::int64_t>(1, ctx.ports.outgoingSpellDamage(ctx.world, a, 9060, "death")), DamageElement::death,
+            resistanceLookup(m->resistances), {.armor = m->armor}),
+        1, 999999);
     const std::int64_t removed = ctx.ports.applyMonsterDamage(ctx.world, m->entityId, damage);
     if (removed > 0) {
       ctx.ports.recordMonsterHit(ctx.world, m->entityId, a.id, removed);

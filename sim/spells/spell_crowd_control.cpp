@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imports/spell_balance.h"
+#include "sim/monsters/monster_taunts.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_math.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -13,15 +14,6 @@ namespace {
 bool protectedTile(const HeadlessDungeonState& w, const HeadlessActor& a) {
   const std::int64_t x = a.tileX(), y = a.tileY();
   return w.isNonPvpTile(a.floorId, x, y) && !w.isStairTile(a.floorId, x, y);
-}
-
-HeadlessActor* holdingTaunter(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m,
-                              const ChallengeTauntState& taunt) {
-  HeadlessActor* a = world.actorState(taunt.taunterActorId);
-  if (a == nullptr || a->hp <= 0 || a->connectionLost || a->floorId != m.floorId || protectedTile(world, *a)) {
-    return nullptr;
-  }
-  return a;
 }
 
 }  // namespace
@@ -76,26 +68,22 @@ std::vector<std::int64_t> ChallengeTaunt::apply(HeadlessDungeonState& world, Spe
   return ids;
 }
 
+// The monsters' own rule decides whether a taunt holds; a taunt that no
+// longer does is dropped here as in the countdown.
 HeadlessActor* ChallengeTaunt::forcedTarget(HeadlessDungeonState& world, SpellRulePorts&,
                                             const HeadlessMonsterSnapshot& monster) {
   const ChallengeTauntState* t = world.spells.taunts.get(monster.entityId);
   if (t == nullptr) return nullptr;
-  HeadlessActor* a = holdingTaunter(world, monster, *t);
-  if (a == nullptr) world.spells.taunts.erase(monster.entityId);
-  return a;
+  const HeadlessActor* a = MonsterTaunts::holdingTaunter(world, monster, *t);
+  if (a == nullptr) {
+    world.spells.taunts.erase(monster.entityId);
+    return nullptr;
+  }
+  return world.actorState(a->id);
 }
 
 void ChallengeTaunt::tick(HeadlessDungeonState& world, SpellRulePorts&, double dt) {
-  if (world.spells.taunts.empty()) return;
-  std::vector<std::int64_t> ended;
-  world.spells.taunts.forEach([&](std::int64_t id, ChallengeTauntState& t) {
-    t.remainingSeconds -= dt;
-    const HeadlessMonsterSnapshot* m = world.monster(id);
-    if (t.remainingSeconds <= 0 || m == nullptr || !m->alive || holdingTaunter(world, *m, t) == nullptr) {
-      ended.push_back(id);
-    }
-  });
-  for (std::int64_t id : ended) world.spells.taunts.erase(id);
+  MonsterTaunts::tick(world, dt);
 }
 
 }  // namespace quill::sim

@@ -72,6 +72,7 @@ QuestMasterRank WorldPorts::questMasterRank(const HeadlessDungeonState&, const H
                                             const std::string&) const {
   return QuestMasterRank::stranger;
 }
+bool WorldPorts::questInProgress(const HeadlessActor&, const std::string&) const { return false; }
 bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const {
   return false;
 }

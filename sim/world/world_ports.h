@@ -55,6 +55,10 @@ class WorldPorts {
   [[nodiscard]] virtual QuestMasterRank questMasterRank(const HeadlessDungeonState& world, const HeadlessActor& actor,
                                                         const std::string& npcId) const;
 
+  // Whether the actor has the quest accepted and not yet completed; without
+  // quest rules no one is on any quest.
+  [[nodiscard]] virtual bool questInProgress(const HeadlessActor& actor, const std::string& questId) const;
+
   // Arena matches.
   [[nodiscard]] virtual bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const;
   [[nodiscard]] virtual bool arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,

@@ -237,12 +237,26 @@ TEST_F(BotSpellChoice, WithoutSpellChecksNoSpellIsCast) {
   EXPECT_EQ(castOf(intent), 0);
 }
 
-TEST_F(BotSpellChoice, AMatchBotWithoutAnOpponentRoamsTheArena) {
+// Every bot of this world is in an arena match.
+class ArenaPorts : public WorldPorts {
+ public:
+  bool inArenaMatch(const HeadlessDungeonState&, const std::string&) const override { return true; }
+};
+
+TEST(BotArena, AMatchBotWithoutAnOpponentRoamsTheArena) {
+  ArenaPorts arena;
+  TestWorld t({}, &arena);
   std::vector<std::string> rows(120, std::string(120, '.'));
   t.addFloor(103, rows);
+  ScriptedSpells spells;
+  const auto decide = [&](HeadlessActor& bot) {
+    PathFrameBudget budget{384};
+    return VirtualPlayerBrain::decide(bot, budget, 96, *t.world, &spells);
+  };
   HeadlessActor& bot = t.addActor("vp-1", 103, 90, 95, HeadlessActorArgs{.hunterClassId = "swordsman"});
   bot.pvpEnabled = true;
   t.world->registerVirtualPlayer("vp-1", "", "owner");
+  EXPECT_FALSE(decide(bot)) << "only the match's own bots roam";
   t.world->matchVirtualPlayerIds.insert("vp-1");
   const auto first = decide(bot);
   ASSERT_TRUE(first && first->is<MoveStartIntent>());

@@ -15,10 +15,16 @@ class ArenaPorts : public SpellRulePorts {
  public:
   bool pairs = true;
   std::int64_t outgoing = 20;
+  std::int64_t bloodProficiency = 0;
   bool pvpPairAllowed(const HeadlessDungeonState&, const std::string&, const std::string&) override { return pairs; }
   std::int64_t outgoingSpellDamage(HeadlessDungeonState&, const HeadlessActor&, std::int64_t,
                                    std::string_view) override {
     return outgoing;
+  }
+  CombatSheetSnapshot combatSheet(HeadlessDungeonState& world, const HeadlessActor& caster) override {
+    CombatSheetSnapshot sheet = SpellRulePorts::combatSheet(world, caster);
+    sheet.elementProficiency.insert_or_assign("blood", bloodProficiency);
+    return sheet;
   }
 };
 
@@ -226,6 +232,49 @@ TEST_F(EffectsTest, ALifeDrainWithoutManaForItsTickEnds) {
   EXPECT_FALSE(caster->lifeDrainTargetEntityId);
   EXPECT_EQ(caster->mana, 4) << "the failing tick is not charged";
   EXPECT_EQ(m.hp, 1000);
+}
+
+// base 10 without a level share, raised 2.5 % a blood proficiency point.
+TEST_F(EffectsTest, ALifeDrainTickGrowsWithTheCastersBloodProficiency) {
+  balance(R"([{"id": 9010, "range": 5, "manaPerSecond": 5, "tickIntervalSeconds": 1, "channelMaxSeconds": 10,
+               "power": {"baseAmount": 10, "levelAmountMultiplier": 0, "bloodProficiencyMultiplier": 1}}])");
+  for (const auto& [proficiency, perTick] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 10}, {40, 20}}) {
+    auto& m = monster(1, 12, 10, 1000);
+    arena.bloodProficiency = proficiency;
+    caster->mana = 100;
+    caster->hp = caster->maxHp / 2;
+    const std::int64_t hpBefore = caster->hp;
+    caster->lifeDrainTargetEntityId = m.entityId;
+    caster->lifeDrainChannelSeconds = 0;
+    caster->lifeDrainTickSeconds = 0;
+    (void)tickAll(20);
+    EXPECT_EQ(m.hp, 1000 - perTick) << proficiency;
+    EXPECT_EQ(caster->hp, hpBefore + perTick) << "the caster heals by the tick's value";
+    EXPECT_EQ(caster->mana, 95);
+    caster->stopLifeDrain();
+    t.world->unregisterMonster(m.entityId);
+  }
+}
+
+TEST_F(EffectsTest, AConsumeSoulTickMeetsTheVictimsDeathResistance) {
+  balance(R"([{"id": 9060, "range": 4, "manaPerSecond": 5, "tickIntervalSeconds": 1}])");
+  auto& m = monster(1, 12, 10, 1000);
+  m.resistances.deathResistancePercent = 50;
+  m.targetActorId = "c";
+  caster->mana = 100;
+  caster->consumeSoulTargetEntityId = m.entityId;
+  const auto events = tickAll(20);
+  const auto hits = eventsOf<EntityDamagedEvent>(events);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].damageDealt, 10) << "20 outgoing, half resisted";
+  EXPECT_EQ(hits[0].element, "death");
+  EXPECT_EQ(m.hp, 990);
+  EXPECT_EQ(caster->mana, 95);
+  // A victim that resists all it may (75 %) still loses at least a point a tick.
+  m.resistances.deathResistancePercent = 100;
+  arena.outgoing = 1;
+  (void)tickAll(20);
+  EXPECT_EQ(m.hp, 989);
 }
 
 TEST(StalkFocus, BonusGrowsOnlyAtThreeTiles) {
