@@ -11,6 +11,7 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_events.h"
 #include "sim/spells/spell_rule_ports.h"
 #include "sim/world/final_trap_charges.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -41,14 +42,8 @@ std::vector<SimEvent> endedEvents(HeadlessDungeonState& world, SpellRulePorts& p
   HeadlessActor* owner = world.actorState(trap.ownerActorId);
   if (owner == nullptr) return {};
   SpellCastGate::startCooldowns(ports, *owner, kSpell);
-  SpellCastEvent e;
-  e.actorId = owner->id;
-  e.spellId = kSpell;
-  e.accepted = true;
-  e.mana = owner->mana;
-  e.maxMana = owner->maxMana;
-  e.hp = owner->hp;
-  e.maxHp = owner->maxHp;
+  SpellCastEvent e = acceptedCastEvent(*owner, kSpell);
+  // The trap's floor: the owner may have left it, which is what ends the trap.
   e.floorId = trap.floorId;
   e.buffKind = "final_trap";
   e.toTileX = trap.tileX;
@@ -104,20 +99,23 @@ std::vector<SimEvent> detonate(HeadlessDungeonState& world, SpellRulePorts& port
   std::vector<SimEvent> events;
   for (const TrapVictim& v : victims) {
     const std::int64_t charges = std::clamp<std::int64_t>(v.charges, 0, kMaxFinalTrapCharges);
-    const std::int64_t affordable = perCharge <= 0 ? kMaxFinalTrapCharges : std::max<std::int64_t>(owner.mana, 0) / perCharge;
+    const std::int64_t affordable =
+        perCharge <= 0 ? kMaxFinalTrapCharges : std::max<std::int64_t>(owner.mana, 0) / perCharge;
     const std::int64_t spent = std::min(charges, affordable);
     owner.mana = std::clamp<std::int64_t>(saturatingSub(owner.mana, saturatingMul(perCharge, spent)), 0, owner.maxMana);
     const SpellHitOptions hit{.areaDamageScale = FinalTrapAuthority::damageScale(spent)};
     if (v.actorId) {
-      append(events, ports.applyAttackActor(world,
-                                            AttackActorIntent{owner.id, *v.actorId, "spell", kSpell, trap.element,
-                                                              trap.armorPenetration, {}},
-                                            hit));
+      append(
+          events,
+          ports.applyAttackActor(
+              world, AttackActorIntent{owner.id, *v.actorId, "spell", kSpell, trap.element, trap.armorPenetration, {}},
+              hit));
     } else {
-      append(events, ports.applyAttackEntity(world,
-                                             AttackEntityIntent{owner.id, *v.entityId, "spell", kSpell, trap.element,
-                                                                trap.armorPenetration, {}},
-                                             hit));
+      append(events,
+             ports.applyAttackEntity(
+                 world,
+                 AttackEntityIntent{owner.id, *v.entityId, "spell", kSpell, trap.element, trap.armorPenetration, {}},
+                 hit));
     }
   }
   append(events, endedEvents(world, ports, trap));

@@ -7,6 +7,7 @@
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_crowd_control.h"
+#include "sim/spells/spell_events.h"
 #include "sim/spells/stalk_focus.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -41,6 +42,55 @@ void rememberTargets(SpellContext ctx, const CastSpellIntent& intent, HeadlessAc
       adoptStalkFocusMark(caster);
     }
   }
+}
+
+// How an accepted cast shows the buff it starts or ends: the buff's kind,
+// the seconds shown (from the spell's duration or the caster's own timer)
+// and whether the buff runs after the cast.
+struct BuffRow {
+  std::int64_t spellId;
+  const char* kind;
+  double (*seconds)(SpellContext ctx, const HeadlessActor& a, double duration);
+  bool (*active)(const HeadlessActor& a);
+};
+
+double noSeconds(SpellContext, const HeadlessActor&, double) {
+  return 0;
+}
+double spellDuration(SpellContext, const HeadlessActor&, double duration) {
+  return duration;
+}
+bool notShown(const HeadlessActor&) {
+  return false;
+}
+
+constexpr BuffRow kBuffRows[] = {
+    {9005, "haste", &spellDuration, [](const HeadlessActor& a) { return a.eotSpellId == 9005; }},
+    {9006, "strong_haste", &spellDuration, [](const HeadlessActor& a) { return a.eotSpellId == 9006; }},
+    {9007, "weak_light", &spellDuration, &notShown},
+    {9031, "magic_shield", &noSeconds, [](const HeadlessActor& a) { return a.magicShieldActive; }},
+    {9032, "night_dash",
+     [](SpellContext ctx, const HeadlessActor& a, double duration) { return ctx.ports.nightDashSeconds(a, duration); },
+     [](const HeadlessActor& a) { return a.nightDashSeconds > 0; }},
+    {9033, "stalk", &noSeconds, [](const HeadlessActor& a) { return a.stalk; }},
+    {9038, "deny_death", &noSeconds, [](const HeadlessActor& a) { return a.denyDeathActive; }},
+    {9039, "challenge", &spellDuration, [](const HeadlessActor& a) { return a.challengeActive; }},
+    {9040, "perseverance", &noSeconds, [](const HeadlessActor& a) { return a.perseveranceEnabled; }},
+    {9041, "stone_skin", &noSeconds, [](const HeadlessActor& a) { return a.stoneSkinActive; }},
+    {9042, "extraction", &noSeconds, [](const HeadlessActor& a) { return a.lifeStealBuffActive; }},
+    {9045, "blood_aura", [](SpellContext, const HeadlessActor& a, double) { return a.bloodAuraSeconds; }, &notShown},
+    {9047, "great_light", &spellDuration, &notShown},
+    {9054, "double_hit", &noSeconds, [](const HeadlessActor& a) { return a.doubleHitArmed; }},
+    {9072, "final_trap",
+     [](SpellContext ctx, const HeadlessActor&, double) { return ctx.ports.finalTrapDurationSeconds(); },
+     [](const HeadlessActor&) { return true; }},
+};
+
+const BuffRow* buffRowFor(std::int64_t spellId) {
+  for (const BuffRow& row : kBuffRows) {
+    if (row.spellId == spellId) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -288,15 +338,7 @@ std::vector<SimEvent> SpellAuthority::_applyToggleOff(SpellContext ctx, const Ca
 
 SpellCastEvent SpellAuthority::_acceptedEvent(SpellContext ctx, const CastSpellIntent& intent, const HeadlessActor& a,
                                               std::optional<TileXY> to) {
-  SpellCastEvent e;
-  e.actorId = a.id;
-  e.spellId = intent.spellId;
-  e.accepted = true;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.floorId = a.floorId;
+  SpellCastEvent e = acceptedCastEvent(a, intent.spellId);
   if (to) {
     e.toTileX = to->x;
     e.toTileY = to->y;
@@ -304,56 +346,10 @@ SpellCastEvent SpellAuthority::_acceptedEvent(SpellContext ctx, const CastSpellI
   const auto cd = a.spellCooldowns.find(intent.spellId);
   e.cooldownRemainingSeconds = cd != a.spellCooldowns.end() ? cd->second : 0.0;
   e.offensiveGroupCooldownRemainingSeconds = a.offensiveCooldownSeconds;
-  const double duration = buffDuration(intent.spellId);
-  switch (intent.spellId) {
-    case 9005:
-      e.buffKind = "haste", e.buffSeconds = duration, e.buffActive = a.eotSpellId == 9005;
-      break;
-    case 9006:
-      e.buffKind = "strong_haste", e.buffSeconds = duration, e.buffActive = a.eotSpellId == 9006;
-      break;
-    case 9007:
-      e.buffKind = "weak_light", e.buffSeconds = duration;
-      break;
-    case 9031:
-      e.buffKind = "magic_shield", e.buffActive = a.magicShieldActive;
-      break;
-    case 9032:
-      e.buffKind = "night_dash", e.buffSeconds = ctx.ports.nightDashSeconds(a, duration);
-      e.buffActive = a.nightDashSeconds > 0;
-      break;
-    case 9033:
-      e.buffKind = "stalk", e.buffActive = a.stalk;
-      break;
-    case 9038:
-      e.buffKind = "deny_death", e.buffActive = a.denyDeathActive;
-      break;
-    case 9039:
-      e.buffKind = "challenge", e.buffSeconds = duration, e.buffActive = a.challengeActive;
-      break;
-    case 9040:
-      e.buffKind = "perseverance", e.buffActive = a.perseveranceEnabled;
-      break;
-    case 9041:
-      e.buffKind = "stone_skin", e.buffActive = a.stoneSkinActive;
-      break;
-    case 9042:
-      e.buffKind = "extraction", e.buffActive = a.lifeStealBuffActive;
-      break;
-    case 9045:
-      e.buffKind = "blood_aura", e.buffSeconds = a.bloodAuraSeconds;
-      break;
-    case 9047:
-      e.buffKind = "great_light", e.buffSeconds = duration;
-      break;
-    case 9054:
-      e.buffKind = "double_hit", e.buffActive = a.doubleHitArmed;
-      break;
-    case 9072:
-      e.buffKind = "final_trap", e.buffSeconds = ctx.ports.finalTrapDurationSeconds(), e.buffActive = true;
-      break;
-    default:
-      break;
+  if (const BuffRow* row = buffRowFor(intent.spellId)) {
+    e.buffKind = row->kind;
+    e.buffSeconds = row->seconds(ctx, a, buffDuration(intent.spellId));
+    e.buffActive = row->active(a);
   }
   return e;
 }
@@ -382,18 +378,7 @@ std::vector<SimEvent> SpellAuthority::setPerseverance(SpellContext ctx, Headless
   const bool wanted = on && ctx.ports.perseveranceStoneSkin(a);
   if (wanted == a.stoneSkinActive) return {};
   a.stoneSkinActive = wanted;
-  SpellCastEvent e;
-  e.actorId = a.id;
-  e.spellId = 9041;
-  e.accepted = true;
-  e.mana = a.mana;
-  e.maxMana = a.maxMana;
-  e.hp = a.hp;
-  e.maxHp = a.maxHp;
-  e.floorId = a.floorId;
-  e.buffKind = "stone_skin";
-  e.buffActive = wanted;
-  return {SimEvent(std::move(e))};
+  return {SimEvent(buffSwitchedEvent(a, 9041, "stone_skin", wanted))};
 }
 
 void SpellAuthority::_challenge(SpellContext ctx, const CastSpellIntent& intent, HeadlessActor& caster) {
@@ -411,19 +396,7 @@ std::vector<SimEvent> SpellAuthority::_challengeWithPull(SpellContext ctx, Headl
   const std::int64_t radius = (pull != nullptr ? pull->areaRadius : 4) + ctx.ports.areaRadiusBonus(&caster, 9051);
   (void)ChallengeTaunt::apply(ctx.world, ctx.ports, caster, radius, seconds);
   caster.challengeActive = true;
-  SpellCastEvent e;
-  e.actorId = caster.id;
-  e.spellId = 9039;
-  e.accepted = true;
-  e.mana = caster.mana;
-  e.maxMana = caster.maxMana;
-  e.hp = caster.hp;
-  e.maxHp = caster.maxHp;
-  e.floorId = caster.floorId;
-  e.buffKind = "challenge";
-  e.buffSeconds = seconds;
-  e.buffActive = true;
-  return {SimEvent(std::move(e))};
+  return {SimEvent(buffSwitchedEvent(caster, 9039, "challenge", true, seconds))};
 }
 
 }  // namespace quill::sim

@@ -4,6 +4,28 @@
 
 namespace quill::sim {
 
+SpellCastEvent acceptedCastEvent(const HeadlessActor& caster, std::int64_t spellId) {
+  SpellCastEvent e;
+  e.actorId = caster.id;
+  e.spellId = spellId;
+  e.accepted = true;
+  e.mana = caster.mana;
+  e.maxMana = caster.maxMana;
+  e.hp = caster.hp;
+  e.maxHp = caster.maxHp;
+  e.floorId = caster.floorId;
+  return e;
+}
+
+SpellCastEvent buffSwitchedEvent(const HeadlessActor& caster, std::int64_t spellId, std::string buffKind, bool active,
+                                 double seconds) {
+  SpellCastEvent e = acceptedCastEvent(caster, spellId);
+  e.buffKind = std::move(buffKind);
+  e.buffSeconds = seconds;
+  e.buffActive = active;
+  return e;
+}
+
 EntitySnapshotEvent spellEntitySnapshot(const HeadlessMonsterSnapshot& m) {
   EntitySnapshotEvent e;
   e.entityId = m.entityId;

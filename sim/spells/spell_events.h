@@ -14,6 +14,13 @@ namespace quill::sim {
 // The monster's state for clients, standing still, without its disposition.
 [[nodiscard]] EntitySnapshotEvent spellEntitySnapshot(const HeadlessMonsterSnapshot& m);
 
+// An accepted cast of the spell with the caster's vitals and floor, as the
+// caster's client shows them.
+[[nodiscard]] SpellCastEvent acceptedCastEvent(const HeadlessActor& caster, std::int64_t spellId);
+// A buff that a rule switched without its own cast.
+[[nodiscard]] SpellCastEvent buffSwitchedEvent(const HeadlessActor& caster, std::int64_t spellId, std::string buffKind,
+                                               bool active, double seconds = 0);
+
 struct MonsterHitReport {
   std::string element = "physical";
   std::optional<std::int64_t> spellId;

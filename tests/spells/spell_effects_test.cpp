@@ -307,3 +307,49 @@ TEST_F(EffectsTest, StalkingAtThreeTilesReachesTheCapInFiveSeconds) {
 
 }  // namespace
 }  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+// What an accepted cast tells the caster's client about the buff it starts.
+TEST(BuffEvents, EachBuffCastReportsItsKindSecondsAndState) {
+  struct Case {
+    std::int64_t spellId;
+    const char* kind;
+    double seconds;
+    bool active;
+  };
+  const std::vector<Case> cases = {
+      {9005, "haste", 10, true},        {9007, "weak_light", 10, false}, {9031, "magic_shield", 0, true},
+      {9038, "deny_death", 0, true},    {9039, "challenge", 10, true},   {9040, "perseverance", 0, true},
+      {9041, "stone_skin", 0, true},    {9042, "extraction", 0, true},   {9045, "blood_aura", 10, false},
+      {9047, "great_light", 10, false}, {9054, "double_hit", 0, true},   {9001, "", 0, false},
+  };
+  std::string rows;
+  for (const Case& c : cases) {
+    rows += (rows.empty() ? "" : ",") + std::string(R"({"id": )") + std::to_string(c.spellId) +
+            R"(, "manaCost": 1, "cooldownSeconds": 0, "unlockLevel": 1, "buffDurationSeconds": 10})";
+  }
+  SpellBalanceData::loadFromJsonString(R"({"globalRules": {"offensiveGroupCooldownSeconds": 0}, "spells": [)" + rows +
+                                       "]}");
+  for (const Case& c : cases) {
+    TestWorld t;
+    std::vector<std::string> floor(20, std::string(20, '.'));
+    t.addFloor(1, floor);
+    HeadlessActor& a = t.addActor("c", 1, 5, 5, HeadlessActorArgs{.hunterClassId = "brawler"});
+    a.mana = a.maxMana = 1000;
+    RecordingPorts ports;
+    const auto events = SpellAuthority::applyCastSpell(SpellContext{*t.world, ports}, CastSpellIntent{"c", c.spellId});
+    const auto casts = eventsOf<SpellCastEvent>(events);
+    ASSERT_FALSE(casts.empty()) << c.spellId;
+    ASSERT_TRUE(casts.front().accepted) << c.spellId << " " << casts.front().reason;
+    EXPECT_EQ(casts.front().buffKind, c.kind) << c.spellId;
+    EXPECT_DOUBLE_EQ(casts.front().buffSeconds, c.seconds) << c.spellId;
+    EXPECT_EQ(casts.front().buffActive, c.active) << c.spellId;
+    EXPECT_EQ(casts.front().mana, a.mana) << c.spellId;
+  }
+  SpellBalanceData::clear();
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
