@@ -8,8 +8,10 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/character/character.h"
+#include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -359,6 +361,59 @@ TEST_F(SoloPlay, SpaceTakesTheMonstersInRangeNearestFirstThenBeginsAgain) {
   }
   EXPECT_EQ(std::vector<std::int64_t>(picks.begin(), picks.begin() + 3), nearest);
   EXPECT_EQ(picks[3], nearest[0]) << "the nearest other than the current target";
+}
+
+TEST_F(SoloPlay, AWandShootsFromWhereTheHeroStandsAndItsMissileFliesToTheMonster) {
+  makeRoot();
+  frames(10);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->equipment.erase(kMainHandSlot);
+  hero->equipment.erase(kSecondHandSlot);
+  hero->equipment[kMainHandSlot] =
+      sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"};
+  hero->mana = hero->maxMana = 200;
+  Character& h = root->population().hero();
+  EXPECT_EQ(h.attackKind(), "wand");
+  EXPECT_EQ(h.wandElement(), DamageElement::fire);
+  // A monster four tiles off, in a clear line along the road.
+  std::int64_t id = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+    if (!m->alive || m->creatureId == 1267) continue;
+    for (const std::int64_t dx : {4, -4}) {
+      if (solo->world().tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY())) id = m->entityId;
+      if (id != 0) break;
+    }
+    if (id != 0) break;
+  }
+  ASSERT_NE(id, 0);
+  frames(2);
+  h.setTarget(root->population().creatures().handle(id));
+  bool flew = false;
+  for (int i = 0; i < 60 && !flew; ++i) {
+    frames(1);
+    for (const Projectile& p : root->population().projectiles().flights()) {
+      flew |= p.kind == ProjectileKind::magicMissile && p.argb == ProjectileLayer::wandArgb(DamageElement::fire);
+    }
+  }
+  EXPECT_TRUE(flew) << "no missile after " << h.attacksSent() << " attacks";
+  EXPECT_EQ(solo->hero()->tileX(), hero->tileX());
+
+  // A monster's bolt the world announces flies on the viewed floor.
+  sim::MonsterRangedCastEvent bolt;
+  bolt.entityId = id;
+  bolt.floorId = root->floorId();
+  bolt.fromWorldX = 40;
+  bolt.fromWorldY = 40;
+  bolt.toWorldX = 200;
+  bolt.toWorldY = 40;
+  bolt.isArrow = true;
+  bolt.targetActorId = hero->id;
+  const std::size_t before = root->population().projectiles().flights().size();
+  root->bridge().applyEvents({bolt});
+  EXPECT_EQ(root->population().projectiles().flights().size(), before + 1);
+  bolt.floorId = root->floorId() + 1;
+  root->bridge().applyEvents({bolt});
+  EXPECT_EQ(root->population().projectiles().flights().size(), before + 1) << "another floor's bolt is not shown";
 }
 
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {

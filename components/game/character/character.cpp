@@ -10,6 +10,7 @@
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -19,9 +20,12 @@
 #include "engine/events/keyboard.h"
 #include "engine/game/quarry.h"
 
+#include "imports/item_balance.h"
 #include "imports/quest_content.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_instance.h"
@@ -182,25 +186,14 @@ void Character::wireRefusals() {
   };
   refusal.template operator()<sim::NpcInteractRejectedEvent>(RefusalFamily::npcInteract);
   refusal.template operator()<sim::ShopPurchaseRejectedEvent>(RefusalFamily::shopPurchase);
-  refusal.template operator()<sim::ShipVoyageRejectedEvent>(RefusalFamily::shipVoyage);
   refusal.template operator()<sim::QuestTurnInRejectedEvent>(RefusalFamily::questTurnIn);
   refusal.template operator()<sim::PartyActionRejectedEvent>(RefusalFamily::party);
   refusal.template operator()<sim::ChatRejectedEvent>(RefusalFamily::chat);
-  refusal.template operator()<sim::FriendTeleportRejectedEvent>(RefusalFamily::friendTeleport);
   refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
   refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);
   refusal.template operator()<sim::ActivitySummonRejectedEvent>(RefusalFamily::activitySummon);
-  b.on<sim::WaygateRejectedEvent>([this](const sim::WaygateRejectedEvent& e) {
-    if (!_root.bridge().isLocalActor(e.actorId)) return;
-    // The gate names the level or the wait it asks for.
-    if (e.requiredLevel > 0 && e.reason == "level") {
-      showBanner("Level " + std::to_string(std::min<std::int64_t>(e.requiredLevel, 999999)) + " required");
-    } else if (e.remainingSeconds > 0 && e.reason == "cooldown") {
-      showBanner("Ready in " + std::to_string(std::min<std::int64_t>(e.remainingSeconds, 999999)) + " s");
-    } else if (auto text = refusalBannerText(RefusalFamily::waygate, e.reason)) {
-      showBanner(std::move(*text));
-    }
-  });
+  // Waygate, ship and friend-teleport refusals have their own sentences in
+  // the HUD's banner across the top; they are not said twice.
 }
 
 void Character::wireStatuses() {
@@ -497,6 +490,51 @@ void Character::chase(const Creature& target) {
   if (dx != 0 && dy != 0 && (_root.step(dx, 0) || _root.step(0, dy))) return;
 }
 
+std::optional<std::int64_t> Character::primaryWeapon() const {
+  for (const std::int64_t slot : {kMainHandSlot, kSecondHandSlot}) {
+    const std::optional<std::int64_t> item = heldItem(slot);
+    if (item && sim::ItemBalanceData::kindFor(*item) == sim::ItemKind::weapon) return item;
+  }
+  return std::nullopt;
+}
+
+std::string Character::attackKind() const {
+  const std::optional<std::int64_t> weapon = primaryWeapon();
+  const sim::ItemBalanceEntry* e = weapon ? sim::ItemBalanceData::entryFor(*weapon) : nullptr;
+  if (e == nullptr) return "melee";
+  // A wand's element is rolled on the item or given by its class.
+  if (e->manaPerShot > 0 && (e->attackElement || heldElement(*weapon))) return "wand";
+  if (e->usesAmmo) {
+    // A bow without arrows strikes as a club would.
+    const sim::HeadlessActor* a = _root.solo().hero();
+    if (a == nullptr) return "melee";
+    const auto ammo = a->equipment.find(sim::kAmmoSlot);
+    if (ammo != a->equipment.end() && ammo->second.itemClassId > 0 && ammo->second.count >= 1) return "ranged";
+  }
+  return "melee";
+}
+
+std::optional<std::string> Character::heldElement(std::int64_t itemClassId) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return std::nullopt;
+  for (const std::int64_t slot : {kMainHandSlot, kSecondHandSlot}) {
+    const auto it = a->equipment.find(slot);
+    if (it != a->equipment.end() && it->second.itemClassId == itemClassId && it->second.attackElement) {
+      return it->second.attackElement;
+    }
+  }
+  return std::nullopt;
+}
+
+DamageElement Character::wandElement() const {
+  const std::optional<std::int64_t> weapon = primaryWeapon();
+  if (!weapon) return DamageElement::physical;
+  // The rolled element of the wand in hand wins over its class's.
+  if (const auto rolled = heldElement(*weapon)) return damageElementFromName(*rolled);
+  const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(*weapon);
+  return e != nullptr && e->attackElement ? damageElementFromName(*e->attackElement) : DamageElement::physical;
+}
+
 void Character::attackLoop(double dt) {
   _swingWait -= dt;
   Creature* target = _target.get();
@@ -510,7 +548,9 @@ void Character::attackLoop(double dt) {
     _target = {};
     return;
   }
-  if (distance > 1) {
+  const std::string kind = attackKind();
+  // A shooter attacks from where it stands; a fighter closes in.
+  if (distance > sim::AttackRules::weaponReachTiles(kind)) {
     chase(*target);
     return;
   }
@@ -521,8 +561,28 @@ void Character::attackLoop(double dt) {
   sim::AttackEntityIntent hit;
   hit.actorId = kLocalActorId;
   hit.entityId = target->netId();
+  hit.attackKind = kind;
+  const std::int64_t targetId = target->netId();
+  const Vector2 from = creatureCentre(*_creature);
   const auto events = _root.bridge().submitAndApply(hit);
   ++_attacksSent;
+  const bool landed = std::any_of(events.begin(), events.end(), [targetId](const sim::SimEvent& e) {
+    const auto* d = e.as<sim::EntityDamagedEvent>();
+    return d != nullptr && d->entityId == targetId;
+  });
+  // The shot flies to the target, alive or not: the world has already struck it.
+  if (landed && kind != "melee") {
+    if (const auto layer = _projectiles.lock()) {
+      CreatureHandle aim = _manager.handle(targetId);
+      const auto body = aim.lock();
+      const Vector2 to = body ? creatureCentre(*body) : from;
+      if (kind == "wand") {
+        layer->launch(ProjectileKind::magicMissile, from, to, ProjectileLayer::wandArgb(wandElement()), aim);
+      } else {
+        layer->launch(ProjectileKind::arrow, from, to, 0xFFD8D8D0, aim);
+      }
+    }
+  }
   const sim::HeadlessActor* a = _root.solo().hero();
   // A refused swing (still recovering) is tried again shortly; one that
   // landed waits the hero's whole swing interval.

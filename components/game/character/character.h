@@ -28,6 +28,7 @@ namespace quill::client {
 class CharacterSheets;
 class GameWorldRoot;
 class GroundLootProjection;
+class ProjectileLayer;
 struct GroundItemView;
 
 inline constexpr std::int64_t kHeroNetId = -1;
@@ -102,6 +103,14 @@ class Character {
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
   [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;
 
+  // Where the hero's shots and bolts fly (the population's layer).
+  void setProjectiles(std::weak_ptr<ProjectileLayer> layer) { _projectiles = std::move(layer); }
+  // The attack the hero's weapons make: "wand" (a wand in hand), "ranged" (a
+  // weapon that shoots, with ammunition worn), else "melee".
+  [[nodiscard]] std::string attackKind() const;
+  // The wand's element, physical without one.
+  [[nodiscard]] DamageElement wandElement() const;
+
  private:
   void syncFromWorld();
   void wireStatuses();
@@ -118,6 +127,10 @@ class Character {
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
   bool castSpell(std::int64_t spellId);
+  // The primary weapon: the main hand's, else the second hand's.
+  [[nodiscard]] std::optional<std::int64_t> primaryWeapon() const;
+  // The element rolled on a held item of the class, if any.
+  [[nodiscard]] std::optional<std::string> heldElement(std::int64_t itemClassId) const;
   [[nodiscard]] bool spellCoolingDown(std::int64_t spellId) const;
   [[nodiscard]] bool onCamera(const Creature& c) const;
 
@@ -129,6 +142,7 @@ class Character {
   HeroStatuses _statuses;
   HotbarAutoCast _autoCast;
   std::set<engine::LogicalKey> _heldKeys;
+  std::weak_ptr<ProjectileLayer> _projectiles;
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;

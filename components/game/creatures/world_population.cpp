@@ -10,15 +10,18 @@
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
 
+#include "imports/damage_element.h"
 #include "imports/quest_content.h"
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/items/ground_loot.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -112,6 +115,10 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
       },
       kLootLayerPriority);
   (void)_root.mapLayer().add(_lootLayer);
+  // Flights go over the actors and under their names.
+  _projectiles = std::make_shared<ProjectileLayer>();
+  (void)_root.overlayLayer().add(_projectiles);
+  _hero->setProjectiles(_projectiles);
   wire();
   enterFloor(_root.floorId());
 }
@@ -132,6 +139,23 @@ void WorldPopulation::wire() {
       _manager.presentHeal(e.entityId, e.hp - c->hp());
       c->setVitals(e.hp, e.maxHp);
     }
+  });
+  b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& e) {
+    if (e.floorId != _floorId) return;
+    const engine::Vector2 from(e.fromWorldX, e.fromWorldY);
+    const engine::Vector2 to(e.toWorldX, e.toWorldY);
+    const sim::DamageElement element = sim::Spells::elementForSpell(e.spellId).value_or(sim::DamageElement::physical);
+    const std::uint32_t argb = ProjectileLayer::wandArgb(damageElementFromName(sim::damageElementName(element)));
+    if (e.isCone) {
+      _projectiles->launchCone(from, engine::Vector2(e.dirX, e.dirY), static_cast<double>(e.coneRangeTiles) * kTileSize,
+                               e.coneHalfAngleRadians, argb);
+      return;
+    }
+    // The bolt follows its mark: a monster by entity, or the hero.
+    CreatureHandle aim = e.targetEntityId                               ? _manager.handle(*e.targetEntityId)
+                         : _root.bridge().isLocalActor(e.targetActorId) ? _manager.handle(kHeroNetId)
+                                                                        : CreatureHandle{};
+    _projectiles->launch(e.isArrow ? ProjectileKind::arrow : ProjectileKind::spellOrb, from, to, argb, std::move(aim));
   });
   b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) { _loot.spawn(e); });
   b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) { _loot.relocate(e); });
@@ -159,6 +183,7 @@ std::vector<CreatureSnapshot> WorldPopulation::npcSnapshots(std::int64_t floorId
 
 void WorldPopulation::enterFloor(std::int64_t floorId) {
   _floorId = floorId;
+  _projectiles->clear();
   _manager.clearKeepHero();
   _manager.syncKind(CreatureKind::npc, npcSnapshots(floorId));
   std::vector<sim::GroundLootSpawnedEvent> snapshot;
@@ -235,6 +260,7 @@ void WorldPopulation::update(double dt) {
   syncRemotePlayers();
   _hero->update(dt);
   _manager.update(dt);
+  _projectiles->advance(dt);
 }
 
 bool WorldPopulation::onKey(const engine::KeyEvent& event) {

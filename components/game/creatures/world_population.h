@@ -26,6 +26,7 @@ class CreatureHudOverlay;
 class GameWorldRoot;
 class GroundLootLayer;
 class HeroSprite;
+class ProjectileLayer;
 
 // Net ids of the NPCs the client places; the world's entity ids are positive.
 inline constexpr std::int64_t kFirstNpcNetId = -1000;
@@ -46,6 +47,7 @@ class WorldPopulation {
   [[nodiscard]] GroundLootProjection& loot() { return _loot; }
   [[nodiscard]] Character& hero() { return *_hero; }
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
+  [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
 
  private:
@@ -63,6 +65,7 @@ class WorldPopulation {
   std::shared_ptr<HeroSprite> _heroSprite;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<GroundLootLayer> _lootLayer;
+  std::shared_ptr<ProjectileLayer> _projectiles;
   std::unordered_map<std::int64_t, std::shared_ptr<engine::Component>> _sprites;
   // A steady net id per other player while the world holds it, with its look.
   std::unordered_map<std::string, std::int64_t> _remoteNetIds;

@@ -1,0 +1,140 @@
+#include "components/game/creatures/projectile_layer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Color;
+using engine::Paint;
+using engine::Vector2;
+
+constexpr std::array<std::uint32_t, 7> kWandArgb = {0xFFD32F45, 0xFFFF1744, 0xFFFF6A20, 0xFF7AD8FF,
+                                                    0xFFFFE066, 0xFFA8D060, 0xFFB0006A};
+
+double length(Vector2 v) {
+  return std::hypot(v.x, v.y);
+}
+
+bool finite(Vector2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+}  // namespace
+
+Vector2 creatureCentre(const Creature& c) {
+  return c.position() + Vector2(kTileSize / 2, kTileSize / 2);
+}
+
+std::uint32_t ProjectileLayer::wandArgb(DamageElement element) {
+  return kWandArgb[static_cast<std::size_t>(element)];
+}
+
+ProjectileLayer::ProjectileLayer(std::int64_t priority) : engine::Component(priority) {}
+
+void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, std::uint32_t argb, CreatureHandle target) {
+  // A peer's coordinates may be anything: a flight that cannot be drawn is not kept.
+  if (!finite(from) || !finite(to)) return;
+  const double speed =
+      kind == ProjectileKind::arrow ? kArrowSpeed : (kind == ProjectileKind::magicMissile ? kMissileSpeed : kOrbSpeed);
+  _flights.push_back(
+      Projectile{.kind = kind, .position = from, .to = to, .target = std::move(target), .argb = argb, .speed = speed});
+  while (_flights.size() > kMaxProjectiles) _flights.pop_front();
+}
+
+void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPixels, double halfAngle,
+                                 std::uint32_t argb) {
+  const double n = length(direction);
+  if (!finite(from) || !(n > 0) || !std::isfinite(n) || !std::isfinite(reachPixels) || !std::isfinite(halfAngle)) {
+    return;
+  }
+  _flights.push_back(Projectile{.kind = ProjectileKind::cone,
+                                .position = from,
+                                .to = from,
+                                .argb = argb,
+                                .direction = Vector2(direction.x / n, direction.y / n),
+                                .reach = std::clamp(reachPixels, 0.0, 16.0 * 16),
+                                .halfAngle = std::clamp(halfAngle, 0.0, std::numbers::pi / 2)});
+  while (_flights.size() > kMaxProjectiles) _flights.pop_front();
+}
+
+void ProjectileLayer::advance(double dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  for (Projectile& p : _flights) {
+    p.age += dt;
+    if (p.kind == ProjectileKind::cone) continue;
+    if (const Creature* t = p.target.get()) p.to = creatureCentre(*t);
+    const Vector2 left = p.to - p.position;
+    const double d = length(left);
+    const double step = p.speed * dt;
+    p.position = d <= step ? p.to : p.position + left * (step / d);
+  }
+  std::erase_if(_flights, [](const Projectile& p) {
+    if (p.kind == ProjectileKind::cone) return p.age >= kConeSeconds;
+    return p.age >= kMaxFlightSeconds || length(p.to - p.position) < 0.5;
+  });
+}
+
+void ProjectileLayer::render(engine::Canvas& canvas) {
+  for (const Projectile& p : _flights) {
+    Paint paint;
+    paint.isAntiAlias = true;
+    paint.color = Color::fromArgb32(p.argb);
+    const Vector2 to = p.to - p.position;
+    const double d = length(to);
+    const Vector2 dir = d > 0 ? to * (1 / d) : Vector2(1, 0);
+    switch (p.kind) {
+      case ProjectileKind::arrow: {
+        // A shaft along the flight with a head at its front.
+        Paint shaft;
+        shaft.isAntiAlias = true;
+        shaft.strokeWidth = 1;
+        shaft.color = Color::fromArgb32(0xFF8A6A3A);
+        canvas.drawLine(p.position - dir * 6, p.position, shaft);
+        const Vector2 side(-dir.y, dir.x);
+        paint.color = Color::fromArgb32(0xFFD8D8D0);
+        canvas.drawPolygon(
+            {p.position + dir * 2, p.position - dir * 1.5 + side * 1.5, p.position - dir * 1.5 - side * 1.5}, paint);
+        break;
+      }
+      case ProjectileKind::magicMissile:
+      case ProjectileKind::spellOrb: {
+        // A bright core with a fading trail behind it.
+        const double r = p.kind == ProjectileKind::spellOrb ? 2.6 : 2;
+        for (int i = 3; i >= 1; --i) {
+          Paint trail = paint;
+          trail.color = paint.color.withAlpha(0.18 * (4 - i));
+          canvas.drawCircle(p.position - dir * (i * 2.5), r * (1 - i * 0.15), trail);
+        }
+        canvas.drawCircle(p.position, r, paint);
+        Paint core;
+        core.isAntiAlias = true;
+        core.color = Color::white().withAlpha(0.85);
+        canvas.drawCircle(p.position, r * 0.45, core);
+        break;
+      }
+      case ProjectileKind::cone: {
+        // A wedge that flashes and fades.
+        const double fade = std::max(0.0, 1 - p.age / kConeSeconds);
+        paint.color = paint.color.withAlpha(0.45 * fade);
+        const double a0 = std::atan2(p.direction.y, p.direction.x);
+        std::vector<Vector2> wedge{p.position};
+        constexpr int kSteps = 8;
+        for (int i = 0; i <= kSteps; ++i) {
+          const double a = a0 - p.halfAngle + 2 * p.halfAngle * i / kSteps;
+          wedge.push_back(p.position + Vector2(std::cos(a), std::sin(a)) * p.reach);
+        }
+        canvas.drawPolygon(wedge, paint);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,68 @@
+#pragma once
+// Projectiles in flight over the actors: a hero's wand missile and arrow,
+// a monster's bolt or arrow, and the flash of a monster's cone. The world has
+// already decided each hit when the client hears of it; the flight only shows
+// where it came from. A projectile aimed at a creature holds it by handle: it
+// follows the creature while it lives and flies on to where it last stood
+// once it is gone, never touching what the manager dropped.
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "components/game/creatures/creature_manager.h"
+#include "engine/components/core/component.h"
+
+namespace quill::client {
+
+enum class ProjectileKind { magicMissile, arrow, spellOrb, cone };
+
+struct Projectile {
+  ProjectileKind kind = ProjectileKind::spellOrb;
+  engine::Vector2 position;  // world pixels, centre
+  engine::Vector2 to;
+  CreatureHandle target;  // followed while it lives; none for a point
+  std::uint32_t argb = 0xFFFFFFFF;
+  double speed = 0;  // pixels a second
+  double age = 0;
+  // A cone: its direction (unit), reach in pixels and half angle.
+  engine::Vector2 direction;
+  double reach = 0;
+  double halfAngle = 0;
+};
+
+class ProjectileLayer final : public engine::Component {
+ public:
+  // What a stream of casts can keep in flight; the oldest goes first.
+  static constexpr std::size_t kMaxProjectiles = 128;
+  static constexpr double kMissileSpeed = 224;
+  static constexpr double kArrowSpeed = 320;
+  static constexpr double kOrbSpeed = 176;
+  static constexpr double kConeSeconds = 0.35;
+  // A flight never outlasts this, whatever its length.
+  static constexpr double kMaxFlightSeconds = 2.5;
+
+  explicit ProjectileLayer(std::int64_t priority = 105);
+
+  // A flight from a point to a creature (homing) or to a point.
+  void launch(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, std::uint32_t argb,
+              CreatureHandle target = {});
+  void launchCone(engine::Vector2 from, engine::Vector2 direction, double reachPixels, double halfAngle,
+                  std::uint32_t argb);
+  // Moves every flight on and drops those that arrived.
+  void advance(double dt);
+  void clear() { _flights.clear(); }
+  void render(engine::Canvas& canvas) override;
+
+  [[nodiscard]] const std::deque<Projectile>& flights() const { return _flights; }
+
+  // The wand missile's colour by element, in element order.
+  [[nodiscard]] static std::uint32_t wandArgb(DamageElement element);
+
+ private:
+  std::deque<Projectile> _flights;
+};
+
+// The centre of a creature's tile, where its flights start and end.
+[[nodiscard]] engine::Vector2 creatureCentre(const Creature& c);
+
+}  // namespace quill::client
