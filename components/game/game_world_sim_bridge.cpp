@@ -81,7 +81,10 @@ std::int64_t GameWorldSimBridge::currentFloorId() const {
 }
 
 std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimIntent& intent) {
-  if (!isSimAuthority()) return {};
+  if (!isSimAuthority()) {
+    if (_session.submitRemote) _session.submitRemote(intent);
+    return {};
+  }
   std::vector<sim::SimEvent> events = _solo->submit(intent);
   applyEvents(events);
   return events;

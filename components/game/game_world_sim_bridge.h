@@ -64,6 +64,8 @@ class GameWorldSimBridge {
     std::function<bool()> linkConnected;
     // The actor id the server gave this client, empty when none.
     std::function<std::string()> sessionActorId;
+    // Where the local player's intents go while another host holds the world.
+    std::function<void(const sim::SimIntent&)> submitRemote;
   };
 
   explicit GameWorldSimBridge(std::shared_ptr<SoloWorld> solo, Session session = {}, BridgePorts ports = {});
@@ -84,6 +86,8 @@ class GameWorldSimBridge {
 
   // Runs one intent of the local player and applies its events before it
   // returns; the events are handed back for callers that look at them.
+  // While another host holds the world the intent goes to it and nothing
+  // comes back here: its events arrive with the host's next batch.
   std::vector<sim::SimEvent> submitAndApply(const sim::SimIntent& intent);
   // Applies a batch: damage to an entity first, so it is shown before that
   // entity's death in the same batch, then everything else in its order. A

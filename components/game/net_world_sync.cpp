@@ -76,6 +76,11 @@ NetWorldSync::NetWorldSync(RemoteSimLink link) : _link(std::move(link)) {}
 
 NetWorldSync::~NetWorldSync() = default;
 
+double NetWorldSync::walkSpeedOf(const std::string& actorId) const {
+  const auto it = _remotePlayers.find(actorId);
+  return it != _remotePlayers.end() ? it->second : 0.0;
+}
+
 std::string NetWorldSync::mirrorId(const std::string& actorId) const {
   return isHero(actorId) ? std::string(kLocalActorId) : actorId;
 }
@@ -189,7 +194,7 @@ sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t
   sim::HeadlessDungeonState& w = _world->world();
   if (actorId != kLocalActorId && w.actorState(actorId) == nullptr) {
     if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
-    _remotePlayers.emplace(actorId, std::string());
+    _remotePlayers.emplace(actorId, 0.0);
   }
   w.upsertActorPose(actorId, floorId, x, y);
   return w.actorState(actorId);
@@ -256,7 +261,7 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
   }
   // The snapshot lists every other player of the world: those it no longer
   // lists have left.
-  std::unordered_map<std::string, std::string> listed;
+  std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
     const std::string id = textAt(p, "actorId");
@@ -268,11 +273,12 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
     if (!name.empty()) a->name = name;
     if (const auto hp = intAt(p, "hp")) a->hp = *hp;
     if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
-    listed.emplace(id, a->name);
+    const auto known = _remotePlayers.find(id);
+    listed.emplace(id, known != _remotePlayers.end() ? known->second : 0.0);
   }
   // Players placed by an event but not listed have left too.
   std::vector<std::string> gone;
-  for (const auto& [id, name] : _remotePlayers) {
+  for (const auto& [id, speed] : _remotePlayers) {
     if (!listed.contains(id)) gone.push_back(id);
   }
   for (const std::string& id : gone) removeRemotePlayer(id);
@@ -322,6 +328,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
       // The next step may start once this one has ended at the published speed.
       heroReadyIn(sim::stepDurationSeconds(e->speed > 0 ? e->speed : 64, e->dirX != 0 && e->dirY != 0));
     }
+    if (const auto it = _remotePlayers.find(id); it != _remotePlayers.end() && e->speed > 0) it->second = e->speed;
   } else if (const auto* e = event.as<sim::ActorPulledEvent>()) {
     (void)place(mirrorId(e->actorId), e->floorId, tilePixels(e->toX), tilePixels(e->toY));
   } else if (const auto* e = event.as<sim::MoveRejectedEvent>()) {

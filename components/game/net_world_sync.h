@@ -92,6 +92,9 @@ class NetWorldSync {
   [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
   // Other players the copy holds, by the server's actor id.
   [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
+  // The walk speed (pixels a second) the server last published for another
+  // player's step; 0 before its first.
+  [[nodiscard]] double walkSpeedOf(const std::string& actorId) const;
 
  private:
   void mirror(const sim::SimEvent& event);
@@ -113,8 +116,8 @@ class NetWorldSync {
   bool _droppedHeld = false;
   std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
   std::optional<RemotePose> _heroPose;
-  // Names the server gave other players, kept with the set of those the copy holds.
-  std::unordered_map<std::string, std::string> _remotePlayers;
+  // The other players the copy holds, with the walk speed of their last step.
+  std::unordered_map<std::string, double> _remotePlayers;
 };
 
 }  // namespace quill::client

@@ -75,7 +75,11 @@ GameWorldSimBridge::Session sessionOf(const std::shared_ptr<NetWorldSync>& net) 
   NetWorldSync* n = net.get();
   return {.isSimAuthority = [] { return false; },
           .linkConnected = [n] { return n->connected(); },
-          .sessionActorId = [n] { return n->actorId(); }};
+          .sessionActorId = [n] { return n->actorId(); },
+          .submitRemote =
+              [n](const sim::SimIntent& intent) {
+                if (n->connected()) RemoteIntentTransport(n->link().sendIntent).submit(intent);
+              }};
 }
 
 }  // namespace

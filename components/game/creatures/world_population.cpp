@@ -13,6 +13,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
@@ -244,7 +245,8 @@ void WorldPopulation::syncRemotePlayers() {
                                     .y = a->y,
                                     .hp = a->hp,
                                     .maxHp = a->maxHp,
-                                    .alive = a->hp > 0});
+                                    .alive = a->hp > 0,
+                                    .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0});
   });
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {

@@ -1,0 +1,315 @@
+// The game against a server's world without a network: the client's copy of
+// the content pack's world under a world root, fed the batches and snapshots
+// a server sends, with a link that keeps what the game asked of it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "components/game/client_runtime.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/net_world_sync.h"
+#include "components/game/remote_world_snapshot.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+constexpr const char* kOwnId = "chr-ada";
+
+// What the game sent and asked for.
+struct LinkRecord {
+  std::vector<sim::SimIntent> sent;
+  std::vector<std::int64_t> interestFloors;
+  int readyCalls = 0;
+  bool connected = true;
+};
+
+RemoteSimLink linkOver(LinkRecord& r) {
+  return {.connected = [&r] { return r.connected; },
+          .actorId = [] { return std::string(kOwnId); },
+          .sendIntent = [&r](const sim::SimIntent& i) { r.sent.push_back(i); },
+          .requestFloorInterest = [&r](std::int64_t floor, const std::string&) { r.interestFloors.push_back(floor); },
+          .gameplayReady = [&r] { ++r.readyCalls; }};
+}
+
+Json pose(const std::string& id, std::int64_t floor, std::int64_t x, std::int64_t y, const std::string& name = "") {
+  Json j{{"actorId", id}, {"floorId", floor}, {"tileX", x}, {"tileY", y},
+         {"x", x * 16.0}, {"y", y * 16.0},    {"hp", 40},   {"maxHp", 50}};
+  if (!name.empty()) j["name"] = name;
+  return j;
+}
+
+Json monster(std::int64_t id, std::int64_t floor, std::int64_t x, std::int64_t y) {
+  return Json{{"entityId", id}, {"floorId", floor}, {"worldX", x * 16.0}, {"worldY", y * 16.0}, {"hp", 30},
+              {"maxHp", 30},    {"alive", true},    {"spriteId", 1128},   {"name", "Moss Rat"}};
+}
+
+// The copy and a root over it, as the game view builds them for a server
+// whose login snapshot put the hero on the start floor's start tile.
+struct OnlineRoot {
+  LinkRecord link;
+  std::shared_ptr<NetWorldSync> sync = std::make_shared<NetWorldSync>(linkOver(link));
+  std::shared_ptr<SoloWorld> copy = std::make_shared<SoloWorld>(dataFolder());
+  std::shared_ptr<GameWorldRoot> root;
+  std::int64_t floor = 0;
+  sim::TileXY start;
+
+  explicit OnlineRoot(const std::vector<sim::SimEvent>& early = {}) {
+    copy->enterStartFloor();
+    floor = copy->hero()->floorId;
+    start = {copy->hero()->tileX(), copy->hero()->tileY()};
+    sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, start.x, start.y)});
+    sync->applyEvents(early);
+    sync->bindWorld(copy);
+    root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+  }
+  [[nodiscard]] sim::TileXY heroTile() const { return {copy->hero()->tileX(), copy->hero()->tileY()}; }
+  // A walkable neighbour of a tile in the copy.
+  [[nodiscard]] std::optional<sim::TileXY> openBeside(sim::TileXY at) const {
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      if (copy->world().canWalkTile(floor, at.x + dx, at.y + dy, {.exceptActorId = kLocalActorId})) {
+        return sim::TileXY{at.x + dx, at.y + dy};
+      }
+    }
+    return std::nullopt;
+  }
+  void frames(int n, double dt = 1.0 / 60) {
+    for (int i = 0; i < n; ++i) root->update(dt);
+  }
+};
+
+sim::SimEvent moved(const std::string& id, std::int64_t floor, sim::TileXY from, sim::TileXY to, double speed = 64) {
+  return sim::MoveStartedEvent{id, floor, from.x, from.y, to.x, to.y, to.x - from.x, to.y - from.y, speed};
+}
+
+const Creature* remoteNamed(GameWorldRoot& root, const std::string& name) {
+  for (const auto& c : root.population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::remotePlayer && c->name() == name) return c.get();
+  }
+  return nullptr;
+}
+
+TEST(NetWorldSync, TheCopyStandsWhereTheServerSaysAndRunsNoRuleOfItsOwn) {
+  OnlineRoot s;
+  EXPECT_FALSE(s.root->runtime().runsAuthority());
+  EXPECT_EQ(s.root->floorId(), s.floor);
+  // Attaching asks for the floor's world and lets the server take intents.
+  EXPECT_EQ(s.link.interestFloors, std::vector<std::int64_t>{s.floor});
+  EXPECT_EQ(s.link.readyCalls, 1);
+  // The copy's own monsters are not the server's.
+  EXPECT_TRUE(s.copy->world().monstersOnFloor(s.floor).empty());
+  s.frames(120);
+  EXPECT_TRUE(s.copy->world().monstersOnFloor(s.floor).empty());
+}
+
+TEST(NetWorldSync, AStepGoesToTheServerAndTheHeroMovesOnlyOnItsAnswer) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  EXPECT_FALSE(s.root->step(static_cast<int>(to->x - s.start.x), static_cast<int>(to->y - s.start.y)));
+  ASSERT_EQ(s.link.sent.size(), 1u);
+  const auto* intent = s.link.sent[0].as<sim::MoveStartIntent>();
+  ASSERT_NE(intent, nullptr);
+  EXPECT_EQ(intent->fromX, s.start.x);
+  EXPECT_EQ(intent->dirX, to->x - s.start.x);
+  // Unanswered: the hero stays and sends no second step.
+  EXPECT_EQ(s.heroTile().x, s.start.x);
+  EXPECT_FALSE(s.copy->heroReadyToStep());
+  s.frames(10);
+  EXPECT_EQ(s.link.sent.size(), 1u);
+
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+  EXPECT_EQ(s.heroTile().x, to->x);
+  EXPECT_EQ(s.heroTile().y, to->y);
+  // Not before the step could have ended at the published speed (a quarter second at 64).
+  EXPECT_FALSE(s.copy->heroReadyToStep());
+  s.frames(20);
+  EXPECT_TRUE(s.copy->heroReadyToStep());
+  EXPECT_EQ(s.root->heroDrawnPosition().x, to->x * 16.0);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, to->y * 16.0);
+}
+
+TEST(NetWorldSync, AStepTheServerNeverAnswersStopsHoldingTheHero) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  (void)s.root->step(static_cast<int>(to->x - s.start.x), static_cast<int>(to->y - s.start.y));
+  s.frames(static_cast<int>(NetWorldSync::kStepAnswerSeconds * 60) + 5);
+  EXPECT_TRUE(s.copy->heroReadyToStep());
+}
+
+TEST(NetWorldSync, ARefusalPutsTheHeroBackWhereTheServerHoldsIt) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+  (void)s.root->step(static_cast<int>(s.start.x - to->x), static_cast<int>(s.start.y - to->y));
+  const auto* sent = s.link.sent.back().as<sim::MoveStartIntent>();
+  ASSERT_NE(sent, nullptr);
+  // The server had the hero on the start tile after all.
+  s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, s.floor, s.start.x, s.start.y, "desync", sent->moveSeq}});
+  EXPECT_EQ(s.heroTile().x, s.start.x);
+  EXPECT_EQ(s.heroTile().y, s.start.y);
+  EXPECT_TRUE(s.copy->heroReadyToStep());
+  EXPECT_EQ(s.root->heroDrawnPosition().x, s.start.x * 16.0);
+}
+
+TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  sim::ActorJoinedEvent joined{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt};
+  joined.appearance = sim::CharacterPieceAppearance{};
+  joined.appearance->hairColor = 0x112233;
+  s.sync->applyEvents({sim::SimEvent(joined)});
+  s.frames(1);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->tileX(), beside->x);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->appearance.hairColor, 0x112233);
+  // The server's collision claim: the hero's path search steps around him.
+  EXPECT_FALSE(s.copy->world().canWalkTile(s.floor, beside->x, beside->y, {.exceptActorId = kLocalActorId}));
+
+  const sim::TileXY next{beside->x + (beside->x - s.start.x), beside->y + (beside->y - s.start.y)};
+  s.sync->applyEvents({moved("chr-bram", s.floor, *beside, next, 80)});
+  EXPECT_EQ(s.sync->walkSpeedOf("chr-bram"), 80);
+  s.frames(30);
+  bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->tileX(), next.x);
+  EXPECT_EQ(bram->tileY(), next.y);
+
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  s.frames(60);
+  EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
+}
+
+TEST(NetWorldSync, ASnapshotReplacesThePlayersAndTheMonstersOfTheFloorsItCovers) {
+  OnlineRoot s;
+  constexpr std::int64_t kOtherFloor = 987'654;
+  s.sync->applyEvents({sim::EntitySnapshotEvent{
+      .entityId = 77, .floorId = kOtherFloor, .worldX = 16, .worldY = 16, .hp = 5, .maxHp = 5}});
+  s.sync->applySnapshot(RemoteWorldSnapshot{
+      .actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+      .players = {pose("chr-bram", s.floor, s.start.x + 3, s.start.y, "Bram")},
+      .entities = {monster(11, s.floor, s.start.x + 5, s.start.y), monster(12, s.floor, s.start.x + 6, s.start.y)},
+      .scopeFloorIds = {s.floor}});
+  EXPECT_NE(s.copy->world().monster(11), nullptr);
+  EXPECT_NE(s.copy->world().monster(12), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->name, "Bram");
+  s.frames(1);
+  std::size_t drawnMonsters = 0;
+  for (const auto& c : s.root->population().creatures().creatures())
+    drawnMonsters += c->kind() == CreatureKind::monster;
+  EXPECT_EQ(drawnMonsters, 2u);
+
+  // The next snapshot lists one of them and no other player.
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .entities = {monster(12, s.floor, s.start.x + 7, s.start.y)},
+                                            .scopeFloorIds = {s.floor}});
+  EXPECT_EQ(s.copy->world().monster(11), nullptr);
+  ASSERT_NE(s.copy->world().monster(12), nullptr);
+  EXPECT_EQ(s.copy->world().monster(12)->x, (s.start.x + 7) * 16.0);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  // A floor the snapshot does not cover keeps what it had.
+  EXPECT_NE(s.copy->world().monster(77), nullptr);
+}
+
+TEST(NetWorldSync, ASnapshotOnAnotherFloorTakesTheViewThere) {
+  OnlineRoot s;
+  constexpr std::int64_t kCity = 100;
+  ASSERT_NE(s.copy->floorMap(kCity), nullptr);
+  const sim::HeadlessFloorEntry* city = s.copy->floor(kCity);
+  ASSERT_NE(city, nullptr);
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, kCity, city->x, city->y)});
+  EXPECT_EQ(s.root->floorId(), kCity);
+  EXPECT_EQ(s.heroTile().x, city->x);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, city->x * 16.0);
+  // The new floor's world is asked for.
+  EXPECT_EQ(s.link.interestFloors.back(), kCity);
+}
+
+TEST(NetWorldSync, WhatComesBeforeTheViewIsKeptUpToABoundAndAppliedInOrder) {
+  std::vector<sim::SimEvent> early;
+  const std::size_t n = NetWorldSync::kMaxHeldEvents + 100;
+  // Bram walks east a tile per event; only the newest events are kept.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<std::int64_t>(i % 50);
+    early.push_back(moved("chr-bram", 101, {x, 5}, {x + 1, 5}));
+  }
+  LinkRecord link;
+  NetWorldSync held(linkOver(link));
+  held.applyEvents(early);
+  EXPECT_EQ(held.heldEventCount(), NetWorldSync::kMaxHeldEvents);
+
+  OnlineRoot s(early);
+  EXPECT_EQ(s.sync->heldEventCount(), 0u);
+  const sim::HeadlessActor* bram = s.copy->world().actorState("chr-bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->tileX(), static_cast<std::int64_t>((n - 1) % 50) + 1);
+}
+
+TEST(NetWorldSync, AServersStreamOfPlayersAndMonstersIsBounded) {
+  OnlineRoot s;
+  std::vector<sim::SimEvent> flood;
+  for (std::size_t i = 0; i < NetWorldSync::kMaxRemotePlayers + 10; ++i) {
+    flood.push_back(sim::ActorJoinedEvent{"bot-" + std::to_string(i), "Bot", 987'000, 1, 1, std::nullopt});
+  }
+  s.sync->applyEvents(flood);
+  EXPECT_EQ(s.sync->remotePlayerCount(), NetWorldSync::kMaxRemotePlayers);
+
+  std::vector<sim::SimEvent> monsters;
+  for (std::size_t i = 0; i < NetWorldSync::kMaxMonsters + 10; ++i) {
+    monsters.push_back(sim::EntitySnapshotEvent{.entityId = static_cast<std::int64_t>(i) + 1,
+                                                .floorId = 987'000,
+                                                .worldX = 16,
+                                                .worldY = 16,
+                                                .hp = 5,
+                                                .maxHp = 5});
+  }
+  s.sync->applyEvents(monsters);
+  EXPECT_EQ(s.copy->world().monsters.size(), NetWorldSync::kMaxMonsters);
+}
+
+TEST(NetWorldSync, WhatTheHeroAsksOfTheBridgeGoesToTheServerAndHostOnlyIntentsStayHome) {
+  OnlineRoot s;
+  sim::AttackEntityIntent hit;
+  hit.actorId = kLocalActorId;
+  hit.entityId = 42;
+  EXPECT_TRUE(s.root->bridge().submitAndApply(hit).empty());
+  EXPECT_TRUE(s.root->bridge().submitAndApply(sim::GrantExperienceIntent{kLocalActorId, 1'000'000}).empty());
+  ASSERT_EQ(s.link.sent.size(), 1u);
+  ASSERT_NE(s.link.sent[0].as<sim::AttackEntityIntent>(), nullptr);
+  EXPECT_EQ(s.link.sent[0].as<sim::AttackEntityIntent>()->entityId, 42);
+}
+
+TEST(NetWorldSync, IntentsWaitWhileTheLinkIsDown) {
+  OnlineRoot s;
+  s.link.connected = false;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  (void)s.root->step(static_cast<int>(to->x - s.start.x), static_cast<int>(to->y - s.start.y));
+  EXPECT_TRUE(s.link.sent.empty());
+  // The copy never takes over the world while the link is down.
+  EXPECT_FALSE(s.root->runtime().runsAuthority());
+}
+
+}  // namespace
+}  // namespace quill::client
