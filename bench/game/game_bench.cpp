@@ -104,8 +104,13 @@ struct CityScene {
   }
 };
 
+// The city at noon (no night overlay) and at midnight (the darkness
+// compositor's layer with its light holes over the whole view), at a fixed
+// hour so runs compare.
 void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
   CityScene scene(200);
+  scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0.0 : 12.0);
+  scene.root->update(0);
   QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> frameMs;
   for (auto _ : state) {
@@ -125,7 +130,12 @@ void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
     state.counters["monsters"] = static_cast<double>(scene.solo->world().monstersOnFloor(kCity).size());
   }
 }
-BENCHMARK(BM_WorldRootFrameCity200Monsters)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_WorldRootFrameCity200Monsters)
+    ->ArgName("night")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
 
 std::vector<sim::SimEvent> batchOf200() {
   std::vector<sim::SimEvent> events;

@@ -626,7 +626,17 @@ void GameWorldRoot::reloadGroundItems() {
 
 void GameWorldRoot::lightFloor() {
   const std::int64_t floor = floorId();
-  _sfx->setFloorLighting(defaultFloorDarkness(floor, sim::DungeonFloors::byId(floor) != nullptr));
+  _presentation = presentFloor(floor, sim::DungeonFloors::byId(floor), _activeInstance ? &*_activeInstance : nullptr);
+  const bool snap = _firstLighting;
+  _firstLighting = false;
+  _sfx->setFloorLighting(_presentation.darkness);
+  // A floor without the clock's night has none at once; one with it starts
+  // blending toward the clock, or jumps there on the first floor shown.
+  if (!_presentation.nightOverlayFollowsClock) {
+    _sfx->setNightOverlay(true, 0);
+  } else {
+    _sfx->setNightOverlay(snap, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
+  }
 }
 
 const PathFinder& GameWorldRoot::pathFinder() {
@@ -798,6 +808,9 @@ void GameWorldRoot::update(double dt) {
   _threats.update(dt);
   _hudState.update(dt);
   _capacity.update(dt);
+  if (_presentation.nightOverlayFollowsClock) {
+    _sfx->setNightOverlay(false, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
+  }
   if (!_floorChange.inFlight()) refreshCooldownEntryVisuals(dt);
   updateThreatZoom(dt);
   _bridge->tick(dt);

@@ -19,9 +19,10 @@
 
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
-#include "components/game/map/path_finder.h"
+#include "components/game/floor_presentation.h"
 #include "components/game/hud_state.h"
 #include "components/game/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/offscreen_threats.h"
 #include "components/game/view_zoom.h"
 #include "engine/game/quarry_game.h"
@@ -104,6 +105,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
   // The shown floor's ground items and the map questions of its tiles.
   [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
+  // How the shown floor looks: its darkness, daylight, rain and night.
+  [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
   // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
@@ -205,6 +208,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   InstanceCapacityBook _capacity;
+  FloorPresentation _presentation;
+  // The first floor shown snaps its night overlay; later ones blend.
+  bool _firstLighting = true;
   // The dungeon classes whose entry was cooling at the last pad rebuild.
   std::vector<std::string> _coolingEntries;
   double _cooldownCheckSeconds = 0;

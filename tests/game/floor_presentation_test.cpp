@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "components/game/floor_presentation.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "imports/dungeon_floors.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/net_instance_open.h"
+
+namespace quill::client {
+namespace {
+
+TEST(FloorPresentation, DecidesEachFloorsLookByItsClass) {
+  const FloorPresentation reign = presentFloor(kNightReignFloorId, nullptr, nullptr);
+  EXPECT_FALSE(reign.surfaceDaylight);
+  EXPECT_FALSE(reign.crittersEnabled);
+  EXPECT_EQ(reign.lightRadiusCap, 2.0);
+  EXPECT_EQ(reign.darkness, 1.0);
+  EXPECT_EQ(nightOverlayTarget(reign, 1.0), 0.0);
+
+  const FloorPresentation cellar = presentFloor(-3, nullptr, nullptr);
+  EXPECT_TRUE(cellar.belowGround);
+  EXPECT_EQ(cellar.darkness, 1.0);
+  EXPECT_FALSE(cellar.rainLandId.has_value());
+  EXPECT_EQ(nightOverlayTarget(cellar, 1.0), 0.0);
+
+  const FloorPresentation city = presentFloor(101, nullptr, nullptr);
+  EXPECT_TRUE(city.surfaceDaylight);
+  EXPECT_EQ(city.darkness, 0.0);
+  EXPECT_EQ(city.rainLandId, "mainland");
+  EXPECT_EQ(city.nightColor, 0xFF0A1833u);
+  EXPECT_DOUBLE_EQ(nightOverlayTarget(city, 0.5), 0.46);
+  EXPECT_DOUBLE_EQ(nightOverlayTarget(city, 3.0), 0.92);
+
+  const FloorPresentation voza = presentFloor(400, nullptr, nullptr);
+  EXPECT_TRUE(voza.vozavuzovo);
+  EXPECT_EQ(voza.biomeId, "vozavuzovo");
+  EXPECT_EQ(voza.nightColor, 0xFF07221Cu);
+  EXPECT_EQ(voza.daylight.warm, 0xFFC0B890u);
+
+  sim::DungeonFloor grotto;
+  grotto.id = 120;
+  grotto.underwaterLighting = true;
+  const FloorPresentation wet = presentFloor(120, &grotto, nullptr);
+  EXPECT_TRUE(wet.underwater);
+  EXPECT_EQ(wet.darkness, 0.0);
+  EXPECT_EQ(wet.ambientTint, 0xFF5EC4D4u);
+  EXPECT_DOUBLE_EQ(wet.ambientAlpha, 0.3);
+  EXPECT_FALSE(wet.crittersEnabled);
+  EXPECT_FALSE(wet.nightOverlayFollowsClock);
+
+  sim::NetInstanceOpen crypt;
+  crypt.classId = "mossy_crypt";
+  crypt.floorIds = {-1000, -1001};
+  const FloorPresentation deep = presentFloor(-1001, nullptr, &crypt);
+  EXPECT_EQ(deep.dungeonClassId, "mossy_crypt");
+  EXPECT_EQ(deep.biomeId, "graveyard");
+  EXPECT_EQ(deep.darkness, 1.0);
+  // A static floor visited while an instance is open is not the instance's.
+  EXPECT_FALSE(presentFloor(-3, nullptr, &crypt).dungeonClassId.has_value());
+}
+
+TEST(GameWorldRoot, TheNightOverlayFollowsTheClockOnTheSurface) {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  auto solo = std::make_shared<SoloWorld>(dir != nullptr ? dir : "build/bin/data");
+  solo->enterStartFloor();
+  // Midnight: the surface's night overlay stands at its full 0.92.
+  solo->world().dayNight().alignNowToHour(0);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  ASSERT_TRUE(root->floorPresentation().nightOverlayFollowsClock);
+  const double target = nightOverlayTarget(root->floorPresentation(), solo->world().dayNight().nightFactor());
+  EXPECT_GT(target, 0.5);
+  EXPECT_NEAR(root->sfx().nightOverlay(), target, 0.05);
+}
+
+}  // namespace
+}  // namespace quill::client
