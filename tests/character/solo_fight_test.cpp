@@ -416,6 +416,40 @@ TEST_F(SoloPlay, AWandShootsFromWhereTheHeroStandsAndItsMissileFliesToTheMonster
   EXPECT_EQ(root->population().projectiles().flights().size(), before + 1) << "another floor's bolt is not shown";
 }
 
+TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->equipment.erase(kSecondHandSlot);
+  hero->equipment[kMainHandSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "blade", .itemClassId = 8715};
+  const auto imageDraws = [&](int size) {
+    frames(2);
+    engine::RecordingCanvas canvas;
+    root->population().heroSprite().render(canvas);
+    // By the source square: the glow's pictures live only while they are drawn.
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [size](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawImageRect && c.source.width() == size &&
+             c.source.height() == size;
+    });
+  };
+  // The held icon loads on the first frames it is asked for.
+  (void)imageDraws(16);
+  const auto plain = imageDraws(16);
+  ASSERT_GT(plain, 0);
+  hero->equipment[kMainHandSlot].enhanceLevel = 6;
+  EXPECT_EQ(imageDraws(16), plain + 1) << "the glow over the weapon";
+  EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
+  for (const std::int64_t slot : {9, 2, 10, 8}) {
+    hero->equipment[slot] = sim::HeadlessInventoryEntry{
+        .itemInstanceId = "piece" + std::to_string(slot), .itemClassId = 8715, .enhanceLevel = slot == 10 ? 3 : 7};
+  }
+  EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 3);
+  EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 1);
+  hero->equipment.erase(10);
+  EXPECT_EQ(root->population().hero().fullSetEnhanceLevel(), 0);
+  EXPECT_EQ(imageDraws(HeroSprite::kAuraSize), 0);
+}
+
 TEST_F(SoloPlay, WornArmourDressesTheHeroAndTakingItOffGivesItsLookBack) {
   makeRoot();
   WorldPopulation& world = root->population();

@@ -8,6 +8,7 @@
 #include "appearance/layered_character_sheets.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
+#include "components/game/character/upgrade_glow_painter.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
@@ -19,6 +20,7 @@
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
 #include "engine/game/quarry.h"
+#include "engine/qt/qpainter_canvas.h"
 
 #include "imports/item_balance.h"
 #include "imports/quest_content.h"
@@ -526,6 +528,24 @@ std::optional<std::string> Character::heldElement(std::int64_t itemClassId) cons
   return std::nullopt;
 }
 
+std::int64_t Character::enhanceLevel(std::int64_t slot) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return 0;
+  const auto it = a->equipment.find(slot);
+  return it == a->equipment.end() || it->second.itemClassId <= 0 ? 0
+                                                                 : std::max<std::int64_t>(0, it->second.enhanceLevel);
+}
+
+std::int64_t Character::fullSetEnhanceLevel() const {
+  // Legs, chest, boots and helmet.
+  std::int64_t lowest = INT64_MAX;
+  for (const std::int64_t slot : {9, 2, 10, 8}) {
+    if (!heldItem(slot)) return 0;
+    lowest = std::min(lowest, enhanceLevel(slot));
+  }
+  return lowest;
+}
+
 DamageElement Character::wandElement() const {
   const std::optional<std::int64_t> weapon = primaryWeapon();
   if (!weapon) return DamageElement::physical;
@@ -639,6 +659,7 @@ void Character::pickUpWhereStepsEnded() {
 }
 
 void Character::update(double dt) {
+  if (dt > 0 && std::isfinite(dt)) _clock = std::fmod(_clock + dt, 3600.0);
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
   }
@@ -816,13 +837,41 @@ void HeroSprite::render(engine::Canvas& canvas) {
       if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
       return;
     }
-    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame,
-                                  HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot), *image);
+    const auto pose = HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot);
+    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *image);
+    // An enhanced weapon glows over its own pixels, in the same pose.
+    const std::int64_t level = _hero.enhanceLevel(slot);
+    const auto* qt = dynamic_cast<const engine::QtImage*>(image.get());
+    if (level < 1 || qt == nullptr) return;
+    QImage glow(16, 16, QImage::Format_ARGB32_Premultiplied);
+    glow.fill(Qt::transparent);
+    {
+      QPainter painter(&glow);
+      UpgradeGlowPainter::paintWeaponWithGlow(painter, QRectF(0, 0, 16, 16), level, qt->image(), _hero.clockSeconds(),
+                                              std::nullopt, true);
+    }
+    HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, engine::QtImage(glow));
   };
   const HeroStatuses& st = _hero.statuses();
   // Held weapons vanish with the body in stealth.
   const bool showHeld = c.opacity() >= 1;
   HeroBuffPainter::paintUnder(canvas, st, p);
+  if (const std::int64_t setLevel = _hero.fullSetEnhanceLevel(); setLevel >= 1 && showHeld) {
+    // The aura of a fully enhanced set rings the figure, under its body.
+    QImage aura(kAuraSize, kAuraSize, QImage::Format_ARGB32_Premultiplied);
+    aura.fill(Qt::transparent);
+    {
+      QPainter painter(&aura);
+      painter.setRenderHint(QPainter::Antialiasing, true);
+      UpgradeGlowPainter::paintFullSetAura(painter, QRectF((kAuraSize - 16) / 2.0, (kAuraSize - 32) / 2.0, 16, 32),
+                                           setLevel, _hero.clockSeconds());
+    }
+    const engine::QtImage auraImage(aura);
+    engine::Paint plain;
+    canvas.drawImageRect(auraImage, engine::Rect::fromLTWH(0, 0, kAuraSize, kAuraSize),
+                         engine::Rect::fromLTWH(p.x + 8 - kAuraSize / 2.0, p.y - kAuraSize / 2.0, kAuraSize, kAuraSize),
+                         plain);
+  }
   if (showHeld) drawHeld(kSecondHandSlot);
   if (showHeld && view == SheetView::back) drawHeld(kMainHandSlot);
   CreatureLook look;

@@ -110,6 +110,12 @@ class Character {
   [[nodiscard]] std::string attackKind() const;
   // The wand's element, physical without one.
   [[nodiscard]] DamageElement wandElement() const;
+  // The enhance level of what the hero holds or wears in a gear slot (0 for none).
+  [[nodiscard]] std::int64_t enhanceLevel(std::int64_t slot) const;
+  // The lowest enhance level of the four armour pieces, 0 unless all four are worn.
+  [[nodiscard]] std::int64_t fullSetEnhanceLevel() const;
+  // Seconds of play, the clock of the glows.
+  [[nodiscard]] double clockSeconds() const { return _clock; }
 
  private:
   void syncFromWorld();
@@ -146,6 +152,7 @@ class Character {
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;
+  double _clock = 0;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
   // Tiles of steps that have ended or are under way, oldest first; a step
@@ -177,6 +184,8 @@ class HeroBuffPainter {
 class HeroSprite final : public StageActor {
  public:
   static constexpr const char* kCorpseImage = "world/player_corpse.png";
+  // The square of world pixels the full-set aura is painted in, round the figure.
+  static constexpr int kAuraSize = 48;
 
   HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets);
   [[nodiscard]] double stageY() const override;
