@@ -77,6 +77,7 @@ class LiveServer {
     std::filesystem::remove_all(_dir, ec);
   }
   [[nodiscard]] int tcp() const { return _app->tcpPort(); }
+  [[nodiscard]] int ws() const { return _app->wsPort(); }
   [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
 
  private:
@@ -102,7 +103,7 @@ struct Player {
     options.characterId = QString::fromStdString(save.id);
     options.name = QString::fromStdString(name);
     options.token = QString::fromStdString(token);
-    options.endpoint = SimEndpoint{"world-1", "127.0.0.1", s.tcp(), 0};
+    options.endpoint = SimEndpoint{"world-1", "127.0.0.1", s.tcp(), s.ws()};
   }
   bool connect() {
     std::optional<SimConnectResult> result;
