@@ -150,6 +150,14 @@ std::vector<const HeadlessMonsterSnapshot*> HeadlessDungeonState::monstersOnFloo
 }
 
 HeadlessMonsterSnapshot& HeadlessDungeonState::spawnMonster(HeadlessMonsterSnapshot record) {
+  // A monster born inside a hidden pocket is worth more; counted once here,
+  // from the balance's reward, so a monster restored from a save is not
+  // raised twice.
+  if (const HiddenPocket* pocket =
+          hiddenPocketAt(record.floorId, record.tileX(), record.tileY());
+      pocket != nullptr && pocket->xpBonusPct > 0) {
+    record.experienceReward = saturatingMul(record.experienceReward, pocket->xpBonusPct + 100) / 100;
+  }
   if (record.entityId == 0) record.entityId = reserveEntityId();
   if (monsters.contains(record.entityId)) {
     throw std::logic_error("Duplicate monster entity id " + std::to_string(record.entityId));

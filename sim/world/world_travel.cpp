@@ -7,6 +7,7 @@
 #include "sim/map/level_gates.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/travel_authority.h"
+#include "sim/world/dungeon_completion_rewards.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -158,7 +159,11 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
 
   std::vector<SimEvent> events{
       SimEvent(TravelEvent{a.id, resolution->floorId, resolution->toX, resolution->toY, cooldown, {}, {}})};
-  if (completed) events.emplace_back(std::move(*completed));
+  if (completed) {
+    std::vector<SimEvent> rewards = DungeonCompletionRewardAuthority::grant(*this, *completed);
+    events.emplace_back(std::move(*completed));
+    appendAll(events, std::move(rewards));
+  }
   if (auto cap = _refreshInstanceCapacity(false, destination != nullptr ? destination : source)) {
     events.emplace_back(std::move(*cap));
   }

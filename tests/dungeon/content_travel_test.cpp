@@ -169,14 +169,42 @@ TEST_F(ContentTravel, APartyWalksFromTheCityPortalDownToTheBossFloorAndBack) {
   // Out through the exit to the city pad: the first is done, the instance
   // stays while the second is inside and closes behind the last.
   walkTo("lead", deepest.downX, deepest.downY);
+  const std::int64_t leadXp = lead.experience, mateXp = mate.experience;
+  const std::size_t leadBag = lead.inventory.size(), mateBag = mate.inventory.size();
   events = h->submit(TravelIntent{"lead", 100, 0, 0});
   ASSERT_EQ(lead.floorId, 100) << rejectionOf(events);
   EXPECT_LE(tileChebyshev(lead.tileX(), lead.tileY(), 99, 97), 1);
   EXPECT_EQ(eventsOf<InstanceCompletedEvent>(events).size(), 1u);
+  // The run pays both players as it completes: the class's 150 experience
+  // and one item of its pool (a gem too, by chance), each in its bag.
+  const auto rewards = eventsOf<DungeonRewardGrantedEvent>(events);
+  ASSERT_EQ(rewards.size(), 2u);
+  EXPECT_EQ(rewards[0]->actorId, "lead");
+  EXPECT_EQ(rewards[1]->actorId, "mate");
+  const std::vector<std::int64_t> gems{8504, 8505};
+  for (const auto& reward : rewards) {
+    const HeadlessActor& who = reward->actorId == "lead" ? lead : mate;
+    EXPECT_EQ(reward->classId, "shallow_cave");
+    EXPECT_EQ(reward->gainedExperience, 150);
+    EXPECT_EQ(who.experience - (reward->actorId == "lead" ? leadXp : mateXp), 150);
+    ASSERT_GE(reward->itemClassIds.size(), 1u);
+    ASSERT_LE(reward->itemClassIds.size(), 2u);
+    EXPECT_EQ(std::count(gems.begin(), gems.end(), reward->itemClassIds[0]), 0);
+    if (reward->itemClassIds.size() == 2) {
+      EXPECT_EQ(std::count(gems.begin(), gems.end(), reward->itemClassIds[1]), 1);
+    }
+    EXPECT_EQ(who.inventory.size() - (reward->actorId == "lead" ? leadBag : mateBag), reward->itemClassIds.size());
+    for (const std::int64_t id : reward->itemClassIds) {
+      EXPECT_TRUE(std::any_of(who.inventory.begin(), who.inventory.end(),
+                              [&](const HeadlessInventoryEntry& e) { return e.itemClassId == id; }))
+          << id;
+    }
+  }
   EXPECT_TRUE(eventsOf<InstanceClosedEvent>(events).empty());
   walkTo("mate", deepest.downX, deepest.downY);
   events = h->submit(TravelIntent{"mate", 100, 0, 0});
   ASSERT_EQ(mate.floorId, 100) << rejectionOf(events);
+  EXPECT_TRUE(eventsOf<DungeonRewardGrantedEvent>(events).empty()) << "a run pays once";
   EXPECT_NE(mate.tileX() * 1000 + mate.tileY(), lead.tileX() * 1000 + lead.tileY());
   ASSERT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
   EXPECT_TRUE(w().instanceShards.empty());

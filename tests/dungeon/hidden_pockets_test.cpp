@@ -195,3 +195,25 @@ TEST(HiddenPocketAltars, AnAltarNamingNoPocketOfItsFloorIsClosed) {
 
 }  // namespace
 }  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+TEST(HiddenPocketExperience, AMonsterBornInsideIsWorthThePocketsBonus) {
+  struct Case {
+    std::int64_t x, y, bonus, experience, worth;
+  };
+  for (const Case& c : {Case{11, 11, 25, 100, 125}, Case{11, 11, 33, 10, 13}, Case{11, 11, 0, 100, 100},
+                        Case{20, 20, 25, 100, 100}, Case{14, 13, 25, 8, 10}, Case{15, 13, 25, 8, 8}}) {
+    PocketWorld pw;
+    pw.pocket.xpBonusPct = c.bonus;
+    pw.iw.world().hiddenPocketsByFloor.insert_or_assign(100, std::vector<HiddenPocket>{pw.pocket});
+    HeadlessMonsterSnapshot record = HeadlessDungeonState::monsterFromBalance(1121, 100, c.x, c.y);
+    record.experienceReward = c.experience;
+    EXPECT_EQ(pw.iw.world().spawnMonster(std::move(record)).experienceReward, c.worth)
+        << c.x << "," << c.y << " bonus " << c.bonus;
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
