@@ -434,6 +434,26 @@ void SimSession::requestCheckpoint(std::function<void()> done) {
 // Inbound
 
 void SimSession::handleMessageText(std::string_view text) {
+  // Event batches, most of what a server sends, are read in one pass straight
+  // into events; the server writes their envelope in this fixed form.
+  if (text.starts_with(R"({"t":"sim_events",)")) {
+    std::optional<sim::SimEventsFrame> frame;
+    try {
+      frame = sim::simEventsFrameFromWireText(text);
+    } catch (const std::exception& e) {
+      qWarning("SimSession failed to handle a frame: %s", e.what());
+      if (_heartbeat) _heartbeat->recordAlive();
+      return;
+    }
+    if (frame) {
+      try {
+        if (noteMessage()) handleEventsFrame(std::move(*frame));
+      } catch (const std::exception& e) {
+        qWarning("SimSession failed to handle sim_events: %s", e.what());
+      }
+      return;
+    }
+  }
   Json parsed;
   try {
     parsed = sim::wire::parseWireJson(text);
@@ -450,12 +470,29 @@ void SimSession::handleMessageText(std::string_view text) {
   }
 }
 
-void SimSession::dispatch(const Json& m) {
+bool SimSession::noteMessage() {
   if (_heartbeat) {
     _heartbeat->recordAlive();
-    if (_heartbeat->dead()) return;
+    if (_heartbeat->dead()) return false;
   }
   _lastMessageAt = nowMs();
+  return true;
+}
+
+void SimSession::handleEventsFrame(sim::SimEventsFrame frame) {
+  if (frame.hasTick) tick = frame.tick;
+  const auto decision = _batchConsumer.decide(frame.batchSeq);
+  if (decision == ReplicationBatchDecision::apply) {
+    if (frame.batchSeq) _batchConsumer.markApplied(*frame.batchSeq);
+    deliverDecoded(frame.events);
+    ackEvents(tick, frame.batchSeq);
+  } else if (decision == ReplicationBatchDecision::gap) {
+    requestSnapshotRefresh(std::string(sim::kSnapshotReasonRecovery));
+  }
+}
+
+void SimSession::dispatch(const Json& m) {
+  if (!noteMessage()) return;
   const std::string type = sim::envelopeType(m);
   if (type == sim::SimWelcomeMessage::kType) {
     handleWelcome(m);
@@ -532,8 +569,9 @@ void SimSession::handleWelcome(const Json& m) {
   notifyListeners();
 }
 
-void SimSession::deliverEvents(const Json& events) {
-  const auto decoded = sim::simEventsFromWire(events);
+void SimSession::deliverEvents(const Json& events) { deliverDecoded(sim::simEventsFromWire(events)); }
+
+void SimSession::deliverDecoded(const std::vector<sim::SimEvent>& decoded) {
   if (actorId) {
     for (const auto& e : decoded) {
       if (const auto* ack = e.as<sim::HeartbeatAckEvent>()) {

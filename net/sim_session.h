@@ -19,6 +19,7 @@
 #include "net/batch_gate.h"
 #include "net/heartbeat.h"
 #include "net/sim_connector.h"
+#include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/sim_message.h"
 
@@ -196,6 +197,10 @@ class SimSession final : public Notifier {
   void sendMessage(const sim::wire::Json& message);
   void dispatch(const sim::wire::Json& message);
   void deliverEvents(const sim::wire::Json& events);
+  void deliverDecoded(const std::vector<sim::SimEvent>& events);
+  // The heartbeat and idle clock of every message; false once the link is dead.
+  [[nodiscard]] bool noteMessage();
+  void handleEventsFrame(sim::SimEventsFrame frame);
   void handleWelcome(const sim::wire::Json& message);
   void handleError(const sim::wire::Json& message);
   void handleSnapshot(const sim::wire::Json& message);

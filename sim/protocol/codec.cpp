@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim {
@@ -166,8 +167,10 @@ std::vector<SimEvent> simEventsFromWire(const Json& events) {
   return out;
 }
 
-std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
-  std::vector<SimEvent> out;
+namespace {
+
+// The events of a list value, as simEventsFromWire reads them from the tree.
+void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
   const auto& tables = wire::wireTables();
   const auto readEvent = [&](wire::WireObject& obj) {
     const auto tag = obj.peekTag("type");
@@ -188,20 +191,76 @@ std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
     }
     if (auto ev = tables.events[static_cast<std::size_t>(*kind)].fromWire(obj)) out.push_back(std::move(*ev));
   };
+  list.forEachElement([&](wire::WireValue e) {
+    if (e.kind() != wire::WireKind::Object) {
+      (void)e.tree();
+      return;
+    }
+    e.withObject(readEvent);
+  });
+}
+
+// An envelope integer as the tree reader takes it; none for null.
+std::optional<std::int64_t> envelopeInt(wire::WireValue v, std::string_view key) {
+  const wire::WireKind k = v.kind();
+  if (k == wire::WireKind::Number) {
+    if (const auto i = v.exactInt()) return *i;
+  }
+  const wire::Json j = v.tree();
+  if (j.is_null()) return std::nullopt;
+  return wire::readInt(j, key);
+}
+
+}  // namespace
+
+std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
+  std::vector<SimEvent> out;
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Array) {
       (void)root.tree();
       return;
     }
-    root.forEachElement([&](wire::WireValue e) {
-      if (e.kind() != wire::WireKind::Object) {
-        (void)e.tree();
-        return;
-      }
-      e.withObject(readEvent);
-    });
+    readEventsFrom(root, out);
   });
   return out;
+}
+
+std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text) {
+  std::optional<SimEventsFrame> frame;
+  wire::readWireText(text, [&](wire::WireValue root) {
+    if (root.kind() != wire::WireKind::Object) {
+      (void)root.tree();
+      return;
+    }
+    root.withObject([&](wire::WireObject& obj) {
+      const auto tag = obj.peekTag("t");
+      if (tag.state != wire::WireObject::TagState::Text || tag.text != "sim_events") {
+        (void)obj.tree();
+        return;
+      }
+      SimEventsFrame f;
+      obj.forEachField([&](std::string_view key, wire::WireValue v) {
+        if (key == "tick") {
+          f.hasTick = true;
+          f.tick = envelopeInt(v, key).value_or(0);
+        } else if (key == "batchSeq") {
+          f.batchSeq = envelopeInt(v, key);
+        } else if (key == "events") {
+          const wire::WireKind k = v.kind();
+          if (k == wire::WireKind::Array) {
+            readEventsFrom(v, f.events);
+          } else {
+            const wire::Json j = v.tree();
+            if (!j.is_null()) wire::throwTypeError(key, "a list", j);
+          }
+        } else {
+          (void)v.tree();
+        }
+      });
+      frame = std::move(f);
+    });
+  });
+  return frame;
 }
 
 const std::string& SimIntent::actorId() const {

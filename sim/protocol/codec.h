@@ -39,6 +39,18 @@ void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
 // (both throw wire::WireDecodeError, though not always with the same text).
 [[nodiscard]] std::vector<SimEvent> simEventsFromWireText(std::string_view text);
 
+// A "sim_events" message read from its text in one pass, its events straight
+// into records: what SimEventsMessage::fromJson(parseWireJson(text)) and
+// simEventsFromWire of its list give. None when the text holds another
+// message; a text the tree readers refuse throws wire::WireDecodeError.
+struct SimEventsFrame {
+  bool hasTick = false;  // the "tick" key is there, null or not
+  std::int64_t tick = 0;
+  std::optional<std::int64_t> batchSeq;
+  std::vector<SimEvent> events;
+};
+[[nodiscard]] std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text);
+
 [[nodiscard]] std::optional<IntentKind> intentKindForTag(std::string_view tag);
 [[nodiscard]] std::optional<EventKind> eventKindForTag(std::string_view tag);
 

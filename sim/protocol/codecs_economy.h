@@ -3,7 +3,10 @@
 // economy and world areas read and write in their own forms.
 #include <string>
 
+#include "sim/economy/account_stash.h"
+
 #include "sim/protocol/wire_schema.h"
+#include "sim/protocol/wire_value.h"
 #include "sim/world/inventory_sheet_rows.h"
 #include "sim/world/record_json.h"
 
@@ -23,9 +26,20 @@ struct AreaRecords : C {
   }
 };
 
+// The stored row form written straight into the text, byte for byte what
+// dumping inventoryEntryToSheet gives.
+void writeSheetRowText(const HeadlessInventoryEntry& entry, WireWriter& w);
+void writeSheetRowsText(const std::vector<HeadlessInventoryEntry>& entries, WireWriter& w);
+// Rows of a list read in one pass: each object row is read by the row reader,
+// other elements are checked and skipped.
+void readSheetRowsFrom(WireValue list, std::vector<HeadlessInventoryEntry>& out, std::string_view key);
+
 // A bag as stored rows: a non-array is an empty bag, and rows that name no
 // usable item drop out.
 struct SheetRowsCodec {
+  void writeText(const std::vector<HeadlessInventoryEntry>& entries, WireWriter& w) const {
+    writeSheetRowsText(entries, w);
+  }
   void read(const Json& v, std::vector<HeadlessInventoryEntry>& out, std::string_view key) const {
     checkListLength(v, key);
     try {
@@ -41,6 +55,28 @@ struct SheetRowsCodec {
     return {HeadlessInventoryEntry::sample(seed), HeadlessInventoryEntry::sample(seed + 1)};
   }
 };
+
+// The account stash in its stored form ("version", "gold", "quillCoins",
+// "tabs"), written and read without a tree: a stash carries hundreds of empty
+// slots, which the tree paths paid for one node at a time.
+struct StashSnapshotCodec : AreaRecords<RecordCodec<AccountStashSnapshot>> {
+  void writeText(const AccountStashSnapshot& stash, WireWriter& w) const;
+};
+// Reads what stashSnapshotFromJson reads, refusing what it refuses.
+[[nodiscard]] AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key);
+
+inline bool fast(const SheetRowsCodec&, WireValue v, WireKind k, std::vector<HeadlessInventoryEntry>& out,
+                 std::string_view key) {
+  if (k != WireKind::Array) return false;
+  readSheetRowsFrom(v, out, key);
+  return true;
+}
+inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStashSnapshot& out,
+                 std::string_view key) {
+  if (k != WireKind::Object) return false;
+  v.withObject([&](WireObject& o) { out = stashSnapshotFromWire(o, key); });
+  return true;
+}
 
 // A list of area records in one of their written forms. The sample is what
 // that form carries of a full record, so it reads back unchanged.

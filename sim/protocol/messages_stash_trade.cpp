@@ -115,7 +115,7 @@ inline constexpr auto wireSchema<SetTradeReadyIntent> =
 template <>
 inline constexpr auto wireSchema<StashUpdatedEvent> = schema<StashUpdatedEvent>(
     field("actorId", &StashUpdatedEvent::actorId), field("code", &StashUpdatedEvent::code, kStrict<StashResultCode>),
-    field("stash", &StashUpdatedEvent::stash, AreaRecords<RecordCodec<AccountStashSnapshot>>{}),
+    field("stash", &StashUpdatedEvent::stash, StashSnapshotCodec{}),
     field("gold", &StashUpdatedEvent::gold, When::NotNull),
     field("inventory", &StashUpdatedEvent::inventory, SheetRowsCodec{}));
 

@@ -232,7 +232,7 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
 
 template <class T, class M, class C>
 bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record) {
-  if (f.key != key) return false;
+  if (!sameWireKey(f.key, key)) return false;
   M& out = record.*(f.member);
   const WireKind k = v.kind();
   if (k == WireKind::Null) {

@@ -35,7 +35,7 @@ void refuseRepeatedKeys(const Json::object_t& entries) {
   if (n <= 16) {
     for (auto i = entries.begin() + 1; i != entries.end(); ++i) {
       for (auto j = entries.begin(); j != i; ++j) {
-        if (i->first == j->first) refuse("an object repeats a key");
+        if (sameWireKey(i->first, j->first)) refuse("an object repeats a key");
       }
     }
     return;
@@ -227,7 +227,7 @@ void refuseRepeatedKeys(const std::string_view* first, std::size_t n) {
   if (n <= 16) {
     for (std::size_t i = 1; i < n; ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (first[i] == first[j]) refuse("an object repeats a key");
+        if (sameWireKey(first[i], first[j])) refuse("an object repeats a key");
       }
     }
     return;

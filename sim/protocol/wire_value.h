@@ -17,6 +17,16 @@ namespace quill::sim::wire {
 
 enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Null };
 
+// Key equality for the readers' many comparisons of short keys: most pairs
+// differ in length or in their first or last letter, which is checked before
+// the bytes are compared.
+[[nodiscard]] inline bool sameWireKey(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  if (a.front() != b.front() || a.back() != b.back()) return false;
+  return a == b;
+}
+
 // A non-owning callable reference, so the readers take lambdas without a
 // std::function allocation per object.
 template <class Sig>

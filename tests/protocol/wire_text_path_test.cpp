@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 
 namespace quill::sim {
@@ -95,6 +96,98 @@ TEST(WireTextPath, OddValuesInsideBagRowsReadAlike) {
       expectSameReading(wire::dumpWireJson(Json::array({eq})));
     }
   }
+}
+
+TEST(WireTextPath, OddValuesInsideTheStashReadAlike) {
+  // The stash reads itself from text; its balances count only beside a tab,
+  // and rows outside a tab's size are never read.
+  const Json base = simEventToJson(sampleEvent(EventKind::StashUpdatedEvent, 1));
+  for (const auto& value : oddValues()) {
+    for (const char* key : {"version", "gold", "quillCoins", "tabs", "other"}) {
+      Json obj = base;
+      obj["stash"][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+      Json noTabs = obj;
+      noTabs["stash"]["tabs"] = Json::array();
+      expectSameReading(wire::dumpWireJson(Json::array({noTabs})));
+    }
+    for (const char* key : {"tabId", "width", "height", "slots", "other"}) {
+      Json obj = base;
+      obj["stash"]["tabs"][0][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+    Json slot = base;
+    slot["stash"]["tabs"][1]["slots"][3] = value;
+    expectSameReading(wire::dumpWireJson(Json::array({slot})));
+    Json row = base;
+    row["stash"]["tabs"][0]["slots"][0]["itemClassId"] = value;
+    expectSameReading(wire::dumpWireJson(Json::array({row})));
+  }
+  // Slots before the tab's size, a broken row outside it, a tab too large.
+  const std::string cases[] = {
+      R"([{"type":"stash_updated","actorId":"a","stash":{"tabs":[{"slots":[{"itemClassId":5},{"itemClassId":"x"}],"width":1,"height":1}]}}])",
+      R"([{"type":"stash_updated","actorId":"a","stash":{"tabs":[{"slots":[{"itemClassId":5},{"itemClassId":"x"}],"width":2,"height":1}]}}])",
+      R"([{"type":"stash_updated","actorId":"a","stash":{"tabs":[{"width":-3},{"width":1000,"height":1000}]}}])",
+      R"([{"type":"stash_updated","actorId":"a","stash":{"gold":"x","tabs":[]}}])",
+      R"([{"type":"stash_updated","actorId":"a","stash":{"gold":-5,"quillCoins":1e300,"tabs":[{}]}}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+}
+
+// The client's reading of a whole "sim_events" message against the tree's.
+TEST(WireTextPath, EventFramesReadAsTheTreeReadsThem) {
+  struct Read {
+    bool hasTick = false;
+    std::int64_t tick = 0;
+    std::optional<std::int64_t> batchSeq;
+    std::vector<SimEvent> events;
+  };
+  const auto viaTree = [](const std::string& text) -> std::optional<Read> {
+    try {
+      const Json m = wire::parseWireJson(text);
+      if (!m.is_object() || !m.contains("t") || m["t"] != "sim_events") return std::nullopt;
+      const auto batch = SimEventsMessage::fromJson(m);
+      return Read{m.contains("tick"), batch.tick, batch.batchSeq, simEventsFromWire(batch.events)};
+    } catch (const wire::WireDecodeError&) {
+      return Read{true, -1, -1, {}};
+    }
+  };
+  const auto viaText = [](const std::string& text) -> std::optional<Read> {
+    try {
+      auto f = simEventsFrameFromWireText(text);
+      if (!f) return std::nullopt;
+      return Read{f->hasTick, f->tick, f->batchSeq, std::move(f->events)};
+    } catch (const wire::WireDecodeError&) {
+      return Read{true, -1, -1, {}};
+    }
+  };
+  std::vector<SimEvent> events;
+  for (std::size_t k = 0; k < kEventKindCount; ++k) events.push_back(sampleEvent(static_cast<EventKind>(k), 2));
+  const std::string cases[] = {
+      simEventsFrameText(41, 7, simEventsToWireText(events)),
+      simEventsFrameText(0, 1, ""),
+      R"({"t":"sim_events","tick":null,"events":null})",
+      R"({"t":"sim_events","batchSeq":2.5,"events":[]})",
+      R"({"t":"sim_events","tick":"x","events":[]})",
+      R"({"t":"sim_events","tick":1,"events":{}})",
+      R"({"t":"sim_events","tick":1,"events":[{"type":"chat","type":"chat"}]})",
+      R"({"t":"sim_events","tick":1,"tick":2,"events":[]})",
+      R"({"t":"sim_events","tick":1,"events":[]} x)",
+      R"({"t":"sim_welcome","tick":1})",
+      R"({"t":7})",
+      R"([1])",
+  };
+  for (const auto& text : cases) {
+    const auto a = viaTree(text);
+    const auto b = viaText(text);
+    ASSERT_EQ(a.has_value(), b.has_value()) << text.substr(0, 200);
+    if (!a) continue;
+    EXPECT_EQ(a->hasTick, b->hasTick) << text.substr(0, 200);
+    EXPECT_EQ(a->tick, b->tick) << text.substr(0, 200);
+    EXPECT_EQ(a->batchSeq, b->batchSeq) << text.substr(0, 200);
+    EXPECT_TRUE(a->events == b->events) << text.substr(0, 200);
+  }
+  EXPECT_EQ(viaText(cases[0])->events.size(), events.size());
 }
 
 TEST(WireTextPath, FramesBothReadersRefuseOrSkipAlike) {

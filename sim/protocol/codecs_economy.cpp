@@ -1,0 +1,247 @@
+#include "sim/protocol/codecs_economy.h"
+
+#include <algorithm>
+
+#include "sim/core/numbers.h"
+#include "sim/items/item_class_lookups.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/protocol/wire_write.h"
+
+namespace quill::sim::wire {
+namespace {
+
+// The record readers' errors, as the wire reports them for the key.
+[[noreturn]] void rethrowAsWire(const RecordFormatError& e, std::string_view key) {
+  throw WireDecodeError("wire: \"" + std::string(key) + "\": " + e.what());
+}
+
+// A number key as the record readers take it: cut toward zero, saturating;
+// null is absent; any other kind is the readers' type error.
+std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
+  const WireKind k = v.kind();
+  if (k == WireKind::Number) {
+    if (const auto i = v.exactInt()) return *i;
+    return record_json::numberToInt(v.tree());
+  }
+  if (k == WireKind::Null) {
+    (void)v.tree();
+    return std::nullopt;
+  }
+  (void)v.tree();
+  record_json::fail(field, "a number");
+}
+
+struct TabRead {
+  std::int64_t tabId = 0, width = 10, height = 10;
+  // Rows by slot index as they came, with the error a row raised: the tree
+  // reader only reads rows inside the tab, whose size may come after them.
+  std::vector<std::pair<std::size_t, std::optional<HeadlessInventoryEntry>>> rows;
+  std::vector<std::pair<std::size_t, std::string>> rowErrors;
+  std::size_t listLength = 0;
+  bool slotsIsArray = false;
+};
+
+TabRead readTab(WireObject& t) {
+  TabRead tab;
+  t.forEachField([&](std::string_view key, WireValue v) {
+    if (key == "tabId") {
+      tab.tabId = recordInt(v, key).value_or(0);
+    } else if (key == "width") {
+      tab.width = recordInt(v, key).value_or(10);
+    } else if (key == "height") {
+      tab.height = recordInt(v, key).value_or(10);
+    } else if (key == "slots" && v.kind() == WireKind::Array) {
+      tab.slotsIsArray = true;
+      std::size_t i = 0;
+      v.forEachElement([&](WireValue e) {
+        const std::size_t at = i++;
+        if (e.kind() != WireKind::Object || at >= kMaxStashSlots) {
+          (void)e.tree();  // ignored, still checked
+          return;
+        }
+        const Json row = e.tree();
+        try {
+          tab.rows.emplace_back(at, inventoryEntryFromSheetRow(row));
+        } catch (const RecordFormatError& err) {
+          tab.rowErrors.emplace_back(at, err.what());
+        }
+      });
+      tab.listLength = i;
+    } else {
+      (void)v.tree();
+    }
+  });
+  return tab;
+}
+
+}  // namespace
+
+void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
+  w.beginObject();
+  if (e.itemInstanceId && ItemInstanceIds::isValid(*e.itemInstanceId)) {
+    w.key("itemInstanceId");
+    w.string(*e.itemInstanceId);
+  }
+  w.key("itemClassId");
+  w.integer(e.itemClassId);
+  w.key("count");
+  w.integer(e.count);
+  w.key("enhanceLevel");
+  w.integer(e.enhanceLevel);
+  w.key("materialTier");
+  w.integer(e.materialTier);
+  if (e.wearRemainingSeconds) {
+    w.key("wearRemainingSeconds");
+    w.number(*e.wearRemainingSeconds);
+  }
+  if (e.attackElement) {
+    w.key("attackElement");
+    w.string(*e.attackElement);
+  }
+  if (!e.appliedShardClassIds.empty()) {
+    w.key("appliedShardClassIds");
+    w.beginArray();
+    for (const std::int64_t id : e.appliedShardClassIds) {
+      w.element();
+      w.integer(id);
+    }
+    w.endArray();
+  }
+  if (UniqueItemRules::isBoundClass(e.itemClassId) && e.boundPlayerName && !e.boundPlayerName->empty()) {
+    w.key("boundAccountId");
+    w.string(*e.boundPlayerName);
+  }
+  if (e.craft) {
+    w.key("craft");
+    w.json(CraftedItemData::toJson(*e.craft));
+  }
+  w.endObject();
+}
+
+void writeSheetRowsText(const std::vector<HeadlessInventoryEntry>& entries, WireWriter& w) {
+  w.beginArray();
+  for (const HeadlessInventoryEntry& e : entries) {
+    w.element();
+    writeSheetRowText(e, w);
+  }
+  w.endArray();
+}
+
+void readSheetRowsFrom(WireValue list, std::vector<HeadlessInventoryEntry>& out, std::string_view key) {
+  out.clear();
+  try {
+    list.forEachElement([&](WireValue e) {
+      if (e.kind() != WireKind::Object) {
+        (void)e.tree();
+        return;
+      }
+      if (auto row = inventoryEntryFromSheetRow(e.tree())) out.push_back(std::move(*row));
+    });
+  } catch (const RecordFormatError& e) {
+    rethrowAsWire(e, key);
+  }
+}
+
+void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter& w) const {
+  w.beginObject();
+  w.key("version");
+  w.integer(stash.version);
+  w.key("gold");
+  w.integer(stash.gold);
+  w.key("quillCoins");
+  w.integer(stash.quillCoins);
+  w.key("tabs");
+  w.beginArray();
+  for (const StashTabSnapshot& tab : stash.tabs) {
+    w.element();
+    w.beginObject();
+    w.key("tabId");
+    w.integer(tab.tabId);
+    w.key("width");
+    w.integer(tab.width);
+    w.key("height");
+    w.integer(tab.height);
+    w.key("slots");
+    w.beginArray();
+    // Most slots are empty: their commas and nulls are appended in one go.
+    std::string& out = w.out();
+    for (std::size_t i = 0; i < tab.slots.size(); ++i) {
+      if (i > 0) out += ',';
+      if (tab.slots[i]) {
+        writeSheetRowText(*tab.slots[i], w);
+      } else {
+        out += "null";
+      }
+    }
+    w.endArray();
+    w.endObject();
+  }
+  w.endArray();
+  w.endObject();
+}
+
+AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key) {
+  try {
+    std::int64_t version = 1;
+    std::optional<std::int64_t> gold, coins;
+    // The balances are read only when a tab was: a balance of the wrong kind
+    // beside no tabs is no error.
+    std::optional<std::string> balanceError;
+    const auto readBalance = [&](WireValue v, std::string_view k, std::optional<std::int64_t>& out) {
+      try {
+        out = recordInt(v, k);
+      } catch (const RecordFormatError& e) {
+        if (!balanceError) balanceError = e.what();
+      }
+    };
+    std::vector<StashTabSnapshot> tabs;
+    std::int64_t totalSlots = 0;
+    obj.forEachField([&](std::string_view k, WireValue v) {
+      if (k == "version") {
+        version = recordInt(v, k).value_or(1);
+      } else if (k == "gold") {
+        readBalance(v, k, gold);
+      } else if (k == "quillCoins") {
+        readBalance(v, k, coins);
+      } else if (k == "tabs" && v.kind() == WireKind::Array) {
+        v.forEachElement([&](WireValue t) {
+          if (t.kind() != WireKind::Object) {
+            (void)t.tree();
+            return;
+          }
+          TabRead read;
+          t.withObject([&](WireObject& o) { read = readTab(o); });
+          StashTabSnapshot tab;
+          // A negative side gives a tab without slots.
+          tab.width = std::max<std::int64_t>(read.width, 0);
+          tab.height = std::max<std::int64_t>(read.height, 0);
+          const std::int64_t size = saturatingMul(tab.width, tab.height);
+          totalSlots = saturatingAdd(totalSlots, size);
+          if (totalSlots > kMaxStashSlots) throw RecordFormatError("the stash claims more slots than a stash can hold");
+          tab.slots.resize(static_cast<std::size_t>(size));
+          const std::size_t inside = read.slotsIsArray ? std::min(read.listLength, tab.slots.size()) : 0;
+          for (const auto& [at, why] : read.rowErrors) {
+            if (at < inside) throw RecordFormatError(why);
+          }
+          for (auto& [at, row] : read.rows) {
+            if (at < inside) tab.slots[at] = std::move(row);
+          }
+          tab.tabId = read.tabId;
+          tabs.push_back(std::move(tab));
+        });
+      } else {
+        (void)v.tree();
+      }
+    });
+    if (tabs.empty()) return emptyAccountStash(version);
+    if (balanceError) throw RecordFormatError(*balanceError);
+    const auto balance = [](std::optional<std::int64_t> v) {
+      return std::clamp<std::int64_t>(v.value_or(0), 0, kMaxStashBalance);
+    };
+    return AccountStashSnapshot{version, std::move(tabs), balance(gold), balance(coins)};
+  } catch (const RecordFormatError& e) {
+    rethrowAsWire(e, key);
+  }
+}
+
+}  // namespace quill::sim::wire
