@@ -9,6 +9,7 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/swing_gate.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -181,7 +182,7 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
     }
     a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
     a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
-    a.meleeSwingSeconds = countDown(a.meleeSwingSeconds, dt);
+    SwingGate::tick(a, dt);
     DoubleHitProc::tickDoubleHitProcGrace(a, dt);
     tickOverhealShield(world, a, dt);
     if (a.walkSpeedBonusSeconds > 0) {

@@ -127,9 +127,23 @@ void DoubleHitProc::startCooldown(HeadlessActor& a) {
   left = std::max(left, seconds);
 }
 
+namespace {
+
+// Steps of 0.05 s leave a residue of about 1e-17 where 0.2 s should reach 0,
+// which would hold the lockout one step past its end and shut the other
+// hand's swing at 0.2 s out of the grace window.
+constexpr double kTimerResidue = 1e-9;
+
+double countDownTimer(double left, double dt) noexcept {
+  const double next = left - dt;
+  return next > kTimerResidue ? next : 0.0;
+}
+
+}  // namespace
+
 void DoubleHitProc::tickDoubleHitProcGrace(HeadlessActor& a, double dt) noexcept {
-  if (a.doubleHitGraceSeconds > 0) a.doubleHitGraceSeconds = std::max(0.0, a.doubleHitGraceSeconds - dt);
-  if (a.doubleHitFollowUpSeconds > 0) a.doubleHitFollowUpSeconds = std::max(0.0, a.doubleHitFollowUpSeconds - dt);
+  if (a.doubleHitGraceSeconds > 0) a.doubleHitGraceSeconds = countDownTimer(a.doubleHitGraceSeconds, dt);
+  if (a.doubleHitFollowUpSeconds > 0) a.doubleHitFollowUpSeconds = countDownTimer(a.doubleHitFollowUpSeconds, dt);
 }
 
 void DoubleHitProc::clearDoubleHitProcGrace(HeadlessActor& a) noexcept {

@@ -15,6 +15,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
+#include "sim/combat/swing_gate.h"
 #include "sim/combat/target_authority.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
@@ -34,15 +35,6 @@ namespace {
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
 constexpr std::int64_t kGroundSlamSpellId = 9050;
-// A swing may come this much before the interval ends, for network jitter
-// and the fixed step; an honest client swinging on its own timer is never
-// refused, a fast one is.
-constexpr double kSwingLatencyToleranceSeconds = 0.15;
-
-double swingCooldown(const HeadlessActor& record) {
-  return std::max(0.0, CombatAuthority::_meleeSwingIntervalSeconds(record) - kSwingLatencyToleranceSeconds);
-}
-
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -537,8 +529,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   // as it sends. They come first since they refuse most swings, and nothing
   // before them changes the world.
   const bool basic = !o.followUp && !paid;
-  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
-  if (ar != nullptr && ar->isStunned()) return {};
+  if (ar != nullptr && SwingGate::refusal(*ar, intent.attackKind, basic)) return {};
   const AttackActorIntent r = AttackIntentResolver::resolveAttackActor(intent, world, paid);
   if (world != nullptr && (!NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId) ||
                            !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.targetActorId))) {
@@ -606,6 +597,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   if (tr != nullptr) {
     const double chance = _passiveNegateChance(*tr);
     if (chance > 0 && rng.nextDouble() * 100.0 < chance) {
+      // A negated swing was still swung: without its interval a client
+      // could swing at a negating target as fast as it sends.
+      if (basic && ar != nullptr) SwingGate::noteLandedSwing(*ar, r.attackKind);
       std::vector<SimEvent> negated = spent();
       ActorDamagedEvent none;
       none.actorId = r.targetActorId;
@@ -623,7 +617,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   const bool frozenBefore = tr != nullptr && tr->isFrozen();
   const auto hit = ports.applyActorHit(r.targetActorId, damage, {.sourceActorId = r.actorId});
   if (!hit) return spent();
-  if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
+  if (basic && ar != nullptr) SwingGate::noteLandedSwing(*ar, r.attackKind);
   std::int64_t dealt = hit->damageTaken;
   ActorHitApply shown = *hit;
   std::optional<FinalTrapStatusEvent> trapStatus;
@@ -799,8 +793,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   // as it sends. They come first since they refuse most swings, and nothing
   // before them changes the world.
   const bool basic = !o.followUp && !paid;
-  if (basic && ar != nullptr && ar->meleeSwingSeconds > 0) return {};
-  if (ar != nullptr && ar->isStunned()) return {};
+  if (ar != nullptr && SwingGate::refusal(*ar, intent.attackKind, basic)) return {};
   const AttackEntityIntent r = AttackIntentResolver::resolveAttackEntity(intent, world, paid);
   if (world != nullptr && !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId)) return {};
   const auto a = ports.actor(r.actorId);
@@ -852,7 +845,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   const std::vector<AmmoOnHitEffect> ammoEffects =
       AmmoOnHit::_ammoOnHitEffects(r.actorId, r.attackKind, o.followUp, o.fromPaidRune, o.fromPaidSpell, world);
   const std::optional<SimEvent> ammoEvent = AttackRules::consumeRangedAmmo(r.actorId, r.attackKind, pay, world);
-  if (basic && ar != nullptr) ar->meleeSwingSeconds = swingCooldown(*ar);
+  if (basic && ar != nullptr) SwingGate::noteLandedSwing(*ar, r.attackKind);
 
   if (frozenBefore) {
     ports.clearMonsterFreeze(r.entityId);

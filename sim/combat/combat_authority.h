@@ -1,9 +1,9 @@
 #pragma once
 // One attack turned into its effects and events: an actor hitting another
 // actor, or an actor hitting a monster or summon. A refused attack is an
-// empty list; there are no reason codes. The server gates every basic attack
+// empty list (no events on the wire). The server gates every basic attack
 // by the attacker's swing interval and stun, against monsters as against
-// players, whatever the client sends.
+// players, whatever the client sends; `SwingGate` names the reason.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -208,8 +208,9 @@ void MonsterAuthority::_tickMonsterStepCooldown(HeadlessMonsterSnapshot& m, doub
 }
 
 void MonsterAuthority::_tickActorStepCooldowns(HeadlessDungeonState& world, double dt) {
+  // The swing interval is not counted here: the buff step counts it once a
+  // step, and counting it twice let every hero swing twice as fast.
   world.actors.forEach([dt](const std::string&, std::unique_ptr<HeadlessActor>& a) {
-    countDown(a->meleeSwingSeconds, dt);
     if (a->stepContactSeconds > 0) {
       countDown(a->stepContactSeconds, dt);
       if (a->stepContactSeconds == 0) {

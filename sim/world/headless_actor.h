@@ -165,6 +165,10 @@ class HeadlessActor {
   std::optional<std::string> targetActorId;
   double targetMemorySeconds = 0;
   double meleeSwingSeconds = 0;
+  // After one hand of a dual wield lands, the other hand ("melee_left" or
+  // "melee_right") may still swing for this long inside the interval.
+  double offHandSwingSeconds = 0;
+  std::string offHandSwingKind;
 
   // Regeneration, revival and buffs.
   double hpRegenSeconds = 0, manaRegenSeconds = 0;
