@@ -13,6 +13,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/self_buffs.h"
 
 namespace quill::sim {
 namespace {
@@ -52,28 +53,14 @@ bool hasArenaMatch(const HeadlessDungeonState& world, const HeadlessActor& bot) 
 // (or switch it off).
 bool buffRunning(const HeadlessActor& a, std::int64_t spellId) {
   switch (spellId) {
-    case 9031:
-      return a.magicShieldActive;
     case 9032:
       return a.nightDashSeconds > 0;
-    case 9033:
-      return a.stalk;
-    case 9038:
-      return a.denyDeathActive;
     case 9039:
       return a.challengeActive;
-    case 9040:
-      return a.perseveranceEnabled;
-    case 9041:
-      return a.stoneSkinActive;
-    case 9042:
-      return a.lifeStealBuffActive;
     case kBloodAura:
       return a.bloodAuraSeconds > kRefreshSeconds;
-    case 9054:
-      return a.doubleHitArmed;
     default:
-      return false;
+      return selfBuffFlagUp(a, spellId);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_math.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/self_buffs.h"
 
 namespace quill::sim {
 namespace {
@@ -70,24 +71,10 @@ bool isToggleOff(const HeadlessActor& a, bool hasLiveSummon, std::int64_t spellI
     case 9005:
     case 9006:
       return a.eotSpellId == spellId;
-    case 9031:
-      return a.magicShieldActive;
-    case 9033:
-      return a.stalk;
-    case 9038:
-      return a.denyDeathActive;
-    case 9040:
-      return a.perseveranceEnabled;
-    case 9041:
-      return a.stoneSkinActive;
-    case 9042:
-      return a.lifeStealBuffActive;
-    case 9054:
-      return a.doubleHitArmed;
     case 9072:
       return hasActiveFinalTrap;
     default:
-      return false;
+      return selfBuffFlagUp(a, spellId);
   }
 }
 
