@@ -3,7 +3,9 @@
 #include <chrono>
 
 #include "save/starting_weapon.h"
+#include "sim/appearance/character_piece_catalog.h"
 #include "sim/core/numbers.h"
+#include "sim/progression/outfit_wardrobe.h"
 
 namespace quill::client {
 namespace {
@@ -101,10 +103,11 @@ SheetJson CharacterSave::toJson() const {
 }
 
 bool CharacterSave::normalizeOutfits() {
-  if (!world.outfits.sex) world.outfits.sex = spriteId == 46 ? sim::CharacterSex::female : sim::CharacterSex::male;
-  // No outfit can be earned yet, so every stored look is one the character
-  // may wear; the look is never replaced until the wardrobe's rules exist.
-  return false;
+  const auto replacement = sim::OutfitWardrobe::migrateLegacy(world.outfits, appearance);
+  if (!replacement) return false;
+  appearance = *replacement;
+  spriteId = sim::spriteId(appearance);
+  return true;
 }
 
 }  // namespace quill::client

@@ -36,6 +36,72 @@ std::int64_t countFromNumber(const Json& v) {
 
 }  // namespace
 
+const std::vector<OutfitAchievement>& OutfitAchievementCatalog::all() {
+  static const std::vector<OutfitAchievement> none;
+  return none;
+}
+
+std::vector<OutfitAchievement> OutfitAchievementCatalog::watching(const OutfitProgress& progress) {
+  std::vector<OutfitAchievement> open;
+  for (const OutfitAchievement& a : all()) {
+    if (!progress.earned.contains(a.id)) open.push_back(a);
+  }
+  return open;
+}
+
+namespace {
+
+// The watched achievements the counts now meet, recorded as earned.
+std::vector<OutfitAchievement> earnMet(OutfitProgress& progress, std::optional<OutfitStat> only) {
+  std::vector<OutfitAchievement> earned;
+  for (const OutfitAchievement& a : OutfitAchievementCatalog::watching(progress)) {
+    if (only && a.stat != *only) continue;
+    if (progress.stat(a.stat) < a.threshold) continue;
+    progress.earned.insert(a.id);
+    earned.push_back(a);
+  }
+  return earned;
+}
+
+}  // namespace
+
+std::vector<OutfitAchievement> OutfitProgress::raiseTo(OutfitStat s, std::int64_t value) {
+  const std::int64_t target = std::clamp<std::int64_t>(value, 0, kMaxOutfitStatCount);
+  if (stat(s) >= target) return {};
+  stats[s] = target;
+  return earnMet(*this, s);
+}
+
+std::vector<OutfitAchievement> OutfitProgress::add(OutfitStat s, std::int64_t amount) {
+  if (amount <= 0) return {};
+  return raiseTo(s, saturatingAdd(stat(s), amount));
+}
+
+std::vector<OutfitAchievement> OutfitProgress::reevaluate() {
+  return earnMet(*this, std::nullopt);
+}
+
+std::set<std::string> OutfitProgress::ownedOutfitIds() const {
+  if (!sex) return {};
+  if (*sex == CharacterSex::female) {
+    return {std::string(kFemaleStarterOutfitId), "female_dragonsworn_outfit", "female_archmage_outfit",
+            "female_hollow_grin_outfit"};
+  }
+  return {std::string(kMaleStarterOutfitId), "dragonsworn_outfit", "archmage_outfit", "hollow_grin_outfit"};
+}
+
+bool OutfitProgress::ownsOutfit(std::string_view id) const {
+  return ownedOutfitIds().contains(std::string(id));
+}
+
+void OutfitProgress::mergeFrom(const OutfitProgress& other) {
+  if (!sex) sex = other.sex;
+  for (const auto& [s, count] : other.stats) {
+    if (count > stat(s)) stats[s] = count;
+  }
+  earned.insert(other.earned.begin(), other.earned.end());
+}
+
 std::int64_t OutfitProgress::stat(OutfitStat s) const {
   const auto it = stats.find(s);
   return it == stats.end() ? 0 : it->second;

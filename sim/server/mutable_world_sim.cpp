@@ -20,6 +20,7 @@
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/map/move_rules.h"
+#include "sim/progression/outfit_achievement_authority.h"
 #include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_tree_authority.h"
 #include "sim/protocol/messages_items.h"
@@ -216,6 +217,7 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<MoveEquipmentIntent>(sim, &worldRule<MoveEquipmentIntent, &EquipAuthority::applyMoveEquipment>);
   route<ReorderInventoryIntent>(sim, &worldRule<ReorderInventoryIntent, &EquipAuthority::applyReorderInventory>);
   route<SetHotbarIntent>(sim, &worldRule<SetHotbarIntent, &setHotbar>);
+  route<SetAppearanceIntent>(sim, &worldRule<SetAppearanceIntent, &OutfitAchievementAuthority::applySetAppearance>);
   route<OpenBossChestIntent>(sim, &worldRule<OpenBossChestIntent, &BossChestAuthority::applyOpen>);
   route<SummonAltairIntent>(sim, &worldRule<SummonAltairIntent, &applySummonAltair>);
   route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
@@ -356,7 +358,16 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   // damage each actor dealt.
   std::vector<SimEvent> kills;
   for (const SimEvent& e : events) {
-    if (const auto* kill = e.as<EntityKilledEvent>()) appendAll(kills, KillExperience::grantForKill(w, *kill));
+    const auto* kill = e.as<EntityKilledEvent>();
+    if (kill == nullptr) continue;
+    std::vector<SimEvent> grants = KillExperience::grantForKill(w, *kill);
+    // Every player with a share of the kill's experience is credited with it.
+    for (const SimEvent& g : grants) {
+      if (const auto* share = g.as<ExperienceGrantedEvent>()) {
+        OutfitAchievementAuthority::noteMonsterKill(w, share->actorId, kill->spriteId);
+      }
+    }
+    appendAll(kills, std::move(grants));
   }
   appendAll(events, std::move(kills));
   // What a sheet derives from changed: gear or experience. The sheet and the
@@ -373,6 +384,9 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   appendKillLoot(events);
   appendAll(events, w.closeIfInstanceEmpty());
   appendAll(events, w.syncDungeonTimerVisibility());
+  // The outfit counters see the batch whole, then what they earned goes out with it.
+  OutfitAchievementAuthority::observeEvents(w, events);
+  appendAll(events, OutfitAchievementAuthority::takeEvents(w));
   for (SimEvent& e : events) {
     const auto* travel = e.as<TravelEvent>();
     if (travel == nullptr || (travel->hp && travel->maxHp)) continue;

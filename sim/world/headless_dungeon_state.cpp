@@ -98,6 +98,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   unregisterVirtualPlayer(actorId);
   occupancy.release(actorId);
   lastSignKeyByActor.erase(actorId);
+  outfitLedger.forgetActor(actorId);
   actors.erase(actorId);
 }
 

@@ -29,6 +29,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/tile_key.h"
+#include "sim/progression/outfit_achievement_ledger.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/monsters/virtual_player_policy.h"
@@ -185,6 +186,10 @@ class HeadlessDungeonState {
                                            std::int64_t lootFloorId, std::int64_t lootX, std::int64_t lootY) = nullptr;
   } instanceHooks;
 
+  // ---- Outfit achievements earned but not yet published, and the fights
+  // between players that tell a swift kill.
+  OutfitAchievementLedger outfitLedger;
+
   // ---- Clocks, counters and rates.
   std::int64_t tickCount = 0;
   double elapsedSeconds = 0;
@@ -223,6 +228,7 @@ class HeadlessDungeonState {
   [[nodiscard]] const WorldPorts& ports() const noexcept { return *_ports; }
   [[nodiscard]] WeatherState& weather() noexcept { return _weather; }
   [[nodiscard]] DayNightCycle& dayNight() noexcept { return _dayNight; }
+  [[nodiscard]] const DayNightCycle& dayNight() const noexcept { return _dayNight; }
 
   // ---- Registry.
   HeadlessActor& addActor(HeadlessActor record);

@@ -61,6 +61,25 @@ TEST(CharacterSave, MalformedRecordsAreRefused) {
   for (const char* text : bad) EXPECT_THROW(CharacterSave::fromJson(Json::parse(text)), SheetFormatError) << text;
 }
 
+TEST(CharacterSave, NormalizingOutfitsReplacesOnlyALookTheCharacterMayNotWear) {
+  // An older look of customisable pieces: the male starter outfit in its colours.
+  CharacterSave old;
+  old.appearance = {.bodyId = "boy", .faceId = "lady", .hairId = "boy", .robeColor = 0x2F4F7F};
+  EXPECT_TRUE(old.normalizeOutfits());
+  EXPECT_EQ(old.world.outfits.sex, sim::CharacterSex::male);
+  EXPECT_EQ(old.appearance.bodyId, "blue_swordsman_outfit");
+  EXPECT_EQ(old.appearance.robeColor, 0x2F4F7F);
+  EXPECT_EQ(old.spriteId, 45);
+  // A female starter outfit worn whole is allowed and only gains its sex.
+  CharacterSave female;
+  female.appearance = starterAppearance(sim::CharacterSex::female);
+  female.world.outfits.sex.reset();
+  const auto before = female.appearance;
+  EXPECT_FALSE(female.normalizeOutfits());
+  EXPECT_EQ(female.world.outfits.sex, sim::CharacterSex::female);
+  EXPECT_EQ(female.appearance, before);
+}
+
 TEST(CharacterName, ParseRulesInOrder) {
   struct Case {
     const char* typed;
