@@ -14,6 +14,7 @@
 #include "sim/protocol/messages_items.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
+#include "tests/combat/scripted_random.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -39,26 +40,6 @@ std::int64_t damageTo(const std::vector<SimEvent>& events, std::int64_t entityId
   }
   return sum;
 }
-
-class CountingRandom : public Random {
- public:
-  explicit CountingRandom(std::deque<double> values) : _values(std::move(values)) {}
-  double nextDouble() override {
-    ++draws;
-    if (_values.empty()) return 0.5;
-    const double v = _values.front();
-    _values.pop_front();
-    return v;
-  }
-  std::int64_t nextInt(std::int64_t bound) override {
-    return bound < 1 ? 0 : static_cast<std::int64_t>(nextDouble() * static_cast<double>(bound));
-  }
-  int draws = 0;
-
- private:
-  std::deque<double> _values;
-};
-
 TEST(AmmoOnHit, TheJsonFormDropsUnknownKindsAndTruncatesTheRadius) {
   const auto parse = [](const char* text) { return AmmoOnHitEffect::fromJson(nlohmann::ordered_json::parse(text)); };
   EXPECT_EQ(parse(R"({"kind": "sparkle", "percent": 5})"), std::nullopt);
@@ -161,14 +142,14 @@ TEST(AmmoOnHit, ACertainEffectDrawsNothingAndANoChanceOneDrawsButNeverFires) {
   w.archer();
   const std::int64_t m = w.monster(5, 4);
   const UniqueProcTarget target = UniqueProcTarget::monster(*w.t.world->monster(m));
-  CountingRandom rng({0.0});
+  ScriptedRandom rng({0.0});
   const auto r = w.apply({effect(Kind::freeze, 0, 3), effect(Kind::slow, 50, 2, 0)}, target, 40, rng);
   EXPECT_EQ(rng.draws, 1);
   EXPECT_DOUBLE_EQ(r.freezeSeconds, 3);
   EXPECT_DOUBLE_EQ(r.slowSeconds, 0);
   EXPECT_DOUBLE_EQ(w.t.world->monster(m)->freezeRemainingSeconds, 3);
   // Nothing happens for a shot that dealt nothing.
-  CountingRandom none({});
+  ScriptedRandom none({});
   const auto nothing = w.apply({effect(Kind::freeze, 0, 3, 50)}, target, 0, none);
   EXPECT_EQ(none.draws, 0);
   EXPECT_TRUE(nothing.events.empty());
@@ -179,7 +160,7 @@ TEST(AmmoOnHit, SlowsKeepTheLongerAndTheStrongerAndBurnsRoundTheirTicks) {
   w.archer();
   const std::int64_t m = w.monster(5, 4);
   const UniqueProcTarget target = UniqueProcTarget::monster(*w.t.world->monster(m));
-  CountingRandom rng({});
+  ScriptedRandom rng({});
   (void)w.apply({effect(Kind::slow, 20, 4)}, target, 40, rng);
   (void)w.apply({effect(Kind::slow, 50, 1), effect(Kind::burn, 60, 2.5)}, target, 40, rng);
   const HeadlessMonsterSnapshot& after = *w.t.world->monster(m);
@@ -199,7 +180,7 @@ TEST(AmmoOnHit, ManaDrainTakesOnlyWhatAPlayerHasAndAlwaysTheShareFromAMonster) {
   HeadlessActor& dry = w.t.addActor("q", 1, 6, 4);
   dry.maxMana = 100;
   dry.mana = 0;
-  CountingRandom rng({});
+  ScriptedRandom rng({});
   const auto none = w.apply({effect(Kind::manaDrain, 50)}, UniqueProcTarget::actor(dry), 40, rng);
   EXPECT_EQ(a.mana, 100);
   EXPECT_TRUE(none.events.empty());
@@ -220,7 +201,7 @@ TEST(AmmoOnHit, WeakenKeepsTheStrongerPercentWhileItRuns) {
   AmmoWorld w({});
   w.archer();
   HeadlessActor& q = w.t.addActor("q", 1, 6, 4);
-  CountingRandom rng({});
+  ScriptedRandom rng({});
   (void)w.apply({effect(Kind::weaken, 30, 2)}, UniqueProcTarget::actor(q), 40, rng);
   (void)w.apply({effect(Kind::weaken, 10, 5)}, UniqueProcTarget::actor(q), 40, rng);
   EXPECT_DOUBLE_EQ(q.weakenPercent, 30);

@@ -16,6 +16,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
+#include "tests/combat/scripted_random.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -53,26 +54,6 @@ HeadlessInventoryEntry item(std::int64_t classId, std::vector<std::int64_t> shar
   e.appliedShardClassIds = std::move(shards);
   return e;
 }
-
-// Hands out the given numbers and counts every draw.
-class ScriptedRandom : public Random {
- public:
-  explicit ScriptedRandom(std::deque<double> values) : _values(std::move(values)) {}
-  double nextDouble() override {
-    ++draws;
-    if (_values.empty()) return 0.999;
-    const double v = _values.front();
-    _values.pop_front();
-    return v;
-  }
-  std::int64_t nextInt(std::int64_t bound) override {
-    return bound < 1 ? 0 : static_cast<std::int64_t>(nextDouble() * static_cast<double>(bound));
-  }
-  int draws = 0;
-
- private:
-  std::deque<double> _values;
-};
 
 TEST(ShardEffects, WeaponShardsSumExceptIceWhichTakesTheStrongest) {
   Catalog catalog;
@@ -168,7 +149,7 @@ TEST(ShardCombatProcs, TheStunRollDrawsEvenAtACertainChanceAndTheSlowDoesNot) {
   w.attacker({shard(kLightning, 2), shard(kLightning, 2), shard(kLightning, 2), shard(kLightning, 2),
               shard(kLightning, 2), shard(kIce, 2)});
   const std::int64_t m = w.monster();
-  ScriptedRandom rng({0.99});
+  ScriptedRandom rng({0.99}, 0.999);
   const auto r = ShardCombatProcs::tryApplyOnAutoAttack("melee", "p", rng, std::nullopt, m, *w.t.world);
   EXPECT_EQ(rng.draws, 1);
   EXPECT_EQ(r.kind, "stun");
@@ -182,13 +163,13 @@ TEST(ShardCombatProcs, NoChanceDrawsNothingAndAResistedStunLeavesTheSlow) {
   ShardWorld w;
   HeadlessActor& a = w.attacker({shard(kFire, 2)});
   const std::int64_t m = w.monster(100);
-  ScriptedRandom none({});
+  ScriptedRandom none({}, 0.999);
   EXPECT_EQ(ShardCombatProcs::tryApplyOnAutoAttack("melee", "p", none, std::nullopt, m, *w.t.world),
             ShardAutoAttackProcResult{});
   EXPECT_EQ(none.draws, 0);
 
   a.equipment[1] = item(kSword, {shard(kLightning, 0), shard(kIce, 0)});
-  ScriptedRandom lucky({0.0});
+  ScriptedRandom lucky({0.0}, 0.999);
   const auto r = ShardCombatProcs::tryApplyOnAutoAttack("melee", "p", lucky, std::nullopt, m, *w.t.world);
   EXPECT_EQ(r.kind, "shard_ice_slow");
   EXPECT_DOUBLE_EQ(r.seconds, 2);
@@ -200,13 +181,13 @@ TEST(ShardCombatProcs, APlayerTargetIsStunnedAsPvpAndSlowedByTheShard) {
   ShardWorld w;
   w.attacker({shard(kLightning, 2), shard(kIce, 1)});
   HeadlessActor& target = w.t.addActor("q", 1, 4, 3);
-  ScriptedRandom rng({0.1});  // 10 < 20: the stun takes
+  ScriptedRandom rng({0.1}, 0.999);  // 10 < 20: the stun takes
   const auto r = ShardCombatProcs::tryApplyOnAutoAttack("melee", "p", rng, std::string("q"), std::nullopt, *w.t.world);
   EXPECT_EQ(r.kind, "stun");
   EXPECT_GT(target.stunSeconds, 0);
   EXPECT_DOUBLE_EQ(target.shardIceSlowFactor, 0.95);
   target.hp = 0;
-  ScriptedRandom again({0.1});
+  ScriptedRandom again({0.1}, 0.999);
   EXPECT_FALSE(
       ShardCombatProcs::tryApplyOnAutoAttack("melee", "p", again, std::string("q"), std::nullopt, *w.t.world).kind);
 }

@@ -13,6 +13,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
 #include "world/world_fixture.h"
+#include "tests/combat/scripted_random.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -39,26 +40,6 @@ struct Balance {
   }
   ~Balance() { SpellBalanceData::clear(); }
 };
-
-class CountingRandom : public Random {
- public:
-  explicit CountingRandom(std::deque<double> values) : _values(std::move(values)) {}
-  double nextDouble() override {
-    ++draws;
-    if (_values.empty()) return 0.5;
-    const double v = _values.front();
-    _values.pop_front();
-    return v;
-  }
-  std::int64_t nextInt(std::int64_t bound) override {
-    return bound < 1 ? 0 : static_cast<std::int64_t>(nextDouble() * static_cast<double>(bound));
-  }
-  int draws = 0;
-
- private:
-  std::deque<double> _values;
-};
-
 TEST(SpellCrowdControl, TheRollDrawsOnlyBelowACertainChance) {
   Balance balance;
   struct Case {
@@ -79,7 +60,7 @@ TEST(SpellCrowdControl, TheRollDrawsOnlyBelowACertainChance) {
       {9046, false, 0.99, "slow", 0},  // the shuriken's slow comes from the skills, even without points
   };
   for (const Case& c : cases) {
-    CountingRandom rng({c.draw});
+    ScriptedRandom rng({c.draw});
     const auto cc = SpellHitEffects::_rolledCrowdControlForSpell(nullptr, rng, c.spell, c.burning);
     EXPECT_EQ(cc.has_value(), c.kind != nullptr) << c.spell.value_or(0);
     if (cc && c.kind != nullptr) {
@@ -87,7 +68,7 @@ TEST(SpellCrowdControl, TheRollDrawsOnlyBelowACertainChance) {
     }
     EXPECT_EQ(rng.draws, c.draws) << c.spell.value_or(0);
   }
-  CountingRandom rng({});
+  ScriptedRandom rng({});
   const auto pillar = SpellHitEffects::_rolledCrowdControlForSpell(nullptr, rng, 9069, true);
   ASSERT_TRUE(pillar);
   EXPECT_DOUBLE_EQ(pillar->seconds, 1.5);
