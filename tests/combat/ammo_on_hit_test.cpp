@@ -13,8 +13,8 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/server/mutable_world_sim.h"
-#include "world/world_fixture.h"
 #include "tests/combat/scripted_random.h"
+#include "world/world_fixture.h"
 
 namespace quill::sim::testing {
 namespace {

@@ -15,8 +15,8 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
-#include "world/world_fixture.h"
 #include "tests/combat/scripted_random.h"
+#include "world/world_fixture.h"
 
 namespace quill::sim::testing {
 namespace {

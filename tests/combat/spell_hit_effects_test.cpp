@@ -12,8 +12,8 @@
 #include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
-#include "world/world_fixture.h"
 #include "tests/combat/scripted_random.h"
+#include "world/world_fixture.h"
 
 namespace quill::sim::testing {
 namespace {
