@@ -18,6 +18,7 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
@@ -111,6 +112,10 @@ void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
   CityScene scene(200);
   scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0.0 : 12.0);
   scene.root->update(0);
+  // The night overlay eases toward the hour (0.5 a second): the frames
+  // measured are those of the hour, not of the dusk before it.
+  for (int i = 0; i < 120; ++i) scene.root->update(1.0 / 60);
+  const std::size_t redrawsBefore = scene.root->sfx().maskRebuilds();
   QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
   std::vector<double> frameMs;
   for (auto _ : state) {
@@ -128,6 +133,8 @@ void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
     state.counters["p50_ms"] = frameMs[frameMs.size() / 2];
     state.counters["p99_ms"] = frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
     state.counters["monsters"] = static_cast<double>(scene.solo->world().monstersOnFloor(kCity).size());
+    state.counters["mask_redraws"] = static_cast<double>(scene.root->sfx().maskRebuilds() - redrawsBefore);
+    state.counters["lights"] = static_cast<double>(scene.root->sfx().drawnLights());
   }
 }
 BENCHMARK(BM_WorldRootFrameCity200Monsters)

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
@@ -23,6 +24,7 @@
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/headless_floors.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace {
 
@@ -133,6 +135,60 @@ void BM_HarbourWarmFrame(benchmark::State& state) {
   report(state, ms);
 }
 BENCHMARK(BM_HarbourWarmFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The arena in the dark while the hero walks by its torches: the darkness
+// composed over the whole view every frame (as without a raster backend,
+// kept:0), against the compositor's kept picture, drawn anew only when the
+// view leaves it or a torch breathes (kept:1).
+void BM_DarkArenaWalkFrame(benchmark::State& state) {
+  auto probe = std::make_shared<client::SoloWorld>(dataFolder());
+  probe->enterStartFloor();
+  const sim::TileMatrix* overlay = probe->floorMap(103)->layer("overlay");
+  std::optional<std::pair<std::int64_t, std::int64_t>> at;
+  for (std::size_t y = 0; overlay != nullptr && y < overlay->size() && !at; ++y) {
+    for (std::size_t x = 0; x < (*overlay)[y].size(); ++x) {
+      if ((*overlay)[y][x] == 6100) {
+        at = std::pair{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y) + 2};
+        break;
+      }
+    }
+  }
+  if (!at) {
+    state.SkipWithError("the arena has no torch");
+    return;
+  }
+  Scene scene;
+  scene.root->placeHero(103, at->first, at->second);
+  client::Sfx& sfx = scene.root->sfx();
+  if (state.range(0) == 0) sfx.setRaster(nullptr);
+  // Darker than any night overlay, so the world's clock (which runs on the
+  // wall clock) cannot change the darkness during the run.
+  sfx.setFloorLighting(0.95);
+  for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
+  const std::size_t rebuilds = sfx.maskRebuilds();
+  std::vector<double> ms;
+  int t = 0;
+  for (auto _ : state) {
+    const int leg = (t / 24) % 4;
+    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
+    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
+    if (t % 8 == 0) (void)scene.root->step(dx, dy);
+    ++t;
+    const double f = scene.frame(1.0 / 60);
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["lights"] = static_cast<double>(sfx.drawnLights());
+  state.counters["redraws"] = static_cast<double>(sfx.maskRebuilds() - rebuilds);
+  report(state, ms);
+}
+BENCHMARK(BM_DarkArenaWalkFrame)
+    ->ArgName("kept")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FloorChangeColdFrame(benchmark::State& state) {
   Scene scene;

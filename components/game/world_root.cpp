@@ -186,6 +186,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);
     _mapOverlay->setSfx(_sfx);
     _overlayLayer->add(_mapOverlay);
+    _sfx->setRaster(_raster.get());
   } else {
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
@@ -205,6 +206,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 GameWorldRoot::~GameWorldRoot() {
   if (_net != nullptr) _net->detach(*this);
   _actorStage->setRowPainter(nullptr);
+  // The compositor is held by the world tree too, which outlives the backend.
+  _sfx->setRaster(nullptr);
 }
 
 engine::Component& GameWorldRoot::hud() const {

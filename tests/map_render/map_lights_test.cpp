@@ -2,8 +2,12 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
@@ -31,6 +35,11 @@ std::string dataDir() {
 
 sim::TileMatrix filled(std::int32_t w, std::int32_t h, std::int32_t v = 0) {
   return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), v));
+}
+
+double luminanceOf(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return 0.3 * c.red() + 0.59 * c.green() + 0.11 * c.blue();
 }
 
 // ------------------------------------------------------------- compositor
@@ -176,6 +185,100 @@ TEST(MapOverlayLayer, LavaLightsFollowTheViewFromAPoolAndStopAt48) {
   EXPECT_EQ(f.overlay->lavaPoolSize(), pool);
   EXPECT_EQ(f.overlay->lavaPool().front(), first);
   EXPECT_EQ(f.sfx->lightCount(), f.overlay->torchLights().size() + f.overlay->activeLavaLights());
+}
+
+// The darkness over a 320 x 240 view at zoom 2 of a world with one light,
+// drawn with the compositor kept as a picture or composed in place.
+struct DarkView {
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+  engine::QtRasterBackend raster;
+  engine::QuarryGame game{std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()};
+  std::shared_ptr<LightEffect> light =
+      std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112), .radius = 3});
+  std::shared_ptr<LightEffect> other =
+      std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(100, 100), .radius = 1});
+
+  explicit DarkView(bool kept) {
+    if (kept) sfx->setRaster(&raster);
+    game.world().add(sfx);
+    game.onGameResize(engine::Vector2(640, 480));
+    (void)game.load();
+    game.mount();
+    game.camera().viewfinder().setZoom(2);
+    game.camera().viewfinder().setPosition(engine::Vector2(160, 120));
+    sfx->addLight(light);
+    sfx->setFloorLighting(0.8);
+  }
+  QImage frame() {
+    game.updateTree(1.0 / 60);
+    QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    game.renderTree(canvas);
+    return image;
+  }
+};
+
+TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
+  DarkView kept(true);
+  const QImage first = kept.frame();
+  EXPECT_EQ(kept.sfx->maskRebuilds(), 1u);
+  EXPECT_EQ(kept.sfx->drawnLights(), 1u);
+  (void)kept.frame();
+  // A step inside the picture's margin keeps it, and so does a closer zoom.
+  kept.game.camera().viewfinder().setPosition(engine::Vector2(170, 124));
+  (void)kept.frame();
+  kept.game.camera().viewfinder().setZoom(3);
+  (void)kept.frame();
+  EXPECT_EQ(kept.sfx->maskRebuilds(), 1u);
+  struct Change {
+    const char* what;
+    std::function<void(DarkView&)> apply;
+  };
+  const std::vector<Change> changes = {
+      {"a light grows", [](DarkView& v) { v.light->radius = 3.5; }},
+      {"a light moves", [](DarkView& v) { v.light->position.x += 16; }},
+      {"a light turns to a hue", [](DarkView& v) { v.light->hue = true; }},
+      {"a light joins", [](DarkView& v) { v.sfx->addLight(v.other); }},
+      {"a light's owner lets it go", [](DarkView& v) { v.other.reset(); }},
+      {"the floor darkens", [](DarkView& v) { v.sfx->setFloorLighting(0.9); }},
+      {"the view walks out of the picture",
+       [](DarkView& v) { v.game.camera().viewfinder().setPosition(engine::Vector2(900, 120)); }},
+  };
+  std::size_t expected = kept.sfx->maskRebuilds();
+  for (const Change& c : changes) {
+    c.apply(kept);
+    (void)kept.frame();
+    EXPECT_EQ(kept.sfx->maskRebuilds(), ++expected) << c.what;
+  }
+  // A light far outside the picture changes nothing in it.
+  kept.light->radius = 2;
+  (void)kept.frame();
+  EXPECT_EQ(kept.sfx->maskRebuilds(), expected);
+  // Full daylight draws nothing and forgets the picture.
+  kept.sfx->setFloorLighting(0);
+  const QImage lit = kept.frame();
+  EXPECT_EQ(lit.pixelColor(5, 5), QColor(Qt::white));
+}
+
+TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
+  DarkView kept(true);
+  DarkView composed(false);
+  const QImage a = kept.frame();
+  const QImage b = composed.frame();
+  EXPECT_EQ(composed.sfx->maskRebuilds(), 0u);
+  // The light's middle is at the view's centre: lit there, dark at the corners.
+  for (const QImage* image : {&a, &b}) {
+    EXPECT_GT(luminanceOf(*image, 320, 240), luminanceOf(*image, 4, 4) + 60);
+  }
+  // The kept picture is composed more coarsely and smoothed, so it may
+  // differ a little along the rings, never much.
+  double worst = 0;
+  for (int y = 0; y < 480; y += 8) {
+    for (int x = 0; x < 640; x += 8) worst = std::max(worst, std::abs(luminanceOf(a, x, y) - luminanceOf(b, x, y)));
+  }
+  EXPECT_LT(worst, 40) << "the kept darkness strays from the composed one";
 }
 
 // ------------------------------------------------------------- in the game

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <bit>
+
+#include "engine/cache/images.h"
 #include "engine/game/quarry_game.h"
 #include "sim/spells/spell_access.h"
 
@@ -84,26 +87,117 @@ void Sfx::update(double dt) {
   _night = _night < _nightTarget ? std::min(_nightTarget, _night + step) : std::max(_nightTarget, _night - step);
 }
 
-void Sfx::render(engine::Canvas& canvas) {
-  _drawn = 0;
-  const double dark = std::max(_darkness, _night);
-  if (dark <= 0) return;
-  engine::QuarryGame* game = findGame();
-  if (game == nullptr) return;
-  const engine::Rect view = game->camera().visibleWorldRect();
-  canvas.saveLayer(view, engine::Paint{});
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ull;
+}
+
+std::uint64_t bitsOf(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+bool covers(const engine::Rect& outer, const engine::Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+}  // namespace
+
+Sfx::~Sfx() = default;
+
+void Sfx::setRaster(engine::RasterBackend* raster) {
+  _raster = raster;
+  _mask.reset();
+}
+
+std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
+  std::uint64_t h = mix(0, bitsOf(dark));
+  for (const std::weak_ptr<LightEffect>& w : _lights) {
+    const std::shared_ptr<LightEffect> light = w.lock();
+    if (light == nullptr || !light->affectsRect(area)) continue;
+    h = mix(h, bitsOf(light->position.x));
+    h = mix(h, bitsOf(light->position.y));
+    h = mix(h, bitsOf(light->radius));
+    h = mix(h, (static_cast<std::uint64_t>(light->baseColor) << 1) | (light->hue ? 1u : 0u));
+  }
+  return h;
+}
+
+void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, double dark) {
   engine::Paint fill;
   fill.color = engine::Color::fromArgb32(kNightColor).withAlpha(dark);
   fill.isAntiAlias = false;
-  canvas.drawRect(view, fill);
-  std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });
+  canvas.drawRect(area, fill);
+  _drawn = 0;
   for (const std::weak_ptr<LightEffect>& w : _lights) {
     const std::shared_ptr<LightEffect> light = w.lock();
-    if (light == nullptr || !light->affectsRect(view)) continue;
+    if (light == nullptr || !light->affectsRect(area)) continue;
     light->render(canvas);
     ++_drawn;
   }
-  canvas.restore();
+}
+
+void Sfx::render(engine::Canvas& canvas) {
+  _drawn = 0;
+  double dark = std::max(_darkness, _night);
+  if (dark <= 0) {
+    _mask.reset();
+    return;
+  }
+  engine::QuarryGame* game = findGame();
+  if (game == nullptr) return;
+  const engine::Rect view = game->camera().visibleWorldRect();
+  std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });
+  const auto composeHere = [&] {
+    _mask.reset();
+    canvas.saveLayer(view, engine::Paint{});
+    composeDarkness(canvas, view, dark);
+    canvas.restore();
+  };
+  if (_raster == nullptr || view.isEmpty()) {
+    composeHere();
+    return;
+  }
+  // Steps finer than the picture's alpha can show would redraw it every
+  // frame while the night eases in.
+  dark = std::round(dark * 255.0) / 255.0;
+  if (!_mask || !covers(_mask->area, view) || maskSignature(_mask->area, dark) != _mask->signature) {
+    const engine::Rect area = engine::Rect::fromLTRB(std::floor(view.left / kMaskCell) * kMaskCell - kMaskCell,
+                                                     std::floor(view.top / kMaskCell) * kMaskCell - kMaskCell,
+                                                     std::ceil(view.right / kMaskCell) * kMaskCell + kMaskCell,
+                                                     std::ceil(view.bottom / kMaskCell) * kMaskCell + kMaskCell);
+    // Composed in world pixels and smoothed up to the screen as it is
+    // drawn: the darkness is soft, and a light's rings cost a ninth as much
+    // to fill as in screen pixels.
+    const int w = static_cast<int>(std::ceil(area.width()));
+    const int h = static_cast<int>(std::ceil(area.height()));
+    // A view zoomed so far out that the picture would be huge is composed
+    // in place instead.
+    if (static_cast<std::int64_t>(w) * h > kMaxMaskPixels) {
+      composeHere();
+      return;
+    }
+    engine::ImageFuture f = _raster->rasterize(w, h, [&](engine::Canvas& c) {
+      c.translate(-area.left, -area.top);
+      composeDarkness(c, area, dark);
+    });
+    if (!f.isDone() || f.hasError() || f.value() == nullptr) {
+      // A backend that cannot draw the picture: compose it here, as without one.
+      composeHere();
+      return;
+    }
+    _mask = Mask{.image = f.value(), .area = area, .signature = maskSignature(area, dark), .lights = _drawn};
+    ++_maskRebuilds;
+  }
+  _drawn = _mask->lights;
+  engine::Paint smooth;
+  smooth.color = engine::Color::white();
+  smooth.filterQuality = engine::FilterQuality::low;
+  canvas.drawImageRect(
+      *_mask->image, _mask->image->getBoundingRect(),
+      engine::Rect::fromLTWH(_mask->area.left, _mask->area.top, _mask->image->width(), _mask->image->height()), smooth);
 }
 
 }  // namespace quill::client

@@ -5,6 +5,11 @@
 // light with the hue flag tints its circle. The compositor only refers to
 // its lights: their owners (the overlay's torches, items on the ground) add
 // and remove them, and a light whose owner let go is skipped and pruned.
+// With a raster backend the darkness and its holes are kept as one picture
+// over the view and a margin of whole camera cells, drawn again only when
+// the view leaves it or what it shows changes (the darkness, or a light
+// reaching it moved, grew or changed colour), so a still or walking view
+// costs one image draw a frame rather than a full-view layer.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +17,11 @@
 
 #include "engine/components/core/component.h"
 #include "engine/rendering/canvas.h"
+
+namespace quill::engine {
+class Image;
+class RasterBackend;
+}  // namespace quill::engine
 
 namespace quill::client {
 
@@ -42,7 +52,18 @@ class Sfx final : public engine::Component {
   static constexpr std::size_t kMaxLights = 4096;
   static constexpr std::uint32_t kNightColor = 0xFF060A1A;
 
+  // The picture's margin is snapped to cells of this many world pixels.
+  static constexpr double kMaskCell = 64;
+  // The picture is in world pixels, smoothed up to the screen as it is
+  // drawn, and never larger than this.
+  static constexpr std::int64_t kMaxMaskPixels = 4096LL * 4096;
+
   explicit Sfx(std::int64_t priority = kPriority) : engine::Component(priority) {}
+  ~Sfx() override;
+
+  // Keeps the darkness as a picture drawn by this backend (which must
+  // outlive the compositor); without one it is composed afresh each frame.
+  void setRaster(engine::RasterBackend* raster);
 
   // Appends a light; the list is bounded, the oldest going first, so a
   // flood of ground items cannot make it grow without end.
@@ -62,11 +83,28 @@ class Sfx final : public engine::Component {
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
-  // The lights drawn by the last render (those reaching the view).
+  // The lights drawn by the last render (those reaching the view, or the
+  // picture around it).
   [[nodiscard]] std::size_t drawnLights() const { return _drawn; }
+  // How often the darkness picture was drawn anew (tests and benchmarks).
+  [[nodiscard]] std::size_t maskRebuilds() const { return _maskRebuilds; }
 
  private:
+  // A hash of what the picture over `area` shows: the darkness and every
+  // light reaching it, with what it is drawn from.
+  [[nodiscard]] std::uint64_t maskSignature(const engine::Rect& area, double dark) const;
+  void composeDarkness(engine::Canvas& canvas, const engine::Rect& area, double dark);
+
+  struct Mask {
+    std::shared_ptr<engine::Image> image;
+    engine::Rect area;
+    std::uint64_t signature = 0;
+    std::size_t lights = 0;
+  };
   std::vector<std::weak_ptr<LightEffect>> _lights;
+  engine::RasterBackend* _raster = nullptr;
+  std::optional<Mask> _mask;
+  std::size_t _maskRebuilds = 0;
   double _darkness = 0;
   double _night = 0;
   double _nightTarget = 0;
