@@ -185,11 +185,11 @@ std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, do
     SwingGate::tick(a, dt);
     DoubleHitProc::tickDoubleHitProcGrace(a, dt);
     tickOverhealShield(world, a, dt);
-    if (a.walkSpeedBonusSeconds > 0) {
-      a.walkSpeedBonusSeconds -= dt;
-      if (a.walkSpeedBonusSeconds <= 0) {
-        a.walkSpeedBonusSeconds = 0;
-        a.walkSpeedBonusPercent = 0;
+    if (a.groveSpeedSeconds > 0) {
+      a.groveSpeedSeconds -= dt;
+      if (a.groveSpeedSeconds <= 0) {
+        a.groveSpeedSeconds = 0;
+        a.groveSpeedPercent = 0;
       }
     }
     append(ActorStatus::tickStunProtection(a, dt));

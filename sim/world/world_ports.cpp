@@ -1,9 +1,13 @@
 #include "sim/world/world_ports.h"
 
+#include "imports/spell_balance.h"
 #include "sim/items/gear_speed.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/instance_entrance.h"
 #include "sim/map/ship_travel.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -18,11 +22,22 @@ std::int64_t WorldPorts::experienceForLevel(std::int64_t level) const {
 double WorldPorts::equipmentSpeedBonusPxPerSec(const HeadlessActor& actor) const {
   return actor.equipment.empty() ? 0.0 : equippedSpeedBonus(actor.equipment);
 }
-double WorldPorts::hasteSpeedPercent(const HeadlessActor&) const {
-  return 0.0;
+double WorldPorts::hasteSpeedPercent(const HeadlessActor& actor) const {
+  // Only the two haste spells speed the walk; another effect over time that
+  // bills mana the same way (a stale id from a save) does not.
+  if (actor.eotSpellId != 9005 && actor.eotSpellId != 9006) return 0.0;
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(*actor.eotSpellId);
+  return entry == nullptr ? 0.0 : static_cast<double>(entry->speedBonus);
 }
-double WorldPorts::passiveSpeedPercent(const HeadlessActor&) const {
-  return 0.0;
+double WorldPorts::passiveSpeedPercent(const HeadlessActor& actor) const {
+  double percent = UniqueItemRules::movementSpeedPercentForActor(actor);
+  if (actor.hunterClassId) {
+    if (const auto loadout = SkillTrees::loadout(actor.hunterClassId, actor.skillPoints)) {
+      percent += loadout->passiveMovementSpeedBonusPercent();
+    }
+  }
+  if (actor.groveSpeedSeconds > 0) percent += actor.groveSpeedPercent;
+  return percent;
 }
 bool WorldPorts::walkedGateTracked(std::int64_t, std::int64_t) const {
   return false;
@@ -72,7 +87,9 @@ QuestMasterRank WorldPorts::questMasterRank(const HeadlessDungeonState&, const H
                                             const std::string&) const {
   return QuestMasterRank::stranger;
 }
-bool WorldPorts::questInProgress(const HeadlessActor&, const std::string&) const { return false; }
+bool WorldPorts::questInProgress(const HeadlessActor&, const std::string&) const {
+  return false;
+}
 bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const {
   return false;
 }
