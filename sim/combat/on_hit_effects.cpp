@@ -10,7 +10,9 @@
 #include "sim/core/numbers.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/progression/outfit_achievement_authority.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -54,27 +56,53 @@ double onHitManaLeechPercentForActor(const HeadlessActor& a) {
 }
 
 std::vector<SimEvent> applyOnHitResourceRestore(const std::string& actorId, std::int64_t damageDealt,
-                                                HeadlessDungeonState& world, std::optional<std::int64_t>) {
+                                                HeadlessDungeonState& world, std::optional<std::int64_t> spellId) {
   HeadlessActor* a = world.actorState(actorId);
   if (damageDealt <= 0 || a == nullptr) return {};
   const std::int64_t hp0 = a->hp;
   const std::int64_t mana0 = a->mana;
-  const std::int64_t manaGain =
-      CombatMath::restoreFromDamageDealtPercent(damageDealt, onHitManaLeechPercentForActor(*a));
+  std::int64_t manaGain = CombatMath::restoreFromDamageDealtPercent(damageDealt, onHitManaLeechPercentForActor(*a));
   const std::int64_t lifeGain =
       a->hp > 0 ? CombatMath::restoreFromDamageDealtPercent(damageDealt, onHitLifeStealPercentForActor(*a)) : 0;
+  HeadlessMonsterSnapshot* summon = nullptr;
+  std::int64_t summonHeal = 0;
+  if (const auto entity = world.summonRegistry.entityFor(actorId)) {
+    summon = world.monster(*entity);
+    if (summon != nullptr && spellId) {
+      summonHeal = CombatMath::restoreFromDamageDealtPercent(
+          damageDealt, SkillSpellMods::summonHealPercent(*spellId, loadoutFor(*a).get()));
+    }
+  }
+  // Leeched mana is healing received: the wearer's bonuses raise it, as the
+  // world's heal raises the stolen life.
+  manaGain = ActorVitals::scaleActorHealingReceivedBonuses(*a, manaGain);
   if (manaGain > 0)
     a->mana = std::clamp<std::int64_t>(saturatingAdd(a->mana, manaGain), 0, std::max<std::int64_t>(a->maxMana, 0));
   if (lifeGain > 0) ActorVitals::healActor(world, actorId, lifeGain);
-  if (a->hp == hp0 && a->mana == mana0) return {};
-  ActorHealedEvent e;
-  e.actorId = a->id;
-  e.hp = a->hp;
-  e.maxHp = a->maxHp;
-  e.mana = a->mana;
-  e.maxMana = a->maxMana;
-  e.sourceActorId = a->id;
-  return {SimEvent(std::move(e))};
+  std::int64_t summonHp0 = 0;
+  if (summon != nullptr && summonHeal >= 1) {
+    summonHp0 = summon->hp;
+    ActorVitals::healMonster(world, summon->entityId, summonHeal);
+  }
+  a = world.actorState(actorId);
+  if (a == nullptr) return {};
+  OutfitAchievementAuthority::credit(world, actorId, OutfitStat::manaLeeched, a->mana - mana0);
+  OutfitAchievementAuthority::credit(world, actorId, OutfitStat::lifeLeeched, a->hp - hp0);
+  std::vector<SimEvent> events;
+  if (a->hp != hp0 || a->mana != mana0) {
+    ActorHealedEvent e;
+    e.actorId = a->id;
+    e.hp = a->hp;
+    e.maxHp = a->maxHp;
+    e.mana = a->mana;
+    e.maxMana = a->maxMana;
+    e.sourceActorId = a->id;
+    events.emplace_back(std::move(e));
+  }
+  if (summon != nullptr && summonHeal >= 1 && summon->hp > summonHp0) {
+    events.emplace_back(MonsterHealedEvent{.entityId = summon->entityId, .hp = summon->hp, .maxHp = summon->maxHp});
+  }
+  return events;
 }
 
 double ThornsMath::pvePercent(double skillPercent, double uniquePercent) noexcept {
@@ -110,6 +138,7 @@ std::vector<SimEvent> ThornsReflect::fromActorVictim(std::int64_t hpLost, const 
     const auto hit = ActorVitals::applyActorHit(world, *attackerActorId, CombatMath::applyPvpDamageReduction(amount),
                                                 {.nonLethal = true, .sourceActorId = victim.id});
     if (!hit) return {};
+    OutfitAchievementAuthority::credit(world, victim.id, OutfitStat::thornsDamage, hit->damageTaken);
     ActorDamagedEvent e;
     e.actorId = *attackerActorId;
     e.damageDealt = hit->damageTaken;
@@ -130,6 +159,7 @@ std::vector<SimEvent> ThornsReflect::fromActorVictim(std::int64_t hpLost, const 
   const std::int64_t dealt = ports.applyMonsterDamage(*attackerEntityId, amount);
   if (dealt <= 0) return {};
   ports.recordMonsterHit(*attackerEntityId, victim.id, dealt);
+  OutfitAchievementAuthority::credit(world, victim.id, OutfitStat::thornsDamage, dealt);
   const HeadlessMonsterSnapshot* m = world.monster(*attackerEntityId);
   std::vector<SimEvent> events;
   EntityDamagedEvent damaged;

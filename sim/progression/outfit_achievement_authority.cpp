@@ -17,33 +17,12 @@ namespace {
 
 OutfitAchievementAuthority::QuestTaskGiver gQuestTaskGiver = nullptr;
 
-// A player of the world that is not a bot; counters of anyone else never move.
-HeadlessActor* tracked(HeadlessDungeonState& world, const std::string& actorId) {
-  if (actorId.empty() || world.virtualPlayerIds.contains(actorId)) return nullptr;
-  return world.actorState(actorId);
-}
-
 std::optional<std::int64_t> inColourRange(std::optional<std::int64_t> c) {
   if (c && *c >= 0 && *c <= 0xFFFFFF) return c;
   return std::nullopt;
 }
 
 }  // namespace
-
-void OutfitAchievementAuthority::credit(HeadlessDungeonState& world, const std::string& actorId, OutfitStat stat,
-                                        std::int64_t amount) {
-  if (amount <= 0) return;
-  HeadlessActor* a = tracked(world, actorId);
-  if (a == nullptr) return;
-  world.outfitLedger.recordEarned(actorId, a->outfitProgress.add(stat, amount));
-}
-
-void OutfitAchievementAuthority::raise(HeadlessDungeonState& world, const std::string& actorId, OutfitStat stat,
-                                       std::int64_t value) {
-  HeadlessActor* a = tracked(world, actorId);
-  if (a == nullptr || a->outfitProgress.stat(stat) >= value) return;
-  world.outfitLedger.recordEarned(actorId, a->outfitProgress.raiseTo(stat, value));
-}
 
 void OutfitAchievementAuthority::observeEvents(HeadlessDungeonState& world, const std::vector<SimEvent>& events) {
   for (const SimEvent& e : events) {
@@ -83,7 +62,7 @@ std::vector<SimEvent> OutfitAchievementAuthority::takeEvents(HeadlessDungeonStat
 
 void OutfitAchievementAuthority::noteMonsterKill(HeadlessDungeonState& world, const std::string& actorId,
                                                  std::int64_t creatureId) {
-  if (tracked(world, actorId) == nullptr) return;
+  if (!isTracked(world, actorId)) return;
   credit(world, actorId, OutfitStat::monsterKills, 1);
   if (isDeepNight(world)) credit(world, actorId, OutfitStat::nightKills, 1);
   if (creatureId < 1) return;

@@ -29,6 +29,9 @@ class OutfitAchievementAuthority {
   // they were earned; then nothing is pending.
   [[nodiscard]] static std::vector<SimEvent> takeEvents(HeadlessDungeonState& world);
 
+  // Counters of players only: a bot's never move. These two live in a library
+  // of their own below combat, whose leech and thorns credit them.
+  [[nodiscard]] static bool isTracked(const HeadlessDungeonState& world, const std::string& actorId);
   static void credit(HeadlessDungeonState& world, const std::string& actorId, OutfitStat stat, std::int64_t amount);
   static void raise(HeadlessDungeonState& world, const std::string& actorId, OutfitStat stat, std::int64_t value);
   // Every player credited with a monster's death (an experience share), with

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "sim/core/numbers.h"
 #include "sim/items/gear_rules.h"
+#include "sim/progression/outfit_achievement_authority.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
@@ -58,6 +60,26 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
     if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
   }
+  // The look before the outfit progress: a progress without a sex takes it
+  // from the look, so a sheet read without its look would turn every such
+  // character into the default one's sex.
+  // A broken look or progress record reads as the default rather than
+  // refusing the sign-in: the character is not locked out by it.
+  if (const auto it = sheet.find("appearance"); it != sheet.end() && it->is_object()) {
+    try {
+      a.appearance = CharacterPieceAppearance::fromJson(*it);
+    } catch (const std::invalid_argument&) {
+      a.appearance = CharacterPieceAppearance{};
+    }
+  }
+  if (const auto it = sheet.find("outfits"); it != sheet.end()) {
+    try {
+      a.outfitProgress = OutfitProgress::fromJson(*it);
+    } catch (const std::invalid_argument&) {
+      a.outfitProgress = OutfitProgress{};
+    }
+  }
+  (void)OutfitAchievementAuthority::prepareHydratedActor(a);
   return a;
 }
 
@@ -73,6 +95,8 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   sheet["maxManaPoints"] = a.maxMana;
   sheet["experience"] = a.experience;
   sheet["gold"] = a.gold;
+  sheet["appearance"] = CharacterPieceAppearance::toJson(a.appearance);
+  sheet["outfits"] = OutfitProgress::toJson(a.outfitProgress);
   // Rows and the legacy lists beside them, which older readers still take.
   writeInventoryToSheet(sheet, a.inventory, a.equipment);
   // What the account service's leaderboards rank, current with every save.
