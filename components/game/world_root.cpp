@@ -176,6 +176,11 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                 bodies.push_back({*box, c});
               }
               return bodies;
+            },
+        .daylight =
+            [this] {
+              if (!_presentation.surfaceDaylight) return 0.0;
+              return 1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0);
             }};
     _raster = std::make_unique<engine::QtRasterBackend>();
     _gameMap =

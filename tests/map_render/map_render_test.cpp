@@ -102,6 +102,48 @@ TEST(MapLayer, WritesReportOnlyRealChanges) {
   EXPECT_FALSE(empty.inBounds(0, 0));
 }
 
+TEST(GameMap, PatchingACachedItemsTileWritesOnlyInsideItsGrid) {
+  sim::CachedFloorMap map;
+  map.width = 4;
+  map.height = 3;
+  map.layers["items"] = grid(4, 3);
+  // The last row is shorter than the others.
+  map.layers["items"][2].resize(2);
+  struct Case {
+    std::int64_t x;
+    std::int64_t y;
+    bool writes;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{3, 1, true}, Case{1, 2, true}, Case{4, 0, false}, Case{2, 2, false},
+                       Case{-1, 0, false}, Case{0, 3, false}, Case{0, -1, false}}) {
+    EXPECT_EQ(GameMap::patchCachedItemsTile(map, c.x, c.y, 2009), c.writes) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(map.layers["items"][1][3], 2009);
+  EXPECT_EQ(map.layers["items"][2].size(), 2u);
+  // Writing what is there changes nothing; taking the stair out writes 0.
+  EXPECT_FALSE(GameMap::patchCachedItemsTile(map, 0, 0, 2009));
+  EXPECT_TRUE(GameMap::patchCachedItemsTile(map, 0, 0, 0));
+  sim::CachedFloorMap bare;
+  bare.layers["ground"] = grid(4, 3);
+  EXPECT_FALSE(GameMap::patchCachedItemsTile(bare, 0, 0, 2009));
+  EXPECT_FALSE(bare.layers.contains("items"));
+}
+
+TEST(GameMap, NonPvpGroundIsReadFromTheGroundOverlayOrItemsOfACachedMap) {
+  sim::CachedFloorMap map;
+  map.layers["ground"] = grid(3, 3);
+  map.layers["items"] = grid(3, 3);
+  map.layers["ground"][0][0] = GameMap::kNonPvpGid;
+  map.layers["items"][1][1] = GameMap::kNonPvpGid;
+  map.layers["obstacles"] = grid(3, 3, GameMap::kNonPvpGid);
+  EXPECT_TRUE(GameMap::cachedMapTileIsNonPvp(&map, 0, 0));
+  EXPECT_TRUE(GameMap::cachedMapTileIsNonPvp(&map, 1, 1));
+  // The obstacles layer does not mark it, and outside the map nothing does.
+  EXPECT_FALSE(GameMap::cachedMapTileIsNonPvp(&map, 2, 2));
+  EXPECT_FALSE(GameMap::cachedMapTileIsNonPvp(&map, 5, 0));
+  EXPECT_FALSE(GameMap::cachedMapTileIsNonPvp(nullptr, 0, 0));
+}
+
 TEST(MapGeometry, PixelsTilesBleedAndBounds) {
   EXPECT_EQ(GridPosition::fromAbs({-0.5, 15.9}), (GridPosition{0, 0}));
   EXPECT_EQ(GridPosition::fromAbs({-16, 16}), (GridPosition{-1, 1}));
@@ -484,6 +526,14 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
   const Picture b = renderRoot(root, 640, 360);
   EXPECT_NE(a.image, b.image);
   EXPECT_EQ(root.gameMap()->lastReflections(), 1) << "the hero stands in the water";
+  // Light moves over the open water in view, whatever the hour.
+  int shimmer = 0;
+  for (int i = 0; i < 20; ++i) {
+    root.updateTree(0.25);
+    (void)renderRoot(root, 640, 360);
+    shimmer += root.gameMap()->lastShimmer();
+  }
+  EXPECT_GT(shimmer, 0);
   a.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city_water.png").string()));
 }
 

@@ -78,12 +78,38 @@ GameMap::GameMap(std::shared_ptr<const TileSet> tiles, engine::RasterBackend& ra
       _raster(raster),
       _collision(collision),
       _sources(std::move(sources)),
-      _pool(*_tiles, raster, collision) {}
+      _pool(*_tiles, raster, collision),
+      _glintMasks(WaterShimmer::masksFrom(*_tiles)) {}
 
 GameMap::~GameMap() {
   for (LowerFloor& l : _lower) {
     if (l.chunks) l.chunks->dispose();
   }
+}
+
+bool GameMap::patchCachedItemsTile(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value) {
+  const auto it = map.layers.find("items");
+  if (it == map.layers.end()) return false;
+  sim::TileMatrix& items = it->second;
+  if (y < 0 || static_cast<std::size_t>(y) >= items.size()) return false;
+  sim::TileRow& row = items[static_cast<std::size_t>(y)];
+  if (x < 0 || static_cast<std::size_t>(x) >= row.size()) return false;
+  if (row[static_cast<std::size_t>(x)] == value) return false;
+  row[static_cast<std::size_t>(x)] = value;
+  return true;
+}
+
+bool GameMap::cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) {
+  if (map == nullptr) return false;
+  for (const char* name : {"ground", "overlay", "items"}) {
+    const sim::TileMatrix* layer = map->layer(name);
+    if (layer == nullptr || y < 0 || static_cast<std::size_t>(y) >= layer->size() || x < 0 ||
+        static_cast<std::size_t>(x) >= (*layer)[static_cast<std::size_t>(y)].size()) {
+      continue;
+    }
+    if ((*layer)[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == kNonPvpGid) return true;
+  }
+  return false;
 }
 
 int GameMap::waterFrame() const {
@@ -257,36 +283,6 @@ void GameMap::update(double dt) {
   prepareForRender(view, zoom);
 }
 
-void GameMap::renderGlints(engine::Canvas& canvas) const {
-  const sim::TileMatrix* water = _boundMap->layer("water");
-  if (water == nullptr) return;
-  // Sun on open water: a few tiles in twelve flash a short glint, picked by
-  // an integer hash of the tile and a quarter-second step, so the pattern
-  // moves without any state.
-  const auto step = static_cast<std::uint64_t>(std::floor(_clock * 4));
-  engine::Paint glint;
-  glint.isAntiAlias = false;
-  glint.color = engine::Color{0.86f, 0.94f, 1.0f, 0.85f};
-  for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
-    for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
-      // Only tiles of open water (the interior cell of a water sheet).
-      const std::int32_t g = sim::gidAt(water, x, y);
-      const auto base = waterSheetBase(g);
-      if (!base || g != *base + 12) continue;
-      std::uint64_t h = (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
-                        (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full) ^ (step * 0x165667B19E3779F9ull);
-      h ^= h >> 29;
-      h *= 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 32;
-      if (h % 12 != 0) continue;
-      const double px = x * 16.0 + 3 + static_cast<double>((h >> 8) % 10);
-      const double py = y * 16.0 + 3 + static_cast<double>((h >> 16) % 10);
-      canvas.drawRect(engine::Rect::fromLTWH(px, py, 2, 1), glint);
-      canvas.drawRect(engine::Rect::fromLTWH(px + 0.5, py - 1, 1, 1), glint);
-    }
-  }
-}
-
 void GameMap::render(engine::Canvas& canvas) {
   if (runtime() == nullptr || _boundMap == nullptr) return;
   const engine::Paint paint = tilePaint();
@@ -317,7 +313,9 @@ void GameMap::render(engine::Canvas& canvas) {
   if (_waterEffects && _sources.bodies && _view) {
     _reflections = WaterReflections::render(canvas, _sources.bodies(*_view), _boundMap->layer("water"));
   }
-  renderGlints(canvas);
+  // Last of the water: light moving over it.
+  _shimmer = WaterShimmer::render(canvas, _bounds, _boundMap->layer("water"), _glintMasks,
+                                  _sources.daylight ? _sources.daylight() : 0.0, _clock);
   const sim::TileMatrix* items = _boundMap->layer("items");
   if (items == nullptr) return;
   for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {

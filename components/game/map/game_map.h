@@ -14,6 +14,7 @@
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_reflections.h"
+#include "components/game/map/water_shimmer.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
@@ -32,12 +33,16 @@ struct GameMapSources {
   std::function<std::vector<std::int64_t>(std::int64_t floorId)> neighbourFloorIds;
   // The bodies standing in the view, mirrored in the water under them.
   std::function<std::vector<ReflectedBody>(const engine::Rect& view)> bodies;
+  // How strong the sun is on the shown floor (0 off the surface and at
+  // night, up to 1 at noon): the water sparkles in it.
+  std::function<double()> daylight;
 };
 
 class GameMap final : public engine::Component {
  public:
   static constexpr std::int64_t kPriority = -10;
   static constexpr std::size_t kMaxLowerFloors = 6;
+  static constexpr std::int32_t kNonPvpGid = 6110;
 
   GameMap(std::shared_ptr<const TileSet> tiles, engine::RasterBackend& raster, const sim::TileCollision& collision,
           GameMapSources sources);
@@ -45,6 +50,14 @@ class GameMap final : public engine::Component {
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+
+  // Writes a value into a floor map's "items" grid at (x, y); nothing when
+  // the map has no such grid or the tile lies outside it. Nobody is told:
+  // the caller renews what it drew from the map. False when nothing changed.
+  static bool patchCachedItemsTile(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value);
+  // Whether the map marks the tile as ground where players cannot fight (the
+  // "ground", "overlay" or "items" gid there is 6110); false without a map.
+  [[nodiscard]] static bool cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y);
 
   // Binds the floor on view when it changed; called by update.
   void syncFloor();
@@ -68,6 +81,9 @@ class GameMap final : public engine::Component {
   // Reflections in water; on unless switched off.
   void setWaterEffects(bool on) { _waterEffects = on; }
   [[nodiscard]] int lastReflections() const { return _reflections; }
+  // The glints and sparkles drawn by the last render.
+  [[nodiscard]] int lastShimmer() const { return _shimmer; }
+  [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
   struct LowerFloor {
@@ -79,7 +95,6 @@ class GameMap final : public engine::Component {
   void bindLowerFloors();
   void computeRevealMasks();
   void currentView(std::optional<engine::Rect>& view, double& zoom);
-  void renderGlints(engine::Canvas& canvas) const;
   void prefetchOne();
 
   std::shared_ptr<const TileSet> _tiles;
@@ -100,6 +115,8 @@ class GameMap final : public engine::Component {
   std::vector<std::int64_t> _prefetch;
   bool _waterEffects = true;
   int _reflections = 0;
+  int _shimmer = 0;
+  WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;
 };

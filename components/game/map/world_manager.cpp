@@ -4,6 +4,7 @@
 
 #include "components/game/client_dynamic_collision_index.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/game_map.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "sim/items/ground_loot.h"
@@ -21,16 +22,6 @@ std::pair<std::int32_t, std::int32_t> tileOf(engine::Vector2 position) {
 bool inside(const sim::TileMatrix* m, std::int64_t x, std::int64_t y) {
   return m != nullptr && y >= 0 && static_cast<std::size_t>(y) < m->size() && x >= 0 &&
          static_cast<std::size_t>(x) < (*m)[static_cast<std::size_t>(y)].size();
-}
-
-// The ground, overlay and items layers in that order, each inside its own bounds.
-bool nonPvpOnMap(const sim::CachedFloorMap* map, std::int32_t x, std::int32_t y) {
-  if (map == nullptr) return false;
-  for (const char* name : {"ground", "overlay", "items"}) {
-    const sim::TileMatrix* layer = map->layer(name);
-    if (inside(layer, x, y) && sim::gidAt(layer, x, y) == WorldManager::kNonPvpGid) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -208,7 +199,7 @@ std::int32_t WorldManager::offerAltairGidAt(std::int32_t x, std::int32_t y) cons
 }
 
 bool WorldManager::isNonPvpTile(std::int32_t x, std::int32_t y) const {
-  return nonPvpOnMap(shownMap(), x, y);
+  return GameMap::cachedMapTileIsNonPvp(shownMap(), x, y);
 }
 
 bool WorldManager::isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std::int32_t y) const {
@@ -216,7 +207,7 @@ bool WorldManager::isNonPvpTileOnFloor(std::int64_t floorId, std::int32_t x, std
   if (viewed && *viewed != floorId) {
     // Another floor answers from its catalog map only.
     if (sim::DungeonFloors::byId(floorId) == nullptr || !_sources.mapFor) return false;
-    return nonPvpOnMap(_sources.mapFor(floorId), x, y);
+    return GameMap::cachedMapTileIsNonPvp(_sources.mapFor(floorId), x, y);
   }
   return isNonPvpTile(x, y);
 }
