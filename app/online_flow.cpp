@@ -48,7 +48,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
   return {.actor = snapshot.actor,
           .players = snapshot.players,
           .entities = snapshot.entities,
-          .scopeFloorIds = snapshot.scopeFloorIds};
+          .scopeFloorIds = snapshot.scopeFloorIds,
+          .floorDynamics = snapshot.floorDynamics};
 }
 
 // The game's link to the world: the program's simulation session.

@@ -10,6 +10,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
+#include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
@@ -113,7 +114,11 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
     return;
   }
   mirrorSnapshot(snapshot);
+  const std::vector<sim::SimEvent> doors = mirrorFloorDynamics(snapshot);
   if (_root != nullptr) {
+    // The doors that changed while the client was away reach the view and
+    // its search grid as the toggles they were.
+    if (!doors.empty()) _root->runtime().reconcile(doors);
     followHero();
     nlohmann::json players = nlohmann::json::array();
     for (const Json& p : snapshot.players) {
@@ -317,9 +322,47 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
   for (const std::int64_t id : stale) w.unregisterMonster(id);
 }
 
+bool NetWorldSync::setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid) {
+  if (_world == nullptr) return false;
+  sim::FloorAuthorityMap& doors = _world->world().authority;
+  const std::int32_t now = doors.doorGidAt(floorId, x, y);
+  if (now == 0 || now == gid) return false;
+  // Only the door's other state is taken: a gid of another kind of door
+  // would make the copy's door something the map never had.
+  const std::optional<std::int32_t> next = doors.toggleDoor(floorId, x, y);
+  if (next && *next == gid) return true;
+  if (next) (void)doors.toggleDoor(floorId, x, y);
+  return false;
+}
+
+std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot) {
+  std::vector<sim::SimEvent> changed;
+  for (const Json& entry : snapshot.floorDynamics) {
+    std::optional<sim::FloorDynamicDelta> delta;
+    try {
+      delta = sim::FloorDynamicDelta::fromJson(entry);
+    } catch (const std::exception&) {
+      // A malformed entry is the server's fault; the doors of the others still count.
+      continue;
+    }
+    if (!delta) continue;
+    for (const sim::FloorDoorState& d : delta->doors) {
+      if (setDoor(delta->floorId, d.x, d.y, d.gid)) {
+        changed.emplace_back(
+            sim::DoorToggledEvent{.floorId = delta->floorId, .tileX = d.x, .tileY = d.y, .gid = d.gid});
+      }
+    }
+  }
+  return changed;
+}
+
 void NetWorldSync::mirror(const sim::SimEvent& event) {
   if (_world == nullptr) return;
   sim::HeadlessDungeonState& w = _world->world();
+  if (const auto* e = event.as<sim::DoorToggledEvent>()) {
+    (void)setDoor(e->floorId, e->tileX, e->tileY, e->gid);
+    return;
+  }
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {
     const std::string id = mirrorId(e->actorId);
     (void)place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));

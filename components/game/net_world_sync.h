@@ -99,6 +99,11 @@ class NetWorldSync {
  private:
   void mirror(const sim::SimEvent& event);
   void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // The copy's door at a tile takes the server's state; false when it had
+  // it already, or the tile holds no door that can take that gid.
+  bool setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
+  // The door states a snapshot carries, for the floors it covers.
+  [[nodiscard]] std::vector<sim::SimEvent> mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot);
   // The copy's actor id for an actor of the server: "local" for this client's.
   [[nodiscard]] std::string mirrorId(const std::string& actorId) const;
   [[nodiscard]] bool isHero(const std::string& actorId) const;

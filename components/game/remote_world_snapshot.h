@@ -15,6 +15,8 @@ struct RemoteWorldSnapshot {
   std::vector<sim::wire::Json> entities;
   // The floors whose monsters the snapshot lists in full; empty: every floor.
   std::vector<std::int64_t> scopeFloorIds;
+  // The door states of the floors it covers ("floorDynamics" entries).
+  std::vector<sim::wire::Json> floorDynamics;
 };
 
 }  // namespace quill::client

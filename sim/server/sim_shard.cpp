@@ -454,6 +454,13 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   if (reason != kSnapshotReasonOnlineRoster) {
     m.actor = playerJson(s.actorId);
     m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
+    // The doors as they stand now: a player who arrives or comes back sees
+    // those opened before, not only the toggles that follow.
+    std::vector<std::int64_t> doorFloors = m.scopeFloorIds;
+    if (doorFloors.empty()) {
+      if (const HeadlessActor* a = _world->world().actorState(s.actorId)) doorFloors.push_back(a->floorId);
+    }
+    for (Json& entry : _world->world().floorDynamicsWireFor(doorFloors)) m.floorDynamics.push_back(std::move(entry));
     // Only the floors the player has an interest in: a snapshot of every
     // monster of the shard grows with the world, not with what is seen.
     const auto& scope = m.scopeFloorIds;

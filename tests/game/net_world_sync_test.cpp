@@ -313,3 +313,58 @@ TEST(NetWorldSync, IntentsWaitWhileTheLinkIsDown) {
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// The first door of a floor in the copy, as the copy holds it.
+std::optional<sim::FloorDoorCell> firstDoor(SoloWorld& world, std::int64_t floor) {
+  const auto doors = world.world().authority.doorsOnFloor(floor);
+  if (doors.empty()) return std::nullopt;
+  return doors.front();
+}
+
+std::int64_t otherStateOf(std::int64_t gid) {
+  switch (gid) {
+    case 6101:
+      return 6102;
+    case 6102:
+      return 6101;
+    case 6112:
+      return 6113;
+    case 6113:
+      return 6112;
+  }
+  return 0;
+}
+
+TEST(NetWorldSync, DoorsTakeTheServersStateFromItsTogglesAndItsSnapshots) {
+  OnlineRoot s;
+  const std::optional<sim::FloorDoorCell> door = firstDoor(*s.copy, s.floor);
+  ASSERT_TRUE(door.has_value()) << "the start floor has doors";
+  const std::int64_t before = door->gid;
+  const std::int64_t other = otherStateOf(before);
+  ASSERT_NE(other, 0);
+  // A toggle in a batch: the copy's door is drawn and walked as the server has it.
+  s.sync->applyEvents({sim::DoorToggledEvent{.floorId = s.floor, .tileX = door->x, .tileY = door->y, .gid = other}});
+  EXPECT_EQ(s.copy->world().doorGidAt(s.floor, door->x, door->y), other);
+  EXPECT_EQ(s.copy->world().canWalkTile(s.floor, door->x, door->y, {.exceptActorId = kLocalActorId}),
+            other == 6102 || other == 6113);
+  // A gid of another kind of door, or a tile without one, changes nothing.
+  const std::int64_t foreign = before == 6101 || before == 6102 ? 6113 : 6102;
+  s.sync->applyEvents({sim::DoorToggledEvent{.floorId = s.floor, .tileX = door->x, .tileY = door->y, .gid = foreign},
+                       sim::DoorToggledEvent{.floorId = s.floor, .tileX = -4, .tileY = 9999, .gid = other}});
+  EXPECT_EQ(s.copy->world().doorGidAt(s.floor, door->x, door->y), other);
+  // A snapshot brings the doors back as they stand on the server, and a
+  // malformed entry beside it is passed over.
+  Json entry{{"floorId", s.floor},
+             {"revision", 7},
+             {"doors", Json::array({Json{{"x", door->x}, {"y", door->y}, {"gid", before}}})}};
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .scopeFloorIds = {s.floor},
+                                            .floorDynamics = {Json{{"floorId", "seven"}}, entry}});
+  EXPECT_EQ(s.copy->world().doorGidAt(s.floor, door->x, door->y), before);
+}
+
+}  // namespace
+}  // namespace quill::client
