@@ -24,6 +24,7 @@
 #include "components/ui/welcome/welcome_page.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/catalog_bootstrap.h"
+#include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
@@ -177,6 +178,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
         start->rates = sim::WorldRates{
             .xpMultiplier = w.xpMultiplier, .dropRateMultiplier = w.dropRateMultiplier, .difficulty = w.difficulty};
       }
+      start->prepareWorld = [this](SoloWorld& world) {
+        if (!_session->currentSave) return;
+        if (const auto failure = restoreActiveInstance(world.world(), _session->currentSave->world)) {
+          qWarning().noquote() << QString::fromStdString(*failure);
+        }
+      };
       start->restore = [this](sim::HeadlessActor& hero) {
         if (!_session->currentSave) return;
         const CharacterSave& playing = *_session->currentSave;
@@ -214,6 +221,14 @@ void ClientShell::openSoloCharacters(RootView& view) {
           if (!live || live->bridge().solo() == nullptr) return std::nullopt;
           const std::int64_t now = live->bridge().solo()->world().clock().nowMillis();
           return live->bridge().captureMonsterWorld(now).toJson();
+        };
+        _session->localWorld = [weak]() -> const sim::HeadlessDungeonState* {
+          const auto live = weak.lock();
+          return live && live->bridge().solo() != nullptr ? &live->bridge().solo()->world() : nullptr;
+        };
+        _session->captureDungeonTimeoutRemaining = [weak]() -> std::optional<double> {
+          const auto live = weak.lock();
+          return live ? live->bridge().activeDungeonTimeoutRemainingSeconds() : std::nullopt;
         };
       };
       start->persist = [this](const sim::HeadlessActor& hero) {

@@ -1,5 +1,6 @@
 #include "save/save_session.h"
 
+#include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/save_migrations.h"
 #include "save/save_repository.h"
@@ -57,6 +58,9 @@ void SaveSession::clear() {
   _hotbars.activeCharacterId.reset();
   localHotbarLoaded = false;
   sessionStartedAt.reset();
+  captureMonsterWorld = nullptr;
+  localWorld = nullptr;
+  captureDungeonTimeoutRemaining = nullptr;
 }
 
 void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string>)> done) {
@@ -71,6 +75,13 @@ void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std
     currentSave->world.monsterWorld.reset();
   } else if (captureMonsterWorld) {
     if (auto monsters = captureMonsterWorld()) currentSave->world.monsterWorld = std::move(*monsters);
+  }
+  if (!_serverPlay.online() && localWorld) {
+    if (const sim::HeadlessDungeonState* world = localWorld()) {
+      const std::optional<double> left =
+          captureDungeonTimeoutRemaining ? captureDungeonTimeoutRemaining() : std::nullopt;
+      currentSave->world.activeInstance = captureActiveInstanceOpen(*world, left);
+    }
   }
   currentSave->appearance = hero.appearance;
   currentSave->spriteId = appearanceSpriteId(hero.appearance);

@@ -11,7 +11,8 @@
 
 namespace quill::sim {
 class HeadlessActor;
-}
+class HeadlessDungeonState;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -31,6 +32,7 @@ class SaveSession {
   void startRemote(CharacterSave save);
   void loadLocalHotbar();
   [[nodiscard]] std::int64_t currentPlayTimeSeconds() const;
+  // Ends the session; the hooks of its world go with it.
   void clear();
 
   // Captures the hero into the save and writes it where it belongs: the
@@ -42,6 +44,11 @@ class SaveSession {
   // installed by the game view at every world load; none when it has nothing
   // to say (the view is gone), and the save keeps what it holds.
   std::function<std::optional<SheetJson>()> captureMonsterWorld;
+  // The local world whose open dungeon instance a solo save records, and the
+  // seconds left on that instance's timer; both installed by the game view at
+  // every world load. A world that is gone (none) leaves the save's record.
+  std::function<const sim::HeadlessDungeonState*()> localWorld;
+  std::function<std::optional<double>()> captureDungeonTimeoutRemaining;
 
   std::optional<CharacterSave> currentSave;
   std::optional<sim::Timestamp> sessionStartedAt;

@@ -101,6 +101,7 @@ void GameView::runStage(int stage) {
         _tiles = TileSet::load(images, 2001, 2002,
                                [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
         _solo->enterStartFloor();
+        if (!_net && _start && _start->prepareWorld) _start->prepareWorld(*_solo);
         if (_start && _start->restore) {
           sim::HeadlessActor hero = *_solo->hero();
           _start->restore(hero);

@@ -29,11 +29,15 @@ namespace quill::client {
 inline constexpr const char* kLocalActorId = "local";
 
 class GameWorldRoot;
+class SoloWorld;
 
 // The chosen character of a solo game: `restore` fills the hero (placed at
 // the start tile beforehand) from the character's save, `persist` receives
 // the hero as it stands whenever the game saves and when the player leaves.
 struct SoloStart {
+  // Before the hero is restored: what of the save's world the hero may stand
+  // in (an open dungeon instance) is rebuilt in the local world.
+  std::function<void(SoloWorld& world)> prepareWorld;
   std::function<void(sim::HeadlessActor& hero)> restore;
   std::function<void(const sim::HeadlessActor& hero)> persist;
   // Once the world root stands over the restored hero: the save's world

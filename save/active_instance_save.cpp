@@ -1,0 +1,98 @@
+#include "save/active_instance_save.h"
+
+#include <algorithm>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "imports/dungeon_floors.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/net_instance_open.h"
+#include "sim/world/world_instances.h"
+
+namespace quill::client {
+namespace {
+
+constexpr std::int64_t kFallbackCityX = 100;
+constexpr std::int64_t kFallbackCityY = 102;
+
+}  // namespace
+
+std::optional<SheetJson> captureActiveInstanceOpen(const sim::HeadlessDungeonState& world,
+                                                   std::optional<double> timeoutRemainingSeconds) {
+  const sim::WorldInstanceShard* shard = world._focusShard();
+  if (shard == nullptr || shard->floorIds.empty()) return std::nullopt;
+  const sim::HeadlessInstanceState& st = shard->state;
+  sim::NetInstanceOpen record;
+  record.classId = st.classId;
+  record.seed = st.seed;
+  record.instanceId = st.instanceId;
+  record.floorIds = shard->floorIds;
+  record.levelCount = st.levelCount;
+  record.bossKilled = st.bossKilled;
+  record.playersInside = 0;
+  record.maxCapacity = 5;
+  record.timeoutRemainingSeconds = timeoutRemainingSeconds;
+
+  const std::int64_t cityId = sim::DungeonFloors::cityFloorId();
+  const sim::DungeonFloor* city = sim::DungeonFloors::byId(cityId);
+  record.cityFloorId = city != nullptr ? city->id : cityId;
+  const sim::DungeonStair* portal = nullptr;
+  if (city != nullptr) {
+    const auto it = std::find_if(city->stairs.begin(), city->stairs.end(), [&](const sim::DungeonStair& s) {
+      return s.isTeleport() && s.toFloor == shard->floorIds.front();
+    });
+    if (it != city->stairs.end()) portal = &*it;
+  }
+  if (portal != nullptr) {
+    record.cityX = portal->x;
+    record.cityY = portal->y;
+  } else if (st.cityFloorId != 0) {
+    // The pad the instance was entered from: its exit leads back there.
+    record.cityFloorId = st.cityFloorId;
+    record.cityX = st.cityX;
+    record.cityY = st.cityY;
+  } else if (city != nullptr) {
+    record.cityX = city->x;
+    record.cityY = city->y;
+  } else {
+    record.cityX = kFallbackCityX;
+    record.cityY = kFallbackCityY;
+  }
+  return SheetJson(record.toJson());
+}
+
+std::optional<std::string> restoreActiveInstance(sim::HeadlessDungeonState& world, CharacterWorldState& sheet) {
+  if (!sheet.activeInstance) return std::nullopt;
+  sim::NetInstanceOpen record;
+  try {
+    record = sim::NetInstanceOpen::fromJson(*sheet.activeInstance);
+  } catch (const std::exception& e) {
+    sheet.activeInstance.reset();
+    return std::string("The saved dungeon could not be read: ") + e.what();
+  }
+  if (record.classId.empty()) {
+    sheet.activeInstance.reset();
+    return std::nullopt;
+  }
+  try {
+    (void)world.restoreInstanceMetadata(record.classId, record.seed, record.levelCount, record.cityFloorId,
+                                        record.cityX, record.cityY, record.bossKilled, record.playersInside,
+                                        record.timeoutRemainingSeconds);
+  } catch (const std::exception& e) {
+    sheet.activeInstance.reset();
+    return std::string("The saved dungeon could not be rebuilt: ") + e.what();
+  }
+  const sim::WorldInstanceShard* shard = world._focusShard();
+  if (shard == nullptr) return std::nullopt;
+  const auto level = std::find(record.floorIds.begin(), record.floorIds.end(), sheet.floorId);
+  if (level != record.floorIds.end()) {
+    const auto index = static_cast<std::size_t>(level - record.floorIds.begin());
+    if (index < shard->floorIds.size()) sheet.floorId = shard->floorIds[index];
+  }
+  record.floorIds = shard->floorIds;
+  record.instanceId = shard->state.instanceId;
+  sheet.activeInstance = SheetJson(record.toJson());
+  return std::nullopt;
+}
+
+}  // namespace quill::client
