@@ -14,6 +14,7 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/root_view.h"
 #include "app/ui/ui_text.h"
+#include "app/update/store_update.h"
 #include "components/game/game_view.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
@@ -320,7 +321,9 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
             rows.push_back({.shardId = w.shardId,
                             .playerCount = w.playerCount,
                             .maxPlayers = w.maxPlayers,
-                            .requiresUpdate = w.minClientSimVersion > sim::kClientSimVersion});
+                            .requiresUpdate = w.minClientSimVersion > sim::kClientSimVersion,
+                            .appVersion = w.appVersion,
+                            .appBuild = w.appBuild});
           }
           done(std::move(rows), std::nullopt);
         });
@@ -331,6 +334,9 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
     }
   };
   auto* page = new WorldSelectionPage(list, choose, [&view] { view.pop(); });
+  page->setUpdateRequester([](std::function<void(StoreUpdateStatus)> done) {
+    requestClientUpdate(StoreUpdatePlatform::other, desktopStoreUpdateServices(), std::move(done));
+  });
   // A world list that replaced a single cluster's page ends that cluster's choice.
   if (!fromClusters) QObject::connect(page, &QObject::destroyed, [] { setSelectedClusterOrigin(std::nullopt); });
   view.push(page);

@@ -495,6 +495,10 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         world.wsPort = static_cast<int>(intOf("wsPort", 8771));
         world.maxPlayers = intOf("maxPlayers", 70);
         world.minClientSimVersion = intOf("minClientSimVersion", 0);
+        world.appBuild = intOf("appBuild", 0);
+        if (const auto version = w.find("appVersion"); version != w.end() && version->is_string()) {
+          world.appVersion = version->get<std::string>();
+        }
         if (w.contains("playerCount")) {
           world.playerCount = intOf("playerCount", 0);
         } else if (const auto players = w.find("players"); players != w.end() && players->is_array()) {

@@ -37,6 +37,9 @@ struct AccountWorld {
   std::int64_t playerCount = 0;
   std::int64_t maxPlayers = 70;
   std::int64_t minClientSimVersion = 0;
+  // The release the world runs: its version text (empty when not given) and build.
+  std::string appVersion;
+  std::int64_t appBuild = 0;
 };
 
 struct AccountCluster {

@@ -61,6 +61,9 @@ inline constexpr char16_t logOut = 0xE879;
 inline constexpr char16_t exit = 0xE5CD;
 inline constexpr char16_t remove = 0xE872;
 inline constexpr char16_t forum = 0xE0BF;
+inline constexpr char16_t checkBox = 0xE834;
+inline constexpr char16_t checkBoxBlank = 0xE835;
+inline constexpr char16_t globe = 0xE80B;
 }  // namespace icon
 
 }  // namespace quill::client::theme

@@ -42,6 +42,13 @@ void UiButton::setTooltipSource(const QString& source) {
   refresh();
 }
 
+void UiButton::setGlyph(char16_t glyph) {
+  if (glyph == _glyph) return;
+  _glyph = glyph;
+  if (_glyph == 0) setIcon(QIcon());
+  refresh();
+}
+
 void UiButton::setKind(const char* kind) {
   setProperty(kind, true);
 }

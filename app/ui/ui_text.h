@@ -40,6 +40,8 @@ class UiButton : public QPushButton {
   explicit UiButton(QString source, QWidget* parent = nullptr, char16_t glyph = 0);
   void setSource(const QString& source);
   void setTooltipSource(const QString& source);
+  // The icon glyph before the label; 0 for none.
+  void setGlyph(char16_t glyph);
   [[nodiscard]] const QString& source() const { return _source; }
   // Marks the button for the theme's style sheet: "filled", "outlined", "warning", "flat", "segment".
   void setKind(const char* kind);

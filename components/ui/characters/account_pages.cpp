@@ -16,6 +16,7 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
+#include "app/ui/update_dialogs.h"
 
 namespace quill::client {
 namespace {
@@ -247,6 +248,16 @@ WorldSelectionPage::WorldSelectionPage(WorldSelectionState::List list, std::func
   _rowLayout = new QVBoxLayout(_rows);
   outer->addWidget(_rows);
   outer->addStretch(1);
+  auto* footer = new QHBoxLayout;
+  footer->addStretch(1);
+  _otherReleases = new UiButton(QStringLiteral("Show other versions"), this, theme::icon::checkBoxBlank);
+  _otherReleases->setObjectName(QStringLiteral("show-other-releases"));
+  _otherReleases->setKind("flat");
+  _otherReleases->setCheckable(true);
+  // The state holds the flag; the button only shows it.
+  onClick(_otherReleases, [this] { _state->toggleOtherReleases(); });
+  footer->addWidget(_otherReleases);
+  outer->addLayout(footer);
   _subscription = Subscription(*_state, [this, retry] {
     retry->setVisible(_state->error().has_value());
     refresh();
@@ -280,17 +291,50 @@ void WorldSelectionPage::refresh() {
     delete item->widget();
     delete item;
   }
+  _otherReleases->setChecked(s.showOtherReleases());
+  _otherReleases->setGlyph(s.showOtherReleases() ? theme::icon::checkBox : theme::icon::checkBoxBlank);
   if (s.loading()) return;
-  for (const WorldRow& world : s.worlds()) {
-    auto* button = new UiButton(QString::fromStdString(WorldSelectionState::label(world)), _rows);
+  for (const WorldRow& world : s.shownWorlds()) {
+    QString text = QString::fromStdString(WorldSelectionState::label(world)) + QStringLiteral("\n") +
+                   L10n::render(QStringLiteral("Available for adventure"));
+    const std::optional<std::string> tag = worldReleaseLabel(world);
+    if (tag) text += QStringLiteral("  ·  ") + QString::fromStdString(*tag);
+    auto* button = new UiButton(text, _rows, theme::icon::globe);
     button->setObjectName(QStringLiteral("world-row"));
     button->setProperty("shardId", QString::fromStdString(world.shardId));
+    button->setProperty("releaseTag", tag ? QString::fromStdString(*tag) : QString());
+    const bool other = isOtherRelease(worldReleaseMatch(world));
+    button->setProperty("otherRelease", other);
     button->setKind("outlined");
-    onClick(button, [this, world] {
-      if (_choose) _choose(world);
-    });
+    // A world of another release is marked in red, at 85 %.
+    if (other) button->setStyleSheet(QStringLiteral("border-color: rgba(196, 92, 92, 217);"));
+    onClick(button, [this, world] { select(world); });
     _rowLayout->addWidget(button);
     button->show();
+  }
+}
+
+void WorldSelectionPage::select(const WorldRow& world) {
+  switch (worldChoiceFor(world)) {
+    case WorldChoice::updateRequired: {
+      QDialog* dialog = makeClientUpdateRequiredDialog(this, _requester);
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      modal::open(dialog);
+      return;
+    }
+    case WorldChoice::confirmRelease: {
+      QDialog* dialog = makeReleaseMismatchDialog(this, worldReleaseMatch(world), world.appVersion, _requester);
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      // The dialog lives inside the page: a page that is gone never opens the world.
+      connect(dialog, &QDialog::accepted, this, [this, world] {
+        if (_choose) _choose(world);
+      });
+      modal::open(dialog);
+      return;
+    }
+    case WorldChoice::enter:
+      if (_choose) _choose(world);
+      return;
   }
 }
 

@@ -65,6 +65,11 @@ class WorldSelectionPage final : public QWidget {
                      std::function<void()> back, QWidget* parent = nullptr);
   ~WorldSelectionPage() override;
   [[nodiscard]] WorldSelectionState& state() { return *_state; }
+  // What the update buttons of the release dialogs ask for.
+  void setUpdateRequester(UpdateRequester requester) { _requester = std::move(requester); }
+  // A world that needs a newer client shows the update notice; one of another
+  // release is entered only once the player confirms; any other is chosen.
+  void select(const WorldRow& world);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -76,10 +81,12 @@ class WorldSelectionPage final : public QWidget {
   std::shared_ptr<WorldSelectionState> _state;
   Subscription _subscription;
   std::function<void(const WorldRow&)> _choose;
+  UpdateRequester _requester;
   bool _loadedOnce = false;
   QLabel* _status = nullptr;
   QWidget* _rows = nullptr;
   QVBoxLayout* _rowLayout = nullptr;
+  UiButton* _otherReleases = nullptr;
 };
 
 // The clusters of the account service, easiest first. A first load that

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/server/world_services.h"
 
 namespace quill::client {
 namespace {
@@ -264,9 +270,70 @@ void WorldSelectionState::reload() {
   });
 }
 
+void WorldSelectionState::toggleOtherReleases() {
+  _showOtherReleases = !_showOtherReleases;
+  notifyListeners();
+}
+
+std::int64_t worldIndex(const std::string& shardId) {
+  constexpr std::string_view kPrefix = "world-";
+  if (shardId.size() <= kPrefix.size() || shardId.compare(0, kPrefix.size(), kPrefix) != 0) return 0;
+  std::int64_t n = 0;
+  for (std::size_t i = kPrefix.size(); i < shardId.size(); ++i) {
+    const char c = shardId[i];
+    if (c < '0' || c > '9') return 0;
+    // Digits past the integer range are no index.
+    if (n > (INT64_MAX - (c - '0')) / 10) return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::string worldTitle(const WorldRow& world) {
+  const std::int64_t index = worldIndex(world.shardId);
+  return index >= 1 ? "World " + std::to_string(index) : world.shardId;
+}
+
+std::optional<std::string> worldReleaseLabel(const WorldRow& world) {
+  if (world.appVersion.empty()) return std::nullopt;
+  return "v" + world.appVersion;
+}
+
+WorldReleaseMatch worldReleaseMatch(const WorldRow& world) {
+  switch (sim::worldReleaseMatchOf(world.appBuild, world.appVersion)) {
+    case sim::WorldReleaseMatch::older:
+      return WorldReleaseMatch::older;
+    case sim::WorldReleaseMatch::newer:
+      return WorldReleaseMatch::newer;
+    case sim::WorldReleaseMatch::same:
+      return WorldReleaseMatch::same;
+    case sim::WorldReleaseMatch::unknown:
+      break;
+  }
+  return WorldReleaseMatch::unknown;
+}
+
+bool isOtherRelease(WorldReleaseMatch match) {
+  return match == WorldReleaseMatch::older || match == WorldReleaseMatch::newer;
+}
+
+std::vector<WorldRow> availableWorlds(const std::vector<WorldRow>& worlds, bool showOtherReleases) {
+  if (showOtherReleases) return worlds;
+  std::vector<WorldRow> current;
+  std::copy_if(worlds.begin(), worlds.end(), std::back_inserter(current),
+               [](const WorldRow& w) { return worldReleaseMatch(w) != WorldReleaseMatch::older; });
+  return current.empty() ? worlds : current;
+}
+
+WorldChoice worldChoiceFor(const WorldRow& world) {
+  if (world.requiresUpdate) return WorldChoice::updateRequired;
+  if (isOtherRelease(worldReleaseMatch(world))) return WorldChoice::confirmRelease;
+  return WorldChoice::enter;
+}
+
 std::string WorldSelectionState::label(const WorldRow& world) {
-  std::string text =
-      world.shardId + " - " + std::to_string(world.playerCount) + " / " + std::to_string(world.maxPlayers) + " players";
+  std::string text = worldTitle(world) + " - " + std::to_string(world.playerCount) + " / " +
+                     std::to_string(world.maxPlayers) + " players";
   if (world.playerCount >= world.maxPlayers) text += " (full: you will wait in the queue)";
   if (world.requiresUpdate) text += " (update required)";
   return text;

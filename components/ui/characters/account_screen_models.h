@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/notifier.h"
+#include "app/update/update_dialog_states.h"
 
 namespace quill::client {
 
@@ -175,7 +176,29 @@ struct WorldRow {
   std::int64_t playerCount = 0;
   std::int64_t maxPlayers = 70;
   bool requiresUpdate = false;
+  // The release the world runs: its version text (may be empty) and build.
+  std::string appVersion;
+  std::int64_t appBuild = 0;
 };
+
+// The number after "world-" when the shard id is "world-" and digits only, else 0.
+[[nodiscard]] std::int64_t worldIndex(const std::string& shardId);
+// "World 12", or the shard id when it has no index of at least 1.
+[[nodiscard]] std::string worldTitle(const WorldRow& world);
+// "v" and the world's version, none without one.
+[[nodiscard]] std::optional<std::string> worldReleaseLabel(const WorldRow& world);
+// The world's release against this client's: its major and minor numbers,
+// else its build number.
+[[nodiscard]] WorldReleaseMatch worldReleaseMatch(const WorldRow& world);
+[[nodiscard]] bool isOtherRelease(WorldReleaseMatch match);
+// All worlds while other releases are shown; otherwise those not older than
+// this client, or all when that leaves none. The service's order is kept.
+[[nodiscard]] std::vector<WorldRow> availableWorlds(const std::vector<WorldRow>& worlds, bool showOtherReleases);
+
+// What choosing a world leads to: the update notice for a world that needs
+// a newer client, a question for one of another release, else the world.
+enum class WorldChoice { updateRequired, confirmRelease, enter };
+[[nodiscard]] WorldChoice worldChoiceFor(const WorldRow& world);
 
 class WorldSelectionState : public Notifier, public std::enable_shared_from_this<WorldSelectionState> {
  public:
@@ -187,10 +210,15 @@ class WorldSelectionState : public Notifier, public std::enable_shared_from_this
   [[nodiscard]] bool loading() const { return _loading; }
   [[nodiscard]] const std::optional<std::string>& error() const { return _error; }
   [[nodiscard]] const std::vector<WorldRow>& worlds() const { return _worlds; }
+  // The rows shown, by the release toggle.
+  [[nodiscard]] std::vector<WorldRow> shownWorlds() const { return availableWorlds(_worlds, _showOtherReleases); }
+  [[nodiscard]] bool showOtherReleases() const { return _showOtherReleases; }
+  void toggleOtherReleases();
   [[nodiscard]] static std::string label(const WorldRow& world);
 
  private:
   List _list;
+  bool _showOtherReleases = false;
   bool _loading = true;
   std::optional<std::string> _error;
   std::vector<WorldRow> _worlds;

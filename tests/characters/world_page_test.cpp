@@ -1,0 +1,159 @@
+// The world page: titles and release tags of its rows, the toggle that shows
+// worlds of older releases, and the dialogs a world of another release or
+// one that needs a newer client opens before (or instead of) entering it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+
+#include "app/ui/ui_text.h"
+#include "components/ui/characters/account_pages.h"
+
+namespace quill::client {
+namespace {
+
+WorldRow world(std::string shardId, std::string version, std::int64_t build = 0) {
+  return WorldRow{.shardId = std::move(shardId), .appVersion = std::move(version), .appBuild = build};
+}
+
+std::vector<std::string> idsOf(const std::vector<WorldRow>& rows) {
+  std::vector<std::string> ids;
+  for (const WorldRow& r : rows) ids.push_back(r.shardId);
+  return ids;
+}
+
+TEST(WorldPage, AWorldIsTitledByItsIndexWhenItsShardIdHasOne) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"world-12", "World 12"}, {"world-1", "World 1"},
+      {"world-0", "world-0"},   {"world-", "world-"},
+      {"world-1a", "world-1a"}, {"eu-3", "eu-3"},
+      {"WORLD-4", "WORLD-4"},   {"world-99999999999999999999", "world-99999999999999999999"},
+  };
+  for (const auto& [shard, title] : cases) EXPECT_EQ(worldTitle(world(shard, "")), title) << shard;
+  EXPECT_EQ(worldReleaseLabel(world("world-1", "1.7.27")), "v1.7.27");
+  EXPECT_FALSE(worldReleaseLabel(world("world-1", "")));
+}
+
+TEST(WorldPage, AWorldsReleaseIsComparedByMajorAndMinorElseByBuild) {
+  struct Case {
+    std::string version;
+    std::int64_t build;
+    WorldReleaseMatch match;
+  };
+  const std::vector<Case> cases = {
+      {"1.7.27", 0, WorldReleaseMatch::same},    {"v1.7", 10, WorldReleaseMatch::same},
+      {"1.7.3+9", 0, WorldReleaseMatch::same},   {"1.6.40", 75, WorldReleaseMatch::older},
+      {"0.9", 0, WorldReleaseMatch::older},      {"1.8.0-beta", 0, WorldReleaseMatch::newer},
+      {"2.0", 0, WorldReleaseMatch::newer},      {"", 75, WorldReleaseMatch::same},
+      {"nightly", 80, WorldReleaseMatch::newer}, {"", 60, WorldReleaseMatch::older},
+      {"", 0, WorldReleaseMatch::unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(worldReleaseMatch(world("w", c.version, c.build)), c.match) << c.version << " " << c.build;
+  }
+}
+
+TEST(WorldPage, OlderReleasesAreHiddenUnlessShownOrNothingElseIsLeft) {
+  const std::vector<WorldRow> mixed = {world("a", "1.6"), world("b", "1.7"), world("c", "1.9"), world("d", "")};
+  EXPECT_EQ(idsOf(availableWorlds(mixed, false)), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(idsOf(availableWorlds(mixed, true)), (std::vector<std::string>{"a", "b", "c", "d"}));
+  const std::vector<WorldRow> allOlder = {world("a", "1.6"), world("b", "1.2")};
+  EXPECT_EQ(idsOf(availableWorlds(allOlder, false)), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(WorldPage, ChoosingAWorldAsksWhatItsReleaseAndClientVersionNeed) {
+  WorldRow needsUpdate = world("a", "1.7");
+  needsUpdate.requiresUpdate = true;
+  EXPECT_EQ(worldChoiceFor(needsUpdate), WorldChoice::updateRequired);
+  EXPECT_EQ(worldChoiceFor(world("b", "1.5")), WorldChoice::confirmRelease);
+  EXPECT_EQ(worldChoiceFor(world("c", "1.9")), WorldChoice::confirmRelease);
+  EXPECT_EQ(worldChoiceFor(world("d", "1.7.1")), WorldChoice::enter);
+  EXPECT_EQ(worldChoiceFor(world("e", "")), WorldChoice::enter);
+}
+
+QDialog* openDialog(QWidget& page, const char* name) {
+  for (QDialog* d : page.findChildren<QDialog*>(QString::fromLatin1(name))) {
+    if (d->isVisible()) return d;
+  }
+  return nullptr;
+}
+
+void settle() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(WorldPage, TheToggleShowsOtherVersionsAndAnotherReleaseIsEnteredOnlyOnceConfirmed) {
+  WorldRow needsUpdate = world("world-4", "1.7");
+  needsUpdate.requiresUpdate = true;
+  const std::vector<WorldRow> listed = {world("world-1", "1.6.2"), world("world-2", "1.7.27"),
+                                        world("world-3", "1.9.0"), needsUpdate};
+  std::vector<std::string> chosen;
+  WorldSelectionPage page([&](auto done) { done(listed, std::nullopt); },
+                          [&](const WorldRow& w) { chosen.push_back(w.shardId); }, nullptr);
+  page.resize(800, 600);
+  page.show();
+  settle();
+  const auto shownIds = [&] {
+    std::vector<std::string> ids;
+    for (auto* row : page.findChildren<UiButton*>(QStringLiteral("world-row"))) {
+      ids.push_back(row->property("shardId").toString().toStdString());
+    }
+    return ids;
+  };
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"world-2", "world-3", "world-4"}));
+  auto* toggle = page.findChild<UiButton*>(QStringLiteral("show-other-releases"));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_FALSE(toggle->isChecked());
+  toggle->click();
+  settle();
+  EXPECT_TRUE(page.state().showOtherReleases());
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"world-1", "world-2", "world-3", "world-4"}));
+  const auto rows = page.findChildren<UiButton*>(QStringLiteral("world-row"));
+  EXPECT_EQ(rows[0]->property("releaseTag").toString(), QStringLiteral("v1.6.2"));
+  EXPECT_TRUE(rows[0]->property("otherRelease").toBool());
+  EXPECT_FALSE(rows[1]->property("otherRelease").toBool());
+  EXPECT_TRUE(rows[0]->text().contains(QStringLiteral("World 1")));
+
+  // A newer world: the dialog offers another world, the update and joining.
+  page.select(listed[2]);
+  QDialog* dialog = openDialog(page, "release-mismatch-dialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_NE(dialog->findChild<UiButton*>(QStringLiteral("update-dialog-update")), nullptr);
+  dialog->findChild<UiButton*>(QStringLiteral("update-dialog-other-world"))->click();
+  settle();
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_EQ(openDialog(page, "release-mismatch-dialog"), nullptr);
+  page.select(listed[2]);
+  dialog = openDialog(page, "release-mismatch-dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<UiButton*>(QStringLiteral("update-dialog-join"))->click();
+  settle();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"world-3"}));
+
+  // An older world has nothing to update to.
+  page.select(listed[0]);
+  dialog = openDialog(page, "release-mismatch-dialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->findChild<UiButton*>(QStringLiteral("update-dialog-update")), nullptr);
+  dialog->reject();
+  settle();
+
+  // A world that needs a newer client is never entered.
+  page.select(listed[3]);
+  dialog = openDialog(page, "update-required-dialog");
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<UiButton*>(QStringLiteral("update-dialog-close"))->click();
+  settle();
+  // The client's own release is entered at once.
+  rows[1]->click();
+  EXPECT_EQ(chosen, (std::vector<std::string>{"world-3", "world-2"}));
+  toggle->click();
+  settle();
+  EXPECT_FALSE(page.state().showOtherReleases());
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"world-2", "world-3", "world-4"}));
+}
+
+}  // namespace
+}  // namespace quill::client
