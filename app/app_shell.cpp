@@ -230,6 +230,23 @@ void ClientShell::openSoloCharacters(RootView& view) {
           const auto live = weak.lock();
           return live ? live->bridge().activeDungeonTimeoutRemainingSeconds() : std::nullopt;
         };
+        // The solo stash is kept with the save. A change is written at once,
+        // together with the bag it took from or gave to, in one write.
+        bridge.ports().readSoloStash = [this]() -> std::optional<SheetJson> {
+          if (!_session->currentSave) return std::nullopt;
+          return _session->currentSave->world.soloStash;
+        };
+        bridge.ports().writeSoloStash = [this, weak](const SheetJson& stash) {
+          if (!_session->currentSave || _serverPlay->online()) return;
+          _session->currentSave->world.soloStash = stash;
+          const auto live = weak.lock();
+          const sim::HeadlessActor* hero =
+              live && live->bridge().solo() != nullptr ? live->bridge().solo()->hero() : nullptr;
+          if (hero == nullptr) return;
+          _session->persist(*hero, [](std::optional<std::string> failure) {
+            if (failure) qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
+          });
+        };
       };
       start->persist = [this](const sim::HeadlessActor& hero) {
         _session->persist(hero, [](std::optional<std::string> failure) {

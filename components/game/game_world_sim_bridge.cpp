@@ -3,12 +3,14 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "components/game/solo_stash.h"
 #include "components/game/solo_world.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/server/stash_coordinator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
@@ -80,7 +82,28 @@ std::int64_t GameWorldSimBridge::currentFloorId() const {
   return hero != nullptr ? hero->floorId : 0;
 }
 
+SoloStash& GameWorldSimBridge::soloStash() {
+  if (_soloStash == nullptr) {
+    // The ports are read at each use: the world root installs them after the bridge exists.
+    _soloStash = std::make_unique<SoloStash>(
+        [this]() -> std::optional<nlohmann::ordered_json> {
+          return _ports.readSoloStash ? _ports.readSoloStash() : std::nullopt;
+        },
+        [this](const nlohmann::ordered_json& stash) {
+          if (_ports.writeSoloStash) _ports.writeSoloStash(stash);
+        });
+  }
+  return *_soloStash;
+}
+
 std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimIntent& intent) {
+  if (offline() && _solo != nullptr) {
+    if (const std::optional<sim::StashRequest> request = sim::stashRequestOf(intent)) {
+      std::vector<sim::SimEvent> events{soloStash().submit(_solo->world(), kLocalActorId, *request, currentFloorId())};
+      applyEvents(events);
+      return events;
+    }
+  }
   if (!isSimAuthority()) {
     if (_session.submitRemote) _session.submitRemote(intent);
     return {};

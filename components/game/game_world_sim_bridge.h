@@ -27,6 +27,7 @@ struct SavedMonsterWorld;
 
 namespace quill::client {
 
+class SoloStash;
 class SoloWorld;
 
 // What the bridge reaches of the rest of the client; every port is optional
@@ -46,6 +47,10 @@ struct BridgePorts {
   std::function<void(const std::string& text)> chatLine;
   // The world root's floor change, without a travel of its own.
   std::function<void(std::int64_t floorId, std::int64_t x, std::int64_t y)> requestFloorChange;
+  // The solo stash as the character save holds it (none when it holds none),
+  // and its writer, which stores it with the save and the hero's bag.
+  std::function<std::optional<nlohmann::ordered_json>()> readSoloStash;
+  std::function<void(const nlohmann::ordered_json& stash)> writeSoloStash;
 };
 
 // The banner of a world that is closing.
@@ -86,6 +91,8 @@ class GameWorldSimBridge {
 
   // Runs one intent of the local player and applies its events before it
   // returns; the events are handed back for callers that look at them.
+  // While no server is connected the stash intents run against the solo
+  // stash and never reach the world simulation.
   // While another host holds the world the intent goes to it and nothing
   // comes back here: its events arrive with the host's next batch.
   std::vector<sim::SimEvent> submitAndApply(const sim::SimIntent& intent);
@@ -143,6 +150,8 @@ class GameWorldSimBridge {
   // Handlers that threw, counted since construction, with the last message.
   [[nodiscard]] std::int64_t handlerFaults() const { return _handlerFaults; }
   [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
+  // The solo stash of this world load, read from the save at its first use.
+  [[nodiscard]] SoloStash& soloStash();
 
  private:
   void runGuarded(const Handler& handler, const sim::SimEvent& event);
@@ -160,6 +169,7 @@ class GameWorldSimBridge {
   std::vector<const sim::SimEvent*> _ordered;
   std::int64_t _handlerFaults = 0;
   std::string _lastHandlerFault;
+  std::unique_ptr<SoloStash> _soloStash;
 };
 
 }  // namespace quill::client
