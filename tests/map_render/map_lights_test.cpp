@@ -160,6 +160,79 @@ TEST(MapOverlayLayer, ATorchOfOneFrameKeeps92PercentAndNoCompositorMeansNoLights
   EXPECT_NEAR(f.overlay->torchLights()[0].light->radius, 2.5 * 0.92, 1e-9);
 }
 
+// A floor with a hole over a floor with two lamps, one of them under the hole.
+struct FloorOverLamps {
+  sim::CachedFloorMap top;
+  sim::CachedFloorMap lower;
+  sim::CachedFloorMap plain;
+  std::int64_t shown = 7001;
+  std::shared_ptr<TileSet> tiles = std::make_shared<TileSet>();
+  engine::QtRasterBackend raster;
+  std::shared_ptr<GameMap> gameMap;
+  std::shared_ptr<MapOverlayLayer> overlay;
+  std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
+
+  FloorOverLamps() {
+    for (sim::CachedFloorMap* m : {&top, &lower, &plain}) {
+      m->width = m->height = 40;
+      m->layers["ground"] = filled(40, 40, 3922);
+      m->layers["obstacles"] = filled(40, 40);
+      m->layers["overlay"] = filled(40, 40);
+    }
+    for (int y = 10; y < 14; ++y) {
+      for (int x = 10; x < 14; ++x) top.layers["ground"][y][x] = 0;
+    }
+    lower.layers["overlay"][11][11] = 6100;
+    lower.layers["overlay"][30][30] = 6100;
+    gameMap = std::make_shared<GameMap>(
+        tiles, raster, sim::TileCollision::instance(),
+        GameMapSources{.floorId = [this] { return shown; },
+                       .mapFor = [this](std::int64_t f) -> const sim::CachedFloorMap* {
+                         return f == 7001 ? &top : f == 7000 ? &lower : &plain;
+                       },
+                       .lowerFloorIds = [](std::int64_t f) {
+                         return f == 7001 ? std::vector<std::int64_t>{7000} : std::vector<std::int64_t>{};
+                       }});
+    overlay = std::make_shared<MapOverlayLayer>(*gameMap);
+    overlay->setSfx(sfx);
+  }
+  void frame() {
+    gameMap->update(1.0 / 60);
+    overlay->update(1.0 / 60);
+  }
+};
+
+TEST(MapOverlayLayer, ALampBelowShinesUpOnlyThroughAHoleOverItsTileAndDimmedByTheVeil) {
+  FloorOverLamps f;
+  f.frame();
+  ASSERT_EQ(f.gameMap->lowerFloorCount(), 1u);
+  ASSERT_EQ(f.overlay->lowerLights().size(), 2u);
+  const auto& lights = f.overlay->lowerLights();
+  const auto under = std::find_if(lights.begin(), lights.end(), [](const auto& l) { return l.tile.x == 11; });
+  const auto covered = std::find_if(lights.begin(), lights.end(), [](const auto& l) { return l.tile.x == 30; });
+  ASSERT_NE(under, lights.end());
+  ASSERT_NE(covered, lights.end());
+  EXPECT_TRUE(f.sfx->holds(under->light));
+  EXPECT_FALSE(f.sfx->holds(covered->light));
+  // The veil of the floor below dims its lamps' reach and strength alike.
+  const double scale = lowerFloorLightScale(f.gameMap->lowerFloorStyle(1));
+  EXPECT_LT(scale, 1.0);
+  EXPECT_NEAR(under->light->radius, MapOverlayLayer::kTorchRadius * scale, 1e-9);
+  EXPECT_LT(under->light->baseColor >> 24, MapOverlayLayer::kTorchColor >> 24);
+  EXPECT_EQ(under->light->baseColor & 0xFFFFFFu, MapOverlayLayer::kTorchColor & 0xFFFFFFu);
+  // Steady frames keep one light, never a second copy.
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.sfx->lightCount(), 1u);
+  // A floor with nothing below takes the lower lamps out of the compositor.
+  const std::shared_ptr<LightEffect> held = under->light;
+  f.shown = 7002;
+  f.frame();
+  EXPECT_TRUE(f.overlay->lowerLights().empty());
+  EXPECT_FALSE(f.sfx->holds(held));
+  EXPECT_EQ(f.sfx->lightCount(), 0u);
+}
+
 TEST(MapOverlayLayer, LavaLightsFollowTheViewFromAPoolAndStopAt48) {
   LitFloor f(1);
   // Lava everywhere: far more than 48 blocks of 4 x 4 in any view.

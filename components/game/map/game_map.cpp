@@ -153,6 +153,7 @@ void GameMap::bindLowerFloors() {
   }
   _lower.clear();
   _maskBounds.reset();
+  ++_lowerRevision;
   if (!_sources.lowerFloorIds) return;
   for (const std::int64_t id : _sources.lowerFloorIds(_boundFloor)) {
     if (_lower.size() >= kMaxLowerFloors) break;
@@ -172,6 +173,7 @@ void GameMap::bindLowerFloors() {
     if (style.opacity > 0.001) {
       l.chunks->setTint(engine::Color::fromArgb32(style.tint).withAlpha(style.opacity));
     }
+    l.style = style;
     _lower.push_back(std::move(l));
   }
 }
@@ -210,6 +212,20 @@ void GameMap::computeRevealMasks() {
 std::size_t GameMap::revealedTileCount(std::size_t depth) const {
   if (depth < 1 || depth > _lower.size() || !_lower[depth - 1].mask) return 0;
   return _lower[depth - 1].mask->size();
+}
+
+const sim::CachedFloorMap* GameMap::lowerFloorMap(std::size_t depth) const {
+  return depth >= 1 && depth <= _lower.size() ? _lower[depth - 1].map : nullptr;
+}
+
+LowerFloorVisualStyle GameMap::lowerFloorStyle(std::size_t depth) const {
+  return depth >= 1 && depth <= _lower.size() ? _lower[depth - 1].style : LowerFloorVisualStyle{};
+}
+
+bool GameMap::revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_t y) const {
+  if (depth < 1 || depth > _lower.size()) return false;
+  const std::shared_ptr<const TileMask>& mask = _lower[depth - 1].mask;
+  return mask != nullptr && mask->contains({x, y});
 }
 
 std::size_t GameMap::lowerPictureCount() const {

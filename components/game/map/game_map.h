@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/lower_floor_style.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_reflections.h"
 #include "components/game/map/water_shimmer.h"
@@ -75,6 +76,13 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::int32_t liveDoorGid(std::int64_t x, std::int64_t y, std::int32_t mapGid) const;
   [[nodiscard]] FloorRuntimePool& pool() { return _pool; }
   [[nodiscard]] std::size_t lowerFloorCount() const { return _lower.size(); }
+  // The floor seen at a depth (1 the nearest), its look and whether the
+  // shown floor opens onto a tile of it now; none or false past the last.
+  [[nodiscard]] const sim::CachedFloorMap* lowerFloorMap(std::size_t depth) const;
+  [[nodiscard]] LowerFloorVisualStyle lowerFloorStyle(std::size_t depth) const;
+  [[nodiscard]] bool revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_t y) const;
+  // Advanced whenever the floors seen below are bound anew.
+  [[nodiscard]] std::uint64_t lowerFloorsRevision() const { return _lowerRevision; }
   [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
   [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
   [[nodiscard]] std::size_t lowerPictureCount() const;
@@ -91,6 +99,7 @@ class GameMap final : public engine::Component {
     const sim::CachedFloorMap* map = nullptr;
     std::unique_ptr<StaticMapChunkCache> chunks;
     std::shared_ptr<const TileMask> mask;
+    LowerFloorVisualStyle style;
   };
   void bindLowerFloors();
   void computeRevealMasks();
@@ -106,6 +115,7 @@ class GameMap final : public engine::Component {
   std::int64_t _boundFloor = 0;
   const sim::CachedFloorMap* _boundMap = nullptr;
   std::vector<LowerFloor> _lower;
+  std::uint64_t _lowerRevision = 0;
   std::optional<std::int32_t> _seaGid;
   TileBounds _bounds;
   std::optional<TileBounds> _maskBounds;

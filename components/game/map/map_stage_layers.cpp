@@ -88,6 +88,68 @@ void MapOverlayLayer::clearLights() {
   }
   _torches.clear();
   clearLavaLights();
+  clearLowerLights();
+}
+
+void MapOverlayLayer::clearLowerLights() {
+  if (const std::shared_ptr<Sfx> sfx = _sfx.lock()) {
+    for (const LowerLight& l : _lowerLights) {
+      if (l.shown) sfx->removeLightSource(l.light);
+    }
+  }
+  _lowerLights.clear();
+  _lowerRevision.reset();
+}
+
+void MapOverlayLayer::rebuildLowerLights() {
+  clearLowerLights();
+  _lowerRevision = _map.lowerFloorsRevision();
+  for (std::size_t depth = 1; depth <= _map.lowerFloorCount(); ++depth) {
+    const sim::CachedFloorMap* lower = _map.lowerFloorMap(depth);
+    if (lower == nullptr) continue;
+    // The deeper the floor, the more its veil swallows of its lamps.
+    const double scale = lowerFloorLightScale(_map.lowerFloorStyle(depth));
+    const sim::TileMatrix* overlay = lower->layer("overlay");
+    for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::overlayLightCells(overlay)) {
+      if (_lowerLights.size() >= kMaxLowerLights) return;
+      const std::int32_t gid = sim::gidAt(overlay, cell.x, cell.y);
+      std::uint32_t color = kTorchColor;
+      double radius = kTorchRadius;
+      if (gid != 6100 && gid != 6103 && gid != 6104) {
+        const sim::LandAnimatedTile* land = sim::LandTileSets::animatedTileFor(gid);
+        if (land == nullptr) continue;
+        color = land->lightColor;
+        radius = land->lightRadius;
+      }
+      const auto alpha = static_cast<std::uint32_t>(std::lround(static_cast<double>(color >> 24) * scale));
+      _lowerLights.push_back(LowerLight{
+          .depth = depth,
+          .tile = GridPosition{cell.x, cell.y},
+          .light = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(cell.x * 16.0, cell.y * 16.0),
+                                                             .radius = radius * scale,
+                                                             .baseColor = (color & 0x00FFFFFFu) | (alpha << 24),
+                                                             .hue = true}),
+          .shown = false});
+    }
+  }
+}
+
+void MapOverlayLayer::syncLowerLights() {
+  if (_lowerRevision != _map.lowerFloorsRevision()) rebuildLowerLights();
+  const std::shared_ptr<Sfx> sfx = _sfx.lock();
+  if (sfx == nullptr) return;
+  // A lower lamp shines only up through a hole over its own tile: the floor
+  // around the hole keeps it from the rooms above.
+  for (LowerLight& l : _lowerLights) {
+    const bool through = _map.revealsLowerFloorAt(l.depth, l.tile.x, l.tile.y);
+    if (through == l.shown) continue;
+    if (through) {
+      sfx->addLight(l.light);
+    } else {
+      sfx->removeLightSource(l.light);
+    }
+    l.shown = through;
+  }
 }
 
 void MapOverlayLayer::onRemove() {
@@ -171,6 +233,7 @@ void MapOverlayLayer::update(double) {
   if (floor != _litFloor || (rt != nullptr && rt->map != _litMap)) rebuildLights();
   pulseTorchLights();
   syncLavaLights(false);
+  syncLowerLights();
 }
 
 void MapOverlayLayer::render(engine::Canvas& canvas) {

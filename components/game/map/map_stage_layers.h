@@ -72,11 +72,25 @@ class MapOverlayLayer final : public engine::Component {
   [[nodiscard]] std::size_t lavaPoolSize() const { return _lavaPool.size(); }
   [[nodiscard]] const std::vector<std::shared_ptr<LightEffect>>& lavaPool() const { return _lavaPool; }
 
+  // A lamp of a floor seen below, dimmed by that floor's veil; it is in the
+  // compositor exactly while the shown floor has a hole over its tile.
+  struct LowerLight {
+    std::size_t depth = 0;
+    GridPosition tile;
+    std::shared_ptr<LightEffect> light;
+    bool shown = false;
+  };
+  static constexpr std::size_t kMaxLowerLights = 512;
+  [[nodiscard]] const std::vector<LowerLight>& lowerLights() const { return _lowerLights; }
+
  private:
   void clearLights();
   void clearLavaLights();
   void pulseTorchLights();
   void syncLavaLights(bool force);
+  void rebuildLowerLights();
+  void syncLowerLights();
+  void clearLowerLights();
 
   GameMap& _map;
   std::weak_ptr<Sfx> _sfx;
@@ -84,6 +98,9 @@ class MapOverlayLayer final : public engine::Component {
   std::vector<TorchLight> _torches;
   std::vector<std::shared_ptr<LightEffect>> _lavaPool;
   std::size_t _activeLava = 0;
+  std::vector<LowerLight> _lowerLights;
+  // The binding of the floors below the lower lights were made for.
+  std::optional<std::uint64_t> _lowerRevision;
   std::optional<TileBounds> _lavaBounds;
   // The floor the lights were built for; a new one rebuilds them.
   std::optional<std::int64_t> _litFloor;
