@@ -6,6 +6,11 @@
 
 namespace quill::client {
 
+std::int32_t ActorStage::rowOfFeet(double y) {
+  if (std::isnan(y) || std::isinf(y) || std::abs(y) > 1e9) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::floor((y - 1e-6) / 16.0));
+}
+
 void ActorStage::renderTree(engine::Canvas& canvas) {
   render(canvas);
   engine::ComponentSet* set = childrenOrNull();
@@ -22,25 +27,44 @@ void ActorStage::renderTree(engine::Canvas& canvas) {
     _order.push_back({y, c});
   }
   std::stable_sort(_order.begin(), _order.end(), [](const Entry& a, const Entry& b) { return a.y < b.y; });
+  std::vector<FloorReticle> reticles = _reticles ? _reticles() : std::vector<FloorReticle>{};
+  std::stable_sort(reticles.begin(), reticles.end(),
+                   [](const FloorReticle& a, const FloorReticle& b) { return a.paintRow < b.paintRow; });
+  std::size_t r = 0;
+  // The reticles of rows up to `row`, before the actors of those rows.
+  const auto reticlesUpTo = [&](std::int32_t row) {
+    while (r < reticles.size() && reticles[r].paintRow <= row) {
+      canvas.drawRect(reticles[r].rect, reticles[r].paint);
+      ++r;
+    }
+  };
+  std::size_t i = 0;
   if (_rows == nullptr) {
-    for (const Entry& e : _order) e.component->renderTree(canvas);
+    for (; i < _order.size(); ++i) {
+      reticlesUpTo(rowOfFeet(_order[i].y));
+      _order[i].component->renderTree(canvas);
+    }
+    reticlesUpTo(std::numeric_limits<std::int32_t>::max());
     return;
   }
   // An actor's feet on a tile's bottom edge put it in that tile's row; one
   // stepping down belongs to the next row as soon as its feet pass the edge.
-  const auto rowOf = [](double y) {
-    return std::isinf(y) ? std::numeric_limits<std::int32_t>::max()
-                         : static_cast<std::int32_t>(std::floor((y - 1e-6) / 16.0));
-  };
   const auto [first, end] = _rows->visibleRows();
-  std::size_t i = 0;
-  while (i < _order.size() && rowOf(_order[i].y) < first) _order[i++].component->renderTree(canvas);
+  while (i < _order.size() && rowOfFeet(_order[i].y) < first) {
+    reticlesUpTo(rowOfFeet(_order[i].y));
+    _order[i++].component->renderTree(canvas);
+  }
   for (std::int32_t row = first; row < end; ++row) {
     _rows->paintRow(canvas, row, true);
-    while (i < _order.size() && rowOf(_order[i].y) <= row) _order[i++].component->renderTree(canvas);
+    reticlesUpTo(row);
+    while (i < _order.size() && rowOfFeet(_order[i].y) <= row) _order[i++].component->renderTree(canvas);
     _rows->paintRow(canvas, row, false);
   }
-  while (i < _order.size()) _order[i++].component->renderTree(canvas);
+  while (i < _order.size()) {
+    reticlesUpTo(rowOfFeet(_order[i].y));
+    _order[i++].component->renderTree(canvas);
+  }
+  reticlesUpTo(std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace quill::client

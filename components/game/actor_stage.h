@@ -4,11 +4,13 @@
 // above. Children are drawn in the order of their feet, so what stands lower
 // on the screen covers what stands behind it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/components/core/component.h"
+#include "engine/rendering/canvas.h"
 
 namespace quill::client {
 
@@ -34,12 +36,27 @@ class StageRowPainter {
   virtual void paintRow(engine::Canvas& canvas, std::int32_t row, bool beforeActors) = 0;
 };
 
+// A marker on the ground under an actor (the hero's target): drawn in its
+// row before that row's actors, so what stands in front of it covers it.
+struct FloorReticle {
+  engine::Rect rect;
+  std::int32_t paintRow = 0;
+  engine::Paint paint;
+};
+
 class ActorStage final : public engine::Component {
  public:
+  using ReticleSource = std::function<std::vector<FloorReticle>()>;
+
   explicit ActorStage(std::int64_t priority) : engine::Component(priority) {}
 
   // The painter must outlive the stage or be reset first; none by default.
   void setRowPainter(StageRowPainter* painter) { _rows = painter; }
+  // The reticles of the frame, asked once a frame; none by default.
+  void setReticleSource(ReticleSource source) { _reticles = std::move(source); }
+  // The row an actor whose feet are at `y` stands in: a tile's bottom edge
+  // is in that tile's row.
+  [[nodiscard]] static std::int32_t rowOfFeet(double y);
 
   // Stage actors by their feet, ties by the order they joined; other
   // components after them in priority order.
@@ -52,6 +69,7 @@ class ActorStage final : public engine::Component {
   };
   std::vector<Entry> _order;
   StageRowPainter* _rows = nullptr;
+  ReticleSource _reticles;
 };
 
 }  // namespace quill::client

@@ -7,6 +7,7 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/bridge_hud_handlers.h"
+#include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
@@ -200,6 +201,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   snapToHero();
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
+  _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
   syncTeleportProps();
   activateFloorNav();
   lightFloor();
@@ -211,6 +213,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 GameWorldRoot::~GameWorldRoot() {
   if (_net != nullptr) _net->detach(*this);
   _actorStage->setRowPainter(nullptr);
+  _actorStage->setReticleSource(nullptr);
   // The compositor is held by the world tree too, which outlives the backend.
   _sfx->setRaster(nullptr);
 }

@@ -184,15 +184,16 @@ struct FloorOverLamps {
     }
     lower.layers["overlay"][11][11] = 6100;
     lower.layers["overlay"][30][30] = 6100;
-    gameMap = std::make_shared<GameMap>(
-        tiles, raster, sim::TileCollision::instance(),
-        GameMapSources{.floorId = [this] { return shown; },
-                       .mapFor = [this](std::int64_t f) -> const sim::CachedFloorMap* {
-                         return f == 7001 ? &top : f == 7000 ? &lower : &plain;
-                       },
-                       .lowerFloorIds = [](std::int64_t f) {
-                         return f == 7001 ? std::vector<std::int64_t>{7000} : std::vector<std::int64_t>{};
-                       }});
+    gameMap = std::make_shared<GameMap>(tiles, raster, sim::TileCollision::instance(),
+                                        GameMapSources{.floorId = [this] { return shown; },
+                                                       .mapFor = [this](std::int64_t f) -> const sim::CachedFloorMap* {
+                                                         return f == 7001 ? &top : f == 7000 ? &lower : &plain;
+                                                       },
+                                                       .lowerFloorIds =
+                                                           [](std::int64_t f) {
+                                                             return f == 7001 ? std::vector<std::int64_t>{7000}
+                                                                              : std::vector<std::int64_t>{};
+                                                           }});
     overlay = std::make_shared<MapOverlayLayer>(*gameMap);
     overlay->setSfx(sfx);
   }

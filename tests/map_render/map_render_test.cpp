@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
@@ -441,6 +443,54 @@ TEST(ActorStage, ActorsStandBetweenTheObstacleRowsOfTheirFeet) {
   const std::vector<std::string> want = {"far",    "before2", "after2", "before3", "hero",
                                          "after3", "before4", "walker", "after4"};
   EXPECT_EQ(log, want);
+}
+
+// An actor that draws a rectangle as wide as its mark.
+class MarkActor final : public StageActor {
+ public:
+  MarkActor(double mark, double y) : _mark(mark), _y(y) {}
+  [[nodiscard]] double stageY() const override { return _y; }
+  void render(engine::Canvas& canvas) override { canvas.drawRect(engine::Rect::fromLTWH(0, 0, _mark, 1), {}); }
+
+ private:
+  double _mark;
+  double _y;
+};
+
+TEST(ActorStage, AReticleIsDrawnInItsRowBeforeThatRowsActors) {
+  std::vector<std::string> log;
+  RecordingRows rows(log);
+  for (const bool withRows : {true, false}) {
+    ActorStage stage(0);
+    if (withRows) stage.setRowPainter(&rows);
+    // Actors in rows 2, 3 and 4; reticles under rows 4 and 3 (given out of
+    // order) and one far below the view.
+    stage.add(std::make_shared<MarkActor>(4, 5 * 16));
+    stage.add(std::make_shared<MarkActor>(2, 3 * 16));
+    stage.add(std::make_shared<MarkActor>(3, 4 * 16));
+    stage.setReticleSource([] {
+      const auto at = [](double mark, std::int32_t row) {
+        return FloorReticle{.rect = engine::Rect::fromLTWH(0, 0, mark, 1), .paintRow = row, .paint = {}};
+      };
+      return std::vector<FloorReticle>{at(104, 4), at(103, 3), at(190, 90)};
+    });
+    engine::RecordingCanvas canvas;
+    stage.renderTree(canvas);
+    std::vector<double> order;
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawRect) order.push_back(c.rect.width());
+    }
+    const std::vector<double> want = {2, 103, 3, 104, 4, 190};
+    EXPECT_EQ(order, want) << (withRows ? "with rows" : "without rows");
+  }
+}
+
+TEST(ActorStage, FeetOnATilesBottomEdgeStandInThatTilesRow) {
+  EXPECT_EQ(ActorStage::rowOfFeet(4 * 16), 3);
+  EXPECT_EQ(ActorStage::rowOfFeet(4 * 16 + 0.5), 4);
+  EXPECT_EQ(ActorStage::rowOfFeet(0.5), 0);
+  EXPECT_EQ(ActorStage::rowOfFeet(std::numeric_limits<double>::quiet_NaN()), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(ActorStage::rowOfFeet(1e300), std::numeric_limits<std::int32_t>::max());
 }
 
 // ------------------------------------------------------------- pictures

@@ -792,6 +792,21 @@ double HeroSprite::stageY() const {
   return _hero.creature().feetY();
 }
 
+std::vector<FloorReticle> Character::floorReticles() const {
+  const Creature* t = target();
+  if (t == nullptr) return {};
+  // The target reticle: a red frame on the target's tile, in the row its
+  // feet stand in, so the target and whatever stands before it cover it.
+  engine::Paint ring;
+  ring.isAntiAlias = false;
+  ring.style = engine::PaintingStyle::stroke;
+  ring.strokeWidth = 1.5;
+  ring.color = engine::Color::fromArgb32(0xFFFF0000);
+  return {FloorReticle{.rect = engine::Rect::fromLTWH(t->position().x + 0.75, t->position().y + 0.75, 14.5, 14.5),
+                       .paintRow = ActorStage::rowOfFeet(t->feetY()),
+                       .paint = ring}};
+}
+
 std::optional<engine::Rect> HeroSprite::bodyRect() const {
   const Creature& c = _hero.creature();
   if (!c.alive()) return std::nullopt;
@@ -804,15 +819,6 @@ void HeroSprite::render(engine::Canvas& canvas) {
   const Vector2 p = c.position();
   engine::Paint paint;
   paint.isAntiAlias = false;
-  if (const Creature* t = _hero.target()) {
-    // The target reticle: a red frame on the target's tile.
-    engine::Paint ring;
-    ring.isAntiAlias = false;
-    ring.style = engine::PaintingStyle::stroke;
-    ring.strokeWidth = 1.5;
-    ring.color = engine::Color::fromArgb32(0xFFFF0000);
-    canvas.drawRect(engine::Rect::fromLTWH(t->position().x + 0.75, t->position().y + 0.75, 14.5, 14.5), ring);
-  }
   if (!c.alive()) {
     if (auto corpse = engine::Quarry::images().fromCache(kCorpseImage)) {
       canvas.drawImageRect(*corpse, corpse->getBoundingRect(), engine::Rect::fromLTWH(p.x, p.y, kTileSize, kTileSize),

@@ -62,6 +62,9 @@ class Character {
   void clearTarget() { _target = {}; }
   [[nodiscard]] Creature* target() const { return _target.get(); }
   [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
+  // The markers on the ground the stage draws in their rows: a red frame
+  // on the target's tile while there is a target; empty otherwise.
+  [[nodiscard]] std::vector<FloorReticle> floorReticles() const;
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
