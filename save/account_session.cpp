@@ -351,6 +351,7 @@ void AccountSession::clearLocalSession(bool forgetLogin) {
   username.reset();
   chatTermsAccepted = false;
   isAdmin = false;
+  lastAdminRoleLoadAttempt.reset();
   blockedNames.clear();
   persistAuth([](auto) {});
   if (clearAccountBoundState) clearAccountBoundState();
@@ -612,6 +613,41 @@ void AccountSession::reportChatMessage(const std::string& characterName, const s
                }
                done(std::nullopt);
              });
+}
+
+void AccountSession::blockCharacter(const std::string& characterName, AccountDone done) {
+  sendAuthed("POST", "/account/blocks", SheetJson{{"characterName", characterName}},
+             [this, done](Response r, std::optional<AccountError> error) {
+               if (error) return done(error);
+               if (r.status != 200) {
+                 return done(accountClientError(r.status, r.body, r.retryAfter, "Could not block that player."));
+               }
+               // The service's list is the one kept: it trims, folds case and bounds it.
+               refreshCompliance(done);
+             });
+}
+
+void AccountSession::ensureAdminRoleLoaded(std::function<void()> done) {
+  ready([this, done](std::optional<AccountError>) {
+    if (!signedIn() || isAdmin) return done();
+    const sim::Timestamp now = _options.clock ? _options.clock() : utcNow();
+    if (lastAdminRoleLoadAttempt && now - *lastAdminRoleLoadAttempt < std::chrono::seconds(10)) return done();
+    lastAdminRoleLoadAttempt = now;
+    refreshCompliance([done](std::optional<AccountError>) { done(); });
+  });
+}
+
+void AccountSession::explainAdminRefusal(std::function<void(std::string)> done) {
+  ready([this, done](std::optional<AccountError>) {
+    if (!signedIn()) return done("You are not signed in, so your account role cannot be checked.");
+    const std::string host = base().host().toStdString();
+    refreshCompliance([this, done, host](std::optional<AccountError> error) {
+      if (error) return done("Could not load your account role from " + host + ": " + error->message);
+      if (isAdmin) return done("Your admin role from " + host + " has loaded now. Send the command again.");
+      done("The account service at " + host + " has " + username.value_or("this account") +
+           " as a player, not an admin.");
+    });
+  });
 }
 
 void AccountSession::deleteAccount(const std::string& password, AccountValueDone<std::string> done) {

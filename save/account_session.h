@@ -83,6 +83,8 @@ class AccountSession : public Notifier {
     std::function<std::optional<QUrl>()> origin;
     int requestTimeoutMs = 15'000;
     int sessionRecheckDelayMs = 1'000;
+    // The wall clock of the administrator role's reload limit; none: the system's.
+    std::function<sim::Timestamp()> clock;
   };
   AccountSession(Preferences& preferences, SecureStorage& secure, Options options);
   ~AccountSession() override;
@@ -116,6 +118,15 @@ class AccountSession : public Notifier {
   void acceptChatTerms(AccountDone done);
   void reportChatMessage(const std::string& characterName, const std::string& channel, const std::string& text,
                          AccountDone done);
+  // Blocks a character's chat and takes the blocked list back from the service.
+  void blockCharacter(const std::string& characterName, AccountDone done);
+  // Before an administrator command: a signed-in player not known as an
+  // administrator has the role loaded again, at most once in 10 seconds so a
+  // stream of commands does not flood the service. Never fails.
+  void ensureAdminRoleLoaded(std::function<void()> done);
+  // Why the server refused an administrator command, for the chat: the role
+  // is loaded again and the answer says what the service holds.
+  void explainAdminRefusal(std::function<void(std::string)> done);
   // Schedules the deletion (the service's time, else 30 days from now) and signs out.
   void deleteAccount(const std::string& password, AccountValueDone<std::string> done);
 
@@ -128,6 +139,7 @@ class AccountSession : public Notifier {
   std::optional<std::string> username;
   bool chatTermsAccepted = false;
   bool isAdmin = false;
+  std::optional<sim::Timestamp> lastAdminRoleLoadAttempt;
   std::vector<std::string> blockedNames;
   bool rememberLogin = true;
   std::optional<std::string> rememberedUsername;

@@ -20,6 +20,7 @@
 #include "save/starting_weapon.h"
 #include "server/password_hash.h"
 #include "server/server_app.h"
+#include "sim/core/text.h"
 
 namespace quill::client {
 namespace {
@@ -258,6 +259,62 @@ TEST(AccountLoopback, ComplianceClustersAndAccountDeletion) {
   EXPECT_FALSE(a.session.signedIn());
   // A scheduled deletion signs the account out for good.
   EXPECT_TRUE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }).has_value());
+}
+
+TEST(AccountLoopback, BlocksComeBackFromTheServiceAndTheAdminRoleIsAskedAtMostEveryTenSeconds) {
+  LiveServer server;
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  sim::Timestamp now = utcNow();
+  const QUrl origin = server.origin();
+  AccountSession session(prefs, secure,
+                         {.origin = [origin] { return std::optional<QUrl>(origin); },
+                          .sessionRecheckDelayMs = 10,
+                          .clock = [&now] { return now; }});
+  const auto run = [&](const std::function<void(AccountDone)>& call) {
+    bool finished = false;
+    std::optional<AccountError> error;
+    call([&](std::optional<AccountError> e) {
+      error = std::move(e);
+      finished = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return finished; }));
+    return error;
+  };
+  const auto explain = [&] {
+    std::optional<std::string> text;
+    session.explainAdminRefusal([&](std::string t) { text = std::move(t); });
+    EXPECT_TRUE(waitFor([&] { return text.has_value(); }));
+    return text.value_or("");
+  };
+  EXPECT_EQ(explain(), "You are not signed in, so your account role cannot be checked.");
+  ASSERT_FALSE(run([&](auto done) { session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+
+  ASSERT_FALSE(run([&](auto done) { session.blockCharacter("  Tobin ", done); }));
+  ASSERT_EQ(session.blockedNames.size(), 1u);
+  EXPECT_EQ(sim::toLowerAscii(std::string(sim::trimAscii(session.blockedNames[0]))), "tobin");
+
+  const auto ensure = [&] {
+    bool finished = false;
+    session.ensureAdminRoleLoaded([&] { finished = true; });
+    EXPECT_TRUE(waitFor([&] { return finished; }));
+  };
+  const sim::Timestamp first = now;
+  ensure();
+  EXPECT_EQ(session.lastAdminRoleLoadAttempt, first);
+  now = first + std::chrono::seconds(5);
+  ensure();
+  EXPECT_EQ(session.lastAdminRoleLoadAttempt, first);
+  now = first + std::chrono::seconds(11);
+  ensure();
+  EXPECT_EQ(session.lastAdminRoleLoadAttempt, now);
+  EXPECT_FALSE(session.isAdmin);
+  EXPECT_EQ(explain(), "The account service at 127.0.0.1 has brenna_h as a player, not an admin.");
+  // An administrator is never asked again.
+  session.isAdmin = true;
+  now = first + std::chrono::seconds(60);
+  ensure();
+  EXPECT_EQ(session.lastAdminRoleLoadAttempt, first + std::chrono::seconds(11));
 }
 
 TEST(AccountLoopback, ErrorStatusesAreTheServersAnswerNotUnreachable) {
