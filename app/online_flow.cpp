@@ -333,7 +333,16 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
       if (w.shardId == row.shardId) return openCharacters(view, w);
     }
   };
-  auto* page = new WorldSelectionPage(list, choose, [&view] { view.pop(); });
+  // The back button leads to the cluster list only when that list is below.
+  std::function<void()> back;
+  if (fromClusters) back = [&view] { view.pop(); };
+  auto* page = new WorldSelectionPage(list, choose, back);
+  // Signing out closes this list and the cluster list below it.
+  page->setLogout([this, &view] {
+    _account->logout([&view](auto) {
+      while (view.pages()->count() > 1) view.pop();
+    });
+  });
   page->setUpdateRequester([](std::function<void(StoreUpdateStatus)> done) {
     requestClientUpdate(StoreUpdatePlatform::other, desktopStoreUpdateServices(), std::move(done));
   });

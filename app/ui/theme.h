@@ -64,6 +64,7 @@ inline constexpr char16_t forum = 0xE0BF;
 inline constexpr char16_t checkBox = 0xE834;
 inline constexpr char16_t checkBoxBlank = 0xE835;
 inline constexpr char16_t globe = 0xE80B;
+inline constexpr char16_t cloudOff = 0xE2C1;
 }  // namespace icon
 
 }  // namespace quill::client::theme

@@ -286,7 +286,7 @@ TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {
   auto* dialog = page.findChild<QDialog*>(QStringLiteral("cluster-offline-dialog"));
   ASSERT_NE(dialog, nullptr);
   dialog->findChild<UiButton*>(QStringLiteral("cluster-offline-close"))->click();
-  rows[1]->findChild<UiButton*>(QStringLiteral("cluster-row-choose"))->click();
+  qobject_cast<QAbstractButton*>(rows[1])->click();
   EXPECT_EQ(chosen, (std::vector<std::string>{"hard-1"}));
 }
 

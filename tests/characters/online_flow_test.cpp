@@ -106,7 +106,7 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   // The server has one cluster: its page chose it and gave way to its worlds.
   EXPECT_EQ(shell->preferences().getString("selected_cluster_v1"), "default");
   EXPECT_TRUE(waitFor([&] { return root->findChild<QWidget*>(QStringLiteral("cluster-selection-page")) == nullptr; }));
-  auto* row = worlds->findChild<UiButton*>(QStringLiteral("world-row"));
+  auto* row = worlds->findChild<QAbstractButton*>(QStringLiteral("world-row"));
   ASSERT_NE(row, nullptr);
   row->click();
 

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 
 #include "app/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
+#include "components/ui/characters/selection_list_page.h"
 
 namespace quill::client {
 namespace {
@@ -96,7 +98,7 @@ TEST(WorldPage, TheToggleShowsOtherVersionsAndAnotherReleaseIsEnteredOnlyOnceCon
   settle();
   const auto shownIds = [&] {
     std::vector<std::string> ids;
-    for (auto* row : page.findChildren<UiButton*>(QStringLiteral("world-row"))) {
+    for (auto* row : page.findChildren<SelectionCard*>(QStringLiteral("world-row"))) {
       ids.push_back(row->property("shardId").toString().toStdString());
     }
     return ids;
@@ -110,11 +112,14 @@ TEST(WorldPage, TheToggleShowsOtherVersionsAndAnotherReleaseIsEnteredOnlyOnceCon
   EXPECT_TRUE(page.state().showOtherReleases());
   EXPECT_TRUE(toggle->isChecked());
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"world-1", "world-2", "world-3", "world-4"}));
-  const auto rows = page.findChildren<UiButton*>(QStringLiteral("world-row"));
+  const auto rows = page.findChildren<SelectionCard*>(QStringLiteral("world-row"));
   EXPECT_EQ(rows[0]->property("releaseTag").toString(), QStringLiteral("v1.6.2"));
   EXPECT_TRUE(rows[0]->property("otherRelease").toBool());
   EXPECT_FALSE(rows[1]->property("otherRelease").toBool());
-  EXPECT_TRUE(rows[0]->text().contains(QStringLiteral("World 1")));
+  EXPECT_EQ(rows[0]->fields().title, "World 1");
+  EXPECT_EQ(rows[0]->fields().cornerTag, "v1.6.2");
+  EXPECT_EQ(rows[1]->fields().status, "0/70");
+  EXPECT_EQ(rows[1]->fields().statusCaption, "capacity");
 
   // A newer world: the dialog offers another world, the update and joining.
   page.select(listed[2]);
@@ -153,6 +158,86 @@ TEST(WorldPage, TheToggleShowsOtherVersionsAndAnotherReleaseIsEnteredOnlyOnceCon
   settle();
   EXPECT_FALSE(page.state().showOtherReleases());
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"world-2", "world-3", "world-4"}));
+}
+
+TEST(SelectionList, CapacityColoursHaveExclusiveLimits) {
+  const std::uint32_t light = capacityColor(0, 10);
+  EXPECT_EQ(capacityColor(50, 0), light);
+  EXPECT_EQ(capacityColor(5, 10), light);
+  EXPECT_EQ(capacityColor(51, 100), capacityColor(85, 100));
+  EXPECT_NE(capacityColor(85, 100), light);
+  EXPECT_NE(capacityColor(86, 100), capacityColor(85, 100));
+  EXPECT_EQ(capacityColor(100, 100), capacityColor(86, 100));
+}
+
+TEST(SelectionList, LoadingAndErrorsHideTheCardsAndTheFooter) {
+  int refreshed = 0;
+  int loggedOut = 0;
+  int back = 0;
+  SelectionListPage page(
+      {.title = QStringLiteral("Choose"),
+       .emptyMessage = QStringLiteral("Nothing here."),
+       .names = QStringLiteral("list")},
+      [&] { ++refreshed; }, [&] { ++loggedOut; }, [&] { ++back; });
+  auto* footer = new QWidget;
+  page.setFooter(footer);
+  page.resize(800, 600);
+  page.show();
+  const auto child = [&](const char* name) { return page.findChild<QWidget*>(QString::fromLatin1(name)); };
+  auto* refresh = page.findChild<QAbstractButton*>(QStringLiteral("list-refresh"));
+  ASSERT_NE(refresh, nullptr);
+  // Cards are found by name: the card class has no meta-object of its own.
+  const auto card = [&] {
+    auto* c = new SelectionCard({.title = "One", .status = "3/5"});
+    c->setObjectName(QStringLiteral("list-card"));
+    return c;
+  };
+  const auto cardsShown = [&] { return page.findChildren<SelectionCard*>(QStringLiteral("list-card")); };
+
+  // Loading: only the refresh button is off; log out and back still work.
+  page.present(true, std::string("gone"), {card()});
+  settle();
+  EXPECT_FALSE(refresh->isEnabled());
+  EXPECT_TRUE(child("list-loading")->isVisible());
+  EXPECT_FALSE(child("list-retry")->isVisible());
+  EXPECT_FALSE(footer->isVisible());
+  ASSERT_EQ(cardsShown().size(), 1);
+  EXPECT_FALSE(cardsShown()[0]->isVisible());
+  page.findChild<QAbstractButton*>(QStringLiteral("list-logout"))->click();
+  page.findChild<QAbstractButton*>(QStringLiteral("list-back-button"))->click();
+  EXPECT_EQ(loggedOut, 1);
+  EXPECT_EQ(back, 1);
+
+  // An error hides the cards even when some are passed; Retry reloads.
+  page.present(false, std::string("The service did not answer."), {card()});
+  settle();
+  EXPECT_TRUE(refresh->isEnabled());
+  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("list-status"))->text(),
+            QStringLiteral("The service did not answer."));
+  EXPECT_FALSE(footer->isVisible());
+  ASSERT_EQ(cardsShown().size(), 1);
+  EXPECT_FALSE(cardsShown()[0]->isVisible());
+  page.findChild<QAbstractButton*>(QStringLiteral("list-retry"))->click();
+  EXPECT_EQ(refreshed, 1);
+
+  // Nothing to list: the empty text with its Refresh button, and the footer.
+  page.present(false, std::nullopt, {});
+  settle();
+  EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("list-status"))->text(), QStringLiteral("Nothing here."));
+  EXPECT_TRUE(child("list-refresh-empty")->isVisible());
+  EXPECT_TRUE(footer->isVisible());
+  EXPECT_TRUE(cardsShown().empty());
+  page.findChild<QAbstractButton*>(QStringLiteral("list-refresh-empty"))->click();
+  EXPECT_EQ(refreshed, 2);
+
+  // Cards: shown in order, no message box.
+  page.present(false, std::nullopt, {card(), card()});
+  settle();
+  const auto cards = cardsShown();
+  ASSERT_EQ(cards.size(), 2);
+  EXPECT_TRUE(cards[0]->isVisible());
+  EXPECT_FALSE(child("list-message")->isVisible());
+  EXPECT_TRUE(footer->isVisible());
 }
 
 }  // namespace

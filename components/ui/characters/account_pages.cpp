@@ -17,6 +17,7 @@
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
 #include "app/ui/update_dialogs.h"
+#include "components/ui/characters/selection_list_page.h"
 
 namespace quill::client {
 namespace {
@@ -221,48 +222,33 @@ WorldSelectionPage::WorldSelectionPage(WorldSelectionState::List list, std::func
   setObjectName(QStringLiteral("world-selection-page"));
   _state = std::make_shared<WorldSelectionState>(std::move(list));
   auto* outer = new QVBoxLayout(this);
-  auto* bar = new QHBoxLayout;
-  auto* backButton = new UiButton(QStringLiteral("Back"), this);
-  backButton->setObjectName(QStringLiteral("worlds-back-button"));
-  backButton->setKind("flat");
-  onClick(backButton, [back] {
-    if (back) back();
-  });
-  bar->addWidget(backButton);
-  bar->addStretch(1);
-  outer->addLayout(bar);
-  auto* heading = new UiText(QStringLiteral("Choose a world"), this);
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
-  outer->addWidget(heading);
-  _status = plainLabel(this, "color: #EDE3D0;");
-  _status->setObjectName(QStringLiteral("worlds-status"));
-  _status->setAlignment(Qt::AlignCenter);
-  outer->addWidget(_status);
-  auto* retry = new UiButton(QStringLiteral("Try again"), this);
-  retry->setObjectName(QStringLiteral("worlds-retry"));
-  retry->setKind("outlined");
-  onClick(retry, [this] { _state->reload(); });
-  outer->addWidget(retry);
-  _rows = new QWidget(this);
-  _rowLayout = new QVBoxLayout(_rows);
-  outer->addWidget(_rows);
-  outer->addStretch(1);
-  auto* footer = new QHBoxLayout;
-  footer->addStretch(1);
-  _otherReleases = new UiButton(QStringLiteral("Show other versions"), this, theme::icon::checkBoxBlank);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _list = new SelectionListPage(
+      {.title = QStringLiteral("Choose a world"),
+       .subtitle = QStringLiteral("Choose a world, then select your character."),
+       .refreshLabel = QStringLiteral("Refresh worlds"),
+       .emptyMessage = QStringLiteral("No worlds are currently online."),
+       .backLabel = QStringLiteral("Back to clusters"),
+       .names = QStringLiteral("worlds")},
+      [this] { _state->reload(); },
+      [this] {
+        if (_logout) _logout();
+      },
+      back, this);
+  outer->addWidget(_list);
+  auto* footer = new QWidget;
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  _otherReleases = new UiButton(QStringLiteral("Show other versions"), footer, theme::icon::checkBoxBlank);
   _otherReleases->setObjectName(QStringLiteral("show-other-releases"));
   _otherReleases->setKind("flat");
   _otherReleases->setCheckable(true);
   // The state holds the flag; the button only shows it.
   onClick(_otherReleases, [this] { _state->toggleOtherReleases(); });
-  footer->addWidget(_otherReleases);
-  outer->addLayout(footer);
-  _subscription = Subscription(*_state, [this, retry] {
-    retry->setVisible(_state->error().has_value());
-    refresh();
-  });
-  retry->hide();
+  row->addWidget(_otherReleases);
+  _list->setFooter(footer);
+  _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
 }
 
@@ -277,41 +263,35 @@ void WorldSelectionPage::showEvent(QShowEvent* event) {
   _state->reload();
 }
 
-void WorldSelectionPage::paintEvent(QPaintEvent*) {
-  paintBackdrop(this);
-}
-
 void WorldSelectionPage::refresh() {
   const WorldSelectionState& s = *_state;
-  _status->setText(s.loading()          ? QStringLiteral("Loading…")
-                   : s.error()          ? QString::fromStdString(*s.error())
-                   : s.worlds().empty() ? QStringLiteral("No world is open right now.")
-                                        : QString());
-  while (QLayoutItem* item = _rowLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
   _otherReleases->setChecked(s.showOtherReleases());
   _otherReleases->setGlyph(s.showOtherReleases() ? theme::icon::checkBox : theme::icon::checkBoxBlank);
-  if (s.loading()) return;
-  for (const WorldRow& world : s.shownWorlds()) {
-    QString text = QString::fromStdString(WorldSelectionState::label(world)) + QStringLiteral("\n") +
-                   L10n::render(QStringLiteral("Available for adventure"));
-    const std::optional<std::string> tag = worldReleaseLabel(world);
-    if (tag) text += QStringLiteral("  ·  ") + QString::fromStdString(*tag);
-    auto* button = new UiButton(text, _rows, theme::icon::globe);
-    button->setObjectName(QStringLiteral("world-row"));
-    button->setProperty("shardId", QString::fromStdString(world.shardId));
-    button->setProperty("releaseTag", tag ? QString::fromStdString(*tag) : QString());
-    const bool other = isOtherRelease(worldReleaseMatch(world));
-    button->setProperty("otherRelease", other);
-    button->setKind("outlined");
-    // A world of another release is marked in red, at 85 %.
-    if (other) button->setStyleSheet(QStringLiteral("border-color: rgba(196, 92, 92, 217);"));
-    onClick(button, [this, world] { select(world); });
-    _rowLayout->addWidget(button);
-    button->show();
+  std::vector<SelectionCard*> cards;
+  if (!s.loading()) {
+    for (const WorldRow& world : s.shownWorlds()) {
+      const bool other = isOtherRelease(worldReleaseMatch(world));
+      const std::optional<std::string> tag = worldReleaseLabel(world);
+      auto* card =
+          new SelectionCard({.icon = theme::icon::globe,
+                             .title = worldTitle(world),
+                             .subtitle = "Available for adventure",
+                             .status = std::to_string(world.playerCount) + "/" + std::to_string(world.maxPlayers),
+                             .statusCaption = "capacity",
+                             .accent = 0xD4A84B,
+                             .statusColor = capacityColor(world.playerCount, world.maxPlayers),
+                             .cornerTag = tag,
+                             // Another release is marked in red, at 85 %.
+                             .cornerTagColor = other ? std::optional<std::uint32_t>(0xD9C45C5C) : std::nullopt});
+      card->setObjectName(QStringLiteral("world-row"));
+      card->setProperty("shardId", QString::fromStdString(world.shardId));
+      card->setProperty("releaseTag", tag ? QString::fromStdString(*tag) : QString());
+      card->setProperty("otherRelease", other);
+      onClick(card, [this, world] { select(world); });
+      cards.push_back(card);
+    }
   }
+  _list->present(s.loading(), s.error(), cards);
 }
 
 void WorldSelectionPage::select(const WorldRow& world) {
@@ -346,46 +326,16 @@ ClusterSelectionPage::ClusterSelectionPage(ClusterSelectionState::List list,
   setObjectName(QStringLiteral("cluster-selection-page"));
   _state = std::make_shared<ClusterSelectionState>(std::move(list), std::move(skipTo));
   auto* outer = new QVBoxLayout(this);
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  auto* refreshButton = new UiButton(QString(), this, 0xE5D5);
-  refreshButton->setObjectName(QStringLiteral("clusters-refresh"));
-  refreshButton->setTooltipSource(QStringLiteral("Refresh clusters"));
-  refreshButton->setKind("flat");
-  onClick(refreshButton, [this] { _state->load(); });
-  bar->addWidget(refreshButton);
-  auto* logoutButton = new UiButton(QStringLiteral("Log out"), this, theme::icon::logOut);
-  logoutButton->setObjectName(QStringLiteral("clusters-logout"));
-  logoutButton->setKind("flat");
-  onClick(logoutButton, [logout] {
-    if (logout) logout();
-  });
-  bar->addWidget(logoutButton);
-  outer->addLayout(bar);
-  auto* heading = new UiText(QStringLiteral("Choose a cluster"), this);
-  heading->setAlignment(Qt::AlignCenter);
-  heading->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
-  outer->addWidget(heading);
-  auto* subtitle =
-      new UiText(QStringLiteral("Each cluster has its own worlds, characters and rates.\nYour account and its Quill "
-                                "Coins work on every cluster."),
-                 this);
-  subtitle->setAlignment(Qt::AlignCenter);
-  subtitle->setStyleSheet(QStringLiteral("color: #C4B49A;"));
-  outer->addWidget(subtitle);
-  _status = plainLabel(this, "color: #EDE3D0;");
-  _status->setObjectName(QStringLiteral("clusters-status"));
-  _status->setAlignment(Qt::AlignCenter);
-  outer->addWidget(_status);
-  _retry = new UiButton(QStringLiteral("Retry"), this);
-  _retry->setObjectName(QStringLiteral("clusters-retry"));
-  _retry->setKind("outlined");
-  onClick(_retry, [this] { _state->load(); });
-  outer->addWidget(_retry);
-  _rows = new QWidget(this);
-  _rowLayout = new QVBoxLayout(_rows);
-  outer->addWidget(_rows);
-  outer->addStretch(1);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _list = new SelectionListPage(
+      {.title = QStringLiteral("Choose a cluster"),
+       .subtitle = QStringLiteral("Each cluster has its own worlds, characters and rates.\n"
+                                  "Your account and its Quill Coins work on every cluster."),
+       .refreshLabel = QStringLiteral("Refresh clusters"),
+       .emptyMessage = QStringLiteral("No clusters are currently online."),
+       .names = QStringLiteral("clusters")},
+      [this] { _state->load(); }, std::move(logout), nullptr, this);
+  outer->addWidget(_list);
   _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
 }
@@ -399,10 +349,6 @@ void ClusterSelectionPage::showEvent(QShowEvent* event) {
   if (_loadedOnce) return;
   _loadedOnce = true;
   _state->load(true);
-}
-
-void ClusterSelectionPage::paintEvent(QPaintEvent*) {
-  paintBackdrop(this);
 }
 
 void ClusterSelectionPage::select(const ClusterRow& cluster) {
@@ -429,50 +375,24 @@ void ClusterSelectionPage::select(const ClusterRow& cluster) {
 
 void ClusterSelectionPage::refresh() {
   const ClusterSelectionState& s = *_state;
-  _status->setText(s.loading()            ? L10n::render(QStringLiteral("Loading…"))
-                   : s.error()            ? QString::fromStdString(*s.error())
-                   : s.clusters().empty() ? L10n::render(QStringLiteral("No clusters are currently online."))
-                                          : QString());
-  _retry->setVisible(!s.loading() && s.error().has_value());
-  while (QLayoutItem* item = _rowLayout->takeAt(0)) {
-    delete item->widget();
-    delete item;
+  std::vector<SelectionCard*> cards;
+  if (!s.loading() && !s.error()) {
+    for (const ClusterRow& cluster : s.clusters()) {
+      auto* card = new SelectionCard({.icon = cluster.online ? char16_t{0} : theme::icon::cloudOff,
+                                      .title = cluster.name,
+                                      .subtitle = clusterSubtitle(cluster),
+                                      .detail = clusterRatesLabel(cluster),
+                                      .status = std::to_string(cluster.players),
+                                      .statusCaption = "online",
+                                      .accent = clusterAccent(cluster),
+                                      .statusColor = capacityColor(cluster.players, cluster.maxPlayers)});
+      card->setObjectName(QStringLiteral("cluster-row"));
+      card->setProperty("clusterId", QString::fromStdString(cluster.id));
+      onClick(card, [this, cluster] { select(cluster); });
+      cards.push_back(card);
+    }
   }
-  if (s.loading() || s.error()) return;
-  for (const ClusterRow& cluster : s.clusters()) {
-    const QString accent = QStringLiteral("#%1").arg(clusterAccent(cluster), 6, 16, QLatin1Char('0'));
-    auto* card = new QFrame(_rows);
-    card->setObjectName(QStringLiteral("cluster-row"));
-    card->setProperty("clusterId", QString::fromStdString(cluster.id));
-    card->setStyleSheet(QStringLiteral("QFrame#cluster-row { background: rgba(40,30,22,220); border: 1px solid %1;"
-                                       " border-radius: 10px; }")
-                            .arg(accent));
-    auto* row = new QHBoxLayout(card);
-    auto* texts = new QVBoxLayout;
-    auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
-    name->setObjectName(QStringLiteral("cluster-row-name"));
-    name->setText(QString::fromStdString(cluster.name));
-    texts->addWidget(name);
-    auto* sub = plainLabel(card, "color: #C4B49A; border: none;");
-    sub->setText(L10n::render(QString::fromStdString(clusterSubtitle(cluster))));
-    texts->addWidget(sub);
-    auto* detail = plainLabel(card, "color: #A89880; font-size: 11px; border: none;");
-    detail->setText(QString::fromStdString(clusterRatesLabel(cluster)));
-    texts->addWidget(detail);
-    row->addLayout(texts, 1);
-    auto* players = plainLabel(card, "border: none;");
-    players->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(accent));
-    players->setText(QString::number(cluster.players) + QStringLiteral("\n") + L10n::render(QStringLiteral("online")));
-    players->setAlignment(Qt::AlignCenter);
-    row->addWidget(players);
-    auto* enter = new UiButton(QStringLiteral("Choose"), card);
-    enter->setObjectName(QStringLiteral("cluster-row-choose"));
-    enter->setKind(cluster.online ? "filled" : "outlined");
-    onClick(enter, [this, cluster] { select(cluster); });
-    row->addWidget(enter);
-    _rowLayout->addWidget(card);
-    card->show();
-  }
+  _list->present(s.loading(), s.error(), cards);
 }
 
 void openAccountSignIn(QWidget* over, const AccountAccess& access, std::function<void(bool)> done) {

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace quill::client {
 
+class SelectionListPage;
 class UiButton;
 
 // The sign-in page in a modal dialog that a click outside does not close, at
@@ -61,19 +62,21 @@ class MultiplayerAuthPage final : public QWidget {
 
 class WorldSelectionPage final : public QWidget {
  public:
+  // No `back`: the page was not opened from the cluster list, and shows no back button.
   WorldSelectionPage(WorldSelectionState::List list, std::function<void(const WorldRow&)> choose,
                      std::function<void()> back, QWidget* parent = nullptr);
   ~WorldSelectionPage() override;
   [[nodiscard]] WorldSelectionState& state() { return *_state; }
   // What the update buttons of the release dialogs ask for.
   void setUpdateRequester(UpdateRequester requester) { _requester = std::move(requester); }
+  // What the log-out button runs.
+  void setLogout(std::function<void()> logout) { _logout = std::move(logout); }
   // A world that needs a newer client shows the update notice; one of another
   // release is entered only once the player confirms; any other is chosen.
   void select(const WorldRow& world);
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void refresh();
@@ -81,11 +84,10 @@ class WorldSelectionPage final : public QWidget {
   std::shared_ptr<WorldSelectionState> _state;
   Subscription _subscription;
   std::function<void(const WorldRow&)> _choose;
+  std::function<void()> _logout;
   UpdateRequester _requester;
   bool _loadedOnce = false;
-  QLabel* _status = nullptr;
-  QWidget* _rows = nullptr;
-  QVBoxLayout* _rowLayout = nullptr;
+  SelectionListPage* _list = nullptr;
   UiButton* _otherReleases = nullptr;
 };
 
@@ -103,7 +105,6 @@ class ClusterSelectionPage final : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void refresh();
@@ -112,10 +113,7 @@ class ClusterSelectionPage final : public QWidget {
   Subscription _subscription;
   std::function<void(const ClusterRow&)> _choose;
   bool _loadedOnce = false;
-  QLabel* _status = nullptr;
-  UiButton* _retry = nullptr;
-  QWidget* _rows = nullptr;
-  QVBoxLayout* _rowLayout = nullptr;
+  SelectionListPage* _list = nullptr;
 };
 
 // "Sign In" while nobody is signed in, nothing while someone is.

@@ -1,0 +1,293 @@
+#include "components/ui/characters/selection_list_page.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/game_sfx.h"
+#include "app/l10n/l10n.h"
+#include "app/ui/theme.h"
+#include "app/ui/ui_text.h"
+#include "components/ui/title_scene/welcome_background.h"
+
+namespace quill::client {
+namespace {
+
+constexpr std::uint32_t kLightText = 0xEDE3D0;
+constexpr std::uint32_t kRed = 0xE0625A;
+constexpr std::uint32_t kAmber = 0xE0A040;
+
+QString rgba(std::uint32_t rgb, double alpha) {
+  return QStringLiteral("rgba(%1, %2, %3, %4)")
+      .arg((rgb >> 16) & 0xFF)
+      .arg((rgb >> 8) & 0xFF)
+      .arg(rgb & 0xFF)
+      .arg(static_cast<int>(alpha * 255));
+}
+
+QColor colorOf(std::uint32_t rgb, double alpha = 1.0) {
+  return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF),
+                static_cast<int>(alpha * 255));
+}
+
+QLabel* cardLabel(QWidget* parent, const std::string& text, const QString& style) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(QString::fromStdString(text));
+  label->setStyleSheet(style + QStringLiteral(" background: transparent; border: none;"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+void onClick(QAbstractButton* button, std::function<void()> action) {
+  QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+    if (action) GameSfx::withClick(action)();
+  });
+}
+
+}  // namespace
+
+std::uint32_t capacityColor(std::int64_t count, std::int64_t maximum) {
+  const double ratio = maximum > 0 ? static_cast<double>(count) / static_cast<double>(maximum) : 0.0;
+  if (ratio > 0.85) return kRed;
+  if (ratio > 0.5) return kAmber;
+  return kLightText;
+}
+
+SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
+    : QPushButton(parent), _fields(std::move(fields)) {
+  setCursor(Qt::PointingHandCursor);
+  setAccessibleName(QString::fromStdString(_fields.title));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 16, 16, 16);
+  row->setSpacing(14);
+  if (_fields.icon != 0) {
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(42, 42);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setFont(theme::iconFont(24));
+    icon->setText(QString(QChar(_fields.icon)));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px;")
+                            .arg(rgba(_fields.accent, 1.0), rgba(_fields.accent, 0.16), rgba(_fields.accent, 0.65)));
+    row->addWidget(icon);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* title = cardLabel(this, _fields.title, QStringLiteral("color: #EDE3D0; font-size: 18px; font-weight: bold;"));
+  title->setObjectName(QStringLiteral("selection-card-title"));
+  texts->addWidget(title);
+  texts->addWidget(cardLabel(this, L10n::render(QString::fromStdString(_fields.subtitle)).toStdString(),
+                             QStringLiteral("color: #C4B49A;")));
+  if (_fields.detail) {
+    texts->addWidget(cardLabel(this, *_fields.detail,
+                               QStringLiteral("color: %1; font-size: 11px;").arg(rgba(_fields.accent, 0.58))));
+  }
+  row->addLayout(texts, 1);
+  auto* status = new QVBoxLayout;
+  status->setSpacing(0);
+  auto* figure =
+      cardLabel(this, _fields.status,
+                QStringLiteral("color: %1; font-size: 18px; font-weight: bold;").arg(rgba(_fields.statusColor, 1.0)));
+  figure->setObjectName(QStringLiteral("selection-card-status"));
+  figure->setAlignment(Qt::AlignRight);
+  status->addWidget(figure);
+  auto* caption = cardLabel(this, L10n::render(QString::fromStdString(_fields.statusCaption)).toStdString(),
+                            QStringLiteral("color: #A89880; font-size: 11px;"));
+  caption->setAlignment(Qt::AlignRight);
+  status->addWidget(caption);
+  row->addLayout(status);
+  auto* chevron = new QLabel(this);
+  chevron->setFont(theme::iconFont(22));
+  chevron->setText(QString(QChar(theme::icon::chevronRight)));
+  chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+  chevron->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(_fields.accent, 0.9)));
+  row->addWidget(chevron);
+}
+
+QSize SelectionCard::sizeHint() const {
+  return layout() != nullptr ? layout()->sizeHint() : QPushButton::sizeHint();
+}
+
+QSize SelectionCard::minimumSizeHint() const {
+  return layout() != nullptr ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+}
+
+void SelectionCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QLinearGradient fill(box.topLeft(), box.bottomRight());
+  fill.setColorAt(0.0, colorOf(0x2A211B, 0.70));
+  fill.setColorAt(1.0, colorOf(0x1F1814, 0.94));
+  QPainterPath shape;
+  shape.addRoundedRect(box, 12, 12);
+  p.fillPath(shape, fill);
+  if (isDown() || underMouse()) p.fillPath(shape, colorOf(_fields.accent, isDown() ? 0.16 : 0.08));
+  p.setPen(QPen(colorOf(_fields.accent, hasFocus() ? 1.0 : 0.8), 1));
+  p.drawPath(shape);
+  if (_fields.cornerTag) {
+    QFont small = font();
+    small.setPointSizeF(9);
+    p.setFont(small);
+    const std::uint32_t argb = _fields.cornerTagColor.value_or(0x99C4B49A);
+    p.setPen(colorOf(argb & 0xFFFFFF, static_cast<double>((argb >> 24) & 0xFF) / 255.0));
+    const QRect tagBox = rect().adjusted(0, 0, -12, -5);
+    p.drawText(tagBox, Qt::AlignRight | Qt::AlignBottom, QString::fromStdString(*_fields.cornerTag));
+  }
+}
+
+SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<void()> onRefresh,
+                                     std::function<void()> onLogout, std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), _texts(std::move(texts)) {
+  const auto named = [this](const char* suffix) { return _texts.names + QString::fromLatin1(suffix); };
+  auto* outer = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  if (onBack) {
+    auto* back = new UiButton(QString(), this, theme::icon::exit);
+    back->setObjectName(named("-back-button"));
+    back->setTooltipSource(_texts.backLabel);
+    back->setKind("flat");
+    onClick(back, onBack);
+    bar->addWidget(back);
+  }
+  auto* logout = new UiButton(QStringLiteral("Log out"), this, theme::icon::logOut);
+  logout->setObjectName(named("-logout"));
+  logout->setKind("flat");
+  logout->setStyleSheet(QStringLiteral("color: #C45C5C;"));
+  onClick(logout, onLogout);
+  bar->addWidget(logout);
+  bar->addStretch(1);
+  _refresh = new UiButton(QString(), this, 0xE5D5);
+  _refresh->setObjectName(named("-refresh"));
+  _refresh->setTooltipSource(_texts.refreshLabel);
+  _refresh->setKind("flat");
+  onClick(_refresh, onRefresh);
+  bar->addWidget(_refresh);
+  outer->addLayout(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* holder = new QWidget;
+  holder->setAttribute(Qt::WA_TranslucentBackground);
+  auto* centre = new QHBoxLayout(holder);
+  auto* column = new QWidget(holder);
+  column->setMaximumWidth(620);
+  auto* col = new QVBoxLayout(column);
+  col->setSpacing(12);
+  auto* art = new QuillmoorTitle(56, 8, false, column);
+  art->setObjectName(named("-title-art"));
+  col->addWidget(art, 0, Qt::AlignHCenter);
+  auto* heading = new UiText(_texts.title, column);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
+  col->addWidget(heading);
+  auto* subtitle = new UiText(_texts.subtitle, column);
+  subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setWordWrap(true);
+  subtitle->setStyleSheet(QStringLiteral("color: #C4B49A;"));
+  col->addWidget(subtitle);
+  _loading = new QLabel(column);
+  _loading->setObjectName(named("-loading"));
+  _loading->setText(L10n::render(QStringLiteral("Loading…")));
+  _loading->setAlignment(Qt::AlignCenter);
+  _loading->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 16px;"));
+  col->addWidget(_loading);
+  _messageBox = new QFrame(column);
+  _messageBox->setObjectName(named("-message"));
+  _messageBox->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(31, 24, 20, 235); border: 1px solid #A8885C;"
+                                            " border-radius: 12px; }")
+                                 .arg(_messageBox->objectName()));
+  auto* box = new QVBoxLayout(_messageBox);
+  box->setContentsMargins(20, 20, 20, 20);
+  _status = new QLabel(_messageBox);
+  _status->setObjectName(named("-status"));
+  _status->setTextFormat(Qt::PlainText);
+  _status->setWordWrap(true);
+  _status->setAlignment(Qt::AlignCenter);
+  _status->setStyleSheet(QStringLiteral("color: #EDE3D0; background: transparent; border: none;"));
+  box->addWidget(_status);
+  _retry = new UiButton(QStringLiteral("Retry"), _messageBox);
+  _retry->setObjectName(named("-retry"));
+  _retry->setKind("outlined");
+  onClick(_retry, onRefresh);
+  box->addWidget(_retry, 0, Qt::AlignHCenter);
+  _refreshEmpty = new UiButton(QStringLiteral("Refresh"), _messageBox);
+  _refreshEmpty->setObjectName(named("-refresh-empty"));
+  _refreshEmpty->setKind("outlined");
+  onClick(_refreshEmpty, onRefresh);
+  box->addWidget(_refreshEmpty, 0, Qt::AlignHCenter);
+  col->addWidget(_messageBox);
+  _list = new QWidget(column);
+  _listLayout = new QVBoxLayout(_list);
+  _listLayout->setContentsMargins(0, 0, 0, 0);
+  _listLayout->setSpacing(12);
+  col->addWidget(_list);
+  auto* footerSlot = new QWidget(column);
+  _footerSlot = new QVBoxLayout(footerSlot);
+  _footerSlot->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(footerSlot);
+  col->addStretch(1);
+  centre->addStretch(1);
+  centre->addWidget(column, 100);
+  centre->addStretch(1);
+  scroll->setWidget(holder);
+  outer->addWidget(scroll, 1);
+  present(true, std::nullopt, {});
+}
+
+void SelectionListPage::setFooter(QWidget* footer) {
+  if (_footer != nullptr) delete _footer;
+  _footer = footer;
+  if (_footer != nullptr) _footerSlot->addWidget(_footer);
+}
+
+void SelectionListPage::present(bool loading, const std::optional<std::string>& error,
+                                const std::vector<SelectionCard*>& cards) {
+  _refresh->setEnabled(!loading);
+  while (QLayoutItem* item = _listLayout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      const bool kept = std::find(cards.begin(), cards.end(), w) != cards.end();
+      if (!kept) w->deleteLater();
+    }
+    delete item;
+  }
+  const bool showCards = !loading && !error && !cards.empty();
+  for (SelectionCard* card : cards) {
+    card->setParent(_list);
+    _listLayout->addWidget(card);
+    card->setVisible(showCards);
+  }
+  const bool empty = !loading && !error && cards.empty();
+  _loading->setVisible(loading);
+  _status->setText(error ? QString::fromStdString(*error) : empty ? L10n::render(_texts.emptyMessage) : QString());
+  _messageBox->setVisible(!loading && (error || empty));
+  _retry->setVisible(!loading && error.has_value());
+  _refreshEmpty->setVisible(empty);
+  if (_footer != nullptr) _footer->setVisible(!loading && !error);
+}
+
+void SelectionListPage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0.0, QColor(0x1A, 0x14, 0x10));
+  g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
+  g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
+  p.fillRect(rect(), g);
+  QLinearGradient veil(0, 0, 0, height());
+  veil.setColorAt(0.0, QColor(0, 0, 0, static_cast<int>(0.72 * 255)));
+  veil.setColorAt(0.5, QColor(0, 0, 0, static_cast<int>(0.55 * 255)));
+  veil.setColorAt(1.0, QColor(0, 0, 0, static_cast<int>(0.82 * 255)));
+  p.fillRect(rect(), veil);
+}
+
+}  // namespace quill::client
