@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <type_traits>
 #include <nlohmann/json.hpp>
 
@@ -198,6 +199,8 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS social_snapshots (account_id TEXT PRIMARY KEY, snapshot TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS friend_requests (request_id TEXT PRIMARY KEY, request TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS social_client_requests (request_key TEXT PRIMARY KEY, request_id TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
+    " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL)",
 };
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -474,6 +477,63 @@ class SqlServerStore final : public ServerStore {
       const sim::AccountStashSnapshot current = loadStash(accountId);
       writeStash(accountId, sim::planQuillCoinReplacement(current, balance, expectedVersion), current.version);
       return 0;
+    });
+  }
+
+  sim::TradeCommitResult commitTransaction(const std::string& initiatorAccountId,
+                                           const std::string& initiatorCharacterId,
+                                           std::int64_t initiatorExpectedRevision,
+                                           const sim::TradeSideOffer& initiatorOffer,
+                                           const std::string& partnerAccountId, const std::string& partnerCharacterId,
+                                           std::int64_t partnerExpectedRevision,
+                                           const sim::TradeSideOffer& partnerOffer,
+                                           const std::string& transactionId) override {
+    const std::lock_guard lock(_mutex);
+    // Both sheets, the replay record and the checks in one transaction: a
+    // kill after the commit finds both sides traded, before it neither.
+    return transaction([&] {
+      sim::TradeCommitInputs in;
+      if (const auto rows = _db->run(
+              "SELECT initiator_character_id, partner_character_id, result FROM trade_transactions"
+              " WHERE transaction_id = $1",
+              {transactionId}, nullptr);
+          !rows.empty()) {
+        in.stored = sim::StoredTrade{rows[0][0].value_or(""), rows[0][1].value_or(""),
+                                     sim::tradeResultFromJson(parseStored(rows[0][2].value_or("{}"),
+                                                                          "trade " + transactionId))};
+      } else {
+        const auto side = [&](const std::string& characterId, std::optional<sim::wire::Json>& sheet,
+                              std::optional<std::string>& owner) {
+          const auto rows =
+              _db->run("SELECT account_id, sheet FROM characters WHERE character_id = $1", {characterId}, nullptr);
+          if (rows.empty()) return;
+          owner = rows[0][0].value_or("");
+          sheet = parseStored(rows[0][1].value_or("{}"), "sheet of " + characterId);
+        };
+        side(initiatorCharacterId, in.initiatorSheet, in.initiatorOwner);
+        side(partnerCharacterId, in.partnerSheet, in.partnerOwner);
+        in.initiatorStash = loadStash(initiatorAccountId);
+        // One account's stash is looked at once: both characters share it.
+        if (partnerAccountId != initiatorAccountId) in.partnerStash = loadStash(partnerAccountId);
+      }
+      sim::TradeCommitPlan plan =
+          sim::planTradeCommit(in, initiatorAccountId, initiatorCharacterId, initiatorExpectedRevision,
+                               initiatorOffer, partnerAccountId, partnerCharacterId, partnerExpectedRevision,
+                               partnerOffer);
+      if (!plan.write) return std::move(plan.result);
+      for (const auto& [characterId, accountId, sheet] :
+           {std::tuple{&initiatorCharacterId, &initiatorAccountId, &plan.result.initiatorSheet},
+            std::tuple{&partnerCharacterId, &partnerAccountId, &plan.result.partnerSheet}}) {
+        (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
+                       {sheetText(*sheet), *characterId, *accountId}, nullptr);
+      }
+      (void)_db->run(
+          "INSERT INTO trade_transactions (transaction_id, initiator_character_id, partner_character_id, result)"
+          " VALUES ($1, $2, $3, $4)",
+          {transactionId, initiatorCharacterId, partnerCharacterId,
+           sim::wire::dumpWireJson(sim::tradeResultToJson(plan.result))},
+          nullptr);
+      return std::move(plan.result);
     });
   }
 

@@ -13,6 +13,7 @@
 #include "sim/protocol/wire_json.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/social_coordinator.h"
+#include "sim/server/trade_transaction_store.h"
 
 namespace quill::server {
 
@@ -111,12 +112,18 @@ class LeaseStore {
 // transaction, so a kill between a stash commit and the next sheet save can
 // neither lose an item nor keep it in both places. Friendships
 // (sim::AccountSocialPersistence) are kept too, each change in one transaction.
+// A trade (sim::TradeTransactionStore) writes both characters' sheets and
+// its replay record in one transaction.
 class ServerStore : public AccountStore,
                     public CharacterStore,
                     public LeaseStore,
                     public sim::AccountStashStore,
+                    public sim::TradeTransactionStore,
                     public sim::AccountSocialPersistence {
  public:
+  // Both commits are called by their arguments: a stash's or a trade's.
+  using sim::AccountStashStore::commitTransaction;
+  using sim::TradeTransactionStore::commitTransaction;
   [[nodiscard]] virtual std::string describe() const = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/server/shard_world.h"
+#include "sim/server/trade_transaction_store.h"
 
 namespace quill::sim {
 
@@ -17,11 +18,10 @@ class CoopWorldHost::Services final : public ShardServices {
     return it->second;
   }
   wire::Json loadSheet(const SimPlayerIdentity& p) override {
-    const auto it = _sheets.find(p.characterId);
-    return it == _sheets.end() ? wire::Json::object() : it->second;
+    return _trades.sheetOf(p.characterId).value_or(wire::Json::object());
   }
   bool saveSheet(const SimPlayerIdentity& p, const wire::Json& sheet) override {
-    _sheets[p.characterId] = sheet;
+    _trades.putSheet(p.accountId, p.characterId, sheet);
     if (onSaved) onSaved(p.characterId, sheet);
     return true;
   }
@@ -30,9 +30,14 @@ class CoopWorldHost::Services final : public ShardServices {
   bool acquireLease(const SimPlayerIdentity&) override { return true; }
   void releaseLease(const SimPlayerIdentity&) override {}
   SocialCoordinator* social() override { return &_social; }
+  // The host's sheets live in its trade store, so a trade commits both on
+  // what the host keeps and reaches the save hook like any save.
+  TradeTransactionStore* tradeStore() override { return &_trades; }
 
   std::map<std::string, SimPlayerIdentity> _admitted;
-  std::map<std::string, wire::Json> _sheets;
+  CoopTradeTransactionStore _trades{[this](const std::string& characterId, const wire::Json& sheet) {
+    if (onSaved) onSaved(characterId, sheet);
+  }};
   std::function<void(const std::string&, const wire::Json&)> onSaved;
 
  private:
@@ -99,7 +104,9 @@ CoopWorldHost::~CoopWorldHost() {
 
 void CoopWorldHost::admit(const std::string& token, SimPlayerIdentity who, wire::Json sheet) {
   who.worldId.clear();  // a co-op world takes characters of any world
-  if (sheet.is_object() && !_services->_sheets.contains(who.characterId)) _services->_sheets[who.characterId] = sheet;
+  if (sheet.is_object() && !_services->_trades.sheetOf(who.characterId)) {
+    _services->_trades.putSheet(who.accountId, who.characterId, sheet);
+  }
   _services->_admitted[token] = std::move(who);
 }
 

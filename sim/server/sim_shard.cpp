@@ -28,6 +28,8 @@
 #include "sim/server/sim_event_audience.h"
 #include "sim/server/social_coordinator.h"
 #include "sim/server/stash_coordinator.h"
+#include "sim/server/trade_coordinator.h"
+#include "sim/server/trade_transaction_store.h"
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -110,6 +112,21 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
         _ops->setPurse(actorId, rows, std::nullopt);
         if (HeadlessActor* a = state->actorState(actorId)) a->quillCoins = coins;
       });
+  TradeTransactionStore* trades = _services->tradeStore();
+  if (trades == nullptr) {
+    _ownTrades = std::make_unique<MemoryTradeTransactionStore>();
+    trades = _ownTrades.get();
+  }
+  _trade = std::make_unique<TradeCoordinator>(
+      *_locks, *state, [this](const std::string& actorId) { return tradeParticipant(actorId); },
+      [this](const std::string& accountId, const std::string& characterId) {
+        return tradeSheet(accountId, characterId);
+      },
+      *stashes, *trades, *_clock,
+      [this](const std::string& actorId, const Json& rows, std::int64_t gold) {
+        _ops->setPurse(actorId, rows, gold);
+      },
+      [this](const std::string& characterId, const Json& sheet) { tradeSheetCommitted(characterId, sheet); });
 }
 
 SimShard::~SimShard() {
@@ -154,6 +171,34 @@ void SimShard::closeClient(ClientId client) {
   if (it == _connections.end() || it->second.closing) return;
   it->second.closing = true;
   it->second.link->close();
+}
+
+std::optional<TradeParticipant> SimShard::tradeParticipant(const std::string& actorId) {
+  Session* s = sessionByActor(actorId);
+  if (s == nullptr) return std::nullopt;
+  return TradeParticipant{s->identity.accountId, s->identity.characterId, s->client != 0};
+}
+
+std::optional<Json> SimShard::tradeSheet(const std::string& accountId, const std::string& characterId) {
+  const auto it = _sessions.find(characterId);
+  if (it == _sessions.end() || it->second.client == 0 || it->second.identity.accountId != accountId) {
+    return std::nullopt;
+  }
+  Session& s = it->second;
+  if (!saveSession(s)) return std::nullopt;
+  if (_ownTrades) _ownTrades->putSheet(accountId, characterId, *s.sheet);
+  return *s.sheet;
+}
+
+void SimShard::tradeSheetCommitted(const std::string& characterId, const Json& sheet) {
+  const auto it = _sessions.find(characterId);
+  if (it == _sessions.end()) return;
+  Session& s = it->second;
+  s.sheet = std::make_shared<const Json>(sheet);
+  // The shard's own trade store is a copy: the services keep the sheets.
+  if (_ownTrades && !_services->saveSheet(s.identity, sheet)) {
+    _log->warn("traded sheet not saved", {{"characterId", characterId}});
+  }
 }
 
 SimShard::Session* SimShard::sessionOf(const Connection& c) {
@@ -327,6 +372,9 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
     throw;
   }
   ServerSheetCodec::normalizeSheet(sheet);
+  // Trades and stashes tell items apart by their ids: a sheet gets them
+  // before its character plays, and keeps them once the world took it.
+  const bool migrated = migrateMissingItemInstanceIds(sheet);
   Session s;
   s.identity = who;
   s.actorId = actorIdFor(who.characterId);
@@ -341,6 +389,15 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
     // and leaves the stored sheet as it was; the lease goes back with it.
     _services->releaseLease(who);
     throw;
+  }
+  if (migrated) {
+    bool saved = false;
+    try {
+      saved = _services->saveSheet(who, sheet);
+    } catch (const std::exception& e) {
+      _log->error("sheet save failed", {{"characterId", who.characterId}, {"cause", e.what()}});
+    }
+    if (!saved) _log->warn("migrated sheet not saved", {{"characterId", who.characterId}});
   }
   c.characterId = who.characterId;
   auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
@@ -627,9 +684,10 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Js
 
 bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent) {
   std::optional<StashRequest> stash = stashRequestOf(intent);
+  std::optional<TradeRequest> trade = tradeRequestOf(intent);
   const auto* cart = intent.as<ShopBuyCartIntent>();
   const bool coinCart = cart != nullptr && cart->vendorId == "personal";
-  if (!stash && !coinCart) return false;
+  if (!stash && !trade && !coinCart) return false;
   // The answer may come after other operations on the actor finished: the
   // session is looked up again then, and a player gone meanwhile gets nothing.
   const std::string characterId = s.identity.characterId;
@@ -648,6 +706,8 @@ bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& 
   };
   if (stash) {
     _stash->handle(s.identity.accountId, s.actorId, characterId, *stash, std::move(done), std::move(failed));
+  } else if (trade) {
+    _trade->handle(s.identity.accountId, s.actorId, *trade, std::move(done), std::move(failed));
   } else {
     _coinShop->handle(s.identity.accountId, s.actorId, characterId, *cart, std::move(done), std::move(failed));
   }
@@ -938,7 +998,13 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   Session& s = it->second;
   const std::string actorId = s.actorId;
   // Each step runs even when one before it failed: a failed save must not
-  // leave the lease held or the body standing in the world.
+  // leave the lease held or the body standing in the world. The trade goes
+  // first, so the partner is told before the body leaves.
+  try {
+    deliver(_trade->cancelForDisconnected(actorId), nullptr);
+  } catch (const std::exception& e) {
+    _log->error("trade cancel failed", {{"characterId", characterId}, {"cause", e.what()}});
+  }
   if (save && !saveSession(s)) _log->warn("leaving player not saved", {{"characterId", characterId}});
   try {
     _services->releaseLease(s.identity);

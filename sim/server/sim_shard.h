@@ -33,6 +33,10 @@ class MemoryAccountStashStore;
 class ShopPurchaseCoordinator;
 class SocialCoordinator;
 class StashCoordinator;
+class MemoryTradeTransactionStore;
+class TradeCoordinator;
+class TradeTransactionStore;
+struct TradeParticipant;
 struct HeadlessActor;
 struct SimSocialRequestMessage;
 class ShardWorld;
@@ -86,6 +90,10 @@ class ShardServices {
   // The account stashes, shared by all shards; none: the shard keeps its own
   // in memory for as long as it lives.
   [[nodiscard]] virtual AccountStashStore* stashStore() { return nullptr; }
+  // Commits trades on the very sheets loadSheet and saveSheet keep; none:
+  // the shard keeps a copy of its players' sheets in memory for trades and
+  // saves what a trade committed through saveSheet.
+  [[nodiscard]] virtual TradeTransactionStore* tradeStore() { return nullptr; }
   // Moves a character of another world into this one when its world granted
   // the move and the name is free here; false otherwise.
   [[nodiscard]] virtual bool adoptCharacter(const SimPlayerIdentity& player, const std::string& worldId) {
@@ -211,8 +219,8 @@ class SimShard {
   void welcome(ClientId client, const Session& s);
   void handleIntent(ClientId client, Connection& c, Session& s, const wire::Json& message);
   void runIntent(Session& s, const SimIntent& intent);
-  // Stash requests and quill-coin carts go to their coordinators, which
-  // answer when they have committed.
+  // Stash requests, trades and quill-coin carts go to their coordinators,
+  // which answer when they have committed.
   [[nodiscard]] bool routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent);
   void handleLogout(ClientId client, Session& s);
   void handleCheckpoint(ClientId client, Session& s);
@@ -246,6 +254,14 @@ class SimShard {
   void unregister(const std::string& characterId, bool save);
   void housekeeping();
 
+  // What the trade coordinator knows of the shard's players.
+  [[nodiscard]] std::optional<TradeParticipant> tradeParticipant(const std::string& actorId);
+  // The connected character's sheet, saved first so the store holds the
+  // live bag and purse the pre-check sees; none without a connection or
+  // when the save failed.
+  [[nodiscard]] std::optional<wire::Json> tradeSheet(const std::string& accountId, const std::string& characterId);
+  void tradeSheetCommitted(const std::string& characterId, const wire::Json& sheet);
+
   [[nodiscard]] Session* sessionOf(const Connection& c);
   [[nodiscard]] Session* sessionByActor(const std::string& actorId);
 
@@ -269,6 +285,8 @@ class SimShard {
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;
   std::unique_ptr<StashCoordinator> _stash;
   std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
+  std::unique_ptr<MemoryTradeTransactionStore> _ownTrades;
+  std::unique_ptr<TradeCoordinator> _trade;
 };
 
 }  // namespace quill::sim

@@ -662,5 +662,92 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
   EXPECT_EQ((*social)["social"]["friends"][0]["accountId"], bram.accountId);
 }
 
+// A confirmed trade is on disk in both sheets when it is answered: a kill
+// right after loses nothing and duplicates nothing.
+TEST(Loopback, AConfirmedTradeSurvivesAKillWithNothingLostOrDoubled) {
+  const auto dir = freshDir("trade-kill");
+  const std::uint16_t base = freePortBase();
+  ASSERT_NE(base, 0);
+  Player ada, bram;
+  std::string arrows;
+  {
+    ServerProcess first(dir, base);
+    ada = signUp(first.http(), "ada_trade", "Ada");
+    bram = signUp(first.http(), "bram_trade", "Bram");
+    {
+      auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+      ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                   Json{{"floorId", 100}, {"tileX", 105}, {"tileY", 70}, {"gold", 500},
+                                        {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
+      ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
+                                   Json{{"floorId", 100}, {"tileX", 106}, {"tileY", 70}, {"gold", 40}}));
+    }
+    TcpLineClient a(first.tcp());
+    a.send(hello(ada));
+    const auto adaWelcome = a.until("sim_welcome");
+    ASSERT_TRUE(adaWelcome);
+    ASSERT_TRUE(a.until("sim_snapshot"));
+    {
+      // The sign-in gave the stored row its instance id, and saved it.
+      auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+      arrows = store->characterById(ada.characterId)->sheet["inventory"][0].value("itemInstanceId", "");
+    }
+    ASSERT_FALSE(arrows.empty());
+    a.send(Json{{"t", "sim_ready"}});
+    TcpLineClient b(first.tcp());
+    b.send(hello(bram));
+    const auto bramWelcome = b.until("sim_welcome");
+    ASSERT_TRUE(bramWelcome);
+    b.send(Json{{"t", "sim_ready"}});
+    const std::string bramActor = (*bramWelcome)["actorId"];
+    const auto intent = [](Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; };
+
+    a.send(intent({{"type", "request_trade"}, {"requestId", "t1"}, {"targetActorId", bramActor}}));
+    ASSERT_TRUE(b.untilEvent("trade_invite_received"));
+    b.send(intent({{"type", "accept_trade"}, {"requestId", "t2"}}));
+    ASSERT_TRUE(a.untilEvent("trade_opened"));
+    a.send(intent({{"type", "update_trade_offer"},
+                   {"requestId", "t3"},
+                   {"expectedRevision", 0},
+                   {"gold", 0},
+                   {"items", Json::array({Json{{"itemInstanceId", arrows}, {"quantity", 20}}})}}));
+    ASSERT_TRUE(b.untilEvent("trade_updated"));
+    b.send(intent({{"type", "update_trade_offer"}, {"requestId", "t4"}, {"expectedRevision", 1}, {"gold", 30}}));
+    ASSERT_TRUE(a.untilEvent("trade_updated"));
+    a.send(intent({{"type", "confirm_trade"}, {"requestId", "t5"}}));
+    ASSERT_TRUE(b.untilEvent("trade_updated"));
+    b.send(intent({{"type", "confirm_trade"}, {"requestId", "t6"}}));
+    const auto done = b.untilEvent("trade_completed");
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)["gold"], 10);
+    // A repeated confirmation trades nothing again.
+    b.send(intent({{"type", "confirm_trade"}, {"requestId", "t6"}}));
+    const auto again = b.untilEvent("trade_completed");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["gold"], 10);
+    first.kill();  // no save, no logout
+  }
+  {
+    auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+    const Json adaSheet = store->characterById(ada.characterId)->sheet;
+    const Json bramSheet = store->characterById(bram.characterId)->sheet;
+    EXPECT_EQ(adaSheet["gold"], 530);
+    EXPECT_TRUE(adaSheet["inventory"].empty()) << adaSheet.dump();
+    EXPECT_EQ(bramSheet["gold"], 10);
+    ASSERT_EQ(bramSheet["inventory"].size(), 1u) << bramSheet.dump();
+    EXPECT_EQ(bramSheet["inventory"][0]["itemInstanceId"], arrows);
+    EXPECT_EQ(bramSheet["inventory"][0]["count"], 20);
+  }
+  ServerProcess second(dir, base);
+  for (const Player* p : {&ada, &bram}) {
+    TcpLineClient c(second.tcp());
+    c.send(hello(*p));
+    ASSERT_TRUE(c.until("sim_welcome"));
+    const auto snap = c.until("sim_snapshot");
+    ASSERT_TRUE(snap);
+    EXPECT_EQ((*snap)["actor"]["gold"], p == &ada ? 530 : 10);
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
 #include "server/session_tokens.h"
 #include "server/stores.h"
+#include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 
 namespace quill::server {
@@ -255,6 +258,58 @@ TEST_P(StoreTest, FriendshipsAreKeptAcrossARestart) {
   (void)social.removeFriend(ada, bram);
   sim::MemoryAccountSocialStore after(clock, store.get());
   EXPECT_FALSE(after.load(bram).hasFriend(ada));
+}
+
+TEST_P(StoreTest, ATradeWritesBothSheetsAtOnceAndReplaysOnlyForItsPair) {
+  const std::string s = randomHex(4);
+  const std::string accA = "acc-ta" + s, accB = "acc-tb" + s, a = "cta" + s, b = "ctb" + s;
+  const std::string sword = "itm_" + std::string(31, 'a') + "1";
+  // The commit checks classes against the item catalog.
+  auto bundle = std::make_shared<sim::MemoryAssetBundle>();
+  bundle->put("assets/import/items.json", R"({"items": [{"id": 436, "name": "Arrow", "kind": "ammo", "stackSize": 100}]})");
+  bundle->put("assets/import/armor_items.json", R"({"items": []})");
+  bundle->put("assets/import/item_looks.json", R"({"looks": []})");
+  sim::setApplicationAssetBundle(bundle);
+  sim::CatalogBootstrap::reset();
+  sim::ItemImport::load();
+  ASSERT_TRUE(store->createCharacter(
+      {a, accA, "Seller" + s, "world-1", 1,
+       Json{{"gold", 10}, {"sheetRevision", 3}, {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 5},
+                                                                               {"itemInstanceId", sword}}})}}}));
+  ASSERT_TRUE(store->createCharacter({b, accB, "Buyer" + s, "world-1", 1, Json{{"gold", 90}, {"hp", 7}}}));
+  const sim::TradeSideOffer give{0, {{sword, 5, {}}}}, pay{60, {}};
+  const auto refused = [&](auto&& commit) -> std::string {
+    try {
+      commit();
+    } catch (const sim::TradeStoreException& e) {
+      return e.text();
+    }
+    return "";
+  };
+  EXPECT_EQ(refused([&] { (void)store->commitTransaction(accB, a, 3, give, accB, b, 0, pay, "t" + s); }),
+            "TradeStoreException(null): character account mismatch");
+  EXPECT_EQ(refused([&] { (void)store->commitTransaction(accA, a, 2, give, accB, b, 0, pay, "t" + s); }),
+            "TradeStoreException(409): initiator revision conflict");
+  const auto done = store->commitTransaction(accA, a, 3, give, accB, b, 0, pay, "t" + s);
+  EXPECT_FALSE(done.replayed);
+  EXPECT_EQ(done.initiatorRevision, 4);
+  const Json seller = store->characterById(a)->sheet, buyer = store->characterById(b)->sheet;
+  EXPECT_EQ(seller["gold"], 70);
+  EXPECT_TRUE(seller["inventory"].empty());
+  EXPECT_EQ(buyer["gold"], 30);
+  EXPECT_EQ(buyer["hp"], 7);
+  ASSERT_EQ(buyer["inventory"].size(), 1u);
+  EXPECT_EQ(buyer["inventory"][0]["itemInstanceId"], sword);
+  const auto again = store->commitTransaction(accA, a, 3, give, accB, b, 0, pay, "t" + s);
+  EXPECT_TRUE(again.replayed);
+  EXPECT_EQ(again.partnerSheet, buyer);
+  EXPECT_EQ(store->characterById(b)->sheet["gold"], 30);  // nothing traded twice
+  EXPECT_EQ(refused([&] { (void)store->commitTransaction(accB, b, 1, pay, accA, a, 4, give, "t" + s); }),
+            "TradeStoreException(null): transaction id was committed by other characters");
+  (void)store->deleteCharacter(accA, a);
+  (void)store->deleteCharacter(accB, b);
+  sim::CatalogBootstrap::reset();
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>("."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
