@@ -86,6 +86,7 @@ class StoreShardServices final : public sim::ShardServices {
   sim::SocialCoordinator* social() override { return &_social; }
   sim::AccountStashStore* stashStore() override { return _store; }
   sim::TradeTransactionStore* tradeStore() override { return _store; }
+  sim::MarketplaceStore* marketplaceStore() override { return &_store->marketplace(); }
   bool adoptCharacter(const sim::SimPlayerIdentity& p, const std::string& worldId) override {
     const auto grant = _store->lease(p.characterId);
     if (!grant || grant->serverId != kMigrationServerId || grant->sessionId != p.sessionId ||

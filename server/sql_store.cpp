@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "server/stores.h"
+#include "sim/items/sheet_revision.h"
+#include "sim/world/inventory_sheet_rows.h"
 #include "sim/world/record_json.h"
 #include "sim/core/text.h"
 #include "sim/protocol/wire_parse.h"
@@ -201,6 +203,12 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS social_client_requests (request_key TEXT PRIMARY KEY, request_id TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS trade_transactions (transaction_id TEXT PRIMARY KEY,"
     " initiator_character_id TEXT NOT NULL, partner_character_id TEXT NOT NULL, result TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS market_offers (offer_id TEXT PRIMARY KEY, seq BIGINT NOT NULL, status TEXT NOT NULL,"
+    " offer TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS market_inbox (entry_id TEXT PRIMARY KEY, seq BIGINT NOT NULL, owner_id TEXT NOT NULL,"
+    " entry TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS market_totals (total_id TEXT PRIMARY KEY, gold_burned BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS market_requests (request_key TEXT PRIMARY KEY)",
 };
 
 std::string num(std::int64_t v) { return std::to_string(v); }
@@ -537,6 +545,117 @@ class SqlServerStore final : public ServerStore {
     });
   }
 
+  sim::MarketplaceStore& marketplace() override { return _market; }
+
+  sim::MarketplaceState marketLoad(const std::string& ownerId) {
+    const std::lock_guard lock(_mutex);
+    try {
+      return transaction([&] {
+        sim::MarketplaceState state;
+        state.goldBurned = goldBurned();
+        for (const Row& r :
+             _db->run("SELECT offer FROM market_offers WHERE status = 'active' ORDER BY seq", {}, nullptr)) {
+          sim::MarketplaceOffer o = offerFromStored(r[0].value_or("{}"));
+          const std::string id = o.id;
+          state.offers.insert_or_assign(id, std::move(o));
+        }
+        for (const Row& r :
+             _db->run("SELECT entry FROM market_inbox WHERE owner_id = $1 ORDER BY seq", {ownerId}, nullptr)) {
+          sim::MarketplaceInboxEntry e = entryFromStored(r[0].value_or("{}"));
+          const std::string id = e.id;
+          state.inbox.insert_or_assign(id, std::move(e));
+        }
+        return state;
+      });
+    } catch (const StoreError& e) {
+      throw sim::MarketplaceStoreException(e.what());
+    }
+  }
+
+  bool marketIsRequestCommitted(const std::string& accountId, const std::string& requestId) {
+    const std::lock_guard lock(_mutex);
+    try {
+      return !_db->run("SELECT 1 FROM market_requests WHERE request_key = $1",
+                       {sim::marketplaceRequestKey(accountId, requestId)}, nullptr)
+                  .empty();
+    } catch (const StoreError& e) {
+      throw sim::MarketplaceStoreException(e.what());
+    }
+  }
+
+  sim::MarketplaceCommitResult marketCommit(const sim::MarketplaceCommitRequest& r) {
+    const std::lock_guard lock(_mutex);
+    const std::string key = sim::marketplaceRequestKey(r.accountId, r.requestId);
+    // The market, the character's bag and gold and the account's coins in
+    // one transaction: a kill leaves all of it or none of it.
+    return transaction([&]() -> sim::MarketplaceCommitResult {
+      if (!_db->run("SELECT 1 FROM market_requests WHERE request_key = $1", {key}, nullptr).empty()) {
+        return {true, std::nullopt};
+      }
+      sim::checkMarketplaceCommit(
+          r,
+          [&](const std::string& id) -> std::optional<sim::MarketplaceOffer> {
+            const auto rows = _db->run("SELECT offer FROM market_offers WHERE offer_id = $1", {id}, nullptr);
+            if (rows.empty()) return std::nullopt;
+            return offerFromStored(rows[0][0].value_or("{}"));
+          },
+          [&](const std::string& id) -> std::optional<sim::MarketplaceInboxEntry> {
+            const auto rows = _db->run("SELECT entry FROM market_inbox WHERE entry_id = $1", {id}, nullptr);
+            if (rows.empty()) return std::nullopt;
+            return entryFromStored(rows[0][0].value_or("{}"));
+          });
+      sim::MarketplaceCommitResult result;
+      if (r.gold || r.inventory) {
+        const auto rows =
+            _db->run("SELECT account_id, sheet FROM characters WHERE character_id = $1", {r.characterId}, nullptr);
+        if (rows.empty() || rows[0][0].value_or("") != r.accountId) {
+          throw sim::MarketplaceStoreException("character account mismatch");
+        }
+        const sim::wire::Json sheet =
+            sim::marketplaceSheetAfter(r, parseStored(rows[0][1].value_or("{}"), "sheet of " + r.characterId));
+        result.sheetRevision = sim::sheetRevisionFrom(sheet);
+        (void)_db->run("UPDATE characters SET sheet = $1 WHERE character_id = $2 AND account_id = $3",
+                       {sheetText(sheet), r.characterId, r.accountId}, nullptr);
+      }
+      if (r.quillCoins) {
+        try {
+          const sim::AccountStashSnapshot current = loadStash(r.accountId);
+          writeStash(r.accountId, sim::planQuillCoinReplacement(current, *r.quillCoins, r.expectedStashVersion),
+                     current.version);
+        } catch (const sim::StashStoreException& e) {
+          throw sim::MarketplaceStoreException(e.what(), e.statusCode());
+        }
+      }
+      for (const sim::MarketplaceOfferMutation& m : r.offerMutations) {
+        (void)_db->run(
+            "INSERT INTO market_offers (offer_id, seq, status, offer)"
+            " VALUES ($1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM market_offers), $2, $3)"
+            " ON CONFLICT (offer_id) DO UPDATE SET status = excluded.status, offer = excluded.offer",
+            {m.offer.id, std::string(sim::kMarketplaceOfferStatusNames[static_cast<std::size_t>(m.offer.status)]),
+             offerToStored(m.offer)},
+            nullptr);
+      }
+      for (const sim::MarketplaceInboxEntry& e : r.inboxUpserts) {
+        (void)_db->run(
+            "INSERT INTO market_inbox (entry_id, seq, owner_id, entry)"
+            " VALUES ($1, (SELECT COALESCE(MAX(seq), 0) + 1 FROM market_inbox), $2, $3)"
+            " ON CONFLICT (entry_id) DO UPDATE SET entry = excluded.entry",
+            {e.id, e.ownerId, entryToStored(e)}, nullptr);
+      }
+      for (const std::string& id : r.inboxRemovals) {
+        (void)_db->run("DELETE FROM market_inbox WHERE entry_id = $1", {id}, nullptr);
+      }
+      if (r.goldBurnedDelta != 0) {
+        (void)_db->run(
+            "INSERT INTO market_totals (total_id, gold_burned) VALUES ('market', $1)"
+            " ON CONFLICT (total_id) DO UPDATE SET gold_burned = market_totals.gold_burned + excluded.gold_burned",
+            {num(r.goldBurnedDelta)}, nullptr);
+      }
+      (void)_db->run("INSERT INTO market_requests (request_key) VALUES ($1)", {key}, nullptr);
+      return result;
+    });
+  }
+
   State loadSocialState() override {
     const std::lock_guard lock(_mutex);
     State state;
@@ -584,6 +703,44 @@ class SqlServerStore final : public ServerStore {
   }
 
  private:
+  std::int64_t goldBurned() {
+    const auto rows = _db->run("SELECT gold_burned FROM market_totals WHERE total_id = 'market'", {}, nullptr);
+    return rows.empty() ? 0 : toInt(rows[0][0]);
+  }
+
+  // Escrow and parcels are stored as sheet rows, which keep wear, bindings
+  // and craft data; the marketplace's own entry form leaves them out.
+  static std::string offerToStored(const sim::MarketplaceOffer& o) {
+    sim::wire::Json j = sim::MarketplaceOffer::toJson(o);
+    j["escrowItems"] = sim::inventoryToSheet(o.escrowItems);
+    return sim::wire::dumpWireJson(j);
+  }
+  static sim::MarketplaceOffer offerFromStored(const std::string& text) {
+    const sim::wire::Json j = parseStored(text, "marketplace offer");
+    try {
+      sim::MarketplaceOffer o = sim::MarketplaceOffer::fromJson(j);
+      o.escrowItems = sim::inventoryEntriesFromSheet(j.value("escrowItems", sim::wire::Json::array()));
+      return o;
+    } catch (const sim::RecordFormatError& e) {
+      throw StoreError(std::string("a stored marketplace offer cannot be read: ") + e.what());
+    }
+  }
+  static std::string entryToStored(const sim::MarketplaceInboxEntry& e) {
+    sim::wire::Json j = sim::MarketplaceInboxEntry::toJson(e);
+    j["items"] = sim::inventoryToSheet(e.items);
+    return sim::wire::dumpWireJson(j);
+  }
+  static sim::MarketplaceInboxEntry entryFromStored(const std::string& text) {
+    const sim::wire::Json j = parseStored(text, "marketplace parcel");
+    try {
+      sim::MarketplaceInboxEntry e = sim::MarketplaceInboxEntry::fromJson(j);
+      e.items = sim::inventoryEntriesFromSheet(j.value("items", sim::wire::Json::array()));
+      return e;
+    } catch (const sim::RecordFormatError& e) {
+      throw StoreError(std::string("a stored marketplace parcel cannot be read: ") + e.what());
+    }
+  }
+
   static sim::wire::Json parseStored(const std::string& text, const std::string& what) {
     try {
       return sim::wire::parseWireJson(text);
@@ -670,6 +827,23 @@ class SqlServerStore final : public ServerStore {
   // statement or transaction at a time.
   mutable std::recursive_mutex _mutex;
   std::unique_ptr<SqlConnection> _db;
+
+  // The market's interface over this store (its "load" would clash with the stash's).
+  class Market final : public sim::MarketplaceStore {
+   public:
+    explicit Market(SqlServerStore& store) : _store(&store) {}
+    sim::MarketplaceState load(const std::string& ownerId) override { return _store->marketLoad(ownerId); }
+    sim::MarketplaceCommitResult commit(const sim::MarketplaceCommitRequest& r) override {
+      return _store->marketCommit(r);
+    }
+    bool isRequestCommitted(const std::string& accountId, const std::string& requestId) override {
+      return _store->marketIsRequestCommitted(accountId, requestId);
+    }
+
+   private:
+    SqlServerStore* _store;
+  };
+  Market _market{*this};
 };
 
 }  // namespace

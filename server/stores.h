@@ -12,6 +12,7 @@
 
 #include "sim/protocol/wire_json.h"
 #include "sim/server/account_stash_store.h"
+#include "sim/server/marketplace_store.h"
 #include "sim/server/social_coordinator.h"
 #include "sim/server/trade_transaction_store.h"
 
@@ -113,7 +114,8 @@ class LeaseStore {
 // neither lose an item nor keep it in both places. Friendships
 // (sim::AccountSocialPersistence) are kept too, each change in one transaction.
 // A trade (sim::TradeTransactionStore) writes both characters' sheets and
-// its replay record in one transaction.
+// its replay record in one transaction. The market (sim::MarketplaceStore)
+// commits with the character's sheet and the account's coins, likewise.
 class ServerStore : public AccountStore,
                     public CharacterStore,
                     public LeaseStore,
@@ -125,6 +127,8 @@ class ServerStore : public AccountStore,
   using sim::AccountStashStore::commitTransaction;
   using sim::TradeTransactionStore::commitTransaction;
   [[nodiscard]] virtual std::string describe() const = 0;
+  // The market, in the same database and transactions as the sheets and stashes.
+  [[nodiscard]] virtual sim::MarketplaceStore& marketplace() = 0;
 };
 
 // The embedded store: one SQLite file, created with its folder when missing.

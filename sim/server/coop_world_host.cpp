@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/server/account_stash_store.h"
+#include "sim/server/marketplace_store.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/trade_transaction_store.h"
 
@@ -33,12 +35,16 @@ class CoopWorldHost::Services final : public ShardServices {
   // The host's sheets live in its trade store, so a trade commits both on
   // what the host keeps and reaches the save hook like any save.
   TradeTransactionStore* tradeStore() override { return &_trades; }
+  AccountStashStore* stashStore() override { return &_stashes; }
+  MarketplaceStore* marketplaceStore() override { return &_market; }
 
   std::map<std::string, SimPlayerIdentity> _admitted;
   CoopTradeTransactionStore _trades{[this](const std::string& characterId, const wire::Json& sheet) {
     if (onSaved) onSaved(characterId, sheet);
   }};
   std::function<void(const std::string&, const wire::Json&)> onSaved;
+  MemoryAccountStashStore _stashes;
+  MemoryMarketplaceStore _market{_trades, _stashes};
 
  private:
   DefaultRandom _ids;
@@ -110,7 +116,9 @@ void CoopWorldHost::admit(const std::string& token, SimPlayerIdentity who, wire:
   _services->_admitted[token] = std::move(who);
 }
 
-void CoopWorldHost::revoke(const std::string& token) { _services->_admitted.erase(token); }
+void CoopWorldHost::revoke(const std::string& token) {
+  _services->_admitted.erase(token);
+}
 
 std::shared_ptr<CoopClientLink> CoopWorldHost::connect(std::function<void(std::string)> send,
                                                        std::function<void()> onClosed) {

@@ -22,6 +22,8 @@
 #include "sim/server/actor_lock_table.h"
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
+#include "sim/server/marketplace_coordinator.h"
+#include "sim/server/marketplace_store.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/shop_purchase_coordinator.h"
@@ -33,6 +35,7 @@
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/inventory_sheet_rows.h"
 
 namespace quill::sim {
 namespace {
@@ -123,10 +126,23 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
         return tradeSheet(accountId, characterId);
       },
       *stashes, *trades, *_clock,
-      [this](const std::string& actorId, const Json& rows, std::int64_t gold) {
-        _ops->setPurse(actorId, rows, gold);
-      },
+      [this](const std::string& actorId, const Json& rows, std::int64_t gold) { _ops->setPurse(actorId, rows, gold); },
       [this](const std::string& characterId, const Json& sheet) { tradeSheetCommitted(characterId, sheet); });
+  MarketplaceStore* market = _services->marketplaceStore();
+  if (market == nullptr) {
+    _marketSheets = std::make_unique<MemoryTradeTransactionStore>();
+    _ownMarket = std::make_unique<MemoryMarketplaceStore>(*_marketSheets, *stashes);
+    market = _ownMarket.get();
+  }
+  _market = std::make_unique<MarketplaceCoordinator>(
+      *_locks, *state, *market,
+      [this](const std::string& accountId, const std::string& characterId) {
+        return tradeSheet(accountId, characterId);
+      },
+      *stashes, *_clock, actorNearMarketplaceBroker,
+      [this](const std::string& actorId, const std::string& characterId, const std::optional<std::int64_t>& revision) {
+        marketCommitted(actorId, characterId, revision);
+      });
 }
 
 SimShard::~SimShard() {
@@ -187,7 +203,25 @@ std::optional<Json> SimShard::tradeSheet(const std::string& accountId, const std
   Session& s = it->second;
   if (!saveSession(s)) return std::nullopt;
   if (_ownTrades) _ownTrades->putSheet(accountId, characterId, *s.sheet);
+  if (_marketSheets) _marketSheets->putSheet(accountId, characterId, *s.sheet);
   return *s.sheet;
+}
+
+void SimShard::marketCommitted(const std::string& actorId, const std::string& characterId,
+                               const std::optional<std::int64_t>& sheetRevision) {
+  // The world's record learns the purse the market left, so a replay of
+  // the record gives the same world.
+  if (const HeadlessActor* a = _world->world().actorState(actorId)) {
+    _ops->setPurse(actorId, inventoryToSheet(a->inventory), a->gold);
+  }
+  const auto it = _sessions.find(characterId);
+  if (it == _sessions.end() || !sheetRevision) return;
+  Session& s = it->second;
+  Json sheet = s.sheet ? *s.sheet : Json::object();
+  sheet["sheetRevision"] = *sheetRevision;
+  s.sheet = std::make_shared<const Json>(std::move(sheet));
+  // The shard's own market commits on a copy: the services keep the sheets.
+  if (_marketSheets && !saveSession(s)) _log->warn("market sheet not saved", {{"characterId", characterId}});
 }
 
 void SimShard::tradeSheetCommitted(const std::string& characterId, const Json& sheet) {
@@ -685,9 +719,10 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Js
 bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& intent) {
   std::optional<StashRequest> stash = stashRequestOf(intent);
   std::optional<TradeRequest> trade = tradeRequestOf(intent);
+  std::optional<MarketplaceRequest> market = marketplaceRequestOf(intent);
   const auto* cart = intent.as<ShopBuyCartIntent>();
   const bool coinCart = cart != nullptr && cart->vendorId == "personal";
-  if (!stash && !trade && !coinCart) return false;
+  if (!stash && !trade && !market && !coinCart) return false;
   // The answer may come after other operations on the actor finished: the
   // session is looked up again then, and a player gone meanwhile gets nothing.
   const std::string characterId = s.identity.characterId;
@@ -708,6 +743,8 @@ bool SimShard::routeEconomyIntent(ClientId client, Session& s, const SimIntent& 
     _stash->handle(s.identity.accountId, s.actorId, characterId, *stash, std::move(done), std::move(failed));
   } else if (trade) {
     _trade->handle(s.identity.accountId, s.actorId, *trade, std::move(done), std::move(failed));
+  } else if (market) {
+    _market->handle(s.identity.accountId, s.actorId, characterId, *market, std::move(done), std::move(failed));
   } else {
     _coinShop->handle(s.identity.accountId, s.actorId, characterId, *cart, std::move(done), std::move(failed));
   }

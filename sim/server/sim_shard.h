@@ -34,6 +34,9 @@ class ShopPurchaseCoordinator;
 class SocialCoordinator;
 class StashCoordinator;
 class MemoryTradeTransactionStore;
+class MarketplaceCoordinator;
+class MarketplaceStore;
+class MemoryMarketplaceStore;
 class TradeCoordinator;
 class TradeTransactionStore;
 struct TradeParticipant;
@@ -94,6 +97,9 @@ class ShardServices {
   // the shard keeps a copy of its players' sheets in memory for trades and
   // saves what a trade committed through saveSheet.
   [[nodiscard]] virtual TradeTransactionStore* tradeStore() { return nullptr; }
+  // The market all shards share, committing with the same sheets and
+  // stashes; none: the shard keeps a market of its own in memory.
+  [[nodiscard]] virtual MarketplaceStore* marketplaceStore() { return nullptr; }
   // Moves a character of another world into this one when its world granted
   // the move and the name is free here; false otherwise.
   [[nodiscard]] virtual bool adoptCharacter(const SimPlayerIdentity& player, const std::string& worldId) {
@@ -261,6 +267,8 @@ class SimShard {
   // when the save failed.
   [[nodiscard]] std::optional<wire::Json> tradeSheet(const std::string& accountId, const std::string& characterId);
   void tradeSheetCommitted(const std::string& characterId, const wire::Json& sheet);
+  void marketCommitted(const std::string& actorId, const std::string& characterId,
+                       const std::optional<std::int64_t>& sheetRevision);
 
   [[nodiscard]] Session* sessionOf(const Connection& c);
   [[nodiscard]] Session* sessionByActor(const std::string& actorId);
@@ -287,6 +295,10 @@ class SimShard {
   std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
   std::unique_ptr<MemoryTradeTransactionStore> _ownTrades;
   std::unique_ptr<TradeCoordinator> _trade;
+  // The copy of the players' sheets the shard's own market commits on.
+  std::unique_ptr<MemoryTradeTransactionStore> _marketSheets;
+  std::unique_ptr<MemoryMarketplaceStore> _ownMarket;
+  std::unique_ptr<MarketplaceCoordinator> _market;
 };
 
 }  // namespace quill::sim

@@ -749,5 +749,86 @@ TEST(Loopback, AConfirmedTradeSurvivesAKillWithNothingLostOrDoubled) {
   }
 }
 
+// A market fill is on disk in the market, the buyer's purse and the
+// seller's proceeds when it is answered; after a kill both collect.
+TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
+  const auto dir = freshDir("market-kill");
+  const std::uint16_t base = freePortBase();
+  ASSERT_NE(base, 0);
+  Player ada, bram;
+  const auto intent = [](Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; };
+  {
+    ServerProcess first(dir, base);
+    ada = signUp(first.http(), "ada_market", "Ada");
+    bram = signUp(first.http(), "bram_market", "Bram");
+    {
+      // Both stand beside the broker of the Quill Watch market.
+      auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+      ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
+                                   Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 0},
+                                        {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
+      ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
+                                   Json{{"floorId", 100}, {"tileX", 108}, {"tileY", 72}, {"gold", 500}}));
+    }
+    TcpLineClient a(first.tcp());
+    a.send(hello(ada));
+    ASSERT_TRUE(a.until("sim_welcome"));
+    a.send(Json{{"t", "sim_ready"}});
+    TcpLineClient b(first.tcp());
+    b.send(hello(bram));
+    ASSERT_TRUE(b.until("sim_welcome"));
+    b.send(Json{{"t", "sim_ready"}});
+
+    a.send(intent({{"type", "create_marketplace_sell_offer"},
+                   {"requestId", "m1"},
+                   {"commodityKind", "item"},
+                   {"inventoryIndex", 0},
+                   {"itemClassId", 436},
+                   {"quantity", 20},
+                   {"unitPriceGold", 10}}));
+    const auto posted = a.untilEvent("marketplace_snapshot");
+    ASSERT_TRUE(posted);
+    ASSERT_EQ((*posted)["myOffers"].size(), 1u) << posted->dump();
+    EXPECT_FALSE((*posted)["myOffers"][0].contains("ownerAccountId"));
+    EXPECT_TRUE((*posted)["inventory"].empty());
+    const std::string offerId = (*posted)["myOffers"][0]["id"];
+    b.send(intent({{"type", "fill_marketplace_offer"}, {"requestId", "m2"}, {"offerId", offerId}, {"quantity", 20}}));
+    const auto filled = b.untilEvent("marketplace_snapshot");
+    ASSERT_TRUE(filled);
+    EXPECT_EQ((*filled)["goldAfter"], 300);
+    ASSERT_EQ((*filled)["inbox"].size(), 1u);
+    EXPECT_TRUE((*filled)["offers"].empty());
+    // A repeat within the coordinator's memory is the same answer, paid once.
+    b.send(intent({{"type", "fill_marketplace_offer"}, {"requestId", "m2"}, {"offerId", offerId}, {"quantity", 20}}));
+    const auto again = b.untilEvent("marketplace_snapshot");
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["goldAfter"], 300);
+    first.kill();  // no save, no logout
+  }
+  ServerProcess second(dir, base);
+  TcpLineClient b(second.tcp());
+  b.send(hello(bram));
+  ASSERT_TRUE(b.until("sim_welcome"));
+  const auto bramSnap = b.until("sim_snapshot");
+  ASSERT_TRUE(bramSnap);
+  EXPECT_EQ((*bramSnap)["actor"]["gold"], 300);
+  b.send(Json{{"t", "sim_ready"}});
+  b.send(intent({{"type", "collect_marketplace_inbox"}, {"requestId", "m3"}}));
+  const auto collected = b.untilEvent("marketplace_snapshot");
+  ASSERT_TRUE(collected);
+  EXPECT_TRUE((*collected)["inbox"].empty());
+  ASSERT_EQ((*collected)["inventory"].size(), 1u) << collected->dump();
+  EXPECT_EQ((*collected)["inventory"][0]["count"], 20);
+  TcpLineClient a(second.tcp());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  a.send(Json{{"t", "sim_ready"}});
+  a.send(intent({{"type", "collect_marketplace_inbox"}, {"requestId", "m4"}}));
+  const auto proceeds = a.untilEvent("marketplace_snapshot");
+  ASSERT_TRUE(proceeds);
+  EXPECT_EQ((*proceeds)["goldAfter"], 194);  // 200 less the 3 % fee
+  EXPECT_EQ((*proceeds)["goldBurned"], 6);
+}
+
 }  // namespace
 }  // namespace quill::testing

@@ -312,6 +312,78 @@ TEST_P(StoreTest, ATradeWritesBothSheetsAtOnceAndReplaysOnlyForItsPair) {
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>("."));
 }
 
+TEST_P(StoreTest, AMarketCommitWritesTheMarketSheetAndCoinsTogetherOrNotAtAll) {
+  const std::string s = randomHex(4);
+  const std::string acc = "acc-m" + s, ch = "chm" + s;
+  ASSERT_TRUE(store->createCharacter({ch, acc, "Trader" + s, "world-1", 1, Json{{"gold", 100}, {"hp", 4}}}));
+  store->replaceQuillCoins(acc, 50);
+  const std::int64_t stashVersion = store->load(acc).version;
+  sim::MarketplaceStore& market = store->marketplace();
+  sim::MarketplaceOffer o;
+  o.id = "mkt_" + s;
+  o.ownerId = ch;
+  o.ownerAccountId = acc;
+  o.key = sim::MarketplaceItemKey::coin();
+  o.unitPriceGold = 3;
+  o.remainingQuantity = o.originalQuantity = 20;
+  o.escrowQuillCoins = 20;
+  o.escrowItems = {sim::HeadlessInventoryEntry::sample(1)};
+  sim::MarketplaceCommitRequest post{.accountId = acc, .characterId = ch, .requestId = "p" + s};
+  post.offerMutations = {{o, std::nullopt}};
+  post.quillCoins = 30;
+  post.expectedStashVersion = stashVersion;
+  post.gold = 90;
+  post.expectedSheetRevision = 0;
+  EXPECT_FALSE(market.commit(post).replayed);
+  EXPECT_TRUE(market.commit(post).replayed);
+  EXPECT_TRUE(market.isRequestCommitted(acc, "p" + s));
+  EXPECT_EQ(store->load(acc).quillCoins, 30);
+  const Json sheet = store->characterById(ch)->sheet;
+  EXPECT_EQ(sheet["gold"], 90);
+  EXPECT_EQ(sheet["sheetRevision"], 1);
+  EXPECT_EQ(sheet["hp"], 4);
+  const sim::MarketplaceState loaded = market.load(ch);
+  const sim::MarketplaceOffer* back = loaded.offers.get(o.id);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->escrowQuillCoins, 20);
+  EXPECT_EQ(back->escrowItems, o.escrowItems);
+
+  // A fill expecting a quantity the offer no longer has changes nothing at all.
+  sim::MarketplaceOffer part = o;
+  part.remainingQuantity = 15;
+  part.escrowQuillCoins = 15;
+  sim::MarketplaceCommitRequest fill{.accountId = acc, .characterId = ch, .requestId = "f" + s};
+  fill.offerMutations = {{part, 21}};
+  fill.inboxUpserts = {sim::MarketplaceInboxEntry{.id = "ibx_" + s, .ownerId = ch, .ownerAccountId = acc, .gold = 14}};
+  fill.goldBurnedDelta = 1;
+  fill.gold = 1;
+  fill.expectedSheetRevision = 1;
+  try {
+    (void)market.commit(fill);
+    ADD_FAILURE() << "a stale fill committed";
+  } catch (const sim::MarketplaceStoreException& e) {
+    EXPECT_EQ(e.text(), "MarketplaceStoreException(409): revision conflict");
+  }
+  EXPECT_TRUE(market.load(ch).inbox.empty());
+  EXPECT_EQ(store->characterById(ch)->sheet["gold"], 90);
+  EXPECT_FALSE(market.isRequestCommitted(acc, "f" + s));
+  // Expecting what is stored, it lands whole, the sheet included.
+  fill.offerMutations = {{part, 20}};
+  EXPECT_FALSE(market.commit(fill).replayed);
+  EXPECT_EQ(market.load(ch).inbox.size(), 1u);
+  EXPECT_EQ(market.load(ch).offers.get(o.id)->remainingQuantity, 15);
+  EXPECT_EQ(store->characterById(ch)->sheet["gold"], 1);
+  // A sheet revision that moved refuses the commit, the coins with it.
+  sim::MarketplaceCommitRequest stale{.accountId = acc, .characterId = ch, .requestId = "s" + s};
+  stale.gold = 5;
+  stale.expectedSheetRevision = 1;
+  stale.quillCoins = 0;
+  stale.expectedStashVersion = store->load(acc).version;
+  EXPECT_THROW((void)market.commit(stale), sim::MarketplaceStoreException);
+  EXPECT_EQ(store->load(acc).quillCoins, 30);
+  (void)store->deleteCharacter(acc, ch);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          [](const auto& info) { return info.param == Backend::sqlite ? "SQLite" : "PostgreSQL"; });
 

@@ -1,0 +1,78 @@
+#pragma once
+// The server side of the marketplace: every marketplace request of a
+// connected player runs here. Malformed requests are refused, repeats are
+// answered from the record of answers or, once forgotten, from the stores'
+// record of committed requests; one request per account and actor runs at a
+// time; the rules run on a copy of the shared market; exactly what changed
+// is committed with the offer quantities, sheet revision and stash version
+// it started from; and a player whose commit did not happen is put back.
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/core/timestamp.h"
+#include "sim/economy/marketplace_authority.h"
+#include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_json.h"
+
+namespace quill::sim {
+
+class AccountStashStore;
+class ActorLockTable;
+class Clock;
+class HeadlessDungeonState;
+class MarketplaceStore;
+
+class MarketplaceCoordinator {
+ public:
+  // The character's sheet as stored now; none when it has none to load.
+  using LoadSheet =
+      std::function<std::optional<wire::Json>(const std::string& accountId, const std::string& characterId)>;
+  // After a commit: the actor's purse as committed, for the world's record,
+  // and the sheet's new revision when the commit wrote the sheet.
+  using Committed = std::function<void(const std::string& actorId, const std::string& characterId,
+                                       const std::optional<std::int64_t>& sheetRevision)>;
+  using Done = std::function<void(std::vector<SimEvent> events)>;
+  using OnError = std::function<void(std::exception_ptr error)>;
+
+  static constexpr std::int64_t kAnswerLifetimeMicros = 600'000'000;
+  static constexpr std::size_t kMaxRecordedAnswers = 20'000;
+
+  MarketplaceCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, MarketplaceStore& store,
+                         LoadSheet loadSheet, AccountStashStore& stashes, const Clock& clock,
+                         MarketplaceReach reach = actorNearMarketplaceBroker, Committed committed = nullptr);
+
+  void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
+              const MarketplaceRequest& request, Done done, OnError onError);
+
+  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answersByKey.size(); }
+
+ private:
+  [[nodiscard]] std::vector<SimEvent> handleUnlocked(const std::string& accountId, const std::string& actorId,
+                                                     const std::string& characterId, const std::string& key,
+                                                     const MarketplaceRequest& request);
+  [[nodiscard]] std::vector<SimEvent> durableReplaySnapshot(const std::string& accountId, const std::string& actorId,
+                                                            const std::string& characterId,
+                                                            const MarketplaceRequest& request);
+  void remember(const std::string& key, const std::vector<SimEvent>& events);
+  void discardExpiredRequests(Timestamp now);
+
+  ActorLockTable* _locks;
+  HeadlessDungeonState* _world;
+  MarketplaceStore* _store;
+  LoadSheet _loadSheet;
+  AccountStashStore* _stashes;
+  const Clock* _clock;
+  MarketplaceReach _reach;
+  Committed _committed;
+  std::map<std::string, std::vector<SimEvent>> _answersByKey;
+  std::deque<std::pair<Timestamp, std::string>> _requestLog;
+};
+
+}  // namespace quill::sim
