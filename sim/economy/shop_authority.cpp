@@ -4,7 +4,11 @@
 #include <array>
 #include <limits>
 
+#include "imports/item_balance.h"
 #include "imports/shop_catalog.h"
+#include "sim/core/numbers.h"
+#include "sim/economy/account_stash.h"
+#include "sim/economy/shop_buyback.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_potion_policy.h"
@@ -50,6 +54,43 @@ bool soldInLand(const ShopOffer& offer, const std::optional<std::string>& landId
   return landId && std::find(offer.lands->begin(), offer.lands->end(), *landId) != offer.lands->end();
 }
 
+constexpr std::int64_t kBlessedGem = 8504;
+constexpr std::int64_t kSoulGem = 8505;
+
+bool sellsAsUnit(std::int64_t itemClassId) {
+  return itemClassId == kBlessedGem || itemClassId == kSoulGem || isStackableItem(itemClassId);
+}
+
+std::int64_t balanceGroupOf(std::int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  return e != nullptr ? e->group : 0;
+}
+
+// What one unit of the row (a whole row of gear) fetches, without selling it.
+std::int64_t priceOfOneUnit(const HeadlessInventoryEntry& row) {
+  const std::int64_t group = balanceGroupOf(row.itemClassId);
+  if (sellsAsUnit(row.itemClassId)) return row.count < 1 ? 0 : ShopBuyback::buybackUnitPrice(row.itemClassId, group);
+  return ShopBuyback::buybackPrice(row.itemClassId, group, row.enhanceLevel, row.appliedShardClassIds, row.craft,
+                                   row.attackElement);
+}
+
+// Sells one unit of the row at the index; 0 when it fetches nothing, or when
+// the purse (with what this sale already gained) could not hold its price.
+std::int64_t sellOneUnit(HeadlessActor& actor, std::int64_t index, std::int64_t gainedSoFar) {
+  if (index < 0 || index >= static_cast<std::int64_t>(actor.inventory.size())) return 0;
+  HeadlessInventoryEntry& row = actor.inventory[static_cast<std::size_t>(index)];
+  const std::int64_t price = priceOfOneUnit(row);
+  if (price < 1) return 0;
+  // Gold beyond the largest whole number every peer reads exactly is never paid.
+  if (saturatingAdd(saturatingAdd(actor.gold, gainedSoFar), price) > kMaxStashBalance) return 0;
+  if (sellsAsUnit(row.itemClassId) && row.count > 1) {
+    row.count -= 1;
+  } else {
+    actor.inventory.erase(actor.inventory.begin() + index);
+  }
+  return price;
+}
+
 // Restores the actor's own coin balance however the borrowed call ends.
 class BorrowedCoins {
  public:
@@ -88,6 +129,36 @@ bool WorldShopPorts::canFitCart(const std::string& actorId, const OrderedMap<std
   return ShopAuthority::canFitCartInInventory(std::move(held), BackpackUpgrade::sizeFor(a->storyFlags),
                                               &headlessStackableItem, cart,
                                               static_cast<std::int64_t>(a->inventory.size()), vendorId);
+}
+
+std::vector<SimEvent> ShopAuthority::applySellInventorySlot(const SellInventorySlotIntent& intent) const {
+  HeadlessActor* actor = _world->actorState(intent.actorId);
+  if (actor == nullptr) return {};
+  std::int64_t index =
+      InventoryRowLookup::resolve(actor->inventory, intent.inventoryIndex, intent.itemInstanceId, intent.itemClassId);
+  if (index < 0) return {};
+  const std::int64_t classId = actor->inventory[static_cast<std::size_t>(index)].itemClassId;
+  std::int64_t gained = sellOneUnit(*actor, index, 0);
+  if (gained > 0 && intent.sellAll && classId != kBlessedGem && classId != kSoulGem && isStackableItem(classId)) {
+    for (;;) {
+      const bool sameRow = index < static_cast<std::int64_t>(actor->inventory.size()) &&
+                           actor->inventory[static_cast<std::size_t>(index)].itemClassId == classId;
+      if (!sameRow) {
+        const auto next = std::find_if(actor->inventory.begin(), actor->inventory.end(),
+                                       [&](const HeadlessInventoryEntry& e) { return e.itemClassId == classId; });
+        if (next == actor->inventory.end()) break;
+        index = next - actor->inventory.begin();
+      }
+      const std::int64_t price = sellOneUnit(*actor, index, gained);
+      if (price < 1) break;
+      gained += price;
+    }
+  }
+  if (gained <= 0) return {};
+  std::vector<SimEvent> events;
+  events.emplace_back(ShopSellEvent{intent.actorId, gained, intent.inventoryIndex});
+  events.emplace_back(equipmentChangedEventFor(intent.actorId, *actor));
+  return events;
 }
 
 std::optional<std::int64_t> ShopAuthority::cartTotalCost(const OrderedMap<std::int64_t, std::int64_t>& cart,

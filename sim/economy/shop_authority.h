@@ -18,6 +18,7 @@ namespace quill::sim {
 class HeadlessActor;
 class HeadlessDungeonState;
 struct ShopBuyCartIntent;
+struct SellInventorySlotIntent;
 
 // Balance and bag-space questions of the shop.
 class ShopAuthorityPorts {
@@ -53,6 +54,12 @@ class ShopAuthority {
   // The same, judged against the given wallet instead of the actor's own coins.
   [[nodiscard]] std::vector<SimEvent> applyShopBuyCartWithQuillCoins(const ShopBuyCartIntent& intent,
                                                                      std::int64_t walletBalance) const;
+
+  // Sells the row (one unit, or with the sell-all flag every unit of its
+  // class) out of the actor's bag: a ShopSellEvent with the gold the world
+  // then credits and the actor's gear, or nothing for a missing actor or
+  // row, an item worth nothing, or a purse that could not hold the price.
+  [[nodiscard]] std::vector<SimEvent> applySellInventorySlot(const SellInventorySlotIntent& intent) const;
 
   // None for an empty cart, a quantity outside 1..99, an item the vendor does
   // not offer, a negative price or a total past 2,147,483,647.

@@ -27,6 +27,12 @@ std::vector<SimEvent> routeShopCart(MutableWorldSim& sim, const SimIntent& inten
   return ShopAuthority(ports, sim.world()).applyShopBuyCart(*intent.as<ShopBuyCartIntent>());
 }
 
+// Selling to the shop: the authority takes the rows, the harness credits the gold.
+std::vector<SimEvent> routeSellSlot(MutableWorldSim& sim, const SimIntent& intent) {
+  const WorldShopPorts ports(sim.world());
+  return ShopAuthority(ports, sim.world()).applySellInventorySlot(*intent.as<SellInventorySlotIntent>());
+}
+
 class Fnv {
  public:
   void bytes(const void* p, std::size_t n) {
@@ -80,6 +86,7 @@ std::int64_t ShardWorld::tick() const noexcept {
 void ShardWorld::installServerRoutes(MutableWorldSim& sim) {
   sim.setRoute(IntentKind::ChatIntent, &routeChat);
   sim.setRoute(IntentKind::ShopBuyCartIntent, &routeShopCart);
+  sim.setRoute(IntentKind::SellInventorySlotIntent, &routeSellSlot);
 }
 
 std::uint64_t worldStateHash(const HeadlessDungeonState& w) {
