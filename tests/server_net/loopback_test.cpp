@@ -711,11 +711,20 @@ TEST(Loopback, AConfirmedTradeSurvivesAKillWithNothingLostOrDoubled) {
                    {"expectedRevision", 0},
                    {"gold", 0},
                    {"items", Json::array({Json{{"itemInstanceId", arrows}, {"quantity", 20}}})}}));
-    ASSERT_TRUE(b.untilEvent("trade_updated"));
+    // Each side waits for the offers to settle, so no edit overtakes a confirmation.
+    const auto untilRevision = [](TcpLineClient& c, std::int64_t revision, bool confirmed = false) {
+      for (int i = 0; i < 10; ++i) {
+        const auto e = c.untilEvent("trade_updated");
+        if (!e) return false;
+        if ((*e)["offerRevision"] == revision && (*e)["partnerConfirmed"] == confirmed) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(untilRevision(b, 1));
     b.send(intent({{"type", "update_trade_offer"}, {"requestId", "t4"}, {"expectedRevision", 1}, {"gold", 30}}));
-    ASSERT_TRUE(a.untilEvent("trade_updated"));
+    ASSERT_TRUE(untilRevision(a, 2));
     a.send(intent({{"type", "confirm_trade"}, {"requestId", "t5"}}));
-    ASSERT_TRUE(b.untilEvent("trade_updated"));
+    ASSERT_TRUE(untilRevision(b, 2, true));
     b.send(intent({{"type", "confirm_trade"}, {"requestId", "t6"}}));
     const auto done = b.untilEvent("trade_completed");
     ASSERT_TRUE(done);
