@@ -140,11 +140,12 @@ SimConnectOptions connectOptions(const AccountWorld& world, const CharacterSave&
 }  // namespace
 
 GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
-                             std::function<void()> leave) {
+                             std::function<void()> leave, std::function<void(const sim::HeadlessActor&)> persist) {
   // The character's look and gear come from the server's sheet; where it
   // stands comes from the server's snapshot once the world is bound.
   auto start = std::make_shared<SoloStart>();
   start->restore = [save](sim::HeadlessActor& hero) { applyToCharacter(save, hero); };
+  start->persist = std::move(persist);
   auto* game = new GameView(dataFolder, std::move(leave));
   game->setObjectName(QStringLiteral("online-world-view"));
   game->setSoloStart(start);
@@ -460,24 +461,16 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     _link.onEvents = nullptr;
     _link.onSnapshot = nullptr;
     view.pop();
-    // The server holds the sheet: the device's hotbar and the look go to it,
-    // a checkpoint follows, then the link closes.
+    // The device keeps the hotbar; the server gets it and the look, a
+    // checkpoint follows, then the link closes.
     if (const auto& playing = _shell.saveSession().currentSave) {
       const CharacterWorldState& sheet = playing->world;
       _shell.hotbars().saveSnapshot(playing->id, {.slots = sheet.hotbarItemIds,
                                                   .healthPotionItemId = sheet.hotbarHealthPotionItemId,
                                                   .manaPotionItemId = sheet.hotbarManaPotionItemId,
                                                   .hasPotionBinds = true});
-      if (_link.isConnected() && _link.actorId && !_link.actorId->empty()) {
-        const sim::CharacterPieceAppearance& look = playing->appearance;
-        _link.sendIntent(sim::SetHotbarIntent{*_link.actorId, sheet.hotbarItemIds, sheet.hotbarHealthPotionItemId,
-                                              sheet.hotbarManaPotionItemId, true});
-        _link.sendIntent(sim::SetAppearanceIntent{*_link.actorId, look.bodyId, look.faceId, look.hairId, look.hairColor,
-                                                  look.skinColor, look.decalColor, look.robeColor, look.eyeColor,
-                                                  look.shoeColor});
-      }
     }
-    _link.requestCheckpoint([this] { _link.disconnect(); });
+    sendSheetToServer([this] { _link.disconnect(); });
     _shell.serverPlay().reset();
     _shell.saveSession().clear();
     done(error);
@@ -486,10 +479,46 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     const std::string why = _link.lastError ? *_link.lastError : std::string();
     leave(why.empty() ? std::string("Disconnected from server") : "Disconnected from server: " + why);
   };
-  auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); });
+  // Every 20 seconds and on the way out: the hero into the session's sheet
+  // and the device's hotbar, then to the server.
+  auto persist = [this, finished](const sim::HeadlessActor& hero) {
+    if (*finished) return;
+    _shell.saveSession().persist(hero);
+    sendSheetToServer(nullptr);
+  };
+  auto* game = makeOnlineGameView(
+      _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
   view.push(game);
   game->boot();
   (void)world;
+}
+
+void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
+  const auto& playing = _shell.saveSession().currentSave;
+  if (playing && _link.isConnected() && _link.actorId && !_link.actorId->empty()) {
+    const CharacterWorldState& sheet = playing->world;
+    const sim::CharacterPieceAppearance& look = playing->appearance;
+    _link.sendIntent(sim::SetHotbarIntent{*_link.actorId, sheet.hotbarItemIds, sheet.hotbarHealthPotionItemId,
+                                          sheet.hotbarManaPotionItemId, true});
+    _link.sendIntent(sim::SetAppearanceIntent{*_link.actorId, look.bodyId, look.faceId, look.hairId, look.hairColor,
+                                              look.skinColor, look.decalColor, look.robeColor, look.eyeColor,
+                                              look.shoeColor});
+  }
+  if (!_link.isConnected()) {
+    if (checkpointed) checkpointed();
+    return;
+  }
+  // A server that never confirms cannot hold the way out open: after 2 s the
+  // wait ends as if confirmed, and whichever comes first runs `checkpointed`.
+  auto once = std::make_shared<std::function<void()>>(std::move(checkpointed));
+  auto finish = [once] {
+    if (!*once) return;
+    auto f = std::move(*once);
+    *once = nullptr;
+    f();
+  };
+  _link.requestCheckpoint(finish);
+  QTimer::singleShot(2000, finish);
 }
 
 }  // namespace quill::client

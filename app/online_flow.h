@@ -13,6 +13,10 @@
 #include "components/ui/characters/account_screen_models.h"
 #include "save/account_session.h"
 
+namespace quill::sim {
+class HeadlessActor;
+}
+
 namespace quill::client {
 
 class ClientShell;
@@ -24,9 +28,11 @@ struct CharacterSave;
 // The game view over a connected link's world, not yet booted: the server's
 // world drawn from the client's copy of the content pack under `dataFolder`,
 // the hero dressed as `save` says, where the server has it. The link's batch
-// and snapshot handlers feed the view while it lives.
+// and snapshot handlers feed the view while it lives. `persist` receives the
+// hero every 20 seconds and when the player leaves.
 [[nodiscard]] GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, const CharacterSave& save,
-                                           std::function<void()> leave);
+                                           std::function<void()> leave,
+                                           std::function<void(const sim::HeadlessActor&)> persist = nullptr);
 
 class OnlineFlow {
  public:
@@ -38,6 +44,9 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
 
  private:
+  // The server holds the sheet: the session's hotbar and look go to it as
+  // intents, then a checkpoint is asked for, waited for at most 2 s.
+  void sendSheetToServer(std::function<void()> checkpointed);
   [[nodiscard]] AuthPageServices authServices();
   [[nodiscard]] AccountAccess accountAccess();
   void openSignIn(RootView& view, std::optional<std::string> notice);

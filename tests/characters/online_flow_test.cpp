@@ -15,13 +15,19 @@
 #include "app/app_shell.h"
 #include "app/online_flow.h"
 #include "app/ui/ui_text.h"
+#include "components/game/game_view.h"
+#include "components/game/solo_world.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "net/sim_session.h"
 #include "save/hotbar_local_store.h"
+#include "save/save_session.h"
 #include "server/password_hash.h"
 #include "server/server_app.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -132,12 +138,29 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   ASSERT_TRUE(waitFor([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
   EXPECT_TRUE(link.isConnected());
   EXPECT_TRUE(shell->serverPlay().online());
+  // The 20-second save of online play: the hero's hotbar goes to the device
+  // (and, as an intent, to the server).
+  auto* game = static_cast<GameView*>(world);
+  ASSERT_TRUE(waitFor([&] { return game->booted() || game->bootFailed(); }));
+  ASSERT_TRUE(game->booted());
+  sim::HeadlessDungeonState& copy = game->soloWorld()->world();
+  sim::HeadlessActor* hero = copy.actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds = sim::HotbarAuthority::defaultSlots();
+  hero->hotbarItemIds[2] = 9001;
+  game->persistHero();
+  const std::string characterId = shell->saveSession().currentSave->id;
+  const auto stored = shell->hotbars().loadSnapshot(characterId);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->slots[2], 9001);
   world->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
   ASSERT_TRUE(waitFor([&] {
     return shown<QWidget>(*root, "online-world-view") == nullptr && !page->state().loadingList() &&
            page->state().saves().size() == 1;
   }));
   EXPECT_EQ(page->state().saves()[0].name, "Mira");
+  // The checkpoint's answer closes the link.
+  ASSERT_TRUE(waitFor([&] { return !link.isConnected(); }));
   EXPECT_FALSE(shell->serverPlay().online());
   EXPECT_FALSE(page->state().actionError()) << *page->state().actionError();
 
