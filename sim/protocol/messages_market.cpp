@@ -1,5 +1,6 @@
 #include "sim/protocol/messages_market.h"
 
+#include "sim/core/timestamp.h"
 #include "sim/protocol/codecs_economy.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
@@ -152,11 +153,181 @@ MarketplaceInboxEntry ownerInboxEntry(const MarketplaceInboxEntry& entry) {
   return entry.clientCopy();
 }
 
+// The marketplace records written straight into the text, byte for byte
+// what dumping their tree forms gives: a snapshot carries every active offer
+// of the market, which the tree paths paid for one node at a time.
+template <class E, std::size_t N>
+void writeName(E value, const std::array<std::string_view, N>& names, wire::WireWriter& w) {
+  w.string(names[static_cast<std::size_t>(value)]);
+}
+
+void writeKeyText(const MarketplaceItemKey& k, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("kind");
+  writeName(k.kind, kMarketplaceCommodityKindNames, w);
+  w.key("itemClassId");
+  w.integer(k.itemClassId);
+  w.key("enhanceLevel");
+  w.integer(k.enhanceLevel);
+  w.key("materialTier");
+  w.integer(k.materialTier);
+  if (k.attackElement) {
+    w.key("attackElement");
+    w.string(*k.attackElement);
+  }
+  w.endObject();
+}
+
+void writeEntriesText(const std::vector<HeadlessInventoryEntry>& entries, wire::WireWriter& w) {
+  w.beginArray();
+  for (const HeadlessInventoryEntry& e : entries) {
+    w.element();
+    w.beginObject();
+    if (e.itemInstanceId) {
+      w.key("itemInstanceId");
+      w.string(*e.itemInstanceId);
+    }
+    w.key("itemClassId");
+    w.integer(e.itemClassId);
+    w.key("count");
+    w.integer(e.count);
+    w.key("enhanceLevel");
+    w.integer(e.enhanceLevel);
+    w.key("materialTier");
+    w.integer(e.materialTier);
+    if (e.attackElement) {
+      w.key("attackElement");
+      w.string(*e.attackElement);
+    }
+    if (!e.appliedShardClassIds.empty()) {
+      w.key("appliedShardClassIds");
+      w.beginArray();
+      for (const std::int64_t id : e.appliedShardClassIds) {
+        w.element();
+        w.integer(id);
+      }
+      w.endArray();
+    }
+    w.endObject();
+  }
+  w.endArray();
+}
+
+void writeTimeText(std::string_view key, Timestamp t, wire::WireWriter& w) {
+  w.key(key);
+  w.string(formatIsoTimestamp(t));
+}
+
+// The catalog form, or the owner's full form without "ownerAccountId".
+void writeOfferText(const MarketplaceOffer& o, bool full, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("id");
+  w.string(o.id);
+  if (full) {
+    w.key("ownerId");
+    w.string(o.ownerId);
+  }
+  w.key("side");
+  writeName(o.side, kMarketplaceSideNames, w);
+  w.key("key");
+  writeKeyText(o.key, w);
+  w.key("unitPriceGold");
+  w.integer(o.unitPriceGold);
+  w.key("remainingQuantity");
+  w.integer(o.remainingQuantity);
+  w.key("originalQuantity");
+  w.integer(o.originalQuantity);
+  w.key("status");
+  writeName(o.status, kMarketplaceOfferStatusNames, w);
+  if (full) {
+    w.key("escrowItems");
+    writeEntriesText(o.escrowItems, w);
+    w.key("escrowGold");
+    w.integer(o.escrowGold);
+    w.key("escrowQuillCoins");
+    w.integer(o.escrowQuillCoins);
+  }
+  writeTimeText("createdAt", o.createdAt, w);
+  writeTimeText("expiresAt", o.expiresAt, w);
+  w.endObject();
+}
+
+template <class R, void (*WriteOne)(const R&, wire::WireWriter&)>
+void writeListText(const std::vector<R>& list, wire::WireWriter& w) {
+  w.beginArray();
+  for (const R& r : list) {
+    w.element();
+    WriteOne(r, w);
+  }
+  w.endArray();
+}
+
+void writeCatalogOfferText(const MarketplaceOffer& o, wire::WireWriter& w) {
+  writeOfferText(o, false, w);
+}
+void writeOwnerOfferText(const MarketplaceOffer& o, wire::WireWriter& w) {
+  writeOfferText(o, true, w);
+}
+
+void writeOwnerInboxText(const MarketplaceInboxEntry& e, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("id");
+  w.string(e.id);
+  w.key("ownerId");
+  w.string(e.ownerId);
+  w.key("gold");
+  w.integer(e.gold);
+  w.key("quillCoins");
+  w.integer(e.quillCoins);
+  w.key("items");
+  writeEntriesText(e.items, w);
+  writeTimeText("createdAt", e.createdAt, w);
+  w.key("reason");
+  w.string(e.reason);
+  w.endObject();
+}
+
+void writeSummaryText(const MarketplaceCatalogSummary& s, wire::WireWriter& w) {
+  w.beginObject();
+  w.key("key");
+  writeKeyText(s.key, w);
+  if (s.lowestSellPrice) {
+    w.key("lowestSellPrice");
+    w.integer(*s.lowestSellPrice);
+  }
+  if (s.highestBuyPrice) {
+    w.key("highestBuyPrice");
+    w.integer(*s.highestBuyPrice);
+  }
+  w.key("sellQuantity");
+  w.integer(s.sellQuantity);
+  w.key("buyQuantity");
+  w.integer(s.buyQuantity);
+  w.endObject();
+}
+
 // No account id leaves the server in a snapshot: every offer goes out in its
 // catalog form, the actor's own offers and parcels without "ownerAccountId".
-using CatalogOffersCodec = RecordFormListCodec<MarketplaceOffer, &MarketplaceOffer::toCatalogJson, &publicOffer>;
-using OwnerOffersCodec = RecordFormListCodec<MarketplaceOffer, &offerForOwner, &ownerOffer>;
-using OwnerInboxCodec = RecordFormListCodec<MarketplaceInboxEntry, &inboxEntryForOwner, &ownerInboxEntry>;
+struct CatalogOffersCodec : RecordFormListCodec<MarketplaceOffer, &MarketplaceOffer::toCatalogJson, &publicOffer> {
+  void writeText(const std::vector<MarketplaceOffer>& list, wire::WireWriter& w) const {
+    writeListText<MarketplaceOffer, &writeCatalogOfferText>(list, w);
+  }
+};
+struct OwnerOffersCodec : RecordFormListCodec<MarketplaceOffer, &offerForOwner, &ownerOffer> {
+  void writeText(const std::vector<MarketplaceOffer>& list, wire::WireWriter& w) const {
+    writeListText<MarketplaceOffer, &writeOwnerOfferText>(list, w);
+  }
+};
+struct OwnerInboxCodec : RecordFormListCodec<MarketplaceInboxEntry, &inboxEntryForOwner, &ownerInboxEntry> {
+  void writeText(const std::vector<MarketplaceInboxEntry>& list, wire::WireWriter& w) const {
+    writeListText<MarketplaceInboxEntry, &writeOwnerInboxText>(list, w);
+  }
+};
+struct SummariesCodec : AreaRecords<RecordListCodec<MarketplaceCatalogSummary>> {
+  void writeText(const std::vector<MarketplaceCatalogSummary>& list, wire::WireWriter& w) const {
+    writeListText<MarketplaceCatalogSummary, &writeSummaryText>(list, w);
+  }
+};
 
 template <MarketplaceIntent T, class... Fs>
 constexpr auto marketplaceIntentSchema(Fs... keys) {
@@ -245,7 +416,7 @@ inline constexpr auto wireSchema<MarketplaceSnapshotEvent> = schema<MarketplaceS
     field("goldBurned", &MarketplaceSnapshotEvent::goldBurned),
     field("mySellCount", &MarketplaceSnapshotEvent::mySellCount),
     field("myBuyCount", &MarketplaceSnapshotEvent::myBuyCount),
-    field("summaries", &MarketplaceSnapshotEvent::summaries, AreaRecords<RecordListCodec<MarketplaceCatalogSummary>>{}),
+    field("summaries", &MarketplaceSnapshotEvent::summaries, SummariesCodec{}),
     field("offers", &MarketplaceSnapshotEvent::offers, CatalogOffersCodec{}),
     field("myOffers", &MarketplaceSnapshotEvent::myOffers, OwnerOffersCodec{}),
     field("inbox", &MarketplaceSnapshotEvent::inbox, OwnerInboxCodec{}),

@@ -463,6 +463,20 @@ TEST(Loopback, ASessionRecordedOnTheServerReplaysToItsHash) {
       b.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", "on guard"}}}});
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
+    // And they trade: the committed purses are part of the record.
+    const auto intent = [](Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}; };
+    a.send(intent({{"type", "request_trade"}, {"requestId", "t1"}, {"targetActorId", (*wb)["actorId"]}}));
+    ASSERT_TRUE(b.untilEvent("trade_invite_received"));
+    b.send(intent({{"type", "accept_trade"}, {"requestId", "t2"}}));
+    ASSERT_TRUE(a.untilEvent("trade_opened"));
+    a.send(intent({{"type", "confirm_trade"}, {"requestId", "t3"}}));
+    for (int i = 0; i < 10; ++i) {
+      const auto e = b.untilEvent("trade_updated");
+      ASSERT_TRUE(e);
+      if ((*e)["partnerConfirmed"] == true) break;
+    }
+    b.send(intent({{"type", "confirm_trade"}, {"requestId", "t4"}}));
+    ASSERT_TRUE(b.untilEvent("trade_completed"));
     a.send(Json{{"t", "sim_logout"}});
     ASSERT_TRUE(a.until("sim_logout_ack"));
   }  // the stopped server writes the record's end line with its hash
