@@ -10,6 +10,7 @@
 #include "sim/items/item_bindings.h"
 #include "sim/items/item_stacking.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weighted_weapon_pick.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
@@ -43,7 +44,9 @@ std::vector<SimEvent> DungeonCompletionRewardAuthority::grant(HeadlessDungeonSta
       a = world.actorState(actorId);
       for (SimEvent& e : granted) events.push_back(std::move(e));
     }
-    std::vector<std::int64_t> items = DungeonRewards::rollItemChoices(pool, world.random());
+    // A pool of weapons only favours the families the hero fights with.
+    const WeaponRewardPick weapons = weaponRewardPickFor(a->combatSkills);
+    std::vector<std::int64_t> items = DungeonRewards::rollItemChoices(pool, world.random(), &weapons);
     if (auto gem = DungeonRewards::rollBonusGem(classDef->completionGemPool, classDef->completionGemChance,
                                                 world.random())) {
       items.push_back(*gem);
