@@ -11,11 +11,9 @@
 
 namespace quill::sim {
 
-HeadlessGeneratedInstance HeadlessInstanceMaps::generateAndRegister(FloorAuthorityMap& authority,
-                                                                    std::string_view classId,
-                                                                    FloorCollisionStore& collision,
-                                                                    const std::vector<std::int64_t>& floorIds,
-                                                                    std::int64_t levelCount, std::int64_t seed) {
+HeadlessGeneratedInstance HeadlessInstanceMaps::generate(std::string_view classId,
+                                                         const std::vector<std::int64_t>& floorIds,
+                                                         std::int64_t levelCount, std::int64_t seed) {
   const auto classDef = DungeonClasses::byId(classId);
   if (classDef == nullptr) throw std::invalid_argument("Unknown dungeon class: " + std::string(classId));
   if (const auto problem = classDef->generationProblem()) {
@@ -29,8 +27,6 @@ HeadlessGeneratedInstance HeadlessInstanceMaps::generateAndRegister(FloorAuthori
   HeadlessGeneratedInstance out;
   out.floorIds = floorIds;
   out.bossCreatureId = classDef->bossCreatureId;
-  // Every floor is drawn before any is registered, so a failure leaves the
-  // stores as they were.
   for (std::int64_t i = 0; i < count; ++i) {
     const DungeonClassLevel level = DungeonClassDepth::levelForDepth(*classDef, i);
     HeadlessGeneratedFloor floor;
@@ -41,6 +37,17 @@ HeadlessGeneratedInstance HeadlessInstanceMaps::generateAndRegister(FloorAuthori
     floor.monstersPerZone = DungeonDepth::scaledMonstersPerZone(classDef->monstersPerZone, count, i);
     out.floors.push_back(std::move(floor));
   }
+  return out;
+}
+
+HeadlessGeneratedInstance HeadlessInstanceMaps::generateAndRegister(FloorAuthorityMap& authority,
+                                                                    std::string_view classId,
+                                                                    FloorCollisionStore& collision,
+                                                                    const std::vector<std::int64_t>& floorIds,
+                                                                    std::int64_t levelCount, std::int64_t seed) {
+  // Every floor is drawn before any is registered, so a failure leaves the
+  // stores as they were.
+  HeadlessGeneratedInstance out = generate(classId, floorIds, levelCount, seed);
   for (const HeadlessGeneratedFloor& floor : out.floors) {
     ScannedFloorFacts facts = scanFloorMap(floor.floorId, floor.data.toCachedFloorMap());
     collision.registerScannedFloor(floor.floorId, facts);

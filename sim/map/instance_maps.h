@@ -44,10 +44,16 @@ struct HeadlessInstanceStairGraph {
 
 class HeadlessInstanceMaps {
  public:
-  // Generates every floor of the instance with one seeded generator and
-  // registers each, with its stair tiles, in both stores. Throws
+  // Generates every floor of the instance with one seeded generator, in
+  // depth order, and registers nothing: the world and a client that draw
+  // from the same class and seed hold the same floors. Throws
   // std::invalid_argument "Unknown dungeon class: <id>", the class's
   // generation problem, or "floorIds length <n> != <count>".
+  [[nodiscard]] static HeadlessGeneratedInstance generate(std::string_view classId,
+                                                          const std::vector<std::int64_t>& floorIds,
+                                                          std::int64_t levelCount, std::int64_t seed);
+  // generate, then registers each floor, with its stair tiles, in both
+  // stores; throws as generate does.
   [[nodiscard]] static HeadlessGeneratedInstance generateAndRegister(FloorAuthorityMap& authority,
                                                                      std::string_view classId,
                                                                      FloorCollisionStore& collision,
