@@ -30,6 +30,7 @@
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
 #include "imports/item_display.h"
+#include "sim/core/clock.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -37,6 +38,7 @@
 #include "sim/map/grid_path_search.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
@@ -116,6 +118,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _hud(std::make_shared<engine::Component>()),
       _sfx(std::make_shared<Sfx>()),
       _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
+  _wallClock = std::make_unique<sim::SystemClock>();
+  _instances = std::make_unique<sim::DungeonInstanceService>(*_wallClock);
   _floorNav = std::make_unique<FloorNav>([this](std::int64_t f) { return _solo->floorMap(f); });
   this->world().add(std::make_shared<WorldTapLayer>(*this));
   this->world().add(_mapLayer);
@@ -280,6 +284,15 @@ void GameWorldRoot::wireHandlers() {
     record.maxCapacity = opened.maxCapacity;
     _capacity.record(opened.classId, opened.playersInside, opened.maxCapacity, 0);
     _activeInstance = std::move(record);
+    // The client draws its own copy from the world's seed and floor block.
+    // A class it cannot build leaves the view as the world's floors show it.
+    try {
+      (void)_instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
+                             {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
+      _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quillmoor: instance %s: %s\n", opened.instanceId.c_str(), e.what());
+    }
   });
   // Loot of the shown floor lies in the world manager by its key.
   b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) {
@@ -308,6 +321,8 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::InstanceCapacityChangedEvent>([this](const sim::InstanceCapacityChangedEvent& changed) {
     _capacity.record(changed.classId, changed.playersInside, changed.maxCapacity, changed.cooldownRemainingSeconds);
+    _instances->updateCapacity(changed.classId, changed.maxCapacity, changed.playersInside,
+                               changed.cooldownRemainingSeconds);
   });
   b.on<sim::InstanceBossKilledEvent>(
       [this](const sim::InstanceBossKilledEvent& killed) { onInstanceBossKilled(killed); });
@@ -325,6 +340,7 @@ void GameWorldRoot::wireHandlers() {
       }
     }
     _solo->forgetFloors(closed.floorIds);
+    _instances->closeInstance(closed.instanceId);
     if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
     if (_exitAnnouncedFor == closed.instanceId) _exitAnnouncedFor.reset();
     // The city's entry pad shows the cooldown a completed run just started.
@@ -481,6 +497,10 @@ void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& kil
   if (!_activeInstance || !_activeInstance->instanceId || *_activeInstance->instanceId != killed.instanceId) return;
   if (_exitAnnouncedFor == killed.instanceId) return;
   _exitAnnouncedFor = killed.instanceId;
+  if (const sim::DungeonInstance* mine = _instances->activeInstance();
+      mine != nullptr && mine->instanceId == killed.instanceId && killed.creatureId) {
+    (void)_instances->tryRevealExitOnBossKill(*killed.creatureId);
+  }
   _hudState.banner.show("The exit portal has opened!");
   // The exit teleport the world added shows at once on the deepest floor.
   if (!_activeInstance->floorIds.empty() && floorId() == _activeInstance->floorIds.back()) syncTeleportProps();
@@ -506,6 +526,13 @@ void GameWorldRoot::tryActivateNearbyTeleportStone() {
           nearbyUndiscoveredStone(here, a->discoveredTeleportStoneIds, a->tileX(), a->tileY())) {
     _runtime->submitIntent(sim::ActivateTeleportStoneIntent{_bridge->actorIdForLocal(), stone->id});
   }
+}
+
+std::string GameWorldRoot::floorNameOf(std::int64_t floorId) const {
+  if (const sim::DungeonInstanceFloor* f = _instances->floorDefinition(floorId); f != nullptr && !f->name.empty()) {
+    return f->name;
+  }
+  return _solo->floorName(floorId);
 }
 
 void GameWorldRoot::show(const std::string& text) {
@@ -536,7 +563,7 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
           },
       .beginVeil = nullptr,
       .endVeil = nullptr,
-      .floorName = [this](std::int64_t floorId) { return _solo->floorName(floorId); },
+      .floorName = [this](std::int64_t floorId) { return floorNameOf(floorId); },
       .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
 }
 
@@ -766,7 +793,7 @@ bool GameWorldRoot::takeStairHere() {
   // A floor the client cannot show is never travelled to: the world would
   // hold the hero where the client cannot follow.
   if (_solo->floorMap(link->toFloor) == nullptr) {
-    show("The way to " + _solo->floorName(link->toFloor) + " cannot be opened.");
+    show("The way to " + floorNameOf(link->toFloor) + " cannot be opened.");
     return false;
   }
   const std::int64_t before = a->floorId;
@@ -786,7 +813,7 @@ bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const st
   if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) return false;
   const std::int64_t first = _activeInstance->floorIds.front();
   if (_solo->floorMap(first) == nullptr) {
-    show("The way to " + _solo->floorName(first) + " cannot be opened.");
+    show("The way to " + floorNameOf(first) + " cannot be opened.");
     return false;
   }
   _runtime->submitIntent(sim::TravelIntent{kLocalActorId, first, 0, 0});

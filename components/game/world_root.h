@@ -34,6 +34,11 @@ namespace quill::engine {
 class RasterBackend;
 }
 
+namespace quill::sim {
+class Clock;
+class DungeonInstanceService;
+}  // namespace quill::sim
+
 namespace quill::client {
 
 class ActorStage;
@@ -111,6 +116,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
   // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
   [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return _capacity; }
+  // The client's own copy of the instances the hero opened or joined: their
+  // floors drawn from the world's seed, level names, stairs and boss state.
+  [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
+  // A generated floor's level name, else the pack's floor name.
+  [[nodiscard]] std::string floorNameOf(std::int64_t floorId) const;
   // The labels over the shown floor's dungeon portals.
   [[nodiscard]] std::vector<const TeleportPadLabel*> padLabels() const;
   // The shown floor's portal pads (a cooling dungeon entry has none).
@@ -208,6 +218,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   InstanceCapacityBook _capacity;
+  std::unique_ptr<sim::Clock> _wallClock;
+  std::unique_ptr<sim::DungeonInstanceService> _instances;
   FloorPresentation _presentation;
   // The first floor shown snaps its night overlay; later ones blend.
   bool _firstLighting = true;

@@ -15,6 +15,7 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -341,6 +342,33 @@ TEST(GameWorldRoot, ABossDeathReportedTwiceOpensTheExitOnce) {
                           [](const ChatLog::Line& l) { return l.text == "The exit portal has opened!"; }),
             1);
   EXPECT_EQ(root->instanceCapacity().label("mossy_crypt"), "0/5");
+}
+
+// The world root keeps its own copy of the instance the world announced:
+// the same seed and floor block, the level names, and the boss state.
+TEST(GameWorldRoot, TheAnnouncedInstanceIsDrawnOnTheClientWithItsLevelNames) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->bridge().applyEvents({sim::InstanceOpenedEvent{.instanceId = "inst_a",
+                                                       .floorIds = {-1000, -1001, -1002},
+                                                       .classId = "mossy_crypt",
+                                                       .seed = 42,
+                                                       .levelCount = 3,
+                                                       .actorId = std::string("local")}});
+  const sim::DungeonInstance* mine = root->instanceService().activeInstance();
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->instanceId, "inst_a");
+  EXPECT_EQ(mine->seed, 42);
+  EXPECT_EQ(mine->floorIds, (std::vector<std::int64_t>{-1000, -1001, -1002}));
+  EXPECT_EQ(root->floorNameOf(-1001), "Mossy Crypt II");
+  EXPECT_EQ(root->floorNameOf(101), solo->floorName(101));
+  EXPECT_FALSE(mine->exitRevealed);
+  root->bridge().applyEvents({sim::InstanceBossKilledEvent{std::optional<std::int64_t>(1703), "inst_a"}});
+  EXPECT_TRUE(root->instanceService().activeInstance()->exitRevealed);
+  root->bridge().applyEvents({sim::InstanceClosedEvent{"inst_a", {-1000, -1001, -1002}}});
+  EXPECT_EQ(root->instanceService().activeInstance(), nullptr);
+  EXPECT_NE(root->floorNameOf(-1001), "Mossy Crypt II");
 }
 
 }  // namespace
