@@ -10,6 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "imports/catalog_bootstrap.h"
+#include "imports/creature_balance.h"
+#include "imports/item_balance.h"
+#include "sim/items/altar_records.h"
+#include "sim/protocol/messages_altars.h"
+#include "sim/world/hidden_pockets.h"
 #include "instance_fixture.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
@@ -252,6 +257,131 @@ TEST_F(ContentTravel, APlayerSailsToWasetWalksItsUndercroftAndSailsHome) {
   ASSERT_EQ(poor.size(), 1u);
   EXPECT_EQ(poor[0]->reason, "not_enough_gold");
   EXPECT_EQ(p.floorId, 100);
+}
+
+TEST_F(ContentTravel, AHeroOffersTheScarabKeyHuntsInTheNookAndLeavesByItsExit) {
+  HeadlessActor& hero = player("hero", -101, 32, 52, 0);
+  w().grantItemToActor("hero", 10401, 1);
+  const HiddenPocket* nook = w().hiddenPocketById(-101, "scarab_nook");
+  ASSERT_NE(nook, nullptr);
+  const HiddenPocket pocket = *nook;
+
+  // The nook's monsters are born inside it and are worth half again.
+  (void)h->tick();
+  std::optional<std::int64_t> prey;
+  for (const std::int64_t id : w().monsters.keys()) {
+    HeadlessMonsterSnapshot& m = *w().monster(id);
+    if (m.floorId != -101 || !pocket.contains(m.tileX(), m.tileY())) continue;
+    const CreatureBalanceEntry* balance = CreatureBalanceData::entryFor(m.creatureId);
+    ASSERT_NE(balance, nullptr);
+    const HeadlessMonsterSnapshot plain = HeadlessDungeonState::monsterFromBalance(m.creatureId, -101, 30, 30);
+    EXPECT_EQ(m.experienceReward, plain.experienceReward * 150 / 100) << m.creatureId;
+    m.aiType = MonsterAiType::idle;
+    m.damage = 0;
+    if (!prey) prey = id;
+  }
+  ASSERT_TRUE(prey.has_value()) << "no monster inside the nook";
+
+  // Beside the altar, the key offered from the bag: into the nook.
+  walkTo("hero", 20, 49);
+  const auto key = std::find_if(hero.inventory.begin(), hero.inventory.end(),
+                                [](const HeadlessInventoryEntry& e) { return e.itemClassId == 10401; });
+  ASSERT_NE(key, hero.inventory.end());
+  auto events = h->submit(
+      OfferAltairIntent{"hero", 20, 48, {static_cast<std::int64_t>(key - hero.inventory.begin())}});
+  const auto offered = eventsOf<OfferAltairResultEvent>(events);
+  ASSERT_EQ(offered.size(), 1u);
+  ASSERT_TRUE(offered[0]->success) << offered[0]->reason.value_or("");
+  const auto entered = eventsOf<HiddenPocketEvent>(events);
+  ASSERT_EQ(entered.size(), 1u);
+  EXPECT_EQ(entered[0]->phase, HiddenPocketPhase::entered);
+  EXPECT_EQ(entered[0]->pocketName, "Scarab Nook");
+  EXPECT_EQ(entered[0]->xpBonusPct, 50);
+  EXPECT_EQ(hero.floorId, -101);
+  EXPECT_TRUE(pocket.contains(hero.tileX(), hero.tileY()));
+  EXPECT_TRUE(std::none_of(hero.inventory.begin(), hero.inventory.end(),
+                           [](const HeadlessInventoryEntry& e) { return e.itemClassId == 10401; }))
+      << "the altar keeps the key";
+  // Without a key the altar refuses and nothing moves.
+  const auto again = eventsOf<OfferAltairResultEvent>(h->submit(OfferAltairIntent{"hero", 20, 48, {0}}));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_FALSE(again[0]->success);
+
+  // The kill pays the bonus.
+  HeadlessMonsterSnapshot& target = *w().monster(*prey);
+  const std::int64_t worth = target.experienceReward;
+  const TileXY beside = besideOf("hero", -101, target.tileX(), target.tileY());
+  walkTo("hero", beside.x, beside.y);
+  ASSERT_TRUE(w().hiddenPocketVisits.get("hero") != nullptr) << "the visit runs while the hero hunts";
+  const std::int64_t before = hero.experience;
+  w().monster(*prey)->hp = 1;
+  events = h->submit(AttackEntityIntent{"hero", *prey});
+  const auto killed = eventsOf<EntityKilledEvent>(events);
+  ASSERT_EQ(killed.size(), 1u);
+  EXPECT_EQ(killed[0]->baseExperience, worth);
+  EXPECT_EQ(hero.experience - before, worth);
+
+  // Out by the exit tile, back beside the altar: the step onto it ends the visit.
+  walkTo("hero", pocket.exitX - 1, pocket.exitY);
+  std::vector<HiddenPocketEvent> left;
+  for (const auto& e : eventsOf<HiddenPocketEvent>(
+           h->submit(MoveStartIntent{"hero", -101, hero.tileX(), hero.tileY(), 1, 0, 0, ++moveSeq}))) {
+    left.push_back(*e);
+  }
+  for (int i = 0; i < 40 && left.empty(); ++i) {
+    for (const auto& e : eventsOf<HiddenPocketEvent>(h->tick())) left.push_back(*e);
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].phase, HiddenPocketPhase::left);
+  EXPECT_EQ(hero.floorId, -101);
+  EXPECT_LE(tileChebyshev(hero.tileX(), hero.tileY(), pocket.returnX, pocket.returnY), 1);
+  EXPECT_FALSE(pocket.contains(hero.tileX(), hero.tileY()));
+  EXPECT_EQ(w().hiddenPocketVisits.get("hero"), nullptr);
+}
+
+// Every pocket of the pack can be entered by its altar, left by its exit and
+// not reached on foot: the wall around it is what makes it hidden.
+TEST_F(ContentTravel, EveryPocketHasItsAltarAndIsWalledOffFromItsFloor) {
+  int pockets = 0;
+  for (const std::int64_t floorId : w().hiddenPocketsByFloor.keys()) {
+    const HeadlessFloorEntry* floor = nullptr;
+    for (const HeadlessFloorEntry& f : content->floors) {
+      if (f.id == floorId) floor = &f;
+    }
+    ASSERT_NE(floor, nullptr) << floorId;
+    const auto walk = [&](std::int64_t x, std::int64_t y) {
+      return w().canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false});
+    };
+    const auto reaches = [&](std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY) {
+      return findPathResult(
+                 walk, 2, 3, nullptr, [&](std::int64_t x, std::int64_t y) { return w().inBoundsTile(floorId, x, y); },
+                 40000, fromX, fromY, toX, toY, {.limit = 100000})
+                 .status == PathStatus::found;
+    };
+    for (const HiddenPocket& p : *w().hiddenPocketsByFloor.get(floorId)) {
+      ++pockets;
+      SCOPED_TRACE(p.id);
+      const std::vector<OfferAltair>* altars = w().offerAltairsByFloor.get(floorId);
+      ASSERT_NE(altars, nullptr);
+      const auto altar = std::find_if(altars->begin(), altars->end(), [&](const OfferAltair& a) {
+        return a.pocketId == p.id && a.toFloor == floorId;
+      });
+      ASSERT_NE(altar, altars->end()) << "no altar opens it";
+      const std::int32_t gid = w().authority.offerAltairGidAt(floorId, altar->x, altar->y);
+      EXPECT_TRUE(gid == 6114 || gid == 13063) << gid;
+      for (const std::int64_t item : altar->itemIds) EXPECT_NE(ItemBalanceData::entryFor(item), nullptr) << item;
+      EXPECT_TRUE(p.contains(altar->toX, altar->toY));
+      EXPECT_TRUE(walk(altar->toX, altar->toY));
+      EXPECT_TRUE(reaches(altar->toX, altar->toY, p.exitX, p.exitY)) << "the exit cannot be walked to";
+      EXPECT_EQ(p.returnFloorId, floorId);
+      EXPECT_FALSE(p.contains(p.returnX, p.returnY));
+      EXPECT_TRUE(walk(p.returnX, p.returnY));
+      EXPECT_LE(tileChebyshev(p.returnX, p.returnY, altar->x, altar->y), 3) << "sent back far from its altar";
+      EXPECT_TRUE(reaches(floor->x, floor->y, p.returnX, p.returnY));
+      EXPECT_FALSE(reaches(floor->x, floor->y, altar->toX, altar->toY)) << "the pocket is open on foot";
+    }
+  }
+  EXPECT_GE(pockets, 3);
 }
 
 }  // namespace

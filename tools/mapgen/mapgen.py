@@ -3,7 +3,7 @@
 
 Each floor is described by a short JSON file under tools/mapgen/floors/
 (areas, roads, buildings, walls, doors, water, stairs, portals, spawn nodes,
-signs). This script turns every description into its map file and zones
+signs, offer altars and the hidden pockets they open). This script turns every description into its map file and zones
 file under assets/maps/ and writes the floor list
 assets/import/dungeon_floors.json that names them. The output depends on the
 descriptions alone, so running it twice gives the same bytes.
@@ -36,6 +36,7 @@ DOOR_CLOSED = 6101
 STONE_TOP = 4767
 STONE_BOTTOM = 4804
 SIGN_GIDS = {"north": 6105, "south": 6106, "east": 6107, "west": 6108}
+OFFER_ALTAR_GIDS = (6114, 13063)
 LAYERS = ("ground", "obstacles", "items", "overlay")
 
 # The blob cell of a tile from its four neighbours of the same kind
@@ -180,6 +181,11 @@ class Floor:
             self.put("items", x, y, STONE_BOTTOM)
         for sign in d.get("signs", []):
             self.put("items", sign["at"][0], sign["at"][1], SIGN_GIDS[sign["facing"]])
+        for altar in d.get("altars", []):
+            gid = altar.get("gid", OFFER_ALTAR_GIDS[0])
+            if gid not in OFFER_ALTAR_GIDS:
+                raise SystemExit(f"floor {d['id']}: altar {altar['at']} has gid {gid}, not an offer altar's")
+            self.put("items", altar["at"][0], altar["at"][1], gid)
         # A wall line that runs into the sea ends at the shore.
         for y in range(self.h):
             for x in range(self.w):
@@ -465,8 +471,61 @@ class Floor:
             if "lore" in s:
                 sign["lore"] = s["lore"]
             signs.append(sign)
-        return {"width": self.w, "height": self.h, "zones": [z for row in self.zones for z in row],
-                "spawns": self.spawn_nodes(), "signs": signs, "offerAltairs": [], "summonAltairs": []}
+        doc = {"width": self.w, "height": self.h, "zones": [z for row in self.zones for z in row],
+               "spawns": self.spawn_nodes(), "signs": signs, "offerAltairs": self.offer_altars(),
+               "summonAltairs": []}
+        if self.desc.get("hiddenPockets"):
+            doc["hiddenPockets"] = self.hidden_pockets()
+        return doc
+
+    def hidden_pockets(self):
+        out = []
+        for p in self.desc.get("hiddenPockets", []):
+            x0, y0, w, h = p["rect"]
+            for key in ("landing", "exit"):
+                x, y = p[key]
+                if not (x0 <= x < x0 + w and y0 <= y < y0 + h) or not self.walkable(x, y):
+                    raise SystemExit(f"floor {self.desc['id']}: pocket {p['id']!r} {key} {p[key]} is no free tile "
+                                     "inside its rect")
+            back = {"x": p["returnTo"][0], "y": p["returnTo"][1]}
+            if len(p["returnTo"]) > 2:
+                back["floor"] = p["returnTo"][2]
+            elif not self.walkable(back["x"], back["y"]) or (x0 <= back["x"] < x0 + w and y0 <= back["y"] < y0 + h):
+                raise SystemExit(f"floor {self.desc['id']}: pocket {p['id']!r} returns to {p['returnTo']}, "
+                                 "no free tile outside it")
+            entry = {"id": p["id"], "name": p.get("name", p["id"]), "rect": p["rect"], "landing": p["landing"],
+                     "exit": p["exit"], "returnTo": back}
+            for key in ("xpBonusPct", "durationSeconds", "maxOccupants"):
+                if key in p:
+                    entry[key] = p[key]
+            out.append(entry)
+        return out
+
+    def offer_altars(self):
+        pockets = {p["id"]: p for p in self.desc.get("hiddenPockets", [])}
+        out = []
+        for a in self.desc.get("altars", []):
+            to_floor = a.get("toFloor", self.desc["id"])
+            entry = {"x": a["at"][0], "y": a["at"][1], "itemIds": a.get("itemIds", []),
+                     "keyItemIds": a.get("keyItemIds", []), "toX": a["to"][0], "toY": a["to"][1],
+                     "toFloor": to_floor}
+            if not entry["itemIds"] and not entry["keyItemIds"]:
+                raise SystemExit(f"floor {self.desc['id']}: altar {a['at']} asks for nothing")
+            if to_floor == self.desc["id"] and not self.walkable(*a["to"]):
+                raise SystemExit(f"floor {self.desc['id']}: altar {a['at']} leads to a blocked tile {a['to']}")
+            if "pocket" in a:
+                # A pocket on another floor is that floor's to check; this
+                # floor's must hold the altar's destination.
+                pocket = pockets.get(a["pocket"])
+                if to_floor == self.desc["id"]:
+                    if pocket is None:
+                        raise SystemExit(f"floor {self.desc['id']}: altar {a['at']} opens no pocket {a['pocket']!r}")
+                    x0, y0, w, h = pocket["rect"]
+                    if not (x0 <= a["to"][0] < x0 + w and y0 <= a["to"][1] < y0 + h):
+                        raise SystemExit(f"floor {self.desc['id']}: altar {a['at']} lands outside {a['pocket']!r}")
+                entry["pocketId"] = a["pocket"]
+            out.append(entry)
+        return out
 
 
 def rows_text(rows):
@@ -547,7 +606,9 @@ def zones_text(floor):
     doc = floor.zones_document()
     zones = doc.pop("zones")
     lines = ['{"width": %d, "height": %d,' % (doc["width"], doc["height"])]
-    for key in ("spawns", "signs", "offerAltairs", "summonAltairs"):
+    for key in ("spawns", "signs", "offerAltairs", "summonAltairs", "hiddenPockets"):
+        if key not in doc:
+            continue
         entries = [json.dumps(e) for e in doc[key]]
         body = ("\n  " + ",\n  ".join(entries) + "\n ") if entries else ""
         lines.append(' "%s": [%s],' % (key, body))
