@@ -37,8 +37,8 @@
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/map/tile_collision.h"
-#include "sim/world/headless_actor.h"
 #include "sim/world/dungeon_instance_service.h"
+#include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {

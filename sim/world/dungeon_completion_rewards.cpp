@@ -47,8 +47,8 @@ std::vector<SimEvent> DungeonCompletionRewardAuthority::grant(HeadlessDungeonSta
     // A pool of weapons only favours the families the hero fights with.
     const WeaponRewardPick weapons = weaponRewardPickFor(a->combatSkills);
     std::vector<std::int64_t> items = DungeonRewards::rollItemChoices(pool, world.random(), &weapons);
-    if (auto gem = DungeonRewards::rollBonusGem(classDef->completionGemPool, classDef->completionGemChance,
-                                                world.random())) {
+    if (auto gem =
+            DungeonRewards::rollBonusGem(classDef->completionGemPool, classDef->completionGemChance, world.random())) {
       items.push_back(*gem);
     }
     bool bagChanged = false;

@@ -1,8 +1,8 @@
 #include "sim/world/dungeon_instance_service.h"
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -67,15 +67,13 @@ const DungeonInstance& DungeonInstanceService::open(std::string_view classId, st
   const std::int64_t seed =
       options.seed ? *options.seed
                    : std::chrono::duration_cast<std::chrono::microseconds>(_clock.now().time_since_epoch()).count();
-  const std::string id = options.instanceId && !options.instanceId->empty()
-                             ? *options.instanceId
-                             : InstanceMiniShard::idFor(classId, seed);
+  const std::string id = options.instanceId && !options.instanceId->empty() ? *options.instanceId
+                                                                            : InstanceMiniShard::idFor(classId, seed);
   const std::int64_t count = InstanceEntranceAuthority::floorsToBuild(classId, requestedLevels);
   // An old copy under the same id goes before the new floors are drawn, so
   // its floor ids are free for the new block.
   if (_byId.contains(id)) closeInstance(id);
-  const std::vector<std::int64_t> floorIds =
-      options.floorIds.empty() ? nextExclusiveFloorIds(count) : options.floorIds;
+  const std::vector<std::int64_t> floorIds = options.floorIds.empty() ? nextExclusiveFloorIds(count) : options.floorIds;
   // Every floor is drawn before any is registered: a failure leaves the
   // service as it was.
   const HeadlessGeneratedInstance generated = HeadlessInstanceMaps::generate(classId, floorIds, count, seed);
@@ -147,8 +145,8 @@ void DungeonInstanceService::updateCapacity(const std::string& classId, std::int
   r.maxCapacity = std::max<std::int64_t>(0, capacity);
   r.playersInside = std::clamp<std::int64_t>(playersInside, 0, r.maxCapacity);
   _capacityByClass.insert_or_assign(classId, r);
-  if (DungeonInstance* active = _active(); active != nullptr && active->classDef != nullptr &&
-                                           active->classDef->id == classId) {
+  if (DungeonInstance* active = _active();
+      active != nullptr && active->classDef != nullptr && active->classDef->id == classId) {
     active->playersInside = r.playersInside;
   }
   _notifyInstanceChanged();

@@ -93,9 +93,9 @@ class DungeonInstanceService {
   static constexpr std::int32_t kStairUpGid = 2002;
 
   struct OpenOptions {
-    std::optional<std::int64_t> seed;        // absent: the clock's microseconds
-    std::optional<std::string> instanceId;   // absent: "inst_<class>_<seed>"
-    std::vector<std::int64_t> floorIds;      // empty: the next free block
+    std::optional<std::int64_t> seed;       // absent: the clock's microseconds
+    std::optional<std::string> instanceId;  // absent: "inst_<class>_<seed>"
+    std::vector<std::int64_t> floorIds;     // empty: the next free block
   };
 
   explicit DungeonInstanceService(const Clock& clock) : _clock(clock) {}

@@ -12,15 +12,15 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
-#include "sim/items/altar_records.h"
-#include "sim/protocol/messages_altars.h"
-#include "sim/world/hidden_pockets.h"
 #include "instance_fixture.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/items/altar_records.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/server/headless_world_sim_harness.h"
+#include "sim/world/hidden_pockets.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -36,8 +36,9 @@ class ContentTravel : public ::testing::Test {
 
   void SetUp() override {
     h = std::make_unique<HeadlessWorldSimHarness>(HeadlessDungeonState::fromContent(
-        *content, WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather,
-                                    .clock = &clock, .ports = &ports}));
+        *content,
+        WorldBuildOptions{
+            .random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock, .ports = &ports}));
   }
 
   HeadlessDungeonState& w() { return h->world(); }
@@ -66,8 +67,8 @@ class ContentTravel : public ::testing::Test {
         continue;
       }
       const TileXY next = path.path.front();
-      (void)h->submit(MoveStartIntent{id, a.floorId, a.tileX(), a.tileY(), next.x - a.tileX(), next.y - a.tileY(), 0,
-                                      ++moveSeq});
+      (void)h->submit(
+          MoveStartIntent{id, a.floorId, a.tileX(), a.tileY(), next.x - a.tileX(), next.y - a.tileY(), 0, ++moveSeq});
       while (w().elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) (void)h->tick();
     }
     ASSERT_EQ(a.tileX(), gx) << id;
@@ -137,8 +138,8 @@ TEST_F(ContentTravel, APartyWalksFromTheCityPortalDownToTheBossFloorAndBack) {
   ASSERT_EQ(eventsOf<TravelEvent>(h->submit(TravelIntent{"lead", floors[0], 0, 0})).size(), 1u);
   ASSERT_EQ(lead.floorId, floors[0]);
   walkTo("mate", 99, 97);
-  const auto joined = eventsOf<InstanceOpenedEvent>(h->submit(OpenInstanceIntent{"mate", "shallow_cave", 0, 100, 99,
-                                                                                  97, 3, 0}));
+  const auto joined =
+      eventsOf<InstanceOpenedEvent>(h->submit(OpenInstanceIntent{"mate", "shallow_cave", 0, 100, 99, 97, 3, 0}));
   ASSERT_EQ(joined.size(), 1u);
   EXPECT_EQ(joined[0]->instanceId, opened[0]->instanceId);
   EXPECT_EQ(joined[0]->goldSpent, 0);
@@ -200,9 +201,9 @@ TEST_F(ContentTravel, APartyWalksFromTheCityPortalDownToTheBossFloorAndBack) {
     }
     EXPECT_EQ(who.inventory.size() - (reward->actorId == "lead" ? leadBag : mateBag), reward->itemClassIds.size());
     for (const std::int64_t id : reward->itemClassIds) {
-      EXPECT_TRUE(std::any_of(who.inventory.begin(), who.inventory.end(),
-                              [&](const HeadlessInventoryEntry& e) { return e.itemClassId == id; }))
-          << id;
+      EXPECT_TRUE(std::any_of(who.inventory.begin(), who.inventory.end(), [&](const HeadlessInventoryEntry& e) {
+        return e.itemClassId == id;
+      })) << id;
     }
   }
   EXPECT_TRUE(eventsOf<InstanceClosedEvent>(events).empty());
@@ -287,8 +288,7 @@ TEST_F(ContentTravel, AHeroOffersTheScarabKeyHuntsInTheNookAndLeavesByItsExit) {
   const auto key = std::find_if(hero.inventory.begin(), hero.inventory.end(),
                                 [](const HeadlessInventoryEntry& e) { return e.itemClassId == 10401; });
   ASSERT_NE(key, hero.inventory.end());
-  auto events = h->submit(
-      OfferAltairIntent{"hero", 20, 48, {static_cast<std::int64_t>(key - hero.inventory.begin())}});
+  auto events = h->submit(OfferAltairIntent{"hero", 20, 48, {static_cast<std::int64_t>(key - hero.inventory.begin())}});
   const auto offered = eventsOf<OfferAltairResultEvent>(events);
   ASSERT_EQ(offered.size(), 1u);
   ASSERT_TRUE(offered[0]->success) << offered[0]->reason.value_or("");
@@ -299,9 +299,9 @@ TEST_F(ContentTravel, AHeroOffersTheScarabKeyHuntsInTheNookAndLeavesByItsExit) {
   EXPECT_EQ(entered[0]->xpBonusPct, 50);
   EXPECT_EQ(hero.floorId, -101);
   EXPECT_TRUE(pocket.contains(hero.tileX(), hero.tileY()));
-  EXPECT_TRUE(std::none_of(hero.inventory.begin(), hero.inventory.end(),
-                           [](const HeadlessInventoryEntry& e) { return e.itemClassId == 10401; }))
-      << "the altar keeps the key";
+  EXPECT_TRUE(std::none_of(hero.inventory.begin(), hero.inventory.end(), [](const HeadlessInventoryEntry& e) {
+    return e.itemClassId == 10401;
+  })) << "the altar keeps the key";
   // Without a key the altar refuses and nothing moves.
   const auto again = eventsOf<OfferAltairResultEvent>(h->submit(OfferAltairIntent{"hero", 20, 48, {0}}));
   ASSERT_EQ(again.size(), 1u);
@@ -353,9 +353,9 @@ TEST_F(ContentTravel, EveryPocketHasItsAltarAndIsWalledOffFromItsFloor) {
       return w().canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false});
     };
     const auto reaches = [&](std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY) {
-      return findPathResult(
-                 walk, 2, 3, nullptr, [&](std::int64_t x, std::int64_t y) { return w().inBoundsTile(floorId, x, y); },
-                 40000, fromX, fromY, toX, toY, {.limit = 100000})
+      return findPathResult(walk, 2, 3, nullptr,
+                            [&](std::int64_t x, std::int64_t y) { return w().inBoundsTile(floorId, x, y); }, 40000,
+                            fromX, fromY, toX, toY, {.limit = 100000})
                  .status == PathStatus::found;
     };
     for (const HiddenPocket& p : *w().hiddenPocketsByFloor.get(floorId)) {
@@ -363,9 +363,8 @@ TEST_F(ContentTravel, EveryPocketHasItsAltarAndIsWalledOffFromItsFloor) {
       SCOPED_TRACE(p.id);
       const std::vector<OfferAltair>* altars = w().offerAltairsByFloor.get(floorId);
       ASSERT_NE(altars, nullptr);
-      const auto altar = std::find_if(altars->begin(), altars->end(), [&](const OfferAltair& a) {
-        return a.pocketId == p.id && a.toFloor == floorId;
-      });
+      const auto altar = std::find_if(altars->begin(), altars->end(),
+                                      [&](const OfferAltair& a) { return a.pocketId == p.id && a.toFloor == floorId; });
       ASSERT_NE(altar, altars->end()) << "no altar opens it";
       const std::int32_t gid = w().authority.offerAltairGidAt(floorId, altar->x, altar->y);
       EXPECT_TRUE(gid == 6114 || gid == 13063) << gid;

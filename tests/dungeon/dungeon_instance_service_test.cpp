@@ -90,17 +90,16 @@ TEST(DungeonInstanceService, AnUnknownClassIsAnArgumentErrorAndNothingIsRegister
 TEST(DungeonInstanceService, TheClientDrawsTheFloorsAndStairsTheWorldDrew) {
   InstanceWorld iw;
   iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY, 0);
-  const auto opened = eventsOf<InstanceOpenedEvent>(iw.submit(OpenInstanceIntent{
-      "p", "crypt", 0, 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY, 3, 0}));
+  const auto opened = eventsOf<InstanceOpenedEvent>(
+      iw.submit(OpenInstanceIntent{"p", "crypt", 0, 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY, 3, 0}));
   ASSERT_EQ(opened.size(), 1u);
   const WorldInstanceShard& shard = *iw.shard(opened[0]->instanceId);
 
   ManualClock clock;
   DungeonInstanceService service(clock);
-  const DungeonInstance& mine = service.open(opened[0]->classId, opened[0]->cityFloorId, opened[0]->cityX,
-                                             opened[0]->cityY, opened[0]->levelCount,
-                                             {.seed = opened[0]->seed, .instanceId = opened[0]->instanceId,
-                                              .floorIds = opened[0]->floorIds});
+  const DungeonInstance& mine = service.open(
+      opened[0]->classId, opened[0]->cityFloorId, opened[0]->cityX, opened[0]->cityY, opened[0]->levelCount,
+      {.seed = opened[0]->seed, .instanceId = opened[0]->instanceId, .floorIds = opened[0]->floorIds});
   ASSERT_EQ(mine.floors.size(), shard.generated.floors.size());
   for (std::size_t n = 0; n < mine.floors.size(); ++n) {
     EXPECT_EQ(mine.floors[n].data.contentHash(), shard.generated.floors[n].data.contentHash()) << n;

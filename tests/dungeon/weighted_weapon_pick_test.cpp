@@ -19,8 +19,7 @@ namespace quill::sim::testing {
 namespace {
 
 // Test weapons far from the pack's ids: two swords, an axe, a wand, a bow and a shield-like non-weapon.
-constexpr std::int64_t kSwordA = 990001, kSwordB = 990002, kAxe = 990003, kWand = 990004, kBow = 990005,
-                       kRing = 990006;
+constexpr std::int64_t kSwordA = 990001, kSwordB = 990002, kAxe = 990003, kWand = 990004, kBow = 990005, kRing = 990006;
 
 void storeWeapons() {
   const auto weapon = [](std::int64_t id, const char* name, const char* family, bool ammo = false) {
@@ -69,8 +68,8 @@ TEST(WeightedWeaponPick, TheFamilyIsDrawnByWeightThenAWeaponOfIt) {
     std::int64_t expected;
   };
   // Families in pool order: axe [0, 15), sword [15, 20); the bow weighs nothing.
-  for (const Case& c : {Case{0.0, 0.0, kAxe}, Case{0.74, 0.9, kAxe}, Case{0.75, 0.0, kSwordA},
-                        Case{0.99, 0.6, kSwordB}}) {
+  for (const Case& c :
+       {Case{0.0, 0.0, kAxe}, Case{0.74, 0.9, kAxe}, Case{0.75, 0.0, kSwordA}, Case{0.99, 0.6, kSwordB}}) {
     ScriptedRandom random({c.familyRoll, c.weaponRoll});
     EXPECT_EQ(pickWeightedWeapon(random, p, pool), c.expected) << c.familyRoll << " " << c.weaponRoll;
     EXPECT_EQ(random.draws, 2);
