@@ -11,25 +11,26 @@
 #include "sim/combat/target_authority.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/economy/marketplace_authority.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/loot_authority.h"
 #include "sim/items/monster_death_loot.h"
-#include "sim/protocol/messages_altars.h"
-#include "sim/protocol/messages_combat.h"
 #include "sim/map/move_rules.h"
-#include "sim/progression/outfit_achievement_authority.h"
-#include "sim/progression/skill_actor_mods.h"
-#include "sim/progression/skill_tree_authority.h"
-#include "sim/protocol/messages_items.h"
-#include "sim/protocol/messages_progression.h"
 #include "sim/monsters/combat_backed_monster_ports.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/progression/outfit_achievement_authority.h"
+#include "sim/progression/skill_actor_mods.h"
+#include "sim/progression/skill_tree_authority.h"
+#include "sim/protocol/messages_altars.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/instance_travel_routes.h"
@@ -80,7 +81,9 @@ std::vector<SimEvent> monsters(MutableWorldSim& sim, double dt) {
   return events;
 }
 
-std::vector<SimEvent> spawnNodes(MutableWorldSim& sim, double dt) { return sim.world().tickSpawnNodes(dt); }
+std::vector<SimEvent> spawnNodes(MutableWorldSim& sim, double dt) {
+  return sim.world().tickSpawnNodes(dt);
+}
 
 std::vector<SimEvent> spawnVirtualPlayer(MutableWorldSim& sim, const SimIntent& intent) {
   return VirtualPlayerAuthority::applySpawn(*intent.as<SpawnVirtualPlayerIntent>(), sim.world());
@@ -173,9 +176,13 @@ std::vector<SimEvent> weather(MutableWorldSim& sim, double dt) {
   return events;
 }
 
-std::vector<SimEvent> groundLootExpiry(MutableWorldSim& sim, double dt) { return sim.world().tickGroundLootExpiry(dt); }
+std::vector<SimEvent> groundLootExpiry(MutableWorldSim& sim, double dt) {
+  return sim.world().tickGroundLootExpiry(dt);
+}
 
-std::vector<SimEvent> bossChests(MutableWorldSim& sim, double) { return BossChestAuthority::tick(sim.world()); }
+std::vector<SimEvent> bossChests(MutableWorldSim& sim, double) {
+  return BossChestAuthority::tick(sim.world());
+}
 
 // A rule of the form rule(world, intent) as the route of its intent kind.
 template <class I, std::vector<SimEvent> (*Rule)(HeadlessDungeonState&, const I&)>
@@ -188,7 +195,9 @@ void route(MutableWorldSim& sim, IntentRoute r) {
   sim.setRoute(IntentTraits<I>::kind, r);
 }
 
-std::vector<SimEvent> dropItem(HeadlessDungeonState& w, const DropItemIntent& i) { return w.applyDropItem(i); }
+std::vector<SimEvent> dropItem(HeadlessDungeonState& w, const DropItemIntent& i) {
+  return w.applyDropItem(i);
+}
 std::vector<SimEvent> dropEquipped(HeadlessDungeonState& w, const DropEquippedItemIntent& i) {
   return w.applyDropEquippedItem(i);
 }
@@ -223,6 +232,19 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
 }
 
+// The six market intents of local play: no account, the actor owns its offers.
+std::vector<SimEvent> localMarketplace(MutableWorldSim& sim, const SimIntent& intent) {
+  const std::optional<MarketplaceRequest> request = marketplaceRequestOf(intent);
+  if (!request) return {};
+  return sim.localMarketplace().apply(*request, sim.world());
+}
+
+void installMarketplaceRoutes(MutableWorldSim& sim) {
+#define QUILL_LOCAL_MARKET_ROUTE_(T, tag) route<T>(sim, &localMarketplace);
+  QUILL_MARKETPLACE_INTENTS(QUILL_LOCAL_MARKET_ROUTE_)
+#undef QUILL_LOCAL_MARKET_ROUTE_
+}
+
 std::vector<SimEvent> allocateSkillPoint(MutableWorldSim& sim, const SimIntent& intent) {
   return SkillTreeAuthority::allocate(*intent.as<AllocateSkillPointIntent>(), sim.world());
 }
@@ -235,6 +257,7 @@ std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& inte
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   installItemRoutes(*this);
+  installMarketplaceRoutes(*this);
   setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
   setTickStep(TickStage::bossChests, &bossChests);
   setTickStep(TickStage::beginCombatTick, &beginCombatTick);
@@ -282,6 +305,17 @@ std::vector<SimEvent> MutableWorldSim::routeMoveStart(const MoveStartIntent& int
   }
   if (intent.moveSeq > 0) a->lastMoveSeq = intent.moveSeq;
   return stampMoveRejections(_world->applyMoveStart(intent), intent);
+}
+
+MutableWorldSim::~MutableWorldSim() = default;
+
+MarketplaceAuthority& MutableWorldSim::localMarketplace() {
+  if (!_market) {
+    _marketState = std::make_unique<MarketplaceState>();
+    const Clock* clock = &_world->clock();
+    _market = std::make_unique<MarketplaceAuthority>(*_marketState, [clock] { return clock->now(); });
+  }
+  return *_market;
 }
 
 std::vector<SimEvent> MutableWorldSim::submitIntent(const SimIntent& intent) {

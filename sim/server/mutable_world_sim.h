@@ -51,7 +51,9 @@ enum class PendingQueue : std::uint8_t {
 
 class MutableWorldSim;
 class MonsterCombatPorts;
+class MarketplaceAuthority;
 class SpellRulePorts;
+struct MarketplaceState;
 using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
 using IntentRoute = std::vector<SimEvent> (*)(MutableWorldSim& sim, const SimIntent& intent);
 
@@ -59,6 +61,13 @@ class MutableWorldSim {
  public:
   // The world must outlive the facade.
   explicit MutableWorldSim(HeadlessDungeonState& world);
+  ~MutableWorldSim();
+  MutableWorldSim(const MutableWorldSim&) = delete;
+  MutableWorldSim& operator=(const MutableWorldSim&) = delete;
+
+  // In local play the facade keeps one market for the life of the world;
+  // on a server the shard's coordinator serves the market instead.
+  [[nodiscard]] MarketplaceAuthority& localMarketplace();
 
   [[nodiscard]] HeadlessDungeonState& world() noexcept { return *_world; }
 
@@ -102,6 +111,8 @@ class MutableWorldSim {
   PathFrameBudget _pathBudget;
   std::shared_ptr<MonsterCombatPorts> _monsterPorts;
   SpellRulePorts* _spellPorts = nullptr;
+  std::unique_ptr<MarketplaceState> _marketState;
+  std::unique_ptr<MarketplaceAuthority> _market;
 };
 
 }  // namespace quill::sim

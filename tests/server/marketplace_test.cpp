@@ -4,10 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "imports/quest_content.h"
 #include "items/item_fixture.h"
 #include "sim/core/clock.h"
 #include "sim/economy/marketplace_authority.h"
 #include "sim/items/sheet_revision.h"
+#include "sim/map/floor_ids.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/actor_lock_table.h"
 #include "sim/server/marketplace_coordinator.h"
@@ -430,6 +432,33 @@ TEST_F(MarketCoordinatorTest, CoinsComeFromTheAccountsStash) {
   ASSERT_EQ(reason(handle("s", coins)), "ok");
   EXPECT_EQ(stashes.load("acct-s").quillCoins, 10);
   EXPECT_EQ(actor("s").quillCoins, 10);
+}
+
+// Local play: the world's facade keeps one market for the life of the world,
+// by the broker of the city only.
+TEST_F(ItemCatalogTest, TheFacadeKeepsOneMarketForLocalPlay) {
+  QuestContent::loadNpcPlacementsFromJsonString(R"({"npcs": {"broker": {"x": 5, "y": 5}}})");
+  FacadeWorld f;
+  const CachedFloorMap map = drawnFloor(kOpenRoom);
+  f.harness.world().collision.registerFloor(kCityFloorId, map, {});
+  f.harness.world().authority.registerFloor(kCityFloorId, map, {});
+  HeadlessActor& far = f.add("far", 3, 3);  // on floor 1: no broker there
+  far.gold = 500;
+  HeadlessActor& near = f.harness.world().addActor(
+      HeadlessActor("near", kCityFloorId, 6 * 16.0, 5 * 16.0, HeadlessActorArgs{.accountId = "a", .name = "near"}));
+  near.gold = 500;
+  const auto refused = f.harness.submit(BrowseMarketplaceIntent{"far", "r1"});
+  ASSERT_EQ(eventsOf<MarketplaceRejectedEvent>(refused).size(), 1u);
+  EXPECT_EQ(eventsOf<MarketplaceRejectedEvent>(refused)[0].reason, "npc_not_in_range");
+  (void)f.harness.submit(CreateMarketplaceBuyOfferIntent{
+      .actorId = "near", .requestId = "b1", .itemClassId = kOre, .quantity = 2, .unitPriceGold = 100});
+  EXPECT_EQ(f.harness.world().actorState("near")->gold, 300);
+  const auto seen = eventsOf<MarketplaceSnapshotEvent>(f.harness.submit(BrowseMarketplaceIntent{"near", "r2"}));
+  ASSERT_EQ(seen.size(), 1u);
+  ASSERT_EQ(seen[0].myOffers.size(), 1u);
+  EXPECT_EQ(seen[0].myOffers[0].ownerId, "near");
+  EXPECT_EQ(seen[0].goldAfter, 300);
+  QuestContent::clear();
 }
 
 }  // namespace
