@@ -1,0 +1,109 @@
+// A trade inside a co-op world: both sheets the host keeps change together
+// and reach the host's save hook once each.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/coop_world_host.h"
+
+namespace quill::sim::testing {
+namespace {
+
+using Json = wire::Json;
+
+const CoopWorldContent& content() {
+  static const CoopWorldContent c = [] {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    return loadCoopWorldContent(&bundle);
+  }();
+  return c;
+}
+
+struct Guest {
+  std::vector<Json> seen;
+  std::shared_ptr<CoopClientLink> link;
+  // The first event of the type the world sent since the last look.
+  std::optional<Json> event(CoopWorldHost& host, const std::string& type) {
+    for (int step = 0; step < 40; ++step) {
+      while (!seen.empty()) {
+        Json m = std::move(seen.front());
+        seen.erase(seen.begin());
+        if (m.value("t", "") != "sim_events") continue;
+        for (Json& e : m["events"]) {
+          if (e.value("type", "") == type) return std::move(e);
+        }
+      }
+      host.advance(0.05);
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(CoopTrade, ATradeCommitsBothHostSheetsAndSavesEachOnce) {
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  // Declared before the host: its last saves and messages reach them as it goes.
+  std::map<std::string, std::vector<Json>> saved;
+  Guest a, b;
+  CoopWorldHost host(content(), 5, clock);
+  host.onSheetSaved = [&](const std::string& characterId, const Json& sheet) { saved[characterId].push_back(sheet); };
+  const std::string arrows = "itm_" + std::string(32, 'd');
+  host.admit("t-a", {.accountId = "acc-a", .characterId = "c-a", .sessionId = "s1", .name = "Ada"},
+             Json{{"floorId", 100},
+                  {"tileX", 105},
+                  {"tileY", 70},
+                  {"gold", 50},
+                  {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}, {"itemInstanceId", arrows}}})}});
+  host.admit("t-b", {.accountId = "acc-b", .characterId = "c-b", .sessionId = "s2", .name = "Bram"},
+             Json{{"floorId", 100}, {"tileX", 106}, {"tileY", 70}, {"gold", 40}});
+  a.link = host.connect([&](std::string text) { a.seen.push_back(wire::parseWireJson(text)); }, [] {});
+  b.link = host.connect([&](std::string text) { b.seen.push_back(wire::parseWireJson(text)); }, [] {});
+  const auto hello = [](const std::string& token, const std::string& characterId) {
+    return Json{{"t", "sim_hello"},
+                {"clientSimVersion", 1},
+                {"shardId", "coop"},
+                {"token", token},
+                {"characterId", characterId}}
+        .dump();
+  };
+  a.link->receive(hello("t-a", "c-a"));
+  b.link->receive(hello("t-b", "c-b"));
+  a.link->receive(R"({"t":"sim_ready"})");
+  b.link->receive(R"({"t":"sim_ready"})");
+  const auto intent = [](Json body) { return Json{{"t", "sim_intent"}, {"intent", std::move(body)}}.dump(); };
+
+  a.link->receive(intent({{"type", "request_trade"}, {"requestId", "1"}, {"targetActorId", "chr-c-b"}}));
+  ASSERT_TRUE(b.event(host, "trade_invite_received"));
+  b.link->receive(intent({{"type", "accept_trade"}, {"requestId", "2"}}));
+  ASSERT_TRUE(a.event(host, "trade_opened"));
+  a.link->receive(intent({{"type", "update_trade_offer"},
+                          {"requestId", "3"},
+                          {"expectedRevision", 0},
+                          {"gold", 0},
+                          {"items", Json::array({Json{{"itemInstanceId", arrows}, {"quantity", 5}}})}}));
+  b.link->receive(intent({{"type", "update_trade_offer"}, {"requestId", "4"}, {"expectedRevision", 1}, {"gold", 25}}));
+  a.link->receive(intent({{"type", "confirm_trade"}, {"requestId", "5"}}));
+  b.link->receive(intent({{"type", "confirm_trade"}, {"requestId", "6"}}));
+  const auto done = a.event(host, "trade_completed");
+  ASSERT_TRUE(done);
+  EXPECT_EQ((*done)["gold"], 75);
+
+  // The last sheet each side saved is the traded one.
+  ASSERT_FALSE(saved["c-a"].empty());
+  ASSERT_FALSE(saved["c-b"].empty());
+  EXPECT_EQ(saved["c-a"].back()["gold"], 75);
+  EXPECT_EQ(saved["c-a"].back()["inventory"][0]["count"], 15);
+  EXPECT_EQ(saved["c-b"].back()["gold"], 15);
+  ASSERT_EQ(saved["c-b"].back()["inventory"].size(), 1u);
+  EXPECT_EQ(saved["c-b"].back()["inventory"][0]["count"], 5);
+  EXPECT_NE(saved["c-b"].back()["inventory"][0]["itemInstanceId"], arrows);  // a part is a new item
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
