@@ -12,6 +12,7 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/dungeon_instance_service.h"
 
 namespace quill::sim {
 namespace {
@@ -82,8 +83,27 @@ void BM_OpenTenLevelInstanceInTheWorld(benchmark::State& state, const char* them
 BENCHMARK_CAPTURE(BM_OpenTenLevelInstanceInTheWorld, rooms, "cave", "rooms")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenTenLevelInstanceInTheWorld, labyrinth, "graveyard", "labyrinth")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OpenTenLevelInstanceInTheWorld, forest, "elvish_forest", "forest")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenTenLevelInstanceInTheWorld, forest, "elvish_forest", "forest")->Unit(benchmark::kMillisecond);
+
+// The client draws its own copy as the world announces the instance: the
+// same ten floors and stair graph, without the stores and the monsters. It
+// runs on the client's frame, so it is held against one frame as well.
+void BM_ClientOpensTenLevelInstance(benchmark::State& state, const char* theme, const char* layout) {
+  DungeonClasses::bind({largest(theme, layout)});
+  ManualClock clock;
+  DungeonInstanceService service(clock);
+  std::int64_t seed = 0;
+  for (auto _ : state) {
+    const DungeonInstance& opened = service.open("bench_deep", 100, 50, 50, 10, {.seed = ++seed});
+    benchmark::DoNotOptimize(opened.floors.data());
+    state.PauseTiming();
+    service.closeInstance(opened.instanceId);
+    state.ResumeTiming();
+  }
+  DungeonClasses::bind({});
+}
+BENCHMARK_CAPTURE(BM_ClientOpensTenLevelInstance, rooms, "cave", "rooms")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientOpensTenLevelInstance, labyrinth, "graveyard", "labyrinth")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::sim

@@ -118,7 +118,9 @@ const DungeonInstance& DungeonInstanceService::open(std::string_view classId, st
   return *_byId.get(id);
 }
 
-void DungeonInstanceService::closeInstance(const std::string& instanceId) {
+void DungeonInstanceService::closeInstance(const std::string& instanceIdRef) {
+  // A copy: the caller may name the instance by its own id, which the erase destroys.
+  const std::string instanceId = instanceIdRef;
   const DungeonInstance* instance = _byId.get(instanceId);
   if (instance == nullptr) return;
   const std::string classId = instance->classDef != nullptr ? instance->classDef->id : std::string();

@@ -227,6 +227,11 @@ TEST(DungeonInstanceService, OpeningZeroesTheCooldownAndClosingKeepsItRunning) {
   EXPECT_EQ(s.service.capacityRecord("crypt")->playersInside, 0);
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("crypt"), 90);
   s.service.closeInstance("inst_crypt_7");  // closed twice: nothing
+  // Named by its own id, which goes with it.
+  const DungeonInstance& own = s.open("cave", 11);
+  s.service.closeInstance(own.instanceId);
+  EXPECT_EQ(s.service.byInstanceId("inst_cave_11"), nullptr);
+  EXPECT_EQ(s.service.activeInstance(), nullptr);
   (void)s.open("crypt", 9);
   EXPECT_DOUBLE_EQ(s.service.cooldownRemainingFor("crypt"), 0);
 }
