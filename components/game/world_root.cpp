@@ -18,6 +18,7 @@
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_world_sync.h"
@@ -182,6 +183,10 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
               }
               return bodies;
             },
+        .lowerFloorGhosts =
+            [this](engine::Canvas& canvas, std::size_t depth) {
+              if (_ghosts != nullptr) _ghosts->paint(canvas, depth);
+            },
         .daylight =
             [this] {
               if (!_presentation.surfaceDaylight) return 0.0;
@@ -191,6 +196,24 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _gameMap =
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
     _mapLayer->add(_gameMap);
+    _ghosts = std::make_shared<LowerFloorGhosts>(*_gameMap, [this](std::int64_t floor) {
+      std::vector<CreatureSnapshot> list;
+      for (const sim::HeadlessMonsterSnapshot* m : _solo->world().monstersOnFloor(floor)) {
+        list.push_back(CreatureSnapshot{.netId = m->entityId,
+                                        .kind = CreatureKind::monster,
+                                        .creatureId = m->creatureId,
+                                        .name = m->name,
+                                        .floorId = m->floorId,
+                                        .x = m->x,
+                                        .y = m->y,
+                                        .hp = m->hp,
+                                        .maxHp = m->maxHp,
+                                        .alive = m->alive && m->hp > 0,
+                                        .speed = m->speed});
+      }
+      return list;
+    });
+    _mapLayer->add(_ghosts);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());
     _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);

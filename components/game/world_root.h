@@ -47,6 +47,7 @@ struct ClientObstacleGrid;
 class FloorNav;
 class GameMap;
 class GameWorldSimBridge;
+class LowerFloorGhosts;
 class MapObstaclesLayer;
 class MapOverlayLayer;
 class Sfx;
@@ -98,6 +99,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const std::optional<sim::NetInstanceOpen>& activeInstance() const { return _activeInstance; }
   // The tile-art map, when the root was given a tile set.
   [[nodiscard]] GameMap* gameMap() const { return _gameMap.get(); }
+  // The monsters of the floors below seen through the shown floor's holes.
+  [[nodiscard]] LowerFloorGhosts* lowerFloorGhosts() const { return _ghosts.get(); }
   // The hero, creatures and ground loot of the viewed floor (creatures/).
   [[nodiscard]] WorldPopulation& population() const { return *_population; }
   [[nodiscard]] const WorldRootHooks& hooks() const { return _hooks; }
@@ -203,6 +206,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
   std::unique_ptr<MapObstaclesLayer> _obstacles;
+  std::shared_ptr<LowerFloorGhosts> _ghosts;
   std::shared_ptr<MapOverlayLayer> _mapOverlay;
   std::shared_ptr<Sfx> _sfx;
   std::shared_ptr<WorldManager> _worldManager;

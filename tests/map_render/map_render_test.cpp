@@ -14,6 +14,7 @@
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
@@ -27,6 +28,7 @@
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -599,6 +601,57 @@ TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
   // The open edge shows the tinted city, not the empty dark of no floor.
   EXPECT_LT(p.blankShare, 0.05);
   p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_overlook.png").string()));
+}
+
+TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  ASSERT_EQ(map.lowerFloorId(1), std::optional<std::int64_t>(100));
+  // A tile of the city seen through the overlook and one the ward covers.
+  std::optional<sim::TileXY> open;
+  std::optional<sim::TileXY> covered;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  // Far enough that a move there is a jump, not a glide.
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !covered; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !covered; ++x) {
+      if (!map.revealsLowerFloorAt(1, x, y) && std::abs(x - open->x) + std::abs(y - open->y) > 6) {
+        covered = sim::TileXY{x, y};
+      }
+    }
+  }
+  ASSERT_TRUE(open && covered);
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t seen =
+      world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1128, 100, open->x, open->y)).entityId;
+  (void)world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1121, 100, covered->x, covered->y));
+  const Picture before = renderRoot(root, 1280, 720);
+  ASSERT_NE(root.lowerFloorGhosts(), nullptr);
+  EXPECT_EQ(root.lowerFloorGhosts()->ghostCountAt(1), 1u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 1u);
+  // Under the ward's own floor the monster is gone from view.
+  sim::HeadlessMonsterSnapshot* m = world.monster(seen);
+  ASSERT_NE(m, nullptr);
+  m->x = covered->x * 16.0;
+  m->y = covered->y * 16.0;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 0u);
+  // A floor with nothing below has no ghosts at all.
+  const sim::HeadlessFloorEntry* city = solo->floor(100);
+  root.placeHero(100, city->x, city->y);
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
+  before.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_ghost.png").string()));
 }
 
 TEST(GameMap, FloorsSeenBelowAreBoundedAndReleasedOnEveryFloorChange) {

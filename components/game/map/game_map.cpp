@@ -218,6 +218,11 @@ const sim::CachedFloorMap* GameMap::lowerFloorMap(std::size_t depth) const {
   return depth >= 1 && depth <= _lower.size() ? _lower[depth - 1].map : nullptr;
 }
 
+std::optional<std::int64_t> GameMap::lowerFloorId(std::size_t depth) const {
+  if (depth < 1 || depth > _lower.size()) return std::nullopt;
+  return _lower[depth - 1].floorId;
+}
+
 LowerFloorVisualStyle GameMap::lowerFloorStyle(std::size_t depth) const {
   return depth >= 1 && depth <= _lower.size() ? _lower[depth - 1].style : LowerFloorVisualStyle{};
 }
@@ -306,7 +311,9 @@ void GameMap::render(engine::Canvas& canvas) {
   // Floors below, deepest first, each only through its own holes.
   for (std::size_t d = _lower.size(); d >= 1; --d) {
     LowerFloor& l = _lower[d - 1];
-    if (l.mask) l.chunks->renderVisible(canvas, _bounds, {.tileMask = l.mask});
+    if (!l.mask) continue;
+    l.chunks->renderVisible(canvas, _bounds, {.tileMask = l.mask});
+    if (_sources.lowerFloorGhosts) _sources.lowerFloorGhosts(canvas, d);
   }
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);

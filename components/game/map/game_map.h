@@ -34,6 +34,9 @@ struct GameMapSources {
   std::function<std::vector<std::int64_t>(std::int64_t floorId)> neighbourFloorIds;
   // The bodies standing in the view, mirrored in the water under them.
   std::function<std::vector<ReflectedBody>(const engine::Rect& view)> bodies;
+  // Draws what stands on the floor seen at a depth (1 the nearest) through
+  // the holes over it, right after that floor's terrain.
+  std::function<void(engine::Canvas& canvas, std::size_t depth)> lowerFloorGhosts;
   // How strong the sun is on the shown floor (0 off the surface and at
   // night, up to 1 at noon): the water sparkles in it.
   std::function<double()> daylight;
@@ -79,6 +82,7 @@ class GameMap final : public engine::Component {
   // The floor seen at a depth (1 the nearest), its look and whether the
   // shown floor opens onto a tile of it now; none or false past the last.
   [[nodiscard]] const sim::CachedFloorMap* lowerFloorMap(std::size_t depth) const;
+  [[nodiscard]] std::optional<std::int64_t> lowerFloorId(std::size_t depth) const;
   [[nodiscard]] LowerFloorVisualStyle lowerFloorStyle(std::size_t depth) const;
   [[nodiscard]] bool revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_t y) const;
   // Advanced whenever the floors seen below are bound anew.

@@ -1,0 +1,105 @@
+#include "components/game/map/lower_floor_ghosts.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "components/game/map/game_map.h"
+#include "components/game/map/lower_floor_style.h"
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+namespace {
+
+// The tile a ghost stands on: the one under the middle of its body, so one
+// gliding between two tiles shows through the hole it is more over.
+std::pair<std::int32_t, std::int32_t> tileUnder(const Creature& c) {
+  const engine::Vector2 p = c.position();
+  return {static_cast<std::int32_t>(std::floor((p.x + 8.0) / 16.0)),
+          static_cast<std::int32_t>(std::floor((p.y + 8.0) / 16.0))};
+}
+
+}  // namespace
+
+LowerFloorGhosts::LowerFloorGhosts(const GameMap& map, MonsterSource monsters)
+    : engine::Component(kPriority), _map(map), _monsters(std::move(monsters)) {}
+
+LowerFloorGhosts::~LowerFloorGhosts() = default;
+
+bool LowerFloorGhosts::shows(const Ghost& ghost) const {
+  if (_map.lowerFloorId(ghost.depth) != ghost.floorId) return false;
+  const auto [x, y] = tileUnder(*ghost.creature);
+  return _map.revealsLowerFloorAt(ghost.depth, x, y);
+}
+
+void LowerFloorGhosts::update(double dt) {
+  _drawn = 0;
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  std::unordered_set<std::int64_t> listed;
+  for (std::size_t depth = 1; depth <= _map.lowerFloorCount() && _monsters; ++depth) {
+    const std::optional<std::int64_t> floor = _map.lowerFloorId(depth);
+    if (!floor) continue;
+    for (const CreatureSnapshot& s : _monsters(*floor)) {
+      if (!s.alive || listed.contains(s.netId)) continue;
+      listed.insert(s.netId);
+      const auto it = _ghosts.find(s.netId);
+      if (it != _ghosts.end()) {
+        it->second.creature->applySnapshot(s);
+        it->second.depth = depth;
+        it->second.floorId = *floor;
+        continue;
+      }
+      // Only a monster under a hole becomes a ghost, and only so many.
+      const auto tx = static_cast<std::int32_t>(std::floor((s.x + 8.0) / 16.0));
+      const auto ty = static_cast<std::int32_t>(std::floor((s.y + 8.0) / 16.0));
+      if (_ghosts.size() >= kMaxGhosts || !_map.revealsLowerFloorAt(depth, tx, ty)) continue;
+      _ghosts.emplace(s.netId, Ghost{.creature = std::make_shared<Creature>(s),
+                                     .look = CreatureLook::forCreature(s.creatureId),
+                                     .depth = depth,
+                                     .floorId = *floor});
+    }
+  }
+  // Iterate over a copy of the ids: letting a ghost go changes the map.
+  std::vector<std::int64_t> gone;
+  for (auto& [id, ghost] : _ghosts) {
+    ghost.creature->update(dt);
+    if (!listed.contains(id) || !shows(ghost)) gone.push_back(id);
+  }
+  for (const std::int64_t id : gone) _ghosts.erase(id);
+}
+
+std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
+  std::size_t n = 0;
+  for (const auto& [id, ghost] : _ghosts) n += ghost.depth == depth ? 1 : 0;
+  return n;
+}
+
+void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
+  const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
+  for (auto& [id, ghost] : _ghosts) {
+    if (ghost.depth != depth || !shows(ghost)) continue;
+    const auto [x, y] = tileUnder(*ghost.creature);
+    // Cut to the hole: the tile it stands on, and the one above when that
+    // is open too, so a tall body shows as far as the hole reaches.
+    const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
+    const engine::Rect hole =
+        engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
+    engine::CanvasSave saved(canvas);
+    canvas.clipRect(hole);
+    if (style.opacity > 0.001) {
+      // The floor's veil over the ghost's own pixels only, as over its terrain.
+      canvas.saveLayer(hole, engine::Paint{});
+      CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
+      engine::Paint veil;
+      veil.blendMode = engine::BlendMode::srcATop;
+      veil.isAntiAlias = false;
+      veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
+      canvas.drawRect(hole, veil);
+      canvas.restore();
+    } else {
+      CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
+    }
+    ++_drawn;
+  }
+}
+
+}  // namespace quill::client
