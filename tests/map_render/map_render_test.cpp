@@ -20,8 +20,11 @@
 #include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "dungeon/outdoor_tiles.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -652,6 +655,42 @@ TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
   (void)renderRoot(root, 1280, 720);
   EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
   before.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_ghost.png").string()));
+}
+
+TEST(GameMap, TheOpenSeaBeyondAMapIsDeeperThanItsShallows) {
+  // An island in the sea: water all round a patch of grass.
+  sim::CachedFloorMap island;
+  island.width = island.height = 80;
+  island.layers["ground"] = grid(80, 80, 3922);
+  island.layers["water"] = grid(80, 80, 5812);
+  for (int y = 20; y < 60; ++y) {
+    for (int x = 20; x < 60; ++x) island.layers["water"][y][x] = 0;
+  }
+  island.layers["obstacles"] = grid(80, 80);
+  engine::QtRasterBackend raster;
+  auto map = std::make_shared<GameMap>(
+      committedTiles(), raster, sim::TileCollision::instance(),
+      GameMapSources{.floorId = [] { return 7001; }, .mapFor = [&](std::int64_t) { return &island; }});
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(map);
+  game.onGameResize(engine::Vector2(640, 360));
+  (void)game.load();
+  game.mount();
+  game.updateTree(0);
+  ASSERT_EQ(map->seaGid(), std::optional<std::int32_t>(5812));
+  struct Case {
+    engine::Vector2 centre;
+    int rects;
+  };
+  // The corner shows the sea past two edges, an edge past one, the middle none.
+  for (const Case c :
+       {Case{engine::Vector2(0, 0), 2}, Case{engine::Vector2(0, 640), 1}, Case{engine::Vector2(640, 640), 0}}) {
+    game.camera().viewfinder().setPosition(c.centre);
+    game.updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    game.renderTree(canvas);
+    EXPECT_EQ(map->lastDeepSeaRects(), c.rects) << c.centre.x << "," << c.centre.y;
+  }
 }
 
 TEST(GameMap, FloorsSeenBelowAreBoundedAndReleasedOnEveryFloorChange) {

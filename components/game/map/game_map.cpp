@@ -315,6 +315,7 @@ void GameMap::render(engine::Canvas& canvas) {
     l.chunks->renderVisible(canvas, _bounds, {.tileMask = l.mask});
     if (_sources.lowerFloorGhosts) _sources.lowerFloorGhosts(canvas, d);
   }
+  _deepSeaRects = 0;
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
     if (sea != nullptr) {
@@ -327,6 +328,28 @@ void GameMap::render(engine::Canvas& canvas) {
           if (x >= 0 && y >= 0 && x < _boundMap->width && y < _boundMap->height) continue;
           drawTile(canvas, *sea, x, y, _zoom, paint);
         }
+      }
+      // Open sea beyond the map is deep water: darker than the shallows the
+      // map's own water starts with.
+      if (sim::WaterAnimation::isAnimated(*_seaGid)) {
+        engine::Paint deep;
+        deep.isAntiAlias = false;
+        deep.color = engine::Color{0, 0, 0, 0.26f};
+        const double left = x0 * 16.0;
+        const double right = x1 * 16.0;
+        const double mapW = _boundMap->width * 16.0;
+        const double mapH = _boundMap->height * 16.0;
+        const double top = std::max(0.0, y0 * 16.0);
+        const double bottom = std::min(mapH, y1 * 16.0);
+        const auto fill = [&](double l, double t, double r, double b) {
+          if (r <= l || b <= t) return;
+          canvas.drawRect(engine::Rect::fromLTRB(l, t, r, b), deep);
+          ++_deepSeaRects;
+        };
+        fill(left, y0 * 16.0, right, std::min(0.0, y1 * 16.0));
+        fill(left, std::max(mapH, y0 * 16.0), right, y1 * 16.0);
+        fill(left, top, std::min(0.0, right), bottom);
+        fill(std::max(mapW, left), top, right, bottom);
       }
     }
   }

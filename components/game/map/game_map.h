@@ -95,6 +95,8 @@ class GameMap final : public engine::Component {
   [[nodiscard]] int lastReflections() const { return _reflections; }
   // The glints and sparkles drawn by the last render.
   [[nodiscard]] int lastShimmer() const { return _shimmer; }
+  // The rectangles of deep tint laid over the open sea by the last render.
+  [[nodiscard]] int lastDeepSeaRects() const { return _deepSeaRects; }
   [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
@@ -130,6 +132,7 @@ class GameMap final : public engine::Component {
   bool _waterEffects = true;
   int _reflections = 0;
   int _shimmer = 0;
+  int _deepSeaRects = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;
