@@ -157,11 +157,13 @@ void ClientShell::openSoloCharacters(RootView& view) {
       _saves->upsertSave(*save, [save, done](SaveError stored) { done(stored ? std::nullopt : save, stored); });
     });
   };
-  services.pickResidence = [&view](std::function<void(std::optional<std::string>)> answer) {
-    view.push(new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
+  services.pickResidence = [this, &view](std::function<void(std::optional<std::string>)> answer) {
+    auto* picker = new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
       view.pop();
       answer(land);
-    }));
+    });
+    picker->setDataFolder(_dataFolder);
+    view.push(picker);
   };
   services.back = [&view] { view.pop(); };
   services.state.account = accountAccess;

@@ -391,11 +391,13 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
   };
   services.state.play = [this, &view, world](const CharacterSave& save, const std::optional<std::string>& land,
                                              auto done) { enter(view, world, save, land, done); };
-  services.pickResidence = [&view](std::function<void(std::optional<std::string>)> answer) {
-    view.push(new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
+  services.pickResidence = [this, &view](std::function<void(std::optional<std::string>)> answer) {
+    auto* picker = new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
       view.pop();
       answer(land);
-    }));
+    });
+    picker->setDataFolder(_shell.dataFolder());
+    view.push(picker);
   };
   services.back = [&view] { view.pop(); };
   services.openLeaderboard = [this, &view] { _shell.openLeaderboard(view, LeaderboardSource::global); };

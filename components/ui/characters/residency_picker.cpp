@@ -1,20 +1,148 @@
 #include "components/ui/characters/residency_picker.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QScreen>
+#include <algorithm>
+#include <exception>
 
 #include "app/core/game_sfx.h"
+#include "app/l10n/l10n.h"
+#include "app/ui/modal_host.h"
+#include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
+#include "components/game/creatures/creature_sprite.h"
+#include "imports/creature_catalog.h"
+#include "imports/dungeon_floors.h"
+#include "sim/map/floor_map.h"
 
 namespace quill::client {
+namespace {
+
+constexpr int kAreaWidth = 240;
+constexpr int kAreaHeight = 150;  // aspect 1.6
+constexpr int kMonsterBox = 56;
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QString landName(const ResidencyCard& card) {
+  return QString::fromUtf8(card.landId);
+}
+
+void onClick(QAbstractButton* button, std::function<void()> action) {
+  QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
+}
+
+QLabel* plain(QWidget* parent, const QString& style) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setStyleSheet(style + QStringLiteral(" background: transparent; border: none;"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+QString cardStyle(const QString& name) {
+  return QStringLiteral(
+             "QPushButton#%1 { background: #1F1814; border: 1px solid #6B5340; border-radius: 12px; padding: 2px; }"
+             " QPushButton#%1:checked { background: #2A211B; border: 3px solid #D4A84B; padding: 0px; }")
+      .arg(name);
+}
+
+// The first frame of a creature's strip, shrunk to fit its box.
+QPixmap monsterPicture(const std::string& dataFolder, std::int64_t creatureId) {
+  const CreatureLook look = CreatureLook::forCreature(creatureId);
+  QImage strip;
+  if (!look.strip.empty()) strip.load(q(dataFolder + "/assets/images/" + look.strip));
+  QImage frame = strip.isNull() ? QImage() : strip.copy(0, 0, look.frameWidth, look.frameHeight);
+  if (frame.isNull()) {
+    // A creature without art is drawn as its plain body colour.
+    frame = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor::fromRgba(look.fallbackArgb));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2, 3, 12, 12));
+  }
+  return QPixmap::fromImage(frame.scaled(kMonsterBox, kMonsterBox, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+}  // namespace
+
+std::string residencyAreaAsset(const ResidencyCard& card) {
+  return std::string("assets/images/residency/") + card.landId + "_area.png";
+}
+
+std::string residencyMapAsset(const ResidencyCard& card) {
+  if (const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId); floor != nullptr && !floor->map.empty())
+    return floor->map;
+  return card.mapAsset;
+}
+
+std::vector<std::int64_t> residencyMonsterIds(const ResidencyCard& card) {
+  std::vector<std::int64_t> ids;
+  if (const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId)) {
+    for (const std::int64_t id : floor->creatures) {
+      if (ids.size() < 3 && sim::CreatureImport::byId(id) != nullptr) ids.push_back(id);
+    }
+  }
+  if (ids.size() < 3) ids.assign(card.monsterIds.begin(), card.monsterIds.end());
+  return ids;
+}
+
+int residencyMapSide(int shorterScreenSide) {
+  return std::clamp(shorterScreenSide - 120, 240, 720);
+}
+
+QImage residencyMinimap(const sim::CachedFloorMap& map) {
+  QImage image(std::max(1, map.width), std::max(1, map.height), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  const auto at = [](const sim::TileMatrix* layer, int x, int y) {
+    if (layer == nullptr || y >= static_cast<int>(layer->size())) return 0;
+    const auto& row = (*layer)[static_cast<std::size_t>(y)];
+    return x < static_cast<int>(row.size()) ? static_cast<int>(row[static_cast<std::size_t>(x)]) : 0;
+  };
+  const sim::TileMatrix* ground = map.layer("ground");
+  const sim::TileMatrix* water = map.layer("water");
+  const sim::TileMatrix* obstacles = map.layer("obstacles");
+  for (int y = 0; y < map.height; ++y) {
+    for (int x = 0; x < map.width; ++x) {
+      QRgb c = 0;
+      if (at(ground, x, y) != 0) c = qRgb(0xB8, 0xA0, 0x78);
+      if (at(water, x, y) != 0) c = qRgb(0x3A, 0x6A, 0x9A);
+      if (at(obstacles, x, y) != 0) c = qRgb(0x4A, 0x3A, 0x2C);
+      if (c != 0) image.setPixel(x, y, c);
+    }
+  }
+  return image;
+}
+
+std::optional<QImage> loadResidencyMinimap(const std::string& dataFolder, const ResidencyCard& card) {
+  QFile file(q(dataFolder + "/" + residencyMapAsset(card)));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  try {
+    const sim::CachedFloorMap map = sim::parseTiledMapJson(file.readAll().toStdString());
+    if (map.width < 1 || map.height < 1) return std::nullopt;
+    return residencyMinimap(map);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::string>)> chosen, QWidget* parent)
     : QWidget(parent), _chosen(std::move(chosen)) {
   setObjectName(QStringLiteral("residency-picker"));
+  setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 16);
-  layout->addStretch(1);
+  layout->setContentsMargins(24, 24, 24, 0);
   auto* title = new UiText(QStringLiteral("Choose your residency"), this);
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
@@ -27,43 +155,204 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   layout->addSpacing(18);
-  auto* row = new QHBoxLayout;
-  row->setSpacing(18);
+  layout->addStretch(1);
+  _row = new QBoxLayout(QBoxLayout::LeftToRight);
+  _row->setSpacing(18);
   for (int i = 0; i < static_cast<int>(std::size(kResidencyCards)); ++i) {
     const ResidencyCard& card = kResidencyCards[i];
-    auto* button = new UiButton(
-        QString::fromUtf8(card.townName) + QStringLiteral("\n") + QString::fromUtf8(card.description), this);
-    button->setObjectName(QStringLiteral("residency-card-") + QString::fromUtf8(card.landId));
+    auto* button = new QPushButton(this);
+    const QString name = QStringLiteral("residency-card-") + landName(card);
+    button->setObjectName(name);
     button->setCheckable(true);
-    button->setKind("segment");
-    button->setMinimumHeight(180);
-    button->setMaximumWidth(480);
+    button->setStyleSheet(cardStyle(name));
+    button->setMaximumWidth(560);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(button, &QAbstractButton::clicked, this, [this, i] { GameSfx::withClick([this, i] { select(i); })(); });
-    row->addWidget(button);
+    auto* inner = new QVBoxLayout(button);
+    inner->setContentsMargins(14, 14, 14, 14);
+    inner->setSpacing(8);
+    auto* town = plain(button, QStringLiteral("font-size: 20px; font-weight: bold;"));
+    town->setObjectName(QStringLiteral("residency-title-") + landName(card));
+    town->setAlignment(Qt::AlignCenter);
+    town->setText(L10n::render(QString::fromUtf8(card.townName)));
+    inner->addWidget(town);
+    auto* about = plain(button, QStringLiteral("color: #C4B49A;"));
+    about->setAlignment(Qt::AlignCenter);
+    about->setWordWrap(true);
+    about->setText(L10n::render(QString::fromUtf8(card.description)));
+    inner->addWidget(about);
+    auto* area = new QLabel(button);
+    area->setObjectName(QStringLiteral("residency-area-") + landName(card));
+    area->setFixedSize(kAreaWidth, kAreaHeight);
+    area->setAlignment(Qt::AlignCenter);
+    area->setStyleSheet(QStringLiteral("background: #181310; border: none; border-radius: 8px;"));
+    auto* areaLayout = new QHBoxLayout(area);
+    areaLayout->setContentsMargins(6, 6, 6, 6);
+    auto* map = new UiButton(QString(), area, theme::icon::globe);
+    map->setObjectName(QStringLiteral("residency-map-") + landName(card));
+    map->setTooltipSource(QStringLiteral("Map"));
+    map->setKind("flat");
+    onClick(map, [this, i] { (void)openMap(i); });
+    areaLayout->addWidget(map, 0, Qt::AlignRight | Qt::AlignTop);
+    inner->addWidget(area, 0, Qt::AlignHCenter);
+    auto* strip = new QFrame(button);
+    strip->setFixedHeight(64);
+    strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    strip->setStyleSheet(QStringLiteral("background: #181310; border: 1px solid #4A3A2C; border-radius: 6px;"));
+    auto* monsters = new QHBoxLayout(strip);
+    monsters->setContentsMargins(4, 4, 4, 4);
+    inner->addWidget(strip);
+    onClick(button, [this, i] { select(i); });
+    _row->addWidget(button, 1, Qt::AlignHCenter);
     _cards.push_back(button);
+    _areas.push_back(area);
+    _strips.push_back(monsters);
   }
-  layout->addLayout(row);
+  layout->addLayout(_row);
   layout->addStretch(1);
-  auto* footer = new QHBoxLayout;
-  footer->addWidget(new UiText(QStringLiteral("A Hearthwarden in every town can move your residency later."), this), 1);
-  _confirm = new UiButton(QString(), this);
+  auto* footerStrip = new QFrame(this);
+  footerStrip->setObjectName(QStringLiteral("residency-footer"));
+  footerStrip->setStyleSheet(
+      QStringLiteral("QFrame#residency-footer { background: #120E0B; border-top: 1px solid #4A3A2C; }"));
+  _footer = new QBoxLayout(QBoxLayout::LeftToRight, footerStrip);
+  _footer->setContentsMargins(16, 12, 16, 12);
+  _hint = plain(footerStrip, QStringLiteral("color: #C4B49A;"));
+  _hint->setObjectName(QStringLiteral("residency-hint"));
+  _hint->setWordWrap(true);
+  _hint->setText(L10n::render(QStringLiteral("A Hearthwarden in every town can move your residency later.")));
+  _footer->addWidget(_hint, 1);
+  _confirm = new UiButton(QString(), footerStrip);
   _confirm->setObjectName(QStringLiteral("residency-confirm"));
   _confirm->setKind("filled");
-  connect(_confirm, &QAbstractButton::clicked, this, [this] { GameSfx::withClick([this] { confirm(); })(); });
-  footer->addWidget(_confirm);
-  layout->addLayout(footer);
+  onClick(_confirm, [this] { confirm(); });
+  _footer->addWidget(_confirm);
+  layout->addWidget(footerStrip);
   select(0);
+  loadPictures();
+  applyLayout();
+}
+
+void ResidencyPickerPage::setDataFolder(std::string dataFolder) {
+  _dataFolder = std::move(dataFolder);
+  // Before any world was loaded in this run the floors and creatures are not
+  // read yet; the cards need both. A pack that fails leaves the fallbacks.
+  if (sim::DungeonFloors::floors().empty()) {
+    try {
+      sim::DungeonFloors::load();
+      sim::CreatureImport::load();
+    } catch (const std::exception& e) {
+      qWarning("The residency cards read no floors: %s", e.what());
+    }
+  }
+  loadPictures();
+}
+
+void ResidencyPickerPage::loadPictures() {
+  for (std::size_t i = 0; i < _areas.size(); ++i) {
+    const ResidencyCard& card = kResidencyCards[i];
+    QImage area;
+    if (!_dataFolder.empty()) area.load(q(_dataFolder + "/" + residencyAreaAsset(card)));
+    // Without its picture the area stays a plain dark box.
+    _areas[i]->setPixmap(area.isNull()
+                             ? QPixmap()
+                             : QPixmap::fromImage(area.scaled(kAreaWidth, kAreaHeight, Qt::KeepAspectRatioByExpanding,
+                                                              Qt::SmoothTransformation)));
+    // The strip is made anew: the catalogs may have come in since.
+    QHBoxLayout* strip = _strips[i];
+    while (QLayoutItem* item = strip->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    for (const std::int64_t id : residencyMonsterIds(card)) {
+      auto* monster = plain(strip->parentWidget(), QString());
+      monster->setObjectName(QStringLiteral("residency-monster-%1-%2").arg(landName(card)).arg(id));
+      monster->setFixedSize(kMonsterBox, kMonsterBox);
+      monster->setAlignment(Qt::AlignCenter);
+      monster->setPixmap(monsterPicture(_dataFolder, id));
+      strip->addWidget(monster, 1, Qt::AlignCenter);
+    }
+  }
 }
 
 void ResidencyPickerPage::select(int index) {
   _selected = index;
-  for (int i = 0; i < static_cast<int>(_cards.size()); ++i) _cards[i]->setChecked(i == index);
+  for (int i = 0; i < static_cast<int>(_cards.size()); ++i) {
+    _cards[i]->setChecked(i == index);
+    if (auto* title =
+            _cards[i]->findChild<QLabel*>(QStringLiteral("residency-title-") + landName(kResidencyCards[i]))) {
+      title->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; font-weight: bold; background: transparent;"
+                                          " border: none;")
+                               .arg(i == index ? QStringLiteral("#D4A84B") : QStringLiteral("#EDE3D0")));
+    }
+  }
   _confirm->setSource(QStringLiteral("Live in ") + QString::fromUtf8(kResidencyCards[index].townName));
 }
 
 void ResidencyPickerPage::confirm() {
   if (_chosen) _chosen(std::string(kResidencyCards[_selected].landId));
+}
+
+QDialog* ResidencyPickerPage::openMap(int index) {
+  const ResidencyCard& card = kResidencyCards[std::clamp(index, 0, static_cast<int>(std::size(kResidencyCards)) - 1)];
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("residency-map-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setStyleSheet(QStringLiteral("QDialog { background: #1F1814; }"));
+  const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  const QSize available = screen != nullptr ? screen->availableSize() : QSize(1280, 720);
+  const int side = residencyMapSide(std::min(available.width(), available.height()));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(16, 16, 16, 16);
+  auto* head = new QHBoxLayout;
+  auto* title = plain(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
+  // The land's label for its surface floor: its name and the offset 0.
+  title->setText(L10n::render(QStringLiteral("Map of ")) + QString::fromUtf8(card.landName) + QStringLiteral(" 0"));
+  head->addWidget(title, 1);
+  auto* close = new UiButton(QString(), dialog, theme::icon::close);
+  close->setObjectName(QStringLiteral("residency-map-close"));
+  close->setTooltipSource(QStringLiteral("Close"));
+  close->setKind("flat");
+  QObject::connect(close, &QAbstractButton::clicked, dialog,
+                   [dialog] { GameSfx::withClick([dialog] { dialog->accept(); })(); });
+  head->addWidget(close);
+  layout->addLayout(head);
+  auto* square = new QLabel(dialog);
+  square->setObjectName(QStringLiteral("residency-minimap-") + landName(card));
+  square->setFixedSize(side, side);
+  square->setAlignment(Qt::AlignCenter);
+  square->setTextFormat(Qt::PlainText);
+  square->setStyleSheet(QStringLiteral("background: #181310; border: 1px solid #4A3A2C; color: #C4B49A;"));
+  if (const auto picture = _dataFolder.empty() ? std::nullopt : loadResidencyMinimap(_dataFolder, card)) {
+    square->setPixmap(
+        QPixmap::fromImage(picture->scaled(side - 4, side - 4, Qt::KeepAspectRatio, Qt::FastTransformation)));
+  } else {
+    square->setText(L10n::render(QStringLiteral("Map unavailable.")));
+  }
+  layout->addWidget(square);
+  modal::open(dialog);
+  return dialog;
+}
+
+void ResidencyPickerPage::applyLayout() {
+  _wide = residencyWideLayout(width());
+  _row->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  _row->setSpacing(_wide ? 18 : 14);
+  _footer->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  _hint->setAlignment(_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+  _confirm->setSizePolicy(_wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ResidencyPickerPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyLayout();
+}
+
+// The page is left only by choosing: the back key does nothing.
+void ResidencyPickerPage::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ResidencyPickerPage::paintEvent(QPaintEvent*) {

@@ -1,12 +1,26 @@
 #pragma once
 // The page right after a new character is made: the town it starts in and
-// wakes in after death. Answers the chosen land id, or none when left.
+// wakes in after death. Each town is a card with its area picture, three of
+// its land's monsters and a button that opens a map of the town. Answers the
+// chosen land id; the page cannot be left without choosing.
+#include <QImage>
+#include <QPushButton>
 #include <QWidget>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+class QBoxLayout;
+class QHBoxLayout;
+class QDialog;
 class QLabel;
+
+namespace quill::sim {
+struct CachedFloorMap;
+}
 
 namespace quill::client {
 
@@ -16,28 +30,84 @@ struct ResidencyCard {
   const char* landId;
   const char* townName;
   const char* description;
+  std::int64_t floorId;                    // the land's surface floor
+  const char* mapAsset;                    // its map when the floor catalog names none
+  std::array<std::int64_t, 3> monsterIds;  // when the floor lists no monsters of the catalog
+  const char* landName;
 };
 
 inline constexpr ResidencyCard kResidencyCards[] = {
-    {"niflheim", "Kaldvik", "A timber village on a frozen fjord."},
-    {"kemet", "Waset", "A river town between the dunes and the tombs."},
-    {"mainland", "Quill Watch", "The walled city above the Quillmoor."},
+    {"niflheim",
+     "Kaldvik",
+     "A timber village on a frozen fjord.",
+     300,
+     "assets/maps/niflheim_0.json",
+     {1350, 1351, 1352},
+     "Niflheim"},
+    {"kemet",
+     "Waset",
+     "A river town between the dunes and the tombs.",
+     200,
+     "assets/maps/kemet_0.json",
+     {1300, 1301, 1302},
+     "Kemet"},
+    {"mainland",
+     "Quill Watch",
+     "The walled city above the Quillmoor.",
+     100,
+     "assets/maps/city_square.json",
+     {1100, 1147, 1149},
+     "Quill Watch"},
 };
+
+// "assets/images/residency/<land>_area.png".
+[[nodiscard]] std::string residencyAreaAsset(const ResidencyCard& card);
+// The map the card's floor is drawn from: the floor catalog's, else the card's own.
+[[nodiscard]] std::string residencyMapAsset(const ResidencyCard& card);
+// Three monsters of the town's floor that the creature catalog knows, else the card's.
+[[nodiscard]] std::vector<std::int64_t> residencyMonsterIds(const ResidencyCard& card);
+// The three cards side by side from 900 logical pixels of width up.
+[[nodiscard]] constexpr bool residencyWideLayout(int width) {
+  return width >= 900;
+}
+// The map square: the shorter screen side less 120, within 240 .. 720.
+[[nodiscard]] int residencyMapSide(int shorterScreenSide);
+// One pixel per tile: obstacles dark, water blue, ground sand, nothing transparent.
+[[nodiscard]] QImage residencyMinimap(const sim::CachedFloorMap& map);
+// The town's minimap from the map file under `dataFolder`; none when it cannot be read.
+[[nodiscard]] std::optional<QImage> loadResidencyMinimap(const std::string& dataFolder, const ResidencyCard& card);
 
 class ResidencyPickerPage final : public QWidget {
  public:
   explicit ResidencyPickerPage(std::function<void(std::optional<std::string>)> chosen, QWidget* parent = nullptr);
+  // Where the area pictures, monster strips and maps are read from.
+  void setDataFolder(std::string dataFolder);
   void select(int index);
   void confirm();
+  // The map of a town in a dialog; "Map unavailable." when its map cannot be read.
+  QDialog* openMap(int index);
   [[nodiscard]] int selected() const { return _selected; }
+  [[nodiscard]] bool wide() const { return _wide; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void applyLayout();
+  void loadPictures();
+
   std::function<void(std::optional<std::string>)> _chosen;
+  std::string _dataFolder;
   int _selected = 0;
-  std::vector<UiButton*> _cards;
+  bool _wide = true;
+  std::vector<QPushButton*> _cards;
+  std::vector<QLabel*> _areas;
+  std::vector<QHBoxLayout*> _strips;
+  QBoxLayout* _row = nullptr;
+  QBoxLayout* _footer = nullptr;
+  QLabel* _hint = nullptr;
   UiButton* _confirm = nullptr;
 };
 

@@ -1,0 +1,129 @@
+// The residency picker: its default, its two layouts, the monster strips
+// from the content pack, the map of a town and its failure.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <cstdlib>
+#include <memory>
+
+#include "components/ui/characters/residency_picker.h"
+#include "imports/dungeon_floors.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/map/floor_map.h"
+
+namespace quill::client {
+namespace {
+
+std::string sourceFolder() {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  return root != nullptr ? root : ".";
+}
+
+void settle() {
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ResidencyPicker, WithoutATapTheConfirmNamesKaldvikAndTheBackKeyDoesNothing) {
+  std::vector<std::optional<std::string>> answers;
+  ResidencyPickerPage page([&](std::optional<std::string> land) { answers.push_back(land); });
+  page.resize(1280, 720);
+  page.show();
+  auto* confirm = page.findChild<QAbstractButton*>(QStringLiteral("residency-confirm"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->text(), QStringLiteral("Live in Kaldvik"));
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&page, &escape);
+  EXPECT_TRUE(answers.empty());
+  // Tapping a card selects it, and the confirm follows.
+  page.findChild<QAbstractButton*>(QStringLiteral("residency-card-kemet"))->click();
+  EXPECT_EQ(confirm->text(), QStringLiteral("Live in Waset"));
+  EXPECT_TRUE(page.findChild<QAbstractButton*>(QStringLiteral("residency-card-kemet"))->isChecked());
+  EXPECT_FALSE(page.findChild<QAbstractButton*>(QStringLiteral("residency-card-niflheim"))->isChecked());
+  page.select(0);
+  confirm->click();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], "niflheim");
+}
+
+TEST(ResidencyPicker, TheCardsStandSideBySideFrom900PixelsUp) {
+  EXPECT_TRUE(residencyWideLayout(900));
+  EXPECT_FALSE(residencyWideLayout(899));
+  ResidencyPickerPage page([](auto) {});
+  page.resize(900, 700);
+  page.show();
+  settle();
+  EXPECT_TRUE(page.wide());
+  const auto* kald = page.findChild<QWidget*>(QStringLiteral("residency-card-niflheim"));
+  const auto* waset = page.findChild<QWidget*>(QStringLiteral("residency-card-kemet"));
+  EXPECT_EQ(kald->y(), waset->y());
+  page.resize(899, 700);
+  settle();
+  EXPECT_FALSE(page.wide());
+  EXPECT_LT(kald->y(), waset->y());
+}
+
+TEST(ResidencyPicker, TheMapSquareKeepsWithinItsBounds) {
+  EXPECT_EQ(residencyMapSide(300), 240);
+  EXPECT_EQ(residencyMapSide(600), 480);
+  EXPECT_EQ(residencyMapSide(840), 720);
+  EXPECT_EQ(residencyMapSide(2160), 720);
+}
+
+TEST(ResidencyPicker, AMinimapDrawsGroundWaterAndObstaclesOnePixelATile) {
+  sim::CachedFloorMap map;
+  map.width = 3;
+  map.height = 1;
+  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 5, 0}});
+  map.layers.emplace("water", sim::TileMatrix{sim::TileRow{0, 7, 0}});
+  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{9, 0, 0}});
+  const QImage image = residencyMinimap(map);
+  ASSERT_EQ(image.size(), QSize(3, 1));
+  EXPECT_EQ(qAlpha(image.pixel(2, 0)), 0);
+  EXPECT_GT(qBlue(image.pixel(1, 0)), qRed(image.pixel(1, 0)));
+  EXPECT_LT(qGray(image.pixel(0, 0)), qGray(QColor(0xB8, 0xA0, 0x78).rgb()));
+}
+
+TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable) {
+  ResidencyPickerPage bare([](auto) {});
+  bare.show();
+  // Without its files the map says so, and the picker stays usable.
+  QDialog* missing = bare.openMap(0);
+  ASSERT_NE(missing, nullptr);
+  auto* square = missing->findChild<QLabel*>(QStringLiteral("residency-minimap-niflheim"));
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->text(), QStringLiteral("Map unavailable."));
+  missing->findChild<QAbstractButton*>(QStringLiteral("residency-map-close"))->click();
+  settle();
+
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
+  ResidencyPickerPage page([](auto) {});
+  page.setDataFolder(sourceFolder());
+  page.resize(1280, 720);
+  page.show();
+  const std::vector<std::int64_t> ids = residencyMonsterIds(kResidencyCards[2]);
+  ASSERT_EQ(ids.size(), 3u);
+  const sim::DungeonFloor* city = sim::DungeonFloors::byId(100);
+  ASSERT_NE(city, nullptr);
+  for (const std::int64_t id : ids) {
+    EXPECT_NE(std::find(city->creatures.begin(), city->creatures.end(), id), city->creatures.end()) << id;
+    auto* monster = page.findChild<QLabel*>(QStringLiteral("residency-monster-mainland-%1").arg(id));
+    ASSERT_NE(monster, nullptr) << id;
+    EXPECT_FALSE(monster->pixmap().isNull()) << id;
+  }
+  QDialog* map = page.openMap(2);
+  auto* picture = map->findChild<QLabel*>(QStringLiteral("residency-minimap-mainland"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE(picture->text().isEmpty());
+  EXPECT_FALSE(picture->pixmap().isNull());
+  EXPECT_GE(picture->width(), 240);
+  EXPECT_LE(picture->width(), 720);
+  map->reject();
+  settle();
+}
+
+}  // namespace
+}  // namespace quill::client
