@@ -75,6 +75,16 @@ QPixmap monsterPicture(const std::string& dataFolder, std::int64_t creatureId) {
   return QPixmap::fromImage(frame.scaled(kMonsterBox, kMonsterBox, Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
+// A card is one button over its pictures and texts; its size is its layout's.
+class ResidencyCardButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  [[nodiscard]] QSize sizeHint() const override { return layout() != nullptr ? layout()->sizeHint() : QSize(); }
+  [[nodiscard]] QSize minimumSizeHint() const override {
+    return layout() != nullptr ? layout()->minimumSize() : QSize();
+  }
+};
+
 }  // namespace
 
 std::string residencyAreaAsset(const ResidencyCard& card) {
@@ -160,7 +170,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
   _row->setSpacing(18);
   for (int i = 0; i < static_cast<int>(std::size(kResidencyCards)); ++i) {
     const ResidencyCard& card = kResidencyCards[i];
-    auto* button = new QPushButton(this);
+    auto* button = new ResidencyCardButton(this);
     const QString name = QStringLiteral("residency-card-") + landName(card);
     button->setObjectName(name);
     button->setCheckable(true);
@@ -202,7 +212,7 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     monsters->setContentsMargins(4, 4, 4, 4);
     inner->addWidget(strip);
     onClick(button, [this, i] { select(i); });
-    _row->addWidget(button, 1, Qt::AlignHCenter);
+    _row->addWidget(button, 1);
     _cards.push_back(button);
     _areas.push_back(area);
     _strips.push_back(monsters);
@@ -336,6 +346,8 @@ void ResidencyPickerPage::applyLayout() {
   _wide = residencyWideLayout(width());
   _row->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   _row->setSpacing(_wide ? 18 : 14);
+  // Narrow: each card centred in the column, at most 560 wide.
+  for (QPushButton* card : _cards) _row->setAlignment(card, _wide ? Qt::Alignment() : Qt::AlignHCenter);
   _footer->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   _hint->setAlignment(_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
   _confirm->setSizePolicy(_wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -175,10 +175,15 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-  scroll->viewport()->setAutoFillBackground(false);
+  // The page's backdrop shows through the scrolling column.
+  scroll->setObjectName(named("-scroll"));
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#%1 { background: transparent; }").arg(scroll->objectName()));
+  scroll->viewport()->setObjectName(named("-viewport"));
+  scroll->viewport()->setStyleSheet(
+      QStringLiteral("QWidget#%1 { background: transparent; }").arg(scroll->viewport()->objectName()));
   auto* holder = new QWidget;
-  holder->setAttribute(Qt::WA_TranslucentBackground);
+  holder->setObjectName(named("-column-holder"));
+  holder->setStyleSheet(QStringLiteral("QWidget#%1 { background: transparent; }").arg(holder->objectName()));
   auto* centre = new QHBoxLayout(holder);
   auto* column = new QWidget(holder);
   column->setMaximumWidth(620);
