@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <algorithm>
 #include <exception>
 
@@ -165,12 +166,27 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   layout->addSpacing(18);
-  layout->addStretch(1);
+  // The cards scroll when the page is too short for them.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("residency-scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#residency-scroll { background: transparent; }"));
+  scroll->viewport()->setObjectName(QStringLiteral("residency-viewport"));
+  scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#residency-viewport { background: transparent; }"));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* holder = new QWidget;
+  _holder = holder;
+  holder->setObjectName(QStringLiteral("residency-cards"));
+  holder->setStyleSheet(QStringLiteral("QWidget#residency-cards { background: transparent; }"));
+  auto* holderLayout = new QVBoxLayout(holder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->addStretch(1);
   _row = new QBoxLayout(QBoxLayout::LeftToRight);
   _row->setSpacing(18);
   for (int i = 0; i < static_cast<int>(std::size(kResidencyCards)); ++i) {
     const ResidencyCard& card = kResidencyCards[i];
-    auto* button = new ResidencyCardButton(this);
+    auto* button = new ResidencyCardButton(holder);
     const QString name = QStringLiteral("residency-card-") + landName(card);
     button->setObjectName(name);
     button->setCheckable(true);
@@ -217,8 +233,10 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     _areas.push_back(area);
     _strips.push_back(monsters);
   }
-  layout->addLayout(_row);
-  layout->addStretch(1);
+  holderLayout->addLayout(_row);
+  holderLayout->addStretch(1);
+  scroll->setWidget(holder);
+  layout->addWidget(scroll, 1);
   auto* footerStrip = new QFrame(this);
   footerStrip->setObjectName(QStringLiteral("residency-footer"));
   footerStrip->setStyleSheet(
@@ -350,6 +368,13 @@ void ResidencyPickerPage::applyLayout() {
   for (QPushButton* card : _cards) _row->setAlignment(card, _wide ? Qt::Alignment() : Qt::AlignHCenter);
   _footer->setDirection(_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
   _hint->setAlignment(_wide ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+  // A direction changed after the first layout pass needs a new pass.
+  _row->invalidate();
+  _footer->invalidate();
+  _holder->layout()->invalidate();
+  _holder->updateGeometry();
+  _holder->adjustSize();
+  if (layout() != nullptr) layout()->invalidate();
   _confirm->setSizePolicy(_wide ? QSizePolicy::Preferred : QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

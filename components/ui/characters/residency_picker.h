@@ -105,6 +105,7 @@ class ResidencyPickerPage final : public QWidget {
   std::vector<QPushButton*> _cards;
   std::vector<QLabel*> _areas;
   std::vector<QHBoxLayout*> _strips;
+  QWidget* _holder = nullptr;
   QBoxLayout* _row = nullptr;
   QBoxLayout* _footer = nullptr;
   QLabel* _hint = nullptr;
