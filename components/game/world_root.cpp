@@ -649,6 +649,7 @@ bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
 }
 
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {
+  _population->hero().clearFollowPeer();
   (void)walkTo(tileOfPixel(worldPoint.x), tileOfPixel(worldPoint.y));
 }
 
@@ -900,7 +901,8 @@ void GameWorldRoot::update(double dt) {
                                      .keyW = down(LogicalKey::keyW)});
     }
     if (held) {
-      // Keys take over from a click route.
+      // Keys take over from a click route and from following.
+      _population->hero().clearFollowPeer();
       _route.reset();
       _path.clear();
       (void)step(held->dx, held->dy);

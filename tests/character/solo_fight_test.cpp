@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/item_balance.h"
+#include "sim/combat/weapon_handedness.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -518,6 +522,130 @@ TEST_F(SoloPlay, AMonsterThatLeavesTheWorldMidAttackIsLetGoAndNothingReachesIt) 
   EXPECT_EQ(world.hero().target(), nullptr);
   EXPECT_EQ(world.creatures().find(id), nullptr);
   EXPECT_LE(world.hero().attacksSent(), sent + 1);
+}
+
+// Two one-handed melee weapons of the content pack, lowest ids first.
+std::vector<std::int64_t> twoOneHandedBlades() {
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, entry] : sim::ItemBalanceData::byId()) {
+    if (sim::dualWieldHandEligible(id)) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  if (ids.size() > 2) ids.resize(2);
+  return ids;
+}
+
+class DualWield : public SoloPlay {
+ protected:
+  // The hero holds a blade in each hand beside a monster that outlasts the
+  // fight, and targets it; the damage the world deals it is counted.
+  void SetUp() override {
+    SoloPlay::SetUp();
+    makeRoot();
+    frames(10);
+    const std::vector<std::int64_t> blades = twoOneHandedBlades();
+    ASSERT_EQ(blades.size(), 2u) << "the pack has no two one-handed melee weapons";
+    sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+    hero->equipment.erase(kMainHandSlot);
+    hero->equipment.erase(kSecondHandSlot);
+    hero->equipment[kMainHandSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "left", .itemClassId = blades[0]};
+    hero->equipment[kSecondHandSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "right", .itemClassId = blades[1]};
+    id = monsterBesideHero();
+    ASSERT_NE(id, 0);
+    sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+    m->hp = m->maxHp = 1'000'000;
+    root->bridge().on<sim::EntityDamagedEvent>(
+        [this](const sim::EntityDamagedEvent& e) { damaged += e.entityId == id; });
+    frames(2);
+    hero_ = &root->population().hero();
+    hero_->setTarget(root->population().creatures().handle(id));
+  }
+
+  // Frames until the hero has asked for `n` attacks; the frame of each.
+  std::vector<int> framesOfAttacks(std::int64_t n, int limit) {
+    std::vector<int> at;
+    for (int frame = 0; frame < limit && hero_->attacksSent() < n; ++frame) {
+      const std::int64_t before = hero_->attacksSent();
+      frames(1);
+      if (hero_->attacksSent() > before) at.push_back(frame);
+    }
+    return at;
+  }
+
+  std::int64_t id = 0;
+  int damaged = 0;
+  Character* hero_ = nullptr;
+};
+
+TEST_F(DualWield, EachHandStrikesItsOwnBurstTheSecondAMomentAfterTheFirst) {
+  const std::vector<int> at = framesOfAttacks(2, 120);
+  ASSERT_EQ(at.size(), 2u);
+  ASSERT_GE(hero_->sentAttackKinds().size(), 2u);
+  EXPECT_EQ(hero_->sentAttackKinds()[0], "melee_left");
+  EXPECT_EQ(hero_->sentAttackKinds()[1], "melee_right");
+  // 0.2 s at 60 frames a second, give or take a frame of rounding.
+  EXPECT_NEAR(at[1] - at[0], 12, 1);
+  EXPECT_EQ(damaged, 2) << "the world let only one hand strike";
+  // The next pair waits for the swing interval, and starts with the first hand again.
+  const std::vector<int> next = framesOfAttacks(3, 240);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(hero_->sentAttackKinds()[2], "melee_left");
+  EXPECT_EQ(damaged, 3);
+}
+
+TEST_F(DualWield, ASecondBurstWhoseTargetLeftStrikesNothing) {
+  ASSERT_EQ(framesOfAttacks(1, 120).size(), 1u);
+  ASSERT_TRUE(hero_->secondBurstPending());
+  // The world drops the monster between the two bursts.
+  solo->world().unregisterMonster(id);
+  frames(30);
+  EXPECT_FALSE(hero_->secondBurstPending());
+  EXPECT_EQ(hero_->attacksSent(), 1);
+  EXPECT_EQ(hero_->sentAttackKinds().back(), "melee_left");
+}
+
+TEST_F(DualWield, OneBladeAndAnEmptyHandStrikeOnePlainSwing) {
+  solo->world().actorState(solo->hero()->id)->equipment.erase(kSecondHandSlot);
+  ASSERT_EQ(framesOfAttacks(1, 120).size(), 1u);
+  EXPECT_EQ(hero_->sentAttackKinds().back(), "melee");
+  EXPECT_FALSE(hero_->secondBurstPending());
+}
+
+TEST_F(SoloPlay, AMonstersHealIsShownHeldToItsMaximumAndNeverAsALoss) {
+  makeRoot();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  frames(2);
+  Creature* c = root->population().creatures().find(id);
+  ASSERT_NE(c, nullptr);
+  c->setVitals(10, 40);
+  struct Case {
+    const char* name;
+    std::int64_t hp, maxHp;
+    std::int64_t shownHp, shownMax;
+    std::optional<std::int64_t> floated;
+  };
+  const Case cases[] = {
+      {"a plain heal", 25, 40, 25, 40, 15},
+      {"past the maximum", 90, 40, 40, 40, 15},
+      {"a fall is no heal", 5, 40, 5, 40, std::nullopt},
+      {"no maximum", 7, 0, 1, 1, std::nullopt},
+      {"below zero", -3, 40, 0, 40, std::nullopt},
+  };
+  for (const Case& k : cases) {
+    c->numbers().clear();
+    root->bridge().applyEvents({sim::MonsterHealedEvent{.entityId = id, .hp = k.hp, .maxHp = k.maxHp}});
+    EXPECT_EQ(c->hp(), k.shownHp) << k.name;
+    EXPECT_EQ(c->maxHp(), k.shownMax) << k.name;
+    const std::deque<DamageNumber>& shown = c->numbers().numbers();
+    if (k.floated) {
+      ASSERT_EQ(shown.size(), 1u) << k.name;
+      EXPECT_EQ(shown.back().amount, *k.floated) << k.name;
+      EXPECT_TRUE(shown.back().heal) << k.name;
+    } else {
+      EXPECT_TRUE(shown.empty()) << k.name;
+    }
+  }
 }
 
 TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {

@@ -3,8 +3,12 @@
 // a server sends, with a link that keeps what the game asked of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
+#include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
@@ -13,6 +17,7 @@
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
@@ -298,6 +303,101 @@ TEST(NetWorldSync, WhatTheHeroAsksOfTheBridgeGoesToTheServerAndHostOnlyIntentsSt
   ASSERT_EQ(s.link.sent.size(), 1u);
   ASSERT_NE(s.link.sent[0].as<sim::AttackEntityIntent>(), nullptr);
   EXPECT_EQ(s.link.sent[0].as<sim::AttackEntityIntent>()->entityId, 42);
+}
+
+TEST(NetWorldSync, TheHerosAttacksOnAServersMonsterArePacedByItsSwingInterval) {
+  OnlineRoot s;
+  const std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .entities = {monster(31, s.floor, beside->x, beside->y)},
+                                            .scopeFloorIds = {s.floor}});
+  s.frames(1);
+  Character& hero = s.root->population().hero();
+  hero.setTarget(s.root->population().creatures().handle(31));
+  ASSERT_NE(hero.target(), nullptr);
+  // The server answers none of them here: silence is not a refusal, and
+  // the hero must not ask again before it could swing again.
+  constexpr double kSeconds = 3;
+  s.frames(static_cast<int>(kSeconds * 60));
+  std::int64_t attacks = 0;
+  for (const sim::SimIntent& i : s.link.sent) {
+    if (const auto* a = i.as<sim::AttackEntityIntent>()) attacks += a->entityId == 31;
+  }
+  const double interval = sim::CombatAuthority::_meleeSwingIntervalSeconds(*s.copy->hero());
+  ASSERT_GT(interval, 0.1);
+  EXPECT_GE(attacks, 1);
+  EXPECT_LE(attacks, static_cast<std::int64_t>(std::ceil(kSeconds / interval)) + 1) << "interval " << interval;
+  EXPECT_EQ(hero.attacksSent(), attacks);
+}
+
+std::int64_t movesSent(const LinkRecord& link) {
+  return std::count_if(link.sent.begin(), link.sent.end(),
+                       [](const sim::SimIntent& i) { return i.as<sim::MoveStartIntent>() != nullptr; });
+}
+
+TEST(NetWorldSync, FFollowsTheNearestOtherPlayerAndStopsOnASecondPress) {
+  OnlineRoot s;
+  // Bram a few tiles off on open ground, Cole farther.
+  std::optional<sim::TileXY> far;
+  for (const auto& [dx, dy] : {std::pair{4, 0}, {-4, 0}, {0, 4}, {0, -4}, {3, 3}, {-3, -3}}) {
+    const sim::TileXY t{s.start.x + dx, s.start.y + dy};
+    if (s.copy->world().canWalkTile(s.floor, t.x, t.y, {.exceptActorId = kLocalActorId})) {
+      far = t;
+      break;
+    }
+  }
+  ASSERT_TRUE(far);
+  s.sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, far->x, far->y, std::nullopt}),
+                       sim::SimEvent(sim::ActorJoinedEvent{"chr-cole", "Cole", s.floor, s.start.x + 20, s.start.y + 20,
+                                                           std::nullopt})});
+  s.frames(1);
+  Character& hero = s.root->population().hero();
+  const auto pressF = [&] {
+    return s.root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::keyF, {}}, {});
+  };
+  EXPECT_EQ(pressF(), engine::KeyEventResult::handled);
+  ASSERT_NE(hero.followPeer(), nullptr);
+  EXPECT_EQ(hero.followPeer()->name(), "Bram");
+  const std::vector<FloorReticle> marks = hero.floorReticles();
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_EQ(marks[0].paint.color.toArgb32(), Character::kFollowReticleArgb);
+  // The hero sets off toward him on its own.
+  s.frames(5);
+  EXPECT_GE(movesSent(s.link), 1);
+  // Pressed again with Bram still the nearest, following stops.
+  EXPECT_EQ(pressF(), engine::KeyEventResult::handled);
+  EXPECT_EQ(hero.followPeer(), nullptr);
+  EXPECT_TRUE(hero.floorReticles().empty());
+
+  // A followed player who leaves is no longer followed.
+  EXPECT_EQ(pressF(), engine::KeyEventResult::handled);
+  ASSERT_NE(hero.followPeer(), nullptr);
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  s.frames(60);
+  EXPECT_EQ(hero.followPeer(), nullptr);
+}
+
+TEST(NetWorldSync, AFollowedPlayerDiagonallyBesideTheHeroIsNotWalkedTo) {
+  OnlineRoot s;
+  std::optional<sim::TileXY> diagonal;
+  for (const auto& [dx, dy] : {std::pair{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}) {
+    const sim::TileXY t{s.start.x + dx, s.start.y + dy};
+    if (s.copy->world().canWalkTile(s.floor, t.x, t.y, {.exceptActorId = kLocalActorId})) {
+      diagonal = t;
+      break;
+    }
+  }
+  ASSERT_TRUE(diagonal);
+  s.sync->applyEvents(
+      {sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, diagonal->x, diagonal->y, std::nullopt})});
+  s.frames(1);
+  Character& hero = s.root->population().hero();
+  hero.toggleFollowNearestPeer();
+  ASSERT_NE(hero.followPeer(), nullptr);
+  s.frames(60);
+  EXPECT_EQ(movesSent(s.link), 0);
+  EXPECT_NE(hero.followPeer(), nullptr);
 }
 
 TEST(NetWorldSync, IntentsWaitWhileTheLinkIsDown) {

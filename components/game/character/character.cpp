@@ -27,6 +27,7 @@
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/combat/swing_gate.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/progression/skill_loadout.h"
@@ -73,11 +74,18 @@ Character::Character(GameWorldRoot& root, CreatureManager& manager, const Ground
       _loot(loot),
       _autoCast(HotbarAutoCast::Ports{
           .isSpellSlot = [this](int slot) { return isHotbarSpellId(hotbarEntry(slot).value_or(0)); },
-          // Channels run on the world; no slot is held engaged on the client.
-          .isSpellEngaged = [](int) { return false; },
+          .isSpellEngaged =
+              [this](int slot) {
+                const sim::HeadlessActor* a = _root.solo().hero();
+                return a != nullptr && spellSlotEngaged(hotbarEntry(slot).value_or(0), *a);
+              },
           .activate = [this](int slot) { return activateHotbarSlot(slot); },
           .autoCast = [this](int slot) { return autoCastHotbarSlot(slot); },
-          .isCoolingDown = [this](int slot) { return spellCoolingDown(hotbarEntry(slot).value_or(0)); }}) {
+          .isCoolingDown = [this](int slot) { return spellCoolingDown(hotbarEntry(slot).value_or(0)); }}),
+      _pullLootHold([this] { (void)lootPull(); },
+                    [this] {
+                      if (_openLootFilter) _openLootFilter();
+                    }) {
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -450,6 +458,7 @@ bool Character::onKey(const engine::KeyEvent& event) {
   if (dead()) {
     _heldKeys.clear();
     _autoCast.endAll();
+    _pullLootHold.cancel();
     return false;
   }
   if (const auto kind = potionKindForKey(key)) {
@@ -467,6 +476,13 @@ bool Character::onKey(const engine::KeyEvent& event) {
     }
     return true;
   }
+  if (isPullLootKey(key)) {
+    // Pulled on release, so that holding the key can open the filter instead.
+    if (event.type == KeyEventType::down) _pullLootHold.onPressDown();
+    if (event.type == KeyEventType::repeat) _pullLootHold.onPressHeld();
+    if (event.type == KeyEventType::up) _pullLootHold.onPressUp();
+    return true;
+  }
   if (event.type != KeyEventType::down) return false;
   if (key == LogicalKey::space) {
     (void)cycleTarget();
@@ -476,8 +492,8 @@ bool Character::onKey(const engine::KeyEvent& event) {
     (void)lootNearby();
     return true;
   }
-  if (isPullLootKey(key)) {
-    (void)lootPull();
+  if (key == LogicalKey::keyF) {
+    toggleFollowNearestPeer();
     return true;
   }
   return false;
@@ -557,6 +573,7 @@ DamageElement Character::wandElement() const {
 
 void Character::attackLoop(double dt) {
   _swingWait -= dt;
+  fireSecondBurst(dt);
   Creature* target = _target.get();
   if (target == nullptr) {
     _target = {};
@@ -575,23 +592,45 @@ void Character::attackLoop(double dt) {
     return;
   }
   if (_swingWait > 0) return;
+  const sim::HeadlessActor* a = _root.solo().hero();
+  // Two one-handed blades strike a burst each: the first hand now, the
+  // other a moment later, inside the window the world keeps open for it.
+  const bool bursts = kind == "melee" && a != nullptr && sim::SwingGate::dualWields(*a);
+  const std::vector<sim::SimEvent> events = sendAttack(*target, bursts ? std::string(kFirstHandKind) : kind);
+  // Only a world this client runs answers at once; a server's answer comes
+  // with a later batch, so its silence says nothing about the swing.
+  const bool answersAtOnce = _root.bridge().isSimAuthority();
+  const bool refused = answersAtOnce && events.empty();
+  if (bursts && !refused) {
+    _secondBurst = PendingBurst{.target = _target, .seconds = kSecondBurstDelaySeconds};
+  }
+  // A swing the world refused (still recovering) is tried again shortly;
+  // one that went out waits the hero's whole swing interval, so a server is
+  // never asked faster than the hero can swing.
+  _swingWait =
+      refused || a == nullptr ? kRefusedSwingRetrySeconds : sim::CombatAuthority::_meleeSwingIntervalSeconds(*a);
+}
+
+std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const std::string& kind) {
   // An attack ends the hero's stealth.
   _statuses.breakNightDashOnAttack(dead());
   _statuses.breakStalkOnAttack(dead());
   sim::AttackEntityIntent hit;
   hit.actorId = kLocalActorId;
-  hit.entityId = target->netId();
+  hit.entityId = target.netId();
   hit.attackKind = kind;
-  const std::int64_t targetId = target->netId();
+  const std::int64_t targetId = target.netId();
   const Vector2 from = creatureCentre(*_creature);
-  const auto events = _root.bridge().submitAndApply(hit);
+  std::vector<sim::SimEvent> events = _root.bridge().submitAndApply(hit);
   ++_attacksSent;
+  _sentAttackKinds.push_back(kind);
+  if (_sentAttackKinds.size() > kSentKindsKept) _sentAttackKinds.erase(_sentAttackKinds.begin());
   const bool landed = std::any_of(events.begin(), events.end(), [targetId](const sim::SimEvent& e) {
     const auto* d = e.as<sim::EntityDamagedEvent>();
     return d != nullptr && d->entityId == targetId;
   });
   // The shot flies to the target, alive or not: the world has already struck it.
-  if (landed && kind != "melee") {
+  if (landed && kind != "melee" && kind != kFirstHandKind && kind != kSecondHandKind) {
     if (const auto layer = _projectiles.lock()) {
       CreatureHandle aim = _manager.handle(targetId);
       const auto body = aim.lock();
@@ -603,10 +642,25 @@ void Character::attackLoop(double dt) {
       }
     }
   }
-  const sim::HeadlessActor* a = _root.solo().hero();
-  // A refused swing (still recovering) is tried again shortly; one that
-  // landed waits the hero's whole swing interval.
-  _swingWait = events.empty() || a == nullptr ? 0.1 : sim::CombatAuthority::_meleeSwingIntervalSeconds(*a);
+  return events;
+}
+
+void Character::fireSecondBurst(double dt) {
+  if (!_secondBurst) return;
+  _secondBurst->seconds -= dt;
+  // Frames of 1/60 s add up to a hair under 0.2 s; waiting one frame more
+  // would eat into the short window the world keeps for the other hand.
+  if (_secondBurst->seconds > 1e-6) return;
+  const PendingBurst burst = std::move(*_secondBurst);
+  _secondBurst.reset();
+  // The first burst's target only: one gone, dead or out of reach since
+  // gets nothing, and a hero that fell meanwhile strikes nothing.
+  Creature* target = burst.target.get();
+  if (target == nullptr || !target->alive() || dead()) return;
+  const std::int64_t distance =
+      chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
+  if (distance > sim::AttackRules::weaponReachTiles("melee")) return;
+  (void)sendAttack(*target, std::string(kSecondHandKind));
 }
 
 bool Character::pickupGroundLoot(const GroundItemView& item) {
@@ -667,12 +721,17 @@ void Character::update(double dt) {
   syncStatusesFromWorld();
   if (dead()) {
     _autoCast.endAll();
+    _pullLootHold.cancel();
   } else {
     _autoCast.update(dt);
+    _pullLootHold.update(dt);
   }
+  if (dead()) clearFollowPeer();
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);
+    tickFollowPeer(dt);
+    unstickFromRemotePlayers();
     pickUpWhereStepsEnded();
   }
 }
@@ -793,18 +852,130 @@ double HeroSprite::stageY() const {
 }
 
 std::vector<FloorReticle> Character::floorReticles() const {
-  const Creature* t = target();
-  if (t == nullptr) return {};
-  // The target reticle: a red frame on the target's tile, in the row its
-  // feet stand in, so the target and whatever stands before it cover it.
-  engine::Paint ring;
-  ring.isAntiAlias = false;
-  ring.style = engine::PaintingStyle::stroke;
-  ring.strokeWidth = 1.5;
-  ring.color = engine::Color::fromArgb32(0xFFFF0000);
-  return {FloorReticle{.rect = engine::Rect::fromLTWH(t->position().x + 0.75, t->position().y + 0.75, 14.5, 14.5),
-                       .paintRow = ActorStage::rowOfFeet(t->feetY()),
-                       .paint = ring}};
+  std::vector<FloorReticle> out;
+  // Each reticle is a frame on its creature's tile, in the row its feet
+  // stand in, so it and whatever stands before it cover the frame.
+  const auto frame = [&out](const Creature& c, std::uint32_t argb) {
+    engine::Paint ring;
+    ring.isAntiAlias = false;
+    ring.style = engine::PaintingStyle::stroke;
+    ring.strokeWidth = 1.5;
+    ring.color = engine::Color::fromArgb32(argb);
+    out.push_back(FloorReticle{.rect = engine::Rect::fromLTWH(c.position().x + 0.75, c.position().y + 0.75, 14.5, 14.5),
+                               .paintRow = ActorStage::rowOfFeet(c.feetY()),
+                               .paint = ring});
+  };
+  if (const Creature* t = target()) frame(*t, 0xFFFF0000);
+  if (const Creature* f = followPeer()) frame(*f, kFollowReticleArgb);
+  return out;
+}
+
+Creature* Character::followPeer() const {
+  Creature* peer = _followPeer.get();
+  // A player on another floor than the one shown is not followed there.
+  if (peer == nullptr || peer->floorId() != _creature->floorId()) return nullptr;
+  return peer;
+}
+
+void Character::toggleFollowNearestPeer() {
+  if (dead()) return;
+  const Creature* nearest = nullptr;
+  double best = 0;
+  const Vector2 here = _creature->position();
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() != CreatureKind::remotePlayer || !c->alive() || c->floorId() != _creature->floorId()) continue;
+    const Vector2 d = c->position() - here;
+    const double squared = d.x * d.x + d.y * d.y;
+    if (nearest == nullptr || squared < best) {
+      nearest = c.get();
+      best = squared;
+    }
+  }
+  if (nearest == nullptr || nearest == followPeer()) {
+    clearFollowPeer();
+    return;
+  }
+  startFollowPeer(_manager.handle(nearest->netId()));
+}
+
+void Character::startFollowPeer(CreatureHandle peer) {
+  if (dead() || peer.get() == nullptr) return;
+  _followPeer = std::move(peer);
+  _followRepath = 0;
+  pathTowardFollowPeer();
+}
+
+void Character::clearFollowPeer() {
+  _followPeer = {};
+  _followRepath = 0;
+}
+
+void Character::pathTowardFollowPeer() {
+  const Creature* peer = followPeer();
+  if (peer == nullptr) return;
+  _followRepath = kFollowRepathSeconds;
+  // Already beside the player: the hero stays where it is.
+  const std::int64_t apart = chebyshevTiles(peer->tileX(), peer->tileY(), _creature->tileX(), _creature->tileY());
+  if (apart == 1) return;
+  // The free neighbour of the player nearest the hero; the player's own
+  // tile is never the goal.
+  std::vector<std::pair<std::int64_t, std::pair<std::int64_t, std::int64_t>>> goals;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx == 0 && dy == 0) continue;
+      const std::int64_t x = peer->tileX() + dx;
+      const std::int64_t y = peer->tileY() + dy;
+      goals.push_back({chebyshevTiles(x, y, _creature->tileX(), _creature->tileY()), {x, y}});
+    }
+  }
+  std::stable_sort(goals.begin(), goals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [distance, tile] : goals) {
+    if (_root.walkTo(tile.first, tile.second)) return;
+  }
+}
+
+void Character::tickFollowPeer(double dt) {
+  if (_followPeer.netId() == 0 && _followPeer.expired()) return;
+  const Creature* peer = followPeer();
+  if (peer == nullptr || !peer->alive()) {
+    clearFollowPeer();
+    return;
+  }
+  // A stunned follower stands; following goes on once the stun ends.
+  if (_creature->statuses().isStunned()) return;
+  _followRepath -= dt;
+  if (_followRepath > 0 || _creature->moving() || _root.walkingRoute()) return;
+  const std::int64_t adx = std::abs(peer->tileX() - _creature->tileX());
+  const std::int64_t ady = std::abs(peer->tileY() - _creature->tileY());
+  if (adx <= 1 && ady <= 1 && (adx != 0 || ady != 0)) return;
+  if (adx == 0 && ady == 0) {
+    (void)stepOffTile(peer->tileX(), peer->tileY());
+    _followRepath = kFollowRepathSeconds;
+    return;
+  }
+  pathTowardFollowPeer();
+}
+
+bool Character::stepOffTile(std::int64_t tileX, std::int64_t tileY) {
+  if (!_root.solo().heroReadyToStep()) return false;
+  static constexpr std::pair<int, int> kOffsets[] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                                     {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (const auto& [dx, dy] : kOffsets) {
+    // The world refuses a step onto a blocked tile; the next offset is tried.
+    if (tileX == _creature->tileX() && tileY == _creature->tileY() && _root.step(dx, dy)) return true;
+  }
+  return false;
+}
+
+void Character::unstickFromRemotePlayers() {
+  if (dead() || _creature->moving() || _root.walkingRoute()) return;
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() != CreatureKind::remotePlayer || !c->alive() || c->floorId() != _creature->floorId()) continue;
+    if (c->tileX() == _creature->tileX() && c->tileY() == _creature->tileY()) {
+      (void)stepOffTile(c->tileX(), c->tileY());
+      return;
+    }
+  }
 }
 
 std::optional<engine::Rect> HeroSprite::bodyRect() const {

@@ -5,10 +5,12 @@
 // revival, and the loot it picks up where it steps. The world decides every
 // outcome; the hero only asks, through the bridge, and shows the answers.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +23,9 @@
 
 namespace quill::engine {
 struct KeyEvent;
+}
+namespace quill::sim {
+class SimEvent;
 }
 
 namespace quill::client {
@@ -43,6 +48,14 @@ class Character {
   static constexpr std::uint32_t kExperienceArgb = 0xFFB9F56A;
   static constexpr std::uint32_t kLevelUpArgb = 0xFFFFD54A;
   static constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
+  // A dual wielder's second hand strikes this long after the first, inside
+  // the window the world keeps open for it.
+  static constexpr double kSecondBurstDelaySeconds = 0.2;
+  // A swing the world refused is tried again this soon.
+  static constexpr double kRefusedSwingRetrySeconds = 0.1;
+  static constexpr std::string_view kFirstHandKind = "melee_left";
+  static constexpr std::string_view kSecondHandKind = "melee_right";
+  static constexpr std::size_t kSentKindsKept = 16;
 
   Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot);
 
@@ -62,12 +75,29 @@ class Character {
   void clearTarget() { _target = {}; }
   [[nodiscard]] Creature* target() const { return _target.get(); }
   [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
+  // ---- Following another player (F): the hero walks next to the followed
+  // player on its own, planning again at most every 0.35 s, and steps off
+  // a tile it shares with another player. Manual walking, a tap on the
+  // ground, death and revival stop it.
+  static constexpr double kFollowRepathSeconds = 0.35;
+  static constexpr std::uint32_t kFollowReticleArgb = 0xFF28DC50;
+  // Follows the nearest other player on the viewed floor, or stops following
+  // when there is none or it is the one already followed.
+  void toggleFollowNearestPeer();
+  void startFollowPeer(CreatureHandle peer);
+  void clearFollowPeer();
+  [[nodiscard]] Creature* followPeer() const;
+
   // The markers on the ground the stage draws in their rows: a red frame
-  // on the target's tile while there is a target; empty otherwise.
+  // on the target's tile, then a green one on the followed player's.
   [[nodiscard]] std::vector<FloorReticle> floorReticles() const;
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
+  // The attack kinds of the latest attacks asked for, oldest first.
+  [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
+  // True while a dual wielder's second burst waits to strike.
+  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value(); }
   [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
   // The item class the hero holds in a gear slot (main hand 1, second hand 3).
   [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
@@ -104,6 +134,10 @@ class Character {
   bool lootNearby();
   bool lootPull();
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
+  // Q: a tap pulls the loot around the hero, a one-second hold opens the
+  // loot filter through the opener the view installs.
+  [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }
+  void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
   [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;
 
   // Where the hero's shots and bolts fly (the population's layer).
@@ -132,6 +166,15 @@ class Character {
   // A floating text over the hero: gained experience, a level, coins.
   void showText(std::string text, std::uint32_t argb, bool big);
   void attackLoop(double dt);
+  // Asks the world for one attack of the kind on the target; the shot of a
+  // wand or bow flies once the world struck.
+  std::vector<sim::SimEvent> sendAttack(const Creature& target, const std::string& kind);
+  void fireSecondBurst(double dt);
+  void tickFollowPeer(double dt);
+  // Standing still on another player's tile, the hero steps to a free neighbour.
+  void unstickFromRemotePlayers();
+  bool stepOffTile(std::int64_t tileX, std::int64_t tileY);
+  void pathTowardFollowPeer();
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
@@ -150,11 +193,21 @@ class Character {
   CreatureHandle _target;
   HeroStatuses _statuses;
   HotbarAutoCast _autoCast;
+  std::function<void()> _openLootFilter;
+  LootFilterHoldHandler _pullLootHold;
   std::set<engine::LogicalKey> _heldKeys;
   std::weak_ptr<ProjectileLayer> _projectiles;
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;
+  struct PendingBurst {
+    CreatureHandle target;
+    double seconds = 0;
+  };
+  std::optional<PendingBurst> _secondBurst;
+  std::vector<std::string> _sentAttackKinds;
+  CreatureHandle _followPeer;
+  double _followRepath = 0;
   double _clock = 0;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;

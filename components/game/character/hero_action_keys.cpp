@@ -1,5 +1,6 @@
 #include "components/game/character/hero_action_keys.h"
 
+#include <cmath>
 #include <vector>
 
 #include "sim/world/headless_actor.h"
@@ -111,6 +112,74 @@ void HotbarAutoCast::tick(int slot) {
   } else {
     _castWait.erase(wait);
   }
+}
+
+bool spellSlotEngaged(std::int64_t spellId, const sim::HeadlessActor& a) {
+  if (!isHotbarSpellId(spellId)) return false;
+  if (a.consumeSoulTargetEntityId && a.consumeSoulChannelSeconds > 0) return true;
+  const bool draining = (a.lifeDrainTargetActorId || a.lifeDrainTargetEntityId) && a.lifeDrainChannelSeconds > 0;
+  return spellId == kLifeDrainSpellId && draining;
+}
+
+void LootFilterHoldHandler::onPressDown() {
+  if (_quiet) {
+    if (_sinceQuiet <= kQuietSeconds) {
+      _sinceQuiet = 0;
+      return;
+    }
+    _quiet = false;
+  }
+  if (_pressed) {
+    _pressedAgain = true;
+    return;
+  }
+  _pressed = true;
+  _held = 0;
+}
+
+void LootFilterHoldHandler::onPressHeld() {
+  if (_pressed && _held >= kHoldSeconds) openSettings();
+}
+
+void LootFilterHoldHandler::onPressUp() {
+  if (_quiet) {
+    _quiet = false;
+    return;
+  }
+  if (!_pressed) return;
+  cancel();
+  if (_onTap) _onTap();
+}
+
+void LootFilterHoldHandler::cancel() {
+  _held = 0;
+  _pressed = false;
+  _pressedAgain = false;
+}
+
+void LootFilterHoldHandler::dispose() {
+  cancel();
+  _quiet = false;
+  _sinceQuiet = 0;
+}
+
+void LootFilterHoldHandler::update(double dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  if (_quiet) _sinceQuiet += dt;
+  if (!_pressed) return;
+  _held += dt;
+  if (_held >= kHoldSeconds) openSettings();
+}
+
+void LootFilterHoldHandler::openSettings() {
+  if (!_pressed) return;
+  const bool again = _pressedAgain;
+  cancel();
+  if (again) {
+    _quiet = true;
+    _sinceQuiet = 0;
+  }
+  if (_onOpenSettings) _onOpenSettings();
 }
 
 }  // namespace quill::client

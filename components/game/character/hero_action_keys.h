@@ -31,6 +31,12 @@ namespace quill::client {
 [[nodiscard]] constexpr bool isHotbarSpellId(std::int64_t id) {
   return id >= 9000 && id <= 9999;
 }
+// Life Drain, whose slot is held while its drain runs.
+inline constexpr std::int64_t kLifeDrainSpellId = 9010;
+// A spell slot is engaged while what it started still runs: Life Drain's
+// drain for its own slot, a Consume Soul drain for every spell slot. A press
+// on an engaged slot is passed on once and never repeated.
+[[nodiscard]] bool spellSlotEngaged(std::int64_t spellId, const sim::HeadlessActor& actor);
 // The potion class the key would drink: the bound class while the bag holds
 // one, else the first potion of the kind in the bag.
 [[nodiscard]] std::optional<std::int64_t> effectivePotionClassId(const sim::HeadlessActor& actor,
@@ -74,6 +80,45 @@ class HotbarAutoCast {
   Ports _ports;
   std::map<int, Hold> _holds;
   std::map<int, int> _castWait;
+};
+
+// The pull-loot key's two gestures: a press released within a second pulls
+// the loot around the hero (on release, not on press); one held a second
+// opens the loot filter, and its release does nothing. A press that came
+// while a long hold was under way makes the handler swallow the next
+// release and every press within 0.6 s of the last one it swallowed, so
+// a fumbled double press does not pull loot behind the opened filter.
+// Time is the caller's: `update` runs the hold once a second has passed.
+class LootFilterHoldHandler {
+ public:
+  static constexpr double kHoldSeconds = 1.0;
+  static constexpr double kQuietSeconds = 0.6;
+  static constexpr const char* kHoldLabel = "1s";
+
+  LootFilterHoldHandler(std::function<void()> onTap, std::function<void()> onOpenSettings)
+      : _onTap(std::move(onTap)), _onOpenSettings(std::move(onOpenSettings)) {}
+  void onPressDown();
+  // A key repeat: opens the filter once the press has lasted a second.
+  void onPressHeld();
+  void onPressUp();
+  // Abandons the current press without running anything.
+  void cancel();
+  // Cancels and forgets the quiet spell too.
+  void dispose();
+  void update(double dt);
+  [[nodiscard]] bool pressed() const { return _pressed; }
+  [[nodiscard]] bool quiet() const { return _quiet; }
+
+ private:
+  void openSettings();
+
+  std::function<void()> _onTap;
+  std::function<void()> _onOpenSettings;
+  double _held = 0;
+  double _sinceQuiet = 0;
+  bool _pressed = false;
+  bool _pressedAgain = false;
+  bool _quiet = false;
 };
 
 }  // namespace quill::client

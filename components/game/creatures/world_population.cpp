@@ -22,6 +22,7 @@
 #include "imports/quest_content.h"
 #include "sim/appearance/character_piece_catalog.h"
 #include "sim/items/ground_loot.h"
+#include "sim/monsters/monster_presentation.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -137,8 +138,11 @@ void WorldPopulation::wire() {
   b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) { _manager.remove(e.entityId); });
   b.on<sim::MonsterHealedEvent>([this](const sim::MonsterHealedEvent& e) {
     if (Creature* c = _manager.find(e.entityId)) {
-      _manager.presentHeal(e.entityId, e.hp - c->hp());
-      c->setVitals(e.hp, e.maxHp);
+      // A peer's numbers are held to 0 .. maximum (a maximum of at least
+      // 1) before they are floated or drawn as a bar.
+      _manager.presentHeal(e.entityId, sim::monsterHealPresentationAmount(e.hp, e.maxHp, c->hp()));
+      const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
+      c->setVitals(hp, maxHp);
     }
   });
   b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& e) {
@@ -198,6 +202,7 @@ void WorldPopulation::enterFloor(std::int64_t floorId) {
 void WorldPopulation::syncMonsters() {
   std::vector<CreatureSnapshot> list;
   for (const sim::HeadlessMonsterSnapshot* m : _root.solo().world().monstersOnFloor(_floorId)) {
+    const auto [hp, maxHp] = sim::authoritativeMonsterVitals(m->hp, m->maxHp);
     list.push_back(CreatureSnapshot{
         .netId = m->entityId,
         .kind = CreatureKind::monster,
@@ -206,8 +211,8 @@ void WorldPopulation::syncMonsters() {
         .floorId = m->floorId,
         .x = m->x,
         .y = m->y,
-        .hp = m->hp,
-        .maxHp = m->maxHp,
+        .hp = hp,
+        .maxHp = maxHp,
         .alive = m->alive && m->hp > 0,
         .speed = m->speed,
         .statuses = AuthorityStatuses{.stun = m->stunRemainingSeconds,
