@@ -649,8 +649,12 @@ bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
 }
 
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {
-  _population->hero().clearFollowPeer();
-  (void)walkTo(tileOfPixel(worldPoint.x), tileOfPixel(worldPoint.y));
+  Character& hero = _population->hero();
+  hero.stopAutoActions();
+  const std::int64_t x = tileOfPixel(worldPoint.x);
+  const std::int64_t y = tileOfPixel(worldPoint.y);
+  if (hero.tapSign(x, y)) return;
+  (void)walkTo(x, y);
 }
 
 void GameWorldRoot::activateFloorNav() {
@@ -901,8 +905,8 @@ void GameWorldRoot::update(double dt) {
                                      .keyW = down(LogicalKey::keyW)});
     }
     if (held) {
-      // Keys take over from a click route and from following.
-      _population->hero().clearFollowPeer();
+      // Keys take over from a click route and from what the hero did on its own.
+      _population->hero().stopAutoActions();
       _route.reset();
       _path.clear();
       (void)step(held->dx, held->dy);

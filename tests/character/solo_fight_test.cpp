@@ -648,6 +648,56 @@ TEST_F(SoloPlay, AMonstersHealIsShownHeldToItsMaximumAndNeverAsALoss) {
   }
 }
 
+TEST_F(SoloPlay, ATappedSignIsReadFromBesideItAtOnceOrAfterWalkingToItsFront) {
+  makeRoot();
+  frames(10);
+  const std::int64_t floor = root->floorId();
+  const std::int64_t hx = solo->hero()->tileX();
+  const std::int64_t hy = solo->hero()->tileY();
+  const auto open = [&](std::int64_t x, std::int64_t y) {
+    return solo->world().canWalkTile(floor, x, y, {.exceptActorId = kLocalActorId});
+  };
+  // A sign beside the hero, and one a few tiles off whose front (south) is open ground.
+  std::optional<sim::TileXY> far;
+  for (const auto& [dx, dy] : {std::pair{3, -1}, {-3, -1}, {3, 0}, {-3, 0}, {0, -3}, {2, -3}}) {
+    if (open(hx + dx, hy + dy + 1)) {
+      far = sim::TileXY{hx + dx, hy + dy};
+      break;
+    }
+  }
+  ASSERT_TRUE(far);
+  solo->world().setSigns(floor, {sim::MapSign{.x = hx + 1, .y = hy, .message = "Mind the road"},
+                                 sim::MapSign{.x = far->x, .y = far->y, .message = "Harbour ahead"}});
+  const auto tap = [&](std::int64_t x, std::int64_t y) {
+    root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
+  };
+  Character& hero = root->population().hero();
+
+  tap(hx + 1, hy);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Mind the road") << "read at once from beside it";
+  EXPECT_FALSE(hero.signReadPending());
+
+  const std::size_t shown = messages.size();
+  tap(far->x, far->y);
+  EXPECT_TRUE(hero.signReadPending());
+  EXPECT_EQ(messages.size(), shown) << "not read from afar";
+  for (int i = 0; i < 60 * 10 && hero.signReadPending(); ++i) frames(1);
+  EXPECT_FALSE(hero.signReadPending());
+  EXPECT_EQ(solo->hero()->tileX(), far->x);
+  EXPECT_EQ(solo->hero()->tileY(), far->y + 1);
+  ASSERT_GT(messages.size(), shown);
+  EXPECT_EQ(messages.back(), "Harbour ahead");
+
+  // A tap elsewhere before the hero arrives drops the read.
+  tap(hx + 1, hy);
+  ASSERT_TRUE(hero.signReadPending());
+  tap(far->x, far->y + 1);
+  EXPECT_FALSE(hero.signReadPending());
+  frames(120);
+  EXPECT_EQ(messages.back(), "Harbour ahead") << "the dropped read never came";
+}
+
 TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
   makeRoot();
   WorldPopulation& world = root->population();

@@ -30,6 +30,7 @@
 #include "sim/combat/swing_gate.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
+#include "sim/map/map_signs.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
@@ -39,6 +40,7 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -726,10 +728,14 @@ void Character::update(double dt) {
     _autoCast.update(dt);
     _pullLootHold.update(dt);
   }
-  if (dead()) clearFollowPeer();
+  if (dead()) stopAutoActions();
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);
+    // A sign walked to is read once the walk has ended, arrived or not.
+    if (_pendingSign && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
+      readPendingSign();
+    }
     tickFollowPeer(dt);
     unstickFromRemotePlayers();
     pickUpWhereStepsEnded();
@@ -903,6 +909,54 @@ void Character::startFollowPeer(CreatureHandle peer) {
   _followPeer = std::move(peer);
   _followRepath = 0;
   pathTowardFollowPeer();
+}
+
+void Character::stopAutoActions() {
+  clearFollowPeer();
+  _pendingSign.reset();
+}
+
+bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {
+  if (dead()) return false;
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const std::int64_t floor = _root.floorId();
+  const std::vector<sim::MapSign>* signs = world.signsByFloor.get(floor);
+  if (signs == nullptr) return false;
+  const auto sign =
+      std::find_if(signs->begin(), signs->end(), [&](const sim::MapSign& s) { return s.x == tileX && s.y == tileY; });
+  if (sign == signs->end()) return false;
+  _pendingSign = SignTile{.floorId = floor, .x = tileX, .y = tileY};
+  if (sim::SignFacingRules::isPlayerAdjacent(_creature->tileX(), _creature->tileY(), tileX, tileY)) {
+    readPendingSign();
+    return true;
+  }
+  // Signs are read from the tile they face.
+  std::int64_t frontX = tileX, frontY = tileY;
+  switch (sign->facing) {
+    case sim::SignFacing::north:
+      --frontY;
+      break;
+    case sim::SignFacing::south:
+      ++frontY;
+      break;
+    case sim::SignFacing::east:
+      ++frontX;
+      break;
+    case sim::SignFacing::west:
+      --frontX;
+      break;
+  }
+  // With no way there the sign is still asked for; the world refuses it
+  // from too far and says so.
+  if (!_root.walkTo(frontX, frontY)) readPendingSign();
+  return true;
+}
+
+void Character::readPendingSign() {
+  if (!_pendingSign) return;
+  const SignTile sign = *_pendingSign;
+  _pendingSign.reset();
+  (void)_root.bridge().submitAndApply(sim::ReadSignIntent{kLocalActorId, sign.floorId, sign.x, sign.y});
 }
 
 void Character::clearFollowPeer() {

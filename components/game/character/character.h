@@ -87,6 +87,15 @@ class Character {
   void startFollowPeer(CreatureHandle peer);
   void clearFollowPeer();
   [[nodiscard]] Creature* followPeer() const;
+  // Manual walking or a new tap ends what the hero was doing on its own:
+  // following, and a sign it was walking to.
+  void stopAutoActions();
+
+  // A tap on a sign of the shown floor reads it: at once from a tile
+  // orthogonally beside it, else once the hero has walked to the tile in
+  // front of it. False when no sign stands there.
+  bool tapSign(std::int64_t tileX, std::int64_t tileY);
+  [[nodiscard]] bool signReadPending() const { return _pendingSign.has_value(); }
 
   // The markers on the ground the stage draws in their rows: a red frame
   // on the target's tile, then a green one on the followed player's.
@@ -175,6 +184,7 @@ class Character {
   void unstickFromRemotePlayers();
   bool stepOffTile(std::int64_t tileX, std::int64_t tileY);
   void pathTowardFollowPeer();
+  void readPendingSign();
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
@@ -207,6 +217,12 @@ class Character {
   std::optional<PendingBurst> _secondBurst;
   std::vector<std::string> _sentAttackKinds;
   CreatureHandle _followPeer;
+  struct SignTile {
+    std::int64_t floorId = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+  };
+  std::optional<SignTile> _pendingSign;
   double _followRepath = 0;
   double _clock = 0;
   std::int64_t _attacksSent = 0;
