@@ -648,6 +648,24 @@ TEST_F(SoloPlay, AMonstersHealIsShownHeldToItsMaximumAndNeverAsALoss) {
   }
 }
 
+TEST_F(SoloPlay, TheHerosHealIsHeldToItsMaximumBeforeItIsShown) {
+  makeRoot();
+  frames(2);
+  Creature& hero = root->population().hero().creature();
+  hero.setVitals(10, 50);
+  hero.numbers().clear();
+  root->bridge().applyEvents({sim::ActorHealedEvent{.actorId = kLocalActorId, .hp = 900, .maxHp = 50}});
+  EXPECT_EQ(hero.hp(), 50);
+  EXPECT_EQ(hero.maxHp(), 50);
+  ASSERT_EQ(hero.numbers().numbers().size(), 1u);
+  EXPECT_EQ(hero.numbers().numbers().back().amount, 40);
+  hero.numbers().clear();
+  root->bridge().applyEvents({sim::ActorHealedEvent{.actorId = kLocalActorId, .hp = 5, .maxHp = 0}});
+  EXPECT_EQ(hero.maxHp(), 1);
+  EXPECT_EQ(hero.hp(), 1);
+  EXPECT_TRUE(hero.numbers().empty());
+}
+
 TEST_F(SoloPlay, ATappedSignIsReadFromBesideItAtOnceOrAfterWalkingToItsFront) {
   makeRoot();
   frames(10);

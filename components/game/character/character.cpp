@@ -31,6 +31,7 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/map_signs.h"
+#include "sim/monsters/monster_presentation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
@@ -151,12 +152,15 @@ void Character::wire() {
   });
   b.on<sim::ActorHealedEvent>([this](const sim::ActorHealedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
-    const std::int64_t gained = e.hp - _creature->hp();
+    // A peer's numbers are held to 0 .. maximum (at least 1) before they are
+    // floated or drawn, as a monster's are.
+    const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
+    const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
       _creature->numbers().add(
           DamageNumber{.amount = gained, .argb = 0xFF6CFF8A, .heal = true, .stack = _creature->numbers().stackIndex()});
     }
-    _creature->setVitals(e.hp, e.maxHp);
+    _creature->setVitals(hp, maxHp);
     if (e.clearCrowdControl) _creature->clearCrowdControl();
   });
   b.on<sim::ExperienceGrantedEvent>([this](const sim::ExperienceGrantedEvent& e) {
