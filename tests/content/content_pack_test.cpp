@@ -317,6 +317,22 @@ TEST_F(ContentPack, StartHomeAndLandingTilesCanBeStoodOn) {
   }
 }
 
+// The quest masters of the lands stand on these tiles, each with the tile
+// east of it as the approach a player talks to them from.
+TEST_F(ContentPack, TheQuestMastersTilesAndApproachesAreOpenGround) {
+  const std::tuple<std::int64_t, Tile, const char*> masters[] = {
+      {201, {156, 33}, "Inpu"},        {-102, {46, 91}, "Nebet"},    {-102, {150, 166}, "Ipuwer"},
+      {302, {72, 91}, "Thorvald"},     {-202, {100, 164}, "Modgud"}, {-302, {138, 99}, "Penhallow"},
+      {402, {156, 46}, "Agathe"},      {-303, {83, 148}, "Wick"},    {404, {67, 141}, "Corvin"},
+      {-304, {79, 140}, "the adept"},
+  };
+  for (const auto& [floor, tile, who] : masters) {
+    ASSERT_NE(world->floorById(floor), nullptr) << who << "'s floor " << floor;
+    EXPECT_TRUE(walkable(floor, tile)) << who;
+    EXPECT_TRUE(walkable(floor, {tile.x + 1, tile.y})) << who << "'s approach";
+  }
+}
+
 TEST_F(ContentPack, DoorsSitInWallLines) {
   for (const HeadlessFloorEntry& floor : world->floors) {
     const auto map = world->mapFor(floor.map);
