@@ -9,6 +9,7 @@
 #include "imports/item_display.h"
 #include "sim/core/text.h"
 #include "sim/map/floor_features.h"
+#include "sim/map/friend_teleport.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/world/headless_actor.h"
@@ -158,6 +159,14 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::FriendTeleportDeclinedEvent>([=](const sim::FriendTeleportDeclinedEvent& e) {
     if (submitter(e.actorId)) h->banner.show(nameOr(e.friendName, "Your friend") + " declined your teleport.");
+  });
+  bridge.on<sim::FriendTeleportRequestedEvent>([=](const sim::FriendTeleportRequestedEvent& e) {
+    if (const std::optional<std::string> line = h->friendTeleport.applyRequested(e, submitter(e.toActorId))) {
+      h->chat.addSystem(*line);
+    }
+  });
+  bridge.on<sim::FriendTeleportRejectedEvent>([=](const sim::FriendTeleportRejectedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show(sim::FriendTeleport::messageFor(e.reason, e.friendName));
   });
   bridge.on<sim::FriendTeleportRequestSentEvent>([=](const sim::FriendTeleportRequestSentEvent& e) {
     if (submitter(e.actorId))

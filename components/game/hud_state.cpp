@@ -72,6 +72,7 @@ void GameHudState::update(double dt) {
   banner.update(dt);
   popup.update(dt);
   dungeonTimer.update(dt);
+  friendTeleport.update(dt);
 }
 
 }  // namespace quill::client

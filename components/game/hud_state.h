@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "components/game/friend_teleport_state.h"
+
 namespace quill::client {
 
 // System lines of the chat, newest last. Handlers add a line per event, so a
@@ -92,6 +94,8 @@ struct GameHudState {
   GameBannerState banner{&chat};
   InfoPopupState popup;
   DungeonTimerState dungeonTimer;
+  // The friend's teleport request waiting for the player's answer.
+  FriendTeleportState friendTeleport;
 
   GameHudState() = default;
   GameHudState(const GameHudState&) = delete;

@@ -8,6 +8,7 @@
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
@@ -81,14 +82,37 @@ sim::TileMatrix matrixOf(const sim::GeneratedLayer& layer) {
   return m;
 }
 
+std::unique_ptr<sim::CachedFloorMap> mapOf(const sim::GeneratedFloorData& data) {
+  auto map = std::make_unique<sim::CachedFloorMap>();
+  map->width = static_cast<std::int32_t>(data.width);
+  map->height = static_cast<std::int32_t>(data.height);
+  map->layers.emplace("ground", matrixOf(data.ground));
+  map->layers.emplace("obstacles", matrixOf(data.obstacles));
+  map->layers.emplace("items", matrixOf(data.items));
+  map->layers.emplace("overlay", matrixOf(data.overlay));
+  return map;
+}
+
 }  // namespace
 
 const sim::HeadlessFloorEntry* SoloWorld::floor(std::int64_t floorId) const {
   if (const sim::HeadlessFloorEntry* entry = _content->floorById(floorId)) return entry;
   const sim::WorldInstanceShard* shard = _world->_shardForFloor(floorId);
   if (shard == nullptr) {
-    _instanceEntries.erase(floorId);
-    return nullptr;
+    const sim::DungeonInstanceFloor* drawn =
+        _clientInstances != nullptr ? _clientInstances->floorDefinition(floorId) : nullptr;
+    if (drawn == nullptr) {
+      _instanceEntries.erase(floorId);
+      return nullptr;
+    }
+    auto& held = _instanceEntries[floorId];
+    if (held == nullptr) held = std::make_unique<sim::HeadlessFloorEntry>();
+    held->id = floorId;
+    held->x = drawn->data.startX;
+    held->y = drawn->data.startY;
+    // Afresh, as the world's: the boss floor's stairs change with the fight.
+    held->stairs = drawn->stairs;
+    return held.get();
   }
   auto& held = _instanceEntries[floorId];
   if (held == nullptr) {
@@ -109,21 +133,21 @@ const sim::CachedFloorMap* SoloWorld::floorMap(std::int64_t floorId) const {
   if (const sim::HeadlessFloorEntry* entry = _content->floorById(floorId)) return _content->mapFor(entry->map).get();
   const sim::WorldInstanceShard* shard = _world->_shardForFloor(floorId);
   if (shard == nullptr) {
-    _instanceMaps.erase(floorId);
-    return nullptr;
+    const sim::DungeonInstanceFloor* drawn =
+        _clientInstances != nullptr ? _clientInstances->floorDefinition(floorId) : nullptr;
+    if (drawn == nullptr) {
+      _instanceMaps.erase(floorId);
+      return nullptr;
+    }
+    auto& held = _instanceMaps[floorId];
+    if (held == nullptr) held = mapOf(drawn->data);
+    return held.get();
   }
   auto& held = _instanceMaps[floorId];
   if (held == nullptr) {
     for (const sim::HeadlessGeneratedFloor& f : shard->generated.floors) {
       if (f.floorId != floorId) continue;
-      auto map = std::make_unique<sim::CachedFloorMap>();
-      map->width = static_cast<std::int32_t>(f.data.width);
-      map->height = static_cast<std::int32_t>(f.data.height);
-      map->layers.emplace("ground", matrixOf(f.data.ground));
-      map->layers.emplace("obstacles", matrixOf(f.data.obstacles));
-      map->layers.emplace("items", matrixOf(f.data.items));
-      map->layers.emplace("overlay", matrixOf(f.data.overlay));
-      held = std::move(map);
+      held = mapOf(f.data);
     }
   }
   return held.get();

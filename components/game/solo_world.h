@@ -22,6 +22,7 @@ class HeadlessDungeonState;
 class HeadlessActor;
 class MutableWorldSim;
 class HeadlessEventApplier;
+class DungeonInstanceService;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -76,6 +77,11 @@ class SoloWorld {
   // when the instance closes, so a later instance that reuses the floor ids
   // never shows the old layout.
   void forgetFloors(const std::vector<std::int64_t>& floorIds);
+  // The client's own copy of its instances: a generated floor the world
+  // holds no shard for (a server's world, where the server opened it) is
+  // drawn from the copy's floors, which the client built from the world's
+  // seed and floor block. The service outlives its use here.
+  void drawInstanceFloorsFrom(const sim::DungeonInstanceService* service) { _clientInstances = service; }
   [[nodiscard]] std::size_t instanceFloorsHeld() const { return _instanceMaps.size(); }
   [[nodiscard]] double elapsedSeconds() const;
   // True when the hero may start its next step now.
@@ -97,6 +103,7 @@ class SoloWorld {
   // from the world's shards on first need.
   mutable std::map<std::int64_t, std::unique_ptr<sim::CachedFloorMap>> _instanceMaps;
   mutable std::map<std::int64_t, std::unique_ptr<sim::HeadlessFloorEntry>> _instanceEntries;
+  const sim::DungeonInstanceService* _clientInstances = nullptr;
 };
 
 }  // namespace quill::client

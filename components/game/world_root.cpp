@@ -38,6 +38,7 @@
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/map/tile_collision.h"
+#include "sim/map/instance_entrance.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -121,6 +122,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
   _wallClock = std::make_unique<sim::SystemClock>();
   _instances = std::make_unique<sim::DungeonInstanceService>(*_wallClock);
+  // Against a server the world's copy holds no shard of an instance: its
+  // floors are drawn from the client's own.
+  _solo->drawInstanceFloorsFrom(_instances.get());
   _floorNav = std::make_unique<FloorNav>([this](std::int64_t f) { return _solo->floorMap(f); });
   this->world().add(std::make_shared<WorldTapLayer>(*this));
   this->world().add(_mapLayer);
@@ -239,6 +243,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 
 GameWorldRoot::~GameWorldRoot() {
   if (_net != nullptr) _net->detach(*this);
+  // The world may outlive the root; the service goes with it.
+  _solo->drawInstanceFloorsFrom(nullptr);
   _actorStage->setRowPainter(nullptr);
   _actorStage->setReticleSource(nullptr);
   // The compositor is held by the world tree too, which outlives the backend.
@@ -309,13 +315,22 @@ void GameWorldRoot::wireHandlers() {
     _activeInstance = std::move(record);
     // The client draws its own copy from the world's seed and floor block.
     // A class it cannot build leaves the view as the world's floors show it.
+    // What the client built of floors under these ids belongs to an older layout.
+    _solo->forgetFloors(opened.floorIds);
     try {
-      (void)_instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
-                             {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
+      const sim::DungeonInstance& mine = _instances->open(
+          opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
+          {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
       _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
+      // A story dungeon is entered from its giver's ground, never from a pad.
+      if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {
+        _instances->setCityEntryPortal(opened.cityFloorId, mine.instanceId, mine.floorIds.front(), mine.startX(),
+                                       mine.startY(), opened.cityX, opened.cityY);
+      }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "quillmoor: instance %s: %s\n", opened.instanceId.c_str(), e.what());
     }
+    if (opened.cityFloorId == floorId()) syncTeleportProps();
   });
   // Loot of the shown floor lies in the world manager by its key.
   b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) {
@@ -468,7 +483,15 @@ void GameWorldRoot::syncTeleportProps() {
   _teleportProps.clear();
   _coolingEntries.clear();
   const std::int64_t floor = floorId();
-  if (const sim::HeadlessFloorEntry* entry = _solo->floor(floor)) {
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floor);
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(floor)) {
+    // Where the pack has a portal already, its own pad is drawn.
+    if (entry != nullptr && entry->stairAt(pad.x, pad.y) != nullptr) continue;
+    auto drawn = std::make_shared<TeleportPad>(pad.x, pad.y);
+    _overlayLayer->add(drawn);
+    _teleportProps.push_back(std::move(drawn));
+  }
+  if (entry != nullptr) {
     for (const sim::HeadlessStairLink& s : entry->stairs) {
       // While a dungeon's re-entry cooldown runs its entry has a label but no pad.
       const bool cooling = s.opensInstance && _capacity.cooldownSeconds(*s.opensInstance) > 0;
@@ -802,6 +825,7 @@ bool GameWorldRoot::takeStairHere() {
   const sim::HeadlessActor* a = _solo->hero();
   const sim::HeadlessFloorEntry* entry = a != nullptr ? _solo->floor(a->floorId) : nullptr;
   const sim::HeadlessStairLink* link = entry != nullptr ? entry->stairAt(a->tileX(), a->tileY()) : nullptr;
+  if (link == nullptr && a != nullptr) return takeEntryPadHere(*a);
   if (link == nullptr) return false;
   const StairDecision decision =
       decideStair(link, {.floorChangeInFlight = _floorChange.inFlight(),
@@ -830,11 +854,52 @@ bool GameWorldRoot::takeStairHere() {
   return after != nullptr && (after->floorId != before || after->tileX() != link->x || after->tileY() != link->y);
 }
 
+bool GameWorldRoot::answerFriendTeleport(bool accept) {
+  // The acting actor never travels on the wire: the server answers for its own.
+  FriendTeleportState& state = _hudState.friendTeleport;
+  const std::optional<sim::RespondFriendTeleportIntent> answer =
+      accept ? state.accept(kLocalActorId) : state.decline(kLocalActorId);
+  if (!answer) return false;
+  _runtime->submitIntent(*answer);
+  return true;
+}
+
+bool GameWorldRoot::takeEntryPadHere(const sim::HeadlessActor& hero) {
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(hero.floorId)) {
+    if (pad.x != hero.tileX() || pad.y != hero.tileY() || !pad.opensInstance) continue;
+    const sim::DungeonInstance* instance = _instances->byInstanceId(*pad.opensInstance);
+    if (instance == nullptr || instance->classDef == nullptr) return false;
+    if (hero.hp <= 0) return false;
+    return enterInstance(pad, instance->classDef->id);
+  }
+  return false;
+}
+
+bool GameWorldRoot::partyAliveInsideActiveInstance() const {
+  if (!_activeInstance) return false;
+  const sim::HeadlessActor* hero = _solo->hero();
+  std::vector<sim::InstancePeer> peers;
+  // The other players of the copy: in a server's world, those the server's
+  // stream put there; only members of the party can stand inside its floors.
+  _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& actor) {
+    if (actor == nullptr || _bridge->isLocalActor(id)) return;
+    peers.push_back({.floorId = actor->floorId, .hp = actor->hp});
+  });
+  return sim::instanceHasLivingOccupant(_activeInstance->floorIds, hero != nullptr ? hero->floorId : 0,
+                                        hero != nullptr && hero->hp > 0, peers);
+}
+
 bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId) {
   const sim::HeadlessActor* a = _solo->hero();
   if (a == nullptr) return false;
   const std::int64_t before = a->floorId;
   if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) {
+    // A new dungeon would take the city's pad from the one the party still
+    // fights in: nobody alive could follow them or come back by it.
+    if (partyAliveInsideActiveInstance()) {
+      show(kPartyStillInsideText);
+      return false;
+    }
     // The world seeds and prices the instance; the client names the portal.
     _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y});
   }

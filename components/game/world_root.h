@@ -35,6 +35,7 @@ class RasterBackend;
 }
 
 namespace quill::sim {
+class HeadlessActor;
 class Clock;
 class DungeonInstanceService;
 }  // namespace quill::sim
@@ -68,6 +69,8 @@ struct WorldRootHooks {
 class GameWorldRoot final : public engine::QuarryGame {
  public:
   static constexpr double kZoom = 3.0;
+  static constexpr const char* kPartyStillInsideText =
+      "Your party is still inside another dungeon. Wait for them to come out.";
   // Stage priorities inside the world; areas may add layers between them.
   static constexpr std::int64_t kMapPriority = 0;
   static constexpr std::int64_t kActorPriority = 100;
@@ -132,6 +135,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // for a stair that leads into no dungeon.
   [[nodiscard]] std::optional<std::string> entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const;
 
+  // Answers the friend's teleport request the HUD shows; false without one.
+  bool answerFriendTeleport(bool accept);
+
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
   void update(double dt) override;
@@ -176,6 +182,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] std::optional<std::string> portalClassId(const sim::HeadlessStairLink& stair) const;
   void onInstanceBossKilled(const sim::InstanceBossKilledEvent& killed);
   void showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward);
+  // The city pad the client placed for its instance, under the hero.
+  bool takeEntryPadHere(const sim::HeadlessActor& hero);
+  // Someone of the party, the hero included, is alive on the open instance's floors.
+  [[nodiscard]] bool partyAliveInsideActiveInstance() const;
   // Opens the portal's dungeon (or enters the one open) and takes the hero in.
   bool enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId);
   [[nodiscard]] FloorChange::Ports floorChangePorts();

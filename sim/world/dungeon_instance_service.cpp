@@ -73,6 +73,9 @@ const DungeonInstance& DungeonInstanceService::open(std::string_view classId, st
   // An old copy under the same id goes before the new floors are drawn, so
   // its floor ids are free for the new block.
   if (_byId.contains(id)) closeInstance(id);
+  // A second instance takes the city's pad: the first one's pad would lead
+  // the hero into floors the party left behind.
+  if (_activeId && *_activeId != id) clearCityEntryPortal();
   const std::vector<std::int64_t> floorIds = options.floorIds.empty() ? nextExclusiveFloorIds(count) : options.floorIds;
   // Every floor is drawn before any is registered: a failure leaves the
   // service as it was.
@@ -285,6 +288,36 @@ std::vector<std::int64_t> DungeonInstanceService::nextExclusiveFloorIds(std::int
     inUse.insert(inUse.end(), i.floorIds.begin(), i.floorIds.end());
   });
   return InstanceMiniShard::nextExclusiveFloorIds(count, inUse);
+}
+
+void DungeonInstanceService::setCityEntryPortal(std::int64_t cityFloorId, const std::string& instanceId,
+                                                std::int64_t landingFloorId, std::int64_t landingX,
+                                                std::int64_t landingY, std::int64_t portalX, std::int64_t portalY) {
+  clearCityEntryPortal();
+  _cityFloorId = cityFloorId;
+  HeadlessStairLink pad;
+  pad.x = portalX;
+  pad.y = portalY;
+  pad.dir = "down";
+  pad.toFloor = landingFloorId;
+  pad.toX = landingX;
+  pad.toY = landingY;
+  pad.kind = "teleport";
+  pad.opensInstance = instanceId;
+  _cityPortals.push_back(std::move(pad));
+  _notifyInstanceChanged();
+}
+
+void DungeonInstanceService::clearCityEntryPortal() {
+  const std::size_t erased = std::erase_if(_cityPortals, [](const HeadlessStairLink& s) {
+    return s.isTeleport() && (s.opensInstance.has_value() || s.toFloor <= kFirstInstanceFloorId);
+  });
+  if (erased > 0) _notifyInstanceChanged();
+}
+
+std::vector<HeadlessStairLink> DungeonInstanceService::entryPortalsOn(std::int64_t floorId) const {
+  if (floorId != _cityFloorId) return {};
+  return _cityPortals;
 }
 
 bool instanceHasLivingOccupant(const std::vector<std::int64_t>& floorIds, std::int64_t localFloorId, bool localAlive,

@@ -138,6 +138,18 @@ class DungeonInstanceService {
   [[nodiscard]] const DungeonInstanceFloor* floorDefinition(std::int64_t floorId) const;
   [[nodiscard]] const Land* landForFloor(std::int64_t floorId) const;
   [[nodiscard]] std::vector<std::int64_t> nextExclusiveFloorIds(std::int64_t count) const;
+
+  // The city's entry pad into an opened instance, on the client's own copy
+  // of the city's stairs: the pack's floors and the world's registry are
+  // never written, so the city's own dungeon entrances stay whatever opens.
+  // One pad at a time; setting it clears the one before.
+  void setCityEntryPortal(std::int64_t cityFloorId, const std::string& instanceId, std::int64_t landingFloorId,
+                          std::int64_t landingX, std::int64_t landingY, std::int64_t portalX, std::int64_t portalY);
+  // Drops the pads that open an instance or lead into the instance floor block.
+  void clearCityEntryPortal();
+  // The pads the client placed on a floor (none but on the city floor).
+  [[nodiscard]] std::vector<HeadlessStairLink> entryPortalsOn(std::int64_t floorId) const;
+
   [[nodiscard]] const IndexedOrderedMap<std::string, DungeonInstance>& byId() const { return _byId; }
 
   // Rises by one on every change of instances or capacities; views compare
@@ -151,6 +163,8 @@ class DungeonInstanceService {
   const Clock& _clock;
   IndexedOrderedMap<std::string, DungeonInstance> _byId;
   std::optional<std::string> _activeId;
+  std::int64_t _cityFloorId = 0;
+  std::vector<HeadlessStairLink> _cityPortals;
   IndexedOrderedMap<std::string, InstanceCapacityRecord> _capacityByClass;
   std::int64_t _instanceGeneration = 0;
 };

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "imports/dungeon_floors.h"
 #include "instance_fixture.h"
 #include "sim/core/clock.h"
 #include "sim/map/instance_maps.h"
@@ -322,6 +323,37 @@ TEST(DungeonInstanceService, APortalStairOpensEntersOrIsAStairOffline) {
   EXPECT_EQ(mmoPortalStepFor(true, true), MmoPortalStep::enterExisting);
   EXPECT_EQ(mmoPortalStepFor(false, true), MmoPortalStep::ignore);
   EXPECT_EQ(mmoPortalStepFor(false, false), MmoPortalStep::ignore);
+}
+
+TEST(DungeonInstanceService, ASecondInstanceTakesTheCityPadFromTheFirst) {
+  Service s;
+  const DungeonInstance& first = s.open("cave", 7);
+  s.service.setCityEntryPortal(100, first.instanceId, first.floorIds.front(), first.startX(), first.startY(), 99, 97);
+  ASSERT_EQ(s.service.entryPortalsOn(100).size(), 1U);
+  EXPECT_EQ(s.service.entryPortalsOn(100).front().opensInstance, std::optional<std::string>("inst_cave_7"));
+  EXPECT_TRUE(s.service.entryPortalsOn(101).empty());
+
+  // Reopening the same instance keeps its pad; another instance clears it.
+  (void)s.open("cave", 7);
+  EXPECT_EQ(s.service.entryPortalsOn(100).size(), 1U);
+  (void)s.open("crypt", 8);
+  EXPECT_TRUE(s.service.entryPortalsOn(100).empty());
+  EXPECT_NE(s.service.byInstanceId("inst_cave_7"), nullptr) << "the other instance stays registered";
+}
+
+TEST(DungeonInstanceService, ClearingThePadLeavesThePacksCityStairsAlone) {
+  Service s;
+  DungeonFloors::reset();
+  DungeonFloor city;
+  city.id = DungeonFloors::cityFloorId();
+  city.stairs.push_back(DungeonStair{4, 5, "down", -1000, 1, 1, "teleport", "cave", std::nullopt});
+  DungeonFloors::registerFloor(city);
+  const DungeonInstance& first = s.open("cave", 7);
+  s.service.setCityEntryPortal(city.id, first.instanceId, first.floorIds.front(), 1, 1, 99, 97);
+  (void)s.open("crypt", 8);
+  ASSERT_NE(DungeonFloors::byId(city.id), nullptr);
+  EXPECT_EQ(DungeonFloors::byId(city.id)->stairs.size(), 1U) << "the registry the solo world reads is not the client's";
+  DungeonFloors::reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/game/bridge_hud_handlers.h"
+#include "components/game/friend_teleport_state.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "components/game/hud_views.h"
@@ -369,6 +370,75 @@ TEST(GameWorldRoot, TheAnnouncedInstanceIsDrawnOnTheClientWithItsLevelNames) {
   root->bridge().applyEvents({sim::InstanceClosedEvent{"inst_a", {-1000, -1001, -1002}}});
   EXPECT_EQ(root->instanceService().activeInstance(), nullptr);
   EXPECT_NE(root->floorNameOf(-1001), "Mossy Crypt II");
+}
+
+sim::FriendTeleportRequestedEvent requestFrom(const std::string& id, const std::string& name, std::int64_t seconds,
+                                              const std::string& to = "local") {
+  return sim::FriendTeleportRequestedEvent{id, name, to, seconds};
+}
+
+TEST(FriendTeleportState, ARequestForThePlayerWaitsForItsAnswerUntilItRunsOut) {
+  FriendTeleportState state;
+  EXPECT_EQ(state.applyRequested(requestFrom("chr-bram", "Bram", 60, "chr-cid"), false), std::nullopt);
+  EXPECT_FALSE(state.pending().has_value());
+
+  EXPECT_EQ(state.applyRequested(requestFrom("chr-bram", "Bram", 60), true),
+            std::optional<std::string>("Bram wants to teleport to you."));
+  EXPECT_EQ(state.pending(), (PendingFriendTeleport{"chr-bram", "Bram"}));
+  state.update(59.5);
+  EXPECT_TRUE(state.pending().has_value());
+  const std::int64_t before = state.generation();
+  state.update(0.6);
+  EXPECT_FALSE(state.pending().has_value());
+  EXPECT_GT(state.generation(), before);
+  EXPECT_EQ(state.accept("local"), std::nullopt) << "an expired request has nothing to answer";
+}
+
+TEST(FriendTeleportState, ARequestWithoutTimeWaitsAndANewerOneKeepsItsOwnTime) {
+  FriendTeleportState state;
+  (void)state.applyRequested(requestFrom("chr-bram", "Bram", 0), true);
+  state.update(1000);
+  EXPECT_TRUE(state.pending().has_value());
+
+  (void)state.applyRequested(requestFrom("chr-bram", "Bram", 10), true);
+  state.update(5);
+  // The second one replaces the first: its 60 s run in full.
+  (void)state.applyRequested(requestFrom("chr-cid", "Cid", 60), true);
+  state.update(10);
+  EXPECT_EQ(state.pending(), (PendingFriendTeleport{"chr-cid", "Cid"}));
+  state.reset();
+  EXPECT_FALSE(state.pending().has_value());
+}
+
+TEST(FriendTeleportState, AnAnswerClosesThePromptAndNamesTheRequester) {
+  for (const bool accept : {true, false}) {
+    FriendTeleportState state;
+    (void)state.applyRequested(requestFrom("chr-bram", "Bram", 60), true);
+    const auto answer = accept ? state.accept("local") : state.decline("local");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, (sim::RespondFriendTeleportIntent{"local", "chr-bram", accept}));
+    EXPECT_FALSE(state.pending().has_value());
+    EXPECT_EQ(state.decline("local"), std::nullopt);
+  }
+}
+
+// The bridge's handlers hold the request and say it; an answer the world no
+// longer waits for comes back as its refusal, in the world's words.
+TEST(GameWorldRoot, AFriendsTeleportRequestIsShownAndAnsweredThroughTheWorld) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  EXPECT_FALSE(root->answerFriendTeleport(true));
+  root->bridge().applyEvents({requestFrom("chr-bram", "Bram", 60, "someone-else")});
+  EXPECT_FALSE(root->hudState().friendTeleport.pending().has_value());
+  root->bridge().applyEvents({requestFrom("chr-bram", "Bram", 60)});
+  ASSERT_TRUE(root->hudState().friendTeleport.pending().has_value());
+  EXPECT_EQ(root->hudState().chat.lines().back().text, "Bram wants to teleport to you.");
+
+  // The local world opened no such request: it answers that none waits.
+  EXPECT_TRUE(root->answerFriendTeleport(true));
+  EXPECT_FALSE(root->hudState().friendTeleport.pending().has_value());
+  EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("No teleport request is waiting."));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <nlohmann/json.hpp>
 
 #include "components/game/character/character.h"
@@ -19,8 +18,10 @@
 #include "components/game/world_root.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -464,6 +465,97 @@ TEST(NetWorldSync, DoorsTakeTheServersStateFromItsTogglesAndItsSnapshots) {
                                             .scopeFloorIds = {s.floor},
                                             .floorDynamics = {Json{{"floorId", "seven"}}, entry}});
   EXPECT_EQ(s.copy->world().doorGidAt(s.floor, door->x, door->y), before);
+}
+
+// Against a server the copy holds no shard of an instance the server
+// opened: the client draws its floors from the world's seed and floor block.
+TEST(NetWorldSync, AnInstanceTheServerOpenedIsDrawnFromTheClientsOwnCopy) {
+  OnlineRoot s;
+  const std::vector<std::int64_t> block{-1000, -1001};
+  s.sync->applyEvents({sim::InstanceOpenedEvent{.instanceId = "inst_shallow_cave_42",
+                                                .floorIds = block,
+                                                .classId = "shallow_cave",
+                                                .seed = 42,
+                                                .cityFloorId = s.floor,
+                                                .cityX = s.start.x,
+                                                .cityY = s.start.y,
+                                                .levelCount = 2,
+                                                .actorId = std::string(kOwnId)}});
+  const sim::DungeonInstanceService& mine = s.root->instanceService();
+  ASSERT_NE(mine.activeInstance(), nullptr);
+  for (const std::int64_t f : block) {
+    const sim::DungeonInstanceFloor* drawn = mine.floorDefinition(f);
+    ASSERT_NE(drawn, nullptr);
+    const sim::CachedFloorMap* map = s.copy->floorMap(f);
+    ASSERT_NE(map, nullptr) << f;
+    EXPECT_EQ(map->width, drawn->data.width);
+    const sim::TileMatrix& obstacles = map->layers.at("obstacles");
+    for (std::int64_t y = 0; y < drawn->data.height; ++y) {
+      for (std::int64_t x = 0; x < drawn->data.width; ++x) {
+        ASSERT_EQ(obstacles[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                  drawn->data.obstacles.at(x, y));
+      }
+    }
+    const sim::HeadlessFloorEntry* entry = s.copy->floor(f);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->stairs, drawn->stairs);
+    EXPECT_EQ(entry->x, drawn->data.startX);
+  }
+  // The city pad leads to the first floor's start.
+  const std::vector<sim::HeadlessStairLink> pads = mine.entryPortalsOn(s.floor);
+  ASSERT_EQ(pads.size(), 1U);
+  EXPECT_EQ((sim::TileXY{pads.front().x, pads.front().y}), s.start);
+  EXPECT_EQ(pads.front().toFloor, -1000);
+
+  // The boss floor's stairs are read afresh: the kill adds the exit.
+  const std::size_t before = s.copy->floor(-1001)->stairs.size();
+  s.sync->applyEvents({sim::InstanceBossKilledEvent{std::optional<std::int64_t>(1702), "inst_shallow_cave_42"}});
+  EXPECT_GT(s.copy->floor(-1001)->stairs.size(), before);
+
+  s.sync->applyEvents({sim::InstanceClosedEvent{"inst_shallow_cave_42", block}});
+  EXPECT_EQ(s.copy->floorMap(-1000), nullptr);
+  EXPECT_EQ(s.copy->floor(-1001), nullptr);
+}
+
+// A new dungeon is refused while someone of the party lives inside the open one.
+TEST(NetWorldSync, ANewDungeonWaitsWhileThePartyLivesInsideTheOpenOne) {
+  OnlineRoot s;
+  s.sync->applyEvents({sim::InstanceOpenedEvent{.instanceId = "inst_shallow_cave_42",
+                                                .floorIds = {-1000, -1001},
+                                                .classId = "shallow_cave",
+                                                .seed = 42,
+                                                .cityFloorId = s.floor,
+                                                .cityX = s.start.x,
+                                                .cityY = s.start.y,
+                                                .levelCount = 2,
+                                                .actorId = std::string(kOwnId)}});
+  const sim::DungeonInstanceFloor* first = s.root->instanceService().floorDefinition(-1000);
+  ASSERT_NE(first, nullptr);
+  sim::ActorJoinedEvent joined{"chr-bram", "Bram", -1000, first->data.startX, first->data.startY, std::nullopt};
+  s.sync->applyEvents({sim::SimEvent(joined)});
+  ASSERT_NE(s.copy->world().actorState("chr-bram"), nullptr);
+
+  // The hero stands at the city's crypt portal, strong enough for it.
+  const sim::HeadlessFloorEntry* city = s.copy->floor(s.floor);
+  ASSERT_NE(city, nullptr);
+  const auto crypt = std::find_if(city->stairs.begin(), city->stairs.end(), [](const sim::HeadlessStairLink& l) {
+    return l.opensInstance == std::optional<std::string>("mossy_crypt");
+  });
+  ASSERT_NE(crypt, city->stairs.end());
+  s.root->placeHero(s.floor, crypt->x, crypt->y);
+  s.copy->world().actorState(kLocalActorId)->experience = 1'000'000;
+  const auto opens = [&s] {
+    return std::count_if(s.link.sent.begin(), s.link.sent.end(), [](const sim::SimIntent& i) {
+      return i.is<sim::OpenInstanceIntent>();
+    });
+  };
+  EXPECT_FALSE(s.root->takeStairHere());
+  EXPECT_EQ(opens(), 0) << "Bram is alive inside the cave";
+
+  // Bram is gone: the entrance asks the server for the crypt.
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  (void)s.root->takeStairHere();
+  EXPECT_EQ(opens(), 1);
 }
 
 }  // namespace
