@@ -37,8 +37,8 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
-#include "sim/map/tile_collision.h"
 #include "sim/map/instance_entrance.h"
+#include "sim/map/tile_collision.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -318,9 +318,9 @@ void GameWorldRoot::wireHandlers() {
     // What the client built of floors under these ids belongs to an older layout.
     _solo->forgetFloors(opened.floorIds);
     try {
-      const sim::DungeonInstance& mine = _instances->open(
-          opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
-          {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
+      const sim::DungeonInstance& mine =
+          _instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
+                           {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
       _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
       // A story dungeon is entered from its giver's ground, never from a pad.
       if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {

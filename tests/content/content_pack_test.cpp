@@ -321,9 +321,9 @@ TEST_F(ContentPack, StartHomeAndLandingTilesCanBeStoodOn) {
 // east of it as the approach a player talks to them from.
 TEST_F(ContentPack, TheQuestMastersTilesAndApproachesAreOpenGround) {
   const std::tuple<std::int64_t, Tile, const char*> masters[] = {
-      {201, {156, 33}, "Inpu"},        {-102, {46, 91}, "Nebet"},    {-102, {150, 166}, "Ipuwer"},
-      {302, {72, 91}, "Thorvald"},     {-202, {100, 164}, "Modgud"}, {-302, {138, 99}, "Penhallow"},
-      {402, {156, 46}, "Agathe"},      {-303, {83, 148}, "Wick"},    {404, {67, 141}, "Corvin"},
+      {201, {156, 33}, "Inpu"},       {-102, {46, 91}, "Nebet"},    {-102, {150, 166}, "Ipuwer"},
+      {302, {72, 91}, "Thorvald"},    {-202, {100, 164}, "Modgud"}, {-302, {138, 99}, "Penhallow"},
+      {402, {156, 46}, "Agathe"},     {-303, {83, 148}, "Wick"},    {404, {67, 141}, "Corvin"},
       {-304, {79, 140}, "the adept"},
   };
   for (const auto& [floor, tile, who] : masters) {

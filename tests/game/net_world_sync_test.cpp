@@ -492,8 +492,7 @@ TEST(NetWorldSync, AnInstanceTheServerOpenedIsDrawnFromTheClientsOwnCopy) {
     const sim::TileMatrix& obstacles = map->layers.at("obstacles");
     for (std::int64_t y = 0; y < drawn->data.height; ++y) {
       for (std::int64_t x = 0; x < drawn->data.width; ++x) {
-        ASSERT_EQ(obstacles[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
-                  drawn->data.obstacles.at(x, y));
+        ASSERT_EQ(obstacles[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], drawn->data.obstacles.at(x, y));
       }
     }
     const sim::HeadlessFloorEntry* entry = s.copy->floor(f);
@@ -545,9 +544,8 @@ TEST(NetWorldSync, ANewDungeonWaitsWhileThePartyLivesInsideTheOpenOne) {
   s.root->placeHero(s.floor, crypt->x, crypt->y);
   s.copy->world().actorState(kLocalActorId)->experience = 1'000'000;
   const auto opens = [&s] {
-    return std::count_if(s.link.sent.begin(), s.link.sent.end(), [](const sim::SimIntent& i) {
-      return i.is<sim::OpenInstanceIntent>();
-    });
+    return std::count_if(s.link.sent.begin(), s.link.sent.end(),
+                         [](const sim::SimIntent& i) { return i.is<sim::OpenInstanceIntent>(); });
   };
   EXPECT_FALSE(s.root->takeStairHere());
   EXPECT_EQ(opens(), 0) << "Bram is alive inside the cave";
