@@ -13,10 +13,12 @@
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_event_applier.h"
 
 namespace quill::client {
 namespace {
@@ -102,8 +104,10 @@ void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
     }
     return;
   }
-  // The copy first: the handlers of the batch read where the server put everyone.
+  // The copy first: the handlers of the batch read where the server put
+  // everyone and what the hero now carries.
   for (const sim::SimEvent& e : events) mirror(e);
+  applyGrants(events);
   _root->runtime().reconcile(events);
 }
 
@@ -139,7 +143,9 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
 
 void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
   _world = std::move(world);
+  _applier.reset();
   if (_world == nullptr) return;
+  _applier = std::make_unique<sim::HeadlessEventApplier>(_world->world());
   // The copy's own spawns are not the server's monsters: they go, and the
   // server's arrive with the snapshots and events.
   sim::HeadlessDungeonState& w = _world->world();
@@ -261,6 +267,10 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
     if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {
       if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
       if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
+      if (const auto maxMana = intAt(snapshot.actor, "maxMana")) hero->maxMana = std::max<std::int64_t>(0, *maxMana);
+      if (const auto mana = intAt(snapshot.actor, "mana")) hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
+      if (const auto gold = intAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
+      if (const auto xp = intAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
       hero->moveReadyAtSeconds = w.elapsedSeconds;
     }
   }
@@ -354,6 +364,28 @@ std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSn
     }
   }
   return changed;
+}
+
+void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {
+  if (_world == nullptr || _applier == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  const std::string own = actorId();
+  _applier->aliasActor(own == kLocalActorId ? std::string() : own, kLocalActorId);
+  for (const sim::SimEvent& e : events) {
+    // Despawns went with the mirror already.
+    if (e.is<sim::EntityDespawnedEvent>()) continue;
+    // A stream of piles never makes the copy hold more than a bound.
+    std::string pileKey;
+    if (const auto* spawned = e.as<sim::GroundLootSpawnedEvent>()) pileKey = spawned->lootKey;
+    if (const auto* moved = e.as<sim::GroundLootRelocatedEvent>()) pileKey = moved->lootKey;
+    if (!pileKey.empty() && w.groundLoot.size() >= kMaxGroundLoot && w.groundLoot.byKey(pileKey) == nullptr) continue;
+    try {
+      _applier->apply(e);
+    } catch (const std::exception&) {
+      // One event the copy cannot take loses that event only: the server's
+      // next snapshot or batch sets it right.
+    }
+  }
 }
 
 void NetWorldSync::mirror(const sim::SimEvent& event) {

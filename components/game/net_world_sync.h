@@ -22,6 +22,7 @@
 
 namespace quill::sim {
 struct HeadlessActor;
+class HeadlessEventApplier;
 }
 
 namespace quill::client {
@@ -61,6 +62,7 @@ class NetWorldSync {
   // What a server's stream can make the copy hold.
   static constexpr std::size_t kMaxRemotePlayers = 2048;
   static constexpr std::size_t kMaxMonsters = 20'000;
+  static constexpr std::size_t kMaxGroundLoot = 20'000;
 
   explicit NetWorldSync(RemoteSimLink link);
   ~NetWorldSync();
@@ -98,6 +100,10 @@ class NetWorldSync {
 
  private:
   void mirror(const sim::SimEvent& event);
+  // What the batch grants and takes (loot, gold, the bag and gear) written
+  // into the copy, the server's events for this client's player into the
+  // hero.
+  void applyGrants(const std::vector<sim::SimEvent>& events);
   void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
   // The copy's door at a tile takes the server's state; false when it had
   // it already, or the tile holds no door that can take that gid.
@@ -116,6 +122,7 @@ class NetWorldSync {
 
   RemoteSimLink _link;
   std::shared_ptr<SoloWorld> _world;
+  std::unique_ptr<sim::HeadlessEventApplier> _applier;
   GameWorldRoot* _root = nullptr;
   std::deque<sim::SimEvent> _held;
   bool _droppedHeld = false;

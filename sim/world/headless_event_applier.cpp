@@ -30,11 +30,6 @@ std::int64_t coinWorth(std::int64_t itemClassId) {
   return 0;
 }
 
-template <class E>
-HeadlessActor* target(HeadlessDungeonState& world, const E& event) {
-  return world.actorState(event.actorId);
-}
-
 // Each non-stackable unit becomes a bag row of its own: a count beyond any
 // bag is a broken or hostile event, never a grant to honour.
 constexpr std::int64_t kMaxGrantRows = 10'000;
@@ -82,6 +77,16 @@ void HeadlessEventApplier::_addItem(HeadlessActor& actor, std::int64_t itemClass
   applyBagItemGrant(actor.inventory, count, &headlessStackableItem, itemClassId, f);
 }
 
+void HeadlessEventApplier::aliasActor(std::string from, std::string to) {
+  _aliasFrom = std::move(from);
+  _aliasTo = _aliasFrom.empty() ? std::string() : std::move(to);
+}
+
+HeadlessActor* HeadlessEventApplier::actorFor(const std::string& actorId) const {
+  if (!_aliasFrom.empty() && actorId == _aliasFrom) return _world->actorState(_aliasTo);
+  return _world->actorState(actorId);
+}
+
 void HeadlessEventApplier::apply(const std::vector<SimEvent>& events) {
   for (const SimEvent& e : events) apply(e);
 }
@@ -89,53 +94,53 @@ void HeadlessEventApplier::apply(const std::vector<SimEvent>& events) {
 void HeadlessEventApplier::apply(const SimEvent& event) {
   HeadlessDungeonState& w = *_world;
   if (const auto* e = event.as<ForgeCraftResultEvent>()) {
-    if (HeadlessActor* a = target(w, *e); a && e->success && e->goldAfter) a->gold = *e->goldAfter;
+    if (HeadlessActor* a = actorFor(e->actorId); a && e->success && e->goldAfter) a->gold = *e->goldAfter;
   } else if (const auto* e = event.as<SkillTreeEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->skillPoints = e->points;
       if (e->goldAfter) a->gold = *e->goldAfter;
     }
   } else if (const auto* e = event.as<ForgeSkinsEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->forgeSkins.insert(e->skins.begin(), e->skins.end());
+    if (HeadlessActor* a = actorFor(e->actorId)) a->forgeSkins.insert(e->skins.begin(), e->skins.end());
   } else if (const auto* e = event.as<ForgeCodexEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->forgeCodex.insert(e->recipeIds.begin(), e->recipeIds.end());
+    if (HeadlessActor* a = actorFor(e->actorId)) a->forgeCodex.insert(e->recipeIds.begin(), e->recipeIds.end());
   } else if (const auto* e = event.as<ReputationChangedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->lastPlayerAttackAt = e->lastPlayerAttackAt;
       a->lastPlayerKillAt = e->lastPlayerKillAt;
       a->pvpWeeklyKills = e->pvpWeeklyKills;
     }
   } else if (const auto* e = event.as<PvpEnabledAckEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->pvpEnabled = e->pvpEnabled;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->pvpEnabled = e->pvpEnabled;
   } else if (const auto* e = event.as<TravelEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->applyAllSpellCooldown(e->spellCooldownSeconds);
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<FriendTeleportEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->gold = e->goldAfter;
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<ShipVoyageEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->gold = e->goldAfter;
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<WaygateTravelEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->gold = e->goldAfter;
       WaygateState::write(a->storyFlags, e->markExpiresAt, e->markNpcId,
                           e->usedAt ? e->usedAt : WaygateState::usedAt(a->storyFlags));
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<TeleportStoneWarpEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->gold = e->goldAfter;
       moveActor(*a, e->floorId, e->toX, e->toY);
     }
   } else if (const auto* e = event.as<QuestMasterUtilityEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       if (e->goldAfter) a->gold = *e->goldAfter;
       if (e->pityMaterials && e->pityUnique) {
         const auto setPity = [&](const char* flag, std::int64_t value) {
@@ -150,46 +155,46 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       }
     }
   } else if (const auto* e = event.as<BackpackUpgradedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->gold = e->goldAfter;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->gold = e->goldAfter;
   } else if (const auto* e = event.as<ActorShieldEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->overhealShield = e->shield;
       a->overhealShieldSeconds = e->remainingSeconds;
     }
   } else if (const auto* e = event.as<CombatStatusEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->combatStatusSeconds = e->remainingSeconds;
       a->engagedWithMonsters = e->monstersTargeting;
     }
   } else if (const auto* e = event.as<UniquePassiveCooldownEvent>()) {
-    if (HeadlessActor* a = target(w, *e); a && e->readyAt)
+    if (HeadlessActor* a = actorFor(e->actorId); a && e->readyAt)
       a->passiveCooldownReadyAt.insert_or_assign(e->passive, *e->readyAt);
   } else if (const auto* e = event.as<StunProtectionEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->stunProtectionSeconds = e->remainingSeconds;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->stunProtectionSeconds = e->remainingSeconds;
   } else if (const auto* e = event.as<SpellCooldownsResetEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->spellCooldowns.clear();
       a->offensiveCooldownSeconds = 0;
     }
   } else if (const auto* e = event.as<FightStatusEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->fightStatusSeconds = e->remainingSeconds;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->fightStatusSeconds = e->remainingSeconds;
   } else if (const auto* e = event.as<TeleportStoneDiscoveredEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->discoveredTeleportStoneIds = e->discoveredStoneIds;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->discoveredTeleportStoneIds = e->discoveredStoneIds;
   } else if (const auto* e = event.as<TeleportStoneStateEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->discoveredTeleportStoneIds = e->discoveredStoneIds;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->discoveredTeleportStoneIds = e->discoveredStoneIds;
   } else if (const auto* e = event.as<StoryFlagsEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       for (const std::string& f : e->flags) a->storyFlags.insert_or_assign(f, true);
       for (const std::string& f : e->clearedFlags) a->storyFlags.insert_or_assign(f, false);
     }
   } else if (const auto* e = event.as<EntityDespawnedEvent>()) {
     w.unregisterMonster(e->entityId);
   } else if (const auto* e = event.as<ItemSalvagedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->gold = saturatingAdd(a->gold, e->goldGained);
+    if (HeadlessActor* a = actorFor(e->actorId)) a->gold = saturatingAdd(a->gold, e->goldGained);
   } else if (const auto* e = event.as<HolyForgeLifeRingEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->gold = e->goldAfter;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->gold = e->goldAfter;
   } else if (const auto* e = event.as<ActorRevivedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->hp = e->hp;
       a->maxHp = e->maxHp;
       if (e->maxMana > 0) a->maxMana = e->maxMana;
@@ -197,9 +202,9 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       moveActor(*a, e->floorId, e->tileX, e->tileY);
     }
   } else if (const auto* e = event.as<ActivityUnlockedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->storyFlags.insert_or_assign(e->activityId, true);
+    if (HeadlessActor* a = actorFor(e->actorId)) a->storyFlags.insert_or_assign(e->activityId, true);
   } else if (const auto* e = event.as<QuestRewardEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       // The reward's items come all together or not at all.
       if (linesDeliverable(*a, e->items)) {
         for (const ShopPurchaseLine& l : e->items) _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
@@ -209,17 +214,17 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       if (e->gainedGold > 0) a->gold = saturatingAdd(a->gold, e->gainedGold);
     }
   } else if (const auto* e = event.as<ShopSellEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->gold = saturatingAdd(a->gold, e->goldGained);
+    if (HeadlessActor* a = actorFor(e->actorId)) a->gold = saturatingAdd(a->gold, e->goldGained);
   } else if (const auto* e = event.as<DebugProgressionAppliedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->experience = std::max<std::int64_t>(0, e->experience);
+    if (HeadlessActor* a = actorFor(e->actorId)) a->experience = std::max<std::int64_t>(0, e->experience);
   } else if (const auto* e = event.as<GoldDroppedOnDeathEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->gold = e->goldAfter;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->gold = e->goldAfter;
   } else if (const auto* e = event.as<DeathMarkerEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->deathMarker = e->marker;
+    if (HeadlessActor* a = actorFor(e->actorId)) a->deathMarker = e->marker;
   } else if (const auto* e = event.as<ExperienceLostEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) a->experience = std::max<std::int64_t>(0, e->experienceAfter);
+    if (HeadlessActor* a = actorFor(e->actorId)) a->experience = std::max<std::int64_t>(0, e->experienceAfter);
   } else if (const auto* e = event.as<LootGrantedEvent>()) {
-    HeadlessActor* a = target(w, *e);
+    HeadlessActor* a = actorFor(e->actorId);
     if (a == nullptr) return;
     const std::int64_t coinClass = e->currencyItemClassId.value_or(e->itemClassId);
     const bool currency = e->gold >= 1 || e->currencyItemClassId.has_value() || coinWorth(e->itemClassId) > 0;
@@ -241,19 +246,19 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
               .wearRemainingSeconds = e->wearRemainingSeconds,
               .appliedShardClassIds = e->appliedShardClassIds});
   } else if (const auto* e = event.as<EquipmentChangedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->inventory = entriesFrom(e->inventory);
       a->equipment.clear();
       for (const auto& [slot, row] : e->equipment) a->equipment.insert_or_assign(slot, inventoryEntryFromSnapshot(row));
     }
   } else if (const auto* e = event.as<HotbarUpdatedEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       a->hotbarItemIds = HotbarAuthority::sanitize(e->slots);
       a->hotbarHealthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(e->healthPotionItemId);
       a->hotbarManaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(e->manaPotionItemId);
     }
   } else if (const auto* e = event.as<MarketplaceSnapshotEvent>()) {
-    if (HeadlessActor* a = target(w, *e)) {
+    if (HeadlessActor* a = actorFor(e->actorId)) {
       std::vector<HeadlessInventoryEntry> bag = entriesFrom(e->inventory);
       if (!InventoryPotionPolicy::canGrantEntries(bag, {})) return;
       a->gold = e->goldAfter;
@@ -261,7 +266,7 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       a->inventory = std::move(bag);
     }
   } else if (const auto* e = event.as<ShopPurchaseEvent>()) {
-    HeadlessActor* a = target(w, *e);
+    HeadlessActor* a = actorFor(e->actorId);
     if (a == nullptr) return;
     const bool quillCoins = e->currencyId == "quillCoins";
     if (!e->inventory) {

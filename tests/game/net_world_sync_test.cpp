@@ -19,6 +19,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -554,6 +555,68 @@ TEST(NetWorldSync, ANewDungeonWaitsWhileThePartyLivesInsideTheOpenOne) {
   s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
   (void)s.root->takeStairHere();
   EXPECT_EQ(opens(), 1);
+}
+
+TEST(NetWorldSync, TheHerosLootGoldAndBagFromTheServerAreWrittenIntoTheCopy) {
+  OnlineRoot s;
+  sim::HeadlessDungeonState& w = s.copy->world();
+  const std::int64_t gold = s.copy->hero()->gold;
+  s.sync->applyEvents({
+      sim::LootGrantedEvent{.actorId = kOwnId, .gold = 25},
+      sim::LootGrantedEvent{.actorId = kOwnId, .itemClassId = 2153, .currencyAmount = 2},
+      sim::GroundLootSpawnedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x, .tileY = s.start.y,
+                                  .itemClassId = 2148, .gold = 7, .isCurrency = true},
+  });
+  EXPECT_EQ(s.copy->hero()->gold, gold + 25 + 200);
+  ASSERT_NE(w.groundLoot.byKey("pile-1"), nullptr);
+  s.sync->applyEvents({sim::LootRemovedFromGroundEvent{.lootKey = "pile-1"}});
+  EXPECT_EQ(w.groundLoot.byKey("pile-1"), nullptr);
+
+  // The server's word on the bag and gear replaces the copy's.
+  sim::EquipmentChangedEvent bag{.actorId = kOwnId};
+  bag.inventory.push_back(sim::InventoryEntrySnapshot{.itemClassId = 2148, .count = 3});
+  bag.inventory.push_back(sim::InventoryEntrySnapshot{.itemClassId = 3264, .count = 1});
+  s.sync->applyEvents({bag});
+  ASSERT_EQ(s.copy->hero()->inventory.size(), 2u);
+  EXPECT_EQ(s.copy->hero()->inventory[1].itemClassId, 3264);
+
+  // Another player's grant is not the hero's.
+  s.sync->applyEvents({sim::LootGrantedEvent{.actorId = "chr-bob", .gold = 1000}});
+  EXPECT_EQ(s.copy->hero()->gold, gold + 225);
+  // The snapshot's purse and mana hold.
+  Json actor = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  actor["gold"] = 4321;
+  actor["maxMana"] = 90;
+  actor["mana"] = 500;
+  actor["experience"] = 77;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = actor});
+  EXPECT_EQ(s.copy->hero()->gold, 4321);
+  EXPECT_EQ(s.copy->hero()->maxMana, 90);
+  EXPECT_EQ(s.copy->hero()->mana, 90);
+  EXPECT_EQ(s.copy->hero()->experience, 77);
+}
+
+TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {
+  OnlineRoot s;
+  // Piles of a floor the view does not show: only the copy holds them.
+  const std::int64_t away = s.floor + 1;
+  std::vector<sim::SimEvent> piles;
+  for (std::size_t i = 0; i < NetWorldSync::kMaxGroundLoot + 50; ++i) {
+    piles.emplace_back(sim::GroundLootSpawnedEvent{.lootKey = "k" + std::to_string(i), .floorId = away,
+                                                   .tileX = static_cast<std::int64_t>(i % 100),
+                                                   .tileY = static_cast<std::int64_t>(i / 100), .itemClassId = 3264});
+  }
+  s.sync->applyEvents(piles);
+  EXPECT_EQ(s.copy->world().groundLoot.size(), NetWorldSync::kMaxGroundLoot);
+  EXPECT_EQ(s.copy->world().groundLoot.byKey("k" + std::to_string(NetWorldSync::kMaxGroundLoot)), nullptr);
+  // A pile the copy holds still moves; one it refused does not come in by a move.
+  s.sync->applyEvents({sim::GroundLootRelocatedEvent{.lootKey = "k0", .floorId = away, .tileX = 3, .tileY = 300,
+                                                     .itemClassId = 3264},
+                       sim::GroundLootRelocatedEvent{.lootKey = "k" + std::to_string(NetWorldSync::kMaxGroundLoot + 1),
+                                                     .floorId = away, .tileX = 4, .tileY = 300, .itemClassId = 3264}});
+  ASSERT_NE(s.copy->world().groundLoot.byKey("k0"), nullptr);
+  EXPECT_EQ(s.copy->world().groundLoot.byKey("k0")->tileY, 300);
+  EXPECT_EQ(s.copy->world().groundLoot.size(), NetWorldSync::kMaxGroundLoot);
 }
 
 }  // namespace

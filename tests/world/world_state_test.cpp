@@ -410,6 +410,22 @@ TEST(DayNight, TheNightFactorFollowsTheHour) {
 // ---------------------------------------------------------------------------
 // The event applier.
 
+TEST(EventApplier, AnAliasWritesAnotherIdsEventsIntoItsActorAndEndsWhenCleared) {
+  TestWorld t;
+  t.addFloor(1, kRoom);
+  HeadlessActor& local = t.addActor("local", 1, 1, 1, HeadlessActorArgs{.gold = 10});
+  HeadlessActor& other = t.addActor("p2", 1, 2, 1, HeadlessActorArgs{.gold = 10});
+  HeadlessEventApplier applier(*t.world);
+  applier.aliasActor("chr-ada", "local");
+  applier.apply({SimEvent(ShopSellEvent{"chr-ada", 250, std::nullopt}), SimEvent(ShopSellEvent{"p2", 5, std::nullopt}),
+                 SimEvent(ShopSellEvent{"local", 1, std::nullopt})});
+  EXPECT_EQ(local.gold, 10 + 250 + 1);
+  EXPECT_EQ(other.gold, 15);
+  applier.aliasActor("", "local");
+  applier.apply(SimEvent(ShopSellEvent{"chr-ada", 250, std::nullopt}));
+  EXPECT_EQ(local.gold, 261);
+}
+
 TEST(EventApplier, WritesAbsoluteValuesAndAddsIncrements) {
   TestWorld t;
   t.addFloor(1, kRoom);
