@@ -340,13 +340,15 @@ void GameWorldRoot::wireHandlers() {
     _worldManager->putNetworkItemOnGround(e.lootKey, item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
   });
   b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) {
-    const std::shared_ptr<GroundItem>* item = _worldManager->groundLootIndex()[e.lootKey];
-    if (item == nullptr) return;
+    const std::shared_ptr<GroundItem>* held = _worldManager->groundLootIndex()[e.lootKey];
+    if (held == nullptr) return;
+    // A copy: the index entry goes away while the pile is put again.
+    const std::shared_ptr<GroundItem> item = *held;
     if (e.floorId != floorId()) {
       (void)_worldManager->removeNetworkItemFromGround(e.lootKey);
       return;
     }
-    _worldManager->putNetworkItemOnGround(e.lootKey, *item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
+    _worldManager->putNetworkItemOnGround(e.lootKey, item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
   });
   b.on<sim::LootRemovedFromGroundEvent>([this](const sim::LootRemovedFromGroundEvent& e) {
     (void)_worldManager->removeNetworkItemFromGround(e.lootKey);

@@ -15,6 +15,7 @@
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/world_root.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
@@ -617,6 +618,24 @@ TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {
   ASSERT_NE(s.copy->world().groundLoot.byKey("k0"), nullptr);
   EXPECT_EQ(s.copy->world().groundLoot.byKey("k0")->tileY, 300);
   EXPECT_EQ(s.copy->world().groundLoot.size(), NetWorldSync::kMaxGroundLoot);
+}
+
+TEST(NetWorldSync, APileTheServerMovesOnTheShownFloorMovesInTheView) {
+  OnlineRoot s;
+  s.sync->applyEvents({sim::GroundLootSpawnedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x,
+                                                   .tileY = s.start.y, .itemClassId = 3264}});
+  WorldManager& ground = s.root->worldManager();
+  ASSERT_NE(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), nullptr);
+  s.sync->applyEvents({sim::GroundLootRelocatedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x + 2,
+                                                     .tileY = s.start.y, .itemClassId = 3264}});
+  const auto moved = ground.getItem(static_cast<std::int32_t>(s.start.x + 2), static_cast<std::int32_t>(s.start.y));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->classId, 3264);
+  EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), nullptr);
+  // The world manager takes the index's own entry as the pile to put again.
+  ground.putNetworkItemOnGround("pile-1", *ground.groundLootIndex()["pile-1"],
+                                engine::Vector2(static_cast<double>(s.start.x) * 16, static_cast<double>(s.start.y) * 16));
+  EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), moved);
 }
 
 }  // namespace

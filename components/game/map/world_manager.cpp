@@ -89,17 +89,19 @@ bool WorldManager::putItemNearby(const std::shared_ptr<GroundItem>& item, engine
 void WorldManager::putNetworkItemOnGround(const std::string& netId, const std::shared_ptr<GroundItem>& item,
                                           engine::Vector2 position) {
   if (item == nullptr) return;
+  // The caller's pointer may live in the index entry removed below.
+  const std::shared_ptr<GroundItem> kept = item;
   const auto tile = tileOf(position);
   // A key put again moves: its old tile gives the item up first.
   if (const std::shared_ptr<GroundItem>* before = _index[netId]) {
     const std::shared_ptr<GroundItem> old = *before;
     (void)removeNetworkItemFromGround(netId);
-    if (old != item) detachFromGround(*old);
+    if (old != kept) detachFromGround(*old);
   }
-  _index.put(netId, tile.first, tile.second, item);
-  item->position = position;
-  _groundItems.try_emplace(tile, item);
-  showOnGround(*item);
+  _index.put(netId, tile.first, tile.second, kept);
+  kept->position = position;
+  _groundItems.try_emplace(tile, kept);
+  showOnGround(*kept);
 }
 
 bool WorldManager::removeNetworkItemFromGround(const std::string& netId) {
