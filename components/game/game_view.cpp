@@ -127,7 +127,14 @@ void GameView::runStage(int stage) {
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
                 .floorChanged =
-                    [this](std::int64_t floorId) { showMessage(QString::fromStdString(_solo->floorName(floorId))); }},
+                    [this](std::int64_t floorId) {
+                      showMessage(QString::fromStdString(_solo->floorName(floorId)));
+                      // A floor change is a point the player would not want to
+                      // replay after a crash: the save follows it at once. The
+                      // root's own first floor comes before the save's world is
+                      // loaded into it, and a save then would drop that world.
+                      if (_root) persistHero();
+                    }},
             _tiles, _net);
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));

@@ -36,7 +36,8 @@ class GameView final : public QWidget {
   // Plays against a server's world instead of the local one; set before `boot`.
   void setRemote(std::shared_ptr<NetWorldSync> net) { _net = std::move(net); }
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
-  // Hands the hero to the start's `persist`, as the game does every 20 s.
+  // Hands the hero to the start's `persist`, as the game does every 20 s,
+  // after each floor change and when the player leaves.
   void persistHero();
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.

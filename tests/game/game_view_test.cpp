@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "components/game/client_runtime.h"
 #include "components/game/game_view.h"
@@ -132,6 +133,37 @@ TEST(GameView, TheSoloWorldRunsAtTheCharactersRates) {
   EXPECT_EQ(world.worldRates().dropRateMultiplier, 2);
   EXPECT_EQ(world.worldRates().difficulty, sim::GameDifficulty::hard);
   EXPECT_EQ(world.expMultiplier(kLocalActorId), 3);
+}
+
+// The save follows each floor change, but not the first floor the root shows
+// while it is built, before the save's world is loaded into it.
+TEST(GameView, AFloorChangeSavesTheHeroOnItsNewFloor) {
+  GameView view(dataFolder(), [] {});
+  auto start = std::make_shared<SoloStart>();
+  std::vector<std::int64_t> savedFloors;
+  start->persist = [&](const sim::HeadlessActor& hero) { savedFloors.push_back(hero.floorId); };
+  view.setSoloStart(start);
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  EXPECT_TRUE(savedFloors.empty());
+
+  GameWorldRoot* root = view.worldRoot();
+  const sim::HeadlessFloorEntry* floor = view.soloWorld()->floor(view.soloWorld()->hero()->floorId);
+  ASSERT_NE(floor, nullptr);
+  std::optional<sim::HeadlessStairLink> stair;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (view.soloWorld()->floor(link.toFloor) != nullptr && link.toFloor != floor->id) {
+      stair = link;
+      break;
+    }
+  }
+  ASSERT_TRUE(stair.has_value());
+  root->placeHero(stair->toFloor, stair->toX, stair->toY);
+  ASSERT_EQ(savedFloors.size(), 1u);
+  EXPECT_EQ(savedFloors.front(), stair->toFloor);
 }
 
 // A booted solo world root on the start floor, driven without a display.
