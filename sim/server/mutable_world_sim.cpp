@@ -211,6 +211,11 @@ std::vector<SimEvent> setHotbar(HeadlessDungeonState& w, const SetHotbarIntent& 
     e.healthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(i.healthPotionItemId);
     e.manaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(i.manaPotionItemId);
   }
+  // The world's own actor keeps the bar, so the sheet saved from it carries
+  // the bar the player set rather than losing it at every sign-out.
+  a->hotbarItemIds = e.slots;
+  a->hotbarHealthPotionItemId = e.healthPotionItemId;
+  a->hotbarManaPotionItemId = e.manaPotionItemId;
   return {SimEvent(std::move(e))};
 }
 

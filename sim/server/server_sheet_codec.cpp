@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "sim/core/numbers.h"
 #include "sim/items/gear_rules.h"
+#include "sim/items/hotbar_authority.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
@@ -22,6 +24,24 @@ std::int64_t intAt(const Json& j, const char* key, std::int64_t fallback) {
   const auto it = j.find(key);
   if (it == j.end() || !it->is_number()) return fallback;
   return it->is_number_float() ? saturatingInt(it->get<double>()) : it->get<std::int64_t>();
+}
+
+std::optional<std::int64_t> idAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+  return it->get<std::int64_t>();
+}
+
+// Only the bar's ten slots are looked at, however long the stored list; an
+// entry that is no whole number is an empty slot, and the ids left are those
+// a bar may hold.
+HotbarSlots hotbarFromSheet(const Json& list) {
+  HotbarSlots slots;
+  for (const Json& entry : list) {
+    if (slots.size() == HotbarAuthority::kSlotCount) break;
+    slots.push_back(entry.is_number_integer() ? std::optional<std::int64_t>(entry.get<std::int64_t>()) : std::nullopt);
+  }
+  return HotbarAuthority::sanitize(slots);
 }
 
 }  // namespace
@@ -79,6 +99,13 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
       a.outfitProgress = OutfitProgress{};
     }
   }
+  // A sheet without a bar leaves the actor's empty, and the save then leaves
+  // the sheet's keys as they were rather than writing an empty bar.
+  if (const auto it = sheet.find("hotbarItemIds"); it != sheet.end() && it->is_array()) {
+    a.hotbarItemIds = hotbarFromSheet(*it);
+    a.hotbarHealthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(idAt(sheet, "hotbarHealthPotionItemId"));
+    a.hotbarManaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(idAt(sheet, "hotbarManaPotionItemId"));
+  }
   (void)OutfitAchievementAuthority::prepareHydratedActor(a);
   return a;
 }
@@ -99,6 +126,22 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   sheet["outfits"] = OutfitProgress::toJson(a.outfitProgress);
   // Rows and the legacy lists beside them, which older readers still take.
   writeInventoryToSheet(sheet, a.inventory, a.equipment);
+  if (!a.hotbarItemIds.empty()) {
+    Json bar = Json::array();
+    for (const auto& slot : HotbarAuthority::sanitize(a.hotbarItemIds)) bar.push_back(slot ? Json(*slot) : Json());
+    sheet["hotbarItemIds"] = std::move(bar);
+    // A bind cleared on the bar is cleared in the sheet, not left as it was.
+    if (const auto bind = HotbarAuthority::sanitizeHealthPotionBind(a.hotbarHealthPotionItemId)) {
+      sheet["hotbarHealthPotionItemId"] = *bind;
+    } else {
+      sheet.erase("hotbarHealthPotionItemId");
+    }
+    if (const auto bind = HotbarAuthority::sanitizeManaPotionBind(a.hotbarManaPotionItemId)) {
+      sheet["hotbarManaPotionItemId"] = *bind;
+    } else {
+      sheet.erase("hotbarManaPotionItemId");
+    }
+  }
   // What the account service's leaderboards rank, current with every save.
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {

@@ -5,19 +5,23 @@
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
+#include "sim/items/hotbar_authority.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/intent_log.h"
+#include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/world_sim_log.h"
@@ -805,6 +809,70 @@ TEST_F(SimShardTest, ASheetsGearComesInWithTheBagAndIsSavedBack) {
   EXPECT_EQ(saved["equipmentItemIds"]["0"], 8700);
   EXPECT_EQ(saved["inventoryItemIds"], Json::array({288}));
   EXPECT_EQ(saved["inventoryCounts"], Json::array({3}));
+}
+
+// The bar a player sets online is the sheet's: saved at a checkpoint, back
+// at the next sign-in. What a sheet holds is read as a bar may hold it.
+TEST_F(SimShardTest, TheHotbarSetOnlineIsSavedInTheSheetAndComesBack) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  intent(a, Json{{"type", "set_hotbar"},
+                 {"slots", Json::array({9002, 2150, Json(), 288})},
+                 {"healthPotionItemId", 288},
+                 {"manaPotionItemId", 289}});
+  send(a, SimCheckpointMessage{}.toJson());
+  const Json& saved = services.sheets["c1"];
+  ASSERT_TRUE(saved.contains("hotbarItemIds"));
+  EXPECT_EQ(saved["hotbarItemIds"], Json::parse("[9002, null, null, 288, null, null, null, null, null, null]"));
+  EXPECT_EQ(saved["hotbarHealthPotionItemId"], 288);
+  EXPECT_EQ(saved["hotbarManaPotionItemId"], 289);
+  send(a, SimLogoutMessage{}.toJson());
+
+  (void)join("c1");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  EXPECT_EQ(ada->hotbarItemIds, (HotbarSlots{9002, {}, {}, 288, {}, {}, {}, {}, {}, {}}));
+  EXPECT_EQ(ada->hotbarHealthPotionItemId, 288);
+  EXPECT_EQ(ada->hotbarManaPotionItemId, 289);
+}
+
+TEST_F(SimShardTest, AStoredHotbarIsReadOnlyAsFarAsTheBarsSlotsAndItsIds) {
+  struct Case {
+    const char* sheet;
+    HotbarSlots slots;
+    std::optional<std::int64_t> health;
+  };
+  const HotbarSlots none(HotbarAuthority::kSlotCount);
+  const std::vector<Case> cases = {
+      // Only the first ten entries count, however long the list.
+      {R"({"hotbarItemIds": [1,2,3,4,5,6,7,8,9,10,11,12,13]})", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, std::nullopt},
+      // Entries that are no whole number, coins and ids below 1 are empty slots.
+      {R"({"hotbarItemIds": ["9001", 2.5, {"id": 1}, 2150, -4, 0, 9001]})",
+       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 9001, std::nullopt,
+        std::nullopt, std::nullopt},
+       std::nullopt},
+      // A bind that is not a potion of its kind is dropped.
+      {R"({"hotbarItemIds": [], "hotbarHealthPotionItemId": 289, "hotbarManaPotionItemId": "x"})", none, std::nullopt},
+      {R"({"hotbarItemIds": [288], "hotbarHealthPotionItemId": 288})",
+       {288, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt},
+       288},
+      // No bar, or one of the wrong kind: the actor has none and the save leaves the keys alone.
+      {R"({"hotbarItemIds": {"0": 9001}})", {}, std::nullopt},
+      {R"({})", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const HeadlessActor actor = ServerSheetCodec::actorFromSheet("a", "Ada", Json::parse(c.sheet));
+    EXPECT_EQ(actor.hotbarItemIds, c.slots) << c.sheet;
+    EXPECT_EQ(actor.hotbarHealthPotionItemId, c.health) << c.sheet;
+    EXPECT_EQ(actor.hotbarManaPotionItemId, std::nullopt) << c.sheet;
+    const Json saved = ServerSheetCodec::sheetFromActor(actor, Json::parse(c.sheet));
+    if (c.slots.empty()) {
+      EXPECT_EQ(saved.contains("hotbarItemIds"), Json::parse(c.sheet).contains("hotbarItemIds")) << c.sheet;
+    } else {
+      EXPECT_EQ(saved["hotbarItemIds"].size(), HotbarAuthority::kSlotCount) << c.sheet;
+    }
+  }
 }
 
 TEST_F(SimShardTest, ASheetOfTheOlderLayoutIsReadFromItsParallelLists) {
