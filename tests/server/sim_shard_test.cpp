@@ -785,7 +785,6 @@ TEST_F(SimShardTest, ARecordedSessionReplaysToTheSameWorldHash) {
   EXPECT_NE(replayIntentLog(*content, changed).hash, live);
 }
 
-
 // The server reads and writes a character's gear with its bag: signing in
 // online no longer strips the hero's weapon, and a save keeps it.
 TEST_F(SimShardTest, ASheetsGearComesInWithTheBagAndIsSavedBack) {
@@ -962,11 +961,16 @@ TEST_F(SimShardTest, QuillCoinCartsSpendTheAccountsWalletAndMerchantCartsGoToThe
   services.add("c1", "Ada");
   services.stashes.replaceQuillCoins("acc-c1", 5);
   const Client a = join("c1");
-  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b1"},
-                 {"quantities", Json{{"8504", 2}}}});
-  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b2"},
-                 {"quantities", Json{{"8505", 2}}}});
-  intent(a, Json{{"type", "shop_buy_cart"}, {"vendorId", "ulf"}, {"requestId", "b3"}, {"quantities", Json{{"288", 1}}}});
+  intent(
+      a,
+      Json{
+          {"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b1"}, {"quantities", Json{{"8504", 2}}}});
+  intent(
+      a,
+      Json{
+          {"type", "shop_buy_cart"}, {"vendorId", "personal"}, {"requestId", "b2"}, {"quantities", Json{{"8505", 2}}}});
+  intent(a,
+         Json{{"type", "shop_buy_cart"}, {"vendorId", "ulf"}, {"requestId", "b3"}, {"quantities", Json{{"288", 1}}}});
   std::vector<Json> bought, refused;
   for (const Json& m : a.link->ofType("sim_events")) {
     for (const Json& e : m["events"]) {
