@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cstdlib>
 #include <memory>
 
@@ -64,6 +66,44 @@ TEST(ResidencyPicker, TheCardsStandSideBySideFrom900PixelsUp) {
   settle();
   EXPECT_FALSE(page.wide());
   EXPECT_LT(kald->y(), waset->y());
+}
+
+// A wide page that has room for the cards shows no scroll bar, and a scroll
+// bar, where one is needed, never pushes the third card out of sight.
+TEST(ResidencyPicker, WideCardsShowWhollyAndScrollOnlyWhenTooTall) {
+  struct Case {
+    int width;
+    int height;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{1280, 720, false}, Case{1920, 1080, false}, Case{900, 700, false}, Case{900, 360, true},
+                        Case{1280, 380, true}}) {
+    for (const bool withContent : {false, true}) {
+      ResidencyPickerPage page([](auto) {});
+      // With the content pack the cards hold their pictures and monsters.
+      if (withContent) {
+        sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
+        page.setDataFolder(sourceFolder());
+      }
+      page.resize(c.width, c.height);
+      page.show();
+      settle();
+      const auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("residency-scroll"));
+      ASSERT_NE(scroll, nullptr);
+      EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls) << c.width << " x " << c.height;
+      const QWidget* viewport = scroll->viewport();
+      for (const char* land : {"niflheim", "kemet", "mainland"}) {
+        const auto* card = page.findChild<QWidget*>(QStringLiteral("residency-card-") + QString::fromLatin1(land));
+        ASSERT_NE(card, nullptr);
+        const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        EXPECT_GE(shown.left(), 0) << land << " at " << c.width << " x " << c.height;
+        EXPECT_LE(shown.right(), viewport->width() - 1) << land << " at " << c.width << " x " << c.height;
+        if (!c.scrolls) {
+          EXPECT_LE(shown.bottom(), viewport->height() - 1) << land << " at " << c.width << " x " << c.height;
+        }
+      }
+    }
+  }
 }
 
 TEST(ResidencyPicker, TheMapSquareKeepsWithinItsBounds) {

@@ -153,7 +153,9 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
   setObjectName(QStringLiteral("residency-picker"));
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(24, 24, 24, 0);
+  // Three cards at their narrowest, 18 apart, take 840 pixels: the side
+  // margins leave them room beside a vertical scroll bar at 900 wide.
+  layout->setContentsMargins(16, 24, 16, 0);
   auto* title = new UiText(QStringLiteral("Choose your residency"), this);
   title->setAlignment(Qt::AlignCenter);
   title->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 26px;"));
@@ -205,6 +207,9 @@ ResidencyPickerPage::ResidencyPickerPage(std::function<void(std::optional<std::s
     about->setAlignment(Qt::AlignCenter);
     about->setWordWrap(true);
     about->setText(L10n::render(QString::fromUtf8(card.description)));
+    // At most two lines: a wrapped label's height is otherwise asked for at
+    // a narrow width, and the tall card it gives scrolls a page that fits.
+    about->setMaximumHeight(about->fontMetrics().lineSpacing() * 2);
     inner->addWidget(about);
     auto* area = new QLabel(button);
     area->setObjectName(QStringLiteral("residency-area-") + landName(card));
