@@ -9,7 +9,11 @@
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
+#include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -44,6 +48,26 @@ double craftStatPercent(const std::optional<CraftedItemData>& craft) {
   return static_cast<double>(roll + skin);
 }
 
+// The skills' and the unique items' share of the regeneration: percents per
+// tick and how much more often the ticks come.
+void addSkillAndUniqueRegen(const HeadlessActor& a, RegenInputs& in) {
+  if (!a.hunterClassId && a.equipment.empty()) return;
+  const auto loadout = loadoutFor(a);
+  in.skillHpPercentPerTick = loadout->passiveRegenHpPercentPerTick();
+  in.skillManaPercentPerTick = loadout->passiveRegenManaPercentPerTick();
+  in.healingEffectivenessPercent = loadout->healingEffectivenessPercent();
+  const auto frequency = [&a](double skill, PassiveFamily family) {
+    double f = skill > 0 ? skill : 1.0;
+    const double unique = UniqueItemRules::inForce(a, family);
+    if (unique > 0) f *= 1.0 + unique / 100.0;
+    return f;
+  };
+  in.hpFrequencyMultiplier = frequency(loadout->passiveHpRegenFrequencyMultiplier(), PassiveFamily::hpRegenSpeed);
+  in.manaFrequencyMultiplier = frequency(loadout->passiveManaRegenFrequencyMultiplier(), PassiveFamily::manaRegenSpeed);
+  in.uniqueManaPercentPerTick =
+      std::max(0.0, UniqueItemRules::maxAbilityValueForActor(a, &UniqueWeaponAbility::manaRegenPercentPerTick));
+}
+
 }  // namespace
 
 void ActorTicks::resetActorRegen(HeadlessActor& a) noexcept {
@@ -53,6 +77,7 @@ void ActorTicks::resetActorRegen(HeadlessActor& a) noexcept {
 
 RegenInputs ActorTicks::regenInputsFor(const HeadlessDungeonState& world, const HeadlessActor& a) {
   RegenInputs in;
+  addSkillAndUniqueRegen(a, in);
   if (a.equipment.empty()) {
     if (const CombatSheetSnapshot* sheet = world.combatSheets.get(a.id)) {
       in.hpFlatPerTick = static_cast<double>(sheet->regenHpPerTick);
@@ -128,16 +153,20 @@ std::vector<SimEvent> ActorTicks::tickActorRegen(HeadlessDungeonState& world, He
     for (int i = 0; i < kMaxRegenPeriodsPerCall && a.manaRegenSeconds >= period; ++i) {
       a.manaRegenSeconds -= period;
       const double maxMana = static_cast<double>(a.maxMana);
-      double tick =
-          ((a.maxMana > 0 ? maxMana * (in.skillManaPercentPerTick + in.manaPercentPerTick + kBaseRegenPercent) / 100.0
-                          : 0) +
-           in.manaFlatPerTick) *
-              0.25 * w +
-          (a.maxMana > 0 && in.necklacePercent > 0 ? maxMana * in.necklacePercent / 100.0 : 0);
+      double tick = ((a.maxMana > 0 ? maxMana *
+                                          (in.skillManaPercentPerTick + in.manaPercentPerTick +
+                                           in.uniqueManaPercentPerTick + kBaseRegenPercent) /
+                                          100.0
+                                    : 0) +
+                     in.manaFlatPerTick) *
+                        0.25 * w +
+                    (a.maxMana > 0 && in.necklacePercent > 0 ? maxMana * in.necklacePercent / 100.0 : 0);
+      if (tick > 0 && in.healingEffectivenessPercent > 0) tick *= 1.0 + in.healingEffectivenessPercent / 100.0;
       tick += a.manaRegenCarry;
       const std::int64_t gain = std::max<std::int64_t>(0, saturatingInt(std::floor(tick + 0.5)));
       a.manaRegenCarry = tick - static_cast<double>(gain);
-      a.mana = std::clamp<std::int64_t>(saturatingAdd(a.mana, gain), 0, std::max<std::int64_t>(a.maxMana, 0));
+      const std::int64_t cut = ForgePvpRiteCombat::cutHealing(world, a.id, gain);
+      a.mana = std::clamp<std::int64_t>(saturatingAdd(a.mana, cut), 0, std::max<std::int64_t>(a.maxMana, 0));
       if (full()) {
         resetActorRegen(a);
         break;

@@ -24,6 +24,10 @@ struct RegenInputs {
   double skillManaPercentPerTick = 0;
   double hpFrequencyMultiplier = 1;
   double manaFrequencyMultiplier = 1;
+  // The strongest unique mana regeneration per tick, and the skills' healing
+  // effectiveness that raises the mana regenerated.
+  double uniqueManaPercentPerTick = 0;
+  double healingEffectivenessPercent = 0;
 };
 
 class ActorTicks {

@@ -9,7 +9,9 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/shard_effects.h"
+#include "sim/items/boss_chest_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/hunter_class_rules.h"
 #include "sim/progression/skill_loadout.h"
@@ -149,6 +151,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     }
   }
   const std::int64_t dealt = saturatingAdd(saturatingAdd(manaPaid, hpLost), absorbed);
+  if (a.hp > 0) ForgePvpRiteCombat::storeVengeance(world, a, dealt);
 
   const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != a.id &&
                                world.actorState(*o.sourceActorId) != nullptr;
@@ -161,6 +164,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     if (killer->pvpEnabled && isOpenWorldPlayerPair(world, killer->id, a.id)) {
       appendAll(world.pendingDeathEvents, ActorStatus::armFightStatus(*killer, true));
     }
+    appendAll(world.pendingDeathEvents, ForgePvpRiteCombat::soulbindOnPlayerKill(killer));
   }
   if (died) {
     a.hp = 0;
@@ -186,14 +190,25 @@ bool ActorVitals::setActorHp(HeadlessDungeonState& world, const std::string& act
   return true;
 }
 
-std::int64_t ActorVitals::scaleActorHealingReceivedBonuses(const HeadlessActor& a, std::int64_t amount) {
-  const double e = a.equipment.empty() ? 0.0 : ShardEffects::earthHealingReceivedPercent(a.equipment);
-  if (e > 0) amount = saturatingInt(std::round(static_cast<double>(amount) * (e / 100.0 + 1.0)));
-  return scaleActorHealingReceived(a, amount);
+std::int64_t ActorVitals::scaleIncomingHeal(const HeadlessActor& a, std::int64_t amount) {
+  if (amount <= 0) return 0;
+  if (!a.hunterClassId || a.maxHp <= 0) return amount;
+  const double most = loadoutFor(a)->warriorHealMaxBonusPercent();
+  if (!(most > 0)) return amount;
+  const double missing = 1.0 - static_cast<double>(a.hp) / static_cast<double>(a.maxHp);
+  const double bonus = most * std::clamp(missing / (1.0 - 0.01), 0.0, 1.0);
+  return bonus > 0 ? nearestInt(static_cast<double>(amount) * (1.0 + bonus / 100.0)) : amount;
 }
 
-std::int64_t ActorVitals::scaleActorHealingReceived(const HeadlessActor& a, std::int64_t amount) {
-  const double s = UniqueItemRules::healingReceivedPercentForActor(a);
+std::int64_t ActorVitals::scaleActorHealingReceivedBonuses(const HeadlessActor& a, std::int64_t amount,
+                                                           double witherPercent) {
+  const double e = a.equipment.empty() ? 0.0 : ShardEffects::earthHealingReceivedPercent(a.equipment);
+  if (e > 0) amount = saturatingInt(std::round(static_cast<double>(amount) * (e / 100.0 + 1.0)));
+  return scaleActorHealingReceived(a, amount, witherPercent);
+}
+
+std::int64_t ActorVitals::scaleActorHealingReceived(const HeadlessActor& a, std::int64_t amount, double witherPercent) {
+  const double s = UniqueItemRules::healingReceivedPercentForActor(a) - std::clamp(witherPercent, 0.0, 100.0);
   if (amount < 1 || s == 0) return amount;
   return std::max<std::int64_t>(0, saturatingInt(std::round(static_cast<double>(amount) * (s / 100.0 + 1.0))));
 }
@@ -211,13 +226,22 @@ std::int64_t ActorVitals::healActor(HeadlessDungeonState& world, const std::stri
   HeadlessActor* a = world.actorState(actorId);
   if (a == nullptr) return 0;
   if (amount < 1 || a->hp < 1) return a->hp;
-  amount = scaleActorHealingReceivedBonuses(*a, amount);
+  const std::int64_t hp0 = a->hp;
+  const std::int64_t shield0 = a->overhealShield;
+  amount = scaleIncomingHeal(*a, amount);
+  amount = scaleActorHealingReceivedBonuses(*a, amount, ForgePvpRiteCombat::witherPercentFor(world, actorId));
+  amount = ForgePvpRiteCombat::cutHealing(world, actorId, amount);
   const std::int64_t cap = std::max<std::int64_t>(a->maxHp, 0);
   const std::int64_t sum = saturatingAdd(a->hp, amount);
   a->hp = std::clamp<std::int64_t>(sum, 0, cap);
   if (options.overhealToShield) {
-    const std::int64_t overflow = sum > cap ? sum - cap : 0;
+    const std::int64_t overflow = amount >= 1 && sum > cap ? sum - cap : 0;
     if (overflow >= 1) grantOverhealShield(world, actorId, overflow, options.overhealShieldSeconds);
+  }
+  // A heal given by another is support its giver may be credited with at a boss.
+  if (options.sourceActorId) {
+    const std::int64_t support = (a->hp - hp0) + std::max<std::int64_t>(0, a->overhealShield - shield0);
+    BossChestAuthority::noteSupport(world, support, *options.sourceActorId, actorId);
   }
   return a->hp;
 }

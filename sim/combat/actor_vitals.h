@@ -32,8 +32,14 @@ class ActorVitals {
   // The actor's hp after the heal; never revives, 0 for an unknown actor.
   // The earth shards of the weapons first, then the unique passives (a
   // signed percent); never below 0.
-  [[nodiscard]] static std::int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, std::int64_t amount);
-  [[nodiscard]] static std::int64_t scaleActorHealingReceived(const HeadlessActor& actor, std::int64_t amount);
+  // The warrior's skills heal more the more health is missing, up to their
+  // bonus at 1 % health.
+  [[nodiscard]] static std::int64_t scaleIncomingHeal(const HeadlessActor& actor, std::int64_t amount);
+  // A running wither lowers the healing received percent by its own.
+  [[nodiscard]] static std::int64_t scaleActorHealingReceivedBonuses(const HeadlessActor& actor, std::int64_t amount,
+                                                                     double witherPercent = 0);
+  [[nodiscard]] static std::int64_t scaleActorHealingReceived(const HeadlessActor& actor, std::int64_t amount,
+                                                              double witherPercent = 0);
   // The healing-received figure the combat state shows, never below -100.
   [[nodiscard]] static double totalHealingReceivedPercentForActor(const HeadlessActor& actor);
   static std::int64_t healActor(HeadlessDungeonState& world, const std::string& actorId, std::int64_t amount,

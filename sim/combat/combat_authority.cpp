@@ -20,6 +20,7 @@
 #include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
@@ -420,10 +421,15 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
     const double p = SkillSpellMods::damagePercent(*r.spellId, loadoutFor(*ar).get());
     if (p > 0) damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (1.0 + p / 100.0)));
   }
+  // The duelist's oath weighs every hit on a player, basic or spell.
+  if (world != nullptr && ar != nullptr && aim.actorId) {
+    damage = ForgePvpRiteCombat::applyDuelistsOath(*ar, damage, *aim.actorId, *world);
+  }
   roll.basicProcs = world != nullptr && ar != nullptr && aim.procsEligible && !paid && !isSpellOrRune(r.attackKind);
   if (roll.basicProcs) {
     damage =
         CombatAuthority::_applyUniqueBasicHitBonuses(r.attackKind, *ar, damage, aim.key, aim.hp, aim.maxHp, *world);
+    damage = saturatingAdd(damage, ForgePvpRiteCombat::releaseVengeance(*world, *ar));
   }
   roll.spellProcs = world != nullptr && ar != nullptr && aim.procsEligible && o.fromPaidSpell;
   if (roll.spellProcs) damage = spellHitBonuses(*ar, damage, aim, *world);
@@ -614,6 +620,18 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     }
   }
   damage = std::max<std::int64_t>(damage, 1);
+  const bool basicHit = !paid && !isSpellOrRune(r.attackKind);
+  if (world != nullptr && ar != nullptr && tr != nullptr && basicHit) {
+    damage = saturatingAdd(damage, ForgePvpRiteCombat::burnMana(*ar, damage, *tr, *world));
+  }
+  // A paid spell may be half turned back on its caster by the target's
+  // mirror; the target takes the rest.
+  std::int64_t mirrored = 0;
+  if (world != nullptr && tr != nullptr && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
+    const ForgePvpRiteCombat::MirrorSplit split = ForgePvpRiteCombat::spellMirrorSplit(damage, *tr, *world);
+    mirrored = split.mirrored;
+    damage = split.kept;
+  }
   const bool frozenBefore = tr != nullptr && tr->isFrozen();
   const auto hit = ports.applyActorHit(r.targetActorId, damage, {.sourceActorId = r.actorId});
   if (!hit) return spent();
@@ -694,10 +712,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       if (c.kind) status.offer(StatusSource::control, *c.kind, c.seconds);
     }
   }
+  if (world != nullptr && ar != nullptr && tr != nullptr && basicHit && dealt >= 1 && tr->hp > 0) {
+    ForgePvpRiteCombat::applyWither(*ar, tr->id, *world);
+  }
   // A control not applied here (no world, or not a paid spell) counts as taken.
   bool controlTook = true;
   if (world != nullptr && o.fromPaidSpell && tr != nullptr) {
     controlTook = SpellHitEffects::applyToActor(*world, ar, *tr, roll->control, r.spellId, dealt);
+    if (ar != nullptr && dealt >= 1) ForgePvpRiteCombat::pvpSpellAftermath(*ar, dealt, *tr, *world);
   }
   offerControlStatus(status, roll->control, controlTook ? std::optional<double>() : std::optional<double>(0.0));
   AmmoOnHitResult ammo;
@@ -737,6 +759,10 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
     if (o.fromPaidSpell) _rememberDeadeyeTarget(*world, *ar, targetKey, true);
   }
   if (world != nullptr && dealt >= 1) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
+  if (world != nullptr && mirrored > 0) {
+    appendAll(events, ForgePvpRiteCombat::reflectSpell(mirrored, r.actorId, std::string(damageElementName(element)),
+                                                       r.targetActorId, *world));
+  }
   if (world != nullptr && tr != nullptr && shown.hpDamage > 0) {
     appendAll(events, ThornsReflect::fromActorVictim(shown.hpDamage, *tr, *world, r.actorId, std::nullopt));
   }

@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "imports/item_balance.h"
+#include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -53,13 +58,22 @@ std::vector<SimEvent> HealingAuthority::applyUseHealingItem(const UseHealingItem
   });
   if (entry == a->inventory.end()) return {};
 
+  // The skills' healing effectiveness raises both parts; the health part is
+  // healing received (the warrior's missing-health bonus, the wearer's
+  // bonuses, a wither), the mana part only meets the regeneration cut.
+  const auto loadout = loadoutFor(*a);
   bool applied = false;
   if (hpAmount > 0 && a->hp < a->maxHp) {
-    a->hp = std::clamp<std::int64_t>(saturatingAdd(a->hp, hpAmount), 0, a->maxHp);
+    std::int64_t heal =
+        ActorVitals::scaleIncomingHeal(*a, SkillSpellMods::healingEffectiveness(hpAmount, loadout.get()));
+    heal = ActorVitals::scaleActorHealingReceivedBonuses(*a, heal, ForgePvpRiteCombat::witherPercentFor(world, a->id));
+    a->hp = std::clamp<std::int64_t>(saturatingAdd(a->hp, heal), 0, a->maxHp);
     applied = true;
   }
   if (manaAmount > 0 && a->mana < a->maxMana) {
-    a->mana = std::clamp<std::int64_t>(saturatingAdd(a->mana, manaAmount), 0, a->maxMana);
+    const std::int64_t gain =
+        ForgePvpRiteCombat::cutHealing(world, a->id, SkillSpellMods::healingEffectiveness(manaAmount, loadout.get()));
+    a->mana = std::clamp<std::int64_t>(saturatingAdd(a->mana, gain), 0, a->maxMana);
     applied = true;
   }
   if (!applied) return {};

@@ -621,6 +621,11 @@ std::vector<SimEvent> UniqueProcs::tick(HeadlessDungeonState& world, double dt) 
     const std::size_t bar = e.first.rfind('|');
     return absent(bar == std::string::npos ? e.first : e.first.substr(0, bar));
   });
+  // The PvP rites' timers run right after the accessory procs, then the
+  // regeneration cuts.
+  const auto present = [&](const std::string& actorId) { return world.actorState(actorId) != nullptr; };
+  world.pvpRiteProcs.tick(present, dt);
+  world.regenCuts.tick(present, dt);
   return events;
 }
 

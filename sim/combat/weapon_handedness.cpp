@@ -32,6 +32,10 @@ std::int64_t TwoHandedWeapons::materialMultiplierFor(std::int64_t id) {
   return multiplierFor(id);
 }
 
+ForgeCost TwoHandedWeapons::forgeCost(const ForgeCost& cost, std::int64_t itemClassId) {
+  return cost.withMaterialsTimes(materialMultiplierFor(itemClassId));
+}
+
 bool dualWieldHandEligible(std::int64_t id) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
   if (!isWeapon(e) || e->usesAmmo || e->twoHanded) return false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/forge/forge_cost.h"
+
 namespace quill::sim {
 
 class TwoHandedWeapons {
@@ -17,6 +19,9 @@ class TwoHandedWeapons {
   [[nodiscard]] static std::optional<std::int64_t> passiveSlotsFor(std::int64_t itemClassId);
   // Forging a two-handed weapon (wands included) takes every material twice.
   [[nodiscard]] static std::int64_t materialMultiplierFor(std::int64_t itemClassId);
+  // The forge cost of the item with its materials (and Soul Shards) times
+  // the material multiplier; the gold stays.
+  [[nodiscard]] static ForgeCost forgeCost(const ForgeCost& cost, std::int64_t itemClassId);
 };
 
 struct DualWieldMeleeBursts {

@@ -5,7 +5,6 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/healing_authority.h"
-#include "sim/items/boss_chest_authority.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/dot_authority.h"
 #include "sim/spells/spell_authority.h"
@@ -125,14 +124,9 @@ void breathOfForestPulse(SpellContext ctx, HeadlessActor& target) {
                              power ? power->healPerLevel : std::nullopt, level);
   if (amount < 1) return;
   if (caster != nullptr) amount = ctx.ports.spellHealing(*caster, amount);
-  const std::int64_t hp0 = target.hp;
-  const std::int64_t shield0 = target.overhealShield;
+  // The heal credits the caster's support at a boss.
   (void)ctx.ports.healActor(ctx.world, target.id, amount, caster != nullptr && ctx.ports.overhealToShield(caster), 5.0,
                             target.breathOfForestCasterId);
-  if (target.breathOfForestCasterId) {
-    const std::int64_t support = (target.hp - hp0) + std::max<std::int64_t>(0, target.overhealShield - shield0);
-    BossChestAuthority::noteSupport(ctx.world, support, *target.breathOfForestCasterId, target.id);
-  }
 }
 
 void tickBreathOfForest(SpellContext ctx, HeadlessActor& a, double dt) {

@@ -20,6 +20,7 @@
 #include "sim/combat/unique_proc_state.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/forge/pvp_rite_state.h"
 #include "sim/items/altar_records.h"
 #include "sim/items/boss_chest_records.h"
 #include "sim/items/ground_loot.h"
@@ -125,6 +126,10 @@ class HeadlessDungeonState {
   IndexedOrderedMap<std::string, CombatSheetSnapshot> combatSheets;
   IndexedOrderedMap<std::int64_t, OrderedMap<std::string, std::int64_t>> monsterHitDamage;
   UniqueAccessoryProcState uniqueAccessoryProcs;
+  // The forge's PvP rites (withers, spell mirrors, vengeance) and the cuts of
+  // healing and regeneration that drought and the skills put on actors.
+  PvpRiteProcState pvpRiteProcs;
+  RegenCutState regenCuts;
 
   // ---- Monster-side tables (sim/world/monster_registries.h) and bots.
   SummonRegistry summonRegistry;
