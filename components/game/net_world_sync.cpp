@@ -268,7 +268,8 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
       if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
       if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
       if (const auto maxMana = intAt(snapshot.actor, "maxMana")) hero->maxMana = std::max<std::int64_t>(0, *maxMana);
-      if (const auto mana = intAt(snapshot.actor, "mana")) hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
+      if (const auto mana = intAt(snapshot.actor, "mana"))
+        hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
       if (const auto gold = intAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
       if (const auto xp = intAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
       hero->moveReadyAtSeconds = w.elapsedSeconds;

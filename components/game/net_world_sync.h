@@ -23,7 +23,7 @@
 namespace quill::sim {
 struct HeadlessActor;
 class HeadlessEventApplier;
-}
+}  // namespace quill::sim
 
 namespace quill::client {
 

@@ -207,7 +207,8 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       // The reward's items come all together or not at all.
       if (linesDeliverable(*a, e->items)) {
-        for (const ShopPurchaseLine& l : e->items) _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
+        for (const ShopPurchaseLine& l : e->items)
+          _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
       }
       if (e->gainedExperience > 0)
         a->experience = std::max<std::int64_t>(0, saturatingAdd(a->experience, e->gainedExperience));
@@ -274,7 +275,8 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
       if (!linesDeliverable(*a, e->items)) return;
       a->gold = saturatingSub(a->gold, e->goldSpent);
       if (quillCoins) a->quillCoins = saturatingSub(a->quillCoins, e->currencySpent);
-      for (const ShopPurchaseLine& l : e->items) _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
+      for (const ShopPurchaseLine& l : e->items)
+        _addItem(*a, l.itemClassId, l.count, l.attackElement, l.itemInstanceId);
       return;
     }
     std::vector<HeadlessInventoryEntry> bag = entriesFrom(*e->inventory);
@@ -288,8 +290,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     w.groundLoot.remove(e->lootKey);
   } else if (const auto* e = event.as<GroundLootRelocatedEvent>()) {
     GroundLootSnapshot pile;
-    if (const GroundLootSnapshot* old = w.groundLoot.byKey(e->lootKey)) pile = *old;
-    else pile.appliedShardClassIds.clear();
+    if (const GroundLootSnapshot* old = w.groundLoot.byKey(e->lootKey))
+      pile = *old;
+    else
+      pile.appliedShardClassIds.clear();
     const std::optional<double> keptTime = pile.placedAtSimSeconds;
     pile.lootKey = e->lootKey;
     pile.floorId = e->floorId;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/protocol/sim_message.h"
 #include "sim/items/inventory_grant.h"
+#include "sim/protocol/sim_message.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {

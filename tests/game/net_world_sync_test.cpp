@@ -12,10 +12,10 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
-#include "components/game/map/world_manager.h"
 #include "components/game/world_root.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
@@ -565,8 +565,13 @@ TEST(NetWorldSync, TheHerosLootGoldAndBagFromTheServerAreWrittenIntoTheCopy) {
   s.sync->applyEvents({
       sim::LootGrantedEvent{.actorId = kOwnId, .gold = 25},
       sim::LootGrantedEvent{.actorId = kOwnId, .itemClassId = 2153, .currencyAmount = 2},
-      sim::GroundLootSpawnedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x, .tileY = s.start.y,
-                                  .itemClassId = 2148, .gold = 7, .isCurrency = true},
+      sim::GroundLootSpawnedEvent{.lootKey = "pile-1",
+                                  .floorId = s.floor,
+                                  .tileX = s.start.x,
+                                  .tileY = s.start.y,
+                                  .itemClassId = 2148,
+                                  .gold = 7,
+                                  .isCurrency = true},
   });
   EXPECT_EQ(s.copy->hero()->gold, gold + 25 + 200);
   ASSERT_NE(w.groundLoot.byKey("pile-1"), nullptr);
@@ -603,18 +608,23 @@ TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {
   const std::int64_t away = s.floor + 1;
   std::vector<sim::SimEvent> piles;
   for (std::size_t i = 0; i < NetWorldSync::kMaxGroundLoot + 50; ++i) {
-    piles.emplace_back(sim::GroundLootSpawnedEvent{.lootKey = "k" + std::to_string(i), .floorId = away,
+    piles.emplace_back(sim::GroundLootSpawnedEvent{.lootKey = "k" + std::to_string(i),
+                                                   .floorId = away,
                                                    .tileX = static_cast<std::int64_t>(i % 100),
-                                                   .tileY = static_cast<std::int64_t>(i / 100), .itemClassId = 3264});
+                                                   .tileY = static_cast<std::int64_t>(i / 100),
+                                                   .itemClassId = 3264});
   }
   s.sync->applyEvents(piles);
   EXPECT_EQ(s.copy->world().groundLoot.size(), NetWorldSync::kMaxGroundLoot);
   EXPECT_EQ(s.copy->world().groundLoot.byKey("k" + std::to_string(NetWorldSync::kMaxGroundLoot)), nullptr);
   // A pile the copy holds still moves; one it refused does not come in by a move.
-  s.sync->applyEvents({sim::GroundLootRelocatedEvent{.lootKey = "k0", .floorId = away, .tileX = 3, .tileY = 300,
-                                                     .itemClassId = 3264},
-                       sim::GroundLootRelocatedEvent{.lootKey = "k" + std::to_string(NetWorldSync::kMaxGroundLoot + 1),
-                                                     .floorId = away, .tileX = 4, .tileY = 300, .itemClassId = 3264}});
+  s.sync->applyEvents(
+      {sim::GroundLootRelocatedEvent{.lootKey = "k0", .floorId = away, .tileX = 3, .tileY = 300, .itemClassId = 3264},
+       sim::GroundLootRelocatedEvent{.lootKey = "k" + std::to_string(NetWorldSync::kMaxGroundLoot + 1),
+                                     .floorId = away,
+                                     .tileX = 4,
+                                     .tileY = 300,
+                                     .itemClassId = 3264}});
   ASSERT_NE(s.copy->world().groundLoot.byKey("k0"), nullptr);
   EXPECT_EQ(s.copy->world().groundLoot.byKey("k0")->tileY, 300);
   EXPECT_EQ(s.copy->world().groundLoot.size(), NetWorldSync::kMaxGroundLoot);
@@ -622,19 +632,20 @@ TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {
 
 TEST(NetWorldSync, APileTheServerMovesOnTheShownFloorMovesInTheView) {
   OnlineRoot s;
-  s.sync->applyEvents({sim::GroundLootSpawnedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x,
-                                                   .tileY = s.start.y, .itemClassId = 3264}});
+  s.sync->applyEvents({sim::GroundLootSpawnedEvent{
+      .lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x, .tileY = s.start.y, .itemClassId = 3264}});
   WorldManager& ground = s.root->worldManager();
   ASSERT_NE(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), nullptr);
-  s.sync->applyEvents({sim::GroundLootRelocatedEvent{.lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x + 2,
-                                                     .tileY = s.start.y, .itemClassId = 3264}});
+  s.sync->applyEvents({sim::GroundLootRelocatedEvent{
+      .lootKey = "pile-1", .floorId = s.floor, .tileX = s.start.x + 2, .tileY = s.start.y, .itemClassId = 3264}});
   const auto moved = ground.getItem(static_cast<std::int32_t>(s.start.x + 2), static_cast<std::int32_t>(s.start.y));
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->classId, 3264);
   EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), nullptr);
   // The world manager takes the index's own entry as the pile to put again.
-  ground.putNetworkItemOnGround("pile-1", *ground.groundLootIndex()["pile-1"],
-                                engine::Vector2(static_cast<double>(s.start.x) * 16, static_cast<double>(s.start.y) * 16));
+  ground.putNetworkItemOnGround(
+      "pile-1", *ground.groundLootIndex()["pile-1"],
+      engine::Vector2(static_cast<double>(s.start.x) * 16, static_cast<double>(s.start.y) * 16));
   EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), moved);
 }
 
