@@ -125,13 +125,16 @@ void BM_HarbourWarmFrame(benchmark::State& state) {
   for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
   std::vector<double> ms;
   int reflected = 0;
+  int wobbled = 0;
   for (auto _ : state) {
     const double f = scene.frame(1.0 / 60);
     reflected += scene.root->gameMap()->lastReflections() > 0 ? 1 : 0;
+    wobbled += scene.root->gameMap()->lastWobble() > 0 ? 1 : 0;
     ms.push_back(f);
     state.SetIterationTime(f / 1000);
   }
   state.counters["reflected_frames"] = reflected;
+  state.counters["wobbled_frames"] = wobbled;
   report(state, ms);
 }
 BENCHMARK(BM_HarbourWarmFrame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);

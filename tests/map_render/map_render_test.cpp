@@ -589,6 +589,21 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
     shimmer += root.gameMap()->lastShimmer();
   }
   EXPECT_GT(shimmer, 0);
+  // And ripples: strips of the water drawn aside, in many of the frames.
+  int rippled = 0;
+  for (int i = 0; i < 20; ++i) {
+    root.updateTree(0.25);
+    (void)renderRoot(root, 640, 360);
+    rippled += root.gameMap()->lastWobble() > 0 ? 1 : 0;
+  }
+  EXPECT_GT(rippled, 3);
+  // Switched off with the other water effects, the water stays still.
+  root.gameMap()->setWaterEffects(false);
+  for (int i = 0; i < 8; ++i) {
+    root.updateTree(0.25);
+    (void)renderRoot(root, 640, 360);
+    EXPECT_EQ(root.gameMap()->lastWobble(), 0);
+  }
   a.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city_water.png").string()));
 }
 

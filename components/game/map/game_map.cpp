@@ -7,7 +7,9 @@
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
+#include "engine/cache/images.h"
 #include "engine/camera/camera_component.h"
+#include "engine/game/quarry.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
@@ -304,6 +306,35 @@ void GameMap::update(double dt) {
   prepareForRender(view, zoom);
 }
 
+void GameMap::renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies) {
+  const sim::TileMatrix* water = _boundMap->layer("water");
+  if (water == nullptr || !_runtime->groundChunks) return;
+  const std::optional<engine::Rect> region = _wobble.collect(_bounds, water, _clock);
+  if (!region) return;
+  // Whole tiles, so the picture is cut from the chunks at tile edges.
+  const auto tx0 = static_cast<std::int32_t>(std::floor(region->left / 16));
+  const auto ty0 = static_cast<std::int32_t>(std::floor(region->top / 16));
+  const auto tx1 = static_cast<std::int32_t>(std::ceil(region->right / 16));
+  const auto ty1 = static_cast<std::int32_t>(std::ceil(region->bottom / 16));
+  const engine::Rect covered = engine::Rect::fromLTRB(tx0 * 16.0, ty0 * 16.0, tx1 * 16.0, ty1 * 16.0);
+  // At device resolution, so the moved reflections stay as sharp as the rest.
+  const double ratio = engine::Quarry::devicePixelRatio();
+  const double s = std::max(0.01, (ratio > 0 ? ratio : 1.0) * _zoom);
+  const int w = static_cast<int>(std::ceil(covered.width() * s));
+  const int h = static_cast<int>(std::ceil(covered.height() * s));
+  const int frame = waterFrame();
+  engine::ImageFuture picture = _raster.rasterize(w, h, [&](engine::Canvas& c) {
+    c.scale(s, s);
+    c.translate(-covered.left, -covered.top);
+    _runtime->groundChunks->renderVisible(c, TileBounds{tx0, ty0, tx1, ty1},
+                                          {.tileMask = nullptr, .waterFrame = frame});
+    if (!bodies.empty()) (void)WaterReflections::render(c, bodies, water);
+  });
+  // The raster backends settle at once; a frame whose picture failed keeps its water still.
+  if (!picture.isDone() || picture.hasError() || picture.value() == nullptr) return;
+  _wobbled = _wobble.draw(canvas, *picture.value(), covered, s);
+}
+
 void GameMap::render(engine::Canvas& canvas) {
   if (runtime() == nullptr || _boundMap == nullptr) return;
   const engine::Paint paint = tilePaint();
@@ -356,8 +387,14 @@ void GameMap::render(engine::Canvas& canvas) {
   if (_runtime->groundChunks)
     _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
   _reflections = 0;
-  if (_waterEffects && _sources.bodies && _view) {
-    _reflections = WaterReflections::render(canvas, _sources.bodies(*_view), _boundMap->layer("water"));
+  _wobbled = 0;
+  if (_waterEffects) {
+    std::vector<ReflectedBody> bodies;
+    if (_sources.bodies && _view) {
+      bodies = _sources.bodies(*_view);
+      _reflections = WaterReflections::render(canvas, bodies, _boundMap->layer("water"));
+    }
+    renderWobble(canvas, bodies);
   }
   // Last of the water: light moving over it.
   _shimmer = WaterShimmer::render(canvas, _bounds, _boundMap->layer("water"), _glintMasks,

@@ -16,6 +16,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/water_reflections.h"
 #include "components/game/map/water_shimmer.h"
+#include "components/game/map/water_wobble.h"
 #include "engine/components/core/component.h"
 
 namespace quill::client {
@@ -90,9 +91,11 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::size_t revealedTileCount(std::size_t depth) const;
   [[nodiscard]] std::optional<std::int32_t> seaGid() const { return _seaGid; }
   [[nodiscard]] std::size_t lowerPictureCount() const;
-  // Reflections in water; on unless switched off.
+  // Reflections in water and its ripples; on unless switched off.
   void setWaterEffects(bool on) { _waterEffects = on; }
   [[nodiscard]] int lastReflections() const { return _reflections; }
+  // The strips of water moved aside by the last render.
+  [[nodiscard]] int lastWobble() const { return _wobbled; }
   // The glints and sparkles drawn by the last render.
   [[nodiscard]] int lastShimmer() const { return _shimmer; }
   // The rectangles of deep tint laid over the open sea by the last render.
@@ -111,6 +114,7 @@ class GameMap final : public engine::Component {
   void computeRevealMasks();
   void currentView(std::optional<engine::Rect>& view, double& zoom);
   void prefetchOne();
+  void renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies);
 
   std::shared_ptr<const TileSet> _tiles;
   engine::RasterBackend& _raster;
@@ -132,6 +136,8 @@ class GameMap final : public engine::Component {
   bool _waterEffects = true;
   int _reflections = 0;
   int _shimmer = 0;
+  int _wobbled = 0;
+  WaterWobble _wobble;
   int _deepSeaRects = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
