@@ -1,13 +1,15 @@
 // Arbitrary bytes through the bounded parser and both decoders. Whatever
 // decodes is written and read again; a message may normalise once (a writer
 // may leave out what its reader keeps), after which encoding and decoding
-// must be a fixed point.
+// must be a fixed point. The server's one-pass reader of client frames must
+// refuse what the tree reader refuses and read the same frame from the rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/wire_parse.h"
 
@@ -33,6 +35,23 @@ void checkFixedPoint(const M& decoded) {
   if (!(again(once) == once)) std::abort();
 }
 
+void checkClientFrame(std::string_view text, const wire::Json* parsed) {
+  std::optional<ClientFrame> read;
+  try {
+    read = readClientFrame(text, "fuzz");
+  } catch (const wire::WireDecodeError&) {
+  }
+  if (read.has_value() != (parsed != nullptr)) std::abort();  // the readers refuse alike
+  if (read && !sameReading(*read, clientFrameFromJson(*parsed, "fuzz"))) std::abort();
+  std::optional<ClientFrame> direct;
+  try {
+    direct = readClientFrameInOnePass(text, "fuzz");
+  } catch (const wire::WireDecodeError&) {
+    return;
+  }
+  if (direct && !sameReading(*direct, *read)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     json = wire::parseWireJson(text);
   } catch (const wire::WireDecodeError&) {
+    checkClientFrame(text, nullptr);
     return 0;
   }
+  checkClientFrame(text, &json);
   try {
     if (json.is_array()) {
       for (const auto& ev : simEventsFromWire(json)) checkFixedPoint(ev);

@@ -27,10 +27,10 @@ const WireTables& wireTables() {
     registerQuestWire(t);
     registerInstanceWire(t);
     for (const auto& ops : t.intents) {
-      if (!ops.writeFields) throw std::logic_error("wire: an intent kind has no codec");
+      if (!ops.writeFields || !ops.fromWire) throw std::logic_error("wire: an intent kind has no codec");
     }
     for (const auto& ops : t.events) {
-      if (!ops.writeFields || !ops.fromWire) throw std::logic_error("wire: an event kind has no codec");
+      if (!ops.writeFields || !ops.fromWire || !ops.textAt) throw std::logic_error("wire: an event kind has no codec");
     }
     return t;
   }();
@@ -167,6 +167,25 @@ std::vector<SimEvent> simEventsFromWire(const Json& events) {
   return out;
 }
 
+std::optional<SimIntent> simIntentFromWire(wire::WireObject& obj, const std::string& senderActorId) {
+  const auto tag = obj.peekTag("type");
+  if (tag.state == wire::WireObject::TagState::Other) {
+    throw wire::WireDecodeError("wire: \"type\" expects a string, got " + std::string(wire::wireKindName(tag.kind)));
+  }
+  if (tag.state == wire::WireObject::TagState::Missing) {
+    // The lookup matches the key as written; a tag written with escapes is
+    // found by the tree reader.
+    return simIntentFromJson(obj.tree(), senderActorId);
+  }
+  const auto kind =
+      tag.state == wire::WireObject::TagState::Text ? intentKindForTag(tag.text) : std::optional<IntentKind>();
+  if (!kind) {
+    obj.check();  // decodes to nothing, still checked
+    return std::nullopt;
+  }
+  return wire::wireTables().intents[static_cast<std::size_t>(*kind)].fromWire(obj, senderActorId);
+}
+
 namespace {
 
 // The events of a list value, as simEventsFromWire reads them from the tree.
@@ -186,14 +205,14 @@ void readEventsFrom(wire::WireValue list, std::vector<SimEvent>& out) {
     const auto kind =
         tag.state == wire::WireObject::TagState::Text ? eventKindForTag(tag.text) : std::optional<EventKind>();
     if (!kind) {
-      (void)obj.tree();  // decodes to nothing, still checked
+      obj.check();  // decodes to nothing, still checked
       return;
     }
     if (auto ev = tables.events[static_cast<std::size_t>(*kind)].fromWire(obj)) out.push_back(std::move(*ev));
   };
   list.forEachElement([&](wire::WireValue e) {
     if (e.kind() != wire::WireKind::Object) {
-      (void)e.tree();
+      e.check();
       return;
     }
     e.withObject(readEvent);
@@ -217,7 +236,7 @@ std::vector<SimEvent> simEventsFromWireText(std::string_view text) {
   std::vector<SimEvent> out;
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Array) {
-      (void)root.tree();
+      root.check();
       return;
     }
     readEventsFrom(root, out);
@@ -229,13 +248,13 @@ std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text) 
   std::optional<SimEventsFrame> frame;
   wire::readWireText(text, [&](wire::WireValue root) {
     if (root.kind() != wire::WireKind::Object) {
-      (void)root.tree();
+      root.check();
       return;
     }
     root.withObject([&](wire::WireObject& obj) {
       const auto tag = obj.peekTag("t");
       if (tag.state != wire::WireObject::TagState::Text || tag.text != "sim_events") {
-        (void)obj.tree();
+        obj.check();
         return;
       }
       SimEventsFrame f;
@@ -254,7 +273,7 @@ std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text) 
             if (!j.is_null()) wire::throwTypeError(key, "a list", j);
           }
         } else {
-          (void)v.tree();
+          v.check();
         }
       });
       frame = std::move(f);
@@ -277,6 +296,13 @@ bool operator==(const SimEvent& a, const SimEvent& b) {
   if (a._kind != b._kind) return false;
   if (a._record == b._record) return true;
   return wire::wireTables().events[static_cast<std::size_t>(a._kind)].equals(a._record.get(), b._record.get());
+}
+
+std::optional<std::string> simEventTextAt(const SimEvent& event, std::string_view key) {
+  return wire::wireTables().events[static_cast<std::size_t>(event.kind())].textAt(event.record(), key);
+}
+std::optional<std::int64_t> simEventIntAt(const SimEvent& event, std::string_view key) {
+  return wire::wireTables().events[static_cast<std::size_t>(event.kind())].intAt(event.record(), key);
 }
 
 SimIntent sampleIntent(IntentKind kind, int seed) {

@@ -9,6 +9,9 @@
 #include "sim/protocol/wire_write.h"
 
 namespace quill::sim {
+namespace wire {
+class WireObject;
+}
 
 // "type" first, then the message's keys in table order. Never fails.
 [[nodiscard]] wire::Json simIntentToJson(const SimIntent& intent);
@@ -30,6 +33,9 @@ void writeSimEvent(const SimEvent& event, wire::WireWriter& w);
 // of a JSON kind the reader does not accept.
 [[nodiscard]] std::optional<SimIntent> simIntentFromJson(const wire::Json& obj, const std::string& senderActorId);
 [[nodiscard]] std::optional<SimEvent> simEventFromJson(const wire::Json& obj);
+// The same from an object of a text read in one pass (wire_value.h), without
+// a tree: what simIntentFromJson of that object's tree gives.
+[[nodiscard]] std::optional<SimIntent> simIntentFromWire(wire::WireObject& obj, const std::string& senderActorId);
 
 // Skips elements that are not objects or decode to nothing; a type error in
 // any element fails the whole batch.
@@ -50,6 +56,11 @@ struct SimEventsFrame {
   std::vector<SimEvent> events;
 };
 [[nodiscard]] std::optional<SimEventsFrame> simEventsFrameFromWireText(std::string_view text);
+
+// What the event's written form holds under a key when that is a text, or an
+// integer, read from the record without writing it.
+[[nodiscard]] std::optional<std::string> simEventTextAt(const SimEvent& event, std::string_view key);
+[[nodiscard]] std::optional<std::int64_t> simEventIntAt(const SimEvent& event, std::string_view key);
 
 [[nodiscard]] std::optional<IntentKind> intentKindForTag(std::string_view tag);
 [[nodiscard]] std::optional<EventKind> eventKindForTag(std::string_view tag);

@@ -24,10 +24,10 @@ std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
     return record_json::numberToInt(v.tree());
   }
   if (k == WireKind::Null) {
-    (void)v.tree();
+    v.check();
     return std::nullopt;
   }
-  (void)v.tree();
+  v.check();
   record_json::fail(field, "a number");
 }
 
@@ -56,7 +56,7 @@ TabRead readTab(WireObject& t) {
       v.forEachElement([&](WireValue e) {
         const std::size_t at = i++;
         if (e.kind() != WireKind::Object || at >= kMaxStashSlots) {
-          (void)e.tree();  // ignored, still checked
+          e.check();  // ignored, still checked
           return;
         }
         const Json row = e.tree();
@@ -68,7 +68,7 @@ TabRead readTab(WireObject& t) {
       });
       tab.listLength = i;
     } else {
-      (void)v.tree();
+      v.check();
     }
   });
   return tab;
@@ -132,7 +132,7 @@ void readSheetRowsFrom(WireValue list, std::vector<HeadlessInventoryEntry>& out,
   try {
     list.forEachElement([&](WireValue e) {
       if (e.kind() != WireKind::Object) {
-        (void)e.tree();
+        e.check();
         return;
       }
       if (auto row = inventoryEntryFromSheetRow(e.tree())) out.push_back(std::move(*row));
@@ -206,7 +206,7 @@ AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key
       } else if (k == "tabs" && v.kind() == WireKind::Array) {
         v.forEachElement([&](WireValue t) {
           if (t.kind() != WireKind::Object) {
-            (void)t.tree();
+            t.check();
             return;
           }
           TabRead read;
@@ -230,7 +230,7 @@ AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key
           tabs.push_back(std::move(tab));
         });
       } else {
-        (void)v.tree();
+        v.check();
       }
     });
     if (tabs.empty()) return emptyAccountStash(version);

@@ -102,7 +102,7 @@ EquipmentSnapshots equipmentSnapshotsFromWire(WireObject& value) {
   value.forEachField([&](std::string_view key, WireValue row) {
     const auto slot = parseIntegerKey(key);
     if (!slot || row.kind() != WireKind::Object) {
-      (void)row.tree();
+      row.check();
       return;
     }
     row.withObject([&](WireObject& o) { out.insert_or_assign(*slot, InventoryEntrySnapshot::fromWire(o)); });
@@ -204,7 +204,8 @@ Json forgeCraftChoiceToJson(const ForgeCraftChoice& c) {
 std::optional<ForgeCraftChoice> forgeCraftChoiceFromJson(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   ForgeCraftChoice c;
-  if (const auto it = value.find("classKey"); it != value.end()) c.classKey = boundedWireString(*it, kMaxCraftClassKeyUnits);
+  if (const auto it = value.find("classKey"); it != value.end())
+    c.classKey = boundedWireString(*it, kMaxCraftClassKeyUnits);
   readIntKey(value, "templateClassId", c.templateClassId);
   if (const auto it = value.find("name"); it != value.end()) c.name = boundedWireString(*it, kMaxPlayerItemNameUnits);
   readIntKey(value, "lookClassId", c.lookClassId);
@@ -317,7 +318,7 @@ void readTextField(wire::WireValue v, std::string_view key, std::optional<std::s
   } else if (kind != wire::WireKind::Null) {
     out = wire::readString(v.tree(), key);
   } else {
-    (void)v.tree();
+    v.check();
   }
 }
 void readIntField(wire::WireValue v, std::string_view key, std::int64_t& out) {
@@ -362,7 +363,7 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
     } else if (key == "craft") {
       r.craft = CraftedItemData::fromJson(v.tree());
     } else {
-      (void)v.tree();
+      v.check();
     }
   });
   return r;

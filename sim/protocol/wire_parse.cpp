@@ -13,7 +13,9 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-[[noreturn]] void refuse(const char* what) { throw WireDecodeError(std::string("wire: ") + what); }
+[[noreturn]] void refuse(const char* what) {
+  throw WireDecodeError(std::string("wire: ") + what);
+}
 
 [[noreturn]] void notJson(simdjson::error_code code) {
   throw WireDecodeError(std::string("wire: not JSON: ") + simdjson::error_message(code));
@@ -65,7 +67,9 @@ Json readNumber(od::number number) {
 struct DocumentEnd : od::document {
   static bool of(const od::document& doc) { return (doc.*(&DocumentEnd::iter)).at_end(); }
 };
-bool atEnd(const od::document& doc) { return DocumentEnd::of(doc); }
+bool atEnd(const od::document& doc) {
+  return DocumentEnd::of(doc);
+}
 
 class TreeBuilder {
  public:
@@ -189,15 +193,21 @@ Json parseWireJson(std::string_view text) {
   return builder.document(doc);
 }
 
-std::string dumpWireJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string dumpWireJson(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 // ---------------------------------------------------------------------------
 // The one-pass reader.
 
 namespace {
 
-od::value& valueOf(void* impl) { return *static_cast<od::value*>(impl); }
-od::object& objectOf(void* impl) { return *static_cast<od::object*>(impl); }
+od::value& valueOf(void* impl) {
+  return *static_cast<od::value*>(impl);
+}
+od::object& objectOf(void* impl) {
+  return *static_cast<od::object*>(impl);
+}
 
 WireKind kindOf(od::json_type t) {
   switch (t) {
@@ -243,9 +253,65 @@ struct KeyFrame {
   ~KeyFrame() { tKeys.resize(base); }
 };
 
+// The tree builder's walk and refusals without the tree: a value a reader
+// passes over costs the parse alone.
+void checkValue(od::value v, int depth) {
+  switch (take(v.type())) {
+    case od::json_type::object: {
+      TreeBuilder::enter(depth + 1);
+      od::object obj = take(v.get_object());
+      const KeyFrame frame;
+      for (auto field : obj) {
+        od::field f = take(std::move(field));
+        const std::string_view key = take(f.unescaped_key());
+        if (key.size() > kMaxWireTextBytes) refuse("a key is longer than the wire allows");
+        if (tKeys.size() - frame.base >= kMaxWireObjectKeys) refuse("an object holds more keys than the wire allows");
+        tKeys.push_back(key);
+        checkValue(f.value(), depth + 1);
+      }
+      refuseRepeatedKeys(tKeys.data() + frame.base, tKeys.size() - frame.base);
+      return;
+    }
+    case od::json_type::array: {
+      TreeBuilder::enter(depth + 1);
+      od::array arr = take(v.get_array());
+      std::size_t count = 0;
+      for (auto element : arr) {
+        od::value e = take(std::move(element));
+        if (count++ >= kMaxWireListLength) refuse("a list holds more entries than the wire allows");
+        checkValue(e, depth + 1);
+      }
+      return;
+    }
+    case od::json_type::string:
+      if (take(v.get_string()).size() > kMaxWireTextBytes) refuse("a text is longer than the wire allows");
+      return;
+    case od::json_type::number:
+      (void)TreeBuilder::number(v);
+      return;
+    case od::json_type::boolean:
+      (void)take(v.get_bool());
+      return;
+    case od::json_type::null:
+      if (!take(v.is_null())) notJson(simdjson::N_ATOM_ERROR);
+      return;
+  }
+  notJson(simdjson::TAPE_ERROR);
+}
+
 }  // namespace
 
-WireKind WireValue::kind() const { return kindOf(take(valueOf(_impl).type())); }
+void WireValue::check() const {
+  checkValue(valueOf(_impl), _depth);
+}
+
+void WireObject::check() {
+  forEachField([](std::string_view, WireValue v) { v.check(); });
+}
+
+WireKind WireValue::kind() const {
+  return kindOf(take(valueOf(_impl).type()));
+}
 
 std::string_view WireValue::string() const {
   const std::string_view s = take(valueOf(_impl).get_string());
@@ -275,9 +341,13 @@ double WireValue::number() const {
   return take(valueOf(_impl).get_double());
 }
 
-bool WireValue::boolean() const { return take(valueOf(_impl).get_bool()); }
+bool WireValue::boolean() const {
+  return take(valueOf(_impl).get_bool());
+}
 
-Json WireValue::tree() const { return TreeBuilder().value(valueOf(_impl), _depth); }
+Json WireValue::tree() const {
+  return TreeBuilder().value(valueOf(_impl), _depth);
+}
 
 void WireValue::forEachElement(FnRef<void(WireValue)> fn) const {
   TreeBuilder::enter(_depth + 1);
@@ -393,6 +463,10 @@ void readWireText(std::string_view text, FnRef<void(WireValue)> fn) {
   od::value root = take(doc.get_value());
   fn(WireValue(&root, 0));
   if (!atEnd(doc)) notJson(simdjson::TRAILING_CONTENT);
+}
+
+void checkWireText(std::string_view text) {
+  readWireText(text, [](WireValue root) { root.check(); });
 }
 
 }  // namespace quill::sim::wire

@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxWireFrameBytes = 2 * 1024 * 1024;
 // text; never allocates for more than the bounds allow.
 [[nodiscard]] Json parseWireJson(std::string_view text);
 
+// Refuses exactly what parseWireJson refuses, building nothing.
+void checkWireText(std::string_view text);
+
 // Compact text; invalid UTF-8 in any string is replaced, never thrown.
 [[nodiscard]] std::string dumpWireJson(const Json& value);
 

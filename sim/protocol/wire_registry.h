@@ -16,6 +16,8 @@ struct IntentOps {
   void (*writeFields)(const void* record, Json& obj) = nullptr;
   void (*writeText)(const void* record, WireWriter& w) = nullptr;
   std::optional<SimIntent> (*fromJson)(const Json& obj, const std::string& sender) = nullptr;
+  // The same decode from the text's own object; its tag was read before.
+  std::optional<SimIntent> (*fromWire)(WireObject& obj, const std::string& sender) = nullptr;
   const std::string& (*actorId)(const void* record) = nullptr;
   SimIntent (*withActorId)(const void* record, const std::string& actorId) = nullptr;
   bool (*equals)(const void* a, const void* b) = nullptr;
@@ -32,6 +34,8 @@ struct EventOps {
   bool (*equals)(const void* a, const void* b) = nullptr;
   SimEvent (*sample)(int seed) = nullptr;
   std::vector<std::string_view> (*keys)() = nullptr;
+  std::optional<std::string> (*textAt)(const void* record, std::string_view key) = nullptr;
+  std::optional<std::int64_t> (*intAt)(const void* record, std::string_view key) = nullptr;
 };
 
 struct WireTables {
@@ -52,6 +56,67 @@ void writeFieldsInto(const T& record, Json& obj) {
 }
 #pragma GCC diagnostic pop
 
+namespace detail {
+
+// What the written object holds under a key, read from the record: a field
+// of the key written by a plain codec answers for itself; any other writer
+// (hooks, whole-object writers, codecs of other kinds) is asked through the
+// tree it writes.
+template <class V, class T>
+std::optional<V> valueAt(const T& record, std::string_view key) {
+  enum class Seen { none, plain, other };
+  Seen seen = Seen::none;
+  std::optional<V> out;
+  const auto look = [&](const auto& f) {
+    using F = std::remove_cvref_t<decltype(f)>;
+    if (seen != Seen::none || f.key != key) return;
+    using M = std::remove_cvref_t<decltype(record.*(f.member))>;
+    if constexpr (std::is_same_v<V, std::string> &&
+                  std::is_same_v<std::remove_cvref_t<decltype(f.codec)>, StringCodec> &&
+                  (std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>)&&!kWritesWhole<F>) {
+      seen = Seen::plain;
+      if (!shouldWrite(f, record)) return;
+      const M& v = record.*(f.member);
+      if constexpr (std::is_same_v<M, std::string>) {
+        out = v;
+      } else if (v) {
+        out = *v;
+      }
+    } else if constexpr (std::is_same_v<V, std::int64_t> &&
+                         std::is_same_v<std::remove_cvref_t<decltype(f.codec)>, IntCodec> &&
+                         (std::is_same_v<M, std::int64_t> ||
+                          std::is_same_v<M, std::optional<std::int64_t>>)&&!kWritesWhole<F>) {
+      seen = Seen::plain;
+      if (!shouldWrite(f, record)) return;
+      const M& v = record.*(f.member);
+      if constexpr (std::is_same_v<M, std::int64_t>) {
+        out = v;
+      } else if (v) {
+        out = *v;
+      }
+    } else {
+      seen = Seen::other;
+    }
+  };
+  std::apply([&](const auto&... f) { (look(f), ...); }, wireSchema<T>.fields);
+  if (seen == Seen::plain) return out;
+  constexpr bool keysOfTheirOwn =
+      std::apply([](const auto&... f) { return (kWritesWhole<std::remove_cvref_t<decltype(f)>> || ... || false); },
+                 wireSchema<T>.fields);
+  if (seen == Seen::none && writesTextDirectly<T>() && !keysOfTheirOwn) return std::nullopt;
+  const Json obj = encodeRecord(record);
+  const auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  if constexpr (std::is_same_v<V, std::string>) {
+    if (it->is_string()) return it->template get<std::string>();
+  } else {
+    if (it->is_number_integer()) return it->template get<std::int64_t>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
 template <IntentRecord T>
 void registerIntent(WireTables& t) {
   t.intents[static_cast<std::size_t>(IntentTraits<T>::kind)] = IntentOps{
@@ -60,6 +125,12 @@ void registerIntent(WireTables& t) {
       [](const Json& obj, const std::string& sender) -> std::optional<SimIntent> {
         T r{};
         if (!decodeRecordInto(obj, r)) return std::nullopt;
+        r.actorId = sender;
+        return SimIntent(std::move(r));
+      },
+      [](WireObject& obj, const std::string& sender) -> std::optional<SimIntent> {
+        T r{};
+        if (!decodeFieldsFrom(obj, r)) return std::nullopt;
         r.actorId = sender;
         return SimIntent(std::move(r));
       },
@@ -97,6 +168,8 @@ void registerEvent(WireTables& t) {
       [](const void* a, const void* b) { return *static_cast<const T*>(a) == *static_cast<const T*>(b); },
       [](int seed) { return SimEvent(sampleRecord<T>(seed)); },
       [] { return schemaKeys<T>(); },
+      [](const void* r, std::string_view key) { return detail::valueAt<std::string>(*static_cast<const T*>(r), key); },
+      [](const void* r, std::string_view key) { return detail::valueAt<std::int64_t>(*static_cast<const T*>(r), key); },
   };
 }
 
@@ -105,8 +178,8 @@ void registerEvent(WireTables& t) {
 // Defines register<Name>Wire for a family from its two X lists.
 #define QUILL_WIRE_REGISTER_INTENT_(T, tag) registerIntent<::quill::sim::T>(tables);
 #define QUILL_WIRE_REGISTER_EVENT_(T, tag) registerEvent<::quill::sim::T>(tables);
-#define QUILL_WIRE_FAMILY(Name, INTENTS, EVENTS)                              \
-  void register##Name##Wire([[maybe_unused]] WireTables& tables) {           \
-    INTENTS(QUILL_WIRE_REGISTER_INTENT_)                                      \
-    EVENTS(QUILL_WIRE_REGISTER_EVENT_)                                        \
+#define QUILL_WIRE_FAMILY(Name, INTENTS, EVENTS)                   \
+  void register##Name##Wire([[maybe_unused]] WireTables& tables) { \
+    INTENTS(QUILL_WIRE_REGISTER_INTENT_)                           \
+    EVENTS(QUILL_WIRE_REGISTER_EVENT_)                             \
   }

@@ -35,10 +35,10 @@ template <class R, class... A>
 class FnRef<R(A...)> {
  public:
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef>)
-  FnRef(F&& f)  // NOLINT: implicit by design
-      : _obj(const_cast<void*>(static_cast<const void*>(&f))),
-        _call([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...); }) {}
+  requires(!std::is_same_v<std::remove_cvref_t<F>, FnRef>) FnRef(F&& f)  // NOLINT: implicit by design
+      : _obj(const_cast<void*>(static_cast<const void*>(&f))), _call([](void* o, A... a) -> R {
+          return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<A>(a)...);
+        }) {}
   R operator()(A... a) const { return _call(_obj, std::forward<A>(a)...); }
 
  private:
@@ -63,8 +63,10 @@ class WireValue {
   [[nodiscard]] double number() const;
   // Only for WireKind::Boolean.
   [[nodiscard]] bool boolean() const;
-  // The whole value as a tree (also checks a value nobody reads).
+  // The whole value as a tree.
   [[nodiscard]] Json tree() const;
+  // Walks a value nobody reads with every refusal of tree(), building nothing.
+  void check() const;
   // Only for WireKind::Array; each element in order.
   void forEachElement(FnRef<void(WireValue)> fn) const;
   // Only for WireKind::Object.
@@ -93,6 +95,8 @@ class WireObject {
   void forEachField(FnRef<void(std::string_view key, WireValue value)> fn);
   // The whole object as a tree (the tag peeked before is in it).
   [[nodiscard]] Json tree();
+  // The object's fields walked as check() walks a value.
+  void check();
 
  private:
   void* _impl;

@@ -10,6 +10,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/protocol/actor_binding.h"
+#include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_market.h"
@@ -247,32 +248,35 @@ SimShard::Session* SimShard::sessionByActor(const std::string& actorId) {
 }
 
 void SimShard::receive(ClientId client, std::string_view text) {
-  if (!_connections.contains(client)) return;
-  Json message;
+  const auto it = _connections.find(client);
+  if (it == _connections.end()) return;
+  // An intent is decoded for the connection's own actor, never one it names.
+  const Session* s = sessionOf(it->second);
+  ClientFrame frame;
   try {
-    message = wire::parseWireJson(text);
-  } catch (const wire::WireDecodeError& e) {
+    frame = readClientFrame(text, s != nullptr ? s->actorId : std::string());
+  } catch (const wire::WireDecodeError&) {
     // Unreadable text is refused; it never reaches the world.
     sendError(client, "malformed message", false);
     return;
   }
-  receiveParsed(client, message);
+  receiveFrame(client, frame);
 }
 
-void SimShard::receiveParsed(ClientId client, const Json& message) {
+void SimShard::receiveFrame(ClientId client, const ClientFrame& frame) {
   const auto it = _connections.find(client);
   if (it == _connections.end() || it->second.closing) return;
   try {
-    handle(client, it->second, message);
+    handle(client, it->second, frame);
   } catch (const std::exception& e) {
     playerFault(client, e.what());
   }
 }
 
-void SimShard::handle(ClientId client, Connection& c, const Json& message) {
-  const std::string type = envelopeType(message);
+void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) {
+  const std::string& type = frame.type;
   if (type == SimHelloMessage::kType) {
-    handleHello(client, c, SimHelloMessage::fromJson(message));
+    handleHello(client, c, frame.get<SimHelloMessage>());
     return;
   }
   Session* s = sessionOf(c);
@@ -281,11 +285,11 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
     return;
   }
   if (type == SimIntentMessage::kType) {
-    handleIntent(client, c, *s, message);
+    handleIntent(client, c, *s, frame);
   } else if (type == SimReadyMessage::kType) {
     markReady(*s);
   } else if (type == SimAckMessage::kType) {
-    const SimAckMessage ack = SimAckMessage::fromJson(message);
+    const SimAckMessage& ack = frame.get<SimAckMessage>();
     // An acknowledgement of a batch never sent is a confused client; it
     // cannot make the shard forget batches it still owes.
     if (ack.batchSeq > s->ackedBatchSeq && ack.batchSeq < s->nextBatchSeq) {
@@ -293,9 +297,9 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
       while (!s->log.empty() && s->log.front().seq <= s->ackedBatchSeq) s->log.pop_front();
     }
   } else if (type == SimRefreshMessage::kType) {
-    sendSnapshot(client, *s, SimRefreshMessage::fromJson(message).snapshotReason);
+    sendSnapshot(client, *s, frame.get<SimRefreshMessage>().snapshotReason);
   } else if (type == SimFloorInterestMessage::kType) {
-    (void)SimFloorInterestMessage::fromJson(message);
+    (void)frame.get<SimFloorInterestMessage>();
     sendSnapshot(client, *s, kSnapshotReasonFloorInterestChanged);
   } else if (type == SimCheckpointMessage::kType) {
     handleCheckpoint(client, *s);
@@ -304,12 +308,12 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
   } else if (type == SimPoseMessage::kType || type == SimSpellFxMessage::kType) {
     // Poses and effects are presentation: relayed to the other players as
     // they came, with the sender's own actor id stamped on, never a claimed one.
-    Json relay = message;
+    const Json& message = frame.tree;
     const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
     Json inner = type == SimPoseMessage::kType ? SimPoseMessage::fromJson(message).pose
                                                : SimSpellFxMessage::fromJson(message).fx;
     inner["peerId"] = s->actorId;
-    relay = Json::object();
+    Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
     const std::string text = wire::dumpWireJson(relay);
@@ -317,7 +321,7 @@ void SimShard::handle(ClientId client, Connection& c, const Json& message) {
       if (id != client && !other.closing && !other.characterId.empty()) other.link->sendText(text);
     }
   } else if (type == SimSocialRequestMessage::kType) {
-    handleSocialRequest(client, *s, SimSocialRequestMessage::fromJson(message));
+    handleSocialRequest(client, *s, SimSocialRequestMessage::fromJson(frame.tree));
   } else {
     sendError(client, "unknown message", false);
   }
@@ -670,7 +674,7 @@ void SimShard::markReady(Session& s) {
   deliver({SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})}, &s);
 }
 
-void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Json& message) {
+void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame) {
   // Tokens refill at the sustained rate up to the burst; an intent without a
   // token is refused and counted, and a connection that keeps flooding is closed.
   const double t = now();
@@ -687,7 +691,7 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Js
     return;
   }
   c.tokens -= 1;
-  const std::optional<SimIntent> decoded = simIntentFromJson(SimIntentMessage::fromJson(message).intent, s.actorId);
+  const std::optional<SimIntent>& decoded = frame.get<ClientIntent>().intent;
   if (!decoded) {
     sendError(client, kErrorUnknownIntent, false);
     return;

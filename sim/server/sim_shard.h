@@ -45,6 +45,7 @@ struct SimSocialRequestMessage;
 class ShardWorld;
 class WorldSimLog;
 struct SimHelloMessage;
+struct ClientFrame;
 
 // A connection as the shard sees it.
 class SimClientLink {
@@ -147,8 +148,8 @@ class SimShard {
   // One message text. Bad input is refused with a "sim_error"; a failure
   // while handling it is that player's fault, never the shard's.
   void receive(ClientId client, std::string_view text);
-  // A message already parsed (the registry reads the hello to pick the shard).
-  void receiveParsed(ClientId client, const wire::Json& message);
+  // A message already read (the registry reads the hello to pick the shard).
+  void receiveFrame(ClientId client, const ClientFrame& frame);
   // The transport closed. The player stays for the grace time.
   void detach(ClientId client);
 
@@ -218,12 +219,12 @@ class SimShard {
   void sendError(ClientId client, std::string_view message, bool fatal, std::optional<std::string_view> code = {});
   void closeClient(ClientId client);
 
-  void handle(ClientId client, Connection& c, const wire::Json& message);
+  void handle(ClientId client, Connection& c, const ClientFrame& frame);
   void handleHello(ClientId client, Connection& c, const SimHelloMessage& hello);
   void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
   void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
   void welcome(ClientId client, const Session& s);
-  void handleIntent(ClientId client, Connection& c, Session& s, const wire::Json& message);
+  void handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame);
   void runIntent(Session& s, const SimIntent& intent);
   // Stash requests, trades and quill-coin carts go to their coordinators,
   // which answer when they have committed.

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/protocol/client_frame.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/world_sim_log.h"
@@ -43,22 +44,21 @@ void SimShardRegistry::receive(ClientId client, std::string_view text) {
     r.shard->receive(r.inShard, text);
     return;
   }
-  wire::Json message;
+  ClientFrame frame;
   try {
-    message = wire::parseWireJson(text);
+    frame = readClientFrame(text, std::string());
   } catch (const wire::WireDecodeError&) {
     r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "malformed message"}.toJson()));
     return;
   }
-  if (envelopeType(message) != SimHelloMessage::kType) {
+  if (frame.type != SimHelloMessage::kType) {
     r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "send sim_hello first"}.toJson()));
     return;
   }
+  // The shard is picked from the hello even when the rest of it is faulty:
+  // that shard then refuses it as the player's fault.
   std::string shardId = r.world.value_or("");
-  if (shardId.empty()) {
-    const auto sid = message.find("shardId");
-    if (sid != message.end() && sid->is_string()) shardId = sid->get<std::string>();
-  }
+  if (shardId.empty()) shardId = std::get<SimHelloMessage>(frame.payload).shardId;
   if (shardId.empty()) shardId = _defaultShardId;
   SimShard* shard = find(shardId);
   if (shard == nullptr) {
@@ -69,7 +69,7 @@ void SimShardRegistry::receive(ClientId client, std::string_view text) {
   }
   r.shard = shard;
   r.inShard = shard->attach(r.link);
-  shard->receiveParsed(r.inShard, message);
+  shard->receiveFrame(r.inShard, frame);
 }
 
 void SimShardRegistry::detach(ClientId client) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/wire_parse.h"
 
@@ -56,8 +57,8 @@ TEST(WireParse, KeepsKeyOrderAndReadsEveryKindOfValue) {
   EXPECT_TRUE(v["m"].is_number_unsigned());
   EXPECT_TRUE(v["big"].is_number_float());
   EXPECT_EQ(v["s"], "\xC3\xA9\n");
-  for (const char* bad : {"", " ", "{} x", "[1] [2]", "tru", "{\"a\":01}", "\"a\x01\"", "[1,]", "{\"a\" 1}", "nul",
-                          "\"\\ud800\""}) {
+  for (const char* bad :
+       {"", " ", "{} x", "[1] [2]", "tru", "{\"a\":01}", "\"a\x01\"", "[1,]", "{\"a\" 1}", "nul", "\"\\ud800\""}) {
     EXPECT_THROW((void)wire::parseWireJson(bad), wire::WireDecodeError) << bad;
   }
   EXPECT_EQ(wire::parseWireJson(" 12 "), Json(12));
@@ -72,9 +73,8 @@ double threadCpuMilliseconds() {
 // The densest frames within every bound: the largest frame allowed, filled
 // with objects at the key bound, with the smallest containers, and with one
 // list at the list bound. The first is the shape that used to take seconds.
-std::vector<std::string> worstFrames() {
+std::vector<std::string> worstFrames(std::size_t limit = wire::kMaxWireFrameBytes) {
   std::vector<std::string> frames;
-  const std::size_t limit = wire::kMaxWireFrameBytes;
 
   std::string keys = "[";
   while (keys.size() + 64 * 1024 < limit) {
@@ -117,6 +117,29 @@ TEST(WireParse, TheWorstFramesTheBoundsAllowParseQuickly) {
       ASSERT_TRUE(parsed.is_array());
     }
     EXPECT_LT(best, 50.0) << frame.size() << " bytes starting " << frame.substr(0, 40);
+  }
+}
+
+// The server's reader of client frames on the same shapes inside an intent,
+// whole and with a fault at their very end that sends the frame to the tree
+// reader as well: the worst a client can make the loop pay for one frame.
+TEST(WireParse, TheWorstClientFramesTheBoundsAllowReadQuickly) {
+  const std::string head = R"({"t":"sim_intent","intent":{"type":"move_start","x":)";
+  const std::string faulty = R"(,"floorId":"x"}})";
+  for (const auto& frame : worstFrames(wire::kMaxWireFrameBytes - head.size() - faulty.size())) {
+    for (const std::string& tail : {std::string("}}"), faulty}) {
+      const std::string text = head + frame + tail;
+      ASSERT_LE(text.size(), wire::kMaxWireFrameBytes);
+      double best = 1e9;
+      for (int run = 0; run < 3; ++run) {
+        const double start = threadCpuMilliseconds();
+        const ClientFrame read = readClientFrame(text, "p1");
+        best = std::min(best, threadCpuMilliseconds() - start);
+        ASSERT_EQ(read.type, "sim_intent");
+        EXPECT_EQ(read.fault.has_value(), tail == faulty);
+      }
+      EXPECT_LT(best, 50.0) << text.size() << " bytes starting " << text.substr(0, 60);
+    }
   }
 }
 

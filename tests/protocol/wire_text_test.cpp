@@ -37,6 +37,33 @@ TEST(WireText, EveryIntentKindWritesTheBytesOfItsTree) {
   }
 }
 
+// Delivery reads an event's subject from the record: the same answer as a
+// look at the written object, for keys written by plain fields, by hooks and
+// by whole-object writers alike.
+TEST(WireText, AKeysValueIsReadFromTheRecordAsTheTreeHoldsIt) {
+  const char* keys[] = {"actorId",  "entityId",     "toActorId", "hostActorId", "fromActorId",
+                        "summonId", "ownerActorId", "lootKey",   "floorId"};
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const auto kind = static_cast<EventKind>(k);
+    std::vector<SimEvent> events;
+    for (const int seed : {0, 5}) events.push_back(sampleEvent(kind, seed));
+    if (auto bare = simEventFromJson(Json{{"type", std::string(eventTag(kind))}})) events.push_back(*bare);
+    for (const SimEvent& e : events) {
+      const Json obj = simEventToJson(e);
+      for (const char* key : keys) {
+        const auto it = obj.find(key);
+        const std::optional<std::string> text =
+            it != obj.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+        const std::optional<std::int64_t> number = it != obj.end() && it->is_number_integer()
+                                                       ? std::optional<std::int64_t>(it->get<std::int64_t>())
+                                                       : std::nullopt;
+        EXPECT_EQ(simEventTextAt(e, key), text) << e.tag() << " " << key;
+        EXPECT_EQ(simEventIntAt(e, key), number) << e.tag() << " " << key;
+      }
+    }
+  }
+}
+
 TEST(WireText, ScalarsMatchTheTreeWriter) {
   struct Case {
     Json tree;
