@@ -211,70 +211,24 @@ inline constexpr auto wireSchema<LootRemovedFromGroundEvent> = schema<LootRemove
     field("lootKey", &LootRemovedFromGroundEvent::lootKey), field("floorId", &LootRemovedFromGroundEvent::floorId),
     field("tileX", &LootRemovedFromGroundEvent::tileX), field("tileY", &LootRemovedFromGroundEvent::tileY));
 
-namespace {
-
-// The ground-loot record has one reader and one writer, shared with the world
-// snapshot, and the hooks below use them. The keys are listed only so that
-// samples and key lists know the record; this codec neither reads nor writes.
-template <class C>
-struct GroundLootKeyCodec {
-  C inner{};
-  template <class M>
-  void read(const Json&, M&, std::string_view) const {}
-  template <class M>
-  [[nodiscard]] Json write(const M& v) const {
-    return inner.write(v);
-  }
-  template <class M>
-  [[nodiscard]] M sample(const M& def, int seed) const {
-    return inner.sample(def, seed);
-  }
-};
-
-template <class T, class M, class C>
-constexpr auto groundLootKey(std::string_view key, M T::*member, C codec) {
-  return field(key, member, GroundLootKeyCodec<C>{codec}, When::Never);
-}
-template <class T, class M>
-constexpr auto groundLootKey(std::string_view key, M T::*member) {
-  return groundLootKey(key, member, DefaultCodec<M>{});
-}
-
-void writeGroundLoot(const GroundLootSpawnedEvent& e, Json& obj) {
-  Json record = groundLootSpawnedToJson(e);
-  for (auto it = record.begin(); it != record.end(); ++it) obj[it.key()] = std::move(it.value());
-}
-
-bool readGroundLoot(const Json& obj, GroundLootSpawnedEvent& e) {
-  e = groundLootSpawnedFromJson(obj);
-  return true;
-}
-
-}  // namespace
-
+// Written and read as groundLootSpawnedToJson and groundLootSpawnedFromJson
+// do (the world snapshot's form of a pile), straight from the text.
 template <>
-inline constexpr auto wireSchema<GroundLootSpawnedEvent> =
-    schema<GroundLootSpawnedEvent>(groundLootKey("lootKey", &GroundLootSpawnedEvent::lootKey),
-                                   groundLootKey("floorId", &GroundLootSpawnedEvent::floorId),
-                                   groundLootKey("tileX", &GroundLootSpawnedEvent::tileX),
-                                   groundLootKey("tileY", &GroundLootSpawnedEvent::tileY),
-                                   groundLootKey("itemClassId", &GroundLootSpawnedEvent::itemClassId),
-                                   groundLootKey("gold", &GroundLootSpawnedEvent::gold),
-                                   groundLootKey("currencyAmount", &GroundLootSpawnedEvent::currencyAmount),
-                                   groundLootKey("count", &GroundLootSpawnedEvent::count),
-                                   groundLootKey("isCurrency", &GroundLootSpawnedEvent::isCurrency),
-                                   groundLootKey("attackElement", &GroundLootSpawnedEvent::attackElement),
-                                   groundLootKey("enhanceLevel", &GroundLootSpawnedEvent::enhanceLevel),
-                                   groundLootKey("materialTier", &GroundLootSpawnedEvent::materialTier),
-                                   groundLootKey("boundPlayerName", &GroundLootSpawnedEvent::boundPlayerName),
-                                   groundLootKey("reservedFor", &GroundLootSpawnedEvent::reservedFor),
-                                   groundLootKey("craft", &GroundLootSpawnedEvent::craft),
-                                   groundLootKey("itemInstanceId", &GroundLootSpawnedEvent::itemInstanceId),
-                                   groundLootKey("wearRemainingSeconds", &GroundLootSpawnedEvent::wearRemainingSeconds),
-                                   groundLootKey("appliedShardClassIds", &GroundLootSpawnedEvent::appliedShardClassIds,
-                                                 kShardIds))
-        .withAfterWrite(writeGroundLoot)
-        .withAfterRead(readGroundLoot);
+inline constexpr auto wireSchema<GroundLootSpawnedEvent> = schema<GroundLootSpawnedEvent>(
+    field("lootKey", &GroundLootSpawnedEvent::lootKey), field("floorId", &GroundLootSpawnedEvent::floorId),
+    field("tileX", &GroundLootSpawnedEvent::tileX), field("tileY", &GroundLootSpawnedEvent::tileY),
+    field("itemClassId", &GroundLootSpawnedEvent::itemClassId), field("gold", &GroundLootSpawnedEvent::gold),
+    field("currencyAmount", &GroundLootSpawnedEvent::currencyAmount), field("count", &GroundLootSpawnedEvent::count),
+    field("isCurrency", &GroundLootSpawnedEvent::isCurrency),
+    field("attackElement", &GroundLootSpawnedEvent::attackElement, When::NotNull),
+    field("enhanceLevel", &GroundLootSpawnedEvent::enhanceLevel, When::Positive),
+    field("materialTier", &GroundLootSpawnedEvent::materialTier, When::Positive),
+    field("boundPlayerName", &GroundLootSpawnedEvent::boundPlayerName, When::NotNull),
+    field("reservedFor", &GroundLootSpawnedEvent::reservedFor, When::NotNull),
+    field("craft", &GroundLootSpawnedEvent::craft, When::NotNull),
+    field("itemInstanceId", &GroundLootSpawnedEvent::itemInstanceId, When::NotNull),
+    field("wearRemainingSeconds", &GroundLootSpawnedEvent::wearRemainingSeconds, When::NotNull),
+    field("appliedShardClassIds", &GroundLootSpawnedEvent::appliedShardClassIds, kShardIds, When::NotEmpty));
 
 template <>
 inline constexpr auto wireSchema<GroundLootRelocatedEvent> = schema<GroundLootRelocatedEvent>(
@@ -299,6 +253,9 @@ template <>
 inline constexpr auto wireSchema<BackpackUpgradedEvent> = schema<BackpackUpgradedEvent>(
     field("actorId", &BackpackUpgradedEvent::actorId), field("inventorySize", &BackpackUpgradedEvent::inventorySize),
     field("goldSpent", &BackpackUpgradedEvent::goldSpent), field("goldAfter", &BackpackUpgradedEvent::goldAfter));
+
+// Sent by the hundred every step: written and read without a tree.
+static_assert(detail::writesTextDirectly<GroundLootSpawnedEvent>() && direct::readsDirectly<GroundLootSpawnedEvent>());
 
 QUILL_WIRE_FAMILY(Items, QUILL_INTENTS_ITEMS, QUILL_EVENTS_ITEMS)
 

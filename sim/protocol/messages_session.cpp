@@ -96,12 +96,24 @@ struct JsonObjectPayloadCodec {
 // written under fallbackKey stands in, so receivers always get a start.
 struct MotionStartCodec {
   std::string_view fallbackKey;
+  double EntitySnapshotEvent::*fallback;
   void read(const Json& v, std::optional<double>& out, std::string_view key) const { out = readDouble(v, key); }
   void writeWhole(const std::optional<double>& v, std::string_view key, Json& obj) const {
     obj[std::string(key)] = v ? Json(*v) : obj.value(std::string(fallbackKey), Json(0.0));
   }
+  void writeTextWhole(const std::optional<double>& v, const EntitySnapshotEvent& e, std::string_view key,
+                      WireWriter& w) const {
+    w.key(key);
+    w.number(v ? *v : e.*fallback);
+  }
   [[nodiscard]] std::optional<double> sample(const std::optional<double>&, int seed) const { return seed * 16.0 + 8; }
 };
+
+inline bool fast(const MotionStartCodec&, WireValue v, WireKind k, std::optional<double>& out, std::string_view) {
+  if (k != WireKind::Number) return false;
+  out = v.number();
+  return true;
+}
 
 // The disposition travels as two flat keys; an owner without a summon id is
 // not a summon, so it is not written.
@@ -110,9 +122,33 @@ struct DispositionCodec {
     if (const Json* v = presentValue(obj, "ownerActorId")) out.ownerActorId = readString(*v, "ownerActorId");
     if (const Json* v = presentValue(obj, "summonId")) out.summonId = readString(*v, "summonId");
   }
+  // The same keys met one by one in the text; null reads as missing.
+  bool readKeyFrom(std::string_view key, WireValue v, MonsterDisposition& out) const {
+    std::optional<std::string>* slot = sameWireKey(key, "ownerActorId") ? &out.ownerActorId
+                                       : sameWireKey(key, "summonId")   ? &out.summonId
+                                                                        : nullptr;
+    if (slot == nullptr) return false;
+    if (v.kind() == WireKind::String) {
+      *slot = std::string(v.string());
+      return true;
+    }
+    const Json j = v.tree();
+    if (!j.is_null()) *slot = readString(j, key);
+    return true;
+  }
   void writeWhole(const MonsterDisposition& d, std::string_view, Json& obj) const {
     if (d.ownerActorId && d.summonId) obj["ownerActorId"] = writeString(*d.ownerActorId);
     if (d.summonId) obj["summonId"] = writeString(*d.summonId);
+  }
+  void writeTextWhole(const MonsterDisposition& d, const EntitySnapshotEvent&, std::string_view, WireWriter& w) const {
+    if (d.ownerActorId && d.summonId) {
+      w.key("ownerActorId");
+      w.string(*d.ownerActorId);
+    }
+    if (d.summonId) {
+      w.key("summonId");
+      w.string(*d.summonId);
+    }
   }
   [[nodiscard]] MonsterDisposition sample(const MonsterDisposition&, int seed) const {
     return MonsterDisposition{"owner-" + std::to_string(seed), "summon-" + std::to_string(seed)};
@@ -207,10 +243,12 @@ inline constexpr auto wireSchema<EntitySnapshotEvent> = schema<EntitySnapshotEve
     field("worldX", &EntitySnapshotEvent::worldX), field("worldY", &EntitySnapshotEvent::worldY),
     field("hp", &EntitySnapshotEvent::hp), field("maxHp", &EntitySnapshotEvent::maxHp),
     field("alive", &EntitySnapshotEvent::alive), field("spriteId", &EntitySnapshotEvent::spriteId),
-    field("name", &EntitySnapshotEvent::name), field("fromX", &EntitySnapshotEvent::fromX, MotionStartCodec{"worldX"}),
-    field("fromY", &EntitySnapshotEvent::fromY, MotionStartCodec{"worldY"}), field("dirX", &EntitySnapshotEvent::dirX),
-    field("dirY", &EntitySnapshotEvent::dirY), field("speed", &EntitySnapshotEvent::speed),
-    field("moving", &EntitySnapshotEvent::moving), field("forceLongSlide", &EntitySnapshotEvent::forceLongSlide),
+    field("name", &EntitySnapshotEvent::name),
+    field("fromX", &EntitySnapshotEvent::fromX, MotionStartCodec{"worldX", &EntitySnapshotEvent::worldX}),
+    field("fromY", &EntitySnapshotEvent::fromY, MotionStartCodec{"worldY", &EntitySnapshotEvent::worldY}),
+    field("dirX", &EntitySnapshotEvent::dirX), field("dirY", &EntitySnapshotEvent::dirY),
+    field("speed", &EntitySnapshotEvent::speed), field("moving", &EntitySnapshotEvent::moving),
+    field("forceLongSlide", &EntitySnapshotEvent::forceLongSlide),
     field("motionSequence", &EntitySnapshotEvent::motionSequence),
     field("simulationTick", &EntitySnapshotEvent::simulationTick),
     field("ownerActorId", &EntitySnapshotEvent::disposition, DispositionCodec{}));
@@ -267,6 +305,9 @@ inline constexpr auto wireSchema<DayNightClockEvent> = schema<DayNightClockEvent
 template <>
 inline constexpr auto wireSchema<DezoduActivityCooldownClearedEvent> =
     schema<DezoduActivityCooldownClearedEvent>(field("actorId", &DezoduActivityCooldownClearedEvent::actorId));
+
+// Sent by the hundred every step: written and read without a tree.
+static_assert(detail::writesTextDirectly<EntitySnapshotEvent>() && direct::readsDirectly<EntitySnapshotEvent>());
 
 QUILL_WIRE_FAMILY(Session, QUILL_INTENTS_SESSION, QUILL_EVENTS_SESSION)
 

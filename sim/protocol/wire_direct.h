@@ -24,8 +24,18 @@ namespace direct {
 template <class F>
 inline constexpr bool kReadsWhole = false;
 template <class T, class M, class C>
-inline constexpr bool kReadsWhole<Field<T, M, C>> =
-    requires(const C& c, const Json& obj, M& out) { c.readWhole(obj, std::string_view(), out); };
+inline constexpr bool kReadsWhole<Field<T, M, C>> = requires(const C& c, const Json& obj, M& out) {
+  c.readWhole(obj, std::string_view(), out);
+};
+
+// A reader of the whole object may also take its keys one by one from the
+// text: true when the key is one of its own, read into its member.
+template <class F>
+inline constexpr bool kReadsKeysFromText = false;
+template <class T, class M, class C>
+inline constexpr bool kReadsKeysFromText<Field<T, M, C>> = requires(const C& c, WireValue v, M& out) {
+  { c.readKeyFrom(std::string_view(), v, out) } -> std::same_as<bool>;
+};
 
 template <class A, class B>
 constexpr bool sameMember(const A& a, const B& b) {
@@ -55,8 +65,12 @@ consteval bool readsDirectly() {
   constexpr auto& s = wireSchema<T>;
   if (s.afterRead != nullptr) return false;
   if (!keysFillDistinctMembers<T>()) return false;
-  return std::apply([](const auto&... f) { return (!kReadsWhole<std::remove_cvref_t<decltype(f)>> && ...); },
-                    s.fields);
+  return std::apply(
+      [](const auto&... f) {
+        return ((!kReadsWhole<std::remove_cvref_t<decltype(f)>> ||
+                 kReadsKeysFromText<std::remove_cvref_t<decltype(f)>>)&&...);
+      },
+      s.fields);
 }
 
 // Each fast reader returns false, without touching the value, when the value
@@ -120,7 +134,7 @@ concept ReadsFromWire = SelfCodedRecord<R> && requires(WireObject& o) {
 };
 
 template <class R>
-  requires kSchemaRecord<R>
+requires kSchemaRecord<R>
 bool fast(const RecordCodec<R>&, WireValue v, WireKind k, R& out, std::string_view) {
   if (k != WireKind::Object) return false;
   out = R{};
@@ -142,7 +156,7 @@ inline bool fast(const EquipmentSnapshotsCodec&, WireValue v, WireKind k, Equipm
 }
 
 template <class R>
-  requires kSchemaRecord<R>
+requires kSchemaRecord<R>
 bool fast(const RecordCodec<R>&, WireValue v, WireKind k, std::optional<R>& out, std::string_view) {
   if (k != WireKind::Object) return false;
   R r{};
@@ -157,15 +171,15 @@ bool fast(const RecordCodec<R>&, WireValue v, WireKind k, std::optional<R>& out,
 }
 
 template <class R>
-  requires(kSchemaRecord<R> || ReadsFromWire<R>)
-bool fast(const RecordListCodec<R>& codec, WireValue v, WireKind k, std::vector<R>& out, std::string_view key) {
+requires(kSchemaRecord<R> || ReadsFromWire<R>) bool fast(const RecordListCodec<R>& codec, WireValue v, WireKind k,
+                                                         std::vector<R>& out, std::string_view key) {
   if (k != WireKind::Array) return false;
   out.clear();
   const RecordCodec<R> one;
   v.forEachElement([&](WireValue e) {
     const WireKind ek = e.kind();
     if (ek != WireKind::Object) {
-      (void)e.tree();  // skipped, still checked
+      e.check();  // skipped, still checked
       return;
     }
     R r{};
@@ -232,15 +246,19 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
 
 template <class T, class M, class C>
 bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record) {
-  if (!sameWireKey(f.key, key)) return false;
-  M& out = record.*(f.member);
-  const WireKind k = v.kind();
-  if (k == WireKind::Null) {
-    (void)v.tree();  // null reads as missing
+  if constexpr (kReadsKeysFromText<Field<T, M, C>>) {
+    return f.codec.readKeyFrom(key, v, record.*(f.member));
+  } else {
+    if (!sameWireKey(f.key, key)) return false;
+    M& out = record.*(f.member);
+    const WireKind k = v.kind();
+    if (k == WireKind::Null) {
+      v.check();  // null reads as missing
+      return true;
+    }
+    if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
     return true;
   }
-  if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
-  return true;
 }
 
 }  // namespace direct
@@ -253,9 +271,9 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   if constexpr (direct::readsDirectly<T>()) {
     obj.forEachField([&](std::string_view key, WireValue v) {
-      const bool known = std::apply(
-          [&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record) || ...); }, wireSchema<T>.fields);
-      if (!known) (void)v.tree();
+      const bool known = std::apply([&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record) || ...); },
+                                    wireSchema<T>.fields);
+      if (!known) v.check();
     });
     return true;
   } else {

@@ -51,7 +51,7 @@ template <class E>
 inline constexpr std::array<std::string_view, 0> wireNames{};
 
 template <class E>
-concept WireEnum = std::is_enum_v<E> && (wireNames<E>.size() > 0);
+concept WireEnum = std::is_enum_v<E> &&(wireNames<E>.size() > 0);
 
 template <WireEnum E>
 [[nodiscard]] constexpr std::string_view enumName(E e) {
@@ -257,9 +257,9 @@ struct EnumCodec {
 
 // How the elements of an int or string list are read.
 enum class Elems : std::uint8_t {
-  SkipNonNumbers,      // only numbers stay, cut to integers
-  MustBeNumber,        // any other element is a type error
-  NonNumbersAsZero,    // every position kept
+  SkipNonNumbers,    // only numbers stay, cut to integers
+  MustBeNumber,      // any other element is a type error
+  NonNumbersAsZero,  // every position kept
   NonNumbersAsMinusOne,
   SkipNonStringsAndEmpty,
   NonStringsToText,
@@ -357,7 +357,7 @@ struct NullableIntListCodec {
     w.endArray();
   }
   [[nodiscard]] std::vector<std::optional<std::int64_t>> sample(const std::vector<std::optional<std::int64_t>>&,
-                                                                 int seed) const {
+                                                                int seed) const {
     return {seed + 1, std::nullopt, seed + 2};
   }
 };
@@ -507,7 +507,7 @@ struct StringIntMapCodec {
     return o;
   }
   [[nodiscard]] OrderedMap<std::string, std::int64_t> sample(const OrderedMap<std::string, std::int64_t>&,
-                                                              int seed) const {
+                                                             int seed) const {
     return {{"k" + std::to_string(seed), seed + 1}, {"m" + std::to_string(seed), 2}};
   }
 };
@@ -621,8 +621,8 @@ template <class T, class M>
   return Field<T, M, DefaultCodec<M>>{key, member, DefaultCodec<M>{}, when};
 }
 template <class T, class M, class C>
-  requires(!std::is_same_v<C, When>)
-[[nodiscard]] constexpr auto field(std::string_view key, M T::*member, C codec, When when = When::Always) {
+requires(!std::is_same_v<C, When>)
+    [[nodiscard]] constexpr auto field(std::string_view key, M T::*member, C codec, When when = When::Always) {
   return Field<T, M, C>{key, member, codec, when};
 }
 // A key whose writing depends on other fields of the record.
@@ -739,8 +739,18 @@ void writeValueText(const C& codec, const M& value, WireWriter& w) {
 template <class F>
 inline constexpr bool kWritesWhole = false;
 template <class T, class M, class C>
-inline constexpr bool kWritesWhole<Field<T, M, C>> =
-    requires(const C& c, const M& v, Json& obj) { c.writeWhole(v, std::string_view(), obj); };
+inline constexpr bool kWritesWhole<Field<T, M, C>> = requires(const C& c, const M& v, Json& obj) {
+  c.writeWhole(v, std::string_view(), obj);
+};
+
+// A writer of the whole object may also write its keys straight to text,
+// from its member and the record (what it would read back from the object).
+template <class F>
+inline constexpr bool kWritesTextWhole = false;
+template <class T, class M, class C>
+inline constexpr bool kWritesTextWhole<Field<T, M, C>> = requires(const C& c, const M& v, const T& r, WireWriter& w) {
+  c.writeTextWhole(v, r, std::string_view(), w);
+};
 
 // A record is written straight to text unless a key's writer or the record's
 // own hook works on the whole JSON object (they may read keys written before).
@@ -748,15 +758,23 @@ template <class T>
 consteval bool writesTextDirectly() {
   constexpr auto& s = wireSchema<T>;
   if (s.afterWrite != nullptr) return false;
-  return std::apply([](const auto&... f) { return (!kWritesWhole<std::remove_cvref_t<decltype(f)>> && ...); },
-                    s.fields);
+  return std::apply(
+      [](const auto&... f) {
+        return ((!kWritesWhole<std::remove_cvref_t<decltype(f)>> ||
+                 kWritesTextWhole<std::remove_cvref_t<decltype(f)>>)&&...);
+      },
+      s.fields);
 }
 
 template <class T, class M, class C>
 void writeFieldText(const Field<T, M, C>& f, const T& record, WireWriter& w) {
   if (!shouldWrite(f, record)) return;
-  w.key(f.key);
-  writeValueText(f.codec, record.*(f.member), w);
+  if constexpr (kWritesTextWhole<Field<T, M, C>>) {
+    f.codec.writeTextWhole(record.*(f.member), record, f.key, w);
+  } else {
+    w.key(f.key);
+    writeValueText(f.codec, record.*(f.member), w);
+  }
 }
 
 // Key lookups of one decode. The object type searches its keys linearly, so

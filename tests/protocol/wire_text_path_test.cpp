@@ -6,6 +6,8 @@
 
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
 
 namespace quill::sim {
@@ -83,9 +85,17 @@ TEST(WireTextPath, OddValuesInEveryKeyReadAlike) {
 TEST(WireTextPath, OddValuesInsideBagRowsReadAlike) {
   // Rows of a bag and of the equipment map, which read themselves from text.
   const Json base = simEventToJson(sampleEvent(EventKind::EquipmentChangedEvent, 2));
-  const char* rowKeys[] = {"itemInstanceId", "itemClassId", "count", "enhanceLevel", "materialTier",
-                           "wearRemainingSeconds", "attackElement", "appliedShardClassIds", "boundPlayerName",
-                           "craft", "other"};
+  const char* rowKeys[] = {"itemInstanceId",
+                           "itemClassId",
+                           "count",
+                           "enhanceLevel",
+                           "materialTier",
+                           "wearRemainingSeconds",
+                           "attackElement",
+                           "appliedShardClassIds",
+                           "boundPlayerName",
+                           "craft",
+                           "other"};
   for (const char* key : rowKeys) {
     for (const auto& value : oddValues()) {
       Json obj = base;
@@ -132,6 +142,68 @@ TEST(WireTextPath, OddValuesInsideTheStashReadAlike) {
       R"([{"type":"stash_updated","actorId":"a","stash":{"gold":-5,"quillCoins":1e300,"tabs":[{}]}}])",
   };
   for (const auto& text : cases) expectSameReading(text);
+}
+
+// The piles and monster snapshots of every step are written and read without
+// a tree: the snapshot's motion start stands in for a missing one and its
+// disposition travels as two keys; a pile is the world snapshot's form of it.
+TEST(WireTextPath, MonsterSnapshotsAndPilesReadAndWriteAsTheirTrees) {
+  std::vector<SimEvent> variants;
+  EntitySnapshotEvent still{.entityId = 7, .worldX = 120.5, .worldY = -8};
+  variants.emplace_back(still);
+  EntitySnapshotEvent ownerOnly = still;
+  ownerOnly.disposition.ownerActorId = "p1";  // not a summon: not written
+  variants.emplace_back(ownerOnly);
+  EntitySnapshotEvent summonOnly = still;
+  summonOnly.disposition.summonId = "s1";
+  summonOnly.fromX = 3.25;
+  variants.emplace_back(summonOnly);
+  GroundLootSpawnedEvent pile{.lootKey = "L1", .count = 3, .isCurrency = true};
+  variants.emplace_back(pile);
+  pile.craft = sampleEvent(EventKind::GroundLootSpawnedEvent, 2).as<GroundLootSpawnedEvent>()->craft;
+  pile.appliedShardClassIds = {8504, 8505};
+  pile.wearRemainingSeconds = 0.5;
+  variants.emplace_back(pile);
+  for (const SimEvent& e : variants) {
+    EXPECT_EQ(simEventToWireText(e), wire::dumpWireJson(simEventToJson(e))) << e.tag();
+    expectSameReading(simEventsToWireText({e}));
+  }
+  for (const auto& value : oddValues()) {
+    for (const char* key : {"ownerActorId", "summonId", "fromX", "fromY"}) {
+      Json obj = simEventToJson(sampleEvent(EventKind::EntitySnapshotEvent, 4));
+      obj[key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+  }
+}
+
+TEST(WireTextPath, APileReadsAsTheWorldSnapshotReadsIt) {
+  const Json base = simEventToJson(sampleEvent(EventKind::GroundLootSpawnedEvent, 5));
+  for (const auto key : eventWireKeys(EventKind::GroundLootSpawnedEvent)) {
+    for (const auto& value : oddValues()) {
+      Json obj = base;
+      obj[std::string(key)] = value;
+      std::optional<GroundLootSpawnedEvent> asPile;
+      std::optional<SimEvent> asEvent;
+      try {
+        asPile = wire::groundLootSpawnedFromJson(obj);
+      } catch (const wire::WireDecodeError&) {
+      }
+      try {
+        asEvent = simEventFromJson(obj);
+      } catch (const wire::WireDecodeError&) {
+      }
+      ASSERT_EQ(asPile.has_value(), asEvent.has_value()) << key << " " << value.dump();
+      if (!asPile) continue;
+      ASSERT_TRUE(asEvent->is<GroundLootSpawnedEvent>());
+      EXPECT_EQ(*asEvent->as<GroundLootSpawnedEvent>(), *asPile) << key << " " << value.dump();
+      const Json record = wire::groundLootSpawnedToJson(*asPile);
+      Json written = Json::object();
+      written["type"] = "ground_loot_spawned";
+      for (const auto& [k, v] : record.items()) written[k] = v;
+      EXPECT_EQ(simEventToWireText(*asEvent), wire::dumpWireJson(written)) << key;
+    }
+  }
 }
 
 // The client's reading of a whole "sim_events" message against the tree's.
