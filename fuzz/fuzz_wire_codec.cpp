@@ -1,13 +1,16 @@
 // Arbitrary bytes through the bounded parser and both decoders. Whatever
 // decodes is written and read again; a message may normalise once (a writer
 // may leave out what its reader keeps), after which encoding and decoding
-// must be a fixed point. The server's one-pass reader of client frames must
-// refuse what the tree reader refuses and read the same frame from the rest.
+// must be a fixed point. The one-pass readers (the server's of client frames,
+// the client's of event lists) must refuse what the tree reader refuses and
+// read the same messages from the rest.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -52,6 +55,22 @@ void checkClientFrame(std::string_view text, const wire::Json* parsed) {
   if (direct && !sameReading(*direct, *read)) std::abort();
 }
 
+// The client's one-pass reader of event lists against the tree reader.
+void checkEventList(std::string_view text, const wire::Json* parsed) {
+  std::optional<std::vector<SimEvent>> viaText;
+  std::optional<std::vector<SimEvent>> viaTree;
+  try {
+    viaText = simEventsFromWireText(text);
+  } catch (const wire::WireDecodeError&) {
+  }
+  try {
+    if (parsed != nullptr) viaTree = simEventsFromWire(*parsed);
+  } catch (const wire::WireDecodeError&) {
+  }
+  if (viaText.has_value() != viaTree.has_value()) std::abort();
+  if (viaText && !(*viaText == *viaTree)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     json = wire::parseWireJson(text);
   } catch (const wire::WireDecodeError&) {
     checkClientFrame(text, nullptr);
+    checkEventList(text, nullptr);
     return 0;
   }
   checkClientFrame(text, &json);
+  checkEventList(text, &json);
   try {
     if (json.is_array()) {
       for (const auto& ev : simEventsFromWire(json)) checkFixedPoint(ev);

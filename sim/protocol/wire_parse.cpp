@@ -406,6 +406,9 @@ void WireObject::forEachField(FnRef<void(std::string_view key, WireValue value)>
     if (isTag) {
       tagPassed = true;
       _tagIndex = tKeys.size() - frame.base - 1;
+      // Read again, not skipped: the parser checks only what is read, and a
+      // skipped value hides a broken separator after it.
+      WireValue(&f.value(), _depth).check();
       continue;
     }
     fn(key, WireValue(&f.value(), _depth));

@@ -124,6 +124,9 @@ TEST(ClientFrame, MalformedTextIsRefusedByBothReaders) {
       R"({"t":"sim_hello","extra":)" + deep + "}",
       R"({"t":"sim_intent","intent":{"type":"heartbeat","x":)" + deep + "}}",
       R"({"t":"sim_hello","name":"\ud800"})",
+      // A broken separator right after the tag, which the walk passes over.
+      R"({"t":"sim_ack":[1],"tick":1})",
+      R"({"t":"Set=shop":[1,nacttlfr"health"health"tts"}}})",
   };
   for (const std::string& text : bad) {
     EXPECT_THROW((void)wire::parseWireJson(text), wire::WireDecodeError) << text.substr(0, 80);

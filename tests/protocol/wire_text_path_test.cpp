@@ -285,6 +285,9 @@ TEST(WireTextPath, FramesBothReadersRefuseOrSkipAlike) {
       R"([{"type":"equipment_changed","actorId":"a","equipment":{"1":{"count":1,"count":2}}}])",
       R"([{"type":"equipment_changed","actorId":"a","inventory":[{"craft":{"name":"A","name":"B"}}]}])",
       R"([{"type":"trade_completed","actorId":"a","inventory":[{"itemClassId":"x"}]}])",
+      // A broken separator right after the tag, which the walk passes over.
+      R"([{"type":"heartbeat_ack":[1],"actorId":"a"}])",
+      R"([{"type":"no_such_event":1}}])",
   };
   for (const auto& text : cases) expectSameReading(text);
 
