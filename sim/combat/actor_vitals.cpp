@@ -8,12 +8,16 @@
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/hunter_class_rules.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
@@ -26,7 +30,103 @@ void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// The guard summon takes its share first, then a party's shared-fate
+// guardian a share of what is left; the damage left for the actor.
+std::int64_t redirectToGuards(HeadlessDungeonState& world, HeadlessActor& a, std::int64_t damage,
+                              std::int64_t sourceEntityId) {
+  if (const auto summonId = world.summonRegistry.entityFor(a.id)) {
+    HeadlessMonsterSnapshot* m = world.monster(*summonId);
+    std::optional<SkillActorMods::Summon> summon;
+    if (m != nullptr) summon = SkillActorMods::Summon{m->alive, m->hp, m->floorId, m->x, m->y};
+    const std::int64_t share = SkillActorMods::summonGuardShare(a, summon, damage);
+    if (share >= 1 && m != nullptr) {
+      WorldCombatPorts ports(world);
+      const std::int64_t lost = ports.applyMonsterDamage(m->entityId, share, false);
+      if (lost > 0) {
+        if (const HeadlessMonsterSnapshot* still = world.monster(m->entityId)) {
+          EntityDamagedEvent hit;
+          hit.entityId = still->entityId;
+          hit.damageDealt = lost;
+          hit.element = "physical";
+          world.pendingUniqueProcEvents.emplace_back(std::move(hit));
+          world.pendingUniqueProcEvents.emplace_back(HeadlessDungeonState::_entitySnapshotEvent(*still));
+        }
+        damage = saturatingSub(damage, lost);
+      }
+    }
+  }
+  if (HeadlessActor* guardian = ActorVitals::sharedFateGuardianFor(world, a.id)) {
+    damage = saturatingSub(damage, ActorVitals::shareDamageWithGuardian(world, *guardian, damage, sourceEntityId));
+  }
+  return damage;
+}
+
+// The actor's strongest shared-fate ability: (redirect percent, taken percent).
+std::pair<double, double> sharedFateOf(const HeadlessActor& g) {
+  const UniqueWeaponAbility* sf = UniqueItemRules::bestAbilityForActor(g, PassiveFamily::sharedFate);
+  if (sf == nullptr) return {0.0, 0.0};
+  return {sf->sharedFateRedirectPercent, sf->sharedFateTakenPercent};
+}
+
+bool mayGuard(const HeadlessActor& g, std::int64_t floorId, double x, double y) {
+  if (g.hp <= 0 || !g.ready || g.floorId != floorId) return false;
+  if (!(sharedFateOf(g).first > 0)) return false;
+  return ActorVitals::chebTilesBetween(g.x, g.y, x, y) < 4;
+}
+
 }  // namespace
+
+HeadlessActor* ActorVitals::sharedFateGuardianFor(HeadlessDungeonState& world, const std::string& actorId) {
+  const HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return nullptr;
+  HeadlessActor* best = nullptr;
+  std::int64_t bestDistance = 0;
+  for (const std::string& id : world.ports().partyMemberIdsFor(world, actorId)) {
+    if (id == actorId) continue;
+    HeadlessActor* g = world.actorState(id);
+    if (g == nullptr || !mayGuard(*g, a->floorId, a->x, a->y)) continue;
+    const std::int64_t d = chebTilesBetween(g->x, g->y, a->x, a->y);
+    if (best == nullptr || d < bestDistance || (d == bestDistance && g->id < best->id)) {
+      best = g;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+HeadlessActor* ActorVitals::sharedFateGuardianForSummon(HeadlessDungeonState& world,
+                                                        const HeadlessMonsterSnapshot& monster) {
+  const auto& owner = monster.disposition.ownerActorId;
+  if (!owner) return nullptr;
+  HeadlessActor* g = world.actorState(*owner);
+  return g != nullptr && mayGuard(*g, monster.floorId, monster.x, monster.y) ? g : nullptr;
+}
+
+std::int64_t ActorVitals::shareDamageWithGuardian(HeadlessDungeonState& world, HeadlessActor& guardian,
+                                                  std::int64_t damage, std::int64_t sourceEntityId) {
+  const auto [percent, takenPercent] = sharedFateOf(guardian);
+  const std::int64_t redirected = nearestInt(static_cast<double>(damage) * percent / 100.0);
+  if (redirected < 1 || redirected >= damage) return 0;
+  const std::int64_t taken = std::max<std::int64_t>(
+      1, nearestInt(static_cast<double>(redirected) * (takenPercent > 0 ? takenPercent : 50.0) / 100.0));
+  const std::string id = guardian.id;
+  const auto hit = applyActorHit(world, id, taken, {.sharedFateRedirect = false, .sourceEntityId = sourceEntityId});
+  if (hit && hit->damageTaken > 0) {
+    ActorDamagedEvent e;
+    e.actorId = id;
+    e.damageDealt = hit->damageTaken;
+    e.hp = hit->hp;
+    e.maxHp = hit->maxHp;
+    e.mana = hit->mana;
+    e.maxMana = hit->maxMana;
+    e.manaPaid = hit->manaPaid;
+    e.magicShieldActive = hit->magicShieldActive;
+    e.denyDeathProc = hit->denyDeathProc;
+    e.element = "physical";
+    world.pendingUniqueProcEvents.emplace_back(std::move(e));
+  }
+  return redirected;
+}
 
 ActorHitApply ActorVitals::unchanged(const HeadlessActor& a) {
   return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, 0, 0, 0, a.magicShieldActive, false};
@@ -73,6 +173,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     if (p > 0) damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (100.0 - p) / 100.0));
   }
   if (a.denyDeathGraceSeconds > 0) return unchanged(a);
+  if (o.sharedFateRedirect) damage = redirectToGuards(world, a, damage, o.sourceEntityId);
 
   // Mana split: with the magic shield at least the whole hit goes to mana
   // while mana lasts.
@@ -159,6 +260,9 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     a.combatStatusSeconds = 10.0;
     world.pendingCombatStatusEvents.emplace_back(CombatStatusEvent{a.id, 10.0, a.engagedWithMonsters, {}});
   }
+  if (o.sourceActorId && !o.sourceActorId->empty() && (dealt > 0 || died)) {
+    appendAll(world.pendingDeathEvents, ReputationAuthority::creditOpenWorldHit(world, *o.sourceActorId, died, a.id));
+  }
   if (died && fromOtherPlayer) {
     HeadlessActor* killer = world.actorState(*o.sourceActorId);
     if (killer->pvpEnabled && isOpenWorldPlayerPair(world, killer->id, a.id)) {
@@ -178,6 +282,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     appendAll(world.pendingDeathEvents, DeathMarkerAuthority::recordDeath(world, a));
     appendAll(world.pendingDeathEvents,
               DeathConsequencesAuthority::applyNormalPlayerDeath(world, a, o.sourceActorId.value_or("")));
+    ArenaAuthority::applyLethalHit(world, a.id);
   }
   return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, hpLost, manaPaid, dealt, a.magicShieldActive, denyDeathProc};
 }

@@ -58,6 +58,18 @@ class ActorVitals {
 
   // The result of a hit that did nothing: the actor as it stands.
   [[nodiscard]] static ActorHitApply unchanged(const HeadlessActor& actor);
+
+  // The party member who shares the actor's hits: alive, ready, on its floor
+  // within 3 tiles, with a shared-fate redirect; the nearest, then the
+  // lower id. None without a party.
+  [[nodiscard]] static HeadlessActor* sharedFateGuardianFor(HeadlessDungeonState& world, const std::string& actorId);
+  // The owner who shares its summon's hits, on the same terms.
+  [[nodiscard]] static HeadlessActor* sharedFateGuardianForSummon(HeadlessDungeonState& world,
+                                                                  const HeadlessMonsterSnapshot& monster);
+  // What the guardian takes of a hit on its ward: the redirected amount the
+  // ward is spared (0 when nothing is redirected).
+  static std::int64_t shareDamageWithGuardian(HeadlessDungeonState& world, HeadlessActor& guardian, std::int64_t damage,
+                                              std::int64_t sourceEntityId);
 };
 
 }  // namespace quill::sim

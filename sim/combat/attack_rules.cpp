@@ -7,6 +7,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/core/numbers.h"
+#include "sim/party/reputation.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -72,12 +73,12 @@ bool NonPvpAuthority::actorCanInitiateHostileAction(const HeadlessDungeonState& 
 }
 
 bool NonPvpAuthority::actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvp,
-                                                 const std::string& targetId, const HeadlessDungeonState& world, bool) {
-  // The open-world standing that can shield a peaceful player belongs to the
-  // reputation rules; without them no player is shielded that way.
+                                                 const std::string& targetId, const HeadlessDungeonState& world,
+                                                 bool ignorePeacefulProtection) {
   if (!actorCanInitiateHostileAction(world, attackerId) || !actorCanInitiateHostileAction(world, targetId)) {
     return false;
   }
+  if (!ignorePeacefulProtection && ReputationAuthority::protectsFromOpenWorldPvp(world, targetId)) return false;
   return attackerId != targetId && attackerPvp;
 }
 

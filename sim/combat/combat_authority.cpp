@@ -24,6 +24,8 @@
 #include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_session.h"
@@ -554,6 +556,11 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       !AttackRules::reachAllowed(world, a->floorId, a->x, a->y, t->floorId, t->x, t->y, r.attackKind)) {
     return {};
   }
+  // A peaceful target's standing turns the blow into a mark on a peaceful
+  // attacker's own standing, and nothing else.
+  if (world != nullptr && ReputationAuthority::protectsFromOpenWorldPvp(*world, r.targetActorId)) {
+    return ReputationAuthority::creditOpenWorldAttackAttempt(*world, r.actorId, r.targetActorId);
+  }
   const std::string targetKey = uniqueActorTargetKey(r.targetActorId);
   auto roll = rollAttackOutgoing({r.actorId, r.attackKind, r.element, r.spellId},
                                  {.key = targetKey,
@@ -616,6 +623,9 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
       none.spellId = r.spellId;
       negated.emplace_back(std::move(none));
       appendAll(negated, _pvpFightStatusEvents(r.actorId, world, r.targetActorId));
+      if (world != nullptr) {
+        appendAll(negated, ReputationAuthority::creditOpenWorldHit(*world, r.actorId, false, r.targetActorId));
+      }
       return negated;
     }
   }
@@ -1023,8 +1033,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
 
 bool PvpCombatAuthority::pvpAllowed(const std::string& attackerId, bool attackerPvp, const std::string& targetId,
                                     const HeadlessDungeonState& world) {
-  // Arena matches add their own pairing rule once they exist.
-  return NonPvpAuthority::actorVsActorHostileAllowed(attackerId, attackerPvp, targetId, world);
+  return ArenaAuthority::pvpPairAllowed(attackerId, targetId, world) &&
+         NonPvpAuthority::actorVsActorHostileAllowed(attackerId, attackerPvp, targetId, world);
 }
 
 bool PvpCombatAuthority::attackReachAllowed(const ActorSnapshot& a, const AttackActorIntent& intent,
@@ -1044,6 +1054,14 @@ std::vector<SimEvent> PvpCombatAuthority::applyAttack(bool attackerPvp, const At
   if (!attackReachAllowed(*a, r, *t, world)) return {};
   if (world == nullptr || pvpAllowed(r.actorId, attackerPvp, r.targetActorId, *world)) {
     return CombatAuthority::applyAttackActor(r, ports, world);
+  }
+  // Refused by the target's peaceful standing or by the arena alone: the
+  // attempt still counts against a peaceful attacker's standing, if the
+  // swing could have gone at all (a stunned or too early swing changes nothing).
+  const HeadlessActor* ar = world->actorState(r.actorId);
+  if (ar != nullptr && SwingGate::refusal(*ar, intent.attackKind, true)) return {};
+  if (NonPvpAuthority::actorVsActorHostileAllowed(r.actorId, attackerPvp, r.targetActorId, *world, true)) {
+    return ReputationAuthority::creditOpenWorldAttackAttempt(*world, r.actorId, r.targetActorId);
   }
   return {};
 }

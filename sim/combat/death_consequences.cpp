@@ -9,6 +9,8 @@
 #include "sim/items/item_bindings.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -60,6 +62,53 @@ std::vector<SimEvent> DeathMarkerAuthority::loginEvents(HeadlessActor& actor, st
 bool DeathConsequencesAuthority::paysForDeath(const HeadlessDungeonState& world, const HeadlessActor& actor) {
   if (!actor.ready) return false;
   if (world.virtualPlayerIds.get(actor.id) != nullptr) return false;
+  return ArenaAuthority::activeMatchFor(world, actor.id) == nullptr;
+}
+
+std::vector<std::pair<std::int64_t, HeadlessInventoryEntry>> DeathConsequencesAuthority::eligibleHostileDrops(
+    const HeadlessActor& actor) {
+  std::vector<std::pair<std::int64_t, HeadlessInventoryEntry>> out;
+  std::vector<std::string> seen;
+  for (const std::int64_t slot : {1, 3, 2, 8, 9, 10}) {
+    const auto it = actor.equipment.find(slot);
+    if (it == actor.equipment.end() || it->second.itemClassId <= 0) continue;
+    const ItemBalanceEntry* def = ItemBalanceData::entryFor(it->second.itemClassId);
+    if (def == nullptr) continue;
+    const ItemKind k = def->kind;
+    if (k != ItemKind::weapon && k != ItemKind::armor && k != ItemKind::helmet && k != ItemKind::trousers &&
+        k != ItemKind::boots) {
+      continue;
+    }
+    // A two-handed weapon held in both hands is one piece.
+    const std::string id = it->second.itemInstanceId.value_or("");
+    if (!id.empty()) {
+      if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+      seen.push_back(id);
+    }
+    out.emplace_back(slot, it->second);
+  }
+  return out;
+}
+
+bool DeathConsequencesAuthority::_dropRandomHostileEquipment(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                             std::int64_t tileX, std::int64_t tileY,
+                                                             std::vector<SimEvent>& events) {
+  const auto candidates = eligibleHostileDrops(actor);
+  if (candidates.empty()) return false;
+  const auto n = static_cast<std::int64_t>(candidates.size());
+  const auto& [slot, entry] =
+      candidates[static_cast<std::size_t>(std::clamp<std::int64_t>(world.random().nextInt(n), 0, n - 1))];
+  actor.equipment.erase(slot);
+  if ((slot == 1 || slot == 3) && ItemBalanceData::twoHanded(entry.itemClassId)) {
+    const std::int64_t other = slot == 1 ? 3 : 1;
+    const auto it = actor.equipment.find(other);
+    const bool sameInstance = entry.itemInstanceId && !entry.itemInstanceId->empty() && it != actor.equipment.end() &&
+                              it->second.itemInstanceId == entry.itemInstanceId;
+    if (it != actor.equipment.end() && (sameInstance || it->second.itemClassId == entry.itemClassId)) {
+      actor.equipment.erase(it);
+    }
+  }
+  for (SimEvent& e : world.spawnGroundLootFromStack(actor.floorId, tileX, tileY, entry)) events.push_back(std::move(e));
   return true;
 }
 
@@ -111,7 +160,7 @@ std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(Headles
   std::vector<SimEvent> events;
   const std::int64_t loss =
       xpLossForExperience(world, actor.experience, deathXpLossReductionFor(actor), maxDeathLevelsLostFor(actor));
-  if (!actor.isAdmin) consumeDeathProtection(actor);
+  bool changed = !actor.isAdmin && consumeDeathProtection(actor);
   if (loss > 0) {
     const std::int64_t before = actor.experience;
     actor.experience = std::max<std::int64_t>(0, saturatingSub(actor.experience, loss));
@@ -154,9 +203,14 @@ std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(Headles
           }
         }
       }
-      events.push_back(equipmentChangedEventFor(actor.id, actor));
+      changed = true;
+    }
+    if (ReputationAuthority::shouldDropHostileEquipment(killerId, actor, world) &&
+        _dropRandomHostileEquipment(world, actor, tileX, tileY, events)) {
+      changed = true;
     }
   }
+  if (changed) events.push_back(equipmentChangedEventFor(actor.id, actor));
   return events;
 }
 
@@ -167,9 +221,7 @@ double tickDeathRevivalRemaining(double remaining, double elapsed) noexcept {
 }
 
 bool isOpenWorldPlayerPair(const HeadlessDungeonState& world, const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty() || a == b) return false;
-  if (world.actorState(a) == nullptr || world.actorState(b) == nullptr) return false;
-  return world.virtualPlayerIds.get(a) == nullptr && world.virtualPlayerIds.get(b) == nullptr;
+  return ReputationAuthority::isOpenWorldPlayerPair(world, a, b);
 }
 
 }  // namespace quill::sim

@@ -11,6 +11,7 @@
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
+#include "sim/party/arena_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -37,7 +38,10 @@ std::int64_t HealingAuthority::_roll(Random& rng, std::int64_t fixed, std::optio
 std::vector<SimEvent> HealingAuthority::applyUseHealingItem(const UseHealingItemIntent& intent,
                                                             HeadlessDungeonState& world) {
   HeadlessActor* a = world.actorState(intent.actorId);
-  if (a == nullptr || a->hp <= 0 || a->floorId == kArenaFloorId) return {};
+  if (a == nullptr || a->hp <= 0 || a->floorId == kArenaFloorId ||
+      ArenaAuthority::activeMatchFor(world, a->id) != nullptr) {
+    return {};
+  }
   if (world.elapsedSeconds + kLatencyToleranceSeconds < a->healingItemReadyAtSeconds) return {};
   const ItemBalanceEntry* def = ItemBalanceData::entryFor(intent.itemClassId);
   if (def == nullptr || def->kind != ItemKind::healing) return {};

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "sim/core/numbers.h"
+#include "sim/party/party_authority.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
@@ -54,7 +55,8 @@ std::int64_t KillExperience::grantedExperience(const HeadlessDungeonState& world
   return WorldRateRules::applyPercent(multiplied, world.experienceBonusPercent());
 }
 
-std::vector<SimEvent> KillExperience::grantForKill(HeadlessDungeonState& world, const EntityKilledEvent& kill) {
+std::vector<SimEvent> KillExperience::grantForKill(HeadlessDungeonState& world, const EntityKilledEvent& kill,
+                                                   const PartyAuthority* parties) {
   MonsterHitLedger credit;
   if (MonsterHitLedger* ledger = world.monsterHitDamage.get(kill.entityId)) {
     credit = std::move(*ledger);
@@ -64,7 +66,16 @@ std::vector<SimEvent> KillExperience::grantForKill(HeadlessDungeonState& world, 
   if (m != nullptr && m->isFriendly()) return {};
   std::vector<SimEvent> events;
 
-  for (const auto& [actorId, share] : splitKillExperience(credit, kill.actorId, kill.baseExperience)) {
+  std::vector<std::pair<std::string, std::int64_t>> shares =
+      splitKillExperience(credit, kill.actorId, kill.baseExperience);
+  if (parties != nullptr) {
+    ExperienceShares pooled;
+    for (const auto& [id, share] : shares) pooled.insert_or_assign(id, share);
+    PartyAuthority::applyExperienceShares(kill.actorId, *parties, pooled, world);
+    shares.assign(pooled.begin(), pooled.end());
+    std::sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  for (const auto& [actorId, share] : shares) {
     const HeadlessActor* a = world.actorState(actorId);
     if (a == nullptr || share <= 0) continue;
     for (SimEvent& e : world.grantExperience(actorId, share, grantedExperience(world, *a, share))) {

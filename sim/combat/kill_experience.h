@@ -14,6 +14,8 @@
 
 namespace quill::sim {
 
+class PartyAuthority;
+
 class KillExperience {
  public:
   // Actor id to its share of the base, in ascending actor id order; the
@@ -22,7 +24,10 @@ class KillExperience {
   [[nodiscard]] static std::vector<std::pair<std::string, std::int64_t>> splitKillExperience(
       const MonsterHitLedger& credit, const std::string& killerId, std::int64_t baseExperience);
   // The experience of one kill, with its events; the credit is taken once.
-  [[nodiscard]] static std::vector<SimEvent> grantForKill(HeadlessDungeonState& world, const EntityKilledEvent& kill);
+  // With parties, each party's shares are pooled and split evenly over its
+  // contributors and the members near them before anything is granted.
+  [[nodiscard]] static std::vector<SimEvent> grantForKill(HeadlessDungeonState& world, const EntityKilledEvent& kill,
+                                                          const PartyAuthority* parties = nullptr);
   // A base turned into what is granted: times the actor's multiplier, raised
   // by the world's experience bonus percent.
   [[nodiscard]] static std::int64_t grantedExperience(const HeadlessDungeonState& world, const HeadlessActor& actor,

@@ -47,9 +47,17 @@ std::optional<ActorHitApply> WorldCombatPorts::applyActorHit(const std::string& 
   return ActorVitals::applyActorHit(*_world, actorId, damage, options);
 }
 
-std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::int64_t damage, bool) {
+std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::int64_t damage, bool sharedFate) {
   HeadlessMonsterSnapshot* m = _world->monster(entityId);
   if (m == nullptr || !m->alive || m->hp <= 0 || damage <= 0) return 0;
+  // A summon's owner with the shared fate takes a share of its hits.
+  if (sharedFate && damage > 1) {
+    if (HeadlessActor* guardian = ActorVitals::sharedFateGuardianForSummon(*_world, *m)) {
+      damage = saturatingSub(damage, ActorVitals::shareDamageWithGuardian(*_world, *guardian, damage, 0));
+      m = _world->monster(entityId);
+      if (m == nullptr || !m->alive || m->hp <= 0 || damage <= 0) return 0;
+    }
+  }
   const std::int64_t before = m->hp;
   m->hp = std::clamp<std::int64_t>(saturatingSub(m->hp, damage), 0, std::max<std::int64_t>(m->maxHp, 0));
   const std::int64_t lost = std::max<std::int64_t>(0, before - m->hp);

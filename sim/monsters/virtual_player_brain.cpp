@@ -10,6 +10,7 @@
 #include "sim/monsters/monster_ai_planner.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -373,7 +374,9 @@ bool VirtualPlayerBrain::_isValidTarget(const HeadlessDungeonState& world, const
   if (c == nullptr || c == &bot || c->id == bot.id || c->hp <= 0 || !c->ready || c->floorId != bot.floorId) {
     return false;
   }
-  if (spells != nullptr && !spells->pvpPairAllowed(world, bot.id, c->id)) return false;
+  const bool paired = spells != nullptr ? spells->pvpPairAllowed(world, bot.id, c->id)
+                                        : ArenaAuthority::pvpPairAllowed(bot.id, c->id, world);
+  if (!paired) return false;
   // Neither may stand on a protected tile, and the bot must have PvP on.
   return NonPvpAuthority::actorVsActorHostileAllowed(bot.id, bot.pvpEnabled, c->id, world);
 }

@@ -23,6 +23,8 @@
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/party_authority.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_tree_authority.h"
@@ -34,6 +36,7 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/instance_travel_routes.h"
+#include "sim/server/party_arena_routes.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/spells/virtual_player_spell_check.h"
@@ -261,6 +264,13 @@ std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& inte
 }  // namespace
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
+  // One party authority per world: a second facade on the same world shares it.
+  if (auto known = std::dynamic_pointer_cast<const PartyAuthority>(world.partyMembership)) {
+    _party = std::const_pointer_cast<PartyAuthority>(known);
+  } else {
+    _party = std::make_shared<PartyAuthority>();
+    world.partyMembership = _party;
+  }
   installItemRoutes(*this);
   installMarketplaceRoutes(*this);
   setTickStep(TickStage::groundLootExpiry, &groundLootExpiry);
@@ -287,6 +297,11 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setRoute(IntentKind::AllocateSkillPointIntent, &allocateSkillPoint);
   setRoute(IntentKind::ResetSkillTreeIntent, &resetSkillTree);
   installInstanceAndTravelRoutes(*this);
+  installPartyAndArenaRoutes(*this);
+}
+
+std::vector<SimEvent> MutableWorldSim::detachActorFromParty(const std::string& actorId) {
+  return _party->detachActor(actorId, *_world);
 }
 
 MonsterCombatPorts& MutableWorldSim::monsterCombatPorts() {
@@ -393,13 +408,14 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   appendAll(events, w.takePendingOverhealShieldEvents());
   appendAll(events, w.takePendingStunProtectionEvents());
   appendAll(events, w.takePendingUniqueProcEvents());
+  appendAll(events, ArenaAuthority::removeFallenBots(w));
   // Every kill the world publishes hands out its experience, split by the
   // damage each actor dealt.
   std::vector<SimEvent> kills;
   for (const SimEvent& e : events) {
     const auto* kill = e.as<EntityKilledEvent>();
     if (kill == nullptr) continue;
-    std::vector<SimEvent> grants = KillExperience::grantForKill(w, *kill);
+    std::vector<SimEvent> grants = KillExperience::grantForKill(w, *kill, _party.get());
     // Every player with a share of the kill's experience is credited with it.
     for (const SimEvent& g : grants) {
       if (const auto* share = g.as<ExperienceGrantedEvent>()) {

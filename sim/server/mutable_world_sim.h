@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/map/grid_path_search.h"
@@ -52,6 +53,7 @@ enum class PendingQueue : std::uint8_t {
 class MutableWorldSim;
 class MonsterCombatPorts;
 class MarketplaceAuthority;
+class PartyAuthority;
 class SpellRulePorts;
 struct MarketplaceState;
 using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
@@ -100,6 +102,12 @@ class MutableWorldSim {
   void setMonsterCombatPorts(std::shared_ptr<MonsterCombatPorts> ports) noexcept { _monsterPorts = std::move(ports); }
   [[nodiscard]] MonsterCombatPorts& monsterCombatPorts();
 
+  // The world's parties: one authority per world, which the world also asks
+  // who belongs together. Parties are never saved.
+  [[nodiscard]] PartyAuthority& party() noexcept { return *_party; }
+  // A player's last connection went: its invitations and its place in a party.
+  [[nodiscard]] std::vector<SimEvent> detachActorFromParty(const std::string& actorId);
+
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
   // The loot of each EntityKilledEvent in the list, appended to it.
@@ -113,6 +121,7 @@ class MutableWorldSim {
   SpellRulePorts* _spellPorts = nullptr;
   std::unique_ptr<MarketplaceState> _marketState;
   std::unique_ptr<MarketplaceAuthority> _market;
+  std::shared_ptr<PartyAuthority> _party;
 };
 
 }  // namespace quill::sim

@@ -9,6 +9,7 @@
 
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
+#include "sim/party/arena_authority.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -1038,6 +1039,11 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   if (it == _sessions.end()) return;
   Session& s = it->second;
   const std::string actorId = s.actorId;
+  // A running arena match is lost by logging out (the team is taken to the
+  // city exit before the save), and the player's party ties go with it.
+  std::vector<SimEvent> parting =
+      ArenaAuthority::settleIfEscaping(actorId, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile.x,
+                                       ArenaConstants::kCityExitTile.y, _world->world(), "logout");
   // Each step runs even when one before it failed: a failed save must not
   // leave the lease held or the body standing in the world. The trade goes
   // first, so the partner is told before the body leaves.
@@ -1057,10 +1063,12 @@ void SimShard::unregister(const std::string& characterId, bool save) {
     return a != nullptr && !a->invisible && s.announced;
   }();
   leaveSocial(s);
+  for (SimEvent& e : _world->harness().sim().detachActorFromParty(actorId)) parting.push_back(std::move(e));
   _ops->leave(actorId);
   _characterByActor.erase(actorId);
   std::erase(_roster, &s);
   _sessions.erase(it);
+  if (!parting.empty()) deliver(parting, nullptr);
   if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
   _log->info("player left", {{"shard", _options.shardId}, {"characterId", characterId}});
 }

@@ -16,9 +16,11 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
 #include "sim/items/passive_families.h"
-#include "sim/monsters/summon_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/monsters/summon_authority.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/reputation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
 #include "sim/progression/skill_tree.h"
@@ -97,11 +99,9 @@ std::int64_t SpellRulePorts::outgoingSpellDamage(HeadlessDungeonState& world, co
                                                  std::int64_t spellId, std::string_view element) {
   WorldCombatPorts ports(world);
   const CombatSheetSnapshot sheet = sheetOrDefault(ports, caster.id);
-  return CombatAuthority::computeOutgoing("spell", damageElementFromName(element), sheet, spellId,
-                                          {.hunterClassIdOverride = caster.hunterClassId,
-                                           .ports = &ports,
-                                           .rng = &world.random(),
-                                           .world = &world});
+  return CombatAuthority::computeOutgoing(
+      "spell", damageElementFromName(element), sheet, spellId,
+      {.hunterClassIdOverride = caster.hunterClassId, .ports = &ports, .rng = &world.random(), .world = &world});
 }
 
 CombatSheetSnapshot SpellRulePorts::combatSheet(HeadlessDungeonState& world, const HeadlessActor& caster) {
@@ -162,18 +162,18 @@ bool SpellRulePorts::actorCanInitiateHostileAction(const HeadlessDungeonState& w
   return !world.isNonPvpTile(a->floorId, x, y) || world.isStairTile(a->floorId, x, y);
 }
 
-bool SpellRulePorts::protectsFromOpenWorldPvp(const HeadlessDungeonState&, const std::string&) {
-  return false;
+bool SpellRulePorts::protectsFromOpenWorldPvp(const HeadlessDungeonState& world, const std::string& actorId) {
+  return ReputationAuthority::protectsFromOpenWorldPvp(world, actorId);
 }
 
 bool SpellRulePorts::isOpenWorldPlayerPair(const HeadlessDungeonState& world, const std::string& a,
                                            const std::string& b) {
-  return !a.empty() && !b.empty() && a != b && world.actorState(a) != nullptr && world.actorState(b) != nullptr &&
-         !world.virtualPlayerIds.contains(a) && !world.virtualPlayerIds.contains(b);
+  return ReputationAuthority::isOpenWorldPlayerPair(world, a, b);
 }
 
-bool SpellRulePorts::pvpPairAllowed(const HeadlessDungeonState&, const std::string&, const std::string&) {
-  return true;
+bool SpellRulePorts::pvpPairAllowed(const HeadlessDungeonState& world, const std::string& attackerId,
+                                    const std::string& targetId) {
+  return ArenaAuthority::pvpPairAllowed(attackerId, targetId, world);
 }
 
 bool SpellRulePorts::spellVisibleForClass(const std::optional<std::string>& hunterClassId, std::int64_t spellId) {

@@ -30,20 +30,22 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/move_rules.h"
 #include "sim/map/tile_key.h"
+#include "sim/monsters/virtual_player_policy.h"
 #include "sim/progression/outfit_achievement_ledger.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
-#include "sim/monsters/virtual_player_policy.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/world/arena_match_records.h"
 #include "sim/world/headless_actor.h"
-#include "sim/world/spell_world_state.h"
+#include "sim/world/hidden_pocket_records.h"
 #include "sim/world/indexed_ordered_map.h"
 #include "sim/world/monster_registries.h"
+#include "sim/world/party_membership.h"
+#include "sim/world/spell_world_state.h"
 #include "sim/world/weather.h"
 #include "sim/world/world_instances.h"
-#include "sim/world/hidden_pocket_records.h"
 #include "sim/world/world_jumps.h"
 #include "sim/world/world_ports.h"
 #include "sim/world/world_rates.h"
@@ -145,6 +147,15 @@ class HeadlessDungeonState {
   // Bots an arena match made: not counted against their owner's cap and not
   // removable by a player's despawn.
   std::unordered_set<std::string> matchVirtualPlayerIds;
+  // ---- Arena matches by participating player, and the party rules' answer
+  // to who belongs together (none without a world simulation, which sets it).
+  ArenaMatchBook arenaMatches;
+  std::shared_ptr<const PartyMembership> partyMembership;
+  // What the arena does before an actor is moved elsewhere: a match ends as
+  // its team's defeat when the destination lies outside the arena. The world
+  // simulation sets it; its events come before the move's.
+  std::vector<SimEvent> (*settleArenaEscape)(HeadlessDungeonState& world, const std::string& actorId,
+                                             std::int64_t floorId, std::int64_t x, std::int64_t y) = nullptr;
   VirtualPlayerPolicy virtualPlayerPolicy;
 
   // ---- Spawn nodes of the static floors (world_spawn_nodes.cpp).
@@ -364,7 +375,8 @@ class HeadlessDungeonState {
   [[nodiscard]] std::int64_t bagCapacity(const HeadlessActor& actor) const;
   [[nodiscard]] bool canAcceptItem(const std::string& actorId, const GroundLootSnapshot& record,
                                    const std::vector<GroundLootSnapshot>& pending = {}) const;
-  [[nodiscard]] std::int64_t _slotsUsed(const HeadlessActor& actor, const std::vector<GroundLootSnapshot>& pending) const;
+  [[nodiscard]] std::int64_t _slotsUsed(const HeadlessActor& actor,
+                                        const std::vector<GroundLootSnapshot>& pending) const;
   [[nodiscard]] bool _potionGrantFits(const HeadlessActor& actor, const GroundLootSnapshot& record,
                                       const std::vector<GroundLootSnapshot>& pending) const;
   [[nodiscard]] bool _hasMergeableStack(const HeadlessActor& actor, std::int64_t itemClassId) const;
@@ -459,8 +471,8 @@ class HeadlessDungeonState {
   using ArrivalProducer = std::function<std::vector<SimEvent>(std::int64_t floorId, std::int64_t x, std::int64_t y)>;
   [[nodiscard]] std::vector<SimEvent> _relocateActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t x,
                                                      std::int64_t y, const ArrivalProducer& arrival = {});
-  [[nodiscard]] std::vector<SimEvent> relocateActorTo(const std::string& actorId, std::int64_t floorId,
-                                                      std::int64_t x, std::int64_t y);
+  [[nodiscard]] std::vector<SimEvent> relocateActorTo(const std::string& actorId, std::int64_t floorId, std::int64_t x,
+                                                      std::int64_t y);
   // The target when free and standable, else the nearest free standable tile
   // within maxRing rings (rows, then columns): arrivals never share a tile.
   [[nodiscard]] std::optional<TileXY> freeLandingNear(std::int64_t floorId, std::int64_t x, std::int64_t y,

@@ -62,7 +62,8 @@ std::optional<TileXY> HeadlessDungeonState::freeLandingNear(std::int64_t floorId
 std::vector<SimEvent> HeadlessDungeonState::_relocateActor(HeadlessActor& actor, std::int64_t floorId, std::int64_t x,
                                                            std::int64_t y, const ArrivalProducer& arrival) {
   std::vector<SimEvent> events;
-  if (arrival) events = arrival(floorId, x, y);
+  if (settleArenaEscape != nullptr) events = settleArenaEscape(*this, actor.id, floorId, x, y);
+  if (arrival) appendAll(events, arrival(floorId, x, y));
   WorldInstanceShard* left = _shardForFloor(actor.floorId);
   const std::string leftId = left == nullptr ? std::string() : left->id;
   actor.floorId = floorId;
@@ -202,9 +203,15 @@ std::vector<SimEvent> HeadlessDungeonState::applySailShip(const SailShipIntent& 
 std::vector<SimEvent> HeadlessDungeonState::applyRespawn(const RespawnIntent& intent) {
   HeadlessActor* a = actorState(intent.actorId);
   if (a == nullptr || a->hp > 0) return {};
-  a->revivalSeconds = 0;
   const RespawnDestination home = homeOf(*a);
   std::vector<SimEvent> events;
+  // A match player who asks to respawn leaves the arena: the defeat revives
+  // the whole team at the city exit, so nothing is left to respawn.
+  if (settleArenaEscape != nullptr) {
+    events = settleArenaEscape(*this, a->id, home.floorId, home.x, home.y);
+    if (a->hp > 0) return events;
+  }
+  a->revivalSeconds = 0;
   a->fightStatusSeconds = 0;
   events.emplace_back(FightStatusEvent{a->id, 0.0});
   a->hp = a->maxHp;

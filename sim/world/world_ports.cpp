@@ -55,13 +55,16 @@ std::optional<std::string> WorldPorts::questMasterRespecRefusal(const HeadlessDu
 std::vector<std::string> WorldPorts::passageFlagsToBackfill(const HeadlessActor&) const {
   return {};
 }
-bool WorldPorts::arenaBlocksMoveDestination(const HeadlessDungeonState&, const std::string&, std::int64_t, std::int64_t,
-                                            std::int64_t) const {
-  return false;
+bool WorldPorts::arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,
+                                            std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  return inArenaMatch(world, actorId) && !isInArenaBounds(floorId, x, y);
 }
-bool WorldPorts::arenaBlocksTravel(const HeadlessDungeonState&, const std::string&, std::int64_t, std::int64_t,
-                                   std::int64_t) const {
-  return false;
+bool WorldPorts::arenaBlocksTravel(const HeadlessDungeonState& world, const std::string& actorId, std::int64_t floorId,
+                                   std::int64_t x, std::int64_t y) const {
+  return inArenaMatch(world, actorId) && !isInArenaBounds(floorId, x, y);
+}
+bool WorldPorts::isInArenaBounds(std::int64_t floorId, std::int64_t x, std::int64_t y) noexcept {
+  return floorId == kArenaFloorId && x >= 77 && x <= 108 && y >= 87 && y <= 109;
 }
 std::optional<std::int64_t> WorldPorts::lockedTeleportLevelAt(const HeadlessDungeonState& world,
                                                               const HeadlessActor& actor, std::int64_t floorId,
@@ -90,14 +93,16 @@ QuestMasterRank WorldPorts::questMasterRank(const HeadlessDungeonState&, const H
 bool WorldPorts::questInProgress(const HeadlessActor&, const std::string&) const {
   return false;
 }
-bool WorldPorts::inArenaMatch(const HeadlessDungeonState&, const std::string&) const {
-  return false;
+bool WorldPorts::inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const {
+  return world.arenaMatches.activeMatchFor(actorId) != nullptr;
 }
 std::optional<FriendPresence> WorldPorts::friendPresenceFor(const std::string&, const std::string&) const {
   return std::nullopt;
 }
-std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonState&, const std::string&) const {
-  return {};
+std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonState& world,
+                                                       const std::string& actorId) const {
+  if (world.partyMembership == nullptr) return {};
+  return world.partyMembership->memberIdsFor(actorId);
 }
 std::vector<SimEvent> WorldPorts::onLoreApproached(HeadlessDungeonState&, const std::string&, const std::string&) {
   return {};

@@ -3,8 +3,9 @@
 // progress, quest-master waygates and sanctuaries, the harbour sanctuary, the
 // arena, instance entrances, story lore and NPCs, ward glyphs, passage flags.
 // The defaults are the neutral answers for absent data (no gate tracked, no
-// sanctuary, no arena lock, no locked entrance, no story events), except the
-// level curve, whose formula is fixed and every rule of the world needs.
+// sanctuary, no locked entrance, no story events), except the level curve,
+// whose formula is fixed and every rule of the world needs, and the arena and
+// party answers, which come from the world's own records.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,7 +60,10 @@ class WorldPorts {
   // quest rules no one is on any quest.
   [[nodiscard]] virtual bool questInProgress(const HeadlessActor& actor, const std::string& questId) const;
 
-  // Arena matches.
+  // Arena matches: by default answered from the world's match records, and
+  // a running match holds its actors inside the arena's fighting ground.
+  static constexpr std::int64_t kArenaFloorId = 103;
+  [[nodiscard]] static bool isInArenaBounds(std::int64_t floorId, std::int64_t x, std::int64_t y) noexcept;
   [[nodiscard]] virtual bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const;
   [[nodiscard]] virtual bool arenaBlocksMoveDestination(const HeadlessDungeonState& world, const std::string& actorId,
                                                         std::int64_t floorId, std::int64_t x, std::int64_t y) const;
@@ -74,8 +78,9 @@ class WorldPorts {
   // The level an instance-opening stair's class requires (1 when unknown).
   [[nodiscard]] virtual std::int64_t requiredLevelForClass(const std::string& classId) const;
 
-  // Parties: the ids of the actor's party members, the actor included; empty
-  // without a party. Party members may walk into each other's instances.
+  // Parties: the ids of the actor's party members, the actor included (the
+  // actor alone without a party); empty without party rules. Party members
+  // may walk into each other's instances.
   [[nodiscard]] virtual std::vector<std::string> partyMemberIdsFor(const HeadlessDungeonState& world,
                                                                    const std::string& actorId) const;
   // Ships: whether the actor may use a ship captain. Until NPCs carry their

@@ -51,8 +51,12 @@ struct Arena {
     t.addFloor(2, kArena);
     sim = std::make_unique<MutableWorldSim>(*t.world);
   }
+  // Every fighter here attacked another player lately: a peaceful player
+  // could not be hurt by players at all.
   HeadlessActor& actor(const std::string& id, std::int64_t x, std::int64_t y, std::int64_t floor = 1) {
-    return t.addActor(id, floor, x, y);
+    HeadlessActor& a = t.addActor(id, floor, x, y);
+    a.lastPlayerAttackAt = t.clock.now();
+    return a;
   }
   std::int64_t monster(std::int64_t x, std::int64_t y, std::int64_t hp = 500, std::int64_t floor = 1) {
     HeadlessMonsterSnapshot m;

@@ -181,6 +181,7 @@ TEST(SpellCrowdControl, APlayerStunIsPvpAndAProtectedPlayerShowsNone) {
   SpellWorld w;
   HeadlessActor& q = w.t.addActor("q", 1, 4, 3);
   q.pvpEnabled = true;
+  q.lastPlayerAttackAt = w.t.clock.now();  // not peaceful: players may hurt it
   w.t.world->actorState("p")->pvpEnabled = true;
   const auto hitEvents = w.castAt(kStunSpell, "q");
   const auto* hit = first<ActorDamagedEvent>(hitEvents);
@@ -236,6 +237,7 @@ TEST(GroundSlam, APlayerTakesTheBonusAsAThirdHitOfItsOwn) {
   w.t.world->actorState("p")->pvpEnabled = true;
   HeadlessActor& q = w.t.addActor("q", 1, 4, 3);
   q.pvpEnabled = true;
+  q.lastPlayerAttackAt = w.t.clock.now();  // not peaceful: players may hurt it
   q.maxHp = q.hp = 100000;
   const auto events = w.castAt(9050, "q");
   UniqueAbilityCatalog::clear();

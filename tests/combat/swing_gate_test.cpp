@@ -134,6 +134,7 @@ TEST(SwingGate, BothHandsLandOnAPlayerToo) {
   Duel d;
   HeadlessActor& q = d.t.addActor("q", 1, 4, 4);
   q.hp = q.maxHp = 100000;
+  q.lastPlayerAttackAt = d.t.clock.now();  // not peaceful: players may hurt it
   d.p->pvpEnabled = true;
   const auto hit = [&](const char* kind) {
     AttackActorIntent i;

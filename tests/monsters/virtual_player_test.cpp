@@ -81,7 +81,8 @@ class VirtualPlayers : public ::testing::Test {
     t.addFloor(1, open(40, 30));
   }
   std::vector<SimEvent> spawn(const std::string& actor, const std::string& cls = "fire") {
-    return sim.submitIntent(SpawnVirtualPlayerIntent{actor, cls, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    return sim.submitIntent(
+        SpawnVirtualPlayerIntent{actor, cls, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   }
   std::string reason(const std::vector<SimEvent>& events) {
     const auto refused = eventsOf<ChatRejectedEvent>(events);
@@ -207,6 +208,7 @@ TEST_F(VirtualPlayers, RangedBotStepsAwayWhenTooClose) {
   bot.x = p.x + 3 * 16;
   bot.y = p.y;
   p.pvpEnabled = true;
+  p.lastPlayerAttackAt = t.clock.now();  // a peaceful player is no bot's target
   t.world->syncActorOccupancy("vp-1");
   PathFrameBudget budget{384};
   const auto intent = VirtualPlayerBrain::decide(bot, budget, 96, *t.world);
@@ -247,7 +249,8 @@ class BotGear : public ::testing::Test {
       {"id": 8, "name": "Great Axe", "kind": "weapon", "damage": 20, "weaponFamily": "axe2h", "twoHanded": true, "group": 3},
       {"id": 9, "name": "Hand Axe", "kind": "weapon", "damage": 9, "weaponFamily": "axe", "group": 1},
       {"id": 10, "name": "Robe", "kind": "armor", "armor": 2, "armorSubclass": "light", "group": 8}
-    ]})"), "test-items.json");
+    ]})"),
+                                   "test-items.json");
   }
   static void TearDownTestSuite() { ItemBalanceData::clear(); }
 };

@@ -71,11 +71,8 @@ TEST_F(FinalTrapTest, ChargingHitsTable) {
     bool charges;
   };
   const Case cases[] = {
-      {"ranged", false, std::nullopt, true},
-      {"melee", false, std::nullopt, false},
-      {"spell", true, 9002, true},
-      {"spell", true, 9072, false},
-      {"melee_left", false, std::nullopt, false},
+      {"ranged", false, std::nullopt, true}, {"melee", false, std::nullopt, false},      {"spell", true, 9002, true},
+      {"spell", true, 9072, false},          {"melee_left", false, std::nullopt, false},
   };
   for (const Case& c : cases) {
     const auto status = FinalTrapCharges::registerHit(t.world->spells, c.kind, "o", c.paid, c.spellId, "monster:1");
@@ -146,7 +143,7 @@ TEST_F(FinalTrapTest, PlayersAreStruckOnlyByAnOwnerWithPvp) {
   trapBalance(1);
   HeadlessActor& o = owner();
   (void)lay();
-  t.addActor("p", 1, 11, 10);
+  t.addActor("p", 1, 11, 10).lastPlayerAttackAt = t.clock.now();  // not peaceful: players may hurt it
   o.pvpEnabled = false;
   EXPECT_TRUE(tick().empty());
   o.pvpEnabled = true;

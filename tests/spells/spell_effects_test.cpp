@@ -166,7 +166,8 @@ TEST_F(EffectsTest, ManaDrainFieldRestoresTheSmallerShare) {
 
 TEST_F(EffectsTest, ZonesSparePlayersTheCasterMayNotHurt) {
   HeadlessActor& victim = t.addActor("v", 1, 15, 15);
-  caster->x = 16 * 16, caster->y = 16 * 16;  // standing in its own zone
+  victim.lastPlayerAttackAt = t.clock.now();  // not peaceful: players may hurt it
+  caster->x = 16 * 16, caster->y = 16 * 16;   // standing in its own zone
   zone(9055, 5, 10);
   caster->pvpEnabled = false;
   (void)tickAll(21);

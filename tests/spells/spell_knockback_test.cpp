@@ -88,6 +88,7 @@ TEST_F(KnockbackTest, PullMovesAndBrieflyStunsMonsters) {
 
 TEST_F(KnockbackTest, PlayersMoveOnlyUnderTheHostilityRulesAndTheArenaPairRule) {
   HeadlessActor& enemy = t.addActor("e", 1, 13, 10);
+  enemy.lastPlayerAttackAt = t.clock.now();  // not peaceful: players may move it
   ports.pvpPairs = false;
   (void)SpellAuthority::applyKnockback(ctx(), CastSpellIntent{"c", 9052}, true);
   EXPECT_EQ(enemy.tileX(), 13) << "an arena teammate is not moved";

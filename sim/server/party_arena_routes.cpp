@@ -1,0 +1,67 @@
+#include "sim/server/party_arena_routes.h"
+
+#include "sim/party/arena_authority.h"
+#include "sim/party/party_authority.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_party.h"
+#include "sim/server/mutable_world_sim.h"
+
+namespace quill::sim {
+namespace {
+
+template <class I, std::vector<SimEvent> (PartyAuthority::*Rule)(const I&, const HeadlessDungeonState&)>
+std::vector<SimEvent> partyRule(MutableWorldSim& sim, const SimIntent& intent) {
+  return (sim.party().*Rule)(*intent.as<I>(), sim.world());
+}
+
+std::vector<SimEvent> requestPartyState(MutableWorldSim& sim, const SimIntent& intent) {
+  return sim.party().applyRequestState(*intent.as<RequestPartyStateIntent>(), sim.world());
+}
+
+std::vector<SimEvent> startArenaMatch(MutableWorldSim& sim, const SimIntent& intent) {
+  return ArenaAuthority::applyStart(*intent.as<StartArenaMatchIntent>(), sim.world(), sim.party());
+}
+
+// A player in a running match keeps PvP on whatever it asks.
+std::vector<SimEvent> setPvpEnabled(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& set = *intent.as<SetPvpEnabledIntent>();
+  HeadlessActor* a = sim.world().actorState(set.actorId);
+  if (a == nullptr) return {};
+  a->pvpEnabled = set.pvpEnabled || ArenaAuthority::activeMatchFor(sim.world(), a->id) != nullptr;
+  return {SimEvent(PvpEnabledAckEvent{a->id, a->pvpEnabled})};
+}
+
+// Victories are granted before they are published, so the batch that tells
+// of a win already finds its rewards in the world.
+std::vector<SimEvent> arenaMatches(MutableWorldSim& sim, double dt) {
+  if (sim.world().arenaMatches.empty()) return {};
+  std::vector<SimEvent> events = ArenaAuthority::tickMatches(sim.world(), dt);
+  for (const SimEvent& e : events) {
+    if (const auto* won = e.as<ArenaVictoryEvent>()) ArenaAuthority::applyVictoryEvent(*won, sim.world());
+  }
+  return events;
+}
+
+std::vector<SimEvent> settleArenaEscape(HeadlessDungeonState& world, const std::string& actorId, std::int64_t floorId,
+                                        std::int64_t x, std::int64_t y) {
+  if (world.arenaMatches.empty()) return {};
+  return ArenaAuthority::settleIfEscaping(actorId, floorId, x, y, world);
+}
+
+}  // namespace
+
+void installPartyAndArenaRoutes(MutableWorldSim& sim) {
+  sim.setRoute(IntentKind::InvitePartyIntent, &partyRule<InvitePartyIntent, &PartyAuthority::applyInvite>);
+  sim.setRoute(IntentKind::AcceptPartyInviteIntent, &partyRule<AcceptPartyInviteIntent, &PartyAuthority::applyAccept>);
+  sim.setRoute(IntentKind::DeclinePartyInviteIntent,
+               &partyRule<DeclinePartyInviteIntent, &PartyAuthority::applyDecline>);
+  sim.setRoute(IntentKind::LeavePartyIntent, &partyRule<LeavePartyIntent, &PartyAuthority::applyLeave>);
+  sim.setRoute(IntentKind::KickPartyMemberIntent, &partyRule<KickPartyMemberIntent, &PartyAuthority::applyKick>);
+  sim.setRoute(IntentKind::RequestPartyStateIntent, &requestPartyState);
+  sim.setRoute(IntentKind::StartArenaMatchIntent, &startArenaMatch);
+  sim.setRoute(IntentKind::SetPvpEnabledIntent, &setPvpEnabled);
+  sim.setTickStep(TickStage::arenaAndNightReign, &arenaMatches);
+  sim.world().settleArenaEscape = &settleArenaEscape;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,11 @@
+#pragma once
+// The facade's routes and tick step for parties and the arena: the six party
+// intents, arena starts, the PvP switch (held on during a match), the match
+// clock, and the settling of an arena match its player leaves by a move.
+namespace quill::sim {
+
+class MutableWorldSim;
+
+void installPartyAndArenaRoutes(MutableWorldSim& sim);
+
+}  // namespace quill::sim
