@@ -17,7 +17,6 @@
 #include "sim/party/arena_authority.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/hunter_class_rules.h"
-#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
@@ -30,15 +29,24 @@ void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// What the actor's own summon takes of a hit: its loadout's guard percent
+// (at most 90) while the summon lives on the actor's floor within 9 tiles,
+// never more than the summon's health.
+std::int64_t summonGuardShare(const HeadlessActor& a, const HeadlessMonsterSnapshot* m, std::int64_t damage) {
+  const double percent = loadoutFor(a)->sum(SkillStat::summonGuardPercent);
+  if (!(percent > 0) || damage < 2 || m == nullptr || !m->alive || m->hp <= 0 || m->floorId != a.floorId) return 0;
+  if (ActorVitals::chebTilesBetween(m->x, m->y, a.x, a.y) > 9) return 0;
+  const std::int64_t taken = nearestInt(static_cast<double>(damage) * std::clamp(percent, 0.0, 90.0) / 100.0);
+  return std::min(taken, m->hp);
+}
+
 // The guard summon takes its share first, then a party's shared-fate
 // guardian a share of what is left; the damage left for the actor.
 std::int64_t redirectToGuards(HeadlessDungeonState& world, HeadlessActor& a, std::int64_t damage,
                               std::int64_t sourceEntityId) {
   if (const auto summonId = world.summonRegistry.entityFor(a.id)) {
     HeadlessMonsterSnapshot* m = world.monster(*summonId);
-    std::optional<SkillActorMods::Summon> summon;
-    if (m != nullptr) summon = SkillActorMods::Summon{m->alive, m->hp, m->floorId, m->x, m->y};
-    const std::int64_t share = SkillActorMods::summonGuardShare(a, summon, damage);
+    const std::int64_t share = summonGuardShare(a, m, damage);
     if (share >= 1 && m != nullptr) {
       WorldCombatPorts ports(world);
       const std::int64_t lost = ports.applyMonsterDamage(m->entityId, share, false);
