@@ -251,6 +251,7 @@ TEST(ForgePvpRites, AManaBurnRiteBurnsThroughAPlayersAttackOnTheFacade) {
   burn.manaBurnPercent = 50;
   RiteWorld::wear(a, burn);
   t.maxMana = t.mana = 1000;
+  t.lastPlayerAttackAt = w.t.clock.now();  // not peaceful: players may hurt it
   MutableWorldSim sim(*w.t.world);
   AttackActorIntent attack;
   attack.actorId = "a";
