@@ -12,6 +12,7 @@
 #include "sim/items/item_retirement.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -180,6 +181,7 @@ CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const C
   s.hotbarManaPotionItemId = hero.hotbarManaPotionItemId;
   s.storyFlags = Json::object();
   for (const auto& [k, v] : hero.storyFlags) s.storyFlags[k] = flagJson(v);
+  s.questLog = sim::QuestCatalog::questLogToJson(hero.questLog);
   s.playTimeSeconds = context.playTimeSeconds;
   s.combatSkills = hero.combatSkills.toJson();
   s.hunterClassId = hero.hunterClassId;
@@ -261,6 +263,12 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
   hero.gold = std::max<std::int64_t>(0, s.gold);
   hero.expMultiplier = std::max<std::int64_t>(1, s.xpMultiplier);
   hero.storyFlags = flagsFrom(s.storyFlags);
+  // A damaged log entry leaves the log empty rather than the save unreadable.
+  try {
+    hero.questLog = sim::QuestCatalog::questLogFromJson(&s.questLog);
+  } catch (const std::exception&) {
+    hero.questLog.clear();
+  }
   hero.discoveredTeleportStoneIds = s.discoveredTeleportStoneIds;
   hero.arenaLastMatchAt = s.arenaLastMatchAt;
   hero.deathMarker.reset();

@@ -16,9 +16,10 @@
 #include "sim/items/item_class_lookups.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/items/item_stacking.h"
+#include "sim/npc/npc_authority.h"
 #include "sim/protocol/messages_market.h"
+#include "sim/quests/quest_master_utility_authority.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/world/world_ports.h"
 
 namespace quill::sim {
 namespace {
@@ -42,11 +43,17 @@ const char* currencyId(ShopCurrency c) {
   return c == ShopCurrency::quillCoins ? "quillCoins" : "gold";
 }
 
-// The vendor's reach: the coin shop is everywhere, the merchant only beside him.
+// The vendor's reach: the coin shop is everywhere, the merchant only beside
+// one of the land's merchants the player is talking to.
 bool actorMayUseVendor(const HeadlessDungeonState& world, const HeadlessActor& actor, const std::string& vendorId) {
   if (vendorId == "personal") return true;
-  if (vendorId == "ulf") return world.ports().actorMayUseNpc(world, actor, vendorId);
-  return false;
+  return NpcAuthority::actorMayUseVendor(world, actor, vendorId);
+}
+
+std::vector<std::int64_t> cartItemIds(const OrderedMap<std::int64_t, std::int64_t>& cart) {
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, quantity] : cart) ids.push_back(id);
+  return ids;
 }
 
 bool soldInLand(const ShopOffer& offer, const std::optional<std::string>& landId) {
@@ -201,8 +208,10 @@ std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& i
   if (cart.empty()) return rejected(intent, "invalid_cart");
   const HeadlessActor* actor = _world->actorState(intent.actorId);
   if (actor != nullptr && intent.vendorId != "personal" && !actorMayUseVendor(*_world, *actor, intent.vendorId)) {
-    // Quest masters' supply gates would let a cart through here; none is kept yet.
-    return rejected(intent, "npc_not_in_range");
+    // A quest master's supply gate may let the merchant's goods through from afar.
+    const bool supplied =
+        intent.vendorId == "ulf" && QuestMasterUtilityAuthority::supplyAllows(*_world, *actor, cartItemIds(cart));
+    if (!supplied) return rejected(intent, "npc_not_in_range");
   }
   const std::optional<std::int64_t> total = cartTotalCost(cart, intent.vendorId);
   if (!total) return rejected(intent, "invalid_cart");

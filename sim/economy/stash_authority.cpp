@@ -13,6 +13,7 @@
 #include "sim/items/item_bindings.h"
 #include "sim/items/item_stacking.h"
 #include "sim/world/headless_actor.h"
+#include "sim/quests/quest_master_utility_authority.h"
 
 namespace quill::sim {
 namespace {
@@ -100,6 +101,8 @@ bool StashAuthority::canAccessStash(const HeadlessActor& actor, std::int64_t flo
   if (actor.hp <= 0) return false;
   if (floorId != actor.floorId) return false;
   if (!tiles || tiles(floorId, tileX, tileY) != kStashTileGid) return false;
+  // A quest master's cache opens only to those the master trusts.
+  if (!QuestMasterUtilityAuthority::cacheAllowed(actor, floorId, tileX, tileY)) return false;
   const auto px = static_cast<std::int64_t>(std::trunc(actor.x / 16.0));
   const auto py = static_cast<std::int64_t>(std::trunc(actor.y / 16.0));
   return isPlayerNearStash(px, py, tileX, tileY);

@@ -35,8 +35,14 @@
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/npc/npc_authority.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_authority.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_utility_authority.h"
 #include "sim/server/instance_travel_routes.h"
 #include "sim/server/party_arena_routes.h"
+#include "sim/server/world_rule_ports.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_ticks.h"
 #include "sim/spells/virtual_player_spell_check.h"
@@ -261,6 +267,38 @@ std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& inte
   return SkillTreeAuthority::reset(*intent.as<ResetSkillTreeIntent>(), sim.world());
 }
 
+std::vector<SimEvent> npcsAndTargets(MutableWorldSim& sim, double dt) {
+  NpcAuthority::tickGrants(sim.world(), dt);
+  return {};
+}
+
+std::vector<SimEvent> acceptQuest(HeadlessDungeonState& w, const AcceptQuestIntent& i) {
+  return QuestAuthority::applyAcceptQuest(w, i);
+}
+std::vector<SimEvent> interactNpc(HeadlessDungeonState& w, const InteractNpcIntent& i) {
+  return NpcAuthority::applyInteract(i, w);
+}
+std::vector<SimEvent> questMasterUtility(HeadlessDungeonState& w, const QuestMasterUtilityIntent& i) {
+  return QuestMasterUtilityAuthority::apply(i, w);
+}
+
+// The quests and NPCs of the content the world was built from: the catalogs
+// follow the last content load, the world's own neutral ports give way to the
+// rules, and every catalog NPC takes its tile.
+void installQuestsAndNpcs(MutableWorldSim& sim) {
+  QuestCatalog::syncFromContent();
+  NpcPlacements::syncFromContent();
+  OutfitAchievementAuthority::installQuestTaskGiver(&QuestAuthority::taskBoardMainGiver);
+  (void)sim.world().replaceOwnPorts(std::make_unique<WorldRulePorts>());
+  NpcAuthority::ensureCatalogRegistered(sim.world());
+  route<InteractNpcIntent>(sim, &worldRule<InteractNpcIntent, &interactNpc>);
+  route<AcceptQuestIntent>(sim, &worldRule<AcceptQuestIntent, &acceptQuest>);
+  route<CancelQuestIntent>(sim, &worldRule<CancelQuestIntent, &QuestAuthority::applyCancelQuest>);
+  route<TurnInQuestIntent>(sim, &worldRule<TurnInQuestIntent, &QuestAuthority::applyTurnInQuest>);
+  route<QuestMasterUtilityIntent>(sim, &worldRule<QuestMasterUtilityIntent, &questMasterUtility>);
+  sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
+}
+
 }  // namespace
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
@@ -298,6 +336,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   setRoute(IntentKind::ResetSkillTreeIntent, &resetSkillTree);
   installInstanceAndTravelRoutes(*this);
   installPartyAndArenaRoutes(*this);
+  installQuestsAndNpcs(*this);
 }
 
 std::vector<SimEvent> MutableWorldSim::detachActorFromParty(const std::string& actorId) {
@@ -416,12 +455,19 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
     const auto* kill = e.as<EntityKilledEvent>();
     if (kill == nullptr) continue;
     std::vector<SimEvent> grants = KillExperience::grantForKill(w, *kill, _party.get());
-    // Every player with a share of the kill's experience is credited with it.
+    // Every player with a share of the kill's experience is credited with
+    // it, its quests too (inside the hidden pocket it is visiting, if any).
+    std::vector<SimEvent> credit;
     for (const SimEvent& g : grants) {
       if (const auto* share = g.as<ExperienceGrantedEvent>()) {
         OutfitAchievementAuthority::noteMonsterKill(w, share->actorId, kill->spriteId);
+        const HiddenPocketVisit* visit = w.hiddenPocketVisits.get(share->actorId);
+        appendAll(credit, QuestAuthority::noteKill(
+                              w, share->actorId, kill->spriteId,
+                              visit == nullptr ? std::nullopt : std::optional<std::string>(visit->pocketId)));
       }
     }
+    appendAll(grants, std::move(credit));
     appendAll(kills, std::move(grants));
   }
   appendAll(events, std::move(kills));

@@ -9,6 +9,7 @@
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/progression/outfit_achievement_authority.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
@@ -107,6 +108,13 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     a.hotbarManaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(idAt(sheet, "hotbarManaPotionItemId"));
   }
   (void)OutfitAchievementAuthority::prepareHydratedActor(a);
+  // A log entry whose count is not a number is a damaged sheet; the log is
+  // then left empty rather than the sign-in failing.
+  try {
+    a.questLog = QuestCatalog::questLogFromJson(sheet.contains("questLog") ? &sheet.at("questLog") : nullptr);
+  } catch (const std::exception&) {
+    a.questLog.clear();
+  }
   return a;
 }
 
@@ -142,6 +150,7 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
       sheet.erase("hotbarManaPotionItemId");
     }
   }
+  sheet["questLog"] = QuestCatalog::questLogToJson(a.questLog);
   // What the account service's leaderboards rank, current with every save.
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {

@@ -21,6 +21,7 @@
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/progression/skill_allocation.h"
+#include "sim/quests/quest_log.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
@@ -135,6 +136,7 @@ class HeadlessActor {
 
   // Quest, story and social records.
   OrderedMap<std::string, StoryFlagValue> storyFlags;
+  QuestLog questLog;
   std::vector<Timestamp> dezoduTaskStartTimes;
   OrderedMap<std::string, Timestamp> activityStartedAtByGiver;
   std::vector<std::string> discoveredTeleportStoneIds;

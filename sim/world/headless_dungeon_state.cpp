@@ -179,6 +179,13 @@ void HeadlessDungeonState::unregisterMonster(std::int64_t entityId) {
   summonRegistry.unbindEntity(entityId);
 }
 
+bool HeadlessDungeonState::replaceOwnPorts(std::unique_ptr<WorldPorts> ports) {
+  if (ports == nullptr || _ownedPorts == nullptr || _ports != _ownedPorts.get()) return false;
+  _ownedPorts = std::move(ports);
+  _ports = _ownedPorts.get();
+  return true;
+}
+
 void HeadlessDungeonState::registerNpc(HeadlessNpcSnapshot npc) {
   const std::string id = npc.id;
   const HeadlessNpcSnapshot& stored = npcs.insert_or_assign(id, std::move(npc));

@@ -242,6 +242,9 @@ class HeadlessDungeonState {
   [[nodiscard]] const Clock& clock() const noexcept { return *_clock; }
   [[nodiscard]] WorldPorts& ports() noexcept { return *_ports; }
   [[nodiscard]] const WorldPorts& ports() const noexcept { return *_ports; }
+  // Puts the rules' ports in place of the neutral ones the world made for
+  // itself; ports the world was built with stay. True when replaced.
+  bool replaceOwnPorts(std::unique_ptr<WorldPorts> ports);
   [[nodiscard]] WeatherState& weather() noexcept { return _weather; }
   [[nodiscard]] DayNightCycle& dayNight() noexcept { return _dayNight; }
   [[nodiscard]] const DayNightCycle& dayNight() const noexcept { return _dayNight; }

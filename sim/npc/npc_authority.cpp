@@ -1,0 +1,140 @@
+#include "sim/npc/npc_authority.h"
+
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+SimEvent rejected(const InteractNpcIntent& intent, std::string reason) {
+  return SimEvent(NpcInteractRejectedEvent{intent.actorId, intent.npcId, intent.requestId, std::move(reason)});
+}
+
+bool present(const HeadlessDungeonState& world, const NpcCatalogEntry& entry) {
+  return entry.isPresent(world.seasonalEventActive);
+}
+
+NpcSnapshotEvent standingSnapshot(const HeadlessDungeonState& world, const HeadlessNpcSnapshot& npc,
+                                  const NpcCatalogEntry* entry) {
+  NpcSnapshotEvent e;
+  e.npcId = npc.id;
+  e.floorId = npc.floorId;
+  e.tileX = npc.tileX;
+  e.tileY = npc.tileY;
+  if (entry != nullptr) {
+    e.spriteId = entry->spriteId;
+    e.name = std::string(entry->name);
+    e.capability = std::string(npcCapabilityName(entry->capability));
+  }
+  e.simulationTick = world.tickCount;
+  return e;
+}
+
+}  // namespace
+
+void NpcAuthority::ensureCatalogRegistered(HeadlessDungeonState& world) {
+  for (const NpcCatalogEntry& entry : NpcCatalog::all()) {
+    const std::string id(entry.id);
+    if (world.npcs.contains(id)) continue;
+    HeadlessNpcSnapshot npc{id, entry.floorId, entry.spawnTileX(), entry.spawnTileY()};
+    // An NPC out of season stands nowhere: it gets its record but no tile.
+    if (present(world, entry)) {
+      world.registerNpc(std::move(npc));
+    } else {
+      world.npcs.insert_or_assign(id, std::move(npc));
+    }
+  }
+}
+
+std::vector<SimEvent> NpcAuthority::applyInteract(const InteractNpcIntent& intent, HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (a == nullptr) return {rejected(intent, "unknown_actor")};
+  const NpcCatalogEntry* entry = NpcCatalog::byId(intent.npcId);
+  if (entry == nullptr) return {rejected(intent, "unknown_npc")};
+  if (!present(world, *entry)) return {rejected(intent, "not_present")};
+  const HeadlessNpcSnapshot* npc = world.npcs.get(intent.npcId);
+  if (npc == nullptr || npc->floorId != entry->floorId || npc->floorId != a->floorId) {
+    return {rejected(intent, "wrong_floor")};
+  }
+  if (!npcWithinTalkRange(npc->tileX, npc->tileY, a->tileX(), a->tileY())) return {rejected(intent, "out_of_range")};
+  const bool sameRequest = !intent.requestId.empty() && intent.requestId == a->lastNpcInteractRequestId;
+  const double* grant = a->npcInteractGrants.get(intent.npcId);
+  const std::string capability(npcCapabilityName(entry->capability));
+  // A repeated packet of a request already served changes nothing.
+  if (sameRequest && grant != nullptr && *grant > 0) {
+    return {SimEvent(NpcInteractAcceptedEvent{a->id, intent.npcId, intent.requestId, capability, 0.0, 0.0})};
+  }
+  if (sameRequest && a->lastNpcInteractAt > 0 &&
+      world.elapsedSeconds - a->lastNpcInteractAt < kDuplicateWindowSeconds) {
+    return {rejected(intent, "duplicate_request")};
+  }
+  a->lastNpcInteractRequestId = intent.requestId;
+  a->lastNpcInteractAt = world.elapsedSeconds;
+  a->npcInteractGrants.insert_or_assign(intent.npcId, kGrantSeconds);
+  return {SimEvent(NpcInteractAcceptedEvent{a->id, intent.npcId, intent.requestId, capability, 0.0, 0.0})};
+}
+
+void NpcAuthority::tickGrants(HeadlessDungeonState& world, double seconds) {
+  if (!(seconds > 0)) return;
+  world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
+    if (a->npcInteractGrants.empty()) return;
+    std::vector<std::string> ids;
+    ids.reserve(a->npcInteractGrants.size());
+    for (const auto& [id, left] : a->npcInteractGrants) ids.push_back(id);
+    for (const std::string& id : ids) {
+      if (actorInRangeOf(world, *a, id)) {
+        a->npcInteractGrants.insert_or_assign(id, kGrantSeconds);
+        continue;
+      }
+      const double left = *a->npcInteractGrants.get(id) - seconds;
+      if (left <= 0) {
+        a->npcInteractGrants.erase(id);
+      } else {
+        a->npcInteractGrants.insert_or_assign(id, left);
+      }
+    }
+  });
+}
+
+bool NpcAuthority::actorInRangeOf(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                  const std::string& npcId) {
+  const HeadlessNpcSnapshot* npc = world.npcs.get(npcId);
+  return npc != nullptr && npc->floorId == actor.floorId &&
+         npcWithinTalkRange(npc->tileX, npc->tileY, actor.tileX(), actor.tileY());
+}
+
+bool NpcAuthority::actorMayUseNpc(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                  const std::string& npcId) {
+  const double* grant = actor.npcInteractGrants.get(npcId);
+  return grant != nullptr && *grant > 0 && actorInRangeOf(world, actor, npcId);
+}
+
+bool NpcAuthority::actorMayUseCapability(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                         NpcCapability capability) {
+  for (const NpcCatalogEntry* entry : NpcCatalog::withCapability(capability)) {
+    if (actorMayUseNpc(world, actor, std::string(entry->id))) return true;
+  }
+  return false;
+}
+
+bool NpcAuthority::actorMayUseVendor(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                     const std::string& vendorId) {
+  return vendorId == "ulf" && actorMayUseCapability(world, actor, NpcCapability::shopUlf);
+}
+
+std::vector<SimEvent> NpcAuthority::interestSnapshotsForActor(const HeadlessDungeonState& world,
+                                                              const std::string& actorId) {
+  std::vector<SimEvent> events;
+  const HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return events;
+  world.npcs.forEach([&](const std::string& id, const HeadlessNpcSnapshot& npc) {
+    if (npc.floorId != a->floorId) return;
+    const NpcCatalogEntry* entry = NpcCatalog::byId(id);
+    if (entry != nullptr && !present(world, *entry)) return;
+    events.emplace_back(standingSnapshot(world, npc, entry));
+  });
+  return events;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,47 @@
+#pragma once
+// The simulation's rules for NPCs: every catalog NPC stands in the world on
+// its tile, a player asks to talk to one and is accepted or refused, and an
+// accepted talk grants 45 seconds of use of the NPC's service, renewed while
+// the player stays within talk range. Shops, waygates, quest masters and
+// quest givers ask here whether an actor may use an NPC now.
+#include <string>
+#include <vector>
+
+#include "sim/npc/npc_catalog.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+struct InteractNpcIntent;
+
+class NpcAuthority {
+ public:
+  static constexpr double kGrantSeconds = 45.0;
+  static constexpr double kDuplicateWindowSeconds = 8.0;
+
+  // Registers every catalog NPC the world has not got yet and claims the
+  // tile of each present one. Safe to call again.
+  static void ensureCatalogRegistered(HeadlessDungeonState& world);
+  // One NpcInteractAcceptedEvent or NpcInteractRejectedEvent.
+  [[nodiscard]] static std::vector<SimEvent> applyInteract(const InteractNpcIntent& intent,
+                                                           HeadlessDungeonState& world);
+  // Renews the grants of actors within range and runs down the others.
+  static void tickGrants(HeadlessDungeonState& world, double seconds);
+
+  [[nodiscard]] static bool actorInRangeOf(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                           const std::string& npcId);
+  [[nodiscard]] static bool actorMayUseNpc(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                           const std::string& npcId);
+  [[nodiscard]] static bool actorMayUseCapability(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                                  NpcCapability capability);
+  // "ulf" stands for every merchant; any other vendor is refused.
+  [[nodiscard]] static bool actorMayUseVendor(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                              const std::string& vendorId);
+  // Standing snapshots of the present NPCs on the actor's floor.
+  [[nodiscard]] static std::vector<SimEvent> interestSnapshotsForActor(const HeadlessDungeonState& world,
+                                                                       const std::string& actorId);
+};
+
+}  // namespace quill::sim

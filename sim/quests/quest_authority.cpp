@@ -1,0 +1,295 @@
+#include "sim/quests/quest_authority.h"
+
+#include <algorithm>
+
+#include "imports/creature_balance.h"
+#include "sim/core/numbers.h"
+#include "sim/items/backpack_upgrade.h"
+#include "sim/items/inventory_potion_policy.h"
+#include "sim/items/inventory_snapshots.h"
+#include "sim/items/item_stacking.h"
+#include "sim/npc/npc_authority.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::int64_t kMaxSplitLines = 1000;
+
+SimEvent turnInRejected(const TurnInQuestIntent& intent, std::string reason) {
+  return SimEvent(QuestTurnInRejectedEvent{intent.actorId, intent.questId, std::move(reason)});
+}
+
+std::int64_t heldCount(const HeadlessActor& a, std::int64_t itemClassId) {
+  std::int64_t n = 0;
+  for (const HeadlessInventoryEntry& e : a.inventory) {
+    if (e.itemClassId == itemClassId && e.count > 0) n = saturatingAdd(n, e.count);
+  }
+  return n;
+}
+
+// Takes every line from the bag, the later entries of a class emptied first;
+// the bag is untouched unless every line is there in full.
+bool consumeHeldItemLines(HeadlessActor& a, const std::vector<QuestRewardStack>& lines) {
+  OrderedMap<std::int64_t, std::int64_t> needed;
+  for (const QuestRewardStack& l : lines) needed[l.itemClassId] = saturatingAdd(needed[l.itemClassId], l.count);
+  for (const auto& [id, n] : needed) {
+    if (heldCount(a, id) < n) return false;
+  }
+  for (const auto& [id, n] : needed) {
+    std::int64_t left = n;
+    for (auto it = a.inventory.rbegin(); it != a.inventory.rend() && left > 0; ++it) {
+      if (it->itemClassId != id || it->count <= 0) continue;
+      const std::int64_t take = std::min(left, it->count);
+      it->count -= take;
+      left -= take;
+    }
+  }
+  std::erase_if(a.inventory, [](const HeadlessInventoryEntry& e) { return e.count <= 0; });
+  return true;
+}
+
+// Lines of every reward stack, then one item picked from the reward ids.
+std::vector<ShopPurchaseLine> rewardLines(HeadlessDungeonState& world, const QuestBalanceEntry& q) {
+  std::vector<ShopPurchaseLine> lines;
+  for (const QuestRewardStack& s : q.rewardStacks) {
+    if (headlessStackableItem(s.itemClassId)) {
+      lines.push_back(ShopPurchaseLine{s.itemClassId, s.count, std::nullopt, std::nullopt});
+    } else {
+      // An item that does not stack is one line per item; past any bag's
+      // size the rest stays one line, which the bag check then refuses.
+      const std::int64_t split = std::min<std::int64_t>(s.count, kMaxSplitLines);
+      for (std::int64_t i = 0; i < split; ++i)
+        lines.push_back(ShopPurchaseLine{s.itemClassId, 1, std::nullopt, std::nullopt});
+      if (s.count > split)
+        lines.push_back(ShopPurchaseLine{s.itemClassId, s.count - split, std::nullopt, std::nullopt});
+    }
+  }
+  if (!q.rewardItemIds.empty()) {
+    const auto pick = world.random().nextInt(static_cast<std::int64_t>(q.rewardItemIds.size()));
+    lines.push_back(ShopPurchaseLine{q.rewardItemIds[static_cast<std::size_t>(pick)], 1, std::nullopt, std::nullopt});
+  }
+  return lines;
+}
+
+// Quests whose prerequisites the turned-in quest has just completed.
+std::vector<const QuestBalanceEntry*> newlyUnlocked(const QuestLog& log, const std::string& turnedIn) {
+  std::vector<const QuestBalanceEntry*> out;
+  const auto completedWith = [&](bool withTurnedIn) {
+    return [&log, &turnedIn, withTurnedIn](const std::string& id) {
+      if (id == turnedIn) return withTurnedIn && questCompletedIn(log, id);
+      return questCompletedIn(log, id);
+    };
+  };
+  for (const auto& [id, r] : QuestCatalog::byId()) {
+    const std::vector<std::string> all = r.allPrerequisiteIds();
+    const bool names = std::find(all.begin(), all.end(), turnedIn) != all.end() ||
+                       std::find(r.requiresAnyCompletedQuestIds.begin(), r.requiresAnyCompletedQuestIds.end(),
+                                 turnedIn) != r.requiresAnyCompletedQuestIds.end();
+    if (!names) continue;
+    if (questPrerequisitesMet(r, completedWith(true)) && !questPrerequisitesMet(r, completedWith(false))) {
+      out.push_back(&r);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> QuestAuthority::acceptedTaskId(const HeadlessActor& actor) {
+  for (const QuestBalanceEntry* q : QuestCatalog::entriesForBoard(QuestBoard::task)) {
+    const QuestProgressEntry* p = actor.questLog.get(q->id);
+    if (p != nullptr && p->accepted) return q->id;
+  }
+  return std::nullopt;
+}
+
+bool QuestAuthority::questInProgress(const HeadlessActor& actor, const std::string& questId) {
+  const QuestProgressEntry* p = actor.questLog.get(questId);
+  return p != nullptr && p->accepted && !p->completed;
+}
+
+std::optional<std::string> QuestAuthority::taskBoardMainGiver(std::string_view questId) {
+  const QuestBalanceEntry* q = QuestCatalog::questById(questId);
+  if (q == nullptr || q->board != QuestBoard::task) return std::nullopt;
+  return QuestMasterCatalog::mainGiverOf(q->giver);
+}
+
+std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& world, const AcceptQuestIntent& intent,
+                                                       QuestAcceptOptions options) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  const QuestBalanceEntry* q = QuestCatalog::questById(intent.questId);
+  if (a == nullptr || q == nullptr) return {};
+  const bool gates = !options.gatesWaived;
+  if (gates && !NpcAuthority::actorMayUseNpc(world, *a, q->giver)) return {};
+  if (gates && world.levelOf(*a) < q->minimumLevel) return {};
+  if (!q->flagsAllow([&](const std::string& f) { return a->storyFlag(f); })) return {};
+  const QuestProgressEntry* p = a->questLog.get(q->id);
+  if (p != nullptr && p->accepted) return {};
+  if (!q->repeatable && p != nullptr && p->completed) return {};
+  if (gates) {
+    if (q->requiresUnlock && (p == nullptr || !p->showsProgress())) return {};
+    if (!questPrerequisiteSatisfied(*q, a->questLog)) return {};
+  }
+  if (questExcludedBySibling(*q, a->questLog)) return {};
+  if (q->board == QuestBoard::task && acceptedTaskId(*a)) return {};
+  // Quest items and craft recipes come from rules not kept yet: such quests
+  // cannot be taken rather than be taken without what they need.
+  if (q->questItemId || q->objective == QuestObjective::craft) return {};
+  std::int64_t progress = p == nullptr ? 0 : p->kills;
+  if (q->objective == QuestObjective::investigate) {
+    std::int64_t found = 0;
+    for (const std::string& lore : q->targetLoreIds) found += a->storyFlag("lore." + lore) ? 1 : 0;
+    progress = std::max(progress, std::min(found, q->count));
+  } else if (q->isMultiTalk()) {
+    std::int64_t spoken = 0;
+    for (const std::string& npc : q->targetNpcIds) spoken += a->storyFlag("talk." + q->id + "." + npc) ? 1 : 0;
+    progress = std::max(progress, std::min(spoken, q->count));
+  }
+  const QuestProgressEntry before = p == nullptr ? QuestProgressEntry::fresh() : *p;
+  a->questLog.insert_or_assign(q->id, before.withAcceptedProgress(progress));
+  std::vector<SimEvent> events;
+  events.emplace_back(QuestAcceptedEvent{a->id, q->id, std::nullopt});
+  if (progress > 0) events.emplace_back(QuestProgressEvent{a->id, q->id, progress, q->count});
+  return events;
+}
+
+std::vector<SimEvent> QuestAuthority::applyCancelQuest(HeadlessDungeonState& world, const CancelQuestIntent& intent) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  const QuestBalanceEntry* q = QuestCatalog::questById(intent.questId);
+  if (a == nullptr || q == nullptr) return {};
+  const QuestProgressEntry* p = a->questLog.get(q->id);
+  if (p == nullptr || !p->accepted) return {};
+  if (q->requiresUnlock) {
+    a->questLog.insert_or_assign(q->id, QuestProgressEntry::unlockMarker());
+  } else {
+    a->questLog.erase(q->id);
+  }
+  return {SimEvent(QuestCancelledEvent{a->id, q->id})};
+}
+
+std::vector<SimEvent> QuestAuthority::noteKill(HeadlessDungeonState& world, const std::string& actorId,
+                                               std::int64_t creatureId, const std::optional<std::string>& pocketId) {
+  std::vector<SimEvent> events;
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr || creatureId <= 0) return events;
+  const std::optional<std::string> className = CreatureBalanceData::classNameFor(creatureId);
+  if (!className || className->empty()) return events;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (q.objective != QuestObjective::kill) continue;
+    if (std::find(q.targetClassNames.begin(), q.targetClassNames.end(), *className) == q.targetClassNames.end()) {
+      continue;
+    }
+    const QuestProgressEntry* p = a->questLog.get(id);
+    if (q.requiresUnlock && (p == nullptr || !p->showsProgress())) {
+      const QuestProgressEntry base = p == nullptr ? QuestProgressEntry::fresh() : *p;
+      a->questLog.insert_or_assign(id, base.copyWith(std::nullopt, true));
+      events.emplace_back(QuestUnlockedEvent{a->id, id, q.title, "New task unlocked: " + q.title});
+      continue;
+    }
+    if (p == nullptr || !p->accepted || p->kills >= q.count) continue;
+    if (q.pocketId && q.pocketId != pocketId) continue;
+    const std::int64_t kills = std::clamp<std::int64_t>(saturatingAdd(p->kills, 1), 0, q.count);
+    a->questLog.insert_or_assign(id, p->copyWith(kills));
+    events.emplace_back(QuestProgressEvent{a->id, id, kills, q.count});
+  }
+  return events;
+}
+
+std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& world, const TurnInQuestIntent& intent) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  const QuestBalanceEntry* q = QuestCatalog::questById(intent.questId);
+  if (q == nullptr) return {turnInRejected(intent, "unknown_quest")};
+  if (a == nullptr) return {turnInRejected(intent, "not_accepted")};
+  const QuestProgressEntry* p = a->questLog.get(q->id);
+  if (p == nullptr || !p->accepted) return {turnInRejected(intent, "not_accepted")};
+  const bool collect = q->objective == QuestObjective::collect;
+  if (collect) {
+    const HeldCount held = [&](std::int64_t id) { return heldCount(*a, id); };
+    if (q->collectLines().empty() || !questObjectiveMet(*q, p, held)) return {turnInRejected(intent, "missing_items")};
+  } else if (p->kills < q->count) {
+    return {turnInRejected(intent, "objective_incomplete")};
+  }
+  std::vector<ShopPurchaseLine> lines = rewardLines(world, *q);
+  if (lines.empty() && q->rewardExperience < 1 && q->rewardGold < 1) return {turnInRejected(intent, "no_reward")};
+  OrderedMap<std::int64_t, std::int64_t> quantities;
+  for (const ShopPurchaseLine& l : lines) {
+    if (l.itemClassId >= 1 && l.count >= 1)
+      quantities[l.itemClassId] = saturatingAdd(quantities[l.itemClassId], l.count);
+  }
+  if (!quantities.empty()) {
+    std::vector<std::int64_t> held;
+    for (const HeadlessInventoryEntry& e : a->inventory) {
+      if (headlessStackableItem(e.itemClassId)) held.push_back(e.itemClassId);
+    }
+    if (!canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a->storyFlags),
+                                           &headlessStackableItem, quantities,
+                                           static_cast<std::int64_t>(a->inventory.size()))) {
+      return {turnInRejected(intent, "inventory_full")};
+    }
+    ClassQuantities asked(quantities.begin(), quantities.end());
+    if (!InventoryPotionPolicy::canGrantQuantities(a->inventory, asked)) return {turnInRejected(intent, "potion_cap")};
+  }
+  std::vector<SimEvent> events;
+  if (collect) {
+    if (!consumeHeldItemLines(*a, q->collectLines())) return {turnInRejected(intent, "missing_items")};
+    events.emplace_back(equipmentChangedEventFor(a->id, *a));
+  }
+  if (auto next = QuestProgressEntry::afterTurnIn(*q, *p)) {
+    a->questLog.insert_or_assign(q->id, *next);
+  } else {
+    a->questLog.erase(q->id);
+  }
+  events.emplace_back(QuestRewardEvent{a->id, q->id, q->rewardExperience, q->rewardGold, std::move(lines)});
+  for (const QuestBalanceEntry* r : newlyUnlocked(a->questLog, q->id)) {
+    events.emplace_back(QuestUnlockedEvent{a->id, r->id, r->title, "New quest unlocked: " + r->title});
+  }
+  if (const PassageEntry* passage = PassageCatalog::byChapter(q->id)) {
+    const std::string flag = PassageCatalog::flagFor(passage->id);
+    if (!a->storyFlag(flag)) {
+      a->storyFlags.insert_or_assign(flag, true);
+      events.emplace_back(
+          StoryFlagsEvent{a->id, {flag}, {}, "The way into " + passage->title + " is open to you.", std::nullopt});
+    }
+  }
+  return events;
+}
+
+std::string QuestTurnInRejection::message(std::string_view code) {
+  if (code == "not_accepted") return "You have not accepted this quest.";
+  if (code == "objective_incomplete") return "Quest objective is not complete yet.";
+  if (code == "missing_items") return "You do not carry the required items.";
+  if (code == "inventory_full") return "Inventory full \u2014 free some bag space to claim the reward.";
+  if (code == "potion_cap") {
+    return "You carry too many potions (max 100 per type) \u2014 use or stash some to claim the reward.";
+  }
+  if (code == "no_reward") return "This quest has no reward to claim.";
+  return "Cannot complete this quest right now.";
+}
+
+bool canFitRewardQuantitiesInInventory(std::vector<std::int64_t> held, std::int64_t capacity,
+                                       bool (*stacks)(std::int64_t),
+                                       const OrderedMap<std::int64_t, std::int64_t>& quantities,
+                                       std::int64_t usedSlots) {
+  if (quantities.empty()) return false;
+  std::int64_t needed = 0;
+  for (const auto& [id, count] : quantities) {
+    if (id <= 0 || count <= 0) continue;
+    if (stacks(id)) {
+      if (std::find(held.begin(), held.end(), id) == held.end()) {
+        held.push_back(id);
+        needed = saturatingAdd(needed, 1);
+      }
+    } else {
+      needed = saturatingAdd(needed, count);
+    }
+  }
+  return capacity - usedSlots >= needed;
+}
+
+}  // namespace quill::sim

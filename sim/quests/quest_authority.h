@@ -1,0 +1,65 @@
+#pragma once
+// The world's quest rules: accepting a quest from its giver, kill credit,
+// cancelling, and turning in for the reward. A refused acceptance or
+// cancellation answers no events; a refused turn-in answers one rejection
+// with its reason code.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/core/ordered_map.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+struct AcceptQuestIntent;
+struct CancelQuestIntent;
+struct TurnInQuestIntent;
+struct QuestBalanceEntry;
+
+struct QuestAcceptOptions {
+  // The fast track's waiver of the giver, level, unlock and prerequisite checks.
+  bool gatesWaived = false;
+};
+
+class QuestAuthority {
+ public:
+  [[nodiscard]] static std::vector<SimEvent> applyAcceptQuest(HeadlessDungeonState& world,
+                                                              const AcceptQuestIntent& intent,
+                                                              QuestAcceptOptions options = {});
+  [[nodiscard]] static std::vector<SimEvent> applyCancelQuest(HeadlessDungeonState& world,
+                                                              const CancelQuestIntent& intent);
+  [[nodiscard]] static std::vector<SimEvent> applyTurnInQuest(HeadlessDungeonState& world,
+                                                              const TurnInQuestIntent& intent);
+  // The kill of a creature credited to the actor, inside the named hidden
+  // pocket or none.
+  [[nodiscard]] static std::vector<SimEvent> noteKill(HeadlessDungeonState& world, const std::string& actorId,
+                                                      std::int64_t creatureId,
+                                                      const std::optional<std::string>& pocketId);
+
+  // The accepted task-board quest, the board walked in its order.
+  [[nodiscard]] static std::optional<std::string> acceptedTaskId(const HeadlessActor& actor);
+  // Accepted and not yet turned in.
+  [[nodiscard]] static bool questInProgress(const HeadlessActor& actor, const std::string& questId);
+  // The main giver of a task-board quest, for the task counters; none for
+  // any other quest.
+  [[nodiscard]] static std::optional<std::string> taskBoardMainGiver(std::string_view questId);
+};
+
+class QuestTurnInRejection {
+ public:
+  [[nodiscard]] static std::string message(std::string_view code);
+};
+
+// Whether a bag with these stackable classes, capacity and slots in use can
+// take the quantities: a new stackable class or each unstackable item needs a slot.
+[[nodiscard]] bool canFitRewardQuantitiesInInventory(std::vector<std::int64_t> heldStackingIds, std::int64_t capacity,
+                                                     bool (*stacks)(std::int64_t),
+                                                     const OrderedMap<std::int64_t, std::int64_t>& quantities,
+                                                     std::int64_t usedSlots);
+
+}  // namespace quill::sim

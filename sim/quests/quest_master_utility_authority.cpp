@@ -1,0 +1,121 @@
+#include "sim/quests/quest_master_utility_authority.h"
+
+#include <nlohmann/json.hpp>
+
+#include "imports/quest_content.h"
+#include "sim/npc/npc_authority.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+// The supply goods: none yet.
+constexpr std::array<std::int64_t, 0> kSupplyItemIds{};
+
+SimEvent answer(const QuestMasterUtilityIntent& intent, std::string reason) {
+  QuestMasterUtilityEvent e;
+  e.actorId = intent.actorId;
+  e.npcId = intent.npcId;
+  e.kind = intent.kind;
+  e.reason = std::move(reason);
+  return SimEvent(std::move(e));
+}
+
+bool offers(const QuestMasterEntry& master, QuestMasterUtilityKind kind) {
+  return kind == QuestMasterUtilityKind::gamble ? master.gamble.has_value() : master.utility == kind;
+}
+
+}  // namespace
+
+QuestMasterRank QuestMasterUtilityAuthority::rankOf(const QuestMasterEntry& master, const HeadlessActor& actor) {
+  return QuestMasterRanks::of(master, actor.questLog, [&](std::string_view f) { return actor.storyFlag(f); });
+}
+
+std::optional<std::string> QuestMasterUtilityAuthority::rejectionFor(const HeadlessDungeonState& world,
+                                                                     const HeadlessActor& actor,
+                                                                     const QuestMasterEntry& master,
+                                                                     QuestMasterUtilityKind kind) {
+  if (!offers(master, kind)) return std::string("not_offered");
+  if (actor.hp <= 0) return std::string("not_at_quest_master");
+  if (!NpcAuthority::actorMayUseNpc(world, actor, master.npcId)) return std::string("not_at_quest_master");
+  if (rankOf(master, actor) < QuestMasterRanks::needed(kind)) return std::string("rank_required");
+  return std::nullopt;
+}
+
+std::string QuestMasterUtilityAuthority::rejectMessage(std::string_view code, std::string_view name) {
+  const std::string who = name.empty() ? std::string("The Quest Master") : std::string(name);
+  if (code == "not_at_quest_master") return "Move closer to talk.";
+  if (code == "rank_required") {
+    return who + " does not trust you with that yet. Turn in more of the band's contracts.";
+  }
+  if (code == "not_offered") return who + " does not offer that.";
+  return "Nothing happens.";
+}
+
+std::vector<std::string> QuestMasterUtilityAuthority::senseMarks(const QuestMasterEntry& master,
+                                                                 const HeadlessActor& actor) {
+  std::vector<std::string> ids;
+  for (const auto& [id, lore] : QuestContent::lore()) {
+    const auto floor = lore.find("floor");
+    if (floor == lore.end() || !floor->is_number_integer()) continue;
+    const std::int64_t f = floor->get<std::int64_t>();
+    const bool covered = f == master.floorId || std::find(master.senseFloorIds.begin(), master.senseFloorIds.end(),
+                                                          f) != master.senseFloorIds.end();
+    if (covered && !actor.storyFlag("lore." + id)) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<SimEvent> QuestMasterUtilityAuthority::apply(const QuestMasterUtilityIntent& intent,
+                                                         HeadlessDungeonState& world) {
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (a == nullptr) return {};
+  const QuestMasterEntry* master = QuestMasterCatalog::byNpcId(intent.npcId);
+  const std::optional<QuestMasterUtilityKind> kind = parseQuestMasterUtilityKind(intent.kind);
+  if (master == nullptr || !kind) return {answer(intent, "unknown_quest_master")};
+  if (auto code = rejectionFor(world, *a, *master, *kind)) return {answer(intent, std::move(*code))};
+  if (*kind == QuestMasterUtilityKind::gamble)
+    return GambleAuthority::roll(world, a->id, master->npcId, *master->gamble);
+  SimEvent granted = answer(intent, "");
+  if (*kind == QuestMasterUtilityKind::sense) {
+    QuestMasterUtilityEvent e = *granted.as<QuestMasterUtilityEvent>();
+    e.loreIds = senseMarks(*master, *a);
+    return {SimEvent(std::move(e))};
+  }
+  return {std::move(granted)};
+}
+
+bool QuestMasterUtilityAuthority::actorMayUse(const HeadlessDungeonState& world, const HeadlessActor& actor) {
+  for (const QuestMasterEntry& m : QuestMasterCatalog::all()) {
+    if (m.utility == QuestMasterUtilityKind::salvage &&
+        !rejectionFor(world, actor, m, QuestMasterUtilityKind::salvage)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QuestMasterUtilityAuthority::supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                               const std::vector<std::int64_t>& itemIds) {
+  const auto supplied = [](std::int64_t id) {
+    return std::find(kSupplyItemIds.begin(), kSupplyItemIds.end(), id) != kSupplyItemIds.end();
+  };
+  for (const QuestMasterEntry& m : QuestMasterCatalog::all()) {
+    if (m.utility != QuestMasterUtilityKind::supply) continue;
+    if (std::all_of(itemIds.begin(), itemIds.end(), supplied) &&
+        !rejectionFor(world, actor, m, QuestMasterUtilityKind::supply)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool QuestMasterUtilityAuthority::cacheAllowed(const HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX,
+                                               std::int64_t tileY) {
+  const QuestMasterEntry* master = QuestMasterCatalog::cacheAt(floorId, tileX, tileY);
+  return master == nullptr || rankOf(*master, actor) >= QuestMasterRank::trusted;
+}
+
+}  // namespace quill::sim

@@ -1,0 +1,46 @@
+#pragma once
+// Whether a character may use a quest master's service: the rank each
+// service needs, the master's reach, and the per-kind answer to a
+// "quest_master_utility" request. The skill reset, waygates, the stash cache
+// and the shop's supply gate ask the same rules.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/protocol/sim_message.h"
+#include "sim/quests/quest_master_catalog.h"
+
+namespace quill::sim {
+
+class HeadlessActor;
+class HeadlessDungeonState;
+struct QuestMasterUtilityIntent;
+
+class QuestMasterUtilityAuthority {
+ public:
+  [[nodiscard]] static std::vector<SimEvent> apply(const QuestMasterUtilityIntent& intent, HeadlessDungeonState& world);
+  // "not_offered", "not_at_quest_master", "rank_required", or none when granted.
+  [[nodiscard]] static std::optional<std::string> rejectionFor(const HeadlessDungeonState& world,
+                                                               const HeadlessActor& actor,
+                                                               const QuestMasterEntry& master,
+                                                               QuestMasterUtilityKind kind);
+  [[nodiscard]] static QuestMasterRank rankOf(const QuestMasterEntry& master, const HeadlessActor& actor);
+  // The name stands in for the master; "The Quest Master" when empty.
+  [[nodiscard]] static std::string rejectMessage(std::string_view code, std::string_view name = "");
+  // Lore ids of the master's floors the actor has not found yet.
+  [[nodiscard]] static std::vector<std::string> senseMarks(const QuestMasterEntry& master, const HeadlessActor& actor);
+  // A salvage master serves the actor.
+  [[nodiscard]] static bool actorMayUse(const HeadlessDungeonState& world, const HeadlessActor& actor);
+  // Whether a supply master lets the actor buy these goods from afar. No
+  // master keeps supplies and the supply list is empty, so never yet.
+  [[nodiscard]] static bool supplyAllows(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                         const std::vector<std::int64_t>& itemIds);
+  // True when no master's cache is on the tile, or the actor is trusted or
+  // sworn to the master who keeps it.
+  [[nodiscard]] static bool cacheAllowed(const HeadlessActor& actor, std::int64_t floorId, std::int64_t tileX,
+                                         std::int64_t tileY);
+};
+
+}  // namespace quill::sim

@@ -1,0 +1,343 @@
+// The content pack's world through the facade: talking to NPCs grants their
+// services for a while, quests are taken from their givers, credited, turned
+// in and saved with the log, and the quest masters' services (skill reset,
+// waygate, cache) and the truce answer from real quest progress.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/core/clock.h"
+#include "sim/core/random.h"
+#include "sim/economy/stash_authority.h"
+#include "sim/monsters/zivuzoz_truce.h"
+#include "sim/npc/npc_authority.h"
+#include "sim/progression/outfit_progress.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_progression.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_authority.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/server/headless_world_sim_harness.h"
+#include "sim/server/server_sheet_codec.h"
+#include "sim/server/shard_world.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+namespace {
+
+template <class E>
+std::vector<E> eventsOf(const std::vector<SimEvent>& events) {
+  std::vector<E> out;
+  for (const SimEvent& e : events) {
+    if (const E* x = e.as<E>()) out.push_back(*x);
+  }
+  return out;
+}
+
+class QuestWorld : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+    // Two floors of lands the pack does not hold yet, on maps it has, so the
+    // quest masters who stand there can be met.
+    content->floors.push_back(HeadlessFloorEntry{-102, "assets/maps/waset_undercroft.json", "", 32, 52, {}, {}});
+    content->floors.push_back(HeadlessFloorEntry{201, "assets/maps/waset.json", "", 100, 100, {}, {}});
+  }
+  static void TearDownTestSuite() { content.reset(); }
+
+  void SetUp() override {
+    h = std::make_unique<HeadlessWorldSimHarness>(HeadlessDungeonState::fromContent(
+        *content,
+        WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock}));
+    ShardWorld::installServerRoutes(h->sim());
+  }
+
+  HeadlessDungeonState& w() { return h->world(); }
+
+  // A walkable tile within talk range of the NPC (not its own).
+  std::pair<std::int64_t, std::int64_t> besideNpc(const std::string& npcId) {
+    const HeadlessNpcSnapshot* npc = w().npcs.get(npcId);
+    EXPECT_NE(npc, nullptr) << npcId;
+    for (std::int64_t r = 1; r <= 3; ++r) {
+      for (std::int64_t dy = -r; dy <= r; ++dy) {
+        for (std::int64_t dx = -r; dx <= r; ++dx) {
+          if (w().canWalkTile(npc->floorId, npc->tileX + dx, npc->tileY + dy, WalkQuery{.allowStairs = false})) {
+            return {npc->tileX + dx, npc->tileY + dy};
+          }
+        }
+      }
+    }
+    ADD_FAILURE() << "no tile beside " << npcId;
+    return {npc->tileX, npc->tileY + 1};
+  }
+
+  // Stands the NPC on a walkable tile of its floor near (x, y), for the
+  // masters whose table tiles lie outside the borrowed maps.
+  void standNpcNear(const std::string& npcId, std::int64_t x, std::int64_t y) {
+    const std::int64_t floor = w().npcs.get(npcId)->floorId;
+    for (std::int64_t r = 0; r < 20; ++r) {
+      for (std::int64_t dx = -r; dx <= r; ++dx) {
+        if (w().canWalkTile(floor, x + dx, y + r, WalkQuery{.allowStairs = false}) &&
+            w().tryMoveNpcToTile(npcId, x + dx, y + r)) {
+          return;
+        }
+      }
+    }
+    FAIL() << "nowhere to stand " << npcId;
+  }
+
+  HeadlessActor& playerBeside(const std::string& id, const std::string& npcId, std::int64_t gold = 0) {
+    const auto [x, y] = besideNpc(npcId);
+    HeadlessActor& a = w().addActor(HeadlessActor(id, w().npcs.get(npcId)->floorId, x * 16.0, y * 16.0));
+    a.gold = gold;
+    w().syncActorOccupancy(id);
+    return a;
+  }
+
+  std::vector<SimEvent> talk(const std::string& actorId, const std::string& npcId, const std::string& request = "") {
+    return h->submit(InteractNpcIntent{actorId, npcId, request});
+  }
+
+  void tickFor(double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) (void)h->tick();
+  }
+
+  static QuestProgressEntry done() { return QuestProgressEntry{false, 0, false, true}; }
+
+  static inline std::unique_ptr<CoopWorldContent> content;
+  SeededRandom random{11};
+  SeededRandom loot{12};
+  SeededRandom weather{13};
+  ManualClock clock;
+  std::unique_ptr<HeadlessWorldSimHarness> h;
+};
+
+TEST_F(QuestWorld, EveryCatalogNpcIsRegisteredAndPresentOnesHoldTheirTile) {
+  EXPECT_EQ(w().npcs.size(), NpcCatalog::kSize);
+  const HeadlessNpcSnapshot* ulf = w().npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  EXPECT_EQ(ulf->floorId, 100);
+  EXPECT_EQ(ulf->tileX, NpcCatalog::byId("ulf")->spawnTileX());
+  EXPECT_FALSE(w().canWalkTile(100, ulf->tileX, ulf->tileY, WalkQuery{}));
+}
+
+TEST_F(QuestWorld, TalkingIsRefusedWithItsReason) {
+  playerBeside("p", "ulf");
+  HeadlessActor& far = w().addActor(HeadlessActor("far", 100, 0, 0));
+  struct Case {
+    const char* actor;
+    const char* npc;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"ghost", "ulf", "unknown_actor"},        {"p", "nobody", "unknown_npc"},
+      {"p", "lamplighter_echo", "not_present"}, {"p", "thornqueen_zivuzoz", "not_present"},
+      {"p", "sennefer", "wrong_floor"},         {"far", "ulf", "out_of_range"},
+  };
+  for (const Case& c : cases) {
+    const auto refused = eventsOf<NpcInteractRejectedEvent>(talk(c.actor, c.npc, "r1"));
+    ASSERT_EQ(refused.size(), 1u) << c.actor << " " << c.npc;
+    EXPECT_EQ(refused[0].reason, c.reason);
+    EXPECT_EQ(refused[0].requestId, "r1");
+  }
+  (void)far;
+}
+
+TEST_F(QuestWorld, TheMerchantSellsOnlyToThoseTalkingToHim) {
+  HeadlessActor& p = playerBeside("p", "ulf", 1000);
+  const ShopBuyCartIntent cart{"p", {{288, 2}}, "ulf", "c1", {}};
+  const auto before = eventsOf<ShopPurchaseRejectedEvent>(h->submit(cart));
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].reason, "npc_not_in_range");
+
+  const auto accepted = eventsOf<NpcInteractAcceptedEvent>(talk("p", "ulf", "t1"));
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_EQ(accepted[0].capability, "shopUlf");
+  const auto bought = eventsOf<ShopPurchaseEvent>(h->submit(cart));
+  ASSERT_EQ(bought.size(), 1u);
+  EXPECT_EQ(p.gold, 950);
+
+  // Walking off keeps the right for 45 seconds, then it lapses.
+  const std::int64_t stay = p.tileX();
+  p.x = (w().npcs.get("ulf")->tileX + 6) * 16.0;
+  tickFor(44.0);
+  EXPECT_TRUE(NpcAuthority::actorMayUseVendor(w(), p, "ulf") == false) << "out of range is no use, grant or not";
+  EXPECT_NE(p.npcInteractGrants.get("ulf"), nullptr);
+  tickFor(2.0);
+  EXPECT_EQ(p.npcInteractGrants.get("ulf"), nullptr);
+  p.x = stay * 16.0;
+  EXPECT_EQ(eventsOf<ShopPurchaseRejectedEvent>(h->submit(cart)).size(), 1u);
+}
+
+TEST_F(QuestWorld, ARepeatedRequestIsServedOnceAndADuplicateRefused) {
+  HeadlessActor& p = playerBeside("p", "ulf");
+  tickFor(1.0);
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "ulf", "same")).size(), 1u);
+  tickFor(2.0);
+  EXPECT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "ulf", "same")).size(), 1u) << "grant still running";
+  p.npcInteractGrants.erase("ulf");
+  EXPECT_EQ(eventsOf<NpcInteractRejectedEvent>(talk("p", "ulf", "same")).at(0).reason, "duplicate_request");
+  tickFor(8.0);
+  EXPECT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "ulf", "same")).size(), 1u);
+}
+
+TEST_F(QuestWorld, AQuestIsTakenFromItsGiverCreditedAndTurnedIn) {
+  HeadlessActor& p = playerBeside("p", "dezodu");
+  const AcceptQuestIntent accept{"p", "rat_trouble"};
+  EXPECT_TRUE(h->submit(accept).empty()) << "not without talking to the giver";
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "dezodu")).size(), 1u);
+  const auto accepted = eventsOf<QuestAcceptedEvent>(h->submit(accept));
+  ASSERT_EQ(accepted.size(), 1u);
+  EXPECT_TRUE(h->submit(accept).empty()) << "already accepted";
+
+  const auto early = eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "rat_trouble"}));
+  ASSERT_EQ(early.size(), 1u);
+  EXPECT_EQ(early[0].reason, "objective_incomplete");
+
+  // Moss rats (creature 1128) are the quest's targets.
+  for (int i = 0; i < 8; ++i) {
+    const auto credit = eventsOf<QuestProgressEvent>(QuestAuthority::noteKill(w(), "p", 1128, std::nullopt));
+    ASSERT_EQ(credit.size(), 1u);
+    EXPECT_EQ(credit[0].kills, i + 1);
+  }
+  EXPECT_TRUE(QuestAuthority::noteKill(w(), "p", 1128, std::nullopt).empty()) << "no credit past the count";
+
+  const std::int64_t gold = p.gold;
+  const std::int64_t xp = p.experience;
+  const auto turnIn = h->submit(TurnInQuestIntent{"p", "rat_trouble"});
+  const auto reward = eventsOf<QuestRewardEvent>(turnIn);
+  ASSERT_EQ(reward.size(), 1u);
+  EXPECT_EQ(reward[0].gainedGold, 60);
+  EXPECT_EQ(p.gold, gold + 60);
+  EXPECT_EQ(p.experience, xp + 120);
+  // The quest that waited for it is announced.
+  const auto unlocked = eventsOf<QuestUnlockedEvent>(turnIn);
+  ASSERT_EQ(unlocked.size(), 1u);
+  EXPECT_EQ(unlocked[0].questId, "wolf_pack");
+  EXPECT_TRUE(p.questLog.get("rat_trouble")->completed);
+  EXPECT_TRUE(h->submit(accept).empty()) << "a completed quest is not taken twice";
+}
+
+TEST_F(QuestWorld, ACancelledQuestLeavesTheLog) {
+  HeadlessActor& p = playerBeside("p", "dezodu");
+  (void)talk("p", "dezodu");
+  ASSERT_EQ(eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"p", "rat_trouble"})).size(), 1u);
+  ASSERT_EQ(eventsOf<QuestCancelledEvent>(h->submit(CancelQuestIntent{"p", "rat_trouble"})).size(), 1u);
+  EXPECT_EQ(p.questLog.get("rat_trouble"), nullptr);
+  EXPECT_TRUE(h->submit(CancelQuestIntent{"p", "rat_trouble"}).empty());
+}
+
+TEST_F(QuestWorld, ATaskTurnedInTakesTheItemsAndRaisesTheTaskCounter) {
+  HeadlessActor& p = playerBeside("p", "dezodu");
+  (void)talk("p", "dezodu");
+  ASSERT_EQ(eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"p", "beetle_shells"})).size(), 1u);
+  EXPECT_EQ(eventsOf<QuestTurnInRejectedEvent>(h->submit(TurnInQuestIntent{"p", "beetle_shells"})).at(0).reason,
+            "missing_items");
+  HeadlessInventoryEntry shells;
+  shells.itemClassId = 10302;
+  shells.count = 7;
+  p.inventory.push_back(shells);
+  const auto events = h->submit(TurnInQuestIntent{"p", "beetle_shells"});
+  ASSERT_EQ(eventsOf<QuestRewardEvent>(events).size(), 1u);
+  ASSERT_EQ(eventsOf<EquipmentChangedEvent>(events).size(), 1u);
+  ASSERT_EQ(p.inventory.size(), 1u);
+  EXPECT_EQ(p.inventory[0].count, 2);
+  EXPECT_EQ(p.outfitProgress.stat(OutfitStat::dezoduTasks), 1);
+}
+
+TEST_F(QuestWorld, TheLogIsSavedWithTheSheet) {
+  HeadlessActor& p = playerBeside("p", "dezodu");
+  p.questLog.insert_or_assign("rat_trouble", QuestProgressEntry{true, 3, false, false});
+  p.questLog.insert_or_assign("meet_ulf", done());
+  const nlohmann::ordered_json sheet = ServerSheetCodec::sheetFromActor(p, nlohmann::ordered_json::object());
+  EXPECT_EQ(sheet.at("questLog").dump(),
+            R"({"rat_trouble":{"accepted":true,"kills":3},"meet_ulf":{"completed":true}})");
+  const HeadlessActor back = ServerSheetCodec::actorFromSheet("p", "P", sheet);
+  EXPECT_EQ(back.questLog, p.questLog);
+}
+
+TEST_F(QuestWorld, SkillsAreResetOnlyAtAQuestMasterWhoKnowsThePlayer) {
+  standNpcNear("inpu_the_lesser", 100, 100);
+  HeadlessActor& p = playerBeside("p", "inpu_the_lesser", 50'000);
+  p.experience = CharacterProgress::experienceForLevel(50);
+  p.hunterClassId = "brawler";
+  p.skillPoints = SkillPointMap{{"leap", 1}};
+  const auto notice = [&](const char* npc) {
+    const auto tree = eventsOf<SkillTreeEvent>(h->submit(ResetSkillTreeIntent{"p", npc}));
+    return tree.empty() ? std::string("<none>") : tree[0].notice;
+  };
+  EXPECT_EQ(notice("dezodu"), "Nothing happens.");
+  EXPECT_EQ(notice("inpu_the_lesser"), "Move closer to talk.");
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "inpu_the_lesser")).size(), 1u);
+  EXPECT_EQ(notice("inpu_the_lesser"),
+            "The Quest Master does not trust you with that yet. Turn in more of the band's contracts.");
+  p.questLog.insert_or_assign("qm_inpu_the_one_who_is_weighed", done());
+  const auto tree = eventsOf<SkillTreeEvent>(h->submit(ResetSkillTreeIntent{"p", "inpu_the_lesser"}));
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_TRUE(tree[0].reset);
+  EXPECT_TRUE(p.skillPoints.empty());
+}
+
+TEST_F(QuestWorld, AWaygateOpensToAPlayerTheMasterTrusts) {
+  standNpcNear("nebet", 32, 40);
+  HeadlessActor& p = playerBeside("p", "nebet", 1000);
+  const WaygateTravelIntent out{"p", "nebet", "out"};
+  EXPECT_EQ(eventsOf<WaygateRejectedEvent>(h->submit(out)).at(0).reason, "not_at_quest_master");
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(talk("p", "nebet")).size(), 1u);
+  EXPECT_EQ(eventsOf<WaygateRejectedEvent>(h->submit(out)).at(0).reason, "not_attuned");
+  // Known to her, and two of the three contracts of her band turned in.
+  p.questLog.insert_or_assign("qm_nebet_the_last_fledgling", done());
+  p.questLog.insert_or_assign("qm_nebet_nest_of_ash", done());
+  p.questLog.insert_or_assign("qm_nebet_teach_me_the_sun", done());
+  const auto travel = eventsOf<WaygateTravelEvent>(h->submit(out));
+  ASSERT_EQ(travel.size(), 1u);
+  EXPECT_EQ(travel[0].goldSpent, 250);
+  EXPECT_EQ(p.floorId, 200);
+  EXPECT_EQ(p.gold, 750);
+}
+
+TEST_F(QuestWorld, AMastersCacheOpensOnlyToThoseItTrusts) {
+  HeadlessActor& p = w().addActor(HeadlessActor("p", -101, 113 * 16.0, 40 * 16.0));
+  const StashTiles stashEverywhere = [](std::int64_t, std::int64_t, std::int64_t) { return kStashTileGid; };
+  EXPECT_FALSE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
+  EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 112, 39)) << "a stash no master keeps";
+  p.questLog.insert_or_assign("qm_meritamun_the_painter", done());
+  p.questLog.insert_or_assign("qm_meritamun_facing_down", done());
+  EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
+}
+
+TEST_F(QuestWorld, TheThornqueenHearsOnlyAPetitionerOnHerQuest) {
+  HeadlessActor& p = playerBeside("p", "dezodu");
+  HeadlessInventoryEntry token;
+  token.itemClassId = ZivuzozTruce::kTokenItemClassId;
+  token.count = 1;
+  p.inventory.push_back(token);
+  HeadlessMonsterSnapshot queen;
+  queen.entityId = 0;
+  queen.creatureId = ZivuzozTruce::kCreatureId;
+  queen.floorId = p.floorId;
+  queen.x = p.x + 32;
+  queen.y = p.y;
+  queen.hp = queen.maxHp = 5000;
+  HeadlessMonsterSnapshot& q = w().spawnMonster(std::move(queen));
+  std::vector<SimEvent> events;
+  EXPECT_FALSE(ZivuzozTruce::tick(w(), q, events, 0.05)) << "not on the truce quest";
+  (void)talk("p", "dezodu");
+  ASSERT_EQ(eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"p", ZivuzozTruce::kQuestId})).size(), 1u);
+  EXPECT_TRUE(ZivuzozTruce::tick(w(), q, events, 0.05));
+  EXPECT_EQ(eventsOf<NpcInteractAcceptedEvent>(events).size(), 1u);
+}
+
+}  // namespace
+}  // namespace quill::sim
