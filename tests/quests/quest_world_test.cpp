@@ -132,6 +132,22 @@ TEST_F(QuestWorld, EveryCatalogNpcIsRegisteredAndPresentOnesHoldTheirTile) {
   EXPECT_FALSE(w().canWalkTile(100, ulf->tileX, ulf->tileY, WalkQuery{}));
 }
 
+// Every NPC the pack's floors hold stands on open ground with open ground to
+// be approached from; the placements file moves those whose table tiles do
+// not fit the pack's maps.
+TEST_F(QuestWorld, TheNpcsOfThePacksFloorsStandOnOpenGround) {
+  for (const NpcCatalogEntry& e : NpcCatalog::all()) {
+    if (e.hidden || content->floorById(e.floorId) == nullptr || e.floorId == -102 || e.floorId == 201) continue;
+    const std::string id(e.id);
+    const HeadlessNpcSnapshot& npc = *w().npcs.get(id);
+    EXPECT_TRUE(w().inBoundsTile(e.floorId, npc.tileX, npc.tileY)) << id;
+    EXPECT_TRUE(w().canCornerCutTile(e.floorId, npc.tileX, npc.tileY, false)) << id << " stands in a wall";
+    EXPECT_TRUE(w().canWalkTile(e.floorId, e.approachTileX(), e.approachTileY(), WalkQuery{.allowStairs = false}))
+        << id << " cannot be approached";
+    EXPECT_TRUE(npcWithinTalkRange(npc.tileX, npc.tileY, e.approachTileX(), e.approachTileY())) << id;
+  }
+}
+
 TEST_F(QuestWorld, TalkingIsRefusedWithItsReason) {
   playerBeside("p", "ulf");
   HeadlessActor& far = w().addActor(HeadlessActor("far", 100, 0, 0));
