@@ -149,7 +149,8 @@ TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsSh
   Player ada(server, "ada_online", "Ada");
   Player bram(server, "bram_online", "Bram");
   ASSERT_TRUE(ada.connect());
-  ASSERT_TRUE(ada.session.lastSnapshot.has_value());
+  // The welcome ends the connect; the login snapshot may follow it in a later frame.
+  ASSERT_TRUE(waitFor([&] { return ada.session.lastSnapshot.has_value(); }));
 
   std::unique_ptr<GameView> game(makeOnlineGameView(dataFolder(), ada.session, ada.save, [] {}));
   game->resize(1280, 720);
