@@ -200,6 +200,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _gameMap =
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
     _mapLayer->add(_gameMap);
+    _worldManager->gameMap = _gameMap.get();
     _ghosts = std::make_shared<LowerFloorGhosts>(*_gameMap, [this](std::int64_t floor) {
       std::vector<CreatureSnapshot> list;
       for (const sim::HeadlessMonsterSnapshot* m : _solo->world().monstersOnFloor(floor)) {
@@ -247,6 +248,8 @@ GameWorldRoot::~GameWorldRoot() {
   _solo->drawInstanceFloorsFrom(nullptr);
   _actorStage->setRowPainter(nullptr);
   _actorStage->setReticleSource(nullptr);
+  // The world tree may keep the manager past the map the root owns.
+  _worldManager->gameMap = nullptr;
   // The compositor is held by the world tree too, which outlives the backend.
   _sfx->setRaster(nullptr);
 }
@@ -599,7 +602,17 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .stashLoot = nullptr,
       .restoreLoot = nullptr,
       .parkMonsters = nullptr,
-      .placeHero = [this](std::int64_t, std::int64_t, std::int64_t) { snapToHero(); },
+      .placeHero =
+          [this](std::int64_t, std::int64_t tileX, std::int64_t tileY) {
+            // The landing's pictures are recorded before the view moves there,
+            // so the first frame on the new floor draws mostly from the caches.
+            if (_gameMap != nullptr) {
+              _gameMap->syncFloor();
+              (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
+                                                camera().viewfinder().zoom());
+            }
+            snapToHero();
+          },
       .present =
           [this](std::int64_t floorId) {
             syncTeleportProps();
@@ -705,7 +718,9 @@ void GameWorldRoot::activateFloorNav() {
 }
 
 void GameWorldRoot::reloadGroundItems() {
-  _worldManager->clearGroundItems();
+  // What lies in the shown floor's items layer first, then the world's loot.
+  if (_gameMap != nullptr) _gameMap->syncFloor();
+  _worldManager->reloadItemsFromMap();
   const std::int64_t floor = floorId();
   for (const sim::GroundLootSnapshot* loot : _solo->world().groundLoot.onFloor(floor)) {
     auto item = std::make_shared<GroundItem>();

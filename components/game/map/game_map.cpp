@@ -6,6 +6,7 @@
 
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/map/world_manager.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/images.h"
 #include "engine/camera/camera_component.h"
@@ -186,12 +187,16 @@ void GameMap::computeRevealMasks() {
   _maskBounds = _bounds;
   std::vector<TileMask> masks(_lower.size());
   const sim::TileMatrix* top = _boundMap->layer("obstacles");
+  // What the bound floor placed over a tile (a chest, a door as it stands)
+  // hides or opens it; the client's own walk markers are no holes.
+  const sim::TileMatrix* placed = _runtime != nullptr ? _runtime->grid("obstacles") : nullptr;
   std::vector<std::int32_t> groundStack(_lower.size() + 1);
   std::vector<std::int32_t> obstacleStack(_lower.size() + 1);
   for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
     for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
       groundStack[0] = sim::gidAt(_boundMap->layer("ground"), x, y);
-      obstacleStack[0] = sim::gidAt(top, x, y);
+      const std::int32_t own = sim::gidAt(placed, x, y);
+      obstacleStack[0] = own > 0 ? own : sim::gidAt(top, x, y);
       for (std::size_t d = 0; d < _lower.size(); ++d) {
         groundStack[d + 1] = sim::gidAt(_lower[d].map->layer("ground"), x, y);
         obstacleStack[d + 1] = sim::gidAt(_lower[d].map->layer("obstacles"), x, y);
@@ -266,19 +271,98 @@ void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double z
   _bounds = visibleTileBounds(view, _boundMap->width, _boundMap->height);
   computeRevealMasks();
   if (_warmPending || !_lastWarmBounds || *_lastWarmBounds != _bounds) {
-    int budget = 6;
-    StaticMapChunkCache::Options ground{.tileMask = nullptr, .waterFrame = waterFrame()};
-    const int g = _runtime->groundChunks ? _runtime->groundChunks->warmVisible(budget, _bounds, ground) : 0;
-    const int r = _runtime->obstacleRows ? _runtime->obstacleRows->warmVisible(budget - g, _bounds) : 0;
-    const int o =
-        _runtime->overlayChunks ? _runtime->overlayChunks->warmVisible(std::max(0, budget - g - r), _bounds, {}) : 0;
-    for (LowerFloor& l : _lower) {
-      if (l.mask) l.chunks->warmVisible(1, _bounds, {.tileMask = l.mask});
-    }
+    const int chunks = warmCaches(6);
     _lastWarmBounds = _bounds;
     // Rows visited count as work, so a floor with obstacles warms while in view
     // moves; the chunks are what must finish.
-    _warmPending = g + o > 0;
+    _warmPending = chunks > 0;
+  }
+}
+
+int GameMap::warmCaches(int budget) {
+  if (budget < 1 || _runtime == nullptr) return 0;
+  StaticMapChunkCache::Options ground{.tileMask = nullptr, .waterFrame = waterFrame()};
+  const int g = _runtime->groundChunks ? _runtime->groundChunks->warmVisible(budget, _bounds, ground) : 0;
+  const int r = _runtime->obstacleRows ? _runtime->obstacleRows->warmVisible(budget - g, _bounds) : 0;
+  const int o =
+      _runtime->overlayChunks ? _runtime->overlayChunks->warmVisible(std::max(0, budget - g - r), _bounds, {}) : 0;
+  for (LowerFloor& l : _lower) {
+    if (l.mask) l.chunks->warmVisible(1, _bounds, {.tileMask = l.mask});
+  }
+  _lastWarmRows = r;
+  return g + o;
+}
+
+int GameMap::prewarmAroundTile(std::int32_t x, std::int32_t y, double zoom) {
+  if (runtime() == nullptr || _boundMap == nullptr) return 0;
+  const engine::Rect around = engine::Rect::fromLTWH((x - 20) * 16.0, (y - 20) * 16.0, 656, 656);
+  const std::optional<engine::Rect> keptView = _view;
+  // The warm runs over the landing's rectangle; the next frame's
+  // preparation takes the camera's view again.
+  prepareForRender(around, zoom);
+  const int chunks = warmCaches(48);
+  const int total = chunks + _lastWarmRows;
+  _view = keptView;
+  _warmPending = true;
+  return total;
+}
+
+MapLayer GameMap::getMapLayer(std::string_view name) {
+  ClientFloorRuntime* rt = runtime();
+  if (rt != nullptr && name == "obstacles" && rt->obstacles) {
+    MapLayer layer = *rt->obstacles;
+    // The runtime renews its own rows; the map what it shows of the tile.
+    MapLayer::TileChanged own = rt->obstacles->onTileChanged;
+    MapLayer::TileChanged mine = obstacleTileChangedHandler();
+    layer.onTileChanged = [own, mine](std::int32_t tx, std::int32_t ty, std::int32_t before, std::int32_t after) {
+      if (own) own(tx, ty, before, after);
+      mine(tx, ty, before, after);
+    };
+    return layer;
+  }
+  if (rt != nullptr) {
+    const auto it = rt->grids.find(name);
+    if (it != rt->grids.end()) return MapLayer(&it->second, &_collision);
+  }
+  _emptyGrid.assign(1, sim::TileRow{});
+  return MapLayer(&_emptyGrid, &_collision);
+}
+
+bool GameMap::removeItem(GroundItem& item) {
+  item.onTheGround = false;
+  ClientFloorRuntime* rt = runtime();
+  if (rt == nullptr || rt->grid("items") == nullptr) return false;
+  MapLayer items = getMapLayer("items");
+  const GridPosition tile = GridPosition::fromAbs(item.position);
+  if (const std::optional<std::int32_t> held = items.tryValueAt(tile.x, tile.y); held && *held == item.classId) {
+    items.write(tile);
+  }
+  return true;
+}
+
+const std::string& GameMap::getSpriteImage() const {
+  const auto it = _tiles->rawImages.find(TileSet::kChestTileId);
+  if (it == _tiles->rawImages.end()) throw std::out_of_range("the tile set holds no image of the chest");
+  return it->second;
+}
+
+MapLayer::TileChanged GameMap::obstacleTileChangedHandler() {
+  return [this](std::int32_t x, std::int32_t y, std::int32_t before, std::int32_t after) {
+    onObstacleTileChanged(x, y, before, after);
+  };
+}
+
+void GameMap::onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t oldValue, std::int32_t value) {
+  (void)x;
+  (void)y;
+  // The row pictures themselves are the runtime's to renew; the map warms
+  // again so the renewed row is recorded ahead of the frame that needs it.
+  if (StaticObstacleRowCache::isCacheable(oldValue) || StaticObstacleRowCache::isCacheable(value)) {
+    _warmPending = true;
+  }
+  if (sim::FloorStacks::isSeeThroughObstacle(oldValue) != sim::FloorStacks::isSeeThroughObstacle(value)) {
+    _maskBounds.reset();
+    _warmPending = true;
   }
 }
 
@@ -399,7 +483,8 @@ void GameMap::render(engine::Canvas& canvas) {
   // Last of the water: light moving over it.
   _shimmer = WaterShimmer::render(canvas, _bounds, _boundMap->layer("water"), _glintMasks,
                                   _sources.daylight ? _sources.daylight() : 0.0, _clock);
-  const sim::TileMatrix* items = _boundMap->layer("items");
+  // The bound floor's own items grid: what was taken off the map is gone.
+  const sim::TileMatrix* items = _runtime->grid("items");
   if (items == nullptr) return;
   for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
     for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {

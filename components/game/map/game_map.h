@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/game/map/floor_runtime_pool.h"
@@ -22,6 +24,7 @@
 namespace quill::client {
 
 class TileSet;
+struct GroundItem;
 
 struct GameMapSources {
   std::function<std::int64_t()> floorId;
@@ -68,6 +71,26 @@ class GameMap final : public engine::Component {
   void syncFloor();
   // Warms the caches for a view (budget 6 a frame); called by update.
   void prepareForRender(const std::optional<engine::Rect>& view, double zoom);
+  // Records up to 48 pictures over the 41 x 41 tiles centred on a tile, so
+  // the first frame after a floor change finds most of its view ready.
+  // Returns the pictures recorded and rows visited.
+  int prewarmAroundTile(std::int32_t x, std::int32_t y, double zoom);
+
+  // A layer of the bound floor's own grids; writes through it are seen by
+  // the drawing at once. An unknown name (or no floor bound) gives a layer
+  // over one empty row that nothing else holds.
+  [[nodiscard]] MapLayer getMapLayer(std::string_view name);
+  // Takes an item lying on the map off it: the items-layer entry under the
+  // item is cleared when it still holds the item's class. The item counts as
+  // off the map in every case; false only when the floor has no items layer.
+  bool removeItem(GroundItem& item);
+  // The chest tile's PNG bytes; throws std::out_of_range when the tile set
+  // has none.
+  [[nodiscard]] const std::string& getSpriteImage() const;
+  // Runs after every write into the bound floor's obstacles: renews the row
+  // pictures a row-cacheable change touches and recomputes the holes onto
+  // the floors below when what can be seen through the tile changed.
+  [[nodiscard]] MapLayer::TileChanged obstacleTileChangedHandler();
 
   [[nodiscard]] const TileSet& tiles() const { return *_tiles; }
   [[nodiscard]] const sim::TileCollision& collision() const { return _collision; }
@@ -114,6 +137,8 @@ class GameMap final : public engine::Component {
   void computeRevealMasks();
   void currentView(std::optional<engine::Rect>& view, double& zoom);
   void prefetchOne();
+  int warmCaches(int budget);
+  void onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t oldValue, std::int32_t value);
   void renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies);
 
   std::shared_ptr<const TileSet> _tiles;
@@ -142,6 +167,8 @@ class GameMap final : public engine::Component {
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;
+  int _lastWarmRows = 0;
+  sim::TileMatrix _emptyGrid{sim::TileRow{}};
 };
 
 }  // namespace quill::client

@@ -276,6 +276,16 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
     }
   }
   for (const sim::LandAnimatedTile& t : sim::LandTileSets::animatedTiles()) strip(t.gid, t.asset, t.frameSeconds);
+  // The chest is drawn by its own component, which asks for its tile's bytes.
+  if (const auto it = set->tileSprites.find(kChestTileId); it != set->tileSprites.end()) {
+    if (const auto* qt = dynamic_cast<const engine::QtImage*>(it->second->image().get())) {
+      const engine::Rect src = it->second->src();
+      if (std::optional<std::string> png =
+              cropPng(qt->image(), static_cast<int>(src.left), static_cast<int>(src.top), 16)) {
+        set->rawImages[kChestTileId] = std::move(*png);
+      }
+    }
+  }
   if (read) {
     try {
       set->weapons.load(read);

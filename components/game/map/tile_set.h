@@ -30,6 +30,7 @@ class TileSetLoadError : public std::runtime_error {
 class TileSet {
  public:
   using SpriteMap = std::unordered_map<std::int32_t, std::shared_ptr<engine::Sprite>>;
+  static constexpr std::int32_t kChestTileId = 854;
 
   // Loads every image the gid layout names through `images` (paths under
   // "assets/images/"); throws TileSetLoadError naming the first image that

@@ -7,6 +7,7 @@
 #include "components/game/map/game_map.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
+#include "imports/item_catalog.h"
 #include "sim/items/ground_loot.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/stair_tiles.h"
@@ -17,6 +18,12 @@ namespace {
 std::pair<std::int32_t, std::int32_t> tileOf(engine::Vector2 position) {
   const GridPosition g = GridPosition::fromAbs(position);
   return {g.x, g.y};
+}
+
+// Ids that stand in the items layer for what the map itself holds.
+bool isMapFixtureItemGid(std::int64_t id) {
+  const auto g = static_cast<std::int32_t>(id);
+  return sim::WorldGids::isDoorGid(g) || g == sim::WorldGids::kStashChest || sim::isStairItemGid(g);
 }
 
 bool inside(const sim::TileMatrix* m, std::int64_t x, std::int64_t y) {
@@ -55,6 +62,17 @@ void WorldManager::showOnGround(GroundItem& item) {
   }
 }
 
+void WorldManager::clearMapEntry(GroundItem& item) {
+  if (gameMap != nullptr) (void)gameMap->removeItem(item);
+}
+
+void WorldManager::writeMapEntry(const GroundItem& item, engine::Vector2 position) {
+  if (gameMap == nullptr || !(item.chest || isMapFixtureItemGid(item.classId))) return;
+  MapLayer items = gameMap->getMapLayer("items");
+  const GridPosition tile = GridPosition::fromAbs(position);
+  if (items.inBounds(tile.x, tile.y)) items.writeAt(tile.x, tile.y, static_cast<std::int32_t>(item.classId));
+}
+
 void WorldManager::putItemOnGround(const std::shared_ptr<GroundItem>& item, engine::Vector2 position) {
   if (item == nullptr) return;
   const auto tile = tileOf(position);
@@ -62,7 +80,10 @@ void WorldManager::putItemOnGround(const std::shared_ptr<GroundItem>& item, engi
     const std::shared_ptr<GroundItem> evicted = it->second;
     _groundItems.erase(it);
     detachFromGround(*evicted);
+    // Its picture in the items layer goes with it, unless the tile shows another id now.
+    clearMapEntry(*evicted);
   }
+  writeMapEntry(*item, position);
   _groundItems[tile] = item;
   item->position = position;
   showOnGround(*item);
@@ -113,6 +134,7 @@ bool WorldManager::removeNetworkItemFromGround(const std::string& netId) {
     _groundItems.erase(it);
     const std::vector<std::shared_ptr<GroundItem>> rest = _index.at(tile->x, tile->y);
     if (!rest.empty()) _groundItems[{tile->x, tile->y}] = rest.front();
+    clearMapEntry(*item);
   }
   detachFromGround(*item);
   return true;
@@ -132,6 +154,41 @@ void WorldManager::clearGroundItems() {
   for (const std::shared_ptr<GroundItem>& item : _index.values()) drop(item);
   _groundItems.clear();
   _index.clear();
+}
+
+void WorldManager::clearGroundLootForNet() {
+  for (const auto& [tile, item] : _groundItems) {
+    // A chest is part of the floor, not loot the authority sends again.
+    if (item != nullptr && !item->chest) clearMapEntry(*item);
+  }
+  clearGroundItems();
+}
+
+void WorldManager::reloadItemsFromMap() {
+  clearGroundItems();
+  if (gameMap == nullptr || !sim::ItemImport::isLoaded()) return;
+  const MapLayer items = gameMap->getMapLayer("items");
+  MapLayer obstacles = gameMap->getMapLayer("obstacles");
+  for (std::int32_t y = 0; y < items.height(); ++y) {
+    for (std::int32_t x = 0; x < items.width(); ++x) {
+      const std::int32_t gid = items.valueAt(x, y);
+      if (gid == 0 || sim::DungeonFloors::isFixedMapItem(gid)) continue;
+      const sim::ItemData* def = sim::ItemImport::byId(gid);
+      if (def == nullptr) continue;
+      auto item = std::make_shared<GroundItem>();
+      item->classId = gid;
+      item->position = engine::Vector2(x * 16.0, y * 16.0);
+      if (def->kind != sim::ItemKind::chest) {
+        putItemOnGround(item, item->position);
+        continue;
+      }
+      // A chest stands on its tile: it blocks it and is drawn with the
+      // obstacles of its row. It lies in no loot layer.
+      item->chest = true;
+      if (obstacles.inBounds(x, y)) obstacles.writeAt(x, y, gid);
+      _groundItems[{x, y}] = item;
+    }
+  }
 }
 
 void WorldManager::detachGroundItemsTo(ParkedGround& parked) {

@@ -25,6 +25,7 @@ struct CachedFloorMap;
 namespace quill::client {
 
 class ClientDynamicCollisionIndex;
+class GameMap;
 class Sfx;
 struct LightEffect;
 
@@ -69,6 +70,14 @@ class WorldManager final : public engine::Component {
   bool removeNetworkItemFromGround(const std::string& netId);
   [[nodiscard]] std::shared_ptr<GroundItem> getItem(std::int32_t x, std::int32_t y) const;
   void clearGroundItems();
+  // As clearing, and the items-layer entries of the tiles' items go too
+  // (before the ground is filled again from the authority's snapshot).
+  void clearGroundLootForNet();
+  // Clears, then builds the ground items from the shown floor's items
+  // layer: a catalog item lies there as an item on the ground, a chest
+  // stands on its tile as an obstacle. Map fixtures (stairs, doors, signs,
+  // the stash, altars, decor) and ids the catalog does not know are left.
+  void reloadItemsFromMap();
   void detachGroundItemsTo(ParkedGround& parked);
   void restoreDetachedGroundItems(ParkedGround& parked);
   [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
@@ -90,6 +99,9 @@ class WorldManager final : public engine::Component {
                                           std::int32_t startY) const;
 
   // -- the floor binding and the hooks the bridge sets
+  // The game map whose items layer the ground items live in; none draws
+  // the floor without tile art, and then the layers are left as they are.
+  GameMap* gameMap = nullptr;
   // The obstacles layer of the shown floor as the client searches it.
   const MapLayer* boundObstaclesLayer = nullptr;
   // The floor the creature manager is bound to while a floor is simulated
@@ -103,6 +115,8 @@ class WorldManager final : public engine::Component {
   [[nodiscard]] const sim::CachedFloorMap* shownMap() const;
   void detachFromGround(GroundItem& item);
   void showOnGround(GroundItem& item);
+  void clearMapEntry(GroundItem& item);
+  void writeMapEntry(const GroundItem& item, engine::Vector2 position);
   [[nodiscard]] std::int32_t pairGidAt(std::int32_t x, std::int32_t y, std::int32_t a, std::int32_t b) const;
 
   std::weak_ptr<Sfx> _sfx;
