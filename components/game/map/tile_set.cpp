@@ -185,20 +185,6 @@ std::vector<std::string> TileSet::imagePaths() {
 
 namespace {
 
-void registerItemArt(TileSet& set, std::int64_t id, std::int64_t spriteId, const std::string& bytes) {
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG")) return;
-  image.convertTo(QImage::Format_ARGB32_Premultiplied);
-  auto sprite = std::make_shared<Sprite>(std::make_shared<engine::QtImage>(std::move(image)));
-  for (const std::int64_t key : {id, spriteId}) {
-    const auto gid = static_cast<std::int32_t>(key);
-    set.itemSprites[gid] = sprite;
-    // Tile art already at the id (a tileset cell) keeps its place.
-    set.tileSprites.emplace(gid, sprite);
-    set.rawImages[key] = bytes;
-  }
-}
-
 // The weapon sheet and gear atlas art of every catalog item that has a cell.
 void registerCatalogItems(TileSet& set) {
   if (!sim::ItemImport::isLoaded()) return;
@@ -211,7 +197,34 @@ void registerCatalogItems(TileSet& set) {
       bytes = set.armor.spriteBytesSync(cell->sheet, static_cast<int>(cell->column), static_cast<int>(cell->row),
                                         static_cast<int>(cell->cellSize));
     }
-    if (bytes && !bytes->empty()) registerItemArt(set, item.id, item.spriteId, *bytes);
+    if (!bytes || bytes->empty()) continue;
+    // The same path as art that arrives later: a tileset cell at the id keeps its place.
+    (void)set.ensureSpriteFromBytes(static_cast<std::int32_t>(item.id), *bytes);
+    if (item.spriteId != item.id) (void)set.ensureSpriteFromBytes(static_cast<std::int32_t>(item.spriteId), *bytes);
+  }
+}
+
+// Items drawn from a tileset cell keep that cell's PNG bytes too, so whoever
+// draws or shows the item by its bytes (the chest) finds them.
+void keepTilesetItemBytes(TileSet& set) {
+  const auto keep = [&set](std::int64_t key) {
+    const auto gid = static_cast<std::int32_t>(key);
+    if (set.rawImages.contains(key)) return;
+    const auto it = set.tileSprites.find(gid);
+    if (it == set.tileSprites.end()) return;
+    const auto* qt = dynamic_cast<const engine::QtImage*>(it->second->image().get());
+    if (qt == nullptr) return;
+    const engine::Rect src = it->second->src();
+    if (std::optional<std::string> png =
+            cropPng(qt->image(), static_cast<int>(src.left), static_cast<int>(src.top), 16)) {
+      set.rawImages[key] = std::move(*png);
+    }
+  };
+  keep(TileSet::kChestTileId);
+  if (!sim::ItemImport::isLoaded()) return;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    keep(item.id);
+    if (item.spriteId != item.id) keep(item.spriteId);
   }
 }
 
@@ -276,16 +289,6 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
     }
   }
   for (const sim::LandAnimatedTile& t : sim::LandTileSets::animatedTiles()) strip(t.gid, t.asset, t.frameSeconds);
-  // The chest is drawn by its own component, which asks for its tile's bytes.
-  if (const auto it = set->tileSprites.find(kChestTileId); it != set->tileSprites.end()) {
-    if (const auto* qt = dynamic_cast<const engine::QtImage*>(it->second->image().get())) {
-      const engine::Rect src = it->second->src();
-      if (std::optional<std::string> png =
-              cropPng(qt->image(), static_cast<int>(src.left), static_cast<int>(src.top), 16)) {
-        set->rawImages[kChestTileId] = std::move(*png);
-      }
-    }
-  }
   if (read) {
     try {
       set->weapons.load(read);
@@ -298,6 +301,7 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
     }
     registerCatalogItems(*set);
   }
+  keepTilesetItemBytes(*set);
   return set;
 }
 
@@ -318,7 +322,9 @@ const engine::Sprite* TileSet::animatedSprite(std::int32_t gid, double seconds) 
 bool TileSet::ensureSpriteFromBytes(std::int32_t gid, const std::string& bytes) {
   if (bytes.empty()) return false;
   rawImages[gid] = bytes;
-  if (tileSprites.contains(gid)) return false;
+  // Each map gets the picture only where it has none: an item's icon never
+  // replaces the tileset cell the maps draw at the same id, nor the reverse.
+  if (tileSprites.contains(gid) && itemSprites.contains(gid)) return false;
   QImage image;
   if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) return false;
   image.convertTo(QImage::Format_ARGB32_Premultiplied);
