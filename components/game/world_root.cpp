@@ -217,6 +217,25 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                         .speed = m->speed});
       }
       return list;
+    }, [this](std::int64_t floor) {
+      // The other players the world holds on a floor seen below, in their own looks.
+      std::vector<LowerFloorGhosts::Player> list;
+      _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+        if (id == kLocalActorId || !a->ready || a->floorId != floor) return;
+        list.push_back({.actorId = id,
+                        .snapshot = CreatureSnapshot{.netId = 0,
+                                                     .kind = CreatureKind::remotePlayer,
+                                                     .name = a->name,
+                                                     .floorId = a->floorId,
+                                                     .x = a->x,
+                                                     .y = a->y,
+                                                     .hp = a->hp,
+                                                     .maxHp = a->maxHp,
+                                                     .alive = a->hp > 0,
+                                                     .speed = _net != nullptr ? _net->walkSpeedOf(id) : 0.0},
+                        .appearance = a->appearance});
+      });
+      return list;
     });
     _mapLayer->add(_ghosts);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);

@@ -672,6 +672,43 @@ TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
   before.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_ghost.png").string()));
 }
 
+TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  ASSERT_EQ(map.lowerFloorId(1), std::optional<std::int64_t>(100));
+  std::optional<sim::TileXY> open;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  auto bram = std::make_unique<sim::HeadlessActor>("peer-bram", 100, open->x * 16.0, open->y * 16.0);
+  bram->name = "Bram";
+  bram->hp = bram->maxHp = 100;
+  sim::HeadlessActor& held = *solo->world().actors.insert_or_assign("peer-bram", std::move(bram));
+  (void)renderRoot(root, 1280, 720);
+  ASSERT_NE(root.lowerFloorGhosts(), nullptr);
+  EXPECT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 1u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 1u);
+  // A dead player is no ghost, and one who left the floor below is let go.
+  held.hp = 0;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 0u);
+  held.hp = 100;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 1u);
+  held.floorId = 7001;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 0u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 0u);
+}
+
 TEST(GameMap, TheOpenSeaBeyondAMapIsDeeperThanItsShallows) {
   // An island in the sea: water all round a patch of grass.
   sim::CachedFloorMap island;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "components/game/map/game_map.h"
+#include "appearance/character_sheets.h"
 #include "components/game/map/lower_floor_style.h"
 #include "engine/rendering/canvas.h"
 
@@ -20,8 +21,11 @@ std::pair<std::int32_t, std::int32_t> tileUnder(const Creature& c) {
 
 }  // namespace
 
-LowerFloorGhosts::LowerFloorGhosts(const GameMap& map, MonsterSource monsters)
-    : engine::Component(kPriority), _map(map), _monsters(std::move(monsters)) {}
+LowerFloorGhosts::LowerFloorGhosts(const GameMap& map, MonsterSource monsters, PlayerSource players)
+    : engine::Component(kPriority),
+      _map(map),
+      _monsters(std::move(monsters)),
+      _playerSource(std::move(players)) {}
 
 LowerFloorGhosts::~LowerFloorGhosts() = default;
 
@@ -65,6 +69,50 @@ void LowerFloorGhosts::update(double dt) {
     if (!listed.contains(id) || !shows(ghost)) gone.push_back(id);
   }
   for (const std::int64_t id : gone) _ghosts.erase(id);
+  followPlayers(dt);
+}
+
+void LowerFloorGhosts::followPlayers(double dt) {
+  std::unordered_set<std::string> listed;
+  for (std::size_t depth = 1; depth <= _map.lowerFloorCount() && _playerSource; ++depth) {
+    const std::optional<std::int64_t> floor = _map.lowerFloorId(depth);
+    if (!floor) continue;
+    for (Player& p : _playerSource(*floor)) {
+      if (!p.snapshot.alive || !listed.insert(p.actorId).second) continue;
+      const auto it = _players.find(p.actorId);
+      // A look that changed is drawn anew: the sheets are taken when the ghost is made.
+      const auto look = _playerLooks.find(p.actorId);
+      const bool sameLook = look != _playerLooks.end() && look->second == p.appearance;
+      if (it != _players.end() && sameLook) {
+        it->second.creature->applySnapshot(p.snapshot);
+        it->second.depth = depth;
+        it->second.floorId = *floor;
+        continue;
+      }
+      if (it != _players.end()) _players.erase(it);
+      const auto tx = static_cast<std::int32_t>(std::floor((p.snapshot.x + 8.0) / 16.0));
+      const auto ty = static_cast<std::int32_t>(std::floor((p.snapshot.y + 8.0) / 16.0));
+      // Monsters and players share one bound.
+      if (_ghosts.size() + _players.size() >= kMaxGhosts || !_map.revealsLowerFloorAt(depth, tx, ty)) continue;
+      p.snapshot.kind = CreatureKind::remotePlayer;
+      CreatureLook drawn = CreatureLook::forCreature(0);
+      drawn.sheets = CharacterSheets::forAppearance(p.appearance);
+      _playerLooks[p.actorId] = p.appearance;
+      _players.emplace(p.actorId, Ghost{.creature = std::make_shared<Creature>(p.snapshot),
+                                        .look = std::move(drawn),
+                                        .depth = depth,
+                                        .floorId = *floor});
+    }
+  }
+  std::vector<std::string> gone;
+  for (auto& [id, ghost] : _players) {
+    ghost.creature->update(dt);
+    if (!listed.contains(id) || !shows(ghost)) gone.push_back(id);
+  }
+  for (const std::string& id : gone) {
+    _players.erase(id);
+    _playerLooks.erase(id);
+  }
 }
 
 std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
@@ -76,30 +124,37 @@ std::size_t LowerFloorGhosts::ghostCountAt(std::size_t depth) const {
 void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
   const LowerFloorVisualStyle style = _map.lowerFloorStyle(depth);
   for (auto& [id, ghost] : _ghosts) {
-    if (ghost.depth != depth || !shows(ghost)) continue;
-    const auto [x, y] = tileUnder(*ghost.creature);
-    // Cut to the hole: the tile it stands on, and the one above when that
-    // is open too, so a tall body shows as far as the hole reaches.
-    const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
-    const engine::Rect hole =
-        engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
-    engine::CanvasSave saved(canvas);
-    canvas.clipRect(hole);
-    if (style.opacity > 0.001) {
-      // The floor's veil over the ghost's own pixels only, as over its terrain.
-      canvas.saveLayer(hole, engine::Paint{});
-      CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
-      engine::Paint veil;
-      veil.blendMode = engine::BlendMode::srcATop;
-      veil.isAntiAlias = false;
-      veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
-      canvas.drawRect(hole, veil);
-      canvas.restore();
-    } else {
-      CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
-    }
-    ++_drawn;
+    if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);
   }
+  for (auto& [id, ghost] : _players) {
+    if (ghost.depth == depth && shows(ghost)) paintGhost(canvas, ghost, style);
+  }
+}
+
+void LowerFloorGhosts::paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style) {
+  const auto [x, y] = tileUnder(*ghost.creature);
+  const std::size_t depth = ghost.depth;
+  // Cut to the hole: the tile it stands on, and the one above when that
+  // is open too, so a tall body shows as far as the hole reaches.
+  const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
+  const engine::Rect hole =
+      engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
+  engine::CanvasSave saved(canvas);
+  canvas.clipRect(hole);
+  if (style.opacity > 0.001) {
+    // The floor's veil over the ghost's own pixels only, as over its terrain.
+    canvas.saveLayer(hole, engine::Paint{});
+    CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
+    engine::Paint veil;
+    veil.blendMode = engine::BlendMode::srcATop;
+    veil.isAntiAlias = false;
+    veil.color = engine::Color::fromArgb32(style.tint).withAlpha(style.opacity);
+    canvas.drawRect(hole, veil);
+    canvas.restore();
+  } else {
+    CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look);
+  }
+  ++_drawn;
 }
 
 }  // namespace quill::client

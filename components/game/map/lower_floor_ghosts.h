@@ -1,6 +1,6 @@
 #pragma once
-// The monsters of the floors seen below that stand under a hole of the
-// shown floor, drawn through it: after the terrain of their depth and
+// The monsters and the other players of the floors seen below that stand
+// under a hole of the shown floor, drawn through it: after the terrain of their depth and
 // before the floors above, cut to the hole over them and veiled as their
 // floor is. A ghost is kept only while its tile shows, so a floor below
 // full of monsters costs only those in view through a hole.
@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/map/lower_floor_style.h"
 #include "engine/components/core/component.h"
+#include "sim/appearance/character_piece_appearance.h"
 
 namespace quill::engine {
 class Canvas;
@@ -31,8 +34,15 @@ class LowerFloorGhosts final : public engine::Component {
   static constexpr std::size_t kMaxGhosts = 256;
   // What the world holds of a floor's monsters now.
   using MonsterSource = std::function<std::vector<CreatureSnapshot>(std::int64_t floorId)>;
+  // Another player on a floor, by its actor id, drawn in its own look.
+  struct Player {
+    std::string actorId;
+    CreatureSnapshot snapshot;
+    sim::CharacterPieceAppearance appearance;
+  };
+  using PlayerSource = std::function<std::vector<Player>(std::int64_t floorId)>;
 
-  LowerFloorGhosts(const GameMap& map, MonsterSource monsters);
+  LowerFloorGhosts(const GameMap& map, MonsterSource monsters, PlayerSource players = nullptr);
   ~LowerFloorGhosts() override;
 
   // Follows the monsters of every floor seen below: those that stand under
@@ -45,7 +55,11 @@ class LowerFloorGhosts final : public engine::Component {
   [[nodiscard]] std::size_t ghostCountAt(std::size_t depth) const;
   // The ghosts drawn since the last update, over every depth.
   [[nodiscard]] std::size_t drawn() const { return _drawn; }
-  void clear() { _ghosts.clear(); }
+  [[nodiscard]] std::size_t playerGhostCount() const { return _players.size(); }
+  void clear() {
+    _ghosts.clear();
+    _players.clear();
+  }
 
  private:
   struct Ghost {
@@ -55,10 +69,16 @@ class LowerFloorGhosts final : public engine::Component {
     std::int64_t floorId = 0;
   };
   [[nodiscard]] bool shows(const Ghost& ghost) const;
+  void paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style);
+  void followPlayers(double dt);
 
   const GameMap& _map;
   MonsterSource _monsters;
+  PlayerSource _playerSource;
   std::unordered_map<std::int64_t, Ghost> _ghosts;
+  // Players by actor id: their net ids are the presence layer's, not the world's.
+  std::unordered_map<std::string, Ghost> _players;
+  std::unordered_map<std::string, sim::CharacterPieceAppearance> _playerLooks;
   std::size_t _drawn = 0;
 };
 
