@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "components/ui/characters/creature_animation_preview.h"
 #include "components/ui/characters/residency_picker.h"
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
@@ -127,6 +129,28 @@ TEST(ResidencyPicker, AMinimapDrawsGroundWaterAndObstaclesOnePixelATile) {
   EXPECT_LT(qGray(image.pixel(0, 0)), qGray(QColor(0xB8, 0xA0, 0x78).rgb()));
 }
 
+TEST(CreatureAnimationPreview, ShowsEachFrameForItsTimeAndLoops) {
+  struct Case {
+    std::int64_t elapsedMs;
+    int frames;
+    int shown;
+  };
+  for (const Case c : {Case{0, 5, 0},
+                       {119, 5, 0},
+                       {120, 5, 1},
+                       {599, 5, 4},
+                       {600, 5, 0},
+                       {-50, 5, 0},
+                       {10'000, 1, 0},
+                       {10'000, 0, 0}}) {
+    EXPECT_EQ(CreatureAnimationPreview::frameAt(c.elapsedMs, c.frames), c.shown) << c.elapsedMs << " " << c.frames;
+  }
+  // A creature the catalog does not know is its plain body, one still frame.
+  CreatureAnimationPreview unknown(sourceFolder(), 987654321, 56);
+  EXPECT_EQ(unknown.frameCount(), 1);
+  EXPECT_FALSE(unknown.frame(0).isNull());
+}
+
 TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable) {
   ResidencyPickerPage bare([](auto) {});
   bare.show();
@@ -148,12 +172,25 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   ASSERT_EQ(ids.size(), 3u);
   const sim::DungeonFloor* city = sim::DungeonFloors::byId(100);
   ASSERT_NE(city, nullptr);
+  CreatureAnimationPreview* animated = nullptr;
   for (const std::int64_t id : ids) {
     EXPECT_NE(std::find(city->creatures.begin(), city->creatures.end(), id), city->creatures.end()) << id;
-    auto* monster = page.findChild<QLabel*>(QStringLiteral("residency-monster-mainland-%1").arg(id));
+    auto* monster = page.findChild<CreatureAnimationPreview*>(QStringLiteral("residency-monster-mainland-%1").arg(id));
     ASSERT_NE(monster, nullptr) << id;
-    EXPECT_FALSE(monster->pixmap().isNull()) << id;
+    ASSERT_GE(monster->frameCount(), 1) << id;
+    EXPECT_FALSE(monster->frame(0).isNull()) << id;
+    EXPECT_EQ(monster->size(), QSize(56, 56));
+    if (monster->frameCount() > 1) animated = monster;
   }
+  // The town's monsters move: a strip of frames loops at 120 ms a frame.
+  ASSERT_NE(animated, nullptr);
+  EXPECT_EQ(animated->periodMs(), animated->frameCount() * 120);
+  EXPECT_NE(animated->frame(0), animated->frame(1));
+  const int first = animated->shownFrame();
+  QElapsedTimer waited;
+  waited.start();
+  while (animated->shownFrame() == first && waited.elapsed() < 2000) QApplication::processEvents();
+  EXPECT_NE(animated->shownFrame(), first);
   QDialog* map = page.openMap(2);
   auto* picture = map->findChild<QLabel*>(QStringLiteral("residency-minimap-mainland"));
   ASSERT_NE(picture, nullptr);

@@ -18,7 +18,7 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
-#include "components/game/creatures/creature_sprite.h"
+#include "components/ui/characters/creature_animation_preview.h"
 #include "imports/creature_catalog.h"
 #include "imports/dungeon_floors.h"
 #include "sim/map/floor_map.h"
@@ -55,25 +55,6 @@ QString cardStyle(const QString& name) {
              "QPushButton#%1 { background: #1F1814; border: 1px solid #6B5340; border-radius: 12px; padding: 2px; }"
              " QPushButton#%1:checked { background: #2A211B; border: 3px solid #D4A84B; padding: 0px; }")
       .arg(name);
-}
-
-// The first frame of a creature's strip, shrunk to fit its box.
-QPixmap monsterPicture(const std::string& dataFolder, std::int64_t creatureId) {
-  const CreatureLook look = CreatureLook::forCreature(creatureId);
-  QImage strip;
-  if (!look.strip.empty()) strip.load(q(dataFolder + "/assets/images/" + look.strip));
-  QImage frame = strip.isNull() ? QImage() : strip.copy(0, 0, look.frameWidth, look.frameHeight);
-  if (frame.isNull()) {
-    // A creature without art is drawn as its plain body colour.
-    frame = QImage(16, 16, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    QPainter p(&frame);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor::fromRgba(look.fallbackArgb));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(2, 3, 12, 12));
-  }
-  return QPixmap::fromImage(frame.scaled(kMonsterBox, kMonsterBox, Qt::KeepAspectRatio, Qt::FastTransformation));
 }
 
 // A card is one button over its pictures and texts; its size is its layout's.
@@ -296,11 +277,8 @@ void ResidencyPickerPage::loadPictures() {
       delete item;
     }
     for (const std::int64_t id : residencyMonsterIds(card)) {
-      auto* monster = plain(strip->parentWidget(), QString());
+      auto* monster = new CreatureAnimationPreview(_dataFolder, id, kMonsterBox, strip->parentWidget());
       monster->setObjectName(QStringLiteral("residency-monster-%1-%2").arg(landName(card)).arg(id));
-      monster->setFixedSize(kMonsterBox, kMonsterBox);
-      monster->setAlignment(Qt::AlignCenter);
-      monster->setPixmap(monsterPicture(_dataFolder, id));
       strip->addWidget(monster, 1, Qt::AlignCenter);
     }
   }
