@@ -12,6 +12,7 @@
 #include "sim/map/friend_teleport.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -42,6 +43,32 @@ std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t l
 
 std::string arenaDefeatText(const std::string& reason) {
   return reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.";
+}
+
+namespace {
+
+std::string rewardLine(std::int64_t experience, std::int64_t gold) {
+  std::string line;
+  if (experience > 0) line += "+" + std::to_string(experience) + " experience";
+  if (gold > 0) line += (line.empty() ? "+" : ", +") + std::to_string(gold) + " gold";
+  return line;
+}
+
+std::string withRewards(std::string text, std::int64_t experience, std::int64_t gold) {
+  const std::string rewards = rewardLine(experience, gold);
+  return rewards.empty() ? text : text + "\n" + rewards;
+}
+
+}  // namespace
+
+std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold) {
+  const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(questId);
+  const std::string title = quest != nullptr ? nameOr(quest->title, questId) : nameOr(questId, "A quest");
+  return withRewards(title, experience, gold);
+}
+
+std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
+  return withRewards("You won the arena match.", experience, gold);
 }
 
 std::string nameOr(const std::string& name, const std::string& fallback) {
@@ -89,13 +116,21 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (local(e.actorId)) h->banner.show(e.message, 6);
   });
   bridge.on<sim::HunterClassAssignedEvent>([=](const sim::HunterClassAssignedEvent& e) {
-    // While connected the server's own messages say it.
-    if (!local(e.actorId) || !b->offline()) return;
+    if (!local(e.actorId)) return;
     const sim::HunterClass before = memory->hunterClass;
     const sim::HunterClass now = sim::hunterClassFromId(e.hunterClassId);
     if (now == sim::HunterClass::none) return;
     memory->hunterClass = now;
-    if (before == sim::HunterClass::none) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
+    if (before != sim::HunterClass::none) return;
+    // While connected the server's own messages say it in the chat.
+    if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
+    h->acknowledgements.show(
+        {Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId)});
+  });
+  bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
+    if (!local(e.actorId)) return;
+    h->acknowledgements.show({Acknowledgement::Kind::questComplete, "Quest complete",
+                              questCompleteText(e.questId, e.gainedExperience, e.gainedGold)});
   });
 
   // ---- Forge, shards and enhancement.
@@ -129,6 +164,11 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
 
   // ---- Arena and activities.
+  bridge.on<sim::ArenaVictoryEvent>([=](const sim::ArenaVictoryEvent& e) {
+    if (!local(e.actorId)) return;
+    h->acknowledgements.show(
+        {Acknowledgement::Kind::arenaVictory, "Arena victory", arenaVictoryText(e.gainedExperience, e.goldGained)});
+  });
   bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
     if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));
   });

@@ -35,6 +35,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 [[nodiscard]] std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent);
 // The forge's tempering verdict, for success and both failures.
 [[nodiscard]] std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter);
+// The acknowledgement texts: what was won, then its rewards on a line of their own.
+[[nodiscard]] std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold);
+[[nodiscard]] std::string arenaVictoryText(std::int64_t experience, std::int64_t gold);
 [[nodiscard]] std::string arenaDefeatText(const std::string& reason);
 // A name that is blank after trimming becomes `fallback`.
 [[nodiscard]] std::string nameOr(const std::string& name, const std::string& fallback);

@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <exception>
 
+#include "components/game/hud_state.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
@@ -46,6 +48,40 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _messageTimer = new QTimer(this);
   _messageTimer->setSingleShot(true);
   connect(_messageTimer, &QTimer::timeout, _message, &QWidget::hide);
+  _ack = new QWidget(this);
+  _ack->setObjectName(QStringLiteral("game-acknowledgement"));
+  _ack->setAttribute(Qt::WA_StyledBackground);
+  _ack->setStyleSheet(
+      QStringLiteral("QWidget#game-acknowledgement { background: rgba(20,16,12,235); border: 2px solid #D4A84B;"
+                     " border-radius: 10px; }"));
+  auto* ackLayout = new QVBoxLayout(_ack);
+  ackLayout->setContentsMargins(20, 16, 20, 16);
+  ackLayout->setSpacing(10);
+  _ackTitle = new QLabel(_ack);
+  _ackTitle->setObjectName(QStringLiteral("game-acknowledgement-title"));
+  _ackTitle->setTextFormat(Qt::PlainText);
+  _ackTitle->setAlignment(Qt::AlignCenter);
+  _ackTitle->setStyleSheet(
+      QStringLiteral("color: #D4A84B; font-size: 24px; font-weight: bold; background: transparent;"));
+  _ackText = new QLabel(_ack);
+  _ackText->setObjectName(QStringLiteral("game-acknowledgement-text"));
+  // Quest titles come from content and the server: never markup.
+  _ackText->setTextFormat(Qt::PlainText);
+  _ackText->setAlignment(Qt::AlignCenter);
+  _ackText->setWordWrap(true);
+  _ackText->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 17px; background: transparent;"));
+  _ackOk = new QPushButton(QStringLiteral("OK"), _ack);
+  _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
+  _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  ackLayout->addWidget(_ackTitle);
+  ackLayout->addWidget(_ackText);
+  ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
+  _ack->hide();
+  connect(_ackOk, &QPushButton::clicked, this, [this] {
+    // The acknowledged moment is kept: a crash after it never replays it.
+    if (_root && _root->hudState().acknowledgements.acknowledge()) persistHero();
+    if (_widget != nullptr) _widget->setFocus();
+  });
   _leaveButton = new QPushButton(QStringLiteral("Leave"), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
@@ -63,6 +99,21 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 // Closing the window while playing saves the character as it stands.
 GameView::~GameView() {
   persistHero();
+  if (_root) _root->hudState().acknowledgements.changed = nullptr;
+}
+
+void GameView::setCoopHost(std::function<void()> host) {
+  _coopHost = std::move(host);
+  if (!_coopHost || _coopButton != nullptr) return;
+  _coopButton = new QPushButton(QStringLiteral("Host co-op"), this);
+  _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
+  _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->hide();
+  connect(_coopButton, &QPushButton::clicked, this, [this] {
+    // The co-op world starts from the save as it stands now.
+    persistHero();
+    if (_coopHost) _coopHost();
+  });
 }
 
 void GameView::persistHero() {
@@ -136,6 +187,7 @@ void GameView::runStage(int stage) {
                       if (_root) persistHero();
                     }},
             _tiles, _net);
+        _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
@@ -149,6 +201,11 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _boot->hide();
         _leaveButton->raise();
+        if (_coopButton != nullptr && !_net) {
+          _coopButton->show();
+          _coopButton->raise();
+          resizeEvent(nullptr);
+        }
         if (_start) _autosave->start();
         return;
       }
@@ -162,6 +219,9 @@ void GameView::runStage(int stage) {
 
 void GameView::fail(const QString& what) {
   _failed = true;
+  _ack->hide();
+  if (_coopButton != nullptr) _coopButton->hide();
+  if (_root) _root->hudState().acknowledgements.changed = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -179,16 +239,37 @@ void GameView::showMessage(const QString& text) {
   _messageTimer->start(4000);
 }
 
+void GameView::showAcknowledgement() {
+  const Acknowledgement* shown = _root ? _root->hudState().acknowledgements.current() : nullptr;
+  if (shown == nullptr) {
+    _ack->hide();
+    return;
+  }
+  _ackTitle->setText(QString::fromStdString(shown->title));
+  _ackText->setText(QString::fromStdString(shown->text));
+  _ack->show();
+  _ack->raise();
+  resizeEvent(nullptr);
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   if (_widget != nullptr) _widget->setGeometry(rect());
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
   _leaveButton->adjustSize();
   _leaveButton->move(12, 12);
+  if (_coopButton != nullptr) {
+    _coopButton->adjustSize();
+    _coopButton->move(_leaveButton->x() + _leaveButton->width() + 8, 12);
+  }
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
   _message->move((width() - w) / 2, height() - _message->height() - 30);
+  const int ackWidth = std::min(width() - 40, 420);
+  _ack->setFixedWidth(std::max(ackWidth, 200));
+  _ack->adjustSize();
+  _ack->move((width() - _ack->width()) / 2, std::max(0, (height() - _ack->height()) / 3));
 }
 
 }  // namespace quill::client

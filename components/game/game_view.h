@@ -37,8 +37,15 @@ class GameView final : public QWidget {
   void setRemote(std::shared_ptr<NetWorldSync> net) { _net = std::move(net); }
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
-  // after each floor change and when the player leaves.
+  // after each floor change, when the player acknowledges a quest, class or
+  // arena win, and when the player leaves.
   void persistHero();
+  // Solo play offers to host a co-op room: the button runs `host`, which
+  // opens the room and closes the game to enter the co-op world with the
+  // same character. Set before `boot`; without it there is no button.
+  void setCoopHost(std::function<void()> host);
+  // A line over the world for a few seconds.
+  void showMessage(const QString& text);
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
@@ -54,7 +61,8 @@ class GameView final : public QWidget {
   void runStage(int stage);
   void setBootText(const QString& text);
   void fail(const QString& what);
-  void showMessage(const QString& text);
+  // Shows the acknowledgement waiting in front, or hides the panel when none waits.
+  void showAcknowledgement();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -68,7 +76,13 @@ class GameView final : public QWidget {
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
+  QPushButton* _coopButton = nullptr;
+  std::function<void()> _coopHost;
   QTimer* _messageTimer = nullptr;
+  QWidget* _ack = nullptr;
+  QLabel* _ackTitle = nullptr;
+  QLabel* _ackText = nullptr;
+  QPushButton* _ackOk = nullptr;
   QStringList _bootTexts;
   bool _failed = false;
 };

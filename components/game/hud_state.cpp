@@ -56,6 +56,20 @@ void DungeonTimerState::update(double dt) {
   _remaining = std::max(0.0, *_remaining - dt);
 }
 
+void AcknowledgementState::show(Acknowledgement acknowledgement) {
+  // The shown one stays in front; the oldest of those behind it give way.
+  while (_waiting.size() >= kMaxWaiting) _waiting.erase(_waiting.begin() + (_waiting.size() > 1 ? 1 : 0));
+  _waiting.push_back(std::move(acknowledgement));
+  if (changed) changed();
+}
+
+bool AcknowledgementState::acknowledge() {
+  if (_waiting.empty()) return false;
+  _waiting.pop_front();
+  if (changed) changed();
+  return true;
+}
+
 std::string formatCountdown(double seconds) {
   const double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, DungeonTimerState::kMaxSeconds) : 0.0;
   const auto total = static_cast<std::int64_t>(std::ceil(clamped));

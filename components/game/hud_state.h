@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,34 @@ class DungeonTimerState {
   std::optional<double> _remaining;
 };
 
+// The moments the player acknowledges with a button (a class or spell
+// unlocked, a quest completed, an arena match won): shown one at a time in
+// the order they came. The acknowledgement is where the game saves, so the
+// player never replays what they have just seen celebrated.
+struct Acknowledgement {
+  enum class Kind { classUnlock, spellUnlock, questComplete, arenaVictory };
+  Kind kind = Kind::questComplete;
+  std::string title;
+  std::string text;
+};
+
+class AcknowledgementState {
+ public:
+  // A burst of news never piles up without end: the oldest waiting are dropped.
+  static constexpr std::size_t kMaxWaiting = 8;
+
+  void show(Acknowledgement acknowledgement);
+  // The shown one goes and the next shows; false when none was shown.
+  bool acknowledge();
+  [[nodiscard]] const Acknowledgement* current() const { return _waiting.empty() ? nullptr : &_waiting.front(); }
+  [[nodiscard]] std::size_t waiting() const { return _waiting.size(); }
+  // Told after every change, so the view shows the current one.
+  std::function<void()> changed;
+
+ private:
+  std::deque<Acknowledgement> _waiting;
+};
+
 // "m:ss" under an hour, "h:mm:ss" from an hour on; whole seconds rounded up,
 // so a timer shows 0:00 only when it has run out.
 [[nodiscard]] std::string formatCountdown(double seconds);
@@ -96,6 +125,7 @@ struct GameHudState {
   DungeonTimerState dungeonTimer;
   // The friend's teleport request waiting for the player's answer.
   FriendTeleportState friendTeleport;
+  AcknowledgementState acknowledgements;
 
   GameHudState() = default;
   GameHudState(const GameHudState&) = delete;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -164,6 +167,45 @@ TEST(GameView, AFloorChangeSavesTheHeroOnItsNewFloor) {
   root->placeHero(stair->toFloor, stair->toX, stair->toY);
   ASSERT_EQ(savedFloors.size(), 1u);
   EXPECT_EQ(savedFloors.front(), stair->toFloor);
+}
+
+// The moments the player acknowledges are saved when acknowledged, each once.
+TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  auto start = std::make_shared<SoloStart>();
+  int saves = 0;
+  start->persist = [&](const sim::HeadlessActor&) { ++saves; };
+  view.setSoloStart(start);
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
+  auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
+  auto* text = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-text"));
+  auto* ok = view.findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"));
+  ASSERT_TRUE(panel && title && text && ok);
+  EXPECT_FALSE(panel->isVisible());
+
+  view.worldRoot()->bridge().applyEvents(
+      {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25},
+       sim::ArenaVictoryEvent{.actorId = "local", .botClassId = "b", .gainedExperience = 0, .goldGained = 9}});
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(title->text(), QStringLiteral("Quest complete"));
+  EXPECT_EQ(text->text(), QStringLiteral("Rats in the Moss\n+25 experience"));
+  EXPECT_EQ(text->textFormat(), Qt::PlainText);
+  EXPECT_EQ(saves, 0);  // shown, not yet acknowledged
+
+  ok->click();
+  EXPECT_EQ(saves, 1);
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(title->text(), QStringLiteral("Arena victory"));
+  ok->click();
+  EXPECT_EQ(saves, 2);
+  EXPECT_FALSE(panel->isVisible());
 }
 
 // A booted solo world root on the start floor, driven without a display.

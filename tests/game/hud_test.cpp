@@ -185,6 +185,55 @@ TEST(BridgeHudHandlers, OnlyAFirstHunterClassIsCelebratedInTheChat) {
   EXPECT_EQ(h.hud.chat.lines().size(), 1u);
 }
 
+TEST(AcknowledgementState, ShowsOneAtATimeInOrderAndDropsTheOldestWaitingPastItsBound) {
+  AcknowledgementState acks;
+  int changes = 0;
+  acks.changed = [&] { ++changes; };
+  EXPECT_FALSE(acks.acknowledge());
+  EXPECT_EQ(acks.current(), nullptr);
+  for (int i = 0; i < 12; ++i) acks.show({Acknowledgement::Kind::questComplete, "t", std::to_string(i)});
+  EXPECT_EQ(changes, 12);
+  ASSERT_EQ(acks.waiting(), AcknowledgementState::kMaxWaiting);
+  // The one shown stays; those behind it are the newest.
+  EXPECT_EQ(acks.current()->text, "0");
+  EXPECT_TRUE(acks.acknowledge());
+  EXPECT_EQ(acks.current()->text, "5");
+  while (acks.acknowledge()) {
+  }
+  EXPECT_EQ(acks.current(), nullptr);
+}
+
+TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAcknowledgement) {
+  HudBridge h;
+  h.bridge.applyEvents({sim::QuestRewardEvent{.actorId = "p-9", .questId = "q", .gainedExperience = 5},
+                        sim::ArenaVictoryEvent{.actorId = "p-9"}});
+  EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
+  h.bridge.applyEvents(
+      {sim::QuestRewardEvent{.actorId = "local", .questId = "no_such_quest", .gainedExperience = 40, .gainedGold = 12},
+       sim::ArenaVictoryEvent{.actorId = "local", .botClassId = "b", .gainedExperience = 0, .goldGained = 30},
+       sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "archer"},
+       sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "stalker"}});
+  struct Shown {
+    Acknowledgement::Kind kind;
+    std::string title, text;
+  };
+  const std::vector<Shown> expected = {
+      {Acknowledgement::Kind::questComplete, "Quest complete", "no_such_quest\n+40 experience, +12 gold"},
+      {Acknowledgement::Kind::arenaVictory, "Arena victory", "You won the arena match.\n+30 gold"},
+      {Acknowledgement::Kind::classUnlock, "Class unlocked", "You have become a Archer!"},
+  };
+  for (const Shown& want : expected) {
+    const Acknowledgement* shown = h.hud.acknowledgements.current();
+    ASSERT_NE(shown, nullptr) << want.title;
+    EXPECT_EQ(shown->kind, want.kind);
+    EXPECT_EQ(shown->title, want.title);
+    EXPECT_EQ(shown->text, want.text);
+    EXPECT_TRUE(h.hud.acknowledgements.acknowledge());
+  }
+  EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
+  EXPECT_EQ(arenaVictoryText(0, 0), "You won the arena match.");
+}
+
 TEST(BridgeHudHandlers, TheDungeonTimerFollowsTheWorldsReports) {
   HudBridge h;
   h.bridge.applyEvents({sim::DungeonTimerEvent{.actorId = "local", .remainingSeconds = 125}});
