@@ -16,6 +16,7 @@
 #include "components/game/solo_walk_probe.h"
 #include "net/host_policy.h"
 #include "net/sim_session.h"
+#include "save/coop_session.h"
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -128,6 +129,10 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   }
   quill::client::OnlineFlow online(shell, link, accountOrigin);
   shell.openMultiplayer = [&online](quill::client::RootView& view) { online.open(view); };
+  // Co-op rooms of this program: a player hosts a world of their own save.
+  quill::client::LocalCoopRelay coopRelay;
+  const std::unique_ptr<quill::client::CoopSession> coop = quill::client::makeCoopSession(shell, coopRelay.opener());
+  quill::client::installCoopEntry(shell, online, *coop);
   std::unique_ptr<quill::client::RootView> root = shell.makeRootView();
   if (root == nullptr) return 1;
   if (hooks != nullptr && hooks->windowCreated != nullptr) {

@@ -255,12 +255,31 @@ void ClientShell::openSoloCharacters(RootView& view) {
           if (failure) qWarning().noquote() << "The character could not be saved:" << QString::fromStdString(*failure);
         });
       };
-      auto* game = new GameView(_dataFolder, [this, &view, done] {
+      // The game closes with nothing, or with a co-op request after the
+      // player opened a room: then the same save enters the co-op world.
+      auto closed = std::make_shared<bool>(false);
+      auto close = [this, &view, done, closed](std::optional<CoopLaunchRequest> request) {
+        if (*closed) return;
+        *closed = true;
+        std::optional<CharacterSave> playing = _session->currentSave;
         view.pop();
         _session->clear();
+        if (request && playing && enterCoopWorld) return enterCoopWorld(view, *playing, request->role, done);
         done(std::nullopt);
-      });
+      };
+      auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      if (openCoopRoom && enterCoopWorld) {
+        QPointer<GameView> guard(game);
+        game->setCoopHost([this, guard, close] {
+          if (!_session->currentSave) return;
+          openCoopRoom(*_session->currentSave, CoopRole::host, [guard, close](std::optional<std::string> error) {
+            if (!guard) return;
+            if (error) return guard->showMessage(QString::fromStdString(*error));
+            close(CoopLaunchRequest{CoopRole::host});
+          });
+        });
+      }
       view.push(game);
       game->boot();
     });

@@ -15,6 +15,8 @@
 #include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/welcome/welcome_model.h"
+#include "save/character_save.h"
+#include "save/coop_launch.h"
 
 namespace quill::client {
 
@@ -56,6 +58,14 @@ class ClientShell {
   // Where the welcome page's second button leads; set by the program before
   // the root view is made (the online screens live above the shell).
   std::function<void(RootView&)> openMultiplayer;
+  // Co-op from solo play, set by the program (the co-op session lives above
+  // the shell); without both the solo game offers no co-op. `openCoopRoom`
+  // opens a room for the save's character in the role and answers with the
+  // error text, none once the room is open; `enterCoopWorld` then plays the
+  // save in the co-op world and answers with the line for the list.
+  std::function<void(const CharacterSave&, CoopRole, std::function<void(std::optional<std::string>)>)> openCoopRoom;
+  std::function<void(RootView&, const CharacterSave&, CoopRole, std::function<void(std::optional<std::string>)>)>
+      enterCoopWorld;
   // The account session as the screens below the online flow use it, and its
   // leaderboard request; set by the online flow, which owns the session.
   AccountAccess accountAccess;

@@ -22,18 +22,26 @@
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
 #include "net/host_policy.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
+#include "save/coop_session.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_migrations.h"
+#include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/core/asset_bundle.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_progression.h"
 
 namespace quill::client {
 namespace {
+
+const std::string kServerLost = "Disconnected from server";
+const std::string kCoopLost = "Disconnected from the co-op world";
 
 QString q(const std::string& text) {
   return QString::fromStdString(text);
@@ -419,25 +427,12 @@ void OnlineFlow::enter(RootView& view, const AccountWorld& world, const Characte
   if (_origin) _link.publicOrigin = [] { return std::optional<QUrl>(); };
   _link.setSimHost(q(world.host));
   _link.connect(options, [this, &view, world, save, options, done](SimConnectResult result) {
-    if (result.ok()) return play(view, world, save, done);
+    if (result.ok()) return play(view, save, kServerLost, done);
     if (result.outcome == SimConnectOutcome::clientUpdateRequired) return done(std::string(kClientUpdateRequiredText));
     if (result.outcome == SimConnectOutcome::loginQueued && result.queue) {
-      auto waiter = std::make_shared<LoginQueueWaiter>(
-          [this, options](auto connected) { _link.connect(options, connected); }, *result.queue,
-          [this, options](auto left) { _link.leaveLoginQueue(options, left); });
-      auto* dialog = new LoginQueueDialog(*waiter, view.currentPage());
-      dialog->setAttribute(Qt::WA_DeleteOnClose);
-      QPointer<LoginQueueDialog> guard(dialog);
-      QObject::connect(dialog, &QDialog::rejected, dialog, [waiter] { waiter->cancel(); });
-      modal::open(dialog);
-      waiter->run([this, &view, world, save, done, guard, waiter](bool admitted, const SimConnectResult& last) {
-        if (guard) guard->accept();
-        if (admitted) return play(view, world, save, done);
-        if (waiter->cancelled()) return done(std::nullopt);
-        done(last.error.isEmpty() ? std::optional<std::string>("Could not enter the world.")
-                                  : std::optional<std::string>(last.error.toStdString()));
-      });
-      return;
+      return waitInQueue(
+          view, options, *result.queue, [this, &view, world, save, done] { play(view, save, kServerLost, done); },
+          done);
     }
     const std::string text = result.error.trimmed().toStdString();
     _account->signOutIfRejected([this, &view, text, done](bool rejected) {
@@ -450,7 +445,56 @@ void OnlineFlow::enter(RootView& view, const AccountWorld& world, const Characte
   });
 }
 
-void OnlineFlow::play(RootView& view, const AccountWorld& world, const CharacterSave& save,
+void OnlineFlow::waitInQueue(RootView& view, const SimConnectOptions& options, const sim::LoginQueueStatus& status,
+                             std::function<void()> admitted, std::function<void(std::optional<std::string>)> done) {
+  auto waiter =
+      std::make_shared<LoginQueueWaiter>([this, options](auto connected) { _link.connect(options, connected); }, status,
+                                         [this, options](auto left) { _link.leaveLoginQueue(options, left); });
+  auto* dialog = new LoginQueueDialog(*waiter, view.currentPage());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<LoginQueueDialog> guard(dialog);
+  QObject::connect(dialog, &QDialog::rejected, dialog, [waiter] { waiter->cancel(); });
+  modal::open(dialog);
+  waiter->run([done, admitted, guard, waiter](bool in, const SimConnectResult& last) {
+    if (guard) guard->accept();
+    if (in) return admitted();
+    if (waiter->cancelled()) return done(std::nullopt);
+    done(last.error.isEmpty() ? std::optional<std::string>("Could not enter the world.")
+                              : std::optional<std::string>(last.error.toStdString()));
+  });
+}
+
+void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSave& save, CoopRole role,
+                           std::function<void(std::optional<std::string>)> done) {
+  // However it ends, the co-op session is left before the list hears of it.
+  auto finish = [&coop, done](std::optional<std::string> error) { coop.leave([done, error] { done(error); }); };
+  auto started = [this, &view, save, finish](std::optional<CoopLogin> login, const std::string& error) {
+    if (!login) return finish(error.empty() ? std::string("Could not start the co-op world.") : error);
+    SimConnectOptions options{.characterId = login->characterId,
+                              .name = login->playerName,
+                              .shardId = login->shardId,
+                              .token = login->token,
+                              .connector = login->connect};
+    _link.connect(options, [this, &view, save, options, finish](SimConnectResult result) {
+      if (result.ok()) return play(view, save, kCoopLost, finish);
+      if (result.outcome == SimConnectOutcome::clientUpdateRequired)
+        return finish(std::string(kClientUpdateRequiredText));
+      if (result.outcome == SimConnectOutcome::loginQueued && result.queue) {
+        return waitInQueue(
+            view, options, *result.queue, [this, &view, save, finish] { play(view, save, kCoopLost, finish); }, finish);
+      }
+      const std::string text = result.error.trimmed().toStdString();
+      finish(text.empty() ? std::string("Could not enter the co-op world.") : text);
+    });
+  };
+  if (role == CoopRole::host) {
+    coop.startHost(save, started);
+  } else {
+    coop.startGuest(save, started);
+  }
+}
+
+void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::string& lostText,
                       std::function<void(std::optional<std::string>)> done) {
   _shell.serverPlay().begin(save.id);
   _shell.saveSession().startRemote(save);
@@ -477,9 +521,9 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
     _shell.saveSession().clear();
     done(error);
   };
-  _link.onDisconnected = [this, leave] {
+  _link.onDisconnected = [this, leave, lostText] {
     const std::string why = _link.lastError ? *_link.lastError : std::string();
-    leave(why.empty() ? std::string("Disconnected from server") : "Disconnected from server: " + why);
+    leave(why.empty() ? lostText : lostText + ": " + why);
   };
   // Every 20 seconds and on the way out: the hero into the session's sheet
   // and the device's hotbar, then to the server.
@@ -492,7 +536,6 @@ void OnlineFlow::play(RootView& view, const AccountWorld& world, const Character
       _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
   view.push(game);
   game->boot();
-  (void)world;
 }
 
 void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
@@ -521,6 +564,30 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
   };
   _link.requestCheckpoint(finish);
   QTimer::singleShot(2000, finish);
+}
+
+std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {
+  const std::string data = shell.dataFolder();
+  auto content = [data]() -> std::shared_ptr<const sim::CoopWorldContent> {
+    sim::FolderAssetBundle bundle(data);
+    return std::make_shared<const sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  };
+  auto write = [&shell](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
+    shell.saves().upsertSave(save, [done](SaveError error) { done(error); });
+  };
+  return std::make_unique<CoopSession>(std::move(opener), std::move(content), std::move(write));
+}
+
+void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop) {
+  shell.openCoopRoom = [&coop](const CharacterSave& save, CoopRole role,
+                               std::function<void(std::optional<std::string>)> done) {
+    // The room is named after the character; the in-program relay needs no address.
+    coop.openRoom(save.name, "local", role, std::string(), std::move(done));
+  };
+  shell.enterCoopWorld = [&online, &coop](RootView& view, const CharacterSave& save, CoopRole role,
+                                          std::function<void(std::optional<std::string>)> done) {
+    online.enterCoop(view, coop, save, role, std::move(done));
+  };
 }
 
 }  // namespace quill::client

@@ -12,14 +12,17 @@
 
 #include "components/ui/characters/account_screen_models.h"
 #include "save/account_session.h"
+#include "save/coop_session.h"
 
 namespace quill::sim {
 class HeadlessActor;
-}
+struct LoginQueueStatus;
+}  // namespace quill::sim
 
 namespace quill::client {
 
 class ClientShell;
+struct SimConnectOptions;
 class GameView;
 class RootView;
 class SimSession;
@@ -41,6 +44,10 @@ class OnlineFlow {
   ~OnlineFlow();
 
   void open(RootView& view);
+  // Plays a local save in a co-op world, hosting it or as a guest of the
+  // session's room; the co-op session is left when play ends or fails.
+  void enterCoop(RootView& view, CoopSession& coop, const CharacterSave& save, CoopRole role,
+                 std::function<void(std::optional<std::string>)> done);
   [[nodiscard]] AccountSession& account() { return *_account; }
 
  private:
@@ -57,8 +64,11 @@ class OnlineFlow {
   void openCharacters(RootView& view, const AccountWorld& world);
   void enter(RootView& view, const AccountWorld& world, const CharacterSave& save,
              const std::optional<std::string>& startingLandId, std::function<void(std::optional<std::string>)> done);
-  void play(RootView& view, const AccountWorld& world, const CharacterSave& save,
+  // `lostText` begins the list's line when the link is lost during play.
+  void play(RootView& view, const CharacterSave& save, const std::string& lostText,
             std::function<void(std::optional<std::string>)> done);
+  void waitInQueue(RootView& view, const SimConnectOptions& options, const sim::LoginQueueStatus& status,
+                   std::function<void()> admitted, std::function<void(std::optional<std::string>)> done);
   void returnToLogin(RootView& view, const std::string& notice);
   [[nodiscard]] std::optional<std::string> handle(RootView& view, const AccountError& error);
 
@@ -69,5 +79,12 @@ class OnlineFlow {
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
 };
+
+// The program's co-op session: rooms through `opener`, the hosted world from
+// the data folder's content pack, the world's sheets into the local saves.
+[[nodiscard]] std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener);
+// Solo play offers to host a co-op room, and the character list enters the
+// co-op world when the game closes for it.
+void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop);
 
 }  // namespace quill::client

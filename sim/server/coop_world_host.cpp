@@ -88,14 +88,15 @@ void CoopClientLink::close() {
   _host->_shard->detach(_id);
 }
 
-CoopWorldHost::CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed, const Clock& clock)
+CoopWorldHost::CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed, const Clock& clock, WorldRates rates)
     : _clock(&clock), _log([](std::string_view) {}, &clock), _services(std::make_unique<Services>(clock)) {
   if (seed == 0) seed = DefaultRandom().nextU64() | 1;
   _services->onSaved = [this](const std::string& characterId, const wire::Json& sheet) {
     if (onSheetSaved) onSheetSaved(characterId, sheet);
   };
-  _shard = std::make_unique<SimShard>(std::make_unique<ShardWorld>(content, seed, clock.nowMillis()), *_services, clock,
-                                      _log, SimShardOptions{.shardId = kWorldId, .maxPlayers = 16});
+  _shard = std::make_unique<SimShard>(
+      std::make_unique<ShardWorld>(content, seed, clock.nowMillis()), *_services, clock, _log,
+      SimShardOptions{.shardId = kWorldId, .maxPlayers = 16, .rates = rates.sanitizedCopy()});
 }
 
 CoopWorldHost::~CoopWorldHost() {

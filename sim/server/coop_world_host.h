@@ -18,6 +18,7 @@
 #include "sim/server/sim_shard.h"
 #include "sim/server/social_coordinator.h"
 #include "sim/server/world_sim_log.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::sim {
 
@@ -47,7 +48,8 @@ class CoopWorldHost {
   static constexpr const char* kWorldId = "coop";
 
   // The content outlives the host. seed 0: a random world.
-  CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed, const Clock& clock);
+  // rates: the host character's experience and drop multipliers and difficulty.
+  CoopWorldHost(const CoopWorldContent& content, std::uint64_t seed, const Clock& clock, WorldRates rates = {});
   ~CoopWorldHost();
   CoopWorldHost(const CoopWorldHost&) = delete;
   CoopWorldHost& operator=(const CoopWorldHost&) = delete;

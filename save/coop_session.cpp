@@ -1,0 +1,718 @@
+#include "save/coop_session.h"
+
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QtDebug>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "net/coop_transports.h"
+#include "save/save_migrations.h"
+#include "save/server_character_mapping.h"
+#include "sim/protocol/wire_parse.h"
+#include "sim/server/coop_world_host.h"
+
+namespace quill::client {
+
+using sim::wire::Json;
+
+// ---------------------------------------------------------------- relay
+
+struct LocalCoopRelay::RoomState {
+  std::string code;
+  std::optional<std::string> hostId;
+  // Members in the order they came, so the host is told of guests in order.
+  std::vector<std::pair<std::string, Room*>> members;
+  [[nodiscard]] Room* member(const std::string& id) const {
+    for (const auto& [peer, room] : members) {
+      if (peer == id) return room;
+    }
+    return nullptr;
+  }
+};
+
+class LocalCoopRelay::Room final : public CoopRoom {
+ public:
+  Room(LocalCoopRelay& relay, std::shared_ptr<RoomState> state, std::string id)
+      : _relay(&relay), _relayAlive(relay._alive), _state(std::move(state)), _id(std::move(id)) {}
+  ~Room() override { close(); }
+
+  void send(const std::string& peerId, const Json& message) override {
+    if (_closed || !relayAlive()) return;
+    _relay->deliver(_state->code, peerId, [from = _id, message](Room& to) {
+      // A guest hears only its host; the host hears only its guests.
+      if (to.onFrame) to.onFrame(from, message);
+    });
+  }
+  void flush() override {}
+  [[nodiscard]] std::optional<std::string> hostPeerId() const override { return _state->hostId; }
+  [[nodiscard]] std::size_t peerCount() const override {
+    return _closed ? 0 : _state->members.size() - (_state->member(_id) != nullptr ? 1 : 0);
+  }
+  [[nodiscard]] bool isOpen() const override { return !_closed && relayAlive(); }
+  [[nodiscard]] std::string code() const override { return _state->code; }
+  void close() override {
+    if (_closed) return;
+    _closed = true;
+    onFrame = nullptr;
+    onPeerJoined = nullptr;
+    onPeerLeft = nullptr;
+    onClosed = nullptr;
+    std::erase_if(_state->members, [this](const auto& m) { return m.second == this; });
+    if (!relayAlive()) return;
+    const bool wasHost = _state->hostId == _id;
+    if (wasHost) _state->hostId.reset();
+    for (const auto& [peer, room] : _state->members) {
+      _relay->deliver(_state->code, peer, [wasHost, id = _id](Room& to) {
+        if (wasHost) {
+          to.closeFromRelay("Host left the co-op world", true);
+        } else if (to.onPeerLeft) {
+          to.onPeerLeft(id);
+        }
+      });
+    }
+    if (_state->members.empty()) _relay->_rooms.erase(_state->code);
+  }
+
+  void closeFromRelay(const std::string& reason, bool hostLeft) {
+    auto closed = std::move(onClosed);
+    close();
+    if (closed) closed(reason, hostLeft);
+  }
+  [[nodiscard]] const std::string& id() const { return _id; }
+
+ private:
+  [[nodiscard]] bool relayAlive() const { return !_relayAlive.expired(); }
+  LocalCoopRelay* _relay;
+  std::weak_ptr<bool> _relayAlive;
+  std::shared_ptr<RoomState> _state;
+  std::string _id;
+  bool _closed = false;
+};
+
+LocalCoopRelay::LocalCoopRelay() = default;
+LocalCoopRelay::~LocalCoopRelay() {
+  *_alive = false;
+}
+
+void LocalCoopRelay::deliver(const std::string& code, const std::string& to, std::function<void(Room&)> call) {
+  // After the sender's call returned, and only to a member still in the room.
+  QTimer::singleShot(0, this, [this, code, to, call = std::move(call)] {
+    const auto it = _rooms.find(code);
+    if (it == _rooms.end()) return;
+    if (Room* room = it->second->member(to)) call(*room);
+  });
+}
+
+CoopRoomOpener LocalCoopRelay::opener() {
+  return [this, alive = std::weak_ptr<bool>(_alive)](bool isHost, const std::string&, const std::string&,
+                                                     const std::string& code, auto done) {
+    if (alive.expired()) return done(nullptr, std::string("Could not reach the co-op relay"));
+    QTimer::singleShot(0, this, [this, isHost, code, done] {
+      std::string roomCode = code;
+      if (roomCode.empty() && isHost) roomCode = "room-" + std::to_string(_nextPeer + 1);
+      auto& state = _rooms[roomCode];
+      if (!state) state = std::make_shared<RoomState>(RoomState{roomCode, std::nullopt, {}});
+      if (isHost && state->hostId) return done(nullptr, std::string("That room already has a host"));
+      if (!isHost && !state->hostId) {
+        if (state->members.empty()) _rooms.erase(roomCode);
+        return done(nullptr, std::string("No host for that room"));
+      }
+      const std::string id = "peer-" + std::to_string(++_nextPeer);
+      auto room = std::make_unique<Room>(*this, state, id);
+      if (isHost) state->hostId = id;
+      for (const auto& [peer, member] : state->members) {
+        deliver(roomCode, peer, [id](Room& to) {
+          if (to.onPeerJoined) to.onPeerJoined(id);
+        });
+      }
+      state->members.emplace_back(id, room.get());
+      done(std::move(room), std::nullopt);
+    });
+  };
+}
+
+// ---------------------------------------------------------------- tunnel
+
+// A guest's tunnel through the room, as the link's transport. The session
+// hears when the link lets it go, so it never holds a tunnel that is gone;
+// being a QObject, the link deletes it later when it is retired from inside
+// one of its own callbacks.
+struct CoopSession::Tunnel {
+  std::int64_t key = 0;
+  CoopTunnelSimTransport* transport = nullptr;
+};
+
+namespace {
+
+class GuestTunnelTransport final : public QObject, public RelayTransport {
+ public:
+  GuestTunnelTransport(std::int64_t key, CoopTunnelSimTransport::SendHook send,
+                       CoopTunnelSimTransport::DisconnectHook disconnected, std::function<void()> gone)
+      : _inner(key, std::move(send), std::move(disconnected)), _gone(std::move(gone)) {
+    _inner.onMessage = [this](std::string_view text) {
+      if (onMessage) onMessage(text);
+    };
+    _inner.onClosed = [this] {
+      if (onClosed) onClosed();
+    };
+  }
+  ~GuestTunnelTransport() override {
+    if (_gone) _gone();
+  }
+  void connectTo(const QUrl& uri, int timeoutMs, Done done) override {
+    _inner.connectTo(uri, timeoutMs, std::move(done));
+  }
+  void send(const std::string& text) override { _inner.send(text); }
+  void disconnect() override { _inner.disconnect(); }
+  [[nodiscard]] bool isConnected() const override { return _inner.isConnected(); }
+  [[nodiscard]] CoopTunnelSimTransport& inner() { return _inner; }
+
+ private:
+  CoopTunnelSimTransport _inner;
+  std::function<void()> _gone;
+};
+
+std::string newToken() {
+  // The token opens the hosted world to one character: not guessable.
+  QRandomGenerator* random = QRandomGenerator::system();
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token = "coop-";
+  for (int i = 0; i < 32; ++i) token += kHex[random->bounded(16)];
+  return token;
+}
+
+std::string textOr(const Json& object, const char* key, std::string fallback = {}) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+std::string ridText(const Json& rid) {
+  if (rid.is_string()) return rid.get<std::string>();
+  return rid.is_null() ? std::string() : rid.dump();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- session
+
+CoopSession::CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings)
+    : _opener(std::move(opener)), _content(std::move(content)), _writeSave(std::move(writeSave)), _timings(timings) {
+  _stepTimer.setInterval(_timings.stepMs);
+  connect(&_stepTimer, &QTimer::timeout, this, [this] { stepWorld(); });
+}
+
+CoopSession::~CoopSession() {
+  *_alive = false;
+  _stepTimer.stop();
+  if (_tunnel && _tunnel->transport) _tunnel->transport = nullptr;
+  if (_room) _room->close();
+  // The world saves everyone as it goes; the sheets still reach the save.
+  _hosted.reset();
+}
+
+std::size_t CoopSession::playerCount() const {
+  const std::size_t peers = _room ? _room->peerCount() : 0;
+  return peers + (active() ? 1 : 0);
+}
+
+sim::WorldRates CoopSession::hostWorldRatesFor(const CharacterSave& save) {
+  return sim::WorldRates{.xpMultiplier = save.world.xpMultiplier,
+                         .dropRateMultiplier = save.world.dropRateMultiplier,
+                         .difficulty = save.world.difficulty}
+      .sanitizedCopy();
+}
+
+void CoopSession::openRoom(const std::string& playerName, const std::string& relay, CoopRole role,
+                           const std::string& code, std::function<void(std::optional<std::string>)> done) {
+  leave([this, playerName, relay, role, code, done = std::move(done)] {
+    if (!_opener) {
+      _lastError = "Co-op is not available";
+      notifyListeners();
+      if (done) done(_lastError);
+      return;
+    }
+    const std::weak_ptr<bool> alive = _alive;
+    _opener(role == CoopRole::host, playerName, relay, code,
+            [this, alive, role, done](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+              if (alive.expired()) return;
+              if (!room) {
+                _lastError = error.value_or("Could not open the co-op room");
+                notifyListeners();
+                if (done) done(_lastError);
+                return;
+              }
+              if (role == CoopRole::guest && !room->hostPeerId()) {
+                room->close();
+                _lastError = "No host for that room";
+                notifyListeners();
+                if (done) done(_lastError);
+                return;
+              }
+              _role = role;
+              _roomCode = room->code();
+              attachRoom(std::move(room));
+              notifyListeners();
+              if (done) done(std::nullopt);
+            });
+  });
+}
+
+void CoopSession::attachRoom(std::unique_ptr<CoopRoom> room) {
+  _room = std::move(room);
+  _room->onFrame = [this](const std::string& from, const Json& frame) {
+    if (_role == CoopRole::host) {
+      onHostFrame(from, frame);
+    } else if (from == _room->hostPeerId()) {
+      onGuestFrame(frame);
+    }
+  };
+  _room->onPeerJoined = [this](const std::string&) { notifyListeners(); };
+  _room->onPeerLeft = [this](const std::string& peer) { onPeerLeft(peer); };
+  _room->onClosed = [this](const std::string& reason, bool hostLeft) { onRoomClosed(reason, hostLeft); };
+}
+
+void CoopSession::startHost(const CharacterSave& chosen,
+                            std::function<void(std::optional<CoopLogin>, std::string)> done) {
+  if (_role != CoopRole::host || !_room) return done(std::nullopt, "Host a co-op room first");
+  CharacterSave save = chosen;
+  _activeSave = save;
+  if (migrateCrystalSlotsInSave(save)) {
+    _activeSave = save;
+    _writeQueued = true;
+    writeNext();
+  }
+  try {
+    if (!_worldContent) _worldContent = _content ? _content() : nullptr;
+    if (!_worldContent) return done(std::nullopt, "The co-op world has no content");
+    _hosted = std::make_unique<sim::CoopWorldHost>(*_worldContent, 0, _clock, hostWorldRatesFor(save));
+  } catch (const std::exception& e) {
+    return done(std::nullopt, e.what());
+  }
+  _hosted->onSheetSaved = [this](const std::string& id, const Json& sheet) { onWorldSheetSaved(id, sheet); };
+  _stepClock.start();
+  _stepTimer.start();
+  std::string refusal;
+  const std::optional<std::string> token =
+      registerCharacter("local", save.id, save.name, Json(worldSheetFromCharacterSave(save)), refusal);
+  if (!token) return done(std::nullopt, refusal);
+  auto pending = std::move(_pendingAccountRequests);
+  _pendingAccountRequests.clear();
+  for (const auto& [peer, message] : pending) handleAccountRequest(peer, message);
+  notifyListeners();
+  const std::weak_ptr<bool> alive = _alive;
+  done(CoopLogin{.playerName = QString::fromStdString(save.name),
+                 .token = QString::fromStdString(*token),
+                 .characterId = QString::fromStdString(save.id),
+                 .shardId = QString::fromUtf8(sim::CoopWorldHost::kWorldId),
+                 .connect =
+                     [this, alive](const QString&, int timeoutMs, std::function<void(SimTransportResult)> connected) {
+                       if (alive.expired()) return connected({.error = QStringLiteral("Left the co-op world")});
+                       hostConnect(timeoutMs, std::move(connected));
+                     }},
+       {});
+}
+
+void CoopSession::hostConnect(int timeoutMs, std::function<void(SimTransportResult)> done) {
+  if (!_hosted) return done({.error = QStringLiteral("The host closed the co-op world")});
+  sim::CoopWorldHost* world = _hosted.get();
+  const std::weak_ptr<bool> alive = _alive;
+  auto transport = std::make_unique<InProcessSimTransport>(
+      [this, alive, world](std::function<void(std::string)> send, std::function<void()> closed) {
+        // The world may have stopped between the connect and this call.
+        if (alive.expired() || _hosted.get() != world) return std::shared_ptr<sim::CoopClientLink>();
+        return world->connect(std::move(send), std::move(closed));
+      });
+  InProcessSimTransport* raw = transport.get();
+  const QUrl address(QStringLiteral("coop://local"));
+  auto owned = std::make_shared<std::unique_ptr<InProcessSimTransport>>(std::move(transport));
+  raw->connectTo(address, timeoutMs, [owned, address, done](std::optional<QString> error) {
+    if (error) return done({.error = *error});
+    done({.connectedUri = address, .transport = std::move(*owned)});
+  });
+}
+
+void CoopSession::startGuest(const CharacterSave& chosen,
+                             std::function<void(std::optional<CoopLogin>, std::string)> done) {
+  if (_role != CoopRole::guest || !_room) return done(std::nullopt, "Join a co-op room first");
+  const std::optional<std::string> host = _room->hostPeerId();
+  if (!host) return done(std::nullopt, "The host is not in the room");
+  CharacterSave save = chosen;
+  _activeSave = save;
+  if (migrateCrystalSlotsInSave(save)) {
+    _activeSave = save;
+    _writeQueued = true;
+    writeNext();
+  }
+  const std::string rid = std::to_string(++_requestCounter);
+  auto timer = std::make_shared<QTimer>();
+  timer->setSingleShot(true);
+  auto answered = std::make_shared<bool>(false);
+  const std::weak_ptr<bool> alive = _alive;
+  auto finish = [this, alive, rid, save, timer, answered, done](const Json& reply) {
+    if (*answered) return;
+    *answered = true;
+    timer->stop();
+    if (alive.expired()) return;
+    _accountWaits.erase(rid);
+    const std::string op = textOr(reply, "op");
+    if (op == "registered") {
+      const std::string token = textOr(reply, "token");
+      if (token.empty() || textOr(reply, "characterId") != save.id) {
+        return done(std::nullopt, "The host sent an invalid login");
+      }
+      const std::weak_ptr<bool> alive2 = _alive;
+      return done(CoopLogin{.playerName = QString::fromStdString(save.name),
+                            .token = QString::fromStdString(token),
+                            .characterId = QString::fromStdString(save.id),
+                            .shardId = QString::fromStdString(textOr(reply, "shardId", sim::CoopWorldHost::kWorldId)),
+                            .connect =
+                                [this, alive2](const QString&, int timeoutMs,
+                                               std::function<void(SimTransportResult)> connected) {
+                                  if (alive2.expired()) {
+                                    return connected({.error = QStringLiteral("Left the co-op world")});
+                                  }
+                                  guestConnect(timeoutMs, std::move(connected));
+                                }},
+                  {});
+    }
+    done(std::nullopt, textOr(reply, "message", "The host rejected this character"));
+  };
+  _accountWaits[rid] = finish;
+  QObject::connect(timer.get(), &QTimer::timeout, this, [finish] {
+    finish(Json{{"op", "rejected"}, {"message", "The host did not answer"}});
+  });
+  timer->start(_timings.registerTimeoutMs);
+  Json message{{"op", "register"},
+               {"rid", rid},
+               {"characterId", save.id},
+               {"name", save.name},
+               {"sheet", Json(worldSheetFromCharacterSave(save))}};
+  _room->send(*host, Json{{"c", "a"}, {"m", std::move(message)}});
+  _room->flush();
+}
+
+void CoopSession::guestConnect(int timeoutMs, std::function<void(SimTransportResult)> done) {
+  if (_hostLeft) return done({.error = QStringLiteral("Host left the co-op world")});
+  if (!_room || !_room->isOpen()) return done({.error = QStringLiteral("Not in a co-op room")});
+  const std::optional<std::string> host = _room->hostPeerId();
+  if (!host) return done({.error = QStringLiteral("The host is not in the room")});
+  const std::int64_t key = ++_tunnelCounter;
+  auto tunnel = std::make_shared<Tunnel>();
+  tunnel->key = key;
+  const std::weak_ptr<bool> alive = _alive;
+  const std::weak_ptr<Tunnel> weakTunnel = tunnel;
+  auto transport = std::make_unique<GuestTunnelTransport>(
+      key,
+      [this, alive, key](const std::string& text) {
+        if (alive.expired() || !_room) return;
+        const std::optional<std::string> to = _room->hostPeerId();
+        if (!to) return;
+        Json message;
+        try {
+          message = sim::wire::parseWireJson(text);
+        } catch (const std::exception&) {
+          return;
+        }
+        _room->send(*to, Json{{"c", "s"}, {"k", key}, {"m", std::move(message)}});
+      },
+      [this, alive, weakTunnel, key](CoopTunnelSimTransport&) {
+        if (alive.expired()) return;
+        if (_tunnel && _tunnel == weakTunnel.lock()) _tunnel.reset();
+        if (_room) {
+          if (const std::optional<std::string> to = _room->hostPeerId()) _room->send(*to, Json{{"c", "x"}, {"k", key}});
+        }
+      },
+      [weakTunnel] {
+        if (const auto t = weakTunnel.lock()) t->transport = nullptr;
+      });
+  tunnel->transport = &transport->inner();
+  _tunnel = tunnel;
+  const QUrl address(QStringLiteral("coop://") +
+                     QString::fromStdString(_roomCode.empty() ? std::string("room") : _roomCode));
+  auto owned = std::make_shared<std::unique_ptr<GuestTunnelTransport>>(std::move(transport));
+  (*owned)->connectTo(address, timeoutMs, [owned, address, done](std::optional<QString> error) {
+    if (error) return done({.error = *error});
+    done({.connectedUri = address, .transport = std::move(*owned)});
+  });
+}
+
+void CoopSession::onHostFrame(const std::string& peerId, const Json& frame) {
+  if (!frame.is_object()) return;
+  const std::string channel = textOr(frame, "c");
+  const auto m = frame.find("m");
+  const auto k = frame.find("k");
+  if (channel == "a" && m != frame.end() && m->is_object()) {
+    if (!_hosted) {
+      _pendingAccountRequests.emplace_back(peerId, *m);
+    } else {
+      handleAccountRequest(peerId, *m);
+    }
+  } else if (channel == "s" && k != frame.end() && k->is_number_integer() && m != frame.end() && m->is_object()) {
+    if (const auto link = guestLink(peerId, k->get<std::int64_t>())) link->receive(m->dump());
+  } else if (channel == "x" && k != frame.end() && k->is_number_integer()) {
+    const auto it = _guests.find(peerId);
+    if (it != _guests.end() && it->second.key == k->get<std::int64_t>() && it->second.link) it->second.link->close();
+  }
+}
+
+std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& peerId, std::int64_t key) {
+  if (const auto it = _guests.find(peerId); it != _guests.end()) {
+    if (key == it->second.key) return it->second.link && !it->second.link->closed() ? it->second.link : nullptr;
+    if (key < it->second.key) return nullptr;  // a stale tunnel
+    if (it->second.link) it->second.link->close();
+    _guests.erase(it);
+  }
+  bool registered = false;
+  for (const auto& [id, r] : _registered) registered = registered || r.owner == peerId;
+  if (_room && _hosted && registered) {
+    const std::weak_ptr<bool> alive = _alive;
+    auto link = _hosted->connect(
+        [this, alive, peerId, key](std::string text) {
+          if (alive.expired() || !_room) return;
+          Json message;
+          try {
+            message = sim::wire::parseWireJson(text);
+          } catch (const std::exception&) {
+            return;
+          }
+          _room->send(peerId, Json{{"c", "s"}, {"k", key}, {"m", std::move(message)}});
+        },
+        [this, alive, peerId, key] {
+          if (!alive.expired() && _room) _room->send(peerId, Json{{"c", "x"}, {"k", key}});
+        });
+    _guests[peerId] = GuestConnection{key, link};
+    return link;
+  }
+  if (_room) {
+    _room->send(peerId,
+                Json{{"c", "s"},
+                     {"k", key},
+                     {"m", {{"t", "sim_error"}, {"message", "Register with the host first"}, {"fatal", true}}}});
+  }
+  return nullptr;
+}
+
+std::optional<std::string> CoopSession::registerCharacter(const std::string& owner, const std::string& characterId,
+                                                          const std::string& name, const Json& sheet,
+                                                          std::string& refusal) {
+  if (characterId.empty()) {
+    refusal = "Missing character id";
+    return std::nullopt;
+  }
+  // One character is one player: a second owner could otherwise take over
+  // someone else's save by naming its id.
+  if (const auto it = _registered.find(characterId); it != _registered.end()) {
+    if (it->second.owner != owner) {
+      refusal = "That character is already in this world";
+      return std::nullopt;
+    }
+    _hosted->revoke(it->second.token);
+  }
+  forgetCharacterOf(owner);
+  const std::string token = newToken();
+  _hosted->admit(token,
+                 sim::SimPlayerIdentity{.accountId = owner == "local" ? "coop-host" : "coop-" + owner,
+                                        .characterId = characterId,
+                                        .sessionId = token,
+                                        .name = name},
+                 sheet);
+  _registered[characterId] = Registered{owner, token};
+  return token;
+}
+
+void CoopSession::forgetCharacterOf(const std::string& owner) {
+  for (auto it = _registered.begin(); it != _registered.end();) {
+    if (it->second.owner == owner) {
+      if (_hosted) _hosted->revoke(it->second.token);
+      it = _registered.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void CoopSession::handleAccountRequest(const std::string& peerId, const Json& message) {
+  if (!_hosted || textOr(message, "op") != "register" || !_room) return;
+  const Json rid = message.contains("rid") ? message["rid"] : Json();
+  Json answer;
+  const auto sheet = message.find("sheet");
+  if (sheet == message.end() || !sheet->is_object()) {
+    answer = Json{{"op", "rejected"}, {"message", "Missing character sheet"}};
+  } else {
+    std::string refusal;
+    const std::string characterId = textOr(message, "characterId");
+    if (const auto token = registerCharacter(peerId, characterId, textOr(message, "name"), *sheet, refusal)) {
+      answer = Json{{"op", "registered"}, {"token", *token}, {"characterId", characterId}, {"shardId", "coop"}};
+    } else {
+      answer = Json{{"op", "rejected"}, {"message", refusal}};
+    }
+  }
+  Json reply{{"rid", rid}};
+  for (auto& [key, value] : answer.items()) reply[key] = value;
+  _room->send(peerId, Json{{"c", "a"}, {"m", std::move(reply)}});
+  notifyListeners();
+}
+
+void CoopSession::onGuestFrame(const Json& frame) {
+  if (!frame.is_object()) return;
+  const std::string channel = textOr(frame, "c");
+  const auto m = frame.find("m");
+  const auto k = frame.find("k");
+  const bool ours = k != frame.end() && k->is_number_integer() && _tunnel && _tunnel->key == k->get<std::int64_t>();
+  if (channel == "s" && ours && m != frame.end() && m->is_object()) {
+    if (_tunnel->transport != nullptr) _tunnel->transport->deliver(m->dump());
+  } else if (channel == "x" && ours) {
+    const auto tunnel = std::move(_tunnel);
+    _tunnel.reset();
+    if (tunnel->transport != nullptr) tunnel->transport->closeRemote();
+  } else if (channel == "a" && m != frame.end() && m->is_object()) {
+    onGuestAccountMessage(*m);
+  }
+}
+
+void CoopSession::onGuestAccountMessage(const Json& message) {
+  const std::string op = textOr(message, "op");
+  if (op == "registered" || op == "rejected") {
+    const std::string rid = message.contains("rid") ? ridText(message["rid"]) : std::string();
+    const auto it = _accountWaits.find(rid);
+    if (it == _accountWaits.end()) return;
+    const auto wait = it->second;
+    _accountWaits.erase(it);
+    wait(message);
+  } else if (op == "sheet") {
+    const auto sheet = message.find("sheet");
+    if (_activeSave && textOr(message, "characterId") == _activeSave->id && sheet != message.end() &&
+        sheet->is_object()) {
+      queuePersist(_activeSave->id, *sheet);
+    }
+  }
+}
+
+void CoopSession::onWorldSheetSaved(const std::string& characterId, const Json& sheet) {
+  const auto it = _registered.find(characterId);
+  if (it == _registered.end()) return;
+  if (it->second.owner == "local") return queuePersist(characterId, sheet);
+  if (_room) {
+    _room->send(it->second.owner,
+                Json{{"c", "a"}, {"m", {{"op", "sheet"}, {"characterId", characterId}, {"sheet", sheet}}}});
+  }
+}
+
+void CoopSession::queuePersist(const std::string& characterId, const Json& sheet) {
+  if (!_activeSave || _activeSave->id != characterId) return;
+  try {
+    _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(sheet), utcNow());
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "co-op save failed:" << e.what();
+    return;
+  }
+  _writeQueued = true;
+  writeNext();
+}
+
+void CoopSession::writeNext() {
+  if (_writing) return;
+  if (!_writeQueued || !_activeSave || !_writeSave) {
+    _writeQueued = false;
+    auto after = std::move(_afterWrites);
+    _afterWrites.clear();
+    for (auto& f : after) f();
+    return;
+  }
+  _writeQueued = false;
+  _writing = true;
+  const std::weak_ptr<bool> alive = _alive;
+  _writeSave(*_activeSave, [this, alive](std::optional<std::string> error) {
+    if (alive.expired()) return;
+    if (error) qWarning().noquote() << "co-op save failed:" << QString::fromStdString(*error);
+    _writing = false;
+    writeNext();
+  });
+}
+
+void CoopSession::onRoomClosed(const std::string& reason, bool hostLeft) {
+  _lastError = reason;
+  auto room = std::move(_room);
+  _room.reset();
+  if (_role == CoopRole::guest) {
+    if (hostLeft) _hostLeft = true;
+    failAccountWaits(reason);
+    const auto tunnel = std::move(_tunnel);
+    _tunnel.reset();
+    if (tunnel && tunnel->transport != nullptr) {
+      if (hostLeft) {
+        tunnel->transport->deliver(Json{{"t", "sim_error"}, {"message", reason}, {"fatal", true}}.dump());
+      }
+      if (tunnel->transport != nullptr) tunnel->transport->closeRemote();
+    }
+  } else {
+    // The host plays on alone in its world.
+    for (auto& [peer, connection] : _guests) {
+      if (connection.link) connection.link->close();
+    }
+    _guests.clear();
+    std::vector<std::string> owners;
+    for (const auto& [id, r] : _registered) {
+      if (r.owner != "local") owners.push_back(r.owner);
+    }
+    for (const std::string& owner : owners) forgetCharacterOf(owner);
+  }
+  notifyListeners();
+}
+
+void CoopSession::onPeerLeft(const std::string& peerId) {
+  if (const auto it = _guests.find(peerId); it != _guests.end()) {
+    if (it->second.link) it->second.link->close();
+    _guests.erase(it);
+  }
+  if (_hosted) forgetCharacterOf(peerId);
+  notifyListeners();
+}
+
+void CoopSession::failAccountWaits(const std::string& reason) {
+  auto waits = std::move(_accountWaits);
+  _accountWaits.clear();
+  for (auto& [rid, wait] : waits) wait(Json{{"op", "rejected"}, {"message", reason}});
+}
+
+void CoopSession::stepWorld() {
+  if (!_hosted) return;
+  const double seconds = static_cast<double>(_stepClock.restart()) / 1000.0;
+  _hosted->advance(seconds);
+}
+
+void CoopSession::leave(std::function<void()> done) {
+  _stepTimer.stop();
+  // The world saves every player as it stops; the host's sheet reaches the
+  // write queue before the room goes.
+  for (auto& [peer, connection] : _guests) {
+    if (connection.link) connection.link->close();
+  }
+  _guests.clear();
+  _hosted.reset();
+  const std::weak_ptr<bool> alive = _alive;
+  auto finish = [this, alive, done = std::move(done)] {
+    if (alive.expired()) return;
+    if (auto room = std::move(_room)) room->close();
+    _room.reset();
+    failAccountWaits("Left the co-op world");
+    _pendingAccountRequests.clear();
+    _registered.clear();
+    if (_tunnel && _tunnel->transport != nullptr) _tunnel->transport->closeRemote();
+    _tunnel.reset();
+    _activeSave.reset();
+    _roomCode.clear();
+    _hostLeft = false;
+    _role.reset();
+    notifyListeners();
+    if (done) done();
+  };
+  if (_writing || _writeQueued) {
+    _afterWrites.push_back(std::move(finish));
+    return;
+  }
+  finish();
+}
+
+}  // namespace quill::client

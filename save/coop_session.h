@@ -1,0 +1,189 @@
+#pragma once
+// Co-operative play of local saves: one player hosts a world inside their
+// own client and friends join it through a room. The session opens the room,
+// runs the hosted world on the host and registers each player's character in
+// it, and answers the simulation link's connector with the way in: the
+// in-process transport on the host, a tunnel through the room on a guest.
+// Whenever the hosted world saves a character, its owner's local save gets
+// the world's sheet. Everything runs on the interface thread's event loop.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/notifier.h"
+#include "net/sim_session.h"
+#include "save/character_save.h"
+#include "save/coop_launch.h"
+#include "sim/core/clock.h"
+#include "sim/world/world_rates.h"
+
+namespace quill::sim {
+struct CoopWorldContent;
+class CoopWorldHost;
+class CoopClientLink;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+// The way into a co-op world for the simulation link.
+struct CoopLogin {
+  QString playerName;
+  QString token;
+  QString characterId;
+  QString shardId = QStringLiteral("coop");
+  SimConnector connect;
+};
+
+// One client's place in a room: messages addressed to single peers, the
+// peers it knows, and the room's end. Callbacks run after the call that
+// caused them returned.
+class CoopRoom {
+ public:
+  virtual ~CoopRoom() = default;
+  virtual void send(const std::string& peerId, const sim::wire::Json& message) = 0;
+  // Sends what is queued now instead of at the next flush.
+  virtual void flush() = 0;
+  // On the host its own peer id; on a guest the room's host, if any.
+  [[nodiscard]] virtual std::optional<std::string> hostPeerId() const = 0;
+  [[nodiscard]] virtual std::size_t peerCount() const = 0;
+  [[nodiscard]] virtual bool isOpen() const = 0;
+  [[nodiscard]] virtual std::string code() const = 0;
+  // Leaves the room; no callback runs afterwards.
+  virtual void close() = 0;
+
+  std::function<void(const std::string& from, const sim::wire::Json& message)> onFrame;
+  std::function<void(const std::string& peerId)> onPeerJoined;
+  std::function<void(const std::string& peerId)> onPeerLeft;
+  std::function<void(const std::string& reason, bool hostLeft)> onClosed;
+};
+
+// Opens a room on a relay: the room, or the error text.
+using CoopRoomOpener =
+    std::function<void(bool isHost, const std::string& playerName, const std::string& relay, const std::string& code,
+                       std::function<void(std::unique_ptr<CoopRoom> room, std::optional<std::string> error)>)>;
+
+// Rooms of players inside one program: a host plays alone or with guests of
+// the same process. Each room has at most one host; a guest finds a room only
+// while its host is in it.
+class LocalCoopRelay final : public QObject {
+ public:
+  LocalCoopRelay();
+  ~LocalCoopRelay() override;
+  [[nodiscard]] CoopRoomOpener opener();
+
+  class Room;
+
+ private:
+  struct Peer;
+  struct RoomState;
+  void deliver(const std::string& code, const std::string& to, std::function<void(Room&)> call);
+  std::map<std::string, std::shared_ptr<RoomState>> _rooms;
+  std::uint64_t _nextPeer = 0;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+struct CoopSessionTimings {
+  int registerTimeoutMs = 15'000;
+  int stepMs = 50;
+};
+
+class CoopSession final : public QObject, public Notifier {
+ public:
+  using ContentLoader = std::function<std::shared_ptr<const sim::CoopWorldContent>()>;
+  // The owner's save as the world last saved it; written to the local store.
+  using SaveWriter = std::function<void(const CharacterSave& save, std::function<void(std::optional<std::string>)>)>;
+
+  CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
+  ~CoopSession() override;
+
+  // Leaves any current session first; the error text, none on success.
+  void openRoom(const std::string& playerName, const std::string& relay, CoopRole role, const std::string& code,
+                std::function<void(std::optional<std::string> error)> done);
+  // Starts the hosted world and registers the save's character in it.
+  void startHost(const CharacterSave& save, std::function<void(std::optional<CoopLogin>, std::string error)> done);
+  // Registers the save's character with the room's host.
+  void startGuest(const CharacterSave& save, std::function<void(std::optional<CoopLogin>, std::string error)> done);
+  // Stops the hosted world or leaves the room; waits for the save writes.
+  void leave(std::function<void()> done = nullptr);
+
+  [[nodiscard]] std::optional<CoopRole> role() const { return _role; }
+  [[nodiscard]] bool active() const { return _room != nullptr || _hosted != nullptr; }
+  [[nodiscard]] bool roomOnline() const { return _room && _room->isOpen(); }
+  [[nodiscard]] std::size_t playerCount() const;
+  [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
+  [[nodiscard]] sim::CoopWorldHost* hostedWorld() const { return _hosted.get(); }
+  [[nodiscard]] const std::optional<CharacterSave>& activeSave() const { return _activeSave; }
+  [[nodiscard]] static sim::WorldRates hostWorldRatesFor(const CharacterSave& save);
+
+ private:
+  struct Registered {
+    std::string owner;  // "local" for the host's own character, else the guest's peer id
+    std::string token;
+  };
+  struct GuestConnection {
+    std::int64_t key = 0;
+    std::shared_ptr<sim::CoopClientLink> link;
+  };
+  struct Tunnel;
+
+  void onHostFrame(const std::string& peerId, const sim::wire::Json& frame);
+  void onGuestFrame(const sim::wire::Json& frame);
+  void onGuestAccountMessage(const sim::wire::Json& message);
+  void handleAccountRequest(const std::string& peerId, const sim::wire::Json& message);
+  [[nodiscard]] std::shared_ptr<sim::CoopClientLink> guestLink(const std::string& peerId, std::int64_t key);
+  // Registers a character in the hosted world: its token, or the refusal.
+  [[nodiscard]] std::optional<std::string> registerCharacter(const std::string& owner, const std::string& characterId,
+                                                             const std::string& name, const sim::wire::Json& sheet,
+                                                             std::string& refusal);
+  void forgetCharacterOf(const std::string& owner);
+  void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
+  void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
+  void writeNext();
+  void onRoomClosed(const std::string& reason, bool hostLeft);
+  void onPeerLeft(const std::string& peerId);
+  void failAccountWaits(const std::string& reason);
+  void attachRoom(std::unique_ptr<CoopRoom> room);
+  void hostConnect(int timeoutMs, std::function<void(SimTransportResult)> done);
+  void guestConnect(int timeoutMs, std::function<void(SimTransportResult)> done);
+  void stepWorld();
+
+  CoopRoomOpener _opener;
+  ContentLoader _content;
+  SaveWriter _writeSave;
+  CoopSessionTimings _timings;
+  sim::SystemClock _clock;
+
+  std::optional<CoopRole> _role;
+  std::string _roomCode;
+  std::unique_ptr<CoopRoom> _room;
+  std::shared_ptr<const sim::CoopWorldContent> _worldContent;
+  std::unique_ptr<sim::CoopWorldHost> _hosted;
+  QTimer _stepTimer;
+  QElapsedTimer _stepClock;
+  std::optional<std::string> _lastError;
+  std::optional<CharacterSave> _activeSave;
+  bool _hostLeft = false;
+  std::map<std::string, Registered> _registered;  // by character id
+  std::map<std::string, GuestConnection> _guests;
+  std::vector<std::pair<std::string, sim::wire::Json>> _pendingAccountRequests;
+  // The guest's current tunnel, told when its transport goes.
+  std::shared_ptr<Tunnel> _tunnel;
+  std::int64_t _tunnelCounter = 0;
+  std::int64_t _requestCounter = 0;
+  std::map<std::string, std::function<void(const sim::wire::Json&)>> _accountWaits;
+  // Writes run one at a time; a newer sheet of the same save replaces one not yet written.
+  bool _writing = false;
+  bool _writeQueued = false;
+  std::vector<std::function<void()>> _afterWrites;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace quill::client

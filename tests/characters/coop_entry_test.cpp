@@ -1,0 +1,294 @@
+// Co-op play of local saves in one program: a host and a guest in one room,
+// each with its own simulation link into the world the host runs, each save
+// kept from the world's sheets; the refusals of the session; and the way in
+// from solo play in the running shell, where the solo game's "Host co-op"
+// closes the game and the same character enters the co-op world.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include "app/app_shell.h"
+#include "app/online_flow.h"
+#include "app/ui/ui_text.h"
+#include "components/game/game_view.h"
+#include "components/ui/characters/character_select_page.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "net/sim_session.h"
+#include "save/coop_session.h"
+#include "save/hotbar_local_store.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/server/coop_world_host.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred() && clock.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return pred();
+}
+
+std::shared_ptr<const sim::CoopWorldContent> content() {
+  static const auto c = [] {
+    // The catalogs the world content builds on are read through the program's bundle.
+    sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(dataFolder()));
+    sim::FolderAssetBundle bundle(dataFolder());
+    return std::make_shared<const sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  }();
+  return c;
+}
+
+CharacterSave saveNamed(const std::string& id, const std::string& name) {
+  CharacterSave save = CharacterSave::createNew(name, {}, {}, utcNow());
+  save.id = id;
+  return save;
+}
+
+// One player's client: its co-op session, its link, and what reached its save.
+struct Player {
+  explicit Player(LocalCoopRelay& relay, CoopSessionTimings timings = {})
+      : coop(
+            relay.opener(), content,
+            [this](const CharacterSave& save, auto done) {
+              written.push_back(save);
+              done(std::nullopt);
+            },
+            timings) {
+    link.publicOrigin = [] { return std::optional<QUrl>(); };
+  }
+  std::optional<std::string> open(CoopRole role, const std::string& code) {
+    std::optional<std::optional<std::string>> answer;
+    coop.openRoom("p", "local", role, code, [&](std::optional<std::string> e) { answer = e; });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::string("no answer"));
+  }
+  struct Started {
+    std::optional<CoopLogin> login;
+    std::string error;
+    bool answered = false;
+  };
+  std::shared_ptr<Started> start(CoopRole role, const CharacterSave& save) {
+    auto started = std::make_shared<Started>();
+    auto done = [started](std::optional<CoopLogin> login, const std::string& error) {
+      started->login = std::move(login);
+      started->error = error;
+      started->answered = true;
+    };
+    role == CoopRole::host ? coop.startHost(save, done) : coop.startGuest(save, done);
+    return started;
+  }
+  SimConnectResult connect(const CoopLogin& login) {
+    std::optional<SimConnectResult> result;
+    link.connect({.characterId = login.characterId,
+                  .name = login.playerName,
+                  .shardId = login.shardId,
+                  .token = login.token,
+                  .connector = login.connect},
+                 [&](SimConnectResult r) { result = r; });
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    return result.value_or(SimConnectResult{});
+  }
+
+  MemoryPreferences prefs;
+  SimSession link{&prefs};
+  std::vector<CharacterSave> written;
+  CoopSession coop;
+};
+
+TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsItsOwnSheet) {
+  LocalCoopRelay relay;
+  Player host(relay), guest(relay);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  EXPECT_EQ(host.coop.playerCount(), 1u);
+  ASSERT_EQ(guest.open(CoopRole::guest, "den"), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return host.coop.playerCount() == 2; }));
+  EXPECT_EQ(guest.coop.playerCount(), 2u);
+  EXPECT_TRUE(guest.coop.roomOnline());
+
+  // The guest registers before the host's world exists: it is answered once the host starts.
+  const CharacterSave hana = saveNamed("c-hana", "Hana");
+  const CharacterSave gil = saveNamed("c-gil", "Gil");
+  const auto guestStart = guest.start(CoopRole::guest, gil);
+  waitFor([] { return false; }, 100);
+  EXPECT_FALSE(guestStart->answered);
+  const auto hostStart = host.start(CoopRole::host, hana);
+  ASSERT_TRUE(hostStart->answered);
+  ASSERT_TRUE(hostStart->login) << hostStart->error;
+  ASSERT_TRUE(waitFor([&] { return guestStart->answered; }));
+  ASSERT_TRUE(guestStart->login) << guestStart->error;
+  EXPECT_EQ(guestStart->login->shardId, QStringLiteral("coop"));
+  EXPECT_EQ(guestStart->login->characterId, QStringLiteral("c-gil"));
+  EXPECT_NE(guestStart->login->token, hostStart->login->token);
+
+  // Each link says hello with its own token and is welcomed into the one world.
+  ASSERT_TRUE(host.connect(*hostStart->login).ok());
+  ASSERT_TRUE(guest.connect(*guestStart->login).ok()) << guest.link.lastError.value_or("");
+  EXPECT_TRUE(host.link.isConnected());
+  EXPECT_TRUE(guest.link.isConnected());
+  ASSERT_TRUE(host.link.actorId && guest.link.actorId);
+  EXPECT_NE(*host.link.actorId, *guest.link.actorId);
+  ASSERT_TRUE(host.coop.hostedWorld() != nullptr);
+  EXPECT_EQ(host.coop.hostedWorld()->playerCount(), 2u);
+
+  // A checkpoint saves the character in the world; the owner's save gets the sheet.
+  bool checked = false;
+  guest.link.requestCheckpoint([&] { checked = true; });
+  ASSERT_TRUE(waitFor([&] { return checked && !guest.written.empty(); }));
+  EXPECT_EQ(guest.written.back().id, "c-gil");
+  EXPECT_EQ(guest.written.back().name, "Gil");
+  EXPECT_TRUE(host.written.empty());  // the host's own save is not touched by a guest's sheet
+  host.link.requestCheckpoint([] {});
+  ASSERT_TRUE(waitFor([&] { return !host.written.empty(); }));
+  EXPECT_EQ(host.written.back().id, "c-hana");
+
+  // The host leaves: the guest's link ends with the host's going.
+  bool guestLost = false;
+  guest.link.onDisconnected = [&] { guestLost = true; };
+  host.link.disconnect();
+  bool left = false;
+  host.coop.leave([&] { left = true; });
+  ASSERT_TRUE(waitFor([&] { return left; }));
+  EXPECT_FALSE(host.coop.active());
+  EXPECT_EQ(host.coop.playerCount(), 0u);
+  ASSERT_TRUE(waitFor([&] { return !guest.coop.roomOnline(); }));
+  EXPECT_EQ(guest.coop.lastError(), "Host left the co-op world");
+  ASSERT_TRUE(waitFor([&] { return guestLost && !guest.link.isConnected(); }, 5000));
+  guest.link.onDisconnected = nullptr;
+  bool guestLeft = false;
+  guest.coop.leave([&] { guestLeft = true; });
+  EXPECT_TRUE(waitFor([&] { return guestLeft; }));
+}
+
+TEST(CoopSession, RefusalsNameWhatIsMissing) {
+  LocalCoopRelay relay;
+  Player alone(relay);
+  const CharacterSave hana = saveNamed("c-hana", "Hana");
+  EXPECT_EQ(alone.start(CoopRole::host, hana)->error, "Host a co-op room first");
+  EXPECT_EQ(alone.start(CoopRole::guest, hana)->error, "Join a co-op room first");
+  EXPECT_EQ(alone.open(CoopRole::guest, "nobody-here"), "No host for that room");
+  EXPECT_EQ(alone.coop.lastError(), "No host for that room");
+  EXPECT_FALSE(alone.coop.active());
+
+  Player host(relay);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  EXPECT_EQ(alone.open(CoopRole::host, "den"), "That room already has a host");
+
+  // A registration the host never answers fails on its own time; one waiting
+  // when the guest leaves fails with the leaving.
+  Player slow(relay, {.registerTimeoutMs = 150});
+  ASSERT_EQ(slow.open(CoopRole::guest, "den"), std::nullopt);
+  const auto unanswered = slow.start(CoopRole::guest, saveNamed("c-slow", "Slow"));
+  ASSERT_TRUE(waitFor([&] { return unanswered->answered; }, 3000));
+  EXPECT_EQ(unanswered->error, "The host did not answer");
+  const auto waiting = slow.start(CoopRole::guest, saveNamed("c-slow", "Slow"));
+  slow.coop.leave();
+  ASSERT_TRUE(waitFor([&] { return waiting->answered; }, 3000));
+  EXPECT_EQ(waiting->error, "Left the co-op world");
+
+  // A guest cannot take the host's character by naming its id.
+  Player thief(relay);
+  ASSERT_EQ(thief.open(CoopRole::guest, "den"), std::nullopt);
+  ASSERT_TRUE(host.start(CoopRole::host, hana)->login);
+  const auto stolen = thief.start(CoopRole::guest, hana);
+  ASSERT_TRUE(waitFor([&] { return stolen->answered; }));
+  EXPECT_FALSE(stolen->login);
+  EXPECT_EQ(stolen->error, "That character is already in this world");
+}
+
+// The running shell: solo play's "Host co-op" opens a room, closes the game
+// and enters the co-op world with the same character; leaving that world
+// returns to a reloaded list with the co-op session left, and the save on
+// the device holds what the world saved.
+TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndReturnsToTheList) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  OnlineFlow online(*shell, link, std::nullopt);
+  LocalCoopRelay relay;
+  const std::unique_ptr<CoopSession> coop = makeCoopSession(*shell, relay.opener());
+  installCoopEntry(*shell, online, *coop);
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+
+  std::optional<CharacterSave> created;
+  shell->saves().createSave(CreateCharacterDraft{.name = "Ada"},
+                            [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
+  ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+
+  root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
+  CharacterSelectPage* page = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+    return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
+  }));
+  page->state().play(page->state().saves()[0]);
+  GameView* solo = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    solo = root->findChild<GameView*>(QStringLiteral("game-view"));
+    return solo != nullptr && solo->booted();
+  }));
+  EXPECT_EQ(solo->remote(), nullptr);
+  auto* host = solo->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"));
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->isVisible());
+  host->click();
+
+  // The solo game closes and the online game view opens over the hosted world.
+  GameView* coopGame = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    coopGame = root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return coopGame != nullptr && coopGame->remote() != nullptr && coopGame->booted();
+  })) << page->state().actionError().value_or("no error")
+      << " / " << coop->lastError().value_or("-") << " / "
+      << (coopGame != nullptr ? coopGame->bootText().toStdString() : std::string("no game view"));
+  EXPECT_EQ(coop->role(), CoopRole::host);
+  ASSERT_NE(coop->hostedWorld(), nullptr);
+  EXPECT_EQ(coop->hostedWorld()->playerCount(), 1u);
+  EXPECT_TRUE(link.isConnected());
+  EXPECT_TRUE(shell->serverPlay().online());
+  ASSERT_TRUE(shell->saveSession().currentSave);
+  EXPECT_EQ(shell->saveSession().currentSave->id, created->id);
+  // The co-op world has no co-op button of its own.
+  auto* again = coopGame->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"));
+  EXPECT_TRUE(again == nullptr || !again->isVisible());
+
+  coopGame->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+  ASSERT_TRUE(waitFor([&] { return !coop->active() && !link.isConnected(); }));
+  EXPECT_FALSE(shell->serverPlay().online());
+  ASSERT_TRUE(waitFor([&] {
+    page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+    return page != nullptr && page->isVisible() && !page->state().loadingList();
+  }));
+  EXPECT_FALSE(page->state().actionError().has_value());
+  ASSERT_EQ(page->state().saves().size(), 1u);
+  EXPECT_EQ(page->state().saves()[0].id, created->id);
+  EXPECT_EQ(page->state().saves()[0].name, "Ada");
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
