@@ -197,6 +197,7 @@ void BM_FloorChangeColdFrame(benchmark::State& state) {
   Scene scene;
   (void)scene.frame(1.0 / 60);
   std::vector<double> ms;
+  std::vector<double> frames;
   const std::int64_t floors[] = {101, 100};
   int i = 0;
   for (auto _ : state) {
@@ -204,14 +205,62 @@ void BM_FloorChangeColdFrame(benchmark::State& state) {
     // Nothing of the floor is cached: its runtime leaves the pool first.
     scene.root->gameMap()->pool().release(f);
     const sim::HeadlessFloorEntry* entry = scene.solo->floor(f);
+    // The change itself (which records the landing's pictures ahead) and
+    // the first frame after it, as the player waits for both.
+    const auto t0 = Clock::now();
     scene.root->placeHero(f, entry->x, entry->y);
-    const double ms0 = scene.frame(1.0 / 60);
-    ms.push_back(ms0);
-    state.SetIterationTime(ms0 / 1000);
+    const double change = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double first = scene.frame(1.0 / 60);
+    ms.push_back(change + first);
+    frames.push_back(first);
+    state.SetIterationTime((change + first) / 1000);
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    state.counters["first_frame_p50_ms"] = frames[frames.size() / 2];
+    state.counters["first_frame_max_ms"] = frames.back();
   }
   report(state, ms);
 }
 BENCHMARK(BM_FloorChangeColdFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// Waset at noon: the heat haze moves the whole view of the sands in bands
+// (haze:1), against the same walk with the haze off (haze:0).
+void BM_WasetNoonFrame(benchmark::State& state) {
+  Scene scene;
+  const sim::HeadlessFloorEntry* waset = scene.solo->floor(200);
+  if (waset == nullptr) {
+    state.SkipWithError("the pack has no Waset");
+    return;
+  }
+  scene.root->placeHero(200, waset->x, waset->y);
+  scene.solo->world().dayNight().alignNowToHour(12);
+  scene.root->gameMap()->setHeatHaze(state.range(0) != 0);
+  for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
+  std::vector<double> ms;
+  int hazed = 0;
+  int t = 0;
+  for (auto _ : state) {
+    const int leg = (t / 24) % 4;
+    const int dx = leg == 0 ? 1 : leg == 2 ? -1 : 0;
+    const int dy = leg == 1 ? 1 : leg == 3 ? -1 : 0;
+    if (t % 8 == 0) (void)scene.root->step(dx, dy);
+    ++t;
+    const double f = scene.frame(1.0 / 60);
+    hazed += scene.root->gameMap()->lastHazeBands() > 0 ? 1 : 0;
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["hazed_frames"] = hazed;
+  report(state, ms);
+}
+BENCHMARK(BM_WasetNoonFrame)
+    ->ArgName("haze")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

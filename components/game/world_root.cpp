@@ -17,6 +17,7 @@
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
+#include "components/game/lighting/heat_haze.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
@@ -195,6 +196,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
             [this] {
               if (!_presentation.surfaceDaylight) return 0.0;
               return 1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0);
+            },
+        .heatHaze =
+            [this] {
+              // Kemet's sands under the open sky shimmer with the sun.
+              if (!_presentation.surfaceDaylight) return 0.0;
+              const sim::Land* land = sim::Lands::landOf(_floorChange.floorId());
+              const bool scorch = land != nullptr && land->id == "kemet";
+              return HeatHaze::strengthFor(scorch, true,
+                                           1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0));
             }};
     _raster = std::make_unique<engine::QtRasterBackend>();
     _gameMap =

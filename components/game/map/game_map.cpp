@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "components/game/lighting/heat_haze.h"
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
@@ -421,8 +422,6 @@ void GameMap::renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBo
 
 void GameMap::render(engine::Canvas& canvas) {
   if (runtime() == nullptr || _boundMap == nullptr) return;
-  const engine::Paint paint = tilePaint();
-  const int frame = waterFrame();
   // Floors below, deepest first, each only through its own holes.
   for (std::size_t d = _lower.size(); d >= 1; --d) {
     LowerFloor& l = _lower[d - 1];
@@ -430,6 +429,38 @@ void GameMap::render(engine::Canvas& canvas) {
     l.chunks->renderVisible(canvas, _bounds, {.tileMask = l.mask});
     if (_sources.lowerFloorGhosts) _sources.lowerFloorGhosts(canvas, d);
   }
+  _hazeBands = 0;
+  if (renderThroughHaze(canvas)) return;
+  renderSurface(canvas);
+}
+
+bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
+  if (!_view || !_heatHazeOn || !_sources.heatHaze) return false;
+  const double ratio = engine::Quarry::devicePixelRatio();
+  const double s = std::max(0.01, (ratio > 0 ? ratio : 1.0) * _zoom);
+  const std::optional<HeatHaze::Filter> haze = HeatHaze::filter(_sources.heatHaze(), s, _clock);
+  if (!haze) return false;
+  // The view and a margin, so the bands moved aside never open its edges.
+  const engine::Rect covered = engine::Rect::fromLTRB(
+      std::floor(_view->left - HeatHaze::kMargin), std::floor(_view->top - HeatHaze::kMargin),
+      std::ceil(_view->right + HeatHaze::kMargin), std::ceil(_view->bottom + HeatHaze::kMargin));
+  const double w = std::ceil(covered.width() * s);
+  const double h = std::ceil(covered.height() * s);
+  // A view too large for one picture is drawn still.
+  if (!(w > 0 && h > 0) || w > kMaxHazePixels || h > kMaxHazePixels) return false;
+  engine::ImageFuture picture = _raster.rasterize(static_cast<int>(w), static_cast<int>(h), [&](engine::Canvas& c) {
+    c.scale(s, s);
+    c.translate(-covered.left, -covered.top);
+    renderSurface(c);
+  });
+  if (!picture.isDone() || picture.hasError() || picture.value() == nullptr) return false;
+  _hazeBands = HeatHaze::draw(canvas, *picture.value(), covered, *haze);
+  return true;
+}
+
+void GameMap::renderSurface(engine::Canvas& canvas) {
+  const engine::Paint paint = tilePaint();
+  const int frame = waterFrame();
   _deepSeaRects = 0;
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);

@@ -44,6 +44,8 @@ struct GameMapSources {
   // How strong the sun is on the shown floor (0 off the surface and at
   // night, up to 1 at noon): the water sparkles in it.
   std::function<double()> daylight;
+  // How strongly hot air shimmers over the shown floor (0 for none, up to 1).
+  std::function<double()> heatHaze;
 };
 
 class GameMap final : public engine::Component {
@@ -51,6 +53,8 @@ class GameMap final : public engine::Component {
   static constexpr std::int64_t kPriority = -10;
   static constexpr std::size_t kMaxLowerFloors = 6;
   static constexpr std::int32_t kNonPvpGid = 6110;
+  // The largest side, in device pixels, of the picture the heat haze moves.
+  static constexpr double kMaxHazePixels = 4096;
 
   GameMap(std::shared_ptr<const TileSet> tiles, engine::RasterBackend& raster, const sim::TileCollision& collision,
           GameMapSources sources);
@@ -116,6 +120,8 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::size_t lowerPictureCount() const;
   // Reflections in water and its ripples; on unless switched off.
   void setWaterEffects(bool on) { _waterEffects = on; }
+  // The heat haze over hot floors; on unless switched off.
+  void setHeatHaze(bool on) { _heatHazeOn = on; }
   [[nodiscard]] int lastReflections() const { return _reflections; }
   // The strips of water moved aside by the last render.
   [[nodiscard]] int lastWobble() const { return _wobbled; }
@@ -123,6 +129,8 @@ class GameMap final : public engine::Component {
   [[nodiscard]] int lastShimmer() const { return _shimmer; }
   // The rectangles of deep tint laid over the open sea by the last render.
   [[nodiscard]] int lastDeepSeaRects() const { return _deepSeaRects; }
+  // The bands of heat haze the last render drew (0 when the air was still).
+  [[nodiscard]] int lastHazeBands() const { return _hazeBands; }
   [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
@@ -139,6 +147,8 @@ class GameMap final : public engine::Component {
   void prefetchOne();
   int warmCaches(int budget);
   void onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t oldValue, std::int32_t value);
+  bool renderThroughHaze(engine::Canvas& canvas);
+  void renderSurface(engine::Canvas& canvas);
   void renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies);
 
   std::shared_ptr<const TileSet> _tiles;
@@ -159,11 +169,13 @@ class GameMap final : public engine::Component {
   double _clock = 0;
   std::vector<std::int64_t> _prefetch;
   bool _waterEffects = true;
+  bool _heatHazeOn = true;
   int _reflections = 0;
   int _shimmer = 0;
   int _wobbled = 0;
   WaterWobble _wobble;
   int _deepSeaRects = 0;
+  int _hazeBands = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   std::optional<TileBounds> _lastWarmBounds;

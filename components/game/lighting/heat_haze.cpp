@@ -1,0 +1,49 @@
+#include "components/game/lighting/heat_haze.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+
+double HeatHaze::strengthFor(bool scorchMood, bool settingOn, double daylight) {
+  if (!scorchMood || !settingOn || !std::isfinite(daylight)) return 0;
+  return std::clamp(daylight, 0.0, 1.0);
+}
+
+std::optional<HeatHaze::Filter> HeatHaze::filter(double strength, double pixelScale, double clock) {
+  if (!std::isfinite(strength) || !std::isfinite(pixelScale) || !(pixelScale > 0)) return std::nullopt;
+  const double s = std::clamp(strength, 0.0, 1.0);
+  if (s * pixelScale <= 0.01) return std::nullopt;
+  return Filter{.strength = s, .pixelScale = pixelScale, .clock = std::isfinite(clock) ? clock : 0.0};
+}
+
+double HeatHaze::shiftAt(double y, double clock, double strength) {
+  // A fast ripple climbing the view, under a slow swell that keeps it from
+  // reading as a regular pattern.
+  const double ripple = std::sin(0.42 * y + 4.6 * clock);
+  const double swell = 0.65 + 0.35 * std::sin(0.045 * y - 0.8 * clock);
+  return kMaxShift * std::clamp(strength, 0.0, 1.0) * ripple * swell;
+}
+
+int HeatHaze::draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, const Filter& f) {
+  const double scale = f.pixelScale;
+  if (!(scale > 0) || covered.height() <= 0 || covered.width() <= 0) return 0;
+  engine::Paint paint;
+  paint.color = engine::Color::white();
+  paint.isAntiAlias = false;
+  paint.filterQuality = engine::FilterQuality::none;
+  int bands = 0;
+  for (double y = covered.top; y < covered.bottom; y += kBandPixels) {
+    const double h = std::min(kBandPixels, covered.bottom - y);
+    // Whole image pixels, so neighbouring bands neither overlap nor part.
+    const double shift = std::round(shiftAt(y, f.clock, f.strength) * scale) / scale;
+    const engine::Rect src = engine::Rect::fromLTWH(0, (y - covered.top) * scale, covered.width() * scale, h * scale);
+    canvas.drawImageRect(image, src, engine::Rect::fromLTWH(covered.left + shift, y, covered.width(), h), paint);
+    ++bands;
+  }
+  return bands;
+}
+
+}  // namespace quill::client

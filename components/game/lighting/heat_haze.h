@@ -1,0 +1,45 @@
+#pragma once
+// Hot air over sunlit sand. What the map drew of the ground is shown again
+// in thin horizontal bands, each moved a fraction of a pixel aside by slow
+// waves rising through the view, so the land seems to shimmer; the bands
+// are cut from one picture of the view, so the cost is one raster a frame.
+// The strength follows the sun: nothing in shade, at night or switched off.
+#include <optional>
+
+#include "engine/math/vector2.h"
+
+namespace quill::engine {
+class Canvas;
+class Image;
+}  // namespace quill::engine
+
+namespace quill::client {
+
+class HeatHaze {
+ public:
+  static constexpr double kBandPixels = 2;   // world pixels of one band
+  static constexpr double kMaxShift = 0.9;   // world pixels aside at full strength
+  static constexpr double kMargin = 32;      // world pixels drawn past the view
+
+  // 0 unless the effect is on and the floor's light is the scorching one;
+  // else the daylight, taken in [0, 1].
+  [[nodiscard]] static double strengthFor(bool scorchMood, bool settingOn, double daylight);
+
+  struct Filter {
+    double strength = 0;
+    double pixelScale = 1;
+    double clock = 0;
+  };
+  // What the haze is drawn with; none when the strength at this pixel scale
+  // is 0.01 or less (or not a number), so a faint haze costs nothing.
+  [[nodiscard]] static std::optional<Filter> filter(double strength, double pixelScale, double clock);
+  // How far aside (world pixels, either way) the band whose top is at world
+  // row `y` is shown at the clock.
+  [[nodiscard]] static double shiftAt(double y, double clock, double strength);
+  // Draws `image`, a picture of the world rectangle `covered` at `scale`
+  // image pixels per world pixel, band by band moved by its shift; returns
+  // the bands drawn.
+  static int draw(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& covered, const Filter& f);
+};
+
+}  // namespace quill::client

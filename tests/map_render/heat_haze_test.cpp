@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <set>
+
+#include "components/game/lighting/heat_haze.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/tile_set.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
+
+namespace quill::client {
+namespace {
+
+TEST(HeatHaze, StrengthFollowsTheSunOnlyOnScorchedFloorsWithTheEffectOn) {
+  struct Case {
+    bool scorch;
+    bool on;
+    double daylight;
+    double strength;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case c : {Case{false, true, 1, 0}, Case{true, false, 1, 0}, Case{true, true, 0.6, 0.6},
+                       Case{true, true, 1.7, 1}, Case{true, true, -0.5, 0}, Case{true, true, nan, 0}}) {
+    EXPECT_DOUBLE_EQ(HeatHaze::strengthFor(c.scorch, c.on, c.daylight), c.strength)
+        << c.scorch << c.on << c.daylight;
+  }
+}
+
+TEST(HeatHaze, AFaintHazeAtItsPixelScaleIsNoHazeAtAll) {
+  struct Case {
+    double strength;
+    double scale;
+    bool drawn;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Case c : {Case{0.005, 1, false}, Case{0.01, 1, false}, Case{0.02, 1, true}, Case{0.004, 3, true},
+                       Case{1, 0, false}, Case{nan, 2, false}, Case{1, nan, false}, Case{0, 4, false}}) {
+    EXPECT_EQ(HeatHaze::filter(c.strength, c.scale, 3).has_value(), c.drawn) << c.strength << " " << c.scale;
+  }
+  // The shift stays within its bound, and moves with the clock.
+  double widest = 0;
+  bool moved = false;
+  for (int y = 0; y < 200; ++y) {
+    widest = std::max(widest, std::abs(HeatHaze::shiftAt(y, 1.25, 1)));
+    moved = moved || HeatHaze::shiftAt(y, 1.25, 1) != HeatHaze::shiftAt(y, 1.5, 1);
+  }
+  EXPECT_LE(widest, HeatHaze::kMaxShift);
+  EXPECT_GT(widest, HeatHaze::kMaxShift * 0.5);
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(HeatHaze::shiftAt(17, 2, 0), 0);
+}
+
+TEST(HeatHaze, BandsMovePixelsAlongTheirOwnRowOnly) {
+  // Every pixel column has its own colour, every row its own blue.
+  QImage world(160, 64, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < world.height(); ++y) {
+    for (int x = 0; x < world.width(); ++x) world.setPixel(x, y, qRgb((x * 37) % 256, (x * 11) % 256, y * 4));
+  }
+  const double scale = 3;
+  const engine::QtImage picture(world.scaled(world.width() * 3, world.height() * 3));
+  QImage target(world.size() * 3, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::black);
+  QPainter painter(&target);
+  painter.scale(scale, scale);
+  engine::QPainterCanvas canvas(painter);
+  const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 0.8);
+  ASSERT_TRUE(f);
+  const int bands = HeatHaze::draw(canvas, picture, engine::Rect::fromLTWH(0, 0, 160, 64), *f);
+  painter.end();
+  EXPECT_EQ(bands, 32);
+  std::set<int> shifts;
+  for (int y = 1; y < target.height(); y += 6) {
+    // Along a row away from the edges, each pixel is its source row's pixel
+    // a whole number of image pixels aside, the same for the whole row.
+    const QRgb* row = reinterpret_cast<const QRgb*>(target.constScanLine(y));
+    const QImage& src = picture.image();
+    const QRgb* srcRow = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    std::optional<int> found;
+    for (int k = -4; k <= 4 && !found; ++k) {
+      bool all = true;
+      for (int x = 20; x < target.width() - 20 && all; ++x) all = row[x] == srcRow[x - k];
+      if (all) found = k;
+    }
+    ASSERT_TRUE(found) << "row " << y;
+    EXPECT_EQ(qBlue(row[30]), qBlue(srcRow[30]));
+    shifts.insert(*found);
+  }
+  // Hot air: some rows move one way, some the other.
+  EXPECT_GT(shifts.size(), 2u);
+}
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+const std::shared_ptr<TileSet>& committedTiles() {
+  static std::shared_ptr<TileSet> tiles = [] {
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
+                          std::make_shared<engine::QtImageDecoder>());
+    return TileSet::load(images);
+  }();
+  return tiles;
+}
+
+TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
+  // Sand with stones on it, so a moved row shows.
+  sim::CachedFloorMap sand;
+  sand.width = sand.height = 60;
+  sand.layers["ground"] = sim::TileMatrix(60, sim::TileRow(60, 3922));
+  for (int y = 0; y < 60; ++y) {
+    for (int x = (y * 7) % 5; x < 60; x += 5) sand.layers["ground"][y][x] = 3906;
+  }
+  sand.layers["obstacles"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+  double heat = 0;
+  engine::QtRasterBackend raster;
+  auto map = std::make_shared<GameMap>(committedTiles(), raster, sim::TileCollision::instance(),
+                                       GameMapSources{.floorId = [] { return 200; },
+                                                      .mapFor = [&](std::int64_t) { return &sand; },
+                                                      .heatHaze = [&] { return heat; }});
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(map);
+  game.onGameResize(engine::Vector2(320, 180));
+  (void)game.load();
+  game.mount();
+  game.camera().viewfinder().setPosition(engine::Vector2(480, 480));
+  game.camera().viewfinder().setZoom(2);
+  const auto frame = [&] {
+    game.updateTree(1.0 / 60);
+    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    game.renderTree(canvas);
+    return image;
+  };
+  const QImage still = frame();
+  EXPECT_EQ(map->lastHazeBands(), 0);
+  heat = 1;
+  const QImage hot = frame();
+  EXPECT_GT(map->lastHazeBands(), 0);
+  EXPECT_NE(hot, still);
+  // Switched off, the hot floor is drawn still.
+  map->setHeatHaze(false);
+  (void)frame();
+  EXPECT_EQ(map->lastHazeBands(), 0);
+}
+
+}  // namespace
+}  // namespace quill::client
