@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/core/service_origins.h"
@@ -249,6 +250,11 @@ void ClientShell::openSoloCharacters(RootView& view) {
             if (failure) qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
           });
         };
+      };
+      start->spellCelebrated = [this](std::int64_t spellId) {
+        if (!_session->currentSave) return;
+        std::vector<std::int64_t>& celebrated = _session->currentSave->world.celebratedSpellUnlockIds;
+        if (std::find(celebrated.begin(), celebrated.end(), spellId) == celebrated.end()) celebrated.push_back(spellId);
       };
       start->persist = [this](const sim::HeadlessActor& hero) {
         _session->persist(hero, [](std::optional<std::string> failure) {

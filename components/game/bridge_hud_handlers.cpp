@@ -13,6 +13,8 @@
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -71,6 +73,20 @@ std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
   return withRewards("You won the arena match.", experience, gold);
 }
 
+std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
+                                                std::int64_t levelBefore, std::int64_t levelAfter) {
+  std::vector<std::int64_t> opened;
+  if (levelAfter <= levelBefore) return opened;
+  sim::SpellCharacter character;
+  if (hunterClassId) character.hunterClassId = *hunterClassId;
+  character.level = levelAfter;
+  for (const sim::SpellDef* spell : sim::SpellUnlocks::visibleForCharacter(character)) {
+    const std::int64_t at = sim::SpellUnlocks::unlockLevelFor(spell->id);
+    if (at > levelBefore && at <= levelAfter) opened.push_back(spell->id);
+  }
+  return opened;
+}
+
 std::string nameOr(const std::string& name, const std::string& fallback) {
   const std::string_view trimmed = sim::trimAscii(name);
   return trimmed.empty() ? fallback : std::string(trimmed);
@@ -126,6 +142,20 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
     h->acknowledgements.show(
         {Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId)});
+  });
+  bridge.on<sim::ExperienceGrantedEvent>([=](const sim::ExperienceGrantedEvent& e) {
+    if (!local(e.actorId) || e.gainedExperience <= 0 || !sources.hero) return;
+    // The world has counted the gain already; the level before is the one without it.
+    const sim::HeadlessActor* hero = sources.hero();
+    if (hero == nullptr) return;
+    const std::int64_t after = sim::characterLevelFromExperience(hero->experience);
+    const std::int64_t before =
+        sim::characterLevelFromExperience(std::max<std::int64_t>(0, hero->experience - e.gainedExperience));
+    for (const std::int64_t spellId : spellsUnlockedBetween(hero->hunterClassId, before, after)) {
+      const sim::SpellDef* spell = sim::Spells::def(spellId);
+      h->acknowledgements.show({Acknowledgement::Kind::spellUnlock, "Spell unlocked",
+                                spell != nullptr ? nameOr(spell->name, "A new spell") : "A new spell", spellId});
+    }
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
     if (!local(e.actorId)) return;

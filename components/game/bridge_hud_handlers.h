@@ -10,7 +10,9 @@
 // hero. What they read of the hero they read from that actor.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quill::sim {
 class HeadlessActor;
@@ -38,6 +40,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // The acknowledgement texts: what was won, then its rewards on a line of their own.
 [[nodiscard]] std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold);
 [[nodiscard]] std::string arenaVictoryText(std::int64_t experience, std::int64_t gold);
+// The spells a hero of the class opens by going from one level to a higher one, in display order.
+[[nodiscard]] std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
+                                                              std::int64_t levelBefore, std::int64_t levelAfter);
 [[nodiscard]] std::string arenaDefeatText(const std::string& reason);
 // A name that is blank after trimming becomes `fallback`.
 [[nodiscard]] std::string nameOr(const std::string& name, const std::string& fallback);

@@ -79,7 +79,13 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ack->hide();
   connect(_ackOk, &QPushButton::clicked, this, [this] {
     // The acknowledged moment is kept: a crash after it never replays it.
-    if (_root && _root->hudState().acknowledgements.acknowledge()) persistHero();
+    if (!_root) return;
+    AcknowledgementState& acks = _root->hudState().acknowledgements;
+    if (const Acknowledgement* shown = acks.current();
+        shown != nullptr && shown->kind == Acknowledgement::Kind::spellUnlock && _start && _start->spellCelebrated) {
+      _start->spellCelebrated(shown->spellId);
+    }
+    if (acks.acknowledge()) persistHero();
     if (_widget != nullptr) _widget->setFocus();
   });
   _leaveButton = new QPushButton(QStringLiteral("Leave"), this);

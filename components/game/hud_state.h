@@ -94,6 +94,8 @@ struct Acknowledgement {
   Kind kind = Kind::questComplete;
   std::string title;
   std::string text;
+  // The spell a spell unlock celebrates; 0 for the other kinds.
+  std::int64_t spellId = 0;
 };
 
 class AcknowledgementState {

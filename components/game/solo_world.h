@@ -41,6 +41,8 @@ struct SoloStart {
   std::function<void(SoloWorld& world)> prepareWorld;
   std::function<void(sim::HeadlessActor& hero)> restore;
   std::function<void(const sim::HeadlessActor& hero)> persist;
+  // The player acknowledged a spell's unlock; the save keeps that it was celebrated.
+  std::function<void(std::int64_t spellId)> spellCelebrated;
   // Once the world root stands over the restored hero: the save's world
   // (monsters, clock) goes in and the save's capture hooks are installed.
   std::function<void(const std::shared_ptr<GameWorldRoot>& root)> worldLoaded;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "components/game/bridge_hud_handlers.h"
 #include "components/game/client_runtime.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -22,6 +23,7 @@
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/server/fixed_step_accumulator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -206,6 +208,29 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   ok->click();
   EXPECT_EQ(saves, 2);
   EXPECT_FALSE(panel->isVisible());
+
+  // A level that opens spells: each waits for its OK, which the save keeps.
+  sim::HeadlessActor* hero = view.soloWorld()->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const std::int64_t before = hero->level();
+  std::int64_t gained = 0;
+  std::vector<std::int64_t> opened;
+  for (std::int64_t xp = 1; opened.empty() && xp < 100'000'000; xp *= 2) {
+    opened =
+        spellsUnlockedBetween(hero->hunterClassId, before, sim::characterLevelFromExperience(hero->experience + xp));
+    gained = xp;
+  }
+  ASSERT_FALSE(opened.empty());
+  hero->experience += gained;
+  view.worldRoot()->bridge().applyEvents(
+      {sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = gained, .gainedExperience = gained}});
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(title->text(), QStringLiteral("Spell unlocked"));
+  std::vector<std::int64_t> celebrated;
+  start->spellCelebrated = [&](std::int64_t id) { celebrated.push_back(id); };
+  while (panel->isVisible()) ok->click();
+  EXPECT_EQ(celebrated, opened);
+  EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
 }
 
 // A booted solo world root on the start floor, driven without a display.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/spells/spell_access.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -232,6 +234,26 @@ TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAckno
   }
   EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
   EXPECT_EQ(arenaVictoryText(0, 0), "You won the arena match.");
+}
+
+TEST(SpellsUnlockedBetween, NamesEachSpellOnceAtTheLevelThatOpensIt) {
+  EXPECT_TRUE(spellsUnlockedBetween(std::nullopt, 5, 5).empty());
+  EXPECT_TRUE(spellsUnlockedBetween(std::nullopt, 9, 3).empty());
+  const std::vector<std::int64_t> all = spellsUnlockedBetween(std::nullopt, 1, 200);
+  ASSERT_FALSE(all.empty());
+  // Split at every level, the two halves hold exactly the whole, and each
+  // spell lies on the side of its own unlock level.
+  for (std::int64_t split = 1; split < 200; split += 7) {
+    std::vector<std::int64_t> both = spellsUnlockedBetween(std::nullopt, 1, split);
+    for (const std::int64_t id : both) EXPECT_LE(sim::SpellUnlocks::unlockLevelFor(id), split);
+    const std::vector<std::int64_t> later = spellsUnlockedBetween(std::nullopt, split, 200);
+    for (const std::int64_t id : later) EXPECT_GT(sim::SpellUnlocks::unlockLevelFor(id), split);
+    both.insert(both.end(), later.begin(), later.end());
+    std::vector<std::int64_t> sortedAll = all;
+    std::sort(both.begin(), both.end());
+    std::sort(sortedAll.begin(), sortedAll.end());
+    EXPECT_EQ(both, sortedAll) << split;
+  }
 }
 
 TEST(BridgeHudHandlers, TheDungeonTimerFollowsTheWorldsReports) {
