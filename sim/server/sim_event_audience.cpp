@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_session.h"
@@ -60,25 +59,36 @@ bool simEventAudienceIsListed(std::string_view tag) noexcept {
   return contains(kOrigin, tag) || contains(kAll, tag) || contains(kActor, tag) || tag == "chat";
 }
 
-SimEventAudience simEventAudience(const SimEvent& event) { return simEventAudienceForTag(event.tag()); }
+const SimEventRoute& simEventRoute(EventKind kind) noexcept {
+  static const std::array<SimEventRoute, kEventKindCount> routes = [] {
+    std::array<SimEventRoute, kEventKindCount> t{};
+    for (std::size_t k = 0; k < kEventKindCount; ++k) {
+      const std::string_view tag = kEventTags[k];
+      SimEventRoute& r = t[k];
+      r.audience = simEventAudienceForTag(tag);
+      r.listed = simEventAudienceIsListed(tag);
+      r.subjectKey = "actorId";
+      if (tag == "trade_invite_received" || tag == "activity_summon_offered" || tag == "party_invite_received" ||
+          tag == "friend_teleport_requested") {
+        r.subjectKey = "toActorId";
+      } else if (tag == "activity_summon_declined") {
+        r.subjectKey = "hostActorId";
+      } else if (tag == "party_invite_declined") {
+        r.subjectKey = "fromActorId";
+      }
+    }
+    return t;
+  }();
+  return routes[static_cast<std::size_t>(kind)];
+}
+
+SimEventAudience simEventAudience(const SimEvent& event) { return simEventRoute(event.kind()).audience; }
 
 std::string simEventSubjectActorId(const SimEvent& event) {
-  const std::string_view tag = event.tag();
-  std::string_view key = "actorId";
-  if (tag == "trade_invite_received" || tag == "activity_summon_offered" || tag == "party_invite_received" ||
-      tag == "friend_teleport_requested") {
-    key = "toActorId";
-  } else if (tag == "activity_summon_declined") {
-    key = "hostActorId";
-  } else if (tag == "party_invite_declined") {
-    key = "fromActorId";
-  }
   if (const auto* chat = event.as<ChatEvent>()) return chat->actorId;
-  // The rare actor-addressed events read their subject from the wire form,
-  // so every family's key names stay in one place: its schema.
-  const wire::Json j = simEventToJson(event);
-  const auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+  // Read from the record as its written form holds it, so every family's key
+  // names stay in one place: its schema.
+  return simEventTextAt(event, simEventRoute(event.kind()).subjectKey).value_or(std::string());
 }
 
 }  // namespace quill::sim

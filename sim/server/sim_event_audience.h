@@ -15,6 +15,15 @@ enum class SimEventAudience : std::uint8_t {
   actor,   // the connection of the subject actor, else the origin
 };
 
+// How delivery routes one kind of event, looked up by kind so the per-event
+// path compares no tags.
+struct SimEventRoute {
+  SimEventAudience audience = SimEventAudience::all;
+  bool listed = false;             // false: seen by the players near its actor or monster
+  std::string_view subjectKey;     // the key naming an actor-audience event's receiver
+};
+[[nodiscard]] const SimEventRoute& simEventRoute(EventKind kind) noexcept;
+
 [[nodiscard]] SimEventAudience simEventAudience(const SimEvent& event);
 [[nodiscard]] SimEventAudience simEventAudienceForTag(std::string_view tag) noexcept;
 // Whether the tag has an audience of its own; the others are world events

@@ -857,9 +857,10 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     s->pending += text;
   };
   for (const SimEvent& e : events) {
-    // Each event is written once, whatever the number of its receivers.
-    const Json j = simEventToJson(e);
-    const std::string text = wire::dumpWireJson(j);
+    // Each event is written once, whatever the number of its receivers, and
+    // straight from its record: a tree per event was most of delivery's cost.
+    const std::string text = simEventToWireText(e);
+    const SimEventRoute& route = simEventRoute(e.kind());
     if (const auto* chat = e.as<ChatEvent>()) {
       const HeadlessActor* speaker = _world->world().actorState(chat->actorId);
       if (chat->channel == "whisper") {
@@ -877,7 +878,7 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       }
       continue;
     }
-    const SimEventAudience audience = simEventAudience(e);
+    const SimEventAudience audience = route.audience;
     if (audience == SimEventAudience::origin) {
       to(const_cast<Session*>(origin), text);
       continue;
@@ -891,17 +892,15 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // What an actor does in the open is seen by the players near it: the
     // same floor within the view distance, and the actor itself.
     const HeadlessActor* subject = nullptr;
-    const bool unlisted = !simEventAudienceIsListed(e.tag());
+    const bool unlisted = !route.listed;
     if (unlisted) {
-      if (const auto it = j.find("actorId"); it != j.end() && it->is_string()) {
-        subject = _world->world().actorState(it->get<std::string>());
-      }
+      if (const auto id = simEventTextAt(e, "actorId")) subject = _world->world().actorState(*id);
     }
     // What a monster does goes to the players whose view holds it.
     if (subject == nullptr && (unlisted || e.is<EntitySnapshotEvent>())) {
       const HeadlessMonsterSnapshot* monster = nullptr;
-      if (const auto it = j.find("entityId"); it != j.end() && it->is_number_integer()) {
-        if (const auto* held = _world->world().monsters.get(it->get<std::int64_t>())) monster = held->get();
+      if (const auto id = simEventIntAt(e, "entityId")) {
+        if (const auto* held = _world->world().monsters.get(*id)) monster = held->get();
       }
       if (monster != nullptr) {
         const std::int64_t tx = tileOfPixel(monster->x), ty = tileOfPixel(monster->y);
@@ -980,7 +979,7 @@ void SimShard::refreshViews() {
       const Session& s = *v.session;
       if (s.viewFloor != m->floorId || chebyshev(s.viewX, s.viewY, tx, ty) > kMonsterViewTiles) continue;
       if (v.sameFloor && chebyshev(v.oldX, v.oldY, tx, ty) <= kMonsterViewTiles) continue;
-      if (!text) text = wire::dumpWireJson(simEventToJson(SimEvent(HeadlessDungeonState::_entitySnapshotEvent(*m))));
+      if (!text) text = simEventToWireText(SimEvent(HeadlessDungeonState::_entitySnapshotEvent(*m)));
       if (!v.session->pending.empty()) v.session->pending += ',';
       v.session->pending += *text;
     }
@@ -1003,8 +1002,8 @@ void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
       }
       const HeadlessActor* a = _world->world().actorState(other.actorId);
       if (a == nullptr || a->invisible) continue;
-      const std::string text = wire::dumpWireJson(simEventToJson(
-          SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})));
+      const std::string text =
+          simEventToWireText(SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}));
       if (!s.pending.empty()) s.pending += ',';
       s.pending += text;
     }

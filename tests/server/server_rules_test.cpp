@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
+#include "sim/protocol/codec.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/server/admin_command_authority.h"
@@ -177,6 +178,30 @@ TEST(Audience, TablesAndSubjects) {
   };
   for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
   EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");
+}
+
+// Delivery routes by kind and reads subjects from the record: the same answer
+// as the tag lists and as a look at the written object, for every kind.
+TEST(Audience, EveryKindsRouteIsItsTagsAndItsSubjectIsTheWrittenKey) {
+  for (std::size_t k = 0; k < kEventKindCount; ++k) {
+    const auto kind = static_cast<EventKind>(k);
+    const std::string_view tag = eventTag(kind);
+    const SimEventRoute& route = simEventRoute(kind);
+    EXPECT_EQ(route.audience, simEventAudienceForTag(tag)) << tag;
+    EXPECT_EQ(route.listed, simEventAudienceIsListed(tag)) << tag;
+    for (const int seed : {0, 4}) {
+      const SimEvent e = sampleEvent(kind, seed);
+      EXPECT_EQ(simEventAudience(e), route.audience) << tag;
+      if (route.audience != SimEventAudience::actor || e.is<ChatEvent>()) continue;
+      const wire::Json written = simEventToJson(e);
+      const auto it = written.find(route.subjectKey);
+      const std::string want = it != written.end() && it->is_string() ? it->get<std::string>() : std::string();
+      EXPECT_EQ(simEventSubjectActorId(e), want) << tag;
+    }
+  }
+  EXPECT_EQ(simEventRoute(EventKind::TradeInviteReceivedEvent).subjectKey, "toActorId");
+  EXPECT_EQ(simEventRoute(EventKind::ActivitySummonDeclinedEvent).subjectKey, "hostActorId");
+  EXPECT_EQ(simEventRoute(EventKind::PartyInviteDeclinedEvent).subjectKey, "fromActorId");
 }
 
 TEST(WorldServices, ReleaseMatchComparesMajorMinorThenBuild) {
