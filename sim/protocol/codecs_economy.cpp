@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "sim/core/numbers.h"
+#include "sim/core/text.h"
 #include "sim/items/item_class_lookups.h"
 #include "sim/items/item_instance_ids.h"
+#include "sim/items/item_retirement.h"
 #include "sim/protocol/wire_write.h"
 
 namespace quill::sim::wire {
@@ -29,6 +31,145 @@ std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
   }
   v.check();
   record_json::fail(field, "a number");
+}
+
+// What CraftedItemData::fromJson reads of a value, read in one pass.
+std::optional<CraftedItemData> craftFrom(WireValue v) {
+  if (v.kind() != WireKind::Object) {
+    v.check();
+    return std::nullopt;
+  }
+  CraftedItemData d;
+  bool named = false;
+  std::optional<double> look, roll, skin;
+  v.withObject([&](WireObject& obj) {
+    obj.forEachField([&](std::string_view key, WireValue f) {
+      const WireKind k = f.kind();
+      if (sameWireKey(key, "name") && k == WireKind::String) {
+        d.name = std::string(f.string());
+        named = !d.name.empty();
+      } else if (sameWireKey(key, "passives") && k == WireKind::Array) {
+        f.forEachElement([&](WireValue e) {
+          if (e.kind() != WireKind::Number) {
+            e.check();
+            return;
+          }
+          const double n = e.number();
+          if (!(n > 0)) return;
+          const std::int64_t id = saturatingInt(n);
+          if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
+        });
+      } else if (k == WireKind::Number && (sameWireKey(key, "look") || sameWireKey(key, "roll") ||
+                                           sameWireKey(key, "skin"))) {
+        (key == "look" ? look : key == "roll" ? roll : skin) = f.number();
+      } else {
+        f.check();
+      }
+    });
+  });
+  if (!named) return std::nullopt;
+  if (look && *look > 0) d.look = saturatingInt(*look);
+  if (roll && *roll >= 80 && *roll <= 120) d.roll = saturatingInt(*roll);
+  if (skin && *skin >= 1 && *skin <= 4) d.skin = saturatingInt(*skin);
+  return d;
+}
+
+// CraftedItemData::toJson's object, byte for byte.
+void writeCraftText(const CraftedItemData& d, WireWriter& w) {
+  if (!isValidUtf8(d.name)) {
+    // The tree writer's replacement of broken bytes, which the text writer
+    // does not share.
+    w.json(CraftedItemData::toJson(d));
+    return;
+  }
+  w.beginObject();
+  w.key("name");
+  w.string(d.name);
+  if (!d.passives.empty()) {
+    w.key("passives");
+    w.beginArray();
+    for (const std::int64_t id : d.passives) {
+      w.element();
+      w.integer(id);
+    }
+    w.endArray();
+  }
+  if (d.look > 0) {
+    w.key("look");
+    w.integer(d.look);
+  }
+  if (d.roll > 0) {
+    w.key("roll");
+    w.integer(d.roll);
+  }
+  if (d.skin > 0) {
+    w.key("skin");
+    w.integer(d.skin);
+  }
+  w.endObject();
+}
+
+// One stored row read in one pass into the fields the row rules take, each
+// key as the tree reader would see it.
+std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
+  SheetRowFields f;
+  const auto number = [](WireValue v, SheetRowFields::Field<std::int64_t>& out) {
+    const WireKind k = v.kind();
+    if (k == WireKind::Number) {
+      const auto i = v.exactInt();
+      out.value = i ? *i : record_json::numberToInt(v.tree());
+      return;
+    }
+    v.check();
+    if (k != WireKind::Null) out.wrongKind = true;
+  };
+  const auto text = [](WireValue v, SheetRowFields::Field<std::string>& out) {
+    const WireKind k = v.kind();
+    if (k == WireKind::String) {
+      out.value = std::string(v.string());
+      return;
+    }
+    v.check();
+    if (k != WireKind::Null) out.wrongKind = true;
+  };
+  row.withObject([&](WireObject& obj) {
+    obj.forEachField([&](std::string_view key, WireValue v) {
+      if (sameWireKey(key, "itemClassId")) {
+        number(v, f.itemClassId);
+      } else if (sameWireKey(key, "count")) {
+        number(v, f.count);
+      } else if (sameWireKey(key, "enhanceLevel")) {
+        number(v, f.enhanceLevel);
+      } else if (sameWireKey(key, "materialTier")) {
+        number(v, f.materialTier);
+      } else if (sameWireKey(key, "itemInstanceId")) {
+        text(v, f.itemInstanceId);
+      } else if (sameWireKey(key, "attackElement")) {
+        text(v, f.attackElement);
+      } else if (sameWireKey(key, "boundAccountId")) {
+        text(v, f.boundAccountId);
+      } else if (sameWireKey(key, "boundPlayerName")) {
+        text(v, f.boundPlayerName);
+      } else if (sameWireKey(key, "wearRemainingSeconds") && v.kind() == WireKind::Number) {
+        if (const double wear = v.number(); wear >= 0) f.wearRemainingSeconds = wear;
+      } else if (sameWireKey(key, "appliedShardClassIds") && v.kind() == WireKind::Array) {
+        v.forEachElement([&](WireValue e) {
+          if (e.kind() != WireKind::Number) {
+            e.check();
+            return;
+          }
+          const auto i = e.exactInt();
+          const std::int64_t id = i ? *i : record_json::numberToInt(e.tree());
+          if (id > 0) f.appliedShardClassIds.push_back(id);
+        });
+      } else if (sameWireKey(key, "craft")) {
+        f.craft = craftFrom(v);
+      } else {
+        v.check();
+      }
+    });
+  });
+  return inventoryEntryFromSheetFields(f);
 }
 
 struct TabRead {
@@ -59,9 +200,8 @@ TabRead readTab(WireObject& t) {
           e.check();  // ignored, still checked
           return;
         }
-        const Json row = e.tree();
         try {
-          tab.rows.emplace_back(at, inventoryEntryFromSheetRow(row));
+          tab.rows.emplace_back(at, sheetRowFrom(e));
         } catch (const RecordFormatError& err) {
           tab.rowErrors.emplace_back(at, err.what());
         }
@@ -113,7 +253,7 @@ void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
   }
   if (e.craft) {
     w.key("craft");
-    w.json(CraftedItemData::toJson(*e.craft));
+    writeCraftText(*e.craft, w);
   }
   w.endObject();
 }
@@ -135,7 +275,7 @@ void readSheetRowsFrom(WireValue list, std::vector<HeadlessInventoryEntry>& out,
         e.check();
         return;
       }
-      if (auto row = inventoryEntryFromSheetRow(e.tree())) out.push_back(std::move(*row));
+      if (auto row = sheetRowFrom(e)) out.push_back(std::move(*row));
     });
   } catch (const RecordFormatError& e) {
     rethrowAsWire(e, key);

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "sim/core/text.h"
@@ -58,11 +59,36 @@ bool isAscii(std::string_view s) {
   return true;
 }
 
+// Whether the text needs neither escapes nor a UTF-8 check: no control, no
+// quote, no backslash and nothing above ASCII. Most texts are plain, and eight
+// bytes are looked at a time.
+bool isPlain(std::string_view s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  const auto has = [](std::uint64_t x, std::uint64_t byte) {
+    const std::uint64_t y = x ^ (kOnes * byte);
+    return (y - kOnes) & ~y & kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    // High bit set, below 0x20 (x - 0x20 borrows), a quote or a backslash.
+    if (((x | ((x & ~kHigh) - kOnes * 0x20)) & kHigh) != 0 || has(x, '"') || has(x, '\\')) return false;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void WireWriter::string(std::string_view s) {
   _out += '"';
-  if (isAscii(s) || isValidUtf8(s)) {
+  if (isPlain(s)) {
+    _out.append(s);
+  } else if (isAscii(s) || isValidUtf8(s)) {
     appendEscaped(_out, s);
   } else {
     appendEscaped(_out, sanitizeUtf8(s));

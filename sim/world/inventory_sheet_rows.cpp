@@ -62,11 +62,18 @@ Json inventoryToSheet(const std::vector<HeadlessInventoryEntry>& entries) {
   return rows;
 }
 
-std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const Json& row, SheetRowKind kind) {
-  if (!row.is_object()) return std::nullopt;
+std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetFields(const SheetRowFields& row, SheetRowKind kind) {
+  const auto number = [](const SheetRowFields::Field<std::int64_t>& f, std::string_view key) {
+    if (f.wrongKind) record_json::fail(key, "a number");
+    return f.value;
+  };
+  const auto text = [](const SheetRowFields::Field<std::string>& f, std::string_view key) {
+    if (f.wrongKind) record_json::fail(key, "a string");
+    return f.value;
+  };
   HeadlessInventoryEntry e;
-  e.itemClassId = record_json::intOr(row, "itemClassId", 0);
-  e.count = record_json::intOr(row, "count", 1);
+  e.itemClassId = number(row.itemClassId, "itemClassId").value_or(0);
+  e.count = number(row.count, "count").value_or(1);
   const bool bag = kind == SheetRowKind::bag;
   if (bag && e.itemClassId == kRetiredDoubleClassId) {
     e.itemClassId = kDoubleReplacementClassId;
@@ -76,23 +83,58 @@ std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const Json& row
       (bag && isCurrencyClassId(e.itemClassId))) {
     return std::nullopt;
   }
-  e.attackElement = record_json::optionalString(row, "attackElement");
-  if (const Json* wear = record_json::present(row, "wearRemainingSeconds");
-      wear != nullptr && wear->is_number() && wear->get<double>() >= 0) {
-    e.wearRemainingSeconds = wear->get<double>();
-  }
-  e.itemInstanceId = record_json::optionalString(row, "itemInstanceId");
-  e.enhanceLevel = record_json::intOr(row, "enhanceLevel", 0);
+  e.attackElement = text(row.attackElement, "attackElement");
+  e.wearRemainingSeconds = row.wearRemainingSeconds;
+  e.itemInstanceId = text(row.itemInstanceId, "itemInstanceId");
+  e.enhanceLevel = number(row.enhanceLevel, "enhanceLevel").value_or(0);
   // The stored tier is checked for its kind only: a class is always forged at
   // its own tier, so an edited row cannot raise it.
-  (void)record_json::optionalInt(row, "materialTier");
+  (void)number(row.materialTier, "materialTier");
   e.materialTier = GearTiers::forgedTier(e.itemClassId);
-  e.appliedShardClassIds = appliedShardIdsFromRow(row);
-  auto binding = record_json::optionalString(row, "boundAccountId");
-  if (!binding) binding = record_json::optionalString(row, "boundPlayerName");
+  e.appliedShardClassIds = row.appliedShardClassIds;
+  auto binding = text(row.boundAccountId, "boundAccountId");
+  if (!binding) binding = text(row.boundPlayerName, "boundPlayerName");
   if (binding && !binding->empty() && UniqueItemRules::isBoundClass(e.itemClassId)) e.boundPlayerName = binding;
-  if (const auto it = row.find("craft"); it != row.end()) e.craft = CraftedItemData::fromJson(*it);
+  e.craft = row.craft;
   return e;
+}
+
+std::optional<HeadlessInventoryEntry> inventoryEntryFromSheetRow(const Json& row, SheetRowKind kind) {
+  if (!row.is_object()) return std::nullopt;
+  SheetRowFields f;
+  const auto number = [&](std::string_view key, SheetRowFields::Field<std::int64_t>& out) {
+    const Json* v = record_json::present(row, key);
+    if (v == nullptr) return;
+    if (v->is_number()) {
+      out.value = record_json::numberToInt(*v);
+    } else {
+      out.wrongKind = true;
+    }
+  };
+  const auto text = [&](std::string_view key, SheetRowFields::Field<std::string>& out) {
+    const Json* v = record_json::present(row, key);
+    if (v == nullptr) return;
+    if (v->is_string()) {
+      out.value = v->get<std::string>();
+    } else {
+      out.wrongKind = true;
+    }
+  };
+  number("itemClassId", f.itemClassId);
+  number("count", f.count);
+  number("enhanceLevel", f.enhanceLevel);
+  number("materialTier", f.materialTier);
+  text("attackElement", f.attackElement);
+  text("itemInstanceId", f.itemInstanceId);
+  text("boundAccountId", f.boundAccountId);
+  text("boundPlayerName", f.boundPlayerName);
+  if (const Json* wear = record_json::present(row, "wearRemainingSeconds");
+      wear != nullptr && wear->is_number() && wear->get<double>() >= 0) {
+    f.wearRemainingSeconds = wear->get<double>();
+  }
+  f.appliedShardClassIds = appliedShardIdsFromRow(row);
+  if (const auto it = row.find("craft"); it != row.end()) f.craft = CraftedItemData::fromJson(*it);
+  return inventoryEntryFromSheetFields(f, kind);
 }
 
 std::vector<HeadlessInventoryEntry> inventoryEntriesFromSheet(const Json& rows) {

@@ -108,6 +108,42 @@ TEST(WireTextPath, OddValuesInsideBagRowsReadAlike) {
   }
 }
 
+// Stored rows (a stash's bag and its slots) and their crafted parts read
+// themselves from text; a malformed key of a row that names no usable item
+// is no error to either reader, since the row drops out before it is looked at.
+TEST(WireTextPath, OddValuesInsideStoredRowsAndTheirCraftReadAlike) {
+  const Json base = simEventToJson(sampleEvent(EventKind::StashUpdatedEvent, 2));
+  ASSERT_TRUE(base["inventory"].is_array() && !base["inventory"].empty());
+  const char* rowKeys[] = {"itemInstanceId", "itemClassId",   "count",          "enhanceLevel",
+                           "materialTier",   "wearRemainingSeconds", "attackElement", "appliedShardClassIds",
+                           "boundAccountId", "boundPlayerName", "craft",          "other"};
+  const char* craftKeys[] = {"name", "passives", "look", "roll", "skin", "other"};
+  for (const auto& value : oddValues()) {
+    for (const char* key : rowKeys) {
+      Json bag = base;
+      bag["inventory"][0][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({bag})));
+      Json unusable = bag;
+      unusable["inventory"][0]["itemClassId"] = 0;
+      if (std::string_view(key) != "itemClassId") expectSameReading(wire::dumpWireJson(Json::array({unusable})));
+    }
+    for (const char* key : craftKeys) {
+      Json bag = base;
+      bag["inventory"][0]["craft"] = Json::object({{"name", "Axe"}, {"passives", Json::array({4001, 2.5, -3})}});
+      bag["inventory"][0]["craft"][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({bag})));
+    }
+  }
+  const std::string cases[] = {
+      R"([{"type":"stash_updated","actorId":"a","inventory":[{"itemClassId":501,"craft":{"name":"A","look":3.7,"roll":90.5,"skin":9,"passives":[1e300,"x",8534]}}]}])",
+      R"([{"type":"stash_updated","actorId":"a","inventory":[{"itemClassId":501,"count":-1,"attackElement":7}]}])",
+      R"([{"type":"stash_updated","actorId":"a","inventory":[{"itemClassId":501,"attackElement":7}]}])",
+      R"([{"type":"stash_updated","actorId":"a","inventory":[{"itemClassId":8534,"count":3,"wearRemainingSeconds":-1}]}])",
+      R"([{"type":"stash_updated","actorId":"a","inventory":[{"itemClassId":501,"boundAccountId":null,"boundPlayerName":5}]}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+}
+
 TEST(WireTextPath, OddValuesInsideTheStashReadAlike) {
   // The stash reads itself from text; its balances count only beside a tab,
   // and rows outside a tab's size are never read.
