@@ -467,7 +467,8 @@ void OnlineFlow::waitInQueue(RootView& view, const SimConnectOptions& options, c
 void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSave& save, CoopRole role,
                            std::function<void(std::optional<std::string>)> done) {
   // However it ends, the co-op session is left before the list hears of it.
-  auto finish = [&coop, done](std::optional<std::string> error) { coop.leave([done, error] { done(error); }); };
+  CoopSession* session = &coop;
+  auto finish = [session, done](std::optional<std::string> error) { session->leave([done, error] { done(error); }); };
   auto started = [this, &view, save, finish](std::optional<CoopLogin> login, const std::string& error) {
     if (!login) return finish(error.empty() ? std::string("Could not start the co-op world.") : error);
     SimConnectOptions options{.characterId = login->characterId,
@@ -522,8 +523,12 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     done(error);
   };
   _link.onDisconnected = [this, leave, lostText] {
+    // Leaving clears this handler, which destroys what it holds while it
+    // runs: what it needs afterwards is taken onto the stack first.
+    const auto run = leave;
+    const std::string line = lostText;
     const std::string why = _link.lastError ? *_link.lastError : std::string();
-    leave(why.empty() ? lostText : lostText + ": " + why);
+    run(why.empty() ? line : line + ": " + why);
   };
   // Every 20 seconds and on the way out: the hero into the session's sheet
   // and the device's hotbar, then to the server.
@@ -579,14 +584,16 @@ std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener 
 }
 
 void installCoopEntry(ClientShell& shell, OnlineFlow& online, CoopSession& coop) {
-  shell.openCoopRoom = [&coop](const CharacterSave& save, CoopRole role,
-                               std::function<void(std::optional<std::string>)> done) {
+  CoopSession* session = &coop;
+  OnlineFlow* flow = &online;
+  shell.openCoopRoom = [session](const CharacterSave& save, CoopRole role,
+                                 std::function<void(std::optional<std::string>)> done) {
     // The room is named after the character; the in-program relay needs no address.
-    coop.openRoom(save.name, "local", role, std::string(), std::move(done));
+    session->openRoom(save.name, "local", role, std::string(), std::move(done));
   };
-  shell.enterCoopWorld = [&online, &coop](RootView& view, const CharacterSave& save, CoopRole role,
-                                          std::function<void(std::optional<std::string>)> done) {
-    online.enterCoop(view, coop, save, role, std::move(done));
+  shell.enterCoopWorld = [flow, session](RootView& view, const CharacterSave& save, CoopRole role,
+                                         std::function<void(std::optional<std::string>)> done) {
+    flow->enterCoop(view, *session, save, role, std::move(done));
   };
 }
 

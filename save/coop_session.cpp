@@ -40,8 +40,8 @@ class LocalCoopRelay::Room final : public CoopRoom {
   void send(const std::string& peerId, const Json& message) override {
     if (_closed || !relayAlive()) return;
     _relay->deliver(_state->code, peerId, [from = _id, message](Room& to) {
-      // A guest hears only its host; the host hears only its guests.
-      if (to.onFrame) to.onFrame(from, message);
+      // A copy runs: the owner may close and drop the room from inside it.
+      if (const auto handler = to.onFrame) handler(from, message);
     });
   }
   void flush() override {}
@@ -66,8 +66,8 @@ class LocalCoopRelay::Room final : public CoopRoom {
       _relay->deliver(_state->code, peer, [wasHost, id = _id](Room& to) {
         if (wasHost) {
           to.closeFromRelay("Host left the co-op world", true);
-        } else if (to.onPeerLeft) {
-          to.onPeerLeft(id);
+        } else if (const auto handler = to.onPeerLeft) {
+          handler(id);
         }
       });
     }
@@ -123,7 +123,7 @@ CoopRoomOpener LocalCoopRelay::opener() {
       if (isHost) state->hostId = id;
       for (const auto& [peer, member] : state->members) {
         deliver(roomCode, peer, [id](Room& to) {
-          if (to.onPeerJoined) to.onPeerJoined(id);
+          if (const auto handler = to.onPeerJoined) handler(id);
         });
       }
       state->members.emplace_back(id, room.get());
@@ -345,15 +345,17 @@ void CoopSession::startGuest(const CharacterSave& chosen,
     writeNext();
   }
   const std::string rid = std::to_string(++_requestCounter);
-  auto timer = std::make_shared<QTimer>();
+  // The session owns the timer; the first answer ends it.
+  auto* timer = new QTimer(this);
   timer->setSingleShot(true);
   auto answered = std::make_shared<bool>(false);
   const std::weak_ptr<bool> alive = _alive;
   auto finish = [this, alive, rid, save, timer, answered, done](const Json& reply) {
     if (*answered) return;
     *answered = true;
-    timer->stop();
     if (alive.expired()) return;
+    timer->stop();
+    timer->deleteLater();
     _accountWaits.erase(rid);
     const std::string op = textOr(reply, "op");
     if (op == "registered") {
@@ -379,7 +381,7 @@ void CoopSession::startGuest(const CharacterSave& chosen,
     done(std::nullopt, textOr(reply, "message", "The host rejected this character"));
   };
   _accountWaits[rid] = finish;
-  QObject::connect(timer.get(), &QTimer::timeout, this, [finish] {
+  QObject::connect(timer, &QTimer::timeout, this, [finish] {
     finish(Json{{"op", "rejected"}, {"message", "The host did not answer"}});
   });
   timer->start(_timings.registerTimeoutMs);

@@ -284,6 +284,78 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   EXPECT_EQ(page->state().saves()[0].name, "Ada");
 }
 
+// One program with its shell, link, online flow and co-op session.
+struct Program {
+  explicit Program(LocalCoopRelay& relay)
+      : shell(std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                         .preferences = std::make_unique<MemoryPreferences>(),
+                                                         .secureStorage = std::make_unique<MemorySecureStorage>()})) {
+    shell->start();
+    link.publicOrigin = [] { return std::optional<QUrl>(); };
+    online = std::make_unique<OnlineFlow>(*shell, link, std::nullopt);
+    coop = makeCoopSession(*shell, relay.opener());
+    installCoopEntry(*shell, *online, *coop);
+    root = shell->makeRootView();
+    root->resize(960, 540);
+    root->show();
+  }
+  ~Program() {
+    root.reset();
+    coop.reset();
+    online.reset();
+    shell.reset();
+  }
+  std::unique_ptr<ClientShell> shell;
+  SimSession link;
+  std::unique_ptr<OnlineFlow> online;
+  std::unique_ptr<CoopSession> coop;
+  std::unique_ptr<RootView> root;
+};
+
+// The host and a guest, each in a program of its own within this process:
+// both enter through the character list's co-op entry and play in the host's
+// world; when the host leaves, the guest is back on its list with the line.
+TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves) {
+  LocalCoopRelay relay;
+  Program host(relay), guest(relay);
+  std::optional<std::optional<std::string>> opened;
+  host.coop->openRoom("Hana", "local", CoopRole::host, "den", [&](auto e) { opened = e; });
+  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_EQ(*opened, std::nullopt);
+  opened.reset();
+  guest.coop->openRoom("Gil", "local", CoopRole::guest, "den", [&](auto e) { opened = e; });
+  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_EQ(*opened, std::nullopt);
+
+  std::optional<std::optional<std::string>> hostDone, guestDone;
+  host.shell->enterCoopWorld(*host.root, saveNamed("c-hana", "Hana"), CoopRole::host, [&](auto e) { hostDone = e; });
+  ASSERT_TRUE(waitFor([&] {
+    auto* view = host.root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return view != nullptr && view->booted();
+  }));
+  guest.shell->enterCoopWorld(*guest.root, saveNamed("c-gil", "Gil"), CoopRole::guest, [&](auto e) { guestDone = e; });
+  GameView* guestView = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    guestView = guest.root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return guestView != nullptr && guestView->booted();
+  }));
+  EXPECT_TRUE(guest.link.isConnected());
+  EXPECT_TRUE(guest.shell->serverPlay().online());
+  ASSERT_NE(host.coop->hostedWorld(), nullptr);
+  EXPECT_EQ(host.coop->hostedWorld()->playerCount(), 2u);
+
+  host.root->findChild<GameView*>(QStringLiteral("online-world-view"))
+      ->findChild<QPushButton*>(QStringLiteral("game-leave-button"))
+      ->click();
+  ASSERT_TRUE(waitFor([&] { return hostDone.has_value() && guestDone.has_value(); }));
+  EXPECT_EQ(*hostDone, std::nullopt);
+  EXPECT_EQ(*guestDone, std::optional<std::string>("Disconnected from the co-op world: Host left the co-op world"));
+  EXPECT_FALSE(host.coop->active());
+  EXPECT_FALSE(guest.coop->active());
+  EXPECT_FALSE(guest.shell->serverPlay().online());
+  EXPECT_EQ(guest.root->findChild<GameView*>(QStringLiteral("online-world-view")), nullptr);
+}
+
 }  // namespace
 }  // namespace quill::client
 
