@@ -170,10 +170,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
   services.state.account = accountAccess;
   services.openSignIn = [this, &view](std::function<void(bool)> done) { pushSignIn(view, std::move(done)); };
   services.openLeaderboard = [this, &view] { openLeaderboard(view, LeaderboardSource::device); };
-  services.state.play = [this, &view](const CharacterSave& save, const std::optional<std::string>&,
-                                      std::function<void(std::optional<std::string>)> done) {
+  // The page's state, known once the page is made: a co-op entry keeps it busy.
+  auto pageState = std::make_shared<std::weak_ptr<CharacterSelectState>>();
+  services.state.play = [this, &view, pageState](const CharacterSave& save, const std::optional<std::string>&,
+                                                 std::function<void(std::optional<std::string>)> done) {
     _serverPlay->reset();
-    _session->start(save, [this, &view, done](std::optional<std::string> error) {
+    _session->start(save, [this, &view, done, pageState](std::optional<std::string> error) {
       if (error) return done(error);
       auto start = std::make_shared<SoloStart>();
       if (_session->currentSave) {
@@ -264,13 +266,16 @@ void ClientShell::openSoloCharacters(RootView& view) {
       // The game closes with nothing, or with a co-op request after the
       // player opened a room: then the same save enters the co-op world.
       auto closed = std::make_shared<bool>(false);
-      auto close = [this, &view, done, closed](std::optional<CoopLaunchRequest> request) {
+      auto close = [this, &view, done, closed, pageState](std::optional<CoopLaunchRequest> request) {
         if (*closed) return;
         *closed = true;
         std::optional<CharacterSave> playing = _session->currentSave;
         view.pop();
         _session->clear();
-        if (request && playing && enterCoopWorld) return enterCoopWorld(view, *playing, request->role, done);
+        if (request && playing && enterCoopWorld) {
+          if (const auto state = pageState->lock()) state->markBusy();
+          return enterCoopWorld(view, *playing, request->role, done);
+        }
         done(std::nullopt);
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
@@ -290,7 +295,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->boot();
     });
   };
-  view.push(new CharacterSelectPage(CharacterSelectMode::solo, std::move(services)));
+  auto* page = new CharacterSelectPage(CharacterSelectMode::solo, std::move(services));
+  *pageState = page->state().weak_from_this();
+  view.push(page);
 }
 
 void ClientShell::pushSignIn(RootView& view, std::function<void(bool)> done) {

@@ -397,8 +397,13 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
           }
         });
   };
-  services.state.play = [this, &view, world](const CharacterSave& save, const std::optional<std::string>& land,
-                                             auto done) { enter(view, world, save, land, done); };
+  // The page's state, known once the page is made: an entry keeps it busy until it ends.
+  auto pageState = std::make_shared<std::weak_ptr<CharacterSelectState>>();
+  services.state.play = [this, &view, world, pageState](const CharacterSave& save,
+                                                        const std::optional<std::string>& land, auto done) {
+    if (const auto state = pageState->lock()) state->markBusy();
+    enter(view, world, save, land, done);
+  };
   services.pickResidence = [this, &view](std::function<void(std::optional<std::string>)> answer) {
     auto* picker = new ResidencyPickerPage([&view, answer](std::optional<std::string> land) {
       view.pop();
@@ -411,7 +416,9 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
   services.openLeaderboard = [this, &view] { _shell.openLeaderboard(view, LeaderboardSource::global); };
   services.backLabel = "Worlds";
   services.signedInAs = _account->username;
-  view.push(new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services)));
+  auto* page = new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services));
+  *pageState = page->state().weak_from_this();
+  view.push(page);
 }
 
 void OnlineFlow::enter(RootView& view, const AccountWorld& world, const CharacterSave& chosen,

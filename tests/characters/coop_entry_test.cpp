@@ -261,6 +261,7 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
       << " / " << coop->lastError().value_or("-") << " / "
       << (coopGame != nullptr ? coopGame->bootText().toStdString() : std::string("no game view"));
   EXPECT_EQ(coop->role(), CoopRole::host);
+  EXPECT_TRUE(page->state().busy());  // the list rests until the co-op entry ends
   ASSERT_NE(coop->hostedWorld(), nullptr);
   EXPECT_EQ(coop->hostedWorld()->playerCount(), 1u);
   EXPECT_TRUE(link.isConnected());
@@ -279,6 +280,7 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
     return page != nullptr && page->isVisible() && !page->state().loadingList();
   }));
   EXPECT_FALSE(page->state().actionError().has_value());
+  EXPECT_FALSE(page->state().busy());
   ASSERT_EQ(page->state().saves().size(), 1u);
   EXPECT_EQ(page->state().saves()[0].id, created->id);
   EXPECT_EQ(page->state().saves()[0].name, "Ada");

@@ -106,6 +106,12 @@ void CharacterSelectState::play(const CharacterSave& save, const std::optional<s
   });
 }
 
+void CharacterSelectState::markBusy() {
+  if (_busy || _closed) return;
+  _busy = true;
+  notifyListeners();
+}
+
 CharacterCardText characterCardText(const CharacterSave& save, bool showWorldRates) {
   CharacterCardText text;
   text.name = save.name;

@@ -44,6 +44,9 @@ class CharacterSelectState : public Notifier, public std::enable_shared_from_thi
   void reload();
   void confirmedDelete(const CharacterSave& save);
   void play(const CharacterSave& save, const std::optional<std::string>& startingLandId = std::nullopt);
+  // An entry that waits on the page (a server or co-op connection, and its
+  // play): the page's buttons rest until the entry's answer comes.
+  void markBusy();
   // Solo mode's account button: whether an account is signed in, read again
   // after the stored session loaded; signing out keeps the page busy until
   // it ends, also when the request failed.
