@@ -210,6 +210,75 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   EXPECT_EQ(stolen->error, "That character is already in this world");
 }
 
+// A guest's client speaking the room's channels by hand: simulation traffic
+// before registering is refused as fatal; after it, a newer tunnel replaces
+// an older one, whose later frames are dropped.
+TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
+  LocalCoopRelay relay;
+  Player host(relay);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  ASSERT_TRUE(host.start(CoopRole::host, saveNamed("c-hana", "Hana"))->login);
+
+  std::unique_ptr<CoopRoom> room;
+  relay.opener()(false, "raw", "local", "den", [&](std::unique_ptr<CoopRoom> r, auto) { room = std::move(r); });
+  ASSERT_TRUE(waitFor([&] { return room != nullptr; }));
+  std::vector<sim::wire::Json> got;
+  room->onFrame = [&](const std::string&, const sim::wire::Json& frame) { got.push_back(frame); };
+  const std::string hostId = *room->hostPeerId();
+  const auto hello = [](const std::string& token) {
+    return sim::wire::Json{{"t", "sim_hello"},  {"clientSimVersion", 1}, {"name", "Raw"},
+                           {"shardId", "coop"}, {"token", token},        {"characterId", "c-raw"}};
+  };
+  const auto framesOn = [&](std::int64_t key, const std::string& type) {
+    int n = 0;
+    for (const auto& f : got) {
+      if (f.value("c", "") == "s" && f.value("k", -1) == key && f["m"].value("t", "") == type) ++n;
+    }
+    return n;
+  };
+
+  room->send(hostId, {{"c", "s"}, {"k", 1}, {"m", hello("forged")}});
+  ASSERT_TRUE(waitFor([&] { return framesOn(1, "sim_error") == 1; }));
+  for (const auto& f : got) {
+    if (f["m"].value("t", "") == "sim_error") {
+      EXPECT_EQ(f["m"]["message"], "Register with the host first");
+      EXPECT_EQ(f["m"]["fatal"], true);
+    }
+  }
+
+  room->send(hostId, {{"c", "a"},
+                      {"m",
+                       {{"op", "register"},
+                        {"rid", 7},
+                        {"characterId", "c-raw"},
+                        {"name", "Raw"},
+                        {"sheet", sim::wire::Json::object()}}}});
+  std::string token;
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& f : got) {
+      if (f.value("c", "") == "a" && f["m"].value("op", "") == "registered") token = f["m"].value("token", "");
+    }
+    return !token.empty();
+  }));
+  room->send(hostId, {{"c", "s"}, {"k", 3}, {"m", hello(token)}});
+  ASSERT_TRUE(waitFor([&] { return framesOn(3, "sim_welcome") == 1; }));
+  // Frames of an older key are a stale tunnel's: nothing answers them.
+  room->send(hostId, {{"c", "s"}, {"k", 2}, {"m", hello(token)}});
+  waitFor([] { return false; }, 200);
+  EXPECT_EQ(framesOn(2, "sim_welcome") + framesOn(2, "sim_error"), 0);
+  // A registration without a sheet is refused, with its request id echoed.
+  room->send(hostId, {{"c", "a"}, {"m", {{"op", "register"}, {"rid", "r-9"}, {"characterId", "c-other"}}}});
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& f : got) {
+      if (f.value("c", "") == "a" && f["m"].contains("rid") && f["m"]["rid"] == "r-9") {
+        return f["m"].value("op", "") == "rejected" && f["m"].value("message", "") == "Missing character sheet";
+      }
+    }
+    return false;
+  }));
+  room->close();
+}
+
 // The running shell: solo play's "Host co-op" opens a room, closes the game
 // and enters the co-op world with the same character; leaving that world
 // returns to a reloaded list with the co-op session left, and the save on
