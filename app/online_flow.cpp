@@ -69,7 +69,9 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
       .sendIntent = [&link](const sim::SimIntent& intent) { link.sendIntent(intent); },
       .requestFloorInterest = [&link](std::int64_t floorId,
                                       const std::string& mapPath) { link.requestFloorInterest(floorId, mapPath); },
-      .gameplayReady = [&link] { link.markGameplayReady(); }});
+      .gameplayReady = [&link] { link.markGameplayReady(); },
+      .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
+      .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); }});
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
   const std::weak_ptr<NetWorldSync> weak = sync;
@@ -78,6 +80,12 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
   };
   link.onSnapshot = [weak](const SimWorldSnapshot& snapshot) {
     if (const auto s = weak.lock()) s->applySnapshot(remoteSnapshotOf(snapshot));
+  };
+  link.onPose = [weak](const sim::wire::Json& pose) {
+    if (const auto s = weak.lock()) s->applyPeerPose(pose);
+  };
+  link.onSpellFx = [weak](const sim::wire::Json& fx) {
+    if (const auto s = weak.lock()) s->applyPeerSpellFx(fx);
   };
   return sync;
 }
@@ -514,6 +522,8 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onDisconnected = nullptr;
     _link.onEvents = nullptr;
     _link.onSnapshot = nullptr;
+    _link.onPose = nullptr;
+    _link.onSpellFx = nullptr;
     view.pop();
     // The device keeps the hotbar; the server gets it and the look, a
     // checkpoint follows, then the link closes.
@@ -546,6 +556,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   };
   auto* game = makeOnlineGameView(
       _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
+  game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   view.push(game);
   game->boot();
 }

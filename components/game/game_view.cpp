@@ -191,7 +191,8 @@ void GameView::runStage(int stage) {
                       // root's own first floor comes before the save's world is
                       // loaded into it, and a save then would drop that world.
                       if (_root) persistHero();
-                    }},
+                    },
+                .viewZoomPercent = _viewZoomPercent},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);

@@ -36,6 +36,8 @@ class GameView final : public QWidget {
   // Plays against a server's world instead of the local one; set before `boot`.
   void setRemote(std::shared_ptr<NetWorldSync> net) { _net = std::move(net); }
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
+  // Where the world reads the player's view zoom percent; set before `boot`.
+  void setViewZoomSource(std::function<int()> percent) { _viewZoomPercent = std::move(percent); }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
   // after each floor change, when the player acknowledges a quest, class or
   // arena win, and when the player leaves.
@@ -69,6 +71,7 @@ class GameView final : public QWidget {
   std::shared_ptr<SoloWorld> _solo;
   std::shared_ptr<SoloStart> _start;
   std::shared_ptr<NetWorldSync> _net;
+  std::function<int()> _viewZoomPercent;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

@@ -4,7 +4,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
@@ -109,6 +112,7 @@ void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
   for (const sim::SimEvent& e : events) mirror(e);
   applyGrants(events);
   _root->runtime().reconcile(events);
+  showConfirmedShots(events);
 }
 
 void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
@@ -181,6 +185,117 @@ void NetWorldSync::detach(const GameWorldRoot& root) {
 void NetWorldSync::update(double dt) {
   if (_world == nullptr || !(dt > 0) || dt != dt) return;
   _world->world().elapsedSeconds += std::min(dt, 1.0);
+  for (PendingShot& shot : _pendingShots) shot.age += dt;
+  while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
+  publishHeroPose(dt);
+}
+
+void NetWorldSync::publishHeroPose(double dt) {
+  if (_root == nullptr || !_link.publishPose || !connected()) return;
+  const sim::HeadlessActor* hero = _world->hero();
+  if (hero == nullptr) return;
+  const Creature& figure = _root->population().hero().creature();
+  const engine::Vector2 at = _root->heroDrawnPosition();
+  PeerPose pose{.name = hero->name,
+                .floorId = hero->floorId,
+                .x = at.x,
+                .y = at.y,
+                .hp = hero->hp,
+                .maxHp = std::max<std::int64_t>(1, hero->maxHp),
+                .facingX = figure.directionX(),
+                .facingY = figure.directionY(),
+                .moving = figure.moving(),
+                .level = hero->level()};
+  if (const auto due = _posePublisher.offer(pose, dt)) _link.publishPose(peerPoseJson(*due));
+}
+
+void NetWorldSync::intentSent(const sim::SimIntent& intent) {
+  const auto* attack = intent.as<sim::AttackEntityIntent>();
+  if (attack == nullptr) return;
+  const std::string& kind = attack->attackKind;
+  if (kind.empty() || kind == "melee" || kind == Character::kFirstHandKind || kind == Character::kSecondHandKind) {
+    return;
+  }
+  _pendingShots.push_back(PendingShot{attack->entityId, kind, 0});
+  while (_pendingShots.size() > kMaxPendingShots) _pendingShots.pop_front();
+}
+
+void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events) {
+  if (_pendingShots.empty() || _root == nullptr || _world == nullptr) return;
+  const std::string own = actorId();
+  for (const sim::SimEvent& event : events) {
+    const auto* hit = event.as<sim::EntityDamagedEvent>();
+    if (hit == nullptr || !hit->sourceActorId || !isHero(*hit->sourceActorId)) continue;
+    const auto shot = std::find_if(_pendingShots.begin(), _pendingShots.end(),
+                                   [&](const PendingShot& p) { return p.entityId == hit->entityId; });
+    if (shot == _pendingShots.end()) continue;
+    const bool wand = shot->kind == "wand";
+    _pendingShots.erase(shot);
+    const sim::HeadlessActor* hero = _world->hero();
+    const Creature& figure = _root->population().hero().creature();
+    const engine::Vector2 from = creatureCentre(figure);
+    CreatureHandle aim = _root->population().creatures().handle(hit->entityId);
+    const auto body = aim.lock();
+    const engine::Vector2 to = body ? creatureCentre(*body) : from;
+    const DamageElement element = damageElementFromName(hit->element);
+    _root->population().projectiles().launch(wand ? ProjectileKind::magicMissile : ProjectileKind::arrow, from, to,
+                                             wand ? ProjectileLayer::wandArgb(element) : 0xFFD8D8D0, std::move(aim));
+    if (!_link.publishSpellFx || hero == nullptr) continue;
+    PeerSpellFx fx{.kind = wand ? "wand_" + hit->element : std::string("arrow"),
+                   .floorId = hero->floorId,
+                   .fromX = from.x,
+                   .fromY = from.y,
+                   .toX = to.x,
+                   .toY = to.y};
+    if (!own.empty()) fx.peerId = own;
+    _link.publishSpellFx(peerSpellFxJson(fx));
+  }
+}
+
+void NetWorldSync::applyPeerPose(const Json& json) {
+  const std::optional<PeerPose> pose = readPeerPose(json);
+  if (!pose || pose->peerId.empty() || isHero(pose->peerId) || _world == nullptr) return;
+  if (!_remotePlayers.contains(pose->peerId)) return;
+  const sim::HeadlessActor* held = _world->world().actorState(pose->peerId);
+  if (held == nullptr) return;
+  const sim::SnapshotPoseVisualKind kind = peerPoseKind(*pose, held->floorId, held->x, held->y);
+  if (kind == sim::SnapshotPoseVisualKind::snap || kind == sim::SnapshotPoseVisualKind::longSlide) return;
+  _peerPoses[pose->peerId] = *pose;
+}
+
+const PeerPose* NetWorldSync::peerPose(const std::string& actorId) const {
+  const auto it = _peerPoses.find(actorId);
+  return it != _peerPoses.end() ? &it->second : nullptr;
+}
+
+void NetWorldSync::applyPeerSpellFx(const Json& json) {
+  if (!connected() || _root == nullptr) return;
+  const std::optional<PeerSpellFx> fx = readPeerSpellFx(json);
+  // This client's own effect comes back from the server: it was shown already.
+  if (!fx || (fx->peerId && isHero(*fx->peerId))) return;
+  if (fx->floorId != _root->floorId()) return;
+  const PeerFxLook look = peerFxLook(fx->kind);
+  if (look.visual == PeerFxVisual::none) return;
+  engine::Vector2 from(fx->fromX, fx->fromY);
+  // A wand's missile and an arrow leave from where the caster is drawn.
+  if (fx->peerId && (look.visual == PeerFxVisual::wandMissile || look.visual == PeerFxVisual::arrow)) {
+    if (const Creature* caster = _root->population().remotePlayerFigure(*fx->peerId)) from = creatureCentre(*caster);
+  }
+  const engine::Vector2 to(fx->toX, fx->toY);
+  switch (look.visual) {
+    case PeerFxVisual::wandMissile:
+      _root->population().projectiles().launch(ProjectileKind::magicMissile, from, to,
+                                               ProjectileLayer::wandArgb(look.element));
+      break;
+    case PeerFxVisual::arrow:
+      _root->population().projectiles().launch(ProjectileKind::arrow, from, to, 0xFFD8D8D0);
+      break;
+    case PeerFxVisual::orb:
+      _root->population().projectiles().launch(ProjectileKind::spellOrb, from, to, damageElementArgb(look.element));
+      break;
+    case PeerFxVisual::none:
+      break;
+  }
 }
 
 void NetWorldSync::heroReadyIn(double seconds) {
@@ -218,6 +333,7 @@ void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
 
 void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   _remotePlayers.erase(actorId);
+  _peerPoses.erase(actorId);
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
 }
 

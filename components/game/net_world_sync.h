@@ -18,7 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/net_peer_presence.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_json.h"
 
 namespace quill::sim {
 struct HeadlessActor;
@@ -40,6 +42,10 @@ struct RemoteSimLink {
   std::function<void(std::int64_t floorId, const std::string& mapPath)> requestFloorInterest;
   // The world is shown: the server starts taking the player's intents.
   std::function<void()> gameplayReady;
+  // What the other players are shown of this one: its hero's pose and the
+  // effects of its shots, relayed by the server.
+  std::function<void(const sim::wire::Json&)> publishPose;
+  std::function<void(const sim::wire::Json&)> publishSpellFx;
 };
 
 // The parts of a server's world snapshot the game reads (remote_world_snapshot.h).
@@ -86,6 +92,23 @@ class NetWorldSync {
   // The hero asked for a step: no next one until the server answered.
   void stepSent();
   void onLocalFloorChanged(std::int64_t floorId);
+  // The hero asked the server for something: a ranged attack is remembered
+  // until the server's hit shows its shot (here and to the others).
+  void intentSent(const sim::SimIntent& intent);
+
+  // Another player's pose and spell effect, as the server relayed them. A
+  // pose of a player the server has not placed, one of another floor than
+  // the server's or more than a step from it is dropped: only the server
+  // moves players. An effect of this client's own, or of a floor not
+  // shown, is dropped.
+  void applyPeerPose(const sim::wire::Json& pose);
+  void applyPeerSpellFx(const sim::wire::Json& fx);
+  // The last pose shown of another player, by the server's actor id.
+  [[nodiscard]] const PeerPose* peerPose(const std::string& actorId) const;
+  // Ranged attacks of the hero still waiting for the server's hit.
+  static constexpr std::size_t kMaxPendingShots = 16;
+  static constexpr double kShotAnswerSeconds = 2.0;
+  [[nodiscard]] std::size_t pendingShotCount() const { return _pendingShots.size(); }
 
   [[nodiscard]] const RemoteSimLink& link() const { return _link; }
   [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
@@ -119,6 +142,10 @@ class NetWorldSync {
   void upsertMonster(const sim::EntitySnapshotEvent& e);
   void removeRemotePlayer(const std::string& actorId);
   void followHero();
+  void publishHeroPose(double dt);
+  // The hero's own shot the server confirmed by a hit: flown here and
+  // published to the others.
+  void showConfirmedShots(const std::vector<sim::SimEvent>& events);
 
   RemoteSimLink _link;
   std::shared_ptr<SoloWorld> _world;
@@ -130,6 +157,15 @@ class NetWorldSync {
   std::optional<RemotePose> _heroPose;
   // The other players the copy holds, with the walk speed of their last step.
   std::unordered_map<std::string, double> _remotePlayers;
+  // Poses of the other players, bounded by the players the copy holds.
+  std::unordered_map<std::string, PeerPose> _peerPoses;
+  PosePublisher _posePublisher;
+  struct PendingShot {
+    std::int64_t entityId = 0;
+    std::string kind;
+    double age = 0;
+  };
+  std::deque<PendingShot> _pendingShots;
 };
 
 }  // namespace quill::client

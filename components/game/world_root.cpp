@@ -84,7 +84,9 @@ GameWorldSimBridge::Session sessionOf(const std::shared_ptr<NetWorldSync>& net) 
           .sessionActorId = [n] { return n->actorId(); },
           .submitRemote =
               [n](const sim::SimIntent& intent) {
-                if (n->connected()) RemoteIntentTransport(n->link().sendIntent).submit(intent);
+                if (!n->connected()) return;
+                RemoteIntentTransport(n->link().sendIntent).submit(intent);
+                n->intentSent(intent);
               }};
 }
 
@@ -257,7 +259,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   } else {
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
-  camera().viewfinder().setZoom(kZoom);
+  applyViewZoom();
   wireHandlers();
   snapToHero();
   // After the root's own handlers, so the population sees the hero where the root put it.
@@ -465,18 +467,65 @@ void GameWorldRoot::wireHud() {
 void GameWorldRoot::updateThreatZoom(double dt) {
   if (_threats.threats().empty() && _threatZoom.isIdle()) return;
   double wanted = 1;
-  if (hasLayout() && !_threats.threats().empty()) {
-    const engine::Rect window = resolveGameWorldWindow(canvasSize(), false, 1, kZoom);
+  const double base = baseViewZoom();
+  if (hasLayout() && !_threats.threats().empty() && base > 0) {
+    const bool online = _net != nullptr;
+    const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
     const Vector2 centre = camera().viewfinder().position();
     std::vector<Vector2> offsets;
     offsets.reserve(_threats.threats().size());
     for (const auto& [id, t] : _threats.threats()) offsets.emplace_back(t.x - centre.x, t.y - centre.y);
-    wanted = computeThreatZoomFactor(std::nullopt, std::nullopt, offsets, (window.bottom - window.top) / kZoom / 2,
-                                     (window.right - window.left) / kZoom / 2);
+    // Online the zoom-out never shows more than the vision window allows
+    // every player, so a threat cannot buy a wider view than the others get.
+    const std::optional<double> cap = online ? std::optional<double>(visionScale() * 96) : std::nullopt;
+    wanted = computeThreatZoomFactor(cap, cap, offsets, (window.bottom - window.top) / base / 2,
+                                     (window.right - window.left) / base / 2);
   }
   const double before = _threatZoom.current;
   _threatZoom.update(dt, wanted);
-  if (_threatZoom.current != before) camera().viewfinder().setZoom(kZoom * _threatZoom.current);
+  if (_threatZoom.current != before) applyViewZoom();
+}
+
+void GameWorldRoot::setViewZoomPercent(int percent) {
+  _viewZoomPercent = percent;
+  applyViewZoom();
+}
+
+double GameWorldRoot::visionScale() const {
+  return client::visionScale(_net != nullptr, _viewZoomPercent);
+}
+
+double GameWorldRoot::baseViewZoom() const {
+  if (_net == nullptr) return kZoom;
+  // The percent's factor of the game's own zoom, 60 % at the least online.
+  return kZoom * std::max(_viewZoomPercent * 3.0 / 100, 1.8) / 3;
+}
+
+void GameWorldRoot::applyViewZoom() {
+  camera().viewfinder().setZoom(baseViewZoom() * _threatZoom.current);
+}
+
+engine::Rect GameWorldRoot::worldWindow() const {
+  if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
+  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
+}
+
+void GameWorldRoot::onGameResize(Vector2 size) {
+  engine::QuarryGame::onGameResize(size);
+  applyViewZoom();
+}
+
+void GameWorldRoot::renderTree(engine::Canvas& canvas) {
+  const engine::Rect window = worldWindow();
+  const bool margins = window.left > 0 || window.top > 0;
+  if (!margins || !(window.left < window.right && window.top < window.bottom)) {
+    engine::QuarryGame::renderTree(canvas);
+    return;
+  }
+  // What lies past the window is never drawn, the HUD over the world included.
+  engine::CanvasSave saved(canvas);
+  canvas.clipRect(window);
+  engine::QuarryGame::renderTree(canvas);
 }
 
 std::optional<std::string> GameWorldRoot::portalClassId(const sim::HeadlessStairLink& stair) const {
@@ -989,6 +1038,9 @@ void GameWorldRoot::update(double dt) {
     _sfx->setNightOverlay(false, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
   }
   if (!_floorChange.inFlight()) refreshCooldownEntryVisuals(dt);
+  if (_hooks.viewZoomPercent) {
+    if (const int percent = _hooks.viewZoomPercent(); percent != _viewZoomPercent) setViewZoomPercent(percent);
+  }
   updateThreatZoom(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);

@@ -64,6 +64,8 @@ inline constexpr double kTilePixels = 16;
 struct WorldRootHooks {
   std::function<void(const std::string&)> showMessage;
   std::function<void(std::int64_t floorId)> floorChanged;
+  // The player's view zoom setting in percent, read each frame; none keeps 100.
+  std::function<int()> viewZoomPercent;
 };
 
 class GameWorldRoot final : public engine::QuarryGame {
@@ -138,6 +140,18 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Answers the friend's teleport request the HUD shows; false without one.
   bool answerFriendTeleport(bool accept);
 
+  // The view zoom setting, in percent. Offline the world fills the view at
+  // the game's own zoom; online the zoom follows the setting (never below
+  // 60 %) and the world is drawn in a centred window twelve tiles across
+  // times the vision scale, so every player sees as far whatever the screen.
+  void setViewZoomPercent(int percent);
+  [[nodiscard]] int viewZoomPercent() const { return _viewZoomPercent; }
+  [[nodiscard]] double visionScale() const;
+  [[nodiscard]] double baseViewZoom() const;
+  // The screen rectangle the world is drawn in; the whole view offline.
+  [[nodiscard]] engine::Rect worldWindow() const;
+  void renderTree(engine::Canvas& canvas) override;
+  void onGameResize(engine::Vector2 size) override;
   // The keys the host holds down, read once a frame.
   void setHeldKeys(const engine::KeySet* keys) { _keys = keys; }
   void update(double dt) override;
@@ -173,6 +187,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   void snapToHero();
   void wireHud();
   void updateThreatZoom(double dt);
+  // The camera's zoom: the base zoom eased out by the threat zoom.
+  void applyViewZoom();
   // Rebuilds the portal pads and waystones of the shown floor.
   void syncTeleportProps();
   void tryActivateNearbyTeleportStone();
@@ -229,6 +245,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;
   ThreatZoomAnimator _threatZoom;
+  int _viewZoomPercent = 100;
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   InstanceCapacityBook _capacity;

@@ -10,13 +10,16 @@
 #include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/net_peer_presence.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "engine/rendering/recording_canvas.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
@@ -45,6 +48,8 @@ struct LinkRecord {
   std::vector<std::int64_t> interestFloors;
   int readyCalls = 0;
   bool connected = true;
+  std::vector<Json> poses;
+  std::vector<Json> effects;
 };
 
 RemoteSimLink linkOver(LinkRecord& r) {
@@ -52,7 +57,9 @@ RemoteSimLink linkOver(LinkRecord& r) {
           .actorId = [] { return std::string(kOwnId); },
           .sendIntent = [&r](const sim::SimIntent& i) { r.sent.push_back(i); },
           .requestFloorInterest = [&r](std::int64_t floor, const std::string&) { r.interestFloors.push_back(floor); },
-          .gameplayReady = [&r] { ++r.readyCalls; }};
+          .gameplayReady = [&r] { ++r.readyCalls; },
+          .publishPose = [&r](const Json& p) { r.poses.push_back(p); },
+          .publishSpellFx = [&r](const Json& fx) { r.effects.push_back(fx); }};
 }
 
 Json pose(const std::string& id, std::int64_t floor, std::int64_t x, std::int64_t y, const std::string& name = "") {
@@ -647,6 +654,274 @@ TEST(NetWorldSync, APileTheServerMovesOnTheShownFloorMovesInTheView) {
       "pile-1", *ground.groundLootIndex()["pile-1"],
       engine::Vector2(static_cast<double>(s.start.x) * 16, static_cast<double>(s.start.y) * 16));
   EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), moved);
+}
+
+TEST(PeerPresence, APosesReaderTakesDefaultsAndFailsOnAWrongType) {
+  const auto full = readPeerPose(Json{{"peerId", "chr-bram"},
+                                      {"name", "  Bram "},
+                                      {"floorId", 2},
+                                      {"x", 33.5},
+                                      {"y", 48},
+                                      {"facingX", -3},
+                                      {"facingY", 0.9},
+                                      {"moving", true},
+                                      {"hp", 12.7}});
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->name, "Bram");
+  EXPECT_EQ(full->floorId, 2);
+  EXPECT_EQ(full->x, 33.5);
+  EXPECT_EQ(full->facingX, -1);  // a facing is a unit step
+  EXPECT_EQ(full->facingY, 0);   // truncated toward zero
+  EXPECT_TRUE(full->moving);
+  EXPECT_EQ(full->hp, 12);
+  const auto bare = readPeerPose(Json::object());
+  ASSERT_TRUE(bare);
+  EXPECT_EQ(bare->maxHp, 1);
+  EXPECT_EQ(bare->level, 1);
+  EXPECT_FALSE(bare->moving);
+  // A name of another type is no name; any other field of the wrong type fails the pose.
+  EXPECT_EQ(readPeerPose(Json{{"name", 7}})->name, "");
+  for (const Json& bad : {Json{{"x", "12"}}, Json{{"floorId", true}}, Json{{"peerId", 5}}, Json::array()}) {
+    EXPECT_FALSE(readPeerPose(bad)) << bad.dump();
+  }
+  EXPECT_EQ(readPeerPose(peerPoseJson(*full))->x, full->x);
+}
+
+TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
+  const auto fx = readPeerSpellFx(Json{{"floorId", 3}, {"toX", 10}, {"points", {1, 2, 3}}});
+  ASSERT_TRUE(fx);
+  EXPECT_EQ(fx->kind, "hmm");
+  EXPECT_EQ(fx->points.size(), 3u);
+  EXPECT_FALSE(fx->peerId);
+  EXPECT_FALSE(readPeerSpellFx(Json{{"points", "1,2"}}));
+  EXPECT_FALSE(readPeerSpellFx(Json{{"points", {1, "2"}}}));
+  EXPECT_FALSE(readPeerSpellFx(Json{{"kind", 4}}));
+  Json many = Json::array();
+  for (int i = 0; i < 1000; ++i) many.push_back(i);
+  EXPECT_LE(readPeerSpellFx(Json{{"points", many}})->points.size(), 64u);
+
+  struct Case {
+    const char* kind;
+    PeerFxVisual visual;
+    DamageElement element;
+  };
+  for (const Case& c :
+       {Case{"wand", PeerFxVisual::wandMissile, DamageElement::ice},
+        Case{"wand_fire", PeerFxVisual::wandMissile, DamageElement::fire},
+        Case{"wand_nonsense", PeerFxVisual::wandMissile, DamageElement::physical},
+        Case{"arrow", PeerFxVisual::arrow, DamageElement::physical},
+        Case{"achilles_heel", PeerFxVisual::arrow, DamageElement::physical},
+        Case{"hmm_x", PeerFxVisual::orb, DamageElement::physical}, Case{"gfb", PeerFxVisual::orb, DamageElement::fire},
+        Case{"exura", PeerFxVisual::none, DamageElement::physical},
+        Case{"wandering", PeerFxVisual::none, DamageElement::physical}}) {
+    const PeerFxLook look = peerFxLook(c.kind);
+    EXPECT_EQ(look.visual, c.visual) << c.kind;
+    if (c.visual != PeerFxVisual::none) {
+      EXPECT_EQ(look.element, c.element) << c.kind;
+    }
+  }
+}
+
+TEST(PeerPresence, APeersPoseNeverMovesItFarOrToAnotherFloor) {
+  PeerPose p{.floorId = 1, .x = 40, .y = 16};
+  EXPECT_EQ(peerPoseKind(p, 1, 32, 16), sim::SnapshotPoseVisualKind::vitalsOnly);
+  EXPECT_EQ(peerPoseKind(p, 1, 16, 16), sim::SnapshotPoseVisualKind::gridStep);
+  EXPECT_EQ(peerPoseKind(p, 2, 40, 16), sim::SnapshotPoseVisualKind::snap);
+  EXPECT_EQ(peerPoseKind(p, 1, 40, 16 + 3 * 16), sim::SnapshotPoseVisualKind::snap);
+}
+
+TEST(PeerPresence, TheHerosPoseIsPublishedWhenItChangesAtMostTenTimesASecond) {
+  PosePublisher publisher;
+  PeerPose pose{.floorId = 1, .x = 16, .y = 16};
+  EXPECT_TRUE(publisher.offer(pose, 1.0 / 60));
+  pose.x = 17;
+  EXPECT_FALSE(publisher.offer(pose, 0.02));  // too soon after the last
+  EXPECT_TRUE(publisher.offer(pose, 0.1));
+  EXPECT_FALSE(publisher.offer(pose, 1.0));  // unchanged
+}
+
+// Another player the server placed beside the hero, shown on the view.
+struct WithBram : OnlineRoot {
+  sim::TileXY at;
+  WithBram() {
+    at = *openBeside(start);
+    sync->applyEvents({sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", floor, at.x, at.y, std::nullopt})});
+    frames(1);
+  }
+  Json bramPose(double x, double y, int facingX, std::int64_t onFloor = -1) const {
+    return Json{
+        {"peerId", "chr-bram"}, {"floorId", onFloor < 0 ? floor : onFloor}, {"x", x}, {"y", y}, {"facingX", facingX},
+        {"facingY", 0}};
+  }
+};
+
+TEST(NetWorldSync, AnotherPlayersPoseTurnsItsFigureAndAStrangersOrAFarOneIsDropped) {
+  WithBram s;
+  const double x = static_cast<double>(s.at.x) * 16;
+  const double y = static_cast<double>(s.at.y) * 16;
+  s.sync->applyPeerPose(s.bramPose(x, y, -1));
+  s.frames(2);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_TRUE(bram->faceLeft());
+  s.sync->applyPeerPose(s.bramPose(x, y, 1));
+  s.frames(2);
+  EXPECT_FALSE(remoteNamed(*s.root, "Bram")->faceLeft());
+
+  // Poses the server would have to stand behind are dropped: the figure keeps facing right.
+  s.sync->applyPeerPose(s.bramPose(x + 10 * 16, y, -1));
+  s.sync->applyPeerPose(s.bramPose(x, y, -1, s.floor + 1));
+  s.sync->applyPeerPose(Json{{"peerId", "chr-bram"}, {"x", "left"}, {"facingX", -1}});
+  s.sync->applyPeerPose(Json{{"peerId", "chr-nobody"}, {"floorId", s.floor}, {"facingX", -1}});
+  s.frames(2);
+  EXPECT_FALSE(remoteNamed(*s.root, "Bram")->faceLeft());
+  EXPECT_EQ(s.sync->peerPose("chr-nobody"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram")->x, x);
+
+  // The pose goes with the player.
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  EXPECT_EQ(s.sync->peerPose("chr-bram"), nullptr);
+}
+
+TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
+  OnlineRoot s;
+  s.frames(1);
+  ASSERT_EQ(s.link.poses.size(), 1u);
+  EXPECT_EQ(s.link.poses[0]["floorId"], s.floor);
+  EXPECT_EQ(s.link.poses[0]["x"].get<double>(), static_cast<double>(s.start.x) * 16);
+  s.frames(60);
+  EXPECT_EQ(s.link.poses.size(), 1u) << "a hero standing still sends no more poses";
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  // Online a step waits for the server's answer.
+  (void)s.root->step(static_cast<int>(beside->x - s.start.x), static_cast<int>(beside->y - s.start.y));
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *beside)});
+  s.frames(60);
+  EXPECT_GE(s.link.poses.size(), 2u);
+  EXPECT_LE(s.link.poses.size(), 12u);
+  EXPECT_EQ(s.link.poses.back()["x"].get<double>(), static_cast<double>(beside->x) * 16);
+  s.link.connected = false;
+  const std::size_t sent = s.link.poses.size();
+  s.root->placeHero(s.floor, s.start.x, s.start.y);
+  s.frames(30);
+  EXPECT_EQ(s.link.poses.size(), sent) << "nothing goes out while the link is down";
+}
+
+TEST(NetWorldSync, AnotherPlayersShotFliesOnTheShownFloorAndTheHerosOwnEchoDoesNot) {
+  WithBram s;
+  ProjectileLayer& flights = s.root->population().projectiles();
+  const auto fx = [&](const std::string& kind, std::optional<std::string> peer, std::int64_t floor) {
+    Json j{{"kind", kind}, {"floorId", floor}, {"fromX", 0}, {"fromY", 0}, {"toX", 64}, {"toY", 0}};
+    if (peer) j["peerId"] = *peer;
+    return j;
+  };
+  s.sync->applyPeerSpellFx(fx("wand_fire", "chr-bram", s.floor));
+  ASSERT_EQ(flights.flights().size(), 1u);
+  EXPECT_EQ(flights.flights().back().kind, ProjectileKind::magicMissile);
+  EXPECT_EQ(flights.flights().back().argb, ProjectileLayer::wandArgb(DamageElement::fire));
+  // It leaves from Bram's figure, not from the point the record names.
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_NEAR(flights.flights().back().position.x, creatureCentre(*bram).x, 0.01);
+  s.sync->applyPeerSpellFx(fx("arrow", std::nullopt, s.floor));
+  EXPECT_EQ(flights.flights().back().kind, ProjectileKind::arrow);
+  EXPECT_EQ(flights.flights().back().position.x, 0);
+  ASSERT_EQ(flights.flights().size(), 2u);
+
+  s.sync->applyPeerSpellFx(fx("wand", kOwnId, s.floor));          // the hero's own, echoed
+  s.sync->applyPeerSpellFx(fx("wand", "chr-bram", s.floor + 1));  // a floor not shown
+  s.sync->applyPeerSpellFx(fx("exura", "chr-bram", s.floor));     // nothing to fly
+  s.sync->applyPeerSpellFx(Json{{"kind", "wand"}, {"floorId", "x"}});
+  s.link.connected = false;
+  s.sync->applyPeerSpellFx(fx("wand", "chr-bram", s.floor));
+  EXPECT_EQ(flights.flights().size(), 2u);
+}
+
+TEST(NetWorldSync, TheHerosShotFliesAndIsPublishedOnceTheServerHitsWithIt) {
+  OnlineRoot s;
+  const std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applySnapshot(RemoteWorldSnapshot{
+      .actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+      .entities = {monster(31, s.floor, beside->x, beside->y), monster(32, s.floor, beside->x, beside->y)},
+      .scopeFloorIds = {s.floor}});
+  s.frames(1);
+  ProjectileLayer& flights = s.root->population().projectiles();
+  sim::AttackEntityIntent shot;
+  shot.actorId = kLocalActorId;
+  shot.entityId = 31;
+  shot.attackKind = "wand";
+  (void)s.root->bridge().submitAndApply(shot);
+  ASSERT_EQ(s.sync->pendingShotCount(), 1u);
+  EXPECT_TRUE(flights.flights().empty()) << "nothing flies before the server struck";
+  sim::EntityDamagedEvent hit;
+  hit.entityId = 31;
+  hit.damageDealt = 4;
+  hit.element = "lightning";
+  hit.sourceActorId = kOwnId;
+  s.sync->applyEvents({sim::SimEvent(hit)});
+  ASSERT_EQ(flights.flights().size(), 1u);
+  EXPECT_EQ(flights.flights().back().argb, ProjectileLayer::wandArgb(DamageElement::lightning));
+  ASSERT_EQ(s.link.effects.size(), 1u);
+  EXPECT_EQ(s.link.effects[0]["kind"], "wand_lightning");
+  EXPECT_EQ(s.link.effects[0]["peerId"], kOwnId);
+  EXPECT_EQ(s.link.effects[0]["floorId"], s.floor);
+  EXPECT_EQ(s.sync->pendingShotCount(), 0u);
+
+  // A melee swing is no shot; a shot the server never confirms is forgotten.
+  shot.attackKind = "melee";
+  (void)s.root->bridge().submitAndApply(shot);
+  shot.entityId = 32;
+  shot.attackKind = "bow";
+  (void)s.root->bridge().submitAndApply(shot);
+  EXPECT_EQ(s.sync->pendingShotCount(), 1u);
+  s.frames(static_cast<int>((NetWorldSync::kShotAnswerSeconds + 0.5) * 60));
+  EXPECT_EQ(s.sync->pendingShotCount(), 0u);
+  hit.entityId = 32;
+  s.sync->applyEvents({sim::SimEvent(hit)});
+  EXPECT_EQ(s.link.effects.size(), 1u);
+}
+
+TEST(NetWorldSync, OnlineTheWorldIsDrawnInAWindowOfTwelveTilesByTheVisionScale) {
+  OnlineRoot s;
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  s.frames(1);
+  engine::Rect w = s.root->worldWindow();
+  EXPECT_EQ(w.right - w.left, 576);
+  EXPECT_EQ(w.bottom - w.top, 576);
+  EXPECT_EQ(w.left, 352);
+  EXPECT_EQ(w.top, 72);
+  EXPECT_EQ((w.right - w.left) / s.root->camera().viewfinder().zoom() / 16, 12);
+  for (const int percent : {60, 25}) {
+    s.root->setViewZoomPercent(percent);
+    w = s.root->worldWindow();
+    EXPECT_NEAR((w.right - w.left) / s.root->camera().viewfinder().zoom() / 16, 20, 1e-5) << percent;
+  }
+  // Drawing is cut to the window.
+  engine::RecordingCanvas canvas;
+  s.root->renderTree(canvas);
+  ASSERT_FALSE(canvas.commands().empty());
+  EXPECT_EQ(canvas.commands()[0].op, engine::RecordingCanvas::Op::save);
+  ASSERT_EQ(canvas.commands()[1].op, engine::RecordingCanvas::Op::clipRect);
+  EXPECT_EQ(canvas.commands()[1].rect.left, w.left);
+  // A viewport smaller than the window has no margins and no clip.
+  s.root->onGameResize(engine::Vector2(400, 300));
+  w = s.root->worldWindow();
+  EXPECT_EQ(w.left, 0);
+  EXPECT_EQ(w.right, 400);
+}
+
+TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) {
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{.viewZoomPercent = [] { return 60; }});
+  root->onGameResize(engine::Vector2(1280, 720));
+  root->update(1.0 / 60);
+  const engine::Rect w = root->worldWindow();
+  EXPECT_EQ(w.left, 0);
+  EXPECT_EQ(w.right, 1280);
+  EXPECT_EQ(root->camera().viewfinder().zoom(), GameWorldRoot::kZoom);
+  EXPECT_EQ(root->visionScale(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/online_flow.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
 #include "components/game/net_world_sync.h"
@@ -222,6 +223,35 @@ TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsSh
     const Creature* c = remotePlayerNamed(root.population().creatures(), "Bram");
     return c != nullptr && c->tileX() == bramTo->x && c->tileY() == bramTo->y;
   }));
+
+  // Bram's client turns him and shoots: the server relays both to Ada's view.
+  const Creature* shownBram = remotePlayerNamed(root.population().creatures(), "Bram");
+  ASSERT_NE(shownBram, nullptr);
+  const bool facedLeft = shownBram->faceLeft();
+  bram.session.publishPose(testing::Json{{"floorId", bram.floor()},
+                                         {"x", static_cast<double>(bramTo->x) * kTilePixels},
+                                         {"y", static_cast<double>(bramTo->y) * kTilePixels},
+                                         {"facingX", facedLeft ? 1 : -1},
+                                         {"facingY", 0}});
+  ASSERT_TRUE(waitFor([&] {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Bram");
+    return c != nullptr && c->faceLeft() != facedLeft;
+  }));
+  const std::size_t flying = root.population().projectiles().flights().size();
+  bram.session.publishSpellFx(testing::Json{{"kind", "wand_fire"},
+                                            {"floorId", bram.floor()},
+                                            {"fromX", static_cast<double>(bramTo->x) * kTilePixels},
+                                            {"fromY", static_cast<double>(bramTo->y) * kTilePixels},
+                                            {"toX", static_cast<double>(to->x) * kTilePixels},
+                                            {"toY", static_cast<double>(to->y) * kTilePixels}});
+  ASSERT_TRUE(waitFor([&] { return root.population().projectiles().flights().size() > flying; }));
+  // And Ada's client tells Bram's where she is drawn.
+  bool heardAda = false;
+  bram.session.onPose = [&](const testing::Json& pose) {
+    heardAda = heardAda || pose.value("peerId", std::string()) == ada.session.actorId.value_or("");
+  };
+  root.placeHero(root.floorId(), bramFrom.x, bramFrom.y);
+  EXPECT_TRUE(waitFor([&] { return heardAda; }));
 
   bram.session.disconnect();
   game.reset();

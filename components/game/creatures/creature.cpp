@@ -178,7 +178,10 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
   if (s.speed > 0) _speed = s.speed;
   if (!s.alive && _alive) beginDeath();
   const engine::Vector2 target(s.x, s.y);
-  if (target == _to) return;
+  if (target == _to) {
+    if (s.facing && !moving()) setDirection(s.facing->first, s.facing->second);
+    return;
+  }
   const double dx = target.x - _position.x;
   const double dy = target.y - _position.y;
   if (std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "components/game/creatures/creature_statuses.h"
 #include "engine/math/vector2.h"
@@ -51,6 +52,9 @@ struct CreatureSnapshot {
   // Present when the source holds the actor's status record (the local
   // world); a status it no longer holds ends, one the client missed starts.
   std::optional<AuthorityStatuses> statuses;
+  // The way a standing figure faces, when its source says (another player's
+  // pose); a step's own heading wins while it walks.
+  std::optional<std::pair<int, int>> facing;
 };
 
 // The seven damage elements in their fixed order, which indexes colours.

@@ -227,6 +227,17 @@ void WorldPopulation::syncMonsters() {
   _manager.syncKind(CreatureKind::monster, list);
 }
 
+const Creature* WorldPopulation::remotePlayerFigure(const std::string& actorId) {
+  const auto it = _remoteNetIds.find(actorId);
+  return it != _remoteNetIds.end() ? _manager.find(it->second) : nullptr;
+}
+
+std::optional<std::pair<int, int>> WorldPopulation::facingOf(const std::string& actorId) const {
+  const PeerPose* pose = _root.net() != nullptr ? _root.net()->peerPose(actorId) : nullptr;
+  if (pose == nullptr || (pose->facingX == 0 && pose->facingY == 0)) return std::nullopt;
+  return std::pair{pose->facingX, pose->facingY};
+}
+
 void WorldPopulation::syncRemotePlayers() {
   std::vector<CreatureSnapshot> list;
   std::unordered_map<std::string, std::int64_t> held;
@@ -251,7 +262,8 @@ void WorldPopulation::syncRemotePlayers() {
                                     .hp = a->hp,
                                     .maxHp = a->maxHp,
                                     .alive = a->hp > 0,
-                                    .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0});
+                                    .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0,
+                                    .facing = facingOf(id)});
   });
   // Ids and looks of players the world no longer holds go with them.
   for (const auto& [id, netId] : _remoteNetIds) {

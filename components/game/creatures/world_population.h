@@ -49,12 +49,17 @@ class WorldPopulation {
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
+  // Another player's figure on the viewed floor, by its actor id; none when
+  // it is not shown.
+  [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);
 
  private:
   void wire();
   void syncMonsters();
   // The other players of the viewed floor (a server's or a host's world).
   void syncRemotePlayers();
+  // The facing another player's last pose showed, if any.
+  [[nodiscard]] std::optional<std::pair<int, int>> facingOf(const std::string& actorId) const;
   void enterFloor(std::int64_t floorId);
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 

@@ -1,0 +1,83 @@
+#pragma once
+// What players show each other beside the server's world: the pose a client
+// publishes of its hero (where it is drawn, which way it faces, whether it
+// walks) and the spell effects it plays. The server relays both as they
+// came, stamped with the sender's actor id; neither changes the world, so a
+// peer's word here only ever changes how its own figure and shots look.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/creatures/creature.h"
+#include "sim/monsters/monster_presentation.h"
+
+namespace quill::client {
+
+// One player's pose as a peer sends it. Readers are lenient: missing values
+// take defaults, a present value of the wrong type fails the whole record.
+struct PeerPose {
+  std::string peerId;
+  std::string name;
+  std::int64_t floorId = 0;
+  double x = 0;  // world pixels
+  double y = 0;
+  std::int64_t hp = 0;
+  std::int64_t maxHp = 1;
+  int facingX = 0;
+  int facingY = 0;
+  bool moving = false;
+  std::int64_t level = 1;
+};
+
+[[nodiscard]] std::optional<PeerPose> readPeerPose(const nlohmann::ordered_json& j);
+[[nodiscard]] nlohmann::ordered_json peerPoseJson(const PeerPose& pose);
+
+// How a peer's pose is shown against where the server holds that player: a
+// pose of another floor, or one that would move the figure more than a step,
+// is the pose kinds' snap or slide, which only the server may do; it is
+// dropped. The others are shown: their facing and walking flag.
+[[nodiscard]] sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t heldFloorId, double heldX,
+                                                       double heldY);
+
+// One spell effect as a peer sends it.
+struct PeerSpellFx {
+  std::string kind = "hmm";
+  std::int64_t floorId = 0;
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;  // world pixels
+  double radius = 0;
+  std::vector<double> points;
+  std::optional<std::string> peerId;
+  std::optional<std::string> spriteAsset;
+};
+
+[[nodiscard]] std::optional<PeerSpellFx> readPeerSpellFx(const nlohmann::ordered_json& j);
+[[nodiscard]] nlohmann::ordered_json peerSpellFxJson(const PeerSpellFx& fx);
+
+// What the client draws of an effect's kind: wand missiles in their
+// element's colour, arrows, and a spell orb for the missiles and thrown
+// things that have no look of their own yet; other kinds draw nothing.
+enum class PeerFxVisual { none, wandMissile, arrow, orb };
+struct PeerFxLook {
+  PeerFxVisual visual = PeerFxVisual::none;
+  DamageElement element = DamageElement::physical;
+};
+[[nodiscard]] PeerFxLook peerFxLook(const std::string& kind);
+
+// When the hero's pose is sent: at most ten times a second, and only when
+// what it shows changed.
+class PosePublisher {
+ public:
+  static constexpr double kMinIntervalSeconds = 0.1;
+
+  // The pose to send now, or none.
+  [[nodiscard]] std::optional<PeerPose> offer(const PeerPose& pose, double dt);
+  void reset() { *this = PosePublisher{}; }
+
+ private:
+  std::optional<PeerPose> _sent;
+  double _sinceSent = kMinIntervalSeconds;
+};
+
+}  // namespace quill::client
