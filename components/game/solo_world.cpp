@@ -7,6 +7,8 @@
 #include "imports/coop_world_content.h"
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/economy/shop_authority.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
@@ -15,12 +17,29 @@
 #include "sim/world/world_instances.h"
 
 namespace quill::client {
+namespace {
+
+// The merchant's carts and sales run on the world's shop rules, as on a
+// server; the world's NPC rules decide who stands close enough to trade.
+std::vector<sim::SimEvent> routeShopCart(sim::MutableWorldSim& sim, const sim::SimIntent& intent) {
+  const sim::WorldShopPorts ports(sim.world());
+  return sim::ShopAuthority(ports, sim.world()).applyShopBuyCart(*intent.as<sim::ShopBuyCartIntent>());
+}
+
+std::vector<sim::SimEvent> routeSellSlot(sim::MutableWorldSim& sim, const sim::SimIntent& intent) {
+  const sim::WorldShopPorts ports(sim.world());
+  return sim::ShopAuthority(ports, sim.world()).applySellInventorySlot(*intent.as<sim::SellInventorySlotIntent>());
+}
+
+}  // namespace
 
 SoloWorld::SoloWorld(const std::string& dataFolder) {
   sim::FolderAssetBundle bundle(dataFolder);
   _content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
   _world = sim::HeadlessDungeonState::fromContent(*_content);
   _sim = std::make_unique<sim::MutableWorldSim>(*_world);
+  _sim->setRoute(sim::IntentKind::ShopBuyCartIntent, &routeShopCart);
+  _sim->setRoute(sim::IntentKind::SellInventorySlotIntent, &routeSellSlot);
   _applier = std::make_unique<sim::HeadlessEventApplier>(*_world);
 }
 

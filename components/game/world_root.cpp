@@ -23,6 +23,8 @@
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_world_sync.h"
+#include "components/game/npc_panel_view.h"
+#include "components/game/npc_proxies.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
@@ -430,6 +432,13 @@ void GameWorldRoot::wireHud() {
     return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
   };
   wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
+  _npcs = std::make_unique<NpcInteraction>(
+      *_bridge, _hudState,
+      NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
+                            .hero = [this] { return _solo->hero(); },
+                            .actorId = [this] { return _bridge->actorIdForLocal(); },
+                            .canSubmit = [this] { return _net == nullptr || _net->connected(); },
+                            .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }});
   _hud->add(std::make_shared<HeroVitalsBar>([this]() -> std::optional<HeroVitals> {
     const sim::HeadlessActor* a = _solo->hero();
     if (a == nullptr) return std::nullopt;
@@ -462,6 +471,7 @@ void GameWorldRoot::wireHud() {
                                      },
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
+  _hud->add(std::make_shared<NpcPanelView>(*_npcs, viewRect));
 }
 
 void GameWorldRoot::updateThreatZoom(double dt) {
@@ -1078,10 +1088,13 @@ void GameWorldRoot::update(double dt) {
     }
   }
   _population->update(dt);
+  _npcs->update();
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
 }
 
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  // An open NPC panel takes its answer keys before the hotbar does.
+  if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
   if (_population->onKey(event)) return engine::KeyEventResult::handled;
   // E reads the sign in front of the hero or beside it.
   if (event.type == engine::KeyEventType::down && event.logicalKey == engine::LogicalKey::keyE) {

@@ -54,6 +54,7 @@ class MapOverlayLayer;
 class Sfx;
 class WorldManager;
 class NetWorldSync;
+class NpcInteraction;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -120,6 +121,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
   // How the shown floor looks: its darkness, daylight, rain and night.
   [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
+  // The NPCs of the shown floor, their dialogues and the merchant's counter.
+  [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
   // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
@@ -236,6 +239,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<MapOverlayLayer> _mapOverlay;
   std::shared_ptr<Sfx> _sfx;
   std::shared_ptr<WorldManager> _worldManager;
+  // Before the population, which asks it for the floor's NPCs.
+  std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;

@@ -15,6 +15,7 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/npc_proxies.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/cache/images.h"
@@ -450,6 +451,8 @@ bool Character::talkToNearbyNpc() {
   if (best == nullptr) return false;
   std::string line = greetingOf(best->npcId());
   best->say(line.empty() ? "Well met." : std::move(line));
+  // The world decides whether the NPC talks; its acceptance opens the dialogue.
+  (void)_root.npcs().talkTo(best->npcId());
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/net_world_sync.h"
+#include "components/game/npc_proxies.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
@@ -30,25 +31,8 @@
 namespace quill::client {
 namespace {
 
-// The NPCs of the placements stand in the city.
-constexpr std::int64_t kNpcFloor = 100;
 // The loot layer lies on the map, above the floor's own tiles.
 constexpr std::int64_t kLootLayerPriority = 1000;
-
-std::string npcDisplayName(const std::string& npcId) {
-  // The dialogue names its speaker; else the id, capitalised.
-  const nlohmann::ordered_json* d = sim::QuestContent::dialogues().get(npcId);
-  if (d != nullptr && d->is_object() && d->contains("nodes") && (*d)["nodes"].is_object()) {
-    for (const auto& [key, node] : (*d)["nodes"].items()) {
-      if (node.is_object() && node.contains("speaker") && node["speaker"].is_string()) {
-        return node["speaker"].get<std::string>();
-      }
-    }
-  }
-  std::string name = npcId;
-  if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-  return name;
-}
 
 // A steady outfit per NPC among the full outfits.
 sim::CharacterPieceAppearance npcLook(const std::string& npcId) {
@@ -168,22 +152,7 @@ void WorldPopulation::wire() {
 }
 
 std::vector<CreatureSnapshot> WorldPopulation::npcSnapshots(std::int64_t floorId) const {
-  std::vector<CreatureSnapshot> out;
-  if (floorId != kNpcFloor) return out;
-  std::int64_t next = kFirstNpcNetId;
-  for (const auto& [npcId, placement] : sim::QuestContent::npcPlacements()) {
-    out.push_back(CreatureSnapshot{.netId = next--,
-                                   .kind = CreatureKind::npc,
-                                   .name = npcDisplayName(npcId),
-                                   .floorId = floorId,
-                                   .x = static_cast<double>(placement.x) * kTileSize,
-                                   .y = static_cast<double>(placement.y) * kTileSize,
-                                   .hp = 9999,
-                                   .maxHp = 9999,
-                                   .speed = 16,
-                                   .npcId = npcId});
-  }
-  return out;
+  return _root.npcs().syncCityNpcs(floorId);
 }
 
 void WorldPopulation::enterFloor(std::int64_t floorId) {

@@ -1,0 +1,65 @@
+#include "components/game/npc_panel_view.h"
+
+#include <algorithm>
+
+#include "components/game/npc_proxies.h"
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+namespace {
+
+constexpr std::uint32_t kPanelArgb = 0xFF141A24;
+constexpr std::uint32_t kRimArgb = 0xFFB89A5A;
+constexpr std::uint32_t kTitleArgb = 0xFFFFE8A3;
+constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
+constexpr std::uint32_t kOptionArgb = 0xFFCFE3FF;
+constexpr std::uint32_t kFooterArgb = 0xFF9AA3B0;
+constexpr double kPad = 12;
+
+engine::Paint fill(std::uint32_t argb, double alpha) {
+  engine::Paint p;
+  p.color = engine::Color::fromArgb32(argb).withAlpha(alpha);
+  return p;
+}
+
+}  // namespace
+
+NpcPanelView::NpcPanelView(const NpcInteraction& npcs, std::function<engine::Rect()> viewRect)
+    : _npcs(npcs), _viewRect(std::move(viewRect)) {}
+
+void NpcPanelView::render(engine::Canvas& canvas) {
+  _box = engine::Rect{};
+  const std::optional<NpcInteraction::PanelModel> model = _npcs.panel();
+  if (!model || !_viewRect) return;
+  const engine::Rect view = _viewRect();
+  if (view.right - view.left <= 0 || view.bottom - view.top <= 0) return;
+  _title.set(model->title, kTitleArgb);
+  _text.set(model->text, kTextArgb);
+  _footer.set(model->footer, kFooterArgb);
+  if (_options.size() < model->options.size()) _options.resize(model->options.size(), HudText(13, false));
+  double height = kPad + _title.height() + 6 + _text.height() + 10;
+  for (std::size_t i = 0; i < model->options.size(); ++i) {
+    _options[i].set(model->options[i], kOptionArgb);
+    height += _options[i].height() + 3;
+  }
+  height += 8 + _footer.height() + kPad;
+  const double width = std::min(kWidth, view.right - view.left - 24);
+  const double left = view.left + (view.right - view.left - width) / 2;
+  const double top = view.bottom - height - 96;
+  _box = engine::Rect::fromLTWH(left, top, width, height);
+  canvas.drawRect(engine::Rect::fromLTWH(left - 2, top - 2, width + 4, height + 4), fill(kRimArgb, 0.9));
+  canvas.drawRect(_box, fill(kPanelArgb, 0.92));
+  double y = top + kPad;
+  _title.paint(canvas, engine::Vector2(left + kPad, y));
+  y += _title.height() + 6;
+  _text.paint(canvas, engine::Vector2(left + kPad, y));
+  y += _text.height() + 10;
+  for (std::size_t i = 0; i < model->options.size(); ++i) {
+    _options[i].paint(canvas, engine::Vector2(left + kPad + 8, y));
+    y += _options[i].height() + 3;
+  }
+  y += 8;
+  _footer.paint(canvas, engine::Vector2(left + kPad, y));
+}
+
+}  // namespace quill::client

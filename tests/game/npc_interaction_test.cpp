@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
+#include "components/game/npc_dialogue.h"
+#include "components/game/npc_panel_view.h"
+#include "components/game/npc_proxies.h"
+#include "components/game/shop_panel.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "imports/shop_catalog.h"
+#include "sim/npc/npc_catalog.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+engine::KeyEvent press(engine::LogicalKey key) {
+  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
+}
+
+engine::LogicalKey digit(int n) {
+  return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
+}
+
+// The hero two tiles below Ulf in the city, with gold to spend.
+class NpcPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(100, 112, 77);
+    solo->world().actorState(kLocalActorId)->gold = 1000;
+    root = std::make_unique<GameWorldRoot>(
+        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); }});
+    frames(2);
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+
+  bool key(engine::LogicalKey k) { return root->onKeyEvent(press(k), {}) == engine::KeyEventResult::handled; }
+
+  std::set<std::string> shownNpcIds() {
+    std::set<std::string> ids;
+    for (const auto& c : root->population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc) ids.insert(c->npcId());
+    }
+    return ids;
+  }
+
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+  std::vector<std::string> messages;
+};
+
+TEST(CityNpcProxies, MountOrderPutsMerchantsFirstAndStorytellersLast) {
+  const auto order = CityNpcProxies::mountOrder();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front()->capability, sim::NpcCapability::shopUlf);
+  EXPECT_EQ(order.back()->capability, sim::NpcCapability::storyteller);
+  const auto at = [&](std::string_view id) {
+    return std::find_if(order.begin(), order.end(), [&](const auto* e) { return e->id == id; }) - order.begin();
+  };
+  // The arena master comes after the occultists and before the auctioneer and the captains.
+  EXPECT_LT(at("occultist_quill_watch"), at("arena_master"));
+  EXPECT_LT(at("arena_master"), at("auctioneer"));
+  EXPECT_LT(at("auctioneer"), at("captain_brann"));
+  EXPECT_LT(at("material_factor_quill_watch"), at("rune_trader_quill_watch"));
+}
+
+TEST(CityNpcProxies, AreMadeOnceWithOneSteadyNetIdEach) {
+  CityNpcProxies proxies;
+  EXPECT_TRUE(proxies.ensure());
+  const std::int64_t mounts = proxies.mounts();
+  const std::size_t size = proxies.size();
+  EXPECT_FALSE(proxies.ensure()) << "a second sync made the proxies again";
+  EXPECT_EQ(proxies.mounts(), mounts);
+  EXPECT_EQ(proxies.size(), size);
+  // Every catalog NPC has a proxy, and no two share a net id.
+  EXPECT_EQ(size, sim::NpcCatalog::kSize);
+  std::set<std::int64_t> netIds;
+  for (const sim::NpcCatalogEntry& e : sim::NpcCatalog::all()) {
+    const NpcProxy* p = proxies.byId(std::string(e.id));
+    ASSERT_NE(p, nullptr) << e.id;
+    EXPECT_LE(p->netId, kFirstNpcNetId);
+    netIds.insert(p->netId);
+    EXPECT_EQ(proxies.byNetId(p->netId), p);
+  }
+  EXPECT_EQ(netIds.size(), size);
+}
+
+bool noEvent(const std::string&) {
+  return false;
+}
+bool lanternNight(const std::string& id) {
+  return id == "lantern_night";
+}
+
+TEST(CityNpcProxies, ShowOnlyTheirOwnFloorAndSeason) {
+  const sim::NpcCatalogEntry* ulf = sim::NpcCatalog::byId("ulf");
+  const sim::NpcCatalogEntry* echo = sim::NpcCatalog::byId("lamplighter_echo");
+  ASSERT_NE(ulf, nullptr);
+  ASSERT_NE(echo, nullptr);
+  EXPECT_TRUE(CityNpcProxies::shownOn(*ulf, 100, &noEvent));
+  EXPECT_FALSE(CityNpcProxies::shownOn(*ulf, 101, &noEvent));
+  EXPECT_FALSE(CityNpcProxies::shownOn(*echo, 100, &noEvent)) << "out of season";
+  EXPECT_FALSE(CityNpcProxies::shownOn(*echo, 100, nullptr)) << "no calendar: no season runs";
+  EXPECT_TRUE(CityNpcProxies::shownOn(*echo, 100, &lanternNight));
+  sim::NpcCatalogEntry hidden = *ulf;
+  hidden.hidden = true;
+  EXPECT_FALSE(CityNpcProxies::shownOn(hidden, 100, &noEvent));
+}
+
+TEST(NpcScreens, TheCapabilityTableChoosesTheScreen) {
+  struct Case {
+    const char* npc;
+    const char* capability;
+    std::optional<NpcScreen> screen;
+  };
+  const Case cases[] = {
+      {"ulf", "shopUlf", NpcScreen::shop},
+      {"dezodu", "questBoard", NpcScreen::questBoard},
+      {"salvage_goblin", "salvageMachine", NpcScreen::salvage},
+      {"arena_master", "arenaMaster", NpcScreen::arena},
+      {"auctioneer", "marketplace", NpcScreen::marketplace},
+      {"forge_keeper_waset", "holyForge", NpcScreen::holyForge},
+      {"occultist_waset", "occultist", NpcScreen::occultist},
+      {"captain_brann", "shipCaptain", NpcScreen::shipVoyage},
+      {"material_factor_waset", "materialExchange", NpcScreen::exchange},
+      {"rune_trader_waset", "runeExchange", NpcScreen::exchange},
+      {"lamplighter_echo", "storyteller", std::nullopt},
+      {"ulf", "nonsense", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    sim::NpcInteractAcceptedEvent e{"local", c.npc, "r", c.capability, 12.0, 34.0};
+    const auto r = npcScreenFor(e, nullptr);
+    ASSERT_EQ(r.has_value(), c.screen.has_value()) << c.capability;
+    if (!r) continue;
+    EXPECT_EQ(r->screen, *c.screen) << c.capability;
+    EXPECT_EQ(r->npcId, c.npc);
+  }
+  const auto board = npcScreenFor({"local", "dezodu", "r", "questBoard", 12.0, 34.0}, nullptr);
+  EXPECT_EQ(board->cooldownSeconds, 34.0);
+  const auto arena = npcScreenFor({"local", "arena_master", "r", "arenaMaster", 12.0, 34.0}, nullptr);
+  EXPECT_EQ(arena->cooldownSeconds, 12.0);
+  EXPECT_EQ(npcScreenFor({"local", "occultist_waset", "r", "occultist"}, nullptr)->title,
+            std::string(sim::NpcCatalog::byId("occultist_waset")->name));
+  // A merchant the client does not know is titled "Ulf".
+  EXPECT_EQ(npcScreenFor({"local", "stranger", "r", "shopUlf"}, nullptr)->title, "Ulf");
+}
+
+TEST_F(NpcPlay, TheFloorsOwnNpcsStandWhereTheWorldStandsThem) {
+  const std::set<std::string> shown = shownNpcIds();
+  EXPECT_TRUE(shown.contains("ulf"));
+  EXPECT_TRUE(shown.contains("dezodu"));
+  EXPECT_FALSE(shown.contains("auctioneer")) << "the auctioneer stands on floor 101";
+  EXPECT_FALSE(shown.contains("lamplighter_echo")) << "out of season";
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() != CreatureKind::npc) continue;
+    const sim::HeadlessNpcSnapshot* npc = solo->world().npcs.get(c->npcId());
+    ASSERT_NE(npc, nullptr) << c->npcId();
+    EXPECT_EQ(c->tileX(), npc->tileX) << c->npcId();
+    EXPECT_EQ(c->tileY(), npc->tileY) << c->npcId();
+    EXPECT_EQ(c->name(), std::string(sim::NpcCatalog::byId(c->npcId())->name));
+  }
+  // On the start floor the city's NPCs are gone and that floor's stand.
+  const sim::HeadlessFloorEntry* start = solo->floor(SoloWorld::kStartFloor);
+  ASSERT_NE(start, nullptr);
+  root->placeHero(start->id, start->x, start->y);
+  frames(2);
+  const std::set<std::string> after = shownNpcIds();
+  EXPECT_FALSE(after.contains("ulf"));
+  EXPECT_TRUE(after.contains("auctioneer"));
+}
+
+TEST_F(NpcPlay, TalkingToUlfOpensHisDialogueAndHisWaresSellThroughTheWorld) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  NpcInteraction& npcs = root->npcs();
+  ASSERT_TRUE(npcs.dialogue().isOpen()) << "the world's acceptance opens the dialogue";
+  EXPECT_EQ(npcs.dialogue().speaker(), "Ulf");
+  EXPECT_EQ(npcs.dialogue().text(), "Draughts, arrows, honest steel. What will it be?");
+  ASSERT_GE(npcs.dialogue().options().size(), 3u);
+  EXPECT_EQ(npcs.dialogue().options()[0].label, "Show me your wares.");
+  // "Any news?" moves to the next node and stays open.
+  ASSERT_TRUE(key(digit(2)));
+  EXPECT_TRUE(npcs.dialogue().isOpen());
+  EXPECT_EQ(npcs.dialogue().nodeId(), "news");
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_EQ(npcs.dialogue().nodeId(), "greet");
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_FALSE(npcs.dialogue().isOpen());
+  ASSERT_TRUE(npcs.shop().isOpen());
+  ASSERT_TRUE(npcs.lastScreen().has_value());
+  EXPECT_EQ(npcs.lastScreen()->screen, NpcScreen::shop);
+  EXPECT_EQ(npcs.shop().title(), "Ulf");
+  const sim::Land* land = solo->world().landForFloor(100);
+  ASSERT_NE(land, nullptr);
+  EXPECT_EQ(npcs.shop().landId(), land->id);
+  ASSERT_FALSE(npcs.shop().lines().empty());
+  const ShopLine first = npcs.shop().lines()[0];
+  ASSERT_FALSE(first.quillCoins);
+
+  const std::int64_t goldBefore = hero().gold;
+  const std::size_t bagBefore = hero().inventory.size();
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_EQ(hero().gold, goldBefore - first.price);
+  const bool inBag = std::any_of(hero().inventory.begin(), hero().inventory.end(),
+                                 [&](const auto& row) { return row.itemClassId == first.itemId; });
+  EXPECT_TRUE(inBag) << "bag " << bagBefore << " -> " << hero().inventory.size();
+  ASSERT_TRUE(root->hudState().banner.text().has_value());
+  EXPECT_TRUE(root->hudState().banner.text()->starts_with("Bought ")) << *root->hudState().banner.text();
+  EXPECT_TRUE(npcs.shop().pendingRequests().empty()) << "the answer settles its cart";
+
+  // Tab turns to selling; the first bag row goes for gold.
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  EXPECT_EQ(npcs.shop().mode(), ShopPanelState::Mode::sell);
+  const std::int64_t goldBeforeSale = hero().gold;
+  const std::size_t rowsBefore = npcs.shop().sellRows().size();
+  ASSERT_GT(rowsBefore, 0u);
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_GT(hero().gold, goldBeforeSale);
+  EXPECT_TRUE(root->hudState().banner.text()->starts_with("Sold for ")) << *root->hudState().banner.text();
+
+  // Escape leaves the counter; the digits are the hotbar's again.
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(npcs.panelOpen());
+}
+
+TEST_F(NpcPlay, APurchaseBeyondThePurseChangesNothing) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(key(digit(1)));
+  NpcInteraction& npcs = root->npcs();
+  ASSERT_TRUE(npcs.shop().isOpen());
+  hero().gold = 1;
+  const auto bag = hero().inventory;
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_EQ(hero().gold, 1);
+  EXPECT_EQ(hero().inventory.size(), bag.size());
+  EXPECT_TRUE(npcs.shop().pendingRequests().empty()) << "the refusal settles its cart";
+}
+
+TEST_F(NpcPlay, WalkingAwayClosesThePanel) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(root->npcs().panelOpen());
+  root->placeHero(100, 112, 90);
+  frames(2);
+  EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(NpcPlay, TheOpenPanelIsDrawnOverTheWorld) {
+  NpcPanelView view(root->npcs(), [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  engine::RecordingCanvas idle;
+  view.render(idle);
+  EXPECT_TRUE(idle.commands().empty());
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_FALSE(canvas.commands().empty());
+  EXPECT_GT(view.drawnBox().right - view.drawnBox().left, 100);
+  const auto model = root->npcs().panel();
+  ASSERT_TRUE(model.has_value());
+  EXPECT_EQ(model->title, "Ulf");
+  EXPECT_EQ(model->options.front(), "1. Show me your wares.");
+}
+
+TEST_F(NpcPlay, AnUnknownCapabilityOpensTheDialogueWithAServiceThatDoesNothing) {
+  NpcInteraction& npcs = root->npcs();
+  npcs.onInteractAccepted({kLocalActorId, "lamplighter_echo", "r", "nonsense"});
+  ASSERT_TRUE(npcs.dialogue().isOpen());
+  EXPECT_EQ(npcs.dialogue().speaker(), "Lamplighter's Echo");
+  ASSERT_EQ(npcs.dialogue().options().size(), 1u) << "a storyteller offers only farewell";
+  EXPECT_TRUE(npcs.dialogue().choose(0));
+  EXPECT_FALSE(npcs.lastScreen().has_value());
+  EXPECT_FALSE(npcs.dialogue().isOpen());
+}
+
+// The dialogue's answers as the world root would send them, caught here.
+class NpcSubmitters : public NpcPlay {
+ protected:
+  void makeNpcs(bool linkUp = true) {
+    up = linkUp;
+    npcs = std::make_unique<NpcInteraction>(
+        root->bridge(), hud,
+        NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return solo->world(); },
+                              .hero = [this] { return solo->hero(); },
+                              .actorId = [] { return std::string(); },
+                              .canSubmit = [this] { return up; },
+                              .submit = [this](const sim::SimIntent& i) { sent.push_back(i); }});
+  }
+
+  const NpcDialogueOption* option(const std::string& label) {
+    for (const NpcDialogueOption& o : npcs->dialogue().options()) {
+      if (o.label == label) return &o;
+    }
+    return nullptr;
+  }
+
+  bool chooseLabel(const std::string& label) {
+    const auto& options = npcs->dialogue().options();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+      if (options[i].label == label) return npcs->dialogue().choose(i);
+    }
+    return false;
+  }
+
+  GameHudState hud;
+  bool up = true;
+  std::vector<sim::SimIntent> sent;
+  std::unique_ptr<NpcInteraction> npcs;
+};
+
+TEST_F(NpcSubmitters, AQuestMastersUtilityAndWaygateGoToTheWorld) {
+  makeNpcs();
+  ASSERT_TRUE(npcs->dialogue().openNpc("Maelis", "maelis_of_the_tide", nullptr));
+  ASSERT_TRUE(chooseLabel("Reset my skill tree."));
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* utility = sent[0].as<sim::QuestMasterUtilityIntent>();
+  ASSERT_NE(utility, nullptr);
+  // No session: the local actor.
+  EXPECT_EQ(*utility, (sim::QuestMasterUtilityIntent{"local", "maelis_of_the_tide", "respec"}));
+
+  ASSERT_TRUE(npcs->dialogue().openNpc("Modgud", "modgud", nullptr));
+  EXPECT_NE(option("Take me through the hop."), nullptr) << "Modgud's waygate has a hop";
+  ASSERT_TRUE(chooseLabel("Open the waygate."));
+  ASSERT_EQ(sent.size(), 2u);
+  ASSERT_NE(sent[1].as<sim::WaygateTravelIntent>(), nullptr);
+  EXPECT_EQ(*sent[1].as<sim::WaygateTravelIntent>(), (sim::WaygateTravelIntent{"local", "modgud", "out"}));
+
+  ASSERT_TRUE(npcs->dialogue().openNpc("Nebet", "nebet", nullptr));
+  EXPECT_EQ(option("Take me through the hop."), nullptr) << "Nebet's waygate has none";
+  EXPECT_EQ(option(questMasterUtilityLabel("waygate")), nullptr) << "a waygate is travelled, not asked for";
+}
+
+TEST_F(NpcSubmitters, AUtilityForAnNpcThatIsNoMasterSendsNothingUnlessItIsAGamble) {
+  makeNpcs();
+  const auto& submit = npcs->dialogue().submitters().questMasterUtility;
+  ASSERT_TRUE(submit);
+  submit("ulf", false);
+  EXPECT_TRUE(sent.empty());
+  submit("ulf", true);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].as<sim::QuestMasterUtilityIntent>()->kind, "gamble");
+  // Ulf is no master: his dialogue offers none of a master's answers.
+  ASSERT_TRUE(npcs->dialogue().openNpc("Ulf", "ulf", nullptr));
+  EXPECT_EQ(option("Take me back through the waygate."), nullptr);
+}
+
+TEST_F(NpcSubmitters, StoryChoicesCarryTheNodeAndChoice) {
+  makeNpcs();
+  npcs->dialogue().submitters().storyChoice(StoryChoice{"ulf", "greet", "news", 2});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(*sent[0].as<sim::StoryChoiceIntent>(), (sim::StoryChoiceIntent{"local", "ulf", "greet", "news", 2}));
+}
+
+TEST_F(NpcSubmitters, WhileTheLinkIsDownTheAnswersAreDropped) {
+  makeNpcs(false);
+  ASSERT_TRUE(npcs->dialogue().openNpc("Maelis", "maelis_of_the_tide", nullptr));
+  ASSERT_TRUE(chooseLabel("Reset my skill tree."));
+  EXPECT_FALSE(npcs->talkTo("ulf"));
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(NpcPlay, OnlyTheMerchantsGoodsOfTheLandAreListed) {
+  ShopPanelState shop;
+  shop.open("Ulf", std::string("kemet"));
+  const sim::ShopVendorDef* vendor = sim::ShopImport::vendors().get("ulf");
+  ASSERT_NE(vendor, nullptr);
+  for (const ShopLine& line : shop.lines()) {
+    const auto offer = std::find_if(vendor->offers.begin(), vendor->offers.end(),
+                                    [&](const sim::ShopOffer& o) { return o.itemId == line.itemId; });
+    ASSERT_NE(offer, vendor->offers.end());
+    if (offer->lands) {
+      EXPECT_NE(std::find(offer->lands->begin(), offer->lands->end(), "kemet"), offer->lands->end());
+    }
+  }
+  // Without a submitter nothing is asked.
+  EXPECT_FALSE(shop.buy(0));
+  EXPECT_FALSE(shop.buy(100000));
+}
+
+TEST_F(NpcPlay, AnAnswerForAnotherActorIsIgnoredAndPendingCartsAreBounded) {
+  std::vector<sim::SimIntent> sent;
+  ShopPanelState shop({.hero = nullptr,
+                       .actorId = [] { return std::string("local"); },
+                       .submit = [&](const sim::SimIntent& i) { sent.push_back(i); }});
+  shop.open("Ulf", std::nullopt);
+  ASSERT_FALSE(shop.lines().empty());
+  for (std::size_t i = 0; i < ShopPanelState::kMaxPending + 5; ++i) ASSERT_TRUE(shop.buy(0));
+  EXPECT_EQ(shop.pendingRequests().size(), ShopPanelState::kMaxPending);
+  sim::ShopPurchaseEvent other;
+  other.actorId = "someone";
+  EXPECT_FALSE(shop.onPurchase(other, false).has_value());
+  EXPECT_EQ(shop.pendingRequests().size(), ShopPanelState::kMaxPending);
+  const auto* cart = sent.back().as<sim::ShopBuyCartIntent>();
+  ASSERT_NE(cart, nullptr);
+  EXPECT_EQ(cart->vendorId, "ulf");
+  EXPECT_EQ(cart->quantities.size(), 1u);
+}
+
+TEST(ShopPanel, TheAnswersAreWorded) {
+  sim::ShopPurchaseEvent bought;
+  bought.goldSpent = 50;
+  bought.items = {sim::ShopPurchaseLine{.itemClassId = 288, .count = 2}};
+  const std::string text = shopPurchaseText(bought);
+  EXPECT_TRUE(text.starts_with("Bought ")) << text;
+  EXPECT_TRUE(text.ends_with(" x2 for 50 gold")) << text;
+  EXPECT_EQ(shopSellText(12), "Sold for 12 gold");
+}
+
+}  // namespace
+}  // namespace quill::client
