@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <vector>
 
+#include "components/game/forge_texts.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "imports/item_display.h"
@@ -103,6 +106,9 @@ namespace {
 // announced, so only a first class is celebrated in the chat.
 struct HandlerMemory {
   sim::HunterClass hunterClass = sim::HunterClass::none;
+  // The forge skins the hero was known to hold, so an unlock names only the
+  // skins it added (the world has merged them into the hero already).
+  std::set<std::int64_t> forgeSkins;
 };
 
 }  // namespace
@@ -110,7 +116,10 @@ struct HandlerMemory {
 void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources) {
   auto memory = std::make_shared<HandlerMemory>();
   if (sources.hero) {
-    if (const sim::HeadlessActor* a = sources.hero()) memory->hunterClass = sim::hunterClassFromId(a->hunterClassId);
+    if (const sim::HeadlessActor* a = sources.hero()) {
+      memory->hunterClass = sim::hunterClassFromId(a->hunterClassId);
+      memory->forgeSkins = a->forgeSkins;
+    }
   }
   GameWorldSimBridge* b = &bridge;
   GameHudState* h = &hud;
@@ -164,6 +173,24 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
 
   // ---- Forge, shards and enhancement.
+  bridge.on<sim::ForgeCraftResultEvent>([=](const sim::ForgeCraftResultEvent& e) {
+    if (local(e.actorId)) h->banner.show(ForgeCraftingUi::resultMessage(e));
+  });
+  bridge.on<sim::ForgeSkinsEvent>([=](const sim::ForgeSkinsEvent& e) {
+    if (!local(e.actorId)) return;
+    std::vector<std::int64_t> added;
+    for (const std::int64_t key : e.skins) {
+      if (memory->forgeSkins.insert(key).second) added.push_back(key);
+    }
+    if (e.unlocked <= 0) return;
+    // One line per skin the event added; the event's count when it added
+    // none the client had not seen.
+    std::string text;
+    for (const std::int64_t key : added) text += (text.empty() ? "" : "\n") + ForgeSkinsUi::unlockedMessage(key);
+    if (text.empty())
+      text = e.unlocked == 1 ? "Forge skin unlocked" : std::to_string(e.unlocked) + " forge skins unlocked";
+    h->banner.show(text);
+  });
   bridge.on<sim::HolyForgeLifeRingEvent>([=](const sim::HolyForgeLifeRingEvent& e) {
     if (local(e.actorId)) h->banner.show(holyForgeLifeRingText(e.success, e.resultClassId));
   });

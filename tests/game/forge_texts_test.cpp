@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge_hud_handlers.h"
+#include "components/game/forge_texts.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
+#include "sim/protocol/messages_forge.h"
+
+namespace quill::client {
+namespace {
+
+TEST(ForgeCraftingUi, ResultLinesByActionAndRefusalsByReason) {
+  struct Case {
+    sim::ForgeCraftResultEvent event;
+    std::string text;
+  };
+  const auto result = [](std::string action, bool success, std::optional<std::string> reason,
+                         std::optional<std::string> name) {
+    sim::ForgeCraftResultEvent e;
+    e.actorId = "local";
+    e.action = std::move(action);
+    e.success = success;
+    e.reason = std::move(reason);
+    e.recipeItemId = 987654;
+    e.itemClassId = 987653;
+    e.name = std::move(name);
+    return e;
+  };
+  const std::vector<Case> cases = {
+      {result("learn", true, std::nullopt, std::nullopt), "Learned: Item 987654"},
+      {result("craft", true, std::nullopt, std::string("Dawnbreaker")), "Forged Dawnbreaker"},
+      {result("craft", true, std::nullopt, std::nullopt), "Forged Item 987653"},
+      {result("craft", true, std::nullopt, std::string("")), "Forged Item 987653"},
+      {result("infuse", true, std::nullopt, std::string("Dawnbreaker")), "Dawnbreaker takes the rite Item 987654"},
+      {result("infuse", true, std::nullopt, std::nullopt), "The item takes the rite Item 987654"},
+      {result("polish", true, std::nullopt, std::nullopt), "The forge answers"},
+      {result("craft", false, std::string("missingMaterials"), std::nullopt), "Missing materials"},
+      {result("learn", false, std::string("already_known"), std::nullopt), "You already know that recipe"},
+      {result("craft", false, std::string("no_such_code"), std::nullopt), "The forge refused"},
+      {result("craft", false, std::nullopt, std::nullopt), "The forge refused"},
+      {result("infuse", false, std::string("passiveLimit"), std::nullopt),
+       "This item holds no more rites. A one-handed weapon holds 3 rites, a two-handed weapon 6, an armor piece, "
+       "ring or necklace 3."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ForgeCraftingUi::resultMessage(c.event), c.text) << c.text;
+}
+
+TEST(ForgeSkinsUi, AKeyIsItsGroupAndLook) {
+  EXPECT_EQ(ForgeSkinsUi::groupOfKey(312345), 3);
+  EXPECT_EQ(ForgeSkinsUi::itemIdOfKey(312345), 12345);
+  EXPECT_EQ(ForgeSkinsUi::itemIdOfKey(-5), 99995) << "never negative";
+  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Forge skin unlocked: Item 12345 (tier 4)");
+}
+
+struct ForgeBridge {
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{.isSimAuthority = nullptr,
+                                                                 .linkConnected = [] { return false; },
+                                                                 .sessionActorId = [] { return std::string(); }}};
+  GameHudState hud;
+  ForgeBridge() { wireBridgeHudHandlers(bridge, hud, {}); }
+};
+
+TEST(ForgeHandlers, AResultOfTheHeroIsItsBannerAndAnothersIsNot) {
+  ForgeBridge f;
+  sim::ForgeCraftResultEvent other;
+  other.actorId = "p-2";
+  other.action = "learn";
+  other.success = true;
+  f.bridge.applyEvents({other});
+  EXPECT_FALSE(f.hud.banner.text().has_value());
+  sim::ForgeCraftResultEvent mine = other;
+  mine.actorId = "local";
+  mine.success = false;
+  mine.reason = "notEnoughGold";
+  f.bridge.applyEvents({mine});
+  EXPECT_EQ(f.hud.banner.text(), "Not enough gold");
+}
+
+TEST(ForgeHandlers, AnUnlockNamesOnlyTheSkinsItAdded) {
+  ForgeBridge f;
+  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001}, 0}});
+  EXPECT_FALSE(f.hud.banner.text().has_value()) << "a restated list unlocks nothing";
+  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 1}});
+  EXPECT_EQ(f.hud.banner.text(), "Forge skin unlocked: Item 2 (tier 2)");
+  // An unlock the client cannot name says its count.
+  f.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 2}});
+  EXPECT_EQ(f.hud.banner.text(), "2 forge skins unlocked");
+}
+
+}  // namespace
+}  // namespace quill::client
