@@ -10,6 +10,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/server/stash_coordinator.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -115,6 +116,7 @@ std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimInte
 
 void GameWorldSimBridge::tick(double frameSeconds) {
   if (!isSimAuthority()) return;
+  enrollDollTutorial();
   const std::vector<sim::SimEvent> events = _solo->frame(frameSeconds);
   applyEvents(events);
   // A monster the world no longer holds alive gives up its tile, also when no
@@ -125,6 +127,14 @@ void GameWorldSimBridge::tick(double frameSeconds) {
     return m != nullptr && m->alive;
   });
   if (removed) syncDynamicCollisionToPresentation();
+}
+
+void GameWorldSimBridge::enrollDollTutorial() {
+  // Once per bridge, at the first tick the world holds the hero: a start the
+  // rule declined (a trained or finished character) is not asked again.
+  if (_dollTutorialEnrolled || _solo == nullptr || _solo->world().actorState(kLocalActorId) == nullptr) return;
+  _dollTutorialEnrolled = true;
+  applyEvents(sim::DollTutorial::syncStart(_solo->world(), kLocalActorId));
 }
 
 void GameWorldSimBridge::runGuarded(const Handler& handler, const sim::SimEvent& event) {

@@ -152,9 +152,12 @@ class GameWorldSimBridge {
   [[nodiscard]] const std::string& lastHandlerFault() const { return _lastHandlerFault; }
   // The solo stash of this world load, read from the save at its first use.
   [[nodiscard]] SoloStash& soloStash();
+  // True once the doll tutorial's start was asked of the local world.
+  [[nodiscard]] bool dollTutorialEnrolled() const { return _dollTutorialEnrolled; }
 
  private:
   void runGuarded(const Handler& handler, const sim::SimEvent& event);
+  void enrollDollTutorial();
   void wireOccupancy();
   void claimActor(const std::string& actorId, std::int64_t floorId, std::int64_t x, std::int64_t y);
   [[nodiscard]] std::int64_t currentFloorId() const;
@@ -170,6 +173,7 @@ class GameWorldSimBridge {
   std::int64_t _handlerFaults = 0;
   std::string _lastHandlerFault;
   std::unique_ptr<SoloStash> _soloStash;
+  bool _dollTutorialEnrolled = false;
 };
 
 }  // namespace quill::client

@@ -23,6 +23,7 @@
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/virtual_player_authority.h"
+#include "sim/npc/npc_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/progression/outfit_achievement_authority.h"
@@ -33,10 +34,10 @@
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
-#include "sim/npc/npc_authority.h"
-#include "sim/protocol/messages_quest.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
@@ -165,7 +166,11 @@ std::vector<SimEvent> requestCombatState(MutableWorldSim& sim, const SimIntent& 
   HeadlessActor* a = sim.world().actorState(intent.as<RequestCombatStateIntent>()->actorId);
   if (a == nullptr) return {};
   CombatSheetAuthority::applyToActor(sim.world(), *a);
-  return {SimEvent(CombatSheetAuthority::combatStateEventFor(sim.world(), *a))};
+  std::vector<SimEvent> events{SimEvent(CombatSheetAuthority::combatStateEventFor(sim.world(), *a))};
+  // A fresh sheet is asked for when a character enters or opens its panel:
+  // the moment to start the doll tutorial of one that never trained.
+  appendAll(events, DollTutorial::syncStart(sim.world(), a->id));
+  return events;
 }
 
 std::vector<SimEvent> setCombatTarget(MutableWorldSim& sim, const SimIntent& intent) {
@@ -282,6 +287,10 @@ std::vector<SimEvent> questMasterUtility(HeadlessDungeonState& w, const QuestMas
   return QuestMasterUtilityAuthority::apply(i, w);
 }
 
+std::vector<SimEvent> dollTutorialDone(HeadlessDungeonState& w, const DollTutorialDoneIntent& i) {
+  return DollTutorial::applyDone(i, w);
+}
+
 // The quests and NPCs of the content the world was built from: the catalogs
 // follow the last content load, the world's own neutral ports give way to the
 // rules, and every catalog NPC takes its tile.
@@ -296,6 +305,7 @@ void installQuestsAndNpcs(MutableWorldSim& sim) {
   route<CancelQuestIntent>(sim, &worldRule<CancelQuestIntent, &QuestAuthority::applyCancelQuest>);
   route<TurnInQuestIntent>(sim, &worldRule<TurnInQuestIntent, &QuestAuthority::applyTurnInQuest>);
   route<QuestMasterUtilityIntent>(sim, &worldRule<QuestMasterUtilityIntent, &questMasterUtility>);
+  route<DollTutorialDoneIntent>(sim, &worldRule<DollTutorialDoneIntent, &dollTutorialDone>);
   sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
 }
 
@@ -487,6 +497,8 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   appendAll(events, w.syncDungeonTimerVisibility());
   // The outfit counters see the batch whole, then what they earned goes out with it.
   OutfitAchievementAuthority::observeEvents(w, events);
+  // A first hit on a training doll, ahead of what the outfit counters earned.
+  appendAll(events, DollTutorial::observeEvents(w, events));
   appendAll(events, OutfitAchievementAuthority::takeEvents(w));
   for (SimEvent& e : events) {
     const auto* travel = e.as<TravelEvent>();

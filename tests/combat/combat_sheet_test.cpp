@@ -3,6 +3,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
 
@@ -160,8 +161,12 @@ TEST(CombatSheet, EquippingAWeaponChangesTheNextBlowThroughTheFacade) {
   w.t.addFloor(1, {"#####", "#...#", "#####"});
   MutableWorldSim sim(*w.t.world);
   const auto events = sim.submitIntent(RequestCombatStateIntent{"a"});
-  ASSERT_EQ(events.size(), 1u);
+  // The sheet, then the doll tutorial's start for a character that never trained.
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_NE(events[0].as<CombatStateEvent>(), nullptr);
   EXPECT_EQ(events[0].as<CombatStateEvent>()->totalDamage, 5);
+  ASSERT_NE(events[1].as<StoryFlagsEvent>(), nullptr);
+  EXPECT_EQ(events[1].as<StoryFlagsEvent>()->flags, std::vector<std::string>{"tutorial.training_doll.started"});
   w.hold(1, 95001);
   const auto again = sim.submitIntent(RequestCombatStateIntent{"a"});
   EXPECT_EQ(again[0].as<CombatStateEvent>()->totalDamage, 25);
