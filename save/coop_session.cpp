@@ -446,7 +446,9 @@ void CoopSession::onHostFrame(const std::string& peerId, const Json& frame) {
   const auto k = frame.find("k");
   if (channel == "a" && m != frame.end() && m->is_object()) {
     if (!_hosted) {
-      _pendingAccountRequests.emplace_back(peerId, *m);
+      // Guests may write before the world exists; a flood of them waits no
+      // longer than the bound (the dropped ones time out on their side).
+      if (_pendingAccountRequests.size() < kMaxPendingAccountRequests) _pendingAccountRequests.emplace_back(peerId, *m);
     } else {
       handleAccountRequest(peerId, *m);
     }

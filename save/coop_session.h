@@ -101,6 +101,8 @@ class CoopSession final : public QObject, public Notifier {
   // The owner's save as the world last saved it; written to the local store.
   using SaveWriter = std::function<void(const CharacterSave& save, std::function<void(std::optional<std::string>)>)>;
 
+  static constexpr std::size_t kMaxPendingAccountRequests = 64;
+
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;
 
@@ -122,6 +124,8 @@ class CoopSession final : public QObject, public Notifier {
   [[nodiscard]] sim::CoopWorldHost* hostedWorld() const { return _hosted.get(); }
   [[nodiscard]] const std::optional<CharacterSave>& activeSave() const { return _activeSave; }
   [[nodiscard]] static sim::WorldRates hostWorldRatesFor(const CharacterSave& save);
+  // Account messages that came before the hosted world, waiting for it.
+  [[nodiscard]] std::size_t pendingAccountRequests() const { return _pendingAccountRequests.size(); }
 
  private:
   struct Registered {

@@ -237,6 +237,19 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
     return n;
   };
 
+  // Before the host's world exists, what a guest writes waits, within a bound.
+  Player early(relay);
+  ASSERT_EQ(early.open(CoopRole::host, "early"), std::nullopt);
+  std::unique_ptr<CoopRoom> flood;
+  relay.opener()(false, "raw", "local", "early", [&](std::unique_ptr<CoopRoom> r, auto) { flood = std::move(r); });
+  ASSERT_TRUE(waitFor([&] { return flood != nullptr; }));
+  for (int i = 0; i < 500; ++i) {
+    flood->send(*flood->hostPeerId(), {{"c", "a"}, {"m", {{"op", "register"}, {"rid", i}}}});
+  }
+  waitFor([] { return false; }, 200);
+  EXPECT_EQ(early.coop.pendingAccountRequests(), CoopSession::kMaxPendingAccountRequests);
+  flood->close();
+
   room->send(hostId, {{"c", "s"}, {"k", 1}, {"m", hello("forged")}});
   ASSERT_TRUE(waitFor([&] { return framesOn(1, "sim_error") == 1; }));
   for (const auto& f : got) {
