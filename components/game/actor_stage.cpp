@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include "engine/camera/camera_component.h"
+#include "engine/game/quarry_game.h"
 
 namespace quill::client {
 
@@ -18,9 +22,28 @@ void ActorStage::renderTree(engine::Canvas& canvas) {
   // Each child's feet are read once a frame, and the order vector is kept
   // between frames, so a stage of hundreds of actors draws without allocating.
   _order.clear();
+  _culled = 0;
+  // Off-view actors cost nothing: a crowd on a large floor draws only what
+  // the camera can see, and what stands just past its edge.
+  std::optional<engine::Rect> view;
+  if (engine::QuarryGame* game = findGame()) {
+    const engine::Rect r = game->camera().visibleWorldRect();
+    // Before the game has a size its view is no rectangle to cut by.
+    if (r.width() > 0 && r.height() > 0)
+      view = engine::Rect::fromLTRB(r.left - kVisibleMargin, r.top - kVisibleMargin, r.right + kVisibleMargin,
+                                    r.bottom + kVisibleMargin);
+  }
   for (std::size_t i = 0; i < set->size(); ++i) {
     engine::Component* c = set->at(i).get();
     const auto* actor = dynamic_cast<const StageActor*>(c);
+    if (view && actor != nullptr) {
+      if (const std::optional<engine::Rect> body = actor->bodyRect();
+          body && (body->right <= view->left || body->left >= view->right || body->bottom <= view->top ||
+                   body->top >= view->bottom)) {
+        ++_culled;
+        continue;
+      }
+    }
     double y = actor != nullptr ? actor->stageY() : std::numeric_limits<double>::infinity();
     // A NaN would break the sort's ordering; such an actor draws last.
     if (std::isnan(y)) y = std::numeric_limits<double>::infinity();

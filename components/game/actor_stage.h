@@ -59,8 +59,14 @@ class ActorStage final : public engine::Component {
   [[nodiscard]] static std::int32_t rowOfFeet(double y);
 
   // Stage actors by their feet, ties by the order they joined; other
-  // components after them in priority order.
+  // components after them in priority order. In a game, an actor whose body
+  // lies wholly outside the camera's view grown by `kVisibleMargin` on every
+  // side is not drawn at all (its shadow, marks and children go with it).
   void renderTree(engine::Canvas& canvas) override;
+
+  static constexpr double kVisibleMargin = 64;
+  // The actors left out of the last frame as out of view.
+  [[nodiscard]] std::size_t lastCulled() const { return _culled; }
 
  private:
   struct Entry {
@@ -70,6 +76,7 @@ class ActorStage final : public engine::Component {
   std::vector<Entry> _order;
   StageRowPainter* _rows = nullptr;
   ReticleSource _reticles;
+  std::size_t _culled = 0;
 };
 
 }  // namespace quill::client

@@ -15,9 +15,9 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_views.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
-#include "components/game/lighting/heat_haze.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
@@ -215,42 +215,45 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
     _mapLayer->add(_gameMap);
     _worldManager->gameMap = _gameMap.get();
-    _ghosts = std::make_shared<LowerFloorGhosts>(*_gameMap, [this](std::int64_t floor) {
-      std::vector<CreatureSnapshot> list;
-      for (const sim::HeadlessMonsterSnapshot* m : _solo->world().monstersOnFloor(floor)) {
-        list.push_back(CreatureSnapshot{.netId = m->entityId,
-                                        .kind = CreatureKind::monster,
-                                        .creatureId = m->creatureId,
-                                        .name = m->name,
-                                        .floorId = m->floorId,
-                                        .x = m->x,
-                                        .y = m->y,
-                                        .hp = m->hp,
-                                        .maxHp = m->maxHp,
-                                        .alive = m->alive && m->hp > 0,
-                                        .speed = m->speed});
-      }
-      return list;
-    }, [this](std::int64_t floor) {
-      // The other players the world holds on a floor seen below, in their own looks.
-      std::vector<LowerFloorGhosts::Player> list;
-      _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
-        if (id == kLocalActorId || !a->ready || a->floorId != floor) return;
-        list.push_back({.actorId = id,
-                        .snapshot = CreatureSnapshot{.netId = 0,
-                                                     .kind = CreatureKind::remotePlayer,
-                                                     .name = a->name,
-                                                     .floorId = a->floorId,
-                                                     .x = a->x,
-                                                     .y = a->y,
-                                                     .hp = a->hp,
-                                                     .maxHp = a->maxHp,
-                                                     .alive = a->hp > 0,
-                                                     .speed = _net != nullptr ? _net->walkSpeedOf(id) : 0.0},
-                        .appearance = a->appearance});
-      });
-      return list;
-    });
+    _ghosts = std::make_shared<LowerFloorGhosts>(
+        *_gameMap,
+        [this](std::int64_t floor) {
+          std::vector<CreatureSnapshot> list;
+          for (const sim::HeadlessMonsterSnapshot* m : _solo->world().monstersOnFloor(floor)) {
+            list.push_back(CreatureSnapshot{.netId = m->entityId,
+                                            .kind = CreatureKind::monster,
+                                            .creatureId = m->creatureId,
+                                            .name = m->name,
+                                            .floorId = m->floorId,
+                                            .x = m->x,
+                                            .y = m->y,
+                                            .hp = m->hp,
+                                            .maxHp = m->maxHp,
+                                            .alive = m->alive && m->hp > 0,
+                                            .speed = m->speed});
+          }
+          return list;
+        },
+        [this](std::int64_t floor) {
+          // The other players the world holds on a floor seen below, in their own looks.
+          std::vector<LowerFloorGhosts::Player> list;
+          _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+            if (id == kLocalActorId || !a->ready || a->floorId != floor) return;
+            list.push_back({.actorId = id,
+                            .snapshot = CreatureSnapshot{.netId = 0,
+                                                         .kind = CreatureKind::remotePlayer,
+                                                         .name = a->name,
+                                                         .floorId = a->floorId,
+                                                         .x = a->x,
+                                                         .y = a->y,
+                                                         .hp = a->hp,
+                                                         .maxHp = a->maxHp,
+                                                         .alive = a->hp > 0,
+                                                         .speed = _net != nullptr ? _net->walkSpeedOf(id) : 0.0},
+                            .appearance = a->appearance});
+          });
+          return list;
+        });
     _mapLayer->add(_ghosts);
     _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
     _actorStage->setRowPainter(_obstacles.get());

@@ -32,8 +32,7 @@ TEST(HeatHaze, StrengthFollowsTheSunOnlyOnScorchedFloorsWithTheEffectOn) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const Case c : {Case{false, true, 1, 0}, Case{true, false, 1, 0}, Case{true, true, 0.6, 0.6},
                        Case{true, true, 1.7, 1}, Case{true, true, -0.5, 0}, Case{true, true, nan, 0}}) {
-    EXPECT_DOUBLE_EQ(HeatHaze::strengthFor(c.scorch, c.on, c.daylight), c.strength)
-        << c.scorch << c.on << c.daylight;
+    EXPECT_DOUBLE_EQ(HeatHaze::strengthFor(c.scorch, c.on, c.daylight), c.strength) << c.scorch << c.on << c.daylight;
   }
 }
 

@@ -63,9 +63,9 @@ struct ShownFloor {
       items[8][8] = 424242;  // no item of the catalog
       map.layers["items"] = items;
     }
-    gameMap = std::make_unique<GameMap>(committedTiles(), raster, sim::TileCollision::instance(),
-                                        GameMapSources{.floorId = [] { return 100; },
-                                                       .mapFor = [this](std::int64_t) { return &map; }});
+    gameMap = std::make_unique<GameMap>(
+        committedTiles(), raster, sim::TileCollision::instance(),
+        GameMapSources{.floorId = [] { return 100; }, .mapFor = [this](std::int64_t) { return &map; }});
     gameMap->syncFloor();
     manager = std::make_unique<WorldManager>(
         sfx, WorldManager::Sources{.viewedFloorId = [] { return std::optional<std::int64_t>(100); },
@@ -164,8 +164,10 @@ TEST(GameMap, WhatIsWrittenOverAHoleHidesTheFloorBelowAndMarkersDoNot) {
   GameMap map(committedTiles(), raster, sim::TileCollision::instance(),
               GameMapSources{.floorId = [&] { return viewed; },
                              .mapFor = [&](std::int64_t f) { return f == 2 ? &upper : &lower; },
-                             .lowerFloorIds = [](std::int64_t f) { return f == 2 ? std::vector<std::int64_t>{1}
-                                                                                   : std::vector<std::int64_t>{}; }});
+                             .lowerFloorIds =
+                                 [](std::int64_t f) {
+                                   return f == 2 ? std::vector<std::int64_t>{1} : std::vector<std::int64_t>{};
+                                 }});
   map.syncFloor();
   const engine::Rect view = engine::Rect::fromLTWH(0, 0, 384, 384);
   map.prepareForRender(view, 1);

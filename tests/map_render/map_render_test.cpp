@@ -450,6 +450,51 @@ TEST(ActorStage, ActorsStandBetweenTheObstacleRowsOfTheirFeet) {
   EXPECT_EQ(log, want);
 }
 
+// An actor with a body, which logs when it is drawn.
+class BodyActor final : public StageActor {
+ public:
+  BodyActor(std::string name, engine::Vector2 at, std::vector<std::string>& log)
+      : _name(std::move(name)), _at(at), _log(log) {}
+  [[nodiscard]] double stageY() const override { return _at.y + 16; }
+  [[nodiscard]] std::optional<engine::Rect> bodyRect() const override {
+    return engine::Rect::fromLTWH(_at.x, _at.y - 16, 16, 32);
+  }
+  void render(engine::Canvas&) override { _log.push_back(_name); }
+
+ private:
+  std::string _name;
+  engine::Vector2 _at;
+  std::vector<std::string>& _log;
+};
+
+TEST(ActorStage, ActorsWhollyOutOfViewAreNotDrawnButThoseJustPastItsEdgeAre) {
+  std::vector<std::string> log;
+  auto stage = std::make_shared<ActorStage>(0);
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  game.world().add(stage);
+  game.onGameResize(engine::Vector2(320, 180));
+  (void)game.load();
+  game.mount();
+  game.camera().viewfinder().setPosition(engine::Vector2(1000, 1000));
+  game.updateTree(0);
+  const engine::Rect view = game.camera().visibleWorldRect();
+  ASSERT_GT(view.width(), 0);
+  stage->add(std::make_shared<BodyActor>("in", engine::Vector2(1000, 1000), log));
+  // Past the right edge by less than the margin: it may reach into the view.
+  stage->add(std::make_shared<BodyActor>("edge", engine::Vector2(view.right + 40, 1000), log));
+  stage->add(std::make_shared<BodyActor>("far", engine::Vector2(view.right + 400, 1000), log));
+  stage->add(std::make_shared<BodyActor>("above", engine::Vector2(1000, view.top - 200), log));
+  // Without a body there is nothing to measure: always drawn.
+  stage->add(std::make_shared<RecordingActor>("prop", 5000, log));
+  game.updateTree(0);
+  QImage target(320, 180, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&target);
+  engine::QPainterCanvas canvas(painter);
+  game.renderTree(canvas);
+  EXPECT_EQ(log, (std::vector<std::string>{"in", "edge", "prop"}));
+  EXPECT_EQ(stage->lastCulled(), 2u);
+}
+
 // An actor that draws a rectangle as wide as its mark.
 class MarkActor final : public StageActor {
  public:

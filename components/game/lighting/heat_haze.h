@@ -17,9 +17,9 @@ namespace quill::client {
 
 class HeatHaze {
  public:
-  static constexpr double kBandPixels = 2;   // world pixels of one band
-  static constexpr double kMaxShift = 0.9;   // world pixels aside at full strength
-  static constexpr double kMargin = 32;      // world pixels drawn past the view
+  static constexpr double kBandPixels = 2;  // world pixels of one band
+  static constexpr double kMaxShift = 0.9;  // world pixels aside at full strength
+  static constexpr double kMargin = 32;     // world pixels drawn past the view
 
   // 0 unless the effect is on and the floor's light is the scorching one;
   // else the daylight, taken in [0, 1].

@@ -441,9 +441,9 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   const std::optional<HeatHaze::Filter> haze = HeatHaze::filter(_sources.heatHaze(), s, _clock);
   if (!haze) return false;
   // The view and a margin, so the bands moved aside never open its edges.
-  const engine::Rect covered = engine::Rect::fromLTRB(
-      std::floor(_view->left - HeatHaze::kMargin), std::floor(_view->top - HeatHaze::kMargin),
-      std::ceil(_view->right + HeatHaze::kMargin), std::ceil(_view->bottom + HeatHaze::kMargin));
+  const engine::Rect covered =
+      engine::Rect::fromLTRB(std::floor(_view->left - HeatHaze::kMargin), std::floor(_view->top - HeatHaze::kMargin),
+                             std::ceil(_view->right + HeatHaze::kMargin), std::ceil(_view->bottom + HeatHaze::kMargin));
   const double w = std::ceil(covered.width() * s);
   const double h = std::ceil(covered.height() * s);
   // A view too large for one picture is drawn still.

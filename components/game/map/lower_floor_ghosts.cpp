@@ -3,8 +3,8 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "components/game/map/game_map.h"
 #include "appearance/character_sheets.h"
+#include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_style.h"
 #include "engine/rendering/canvas.h"
 
@@ -22,10 +22,7 @@ std::pair<std::int32_t, std::int32_t> tileUnder(const Creature& c) {
 }  // namespace
 
 LowerFloorGhosts::LowerFloorGhosts(const GameMap& map, MonsterSource monsters, PlayerSource players)
-    : engine::Component(kPriority),
-      _map(map),
-      _monsters(std::move(monsters)),
-      _playerSource(std::move(players)) {}
+    : engine::Component(kPriority), _map(map), _monsters(std::move(monsters)), _playerSource(std::move(players)) {}
 
 LowerFloorGhosts::~LowerFloorGhosts() = default;
 
@@ -137,8 +134,7 @@ void LowerFloorGhosts::paintGhost(engine::Canvas& canvas, Ghost& ghost, const Lo
   // Cut to the hole: the tile it stands on, and the one above when that
   // is open too, so a tall body shows as far as the hole reaches.
   const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
-  const engine::Rect hole =
-      engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
+  const engine::Rect hole = engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
   engine::CanvasSave saved(canvas);
   canvas.clipRect(hole);
   if (style.opacity > 0.001) {
