@@ -87,6 +87,7 @@ void LowerFloorGhosts::followPlayers(double dt) {
         continue;
       }
       if (it != _players.end()) _players.erase(it);
+      _playerLooks.erase(p.actorId);
       const auto tx = static_cast<std::int32_t>(std::floor((p.snapshot.x + 8.0) / 16.0));
       const auto ty = static_cast<std::int32_t>(std::floor((p.snapshot.y + 8.0) / 16.0));
       // Monsters and players share one bound.
