@@ -45,8 +45,13 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
-// How far a player sees the moves of others, in tiles (a screen and a half).
-constexpr std::int64_t kViewTiles = 24;
+// How far a player sees the moves of others, in tiles. An online client draws
+// a square of at most 20 tiles a side around its hero, whatever its zoom, so
+// nothing past 10 tiles is ever on its screen; 4 tiles more (a second of
+// walking) has a peer drawn before it crosses the window's edge. Moves are
+// most of what a player is sent, and they grow with the square of this.
+constexpr std::int64_t kOnlineVisionHalfTiles = 10;
+constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 4;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
