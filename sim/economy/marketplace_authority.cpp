@@ -1,12 +1,10 @@
 #include "sim/economy/marketplace_authority.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 #include <tuple>
 
 #include "imports/item_balance.h"
-#include "imports/quest_content.h"
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
 #include "sim/items/backpack_upgrade.h"
@@ -18,6 +16,8 @@
 #include "sim/items/item_instance_ids.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/floor_ids.h"
+#include "sim/npc/npc_authority.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -185,13 +185,10 @@ bool isMarketableItem(std::int64_t itemClassId, std::int64_t enhanceLevel, std::
   return enhanceLevel >= 0 && materialTier >= 0;
 }
 
-bool actorNearMarketplaceBroker(const HeadlessDungeonState&, const HeadlessActor& actor) {
-  const auto& placements = QuestContent::npcPlacements();
-  const NpcPlacement* broker = placements.get(kMarketplaceBrokerNpcId);
-  if (broker == nullptr || actor.floorId != kCityFloorId) return false;
-  const std::int64_t dx = std::llabs(actor.tileX() - broker->x);
-  const std::int64_t dy = std::llabs(actor.tileY() - broker->y);
-  return std::max(dx, dy) < 4;
+bool actorMayUseMarketplace(const HeadlessDungeonState& world, const HeadlessActor& actor) {
+  // Standing by the market is not enough: a player who never spoke to its
+  // NPC, or walked off since, is refused like a merchant's cart.
+  return NpcAuthority::actorMayUseCapability(world, actor, NpcCapability::marketplace);
 }
 
 MarketplaceAuthority::MarketplaceAuthority(MarketplaceState& state, Now now, MarketplaceReach reach)

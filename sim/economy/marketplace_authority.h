@@ -49,11 +49,11 @@ struct MarketplaceIds {
 // False for unknown, unique, coin and gold classes and negative levels.
 [[nodiscard]] bool isMarketableItem(std::int64_t itemClassId, std::int64_t enhanceLevel, std::int64_t materialTier);
 
-// Whether the actor may use the market now (stands by its broker).
+// Whether the actor may use the market now.
 using MarketplaceReach = std::function<bool(const HeadlessDungeonState& world, const HeadlessActor& actor)>;
-// The broker of the content's NPC placements, on the city floor, within talk range.
-[[nodiscard]] bool actorNearMarketplaceBroker(const HeadlessDungeonState& world, const HeadlessActor& actor);
-inline constexpr const char* kMarketplaceBrokerNpcId = "broker";
+// As the merchant carts: the actor is talking to one of the world's market
+// NPCs (the NPC rules' interaction grant) and stands within its talk range.
+[[nodiscard]] bool actorMayUseMarketplace(const HeadlessDungeonState& world, const HeadlessActor& actor);
 
 class MarketplaceAuthority {
  public:
@@ -68,7 +68,7 @@ class MarketplaceAuthority {
 
   using Now = std::function<Timestamp()>;
 
-  MarketplaceAuthority(MarketplaceState& state, Now now, MarketplaceReach reach = actorNearMarketplaceBroker);
+  MarketplaceAuthority(MarketplaceState& state, Now now, MarketplaceReach reach = actorMayUseMarketplace);
 
   struct Options {
     std::string accountId;

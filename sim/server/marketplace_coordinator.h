@@ -46,7 +46,7 @@ class MarketplaceCoordinator {
 
   MarketplaceCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, MarketplaceStore& store,
                          LoadSheet loadSheet, AccountStashStore& stashes, const Clock& clock,
-                         MarketplaceReach reach = actorNearMarketplaceBroker, Committed committed = nullptr);
+                         MarketplaceReach reach = actorMayUseMarketplace, Committed committed = nullptr);
 
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const MarketplaceRequest& request, Done done, OnError onError);

@@ -146,7 +146,7 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       [this](const std::string& accountId, const std::string& characterId) {
         return tradeSheet(accountId, characterId);
       },
-      *stashes, *_clock, actorNearMarketplaceBroker,
+      *stashes, *_clock, actorMayUseMarketplace,
       [this](const std::string& actorId, const std::string& characterId, const std::optional<std::int64_t>& revision) {
         marketCommitted(actorId, characterId, revision);
       });

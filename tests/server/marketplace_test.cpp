@@ -435,21 +435,30 @@ TEST_F(MarketCoordinatorTest, CoinsComeFromTheAccountsStash) {
 }
 
 // Local play: the world's facade keeps one market for the life of the world,
-// by the broker of the city only.
+// open to those talking to the market's NPC within its reach only.
 TEST_F(ItemCatalogTest, TheFacadeKeepsOneMarketForLocalPlay) {
-  QuestContent::loadNpcPlacementsFromJsonString(R"({"npcs": {"broker": {"x": 5, "y": 5}}})");
   FacadeWorld f;
   const CachedFloorMap map = drawnFloor(kOpenRoom);
   f.harness.world().collision.registerFloor(kCityFloorId, map, {});
   f.harness.world().authority.registerFloor(kCityFloorId, map, {});
-  HeadlessActor& far = f.add("far", 3, 3);  // on floor 1: no broker there
-  far.gold = 500;
-  HeadlessActor& near = f.harness.world().addActor(
-      HeadlessActor("near", kCityFloorId, 6 * 16.0, 5 * 16.0, HeadlessActorArgs{.accountId = "a", .name = "near"}));
-  near.gold = 500;
-  const auto refused = f.harness.submit(BrowseMarketplaceIntent{"far", "r1"});
-  ASSERT_EQ(eventsOf<MarketplaceRejectedEvent>(refused).size(), 1u);
-  EXPECT_EQ(eventsOf<MarketplaceRejectedEvent>(refused)[0].reason, "npc_not_in_range");
+  f.harness.world().npcs.insert_or_assign("auctioneer", HeadlessNpcSnapshot{"auctioneer", kCityFloorId, 5, 5});
+  const auto actorAt = [&](const std::string& id, std::int64_t x, bool talking) -> HeadlessActor& {
+    HeadlessActor& a = f.harness.world().addActor(
+        HeadlessActor(id, kCityFloorId, x * 16.0, 5 * 16.0, HeadlessActorArgs{.accountId = "a-" + id, .name = id}));
+    a.gold = 500;
+    if (talking) a.npcInteractGrants.insert_or_assign("auctioneer", 45.0);
+    return a;
+  };
+  HeadlessActor& near = actorAt("near", 6, true);
+  (void)actorAt("silent", 6, false);  // beside the NPC, never spoke to it
+  (void)actorAt("far", 12, true);     // spoke to it, then walked off
+  HeadlessActor& elsewhere = f.add("elsewhere", 3, 3);  // on floor 1, the grant copied
+  elsewhere.npcInteractGrants.insert_or_assign("auctioneer", 45.0);
+  for (const char* who : {"silent", "far", "elsewhere"}) {
+    const auto refused = f.harness.submit(BrowseMarketplaceIntent{who, "r1"});
+    ASSERT_EQ(eventsOf<MarketplaceRejectedEvent>(refused).size(), 1u) << who;
+    EXPECT_EQ(eventsOf<MarketplaceRejectedEvent>(refused)[0].reason, "npc_not_in_range") << who;
+  }
   (void)f.harness.submit(CreateMarketplaceBuyOfferIntent{
       .actorId = "near", .requestId = "b1", .itemClassId = kOre, .quantity = 2, .unitPriceGold = 100});
   EXPECT_EQ(f.harness.world().actorState("near")->gold, 300);
@@ -458,7 +467,11 @@ TEST_F(ItemCatalogTest, TheFacadeKeepsOneMarketForLocalPlay) {
   ASSERT_EQ(seen[0].myOffers.size(), 1u);
   EXPECT_EQ(seen[0].myOffers[0].ownerId, "near");
   EXPECT_EQ(seen[0].goldAfter, 300);
-  QuestContent::clear();
+  // A grant that ran out closes the market to the one standing by it.
+  near.npcInteractGrants.erase("auctioneer");
+  const auto lapsed = f.harness.submit(BrowseMarketplaceIntent{"near", "r3"});
+  ASSERT_EQ(eventsOf<MarketplaceRejectedEvent>(lapsed).size(), 1u);
+  EXPECT_EQ(eventsOf<MarketplaceRejectedEvent>(lapsed)[0].reason, "npc_not_in_range");
 }
 
 }  // namespace

@@ -785,13 +785,13 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
     ada = signUp(first.http(), "ada_market", "Ada");
     bram = signUp(first.http(), "bram_market", "Bram");
     {
-      // Both stand beside the broker of the Quill Watch market.
+      // Both stand beside the auctioneer of the Upper Ward.
       auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
       ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
-                                   Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 0},
+                                   Json{{"floorId", 101}, {"tileX", 99}, {"tileY", 100}, {"gold", 0},
                                         {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
       ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
-                                   Json{{"floorId", 100}, {"tileX", 108}, {"tileY", 72}, {"gold", 500}}));
+                                   Json{{"floorId", 101}, {"tileX", 99}, {"tileY", 101}, {"gold", 500}}));
     }
     TcpLineClient a(first.tcp());
     a.send(hello(ada));
@@ -801,6 +801,18 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
     b.send(hello(bram));
     ASSERT_TRUE(b.until("sim_welcome"));
     b.send(Json{{"t", "sim_ready"}});
+    // Standing by the market is not enough: the market answers only those
+    // talking to its NPC, as a merchant's cart does.
+    a.send(intent({{"type", "browse_marketplace"}, {"requestId", "m0"}}));
+    const auto silent = a.untilEvent("marketplace_rejected");
+    ASSERT_TRUE(silent);
+    EXPECT_EQ((*silent)["reason"], "npc_not_in_range");
+    for (TcpLineClient* c : {&a, &b}) {
+      c->send(intent({{"type", "interact_npc"}, {"npcId", "auctioneer"}, {"requestId", "talk"}}));
+      const auto talked = c->untilEvent("npc_interact_accepted");
+      ASSERT_TRUE(talked);
+      EXPECT_EQ((*talked)["capability"], "marketplace");
+    }
 
     a.send(intent({{"type", "create_marketplace_sell_offer"},
                    {"requestId", "m1"},
@@ -836,6 +848,8 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
   ASSERT_TRUE(bramSnap);
   EXPECT_EQ((*bramSnap)["actor"]["gold"], 300);
   b.send(Json{{"t", "sim_ready"}});
+  b.send(intent({{"type", "interact_npc"}, {"npcId", "auctioneer"}, {"requestId", "talk"}}));
+  ASSERT_TRUE(b.untilEvent("npc_interact_accepted"));
   b.send(intent({{"type", "collect_marketplace_inbox"}, {"requestId", "m3"}}));
   const auto collected = b.untilEvent("marketplace_snapshot");
   ASSERT_TRUE(collected);
@@ -846,6 +860,8 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
   a.send(hello(ada));
   ASSERT_TRUE(a.until("sim_welcome"));
   a.send(Json{{"t", "sim_ready"}});
+  a.send(intent({{"type", "interact_npc"}, {"npcId", "auctioneer"}, {"requestId", "talk"}}));
+  ASSERT_TRUE(a.untilEvent("npc_interact_accepted"));
   a.send(intent({{"type", "collect_marketplace_inbox"}, {"requestId", "m4"}}));
   const auto proceeds = a.untilEvent("marketplace_snapshot");
   ASSERT_TRUE(proceeds);
