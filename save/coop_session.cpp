@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QtDebug>
+#include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -500,26 +501,49 @@ std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& p
 std::optional<std::string> CoopSession::registerCharacter(const std::string& owner, const std::string& characterId,
                                                           const std::string& name, const Json& sheet,
                                                           std::string& refusal) {
-  if (characterId.empty()) {
-    refusal = "Missing character id";
+  // What a guest sends is checked before it reaches the world: ids become
+  // actor ids and keys, names are shown to everyone, sheets are stored.
+  const bool idOk =
+      !characterId.empty() && characterId.size() <= kMaxCharacterIdLength &&
+      std::all_of(characterId.begin(), characterId.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+      });
+  if (!idOk) {
+    refusal = "Invalid character id";
+    return std::nullopt;
+  }
+  const std::string trimmedName = QString::fromStdString(name).trimmed().toStdString();
+  if (trimmedName.empty() ||
+      QString::fromStdString(trimmedName).size() > static_cast<qsizetype>(kMaxCharacterNameLength)) {
+    refusal = "Invalid character name";
+    return std::nullopt;
+  }
+  if (sheet.dump().size() > kMaxSheetCharacters) {
+    refusal = "Character sheet is too large";
     return std::nullopt;
   }
   // One character is one player: a second owner could otherwise take over
   // someone else's save by naming its id.
+  for (const auto& [id, r] : _registered) {
+    if (r.owner == owner && id != characterId) {
+      refusal = "Another character is already registered for this player";
+      return std::nullopt;
+    }
+  }
   if (const auto it = _registered.find(characterId); it != _registered.end()) {
     if (it->second.owner != owner) {
       refusal = "That character is already in this world";
       return std::nullopt;
     }
+    // The same player again (a reopened room): the new token replaces the old.
     _hosted->revoke(it->second.token);
   }
-  forgetCharacterOf(owner);
   const std::string token = newToken();
   _hosted->admit(token,
                  sim::SimPlayerIdentity{.accountId = owner == "local" ? "coop-host" : "coop-" + owner,
                                         .characterId = characterId,
                                         .sessionId = token,
-                                        .name = name},
+                                        .name = trimmedName},
                  sheet);
   _registered[characterId] = Registered{owner, token};
   return token;

@@ -102,6 +102,9 @@ class CoopSession final : public QObject, public Notifier {
   using SaveWriter = std::function<void(const CharacterSave& save, std::function<void(std::optional<std::string>)>)>;
 
   static constexpr std::size_t kMaxPendingAccountRequests = 64;
+  static constexpr std::size_t kMaxCharacterIdLength = 64;
+  static constexpr std::size_t kMaxCharacterNameLength = 32;  // UTF-16 units, after trimming
+  static constexpr std::size_t kMaxSheetCharacters = 524'288;
 
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;

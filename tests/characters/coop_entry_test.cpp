@@ -56,6 +56,7 @@ std::shared_ptr<const sim::CoopWorldContent> content() {
 CharacterSave saveNamed(const std::string& id, const std::string& name) {
   CharacterSave save = CharacterSave::createNew(name, {}, {}, utcNow());
   save.id = id;
+  save.name = name;  // as a peer may send it, unchecked
   return save;
 }
 
@@ -208,6 +209,38 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   ASSERT_TRUE(waitFor([&] { return stolen->answered; }));
   EXPECT_FALSE(stolen->login);
   EXPECT_EQ(stolen->error, "That character is already in this world");
+
+  // What a guest registers is checked before it reaches the world.
+  struct Bad {
+    std::string id, name;
+    std::size_t sheetPadding;
+    std::string refusal;
+  };
+  const std::vector<Bad> bad = {
+      {"bad id!", "Rex", 0, "Invalid character id"},
+      {std::string(65, 'a'), "Rex", 0, "Invalid character id"},
+      {"", "Rex", 0, "Invalid character id"},
+      {"c-rex", "   ", 0, "Invalid character name"},
+      {"c-rex", std::string(33, 'R'), 0, "Invalid character name"},
+      {"c-rex", "Rex", 600'000, "Character sheet is too large"},
+  };
+  Player checked(relay);
+  ASSERT_EQ(checked.open(CoopRole::guest, "den"), std::nullopt);
+  for (const Bad& b : bad) {
+    CharacterSave save = saveNamed(b.id, b.name);
+    if (b.sheetPadding > 0) save.world.storyFlags["padding"] = std::string(b.sheetPadding, 'x');
+    const auto answer = checked.start(CoopRole::guest, save);
+    ASSERT_TRUE(waitFor([&] { return answer->answered; })) << b.refusal;
+    EXPECT_FALSE(answer->login);
+    EXPECT_EQ(answer->error, b.refusal) << b.id << " / " << b.name;
+  }
+  // One character a player: a second one is refused while the first is in.
+  const auto first = checked.start(CoopRole::guest, saveNamed("c-rex", "  Rex "));
+  ASSERT_TRUE(waitFor([&] { return first->answered; }));
+  ASSERT_TRUE(first->login) << first->error;
+  const auto second = checked.start(CoopRole::guest, saveNamed("c-rex-2", "Rex Two"));
+  ASSERT_TRUE(waitFor([&] { return second->answered; }));
+  EXPECT_EQ(second->error, "Another character is already registered for this player");
 }
 
 // A guest's client speaking the room's channels by hand: simulation traffic
