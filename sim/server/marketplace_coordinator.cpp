@@ -109,9 +109,9 @@ void MarketplaceCoordinator::handle(const std::string& accountId, const std::str
     return;
   }
   const std::string key = marketplaceRequestKey(accountId, marketplaceRequestId(request));
-  discardExpiredRequests(_clock->now());
-  if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) {
-    done(it->second);
+  _answers.discardExpired(_clock->now());
+  if (const auto* answer = _answers.find(key)) {
+    done(*answer);
     return;
   }
   // The account joins the actor, so requests of one account run one after
@@ -127,7 +127,7 @@ void MarketplaceCoordinator::handle(const std::string& accountId, const std::str
 std::vector<SimEvent> MarketplaceCoordinator::handleUnlocked(const std::string& accountId, const std::string& actorId,
                                                              const std::string& characterId, const std::string& key,
                                                              const MarketplaceRequest& request) {
-  if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) return it->second;
+  if (const auto* answer = _answers.find(key)) return *answer;
   HeadlessActor* actor = _world->actorState(actorId);
   if (actor == nullptr) return refused(actorId, "unknown_actor");
   MarketplaceState loaded;
@@ -207,11 +207,11 @@ std::vector<SimEvent> MarketplaceCoordinator::handleUnlocked(const std::string& 
   }
   if (result.replayed) {
     if (HeadlessActor* a = _world->actorState(actorId)) undo(*a, before, after);
-    if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) return it->second;
+    if (const auto* answer = _answers.find(key)) return *answer;
     return durableReplaySnapshot(accountId, actorId, characterId, request);
   }
   if (_committed) _committed(actorId, characterId, result.sheetRevision);
-  remember(key, events);
+  _answers.remember(key, events, _clock->now());
   return events;
 }
 
@@ -229,23 +229,6 @@ std::vector<SimEvent> MarketplaceCoordinator::durableReplaySnapshot(const std::s
       state, [this] { return _clock->now(); }, _reach);
   return rules.apply(BrowseMarketplaceIntent{actorId, marketplaceRequestId(request)}, *_world,
                      MarketplaceAuthority::Options{.accountId = accountId, .ownerId = characterId});
-}
-
-void MarketplaceCoordinator::remember(const std::string& key, const std::vector<SimEvent>& events) {
-  const Timestamp now = _clock->now();
-  if (_answersByKey.emplace(key, events).second) _requestLog.emplace_back(now, key);
-  discardExpiredRequests(now);
-  while (_requestLog.size() > kMaxRecordedAnswers) {
-    _answersByKey.erase(_requestLog.front().second);
-    _requestLog.pop_front();
-  }
-}
-
-void MarketplaceCoordinator::discardExpiredRequests(Timestamp now) {
-  while (!_requestLog.empty() && (now - _requestLog.front().first).count() > kAnswerLifetimeMicros) {
-    _answersByKey.erase(_requestLog.front().second);
-    _requestLog.pop_front();
-  }
 }
 
 }  // namespace quill::sim

@@ -20,6 +20,7 @@
 #include "sim/economy/marketplace_authority.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/server/recorded_answers.h"
 
 namespace quill::sim {
 
@@ -41,8 +42,8 @@ class MarketplaceCoordinator {
   using Done = std::function<void(std::vector<SimEvent> events)>;
   using OnError = std::function<void(std::exception_ptr error)>;
 
-  static constexpr std::int64_t kAnswerLifetimeMicros = 600'000'000;
-  static constexpr std::size_t kMaxRecordedAnswers = 20'000;
+  static constexpr std::int64_t kAnswerLifetimeMicros = RecordedAnswers::kDefaultLifetimeMicros;
+  static constexpr std::size_t kMaxRecordedAnswers = RecordedAnswers::kDefaultCapacity;
 
   MarketplaceCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, MarketplaceStore& store,
                          LoadSheet loadSheet, AccountStashStore& stashes, const Clock& clock,
@@ -51,7 +52,7 @@ class MarketplaceCoordinator {
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const MarketplaceRequest& request, Done done, OnError onError);
 
-  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answersByKey.size(); }
+  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 
  private:
   [[nodiscard]] std::vector<SimEvent> handleUnlocked(const std::string& accountId, const std::string& actorId,
@@ -60,8 +61,6 @@ class MarketplaceCoordinator {
   [[nodiscard]] std::vector<SimEvent> durableReplaySnapshot(const std::string& accountId, const std::string& actorId,
                                                             const std::string& characterId,
                                                             const MarketplaceRequest& request);
-  void remember(const std::string& key, const std::vector<SimEvent>& events);
-  void discardExpiredRequests(Timestamp now);
 
   ActorLockTable* _locks;
   HeadlessDungeonState* _world;
@@ -71,8 +70,7 @@ class MarketplaceCoordinator {
   const Clock* _clock;
   MarketplaceReach _reach;
   Committed _committed;
-  std::map<std::string, std::vector<SimEvent>> _answersByKey;
-  std::deque<std::pair<Timestamp, std::string>> _requestLog;
+  RecordedAnswers _answers{kAnswerLifetimeMicros, kMaxRecordedAnswers};
 };
 
 }  // namespace quill::sim

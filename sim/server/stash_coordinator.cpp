@@ -66,9 +66,9 @@ void StashCoordinator::handle(const std::string& accountId, const std::string& a
     return;
   }
   const std::string key = stashRequestKey(accountId, requestId(request));
-  discardExpiredRequests(_clock->now());
-  if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) {
-    done(it->second);
+  _answers.discardExpired(_clock->now());
+  if (const auto* answer = _answers.find(key)) {
+    done(*answer);
     return;
   }
   // The account joins the actor in the lock, so two characters of one account
@@ -86,7 +86,7 @@ std::vector<SimEvent> StashCoordinator::handleUnlocked(const std::string& accoun
                                                        const std::string& characterId, const std::string& key,
                                                        const StashRequest& request) {
   // A request queued behind another may find its answer recorded meanwhile.
-  if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) return it->second;
+  if (const auto* answer = _answers.find(key)) return *answer;
   HeadlessActor* actor = _world->actorState(actorId);
   if (actor == nullptr) return stashError(actorId, StashResultCode::invalidItem);
   const AccountStashSnapshot loaded = _store->load(accountId);
@@ -120,31 +120,10 @@ std::vector<SimEvent> StashCoordinator::handleUnlocked(const std::string& accoun
                                         goldChanges ? std::optional<std::int64_t>(actor->gold) : std::nullopt});
   if (!goldChanges) events.emplace_back(equipmentChangedEventFor(actorId, *actor));
   if (result.replayed) {
-    if (const auto it = _answersByKey.find(key); it != _answersByKey.end()) return it->second;
+    if (const auto* answer = _answers.find(key)) return *answer;
   }
-  record(key, events);
+  _answers.remember(key, events, _clock->now());
   return events;
-}
-
-void StashCoordinator::record(const std::string& key, const std::vector<SimEvent>& events) {
-  const Timestamp now = _clock->now();
-  _answersByKey[key] = events;
-  _requestLog.emplace_back(now, key);
-  discardExpiredRequests(now);
-  while (_requestLog.size() > kMaxRecordedAnswers) {
-    _answersByKey.erase(_requestLog.front().second);
-    _requestLog.pop_front();
-  }
-}
-
-void StashCoordinator::discardExpiredRequests(Timestamp now) {
-  while (!_requestLog.empty()) {
-    const auto age = std::chrono::duration_cast<std::chrono::microseconds>(now - _requestLog.front().first).count();
-    if (age <= kAnswerLifetimeMicros) break;
-    // A key is recorded only while it has no answer, so it is in the log once.
-    _answersByKey.erase(_requestLog.front().second);
-    _requestLog.pop_front();
-  }
 }
 
 }  // namespace quill::sim

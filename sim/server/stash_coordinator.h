@@ -19,6 +19,7 @@
 #include "sim/economy/stash_authority.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/server/recorded_answers.h"
 
 namespace quill::sim {
 
@@ -41,8 +42,8 @@ class StashCoordinator {
 
   // Answers are kept this long, and at most this many at a time (the oldest
   // go first), so the record cannot grow with what peers send.
-  static constexpr std::int64_t kAnswerLifetimeMicros = 600'000'000;
-  static constexpr std::size_t kMaxRecordedAnswers = 20'000;
+  static constexpr std::int64_t kAnswerLifetimeMicros = RecordedAnswers::kDefaultLifetimeMicros;
+  static constexpr std::size_t kMaxRecordedAnswers = RecordedAnswers::kDefaultCapacity;
 
   StashCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, StashTiles stashGidAt,
                    AccountStashStore& store, const Clock& clock, ApplyPurse apply = nullptr);
@@ -53,14 +54,12 @@ class StashCoordinator {
   void handle(const std::string& accountId, const std::string& actorId, const std::string& characterId,
               const StashRequest& request, Done done, OnError onError);
 
-  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answersByKey.size(); }
+  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 
  private:
   [[nodiscard]] std::vector<SimEvent> handleUnlocked(const std::string& accountId, const std::string& actorId,
                                                      const std::string& characterId, const std::string& key,
                                                      const StashRequest& request);
-  void record(const std::string& key, const std::vector<SimEvent>& events);
-  void discardExpiredRequests(Timestamp now);
 
   ActorLockTable* _locks;
   HeadlessDungeonState* _world;
@@ -68,8 +67,7 @@ class StashCoordinator {
   AccountStashStore* _store;
   const Clock* _clock;
   ApplyPurse _apply;
-  std::map<std::string, std::vector<SimEvent>> _answersByKey;
-  std::deque<std::pair<Timestamp, std::string>> _requestLog;
+  RecordedAnswers _answers{kAnswerLifetimeMicros, kMaxRecordedAnswers};
 };
 
 }  // namespace quill::sim

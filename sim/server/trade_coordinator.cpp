@@ -97,15 +97,15 @@ void TradeCoordinator::handle(const std::string& accountId, const std::string& a
   }
   const Timestamp now = _clock->now();
   (void)_trade.expireTimedOut(now);
-  discardExpiredAnswers(now);
+  _answers.discardExpired(now);
   const auto* confirm = std::get_if<ConfirmTradeIntent>(&request);
   if (confirm == nullptr) {
     done(handleImmediate(actorId, request));
     return;
   }
   const std::string replayKey = accountId + ":" + confirm->requestId;
-  if (const auto it = _answersByKey.find(replayKey); it != _answersByKey.end()) {
-    done(it->second);
+  if (const auto* answer = _answers.find(replayKey)) {
+    done(*answer);
     return;
   }
   const TradeSession* s = _trade.sessionFor(actorId);
@@ -178,7 +178,7 @@ std::vector<SimEvent> TradeCoordinator::confirmUnlocked(const std::string& actor
                                                         const std::string& replayKey, const std::string& tradeId) {
   // A confirmation queued behind another may find its answer recorded, or
   // its session gone or replaced, by the time it runs.
-  if (const auto it = _answersByKey.find(replayKey); it != _answersByKey.end()) return it->second;
+  if (const auto* answer = _answers.find(replayKey)) return *answer;
   const TradeSession* found = _trade.sessionFor(actorId);
   if (found == nullptr || found->tradeId != tradeId) return tradeError(actorId, TradeResultCode::notInTrade);
   // A copy: the session may be cancelled (and its storage reused) while the
@@ -237,7 +237,7 @@ std::vector<SimEvent> TradeCoordinator::confirmUnlocked(const std::string& actor
   std::vector<SimEvent> events;
   events.emplace_back(completedFor(noted.initiatorActorId, tradeId, result.initiatorSheet));
   events.emplace_back(completedFor(noted.partnerActorId, tradeId, result.partnerSheet));
-  record(replayKey, events);
+  _answers.remember(replayKey, events, _clock->now());
   return events;
 }
 
@@ -268,26 +268,6 @@ std::vector<SimEvent> TradeCoordinator::updatedEvents(const TradeSession& s) con
   events.emplace_back(forSide(s.initiator, s.partner));
   events.emplace_back(forSide(s.partner, s.initiator));
   return events;
-}
-
-void TradeCoordinator::record(const std::string& key, const std::vector<SimEvent>& events) {
-  const Timestamp now = _clock->now();
-  if (!_answersByKey.contains(key)) _answerLog.emplace_back(now, key);
-  _answersByKey[key] = events;
-  discardExpiredAnswers(now);
-  while (_answerLog.size() > kMaxRecordedAnswers) {
-    _answersByKey.erase(_answerLog.front().second);
-    _answerLog.pop_front();
-  }
-}
-
-void TradeCoordinator::discardExpiredAnswers(Timestamp now) {
-  // Past its lifetime a repeat reaches the store, which still answers it as
-  // a replay: forgetting an answer never trades twice.
-  while (!_answerLog.empty() && (now - _answerLog.front().first).count() > kAnswerLifetimeMicros) {
-    _answersByKey.erase(_answerLog.front().second);
-    _answerLog.pop_front();
-  }
 }
 
 }  // namespace quill::sim

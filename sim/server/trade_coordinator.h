@@ -20,6 +20,7 @@
 #include "sim/economy/trade_authority.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/server/recorded_answers.h"
 
 namespace quill::sim {
 
@@ -48,8 +49,8 @@ class TradeCoordinator {
   using Done = std::function<void(std::vector<SimEvent> events)>;
   using OnError = std::function<void(std::exception_ptr error)>;
 
-  static constexpr std::int64_t kAnswerLifetimeMicros = 600'000'000;
-  static constexpr std::size_t kMaxRecordedAnswers = 20'000;
+  static constexpr std::int64_t kAnswerLifetimeMicros = RecordedAnswers::kDefaultLifetimeMicros;
+  static constexpr std::size_t kMaxRecordedAnswers = RecordedAnswers::kDefaultCapacity;
 
   TradeCoordinator(ActorLockTable& locks, HeadlessDungeonState& worldState, TradeParticipantLookup participants,
                    LoadSheet loadSheet, AccountStashStore& stashes, TradeTransactionStore& store, const Clock& clock,
@@ -65,7 +66,7 @@ class TradeCoordinator {
   [[nodiscard]] std::vector<SimEvent> cancelForDisconnected(const std::string& actorId);
 
   [[nodiscard]] TradeAuthority& authority() noexcept { return _trade; }
-  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answersByKey.size(); }
+  [[nodiscard]] std::size_t recordedAnswerCount() const noexcept { return _answers.size(); }
 
  private:
   [[nodiscard]] std::vector<SimEvent> handleImmediate(const std::string& actorId, const TradeRequest& request);
@@ -75,8 +76,6 @@ class TradeCoordinator {
   [[nodiscard]] std::vector<SimEvent> updatedEvents(const TradeSession& s) const;
   [[nodiscard]] bool isConnected(const std::string& actorId) const;
   [[nodiscard]] std::string nameOf(const std::string& actorId) const;
-  void record(const std::string& key, const std::vector<SimEvent>& events);
-  void discardExpiredAnswers(Timestamp now);
 
   ActorLockTable* _locks;
   HeadlessDungeonState* _world;
@@ -88,8 +87,9 @@ class TradeCoordinator {
   ApplyPurse _apply;
   SheetCommitted _committed;
   TradeAuthority _trade;
-  std::map<std::string, std::vector<SimEvent>> _answersByKey;
-  std::deque<std::pair<Timestamp, std::string>> _answerLog;
+  // Past its lifetime a repeat reaches the store, which still answers it as
+  // a replay: forgetting an answer never trades twice.
+  RecordedAnswers _answers{kAnswerLifetimeMicros, kMaxRecordedAnswers};
 };
 
 }  // namespace quill::sim
