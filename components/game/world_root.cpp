@@ -9,6 +9,7 @@
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
+#include "components/game/ambient/ambient_layers.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
@@ -264,6 +265,19 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   } else {
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
+  // Ambient life over the actors, under the darkness, which dims it at night.
+  _critters = std::make_shared<CritterLayer>(
+      CritterLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
+                            .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                            .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+  _overlayLayer->add(_critters);
+  _rain = std::make_shared<RainLayer>(RainLayer::Sources{
+      .raining =
+          [this] {
+            return _presentation.rainLandId.has_value() && _solo->world().weather().isRaining(*_presentation.rainLandId);
+          },
+      .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
+  _overlayLayer->add(_rain);
   applyViewZoom();
   wireHandlers();
   snapToHero();
@@ -827,6 +841,7 @@ void GameWorldRoot::lightFloor() {
   const bool snap = _firstLighting;
   _firstLighting = false;
   _sfx->setFloorLighting(_presentation.darkness);
+  _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   // A floor without the clock's night has none at once; one with it starts
   // blending toward the clock, or jumps there on the first floor shown.
   if (!_presentation.nightOverlayFollowsClock) {

@@ -43,6 +43,8 @@ class DungeonInstanceService;
 namespace quill::client {
 
 class ActorStage;
+class CritterLayer;
+class RainLayer;
 class ClientRuntime;
 struct ClientObstacleGrid;
 class FloorNav;
@@ -121,6 +123,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
   // How the shown floor looks: its darkness, daylight, rain and night.
   [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
+  // Rain over the view while the floor's land rains, critters about the hero.
+  [[nodiscard]] RainLayer& rain() const { return *_rain; }
+  [[nodiscard]] CritterLayer& critters() const { return *_critters; }
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
@@ -239,6 +244,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<MapOverlayLayer> _mapOverlay;
   std::shared_ptr<Sfx> _sfx;
   std::shared_ptr<WorldManager> _worldManager;
+  std::shared_ptr<RainLayer> _rain;
+  std::shared_ptr<CritterLayer> _critters;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<WorldPopulation> _population;
