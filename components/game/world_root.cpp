@@ -784,19 +784,33 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
 }
 
 bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
+  return walkTo(tileX, tileY, true);
+}
+
+bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFirst) {
   _route.emplace(tileX, tileY,
-                 ClickMoveRoute::Options{.maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
+                 ClickMoveRoute::Options{
+                     .exactFirst = exactFirst, .maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
   if (planRoute()) return true;
   _route.reset();
   return false;
 }
 
+void GameWorldRoot::setJoystickDirection(int dx, int dy) {
+  _joystickX = std::clamp(dx, -1, 1);
+  _joystickY = std::clamp(dy, -1, 1);
+}
+
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   Character& hero = _population->hero();
+  // A hero in the air lands where its flight takes it.
+  if (hero.inFlight()) return;
   hero.stopAutoActions();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
-  if (hero.tapSign(x, y)) return;
+  // A door, a stash, an altar, a sign or the forge: the hero walks there
+  // and uses it.
+  if (hero.tapObject(x, y)) return;
   (void)walkTo(x, y);
 }
 
@@ -1081,7 +1095,7 @@ void GameWorldRoot::update(double dt) {
     _stairArmed = false;
     (void)takeStairHere();
   }
-  if (_solo->heroReadyToStep()) {
+  if (_solo->heroReadyToStep() && !_population->hero().inFlight()) {
     std::optional<WalkDirection> held;
     if (_keys != nullptr) {
       using engine::LogicalKey;
@@ -1095,8 +1109,9 @@ void GameWorldRoot::update(double dt) {
                                      .keyS = down(LogicalKey::keyS),
                                      .keyW = down(LogicalKey::keyW)});
     }
+    if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
     if (held) {
-      // Keys take over from a click route and from what the hero did on its own.
+      // Keys and the joystick take over from a click route and from what the hero did on its own.
       _population->hero().stopAutoActions();
       _route.reset();
       _path.clear();

@@ -170,6 +170,12 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Walks to a tile along a path, one step per move request, planning again
   // around tiles the world refused; false when no path leads there.
   bool walkTo(std::int64_t tileX, std::int64_t tileY);
+  // With `exactFirst` false the walk ends beside the tile (a chest, an altar).
+  bool walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFirst);
+  // The touch joystick's direction, each part -1, 0 or 1; (0, 0) lets go.
+  // Held walk keys win over it.
+  void setJoystickDirection(int dx, int dy);
+  [[nodiscard]] std::pair<int, int> joystickDirection() const { return {_joystickX, _joystickY}; }
   // A tap or click at a point of the world.
   void tapWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
@@ -253,6 +259,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;
   std::optional<std::int64_t> _shownObstaclesFloor;
   PathFinder _pathFinder;
+  int _joystickX = 0;
+  int _joystickY = 0;
   const engine::KeySet* _keys = nullptr;
   FloorChange _floorChange;
   OffscreenThreatTracker _threats;

@@ -346,6 +346,51 @@ std::int64_t movesSent(const LinkRecord& link) {
                        [](const sim::SimIntent& i) { return i.as<sim::MoveStartIntent>() != nullptr; });
 }
 
+TEST(NetWorldSync, SpaceTargetsAnotherPlayerOnlyWhileTheHerosPvpIsOn) {
+  OnlineRoot s;
+  std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applyEvents(
+      {sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt})});
+  s.frames(1);
+  Character& hero = s.root->population().hero();
+  const auto pressSpace = [&] {
+    (void)s.root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
+  };
+  const auto attacksOnBram = [&] {
+    return std::count_if(s.link.sent.begin(), s.link.sent.end(), [](const sim::SimIntent& i) {
+      const auto* a = i.as<sim::AttackActorIntent>();
+      return a != nullptr && a->targetActorId == "chr-bram";
+    });
+  };
+  // PvP off: a player is no target.
+  pressSpace();
+  EXPECT_EQ(hero.target(), nullptr);
+
+  sim::HeadlessActor* self = s.copy->world().actorState(kLocalActorId);
+  ASSERT_NE(self, nullptr);
+  self->pvpEnabled = true;
+  pressSpace();
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->name(), "Bram");
+  // The server is told the player by its actor id, and the swing goes to it.
+  const auto told = std::find_if(s.link.sent.rbegin(), s.link.sent.rend(),
+                                 [](const sim::SimIntent& i) { return i.as<sim::SetCombatTargetIntent>() != nullptr; });
+  ASSERT_NE(told, s.link.sent.rend());
+  EXPECT_EQ(told->as<sim::SetCombatTargetIntent>()->targetActorId, std::optional<std::string>("chr-bram"));
+  EXPECT_EQ(told->as<sim::SetCombatTargetIntent>()->entityId, std::nullopt);
+  s.frames(5);
+  EXPECT_GE(attacksOnBram(), 1);
+
+  // PvP turned off lets the player go on the next frame.
+  self->pvpEnabled = false;
+  s.frames(1);
+  EXPECT_EQ(hero.target(), nullptr);
+  const auto sent = attacksOnBram();
+  s.frames(120);
+  EXPECT_EQ(attacksOnBram(), sent);
+}
+
 TEST(NetWorldSync, FFollowsTheNearestOtherPlayerAndStopsOnASecondPress) {
   OnlineRoot s;
   // Bram a few tiles off on open ground, Cole farther.

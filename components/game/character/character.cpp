@@ -34,11 +34,13 @@
 #include "sim/map/map_signs.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -234,7 +236,23 @@ void Character::wireStatuses() {
     if (_root.bridge().isLocalActor(e.actorId)) _statuses.applyFinalTrapStatus(e.active, e.charges, e.remainingSeconds);
   });
   b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
-    if (_root.bridge().isLocalActor(e.actorId)) _statuses.applySpellCast(e, dead());
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    _statuses.applySpellCast(e, dead());
+    if (!e.accepted || dead()) return;
+    // The world has already moved the hero; the flight shows the way there.
+    if (e.spellId == kLeapSpellId && e.toTileX && e.toTileY) startLeap(*e.toTileX, *e.toTileY);
+    if (e.spellId == kGroundSlamSpellId) startHop();
+  });
+  b.on<sim::ActorPulledEvent>([this](const sim::ActorPulledEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId) || dead()) return;
+    // Pulled: the hero stands where the pull put it, stunned for the slide,
+    // while its sprite slides there from where it stood.
+    stopAutoActions();
+    applyStun(EnemyPullSlideEffect::kSeconds);
+    const Vector2 from(static_cast<double>(e.fromX) * kTileSize, static_cast<double>(e.fromY) * kTileSize);
+    const Vector2 to(static_cast<double>(e.toX) * kTileSize, static_cast<double>(e.toY) * kTileSize);
+    _pullSlide.emplace(from, to);
+    _creature->snapTo(from);
   });
 }
 
@@ -291,20 +309,28 @@ bool Character::cycleTarget() {
   std::vector<Creature*> candidates;
   for (Creature* c :
        _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize)) {
-    if (c->kind() != CreatureKind::monster || !c->alive() || c->hp() <= 0) continue;
+    if (!c->alive() || c->hp() <= 0) continue;
+    if (c->kind() != CreatureKind::monster && !(c->kind() == CreatureKind::remotePlayer && mayTargetPlayer(*c))) {
+      continue;
+    }
     if (chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY()) > kRetainRangeTiles) continue;
     if (onCamera(*c)) candidates.push_back(c);
   }
-  const auto report = [this](std::optional<std::int64_t> entityId) {
+  const auto report = [this](const Creature* picked) {
     sim::SetCombatTargetIntent intent;
     intent.actorId = kLocalActorId;
-    intent.entityId = entityId;
+    // A player is named by its actor id, a monster by its entity id.
+    if (picked != nullptr && picked->kind() == CreatureKind::remotePlayer) {
+      intent.targetActorId = picked->peerId();
+    } else if (picked != nullptr) {
+      intent.entityId = picked->netId();
+    }
     (void)_root.bridge().submitAndApply(intent);
   };
   if (candidates.empty()) {
     _target = {};
     _cyclePicked.clear();
-    report(std::nullopt);
+    report(nullptr);
     return false;
   }
   Creature* pick = nullptr;
@@ -327,8 +353,17 @@ bool Character::cycleTarget() {
   _cyclePicked.insert(pick->netId());
   _target = _manager.handle(pick->netId());
   _swingWait = std::min(_swingWait, 0.0);
-  report(pick->netId());
+  report(pick);
   return true;
+}
+
+bool Character::mayTargetPlayer(const Creature& player) const {
+  const sim::HeadlessActor* self = _root.solo().hero();
+  if (self == nullptr || !self->pvpEnabled || player.peerId().empty()) return false;
+  // Party members are never fought.
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const std::vector<std::string> party = world.ports().partyMemberIdsFor(world, self->id);
+  return std::find(party.begin(), party.end(), player.peerId()) == party.end();
 }
 
 std::optional<std::int64_t> Character::hotbarEntry(int slot) const {
@@ -494,7 +529,8 @@ bool Character::onKey(const engine::KeyEvent& event) {
   }
   if (event.type != KeyEventType::down) return false;
   if (key == LogicalKey::space) {
-    (void)cycleTarget();
+    // Beside the holy forge space opens it; elsewhere it cycles the target.
+    if (!tryOpenHolyForgeIfNear()) (void)cycleTarget();
     return true;
   }
   if (isLootNearbyKey(key)) {
@@ -582,7 +618,10 @@ DamageElement Character::wandElement() const {
 
 void Character::attackLoop(double dt) {
   _swingWait -= dt;
-  fireSecondBurst(dt);
+  if (_secondBurst) {
+    _secondBurst->update(dt);
+    if (_secondBurst && _secondBurst->done()) _secondBurst.reset();
+  }
   Creature* target = _target.get();
   if (target == nullptr) {
     _target = {};
@@ -590,7 +629,11 @@ void Character::attackLoop(double dt) {
   }
   const std::int64_t distance =
       chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
-  if (distance > kRetainRangeTiles) {
+  // A player stays the target only while the hero may fight it: PvP turned
+  // off, a party joined or the player gone to another floor lets it go.
+  const bool lostPlayer = target->kind() == CreatureKind::remotePlayer &&
+                          (!mayTargetPlayer(*target) || !target->alive() || target->floorId() != _creature->floorId());
+  if (distance > kRetainRangeTiles || lostPlayer) {
     _target = {};
     return;
   }
@@ -611,7 +654,9 @@ void Character::attackLoop(double dt) {
   const bool answersAtOnce = _root.bridge().isSimAuthority();
   const bool refused = answersAtOnce && events.empty();
   if (bursts && !refused) {
-    _secondBurst = PendingBurst{.target = _target, .seconds = kSecondBurstDelaySeconds};
+    // Frames of 1/60 s add up to a hair under 0.2 s; waiting one frame more
+    // would eat into the short window the world keeps for the other hand.
+    _secondBurst.emplace([this, aim = _target] { strikeSecondBurst(aim); }, kSecondBurstDelaySeconds - 1e-6);
   }
   // A swing the world refused (still recovering) is tried again shortly;
   // one that went out waits the hero's whole swing interval, so a server is
@@ -624,17 +669,32 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
   // An attack ends the hero's stealth.
   _statuses.breakNightDashOnAttack(dead());
   _statuses.breakStalkOnAttack(dead());
-  sim::AttackEntityIntent hit;
-  hit.actorId = kLocalActorId;
-  hit.entityId = target.netId();
-  hit.attackKind = kind;
   const std::int64_t targetId = target.netId();
   const Vector2 from = creatureCentre(*_creature);
-  std::vector<sim::SimEvent> events = _root.bridge().submitAndApply(hit);
+  std::vector<sim::SimEvent> events;
+  const bool player = target.kind() == CreatureKind::remotePlayer;
+  if (player) {
+    sim::AttackActorIntent hit;
+    hit.actorId = kLocalActorId;
+    hit.targetActorId = target.peerId();
+    hit.attackKind = kind;
+    events = _root.bridge().submitAndApply(hit);
+  } else {
+    sim::AttackEntityIntent hit;
+    hit.actorId = kLocalActorId;
+    hit.entityId = target.netId();
+    hit.attackKind = kind;
+    events = _root.bridge().submitAndApply(hit);
+  }
   ++_attacksSent;
   _sentAttackKinds.push_back(kind);
   if (_sentAttackKinds.size() > kSentKindsKept) _sentAttackKinds.erase(_sentAttackKinds.begin());
-  const bool landed = std::any_of(events.begin(), events.end(), [targetId](const sim::SimEvent& e) {
+  const std::string peer = target.peerId();
+  const bool landed = std::any_of(events.begin(), events.end(), [&](const sim::SimEvent& e) {
+    if (player) {
+      const auto* d = e.as<sim::ActorDamagedEvent>();
+      return d != nullptr && d->actorId == peer;
+    }
     const auto* d = e.as<sim::EntityDamagedEvent>();
     return d != nullptr && d->entityId == targetId;
   });
@@ -654,17 +714,10 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
   return events;
 }
 
-void Character::fireSecondBurst(double dt) {
-  if (!_secondBurst) return;
-  _secondBurst->seconds -= dt;
-  // Frames of 1/60 s add up to a hair under 0.2 s; waiting one frame more
-  // would eat into the short window the world keeps for the other hand.
-  if (_secondBurst->seconds > 1e-6) return;
-  const PendingBurst burst = std::move(*_secondBurst);
-  _secondBurst.reset();
+void Character::strikeSecondBurst(const CreatureHandle& aim) {
   // The first burst's target only: one gone, dead or out of reach since
   // gets nothing, and a hero that fell meanwhile strikes nothing.
-  Creature* target = burst.target.get();
+  Creature* target = aim.get();
   if (target == nullptr || !target->alive() || dead()) return;
   const std::int64_t distance =
       chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
@@ -728,6 +781,7 @@ void Character::update(double dt) {
   }
   _statuses.tick(dt, dead());
   syncStatusesFromWorld();
+  tickFlight(dt);
   if (dead()) {
     _autoCast.endAll();
     _pullLootHold.cancel();
@@ -739,9 +793,10 @@ void Character::update(double dt) {
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);
-    // A sign walked to is read once the walk has ended, arrived or not.
-    if (_pendingSign && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
-      readPendingSign();
+    // What a tap walked to is used once the walk has ended, arrived or not
+    // (the world refuses from too far and says so).
+    if (_pending && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
+      runPendingInteraction();
     }
     tickFollowPeer(dt);
     unstickFromRemotePlayers();
@@ -920,21 +975,47 @@ void Character::startFollowPeer(CreatureHandle peer) {
 
 void Character::stopAutoActions() {
   clearFollowPeer();
-  _pendingSign.reset();
+  _pending.reset();
 }
 
 bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {
   if (dead()) return false;
-  const sim::HeadlessDungeonState& world = _root.solo().world();
+  if (resolveTapTarget(_root.solo().world(), _root.floorId(), tileX, tileY).kind != TapTargetKind::sign) return false;
+  return tapObject(tileX, tileY);
+}
+
+bool Character::tapObject(std::int64_t tileX, std::int64_t tileY) {
+  if (dead() || inFlight()) return false;
   const std::int64_t floor = _root.floorId();
-  const std::vector<sim::MapSign>* signs = world.signsByFloor.get(floor);
-  if (signs == nullptr) return false;
-  const auto sign =
-      std::find_if(signs->begin(), signs->end(), [&](const sim::MapSign& s) { return s.x == tileX && s.y == tileY; });
-  if (sign == signs->end()) return false;
-  _pendingSign = SignTile{.floorId = floor, .x = tileX, .y = tileY};
+  const TapTarget tapped = resolveTapTarget(_root.solo().world(), floor, tileX, tileY);
+  switch (tapped.kind) {
+    case TapTargetKind::ground:
+      return false;
+    case TapTargetKind::door:
+      // The walk opens the door on its way; nothing is left to do there.
+      _pending.reset();
+      if (!_root.walkTo(tapped.x, tapped.y, true)) (void)_root.walkTo(tapped.x, tapped.y, false);
+      return true;
+    case TapTargetKind::sign:
+      break;
+    case TapTargetKind::stash:
+    case TapTargetKind::offerAltar:
+    case TapTargetKind::summonAltar:
+    case TapTargetKind::holyForge:
+      _pending = tapped;
+      _pendingFloor = floor;
+      // A chest, an altar or the forge is used from beside it; walking
+      // does nothing when the hero stands there already.
+      (void)_root.walkTo(tapped.x, tapped.y, false);
+      return true;
+  }
+  const std::vector<sim::MapSign>* signs = _root.solo().world().signsByFloor.get(floor);
+  const auto sign = std::find_if(signs->begin(), signs->end(),
+                                 [&](const sim::MapSign& s) { return s.x == tapped.x && s.y == tapped.y; });
+  _pending = tapped;
+  _pendingFloor = floor;
   if (sim::SignFacingRules::isPlayerAdjacent(_creature->tileX(), _creature->tileY(), tileX, tileY)) {
-    readPendingSign();
+    runPendingInteraction();
     return true;
   }
   // Signs are read from the tile they face.
@@ -955,15 +1036,127 @@ bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {
   }
   // With no way there the sign is still asked for; the world refuses it
   // from too far and says so.
-  if (!_root.walkTo(frontX, frontY)) readPendingSign();
+  if (!_root.walkTo(frontX, frontY)) runPendingInteraction();
   return true;
 }
 
-void Character::readPendingSign() {
-  if (!_pendingSign) return;
-  const SignTile sign = *_pendingSign;
-  _pendingSign.reset();
-  (void)_root.bridge().submitAndApply(sim::ReadSignIntent{kLocalActorId, sign.floorId, sign.x, sign.y});
+void Character::runPendingInteraction() {
+  if (!_pending) return;
+  const TapTarget used = *_pending;
+  const std::int64_t floor = _pendingFloor;
+  _pending.reset();
+  // The floor changed on the way: what was tapped is not here.
+  if (floor != _root.floorId()) return;
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  switch (used.kind) {
+    case TapTargetKind::sign:
+      (void)_root.bridge().submitAndApply(sim::ReadSignIntent{kLocalActorId, floor, used.x, used.y});
+      return;
+    case TapTargetKind::stash: {
+      sim::OpenStashIntent open;
+      open.actorId = kLocalActorId;
+      open.floorId = floor;
+      open.tileX = used.x;
+      open.tileY = used.y;
+      (void)_root.bridge().submitAndApply(open);
+      if (_panels.openStash) _panels.openStash(floor, used.x, used.y);
+      return;
+    }
+    case TapTargetKind::offerAltar: {
+      const sim::OfferAltair* altar = offerAltarAt(world, floor, used.x, used.y);
+      if (altar == nullptr) return;
+      // An altar that only asks to see a key takes nothing: it is asked at once.
+      if (altar->isKeyOnly()) {
+        (void)_root.bridge().submitAndApply(sim::OfferAltairIntent{kLocalActorId, used.x, used.y, {}});
+        return;
+      }
+      if (_panels.openOfferAltar) {
+        _panels.openOfferAltar(*altar);
+      } else if (const auto rows = bagRowsOffering(bagView(), altar->itemIds)) {
+        // Without a panel to choose from, the bag's first rows of what the
+        // altar asks are offered; the world checks the keys it also asks.
+        (void)_root.bridge().submitAndApply(sim::OfferAltairIntent{kLocalActorId, used.x, used.y, *rows});
+      } else {
+        showBanner("Offer " + altarItemNames(altar->itemIds, altar->keyItemIds));
+      }
+      return;
+    }
+    case TapTargetKind::summonAltar: {
+      const sim::SummonAltair* altar = summonAltarAt(world, floor, used.x, used.y);
+      if (altar == nullptr) return;
+      if (_panels.openSummonAltar) {
+        _panels.openSummonAltar(*altar);
+      } else if (const auto rows = bagRowsOffering(bagView(), altar->itemIds)) {
+        sim::SummonAltairIntent summon;
+        summon.actorId = kLocalActorId;
+        summon.tileX = used.x;
+        summon.tileY = used.y;
+        summon.inventoryIndices = *rows;
+        (void)_root.bridge().submitAndApply(summon);
+      } else {
+        showBanner("Offer " + altarItemNames(altar->itemIds, {}));
+      }
+      return;
+    }
+    case TapTargetKind::holyForge:
+      if (!tryOpenHolyForgeIfNear() && nearHolyForge(floor, _creature->tileX(), _creature->tileY())) {
+        showBanner("The Holy Forge");
+      }
+      return;
+    case TapTargetKind::door:
+    case TapTargetKind::ground:
+      return;
+  }
+}
+
+std::vector<HeadlessInventoryEntryView> Character::bagView() const {
+  std::vector<HeadlessInventoryEntryView> bag;
+  if (const sim::HeadlessActor* a = _root.solo().hero()) {
+    for (const sim::HeadlessInventoryEntry& e : a->inventory) bag.push_back({e.itemClassId, e.count});
+  }
+  return bag;
+}
+
+bool Character::tryOpenHolyForgeIfNear() {
+  if (!_panels.openHolyForge || dead()) return false;
+  if (!nearHolyForge(_root.floorId(), _creature->tileX(), _creature->tileY())) return false;
+  _panels.openHolyForge();
+  return true;
+}
+
+void Character::setJoystickDirection(int dx, int dy) {
+  if (dead() || inFlight()) {
+    _root.setJoystickDirection(0, 0);
+    return;
+  }
+  if (dx != 0 || dy != 0) stopAutoActions();
+  _root.setJoystickDirection(dx, dy);
+}
+
+void Character::stopHeldWalk() {
+  _root.setJoystickDirection(0, 0);
+}
+
+void Character::startHop() {
+  _flight.startHop(_creature->position());
+}
+
+void Character::startLeap(std::int64_t toTileX, std::int64_t toTileY) {
+  const Vector2 from = _creature->position();
+  const Vector2 to(static_cast<double>(toTileX) * kTileSize, static_cast<double>(toTileY) * kTileSize);
+  // The hero faces along x toward where it lands.
+  if (const int sx = signOf(toTileX - _creature->tileX()); sx != 0) _creature->faceTowards(sx, 0);
+  _flight.startLeap(from, to);
+}
+
+void Character::tickFlight(double dt) {
+  if (_pullSlide) {
+    if (const auto at = _pullSlide->update(dt, dead())) _creature->snapTo(*at);
+    if (_pullSlide->done()) _pullSlide.reset();
+  }
+  if (!_flight.active()) return;
+  _flight.tick(dt, dead());
+  if (const auto at = _flight.position()) _creature->snapTo(*at);
 }
 
 void Character::clearFollowPeer() {
@@ -1061,6 +1254,9 @@ void HeroSprite::render(engine::Canvas& canvas) {
     }
     return;
   }
+  // A hop or leap raises the whole figure by its arc's height.
+  engine::CanvasSave lifted(canvas);
+  if (const double lift = _hero.flight().height(); lift > 0) canvas.translate(0, -lift);
   // The second hand's weapon behind the body, the main hand's in front; a
   // body seen from the back covers both.
   const SheetView view = sheetViewFor(c.directionX(), c.directionY());

@@ -17,7 +17,9 @@
 #include "appearance/armor_layers.h"
 #include "components/game/actor_stage.h"
 #include "components/game/character/hero_action_keys.h"
+#include "components/game/character/hero_flight.h"
 #include "components/game/character/hero_statuses.h"
+#include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/creature_manager.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -95,7 +97,32 @@ class Character {
   // orthogonally beside it, else once the hero has walked to the tile in
   // front of it. False when no sign stands there.
   bool tapSign(std::int64_t tileX, std::int64_t tileY);
-  [[nodiscard]] bool signReadPending() const { return _pendingSign.has_value(); }
+  [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
+  // A tap on the shown floor's tile: a door is walked to (it opens on the
+  // way), a stash, an altar or the holy forge is walked beside and used once
+  // the hero stands, a sign is read. False for plain ground.
+  bool tapObject(std::int64_t tileX, std::int64_t tileY);
+  // What the hero will use once its walk has ended, if anything.
+  [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
+  void setInteractionPanels(InteractionPanels panels) { _panels = std::move(panels); }
+  // The space action's first use: on the city floor near the holy forge it
+  // opens the forge's panel, when the view has one. True when it did.
+  bool tryOpenHolyForgeIfNear();
+
+  // The touch joystick: a direction walks the hero (ending what it did on
+  // its own), (0, 0) lets go; a dead or flying hero takes none.
+  void setJoystickDirection(int dx, int dy);
+  void stopHeldWalk();
+
+  // ---- Hop and leap: an accepted ground slam hops the hero in place, an
+  // accepted leap carries it to its destination; no walk, tap or cast while
+  // in the air.
+  [[nodiscard]] bool inFlight() const { return _flight.active(); }
+  [[nodiscard]] const HeroFlight& flight() const { return _flight; }
+  void startHop();
+  void startLeap(std::int64_t toTileX, std::int64_t toTileY);
+  // Whether the authority has pulled the hero and its sprite still slides.
+  [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
 
   // The markers on the ground the stage draws in their rows: a red frame
   // on the target's tile, then a green one on the followed player's.
@@ -106,7 +133,7 @@ class Character {
   // The attack kinds of the latest attacks asked for, oldest first.
   [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
   // True while a dual wielder's second burst waits to strike.
-  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value(); }
+  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value() && !_secondBurst->done(); }
   [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
   // The item class the hero holds in a gear slot (main hand 1, second hand 3).
   [[nodiscard]] std::optional<std::int64_t> heldItem(std::int64_t slot) const;
@@ -178,13 +205,15 @@ class Character {
   // Asks the world for one attack of the kind on the target; the shot of a
   // wand or bow flies once the world struck.
   std::vector<sim::SimEvent> sendAttack(const Creature& target, const std::string& kind);
-  void fireSecondBurst(double dt);
+  void strikeSecondBurst(const CreatureHandle& target);
+  void runPendingInteraction();
+  [[nodiscard]] std::vector<HeadlessInventoryEntryView> bagView() const;
+  void tickFlight(double dt);
   void tickFollowPeer(double dt);
   // Standing still on another player's tile, the hero steps to a free neighbour.
   void unstickFromRemotePlayers();
   bool stepOffTile(std::int64_t tileX, std::int64_t tileY);
   void pathTowardFollowPeer();
-  void readPendingSign();
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
@@ -195,6 +224,9 @@ class Character {
   [[nodiscard]] std::optional<std::string> heldElement(std::int64_t itemClassId) const;
   [[nodiscard]] bool spellCoolingDown(std::int64_t spellId) const;
   [[nodiscard]] bool onCamera(const Creature& c) const;
+  // Another player may be targeted while the hero's PvP is on and it is
+  // not of the hero's party; the world decides whether a hit lands.
+  [[nodiscard]] bool mayTargetPlayer(const Creature& player) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;
@@ -210,19 +242,14 @@ class Character {
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;
-  struct PendingBurst {
-    CreatureHandle target;
-    double seconds = 0;
-  };
-  std::optional<PendingBurst> _secondBurst;
+  std::optional<DelayedCallback> _secondBurst;
   std::vector<std::string> _sentAttackKinds;
   CreatureHandle _followPeer;
-  struct SignTile {
-    std::int64_t floorId = 0;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-  };
-  std::optional<SignTile> _pendingSign;
+  std::optional<TapTarget> _pending;
+  std::int64_t _pendingFloor = 0;
+  InteractionPanels _panels;
+  HeroFlight _flight;
+  std::optional<EnemyPullSlideEffect> _pullSlide;
   double _followRepath = 0;
   double _clock = 0;
   std::int64_t _attacksSent = 0;

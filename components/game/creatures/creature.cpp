@@ -83,6 +83,7 @@ Creature::Creature(const CreatureSnapshot& s)
       _creatureId(s.creatureId),
       _name(s.name),
       _npcId(s.npcId),
+      _peerId(s.peerId),
       _floorId(s.floorId),
       _hp(s.hp),
       _maxHp(s.maxHp),

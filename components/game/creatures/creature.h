@@ -49,6 +49,8 @@ struct CreatureSnapshot {
   double stunSeconds = 0;
   // The NPC's id in the content (empty for others).
   std::string npcId;
+  // Another player's actor id in the world (empty for others).
+  std::string peerId;
   // Present when the source holds the actor's status record (the local
   // world); a status it no longer holds ends, one the client missed starts.
   std::optional<AuthorityStatuses> statuses;
@@ -140,6 +142,8 @@ class Creature {
   // accepted step), over `seconds`.
   void glideTo(engine::Vector2 target, double seconds);
   void snapTo(engine::Vector2 position);
+  // Turns the actor without a step (a leap faces where it lands).
+  void faceTowards(int dx, int dy) { setDirection(dx, dy); }
   virtual void update(double dt);
 
   void beginDeath();
@@ -154,6 +158,7 @@ class Creature {
   [[nodiscard]] std::int64_t creatureId() const { return _creatureId; }
   [[nodiscard]] const std::string& name() const { return _name; }
   [[nodiscard]] const std::string& npcId() const { return _npcId; }
+  [[nodiscard]] const std::string& peerId() const { return _peerId; }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] std::int64_t hp() const { return _hp; }
   [[nodiscard]] std::int64_t maxHp() const { return _maxHp; }
@@ -225,6 +230,7 @@ class Creature {
   std::int64_t _creatureId;
   std::string _name;
   std::string _npcId;
+  std::string _peerId;
   std::int64_t _floorId;
   std::int64_t _hp;
   std::int64_t _maxHp;

@@ -232,6 +232,7 @@ void WorldPopulation::syncRemotePlayers() {
                                     .maxHp = a->maxHp,
                                     .alive = a->hp > 0,
                                     .speed = _root.net() != nullptr ? _root.net()->walkSpeedOf(id) : 0.0,
+                                    .peerId = id,
                                     .facing = facingOf(id)});
   });
   // Ids and looks of players the world no longer holds go with them.

@@ -1,0 +1,412 @@
+// Taps on the world's objects, the joystick, hop and leap, the authority's
+// pull, and the small timed pieces the hero's combat runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/character/character.h"
+#include "components/game/character/hero_flight.h"
+#include "components/game/character/tap_interactions.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/items/altar_records.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/map_signs.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/hidden_pocket_records.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Vector2;
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+// ---- Hop and leap.
+
+TEST(HeroFlight, ALeapPeaksHalfWayAndLandsOnItsDestinationOnce) {
+  HeroFlight f;
+  int landed = 0;
+  f.startLeap(Vector2(0, 0), Vector2(64, 32), [&] { ++landed; });
+  EXPECT_TRUE(f.active());
+  f.tick(0.225, false);
+  EXPECT_NEAR(f.height(), 48.0, 1e-9);
+  EXPECT_NEAR(f.position()->x, 32.0, 1e-9);
+  EXPECT_NEAR(f.position()->y, 16.0, 1e-9);
+  EXPECT_EQ(landed, 0);
+  f.tick(0.225, false);
+  EXPECT_FALSE(f.active());
+  EXPECT_EQ(f.height(), 0.0);
+  EXPECT_EQ(*f.position(), Vector2(64, 32));
+  EXPECT_EQ(landed, 1);
+  f.tick(0.5, false);
+  EXPECT_EQ(landed, 1) << "a landed flight runs its callback once";
+}
+
+TEST(HeroFlight, AHopCountsAtMostAFractionOfASlowFrameAndStaysInPlace) {
+  HeroFlight f;
+  int landed = 0;
+  f.startHop(Vector2(48, 48), [&] { ++landed; });
+  // At 5 frames a second each frame counts 0.14 s: the hop lands on its second.
+  f.tick(0.2, false);
+  EXPECT_TRUE(f.active());
+  EXPECT_NEAR(f.elapsed(), 0.14, 1e-12);
+  EXPECT_NEAR(f.height(), 19.2, 1e-9) << "half way is the peak";
+  EXPECT_EQ(*f.position(), Vector2(48, 48));
+  f.tick(0.2, false);
+  EXPECT_FALSE(f.active());
+  EXPECT_EQ(landed, 1);
+}
+
+TEST(HeroFlight, DyingMidLeapPutsTheHeroBackWhereItTookOffAndNeverLands) {
+  HeroFlight f;
+  int landed = 0;
+  f.startLeap(Vector2(16, 16), Vector2(96, 16), [&] { ++landed; });
+  f.tick(0.1, false);
+  EXPECT_GT(f.height(), 0);
+  f.tick(0.01, true);
+  EXPECT_FALSE(f.active());
+  EXPECT_EQ(f.height(), 0.0);
+  EXPECT_EQ(*f.position(), Vector2(16, 16));
+  f.tick(1, false);
+  EXPECT_EQ(landed, 0);
+}
+
+TEST(HeroFlight, NonFiniteFramesDoNotMoveTheFlight) {
+  HeroFlight f;
+  f.startLeap(Vector2(0, 0), Vector2(16, 0));
+  f.tick(std::numeric_limits<double>::quiet_NaN(), false);
+  f.tick(-1, false);
+  EXPECT_TRUE(f.active());
+  EXPECT_EQ(f.elapsed(), 0.0);
+}
+
+// ---- Timed combat pieces.
+
+TEST(TimedCombat, ADelayedCallbackMadeInALongFrameRunsInItsFirstUpdate) {
+  int runs = 0;
+  DelayedCallback later([&] { ++runs; });
+  later.update(0.25);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(later.done());
+  later.update(1);
+  EXPECT_EQ(runs, 1);
+  DelayedCallback shortFrames([&] { ++runs; });
+  shortFrames.update(0.1);
+  EXPECT_EQ(runs, 1);
+  shortFrames.update(0.1);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(TimedCombat, FollowUpStrikesFallAtEachIntervalAndCatchUpInASlowFrame) {
+  struct Case {
+    const char* name;
+    int conditionHoldsFor;  // how many times the condition answers true
+    std::vector<double> frames;
+    int strikes;
+  };
+  const std::vector<Case> cases = {
+      {"one frame of 2 s catches up all three", 100, {2.0}, 3},
+      {"the condition fails after the first strike", 2, {2.0}, 1},
+      {"a false condition from the start strikes nothing", 0, {2.0}, 0},
+      {"frames short of the first interval strike nothing yet", 100, {0.2, 0.2}, 0},
+      {"one interval and a bit strikes once", 100, {0.3, 0.3}, 1},
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    int struck = 0;
+    FlashWaveFollowUpStrikes strikes([&] { return asked++ < c.conditionHoldsFor; }, [&] { ++struck; }, 0.5);
+    for (const double dt : c.frames) strikes.update(dt);
+    EXPECT_EQ(struck, c.strikes) << c.name;
+    EXPECT_EQ(strikes.strikesDone(), c.strikes) << c.name;
+  }
+}
+
+TEST(TimedCombat, APulledCreatureSlidesToItsEndAndStaysWhereItDiedOnTheWay) {
+  EnemyPullSlideEffect slide(Vector2(0, 0), Vector2(35, 70));
+  const auto mid = slide.update(0.175, false);
+  ASSERT_TRUE(mid);
+  EXPECT_NEAR(mid->x, 17.5, 1e-9);
+  EXPECT_NEAR(mid->y, 35.0, 1e-9);
+  EXPECT_FALSE(slide.done());
+  EXPECT_EQ(slide.update(0.1, true), std::nullopt) << "a dead creature is left where it got to";
+  EXPECT_TRUE(slide.done());
+  EnemyPullSlideEffect whole(Vector2(0, 0), Vector2(16, 0));
+  EXPECT_EQ(whole.update(1.0, false), Vector2(16, 0));
+  EXPECT_TRUE(whole.done());
+}
+
+// ---- What an altar is offered from the bag.
+
+TEST(TapInteractions, AnAltarIsOfferedTheFirstBagRowsOfWhatItAsks) {
+  struct Case {
+    const char* name;
+    std::vector<HeadlessInventoryEntryView> bag;
+    std::vector<std::int64_t> asked;
+    std::optional<std::vector<std::int64_t>> rows;
+  };
+  const std::vector<Case> cases = {
+      {"one key", {{5, 1}, {10401, 1}}, {10401}, std::vector<std::int64_t>{1}},
+      {"two of a stack come from the one row", {{7, 3}}, {7, 7}, std::vector<std::int64_t>{0, 0}},
+      {"a single item cannot be offered twice", {{7, 1}}, {7, 7}, std::nullopt},
+      {"a stack runs out, the next row gives the rest",
+       {{7, 1}, {8, 1}, {7, 2}},
+       {7, 7, 8},
+       std::vector<std::int64_t>{0, 2, 1}},
+      {"a missing item offers nothing", {{5, 1}}, {10401}, std::nullopt},
+      {"an empty row gives nothing", {{10401, 0}}, {10401}, std::nullopt},
+      {"nothing asked offers nothing", {{5, 1}}, {}, std::vector<std::int64_t>{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bagRowsOffering(c.bag, c.asked), c.rows) << c.name;
+}
+
+TEST(TapInteractions, AltarNamesJoinOfferingsThenKeysAndNameUnknownItemsByTheirId) {
+  engine::installQtEngineServices(dataFolder());
+  SoloWorld solo(dataFolder());
+  EXPECT_EQ(altarItemNames({10401}, {}), "Scarab Key");
+  EXPECT_EQ(altarItemNames({10401}, {10402}), "Scarab Key + Rime Key");
+  EXPECT_EQ(altarItemNames({999999}, {}), "item 999999");
+  EXPECT_EQ(altarItemNames({}, {}), "");
+}
+
+// ---- On the pack's world.
+
+class HeroInteractions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+  }
+  void makeRoot() {
+    root = std::make_unique<GameWorldRoot>(
+        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); }});
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+  void tap(std::int64_t x, std::int64_t y) {
+    root->tapWorld(Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
+  }
+  [[nodiscard]] sim::TileXY heroTile() const { return {solo->hero()->tileX(), solo->hero()->tileY()}; }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+  std::vector<std::string> messages;
+};
+
+TEST_F(HeroInteractions, TappedTilesResolveToTheObjectsOnThemInOrder) {
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t floor = solo->hero()->floorId;
+  std::optional<sim::FloorDoorCell> door;
+  for (const std::int64_t f : {floor, sim::kCityFloorId}) {
+    for (const sim::FloorDoorCell& d : world.authority.doorsOnFloor(f)) {
+      // A door whose upper tile is no door of its own.
+      if (world.doorGidAt(f, d.x, d.y - 1) == 0) {
+        door = d;
+        break;
+      }
+    }
+    if (door) {
+      EXPECT_EQ(resolveTapTarget(world, f, door->x, door->y), (TapTarget{TapTargetKind::door, door->x, door->y}));
+      EXPECT_EQ(resolveTapTarget(world, f, door->x, door->y - 1), (TapTarget{TapTargetKind::door, door->x, door->y}))
+          << "the upper half of a door is the door";
+      break;
+    }
+  }
+  EXPECT_TRUE(door) << "no door in the pack's start or city floor";
+
+  // The Waset undercroft's offer altar, in the world's altar list.
+  const sim::OfferAltair* altar = offerAltarAt(world, -101, 20, 48);
+  ASSERT_NE(altar, nullptr);
+  EXPECT_EQ(resolveTapTarget(world, -101, 20, 48), (TapTarget{TapTargetKind::offerAltar, 20, 48}));
+
+  world.setSigns(floor, {sim::MapSign{.x = 3, .y = 4, .message = "Here"}});
+  EXPECT_EQ(resolveTapTarget(world, floor, 3, 4), (TapTarget{TapTargetKind::sign, 3, 4}));
+  EXPECT_EQ(resolveTapTarget(world, floor, 4, 4).kind, TapTargetKind::ground);
+
+  // The forge block, on the city floor only.
+  EXPECT_EQ(resolveTapTarget(world, sim::kCityFloorId, 91, 96).kind, TapTargetKind::holyForge);
+  EXPECT_EQ(resolveTapTarget(world, sim::kCityFloorId, 92, 96).kind, TapTargetKind::ground);
+  EXPECT_TRUE(nearHolyForge(sim::kCityFloorId, 94, 99));
+  EXPECT_FALSE(nearHolyForge(sim::kCityFloorId, 95, 99));
+  EXPECT_FALSE(nearHolyForge(-101, 91, 96));
+}
+
+TEST_F(HeroInteractions, TheCityStashIsWalkedBesideAndOpened) {
+  sim::HeadlessDungeonState& world = solo->world();
+  std::optional<sim::TileXY> chest;
+  for (std::int64_t y = 0; y < 256 && !chest; ++y) {
+    for (std::int64_t x = 0; x < 256 && !chest; ++x) {
+      if (world.stashGidAt(sim::kCityFloorId, x, y) != 0) chest = sim::TileXY{x, y};
+    }
+  }
+  if (!chest) GTEST_SKIP() << "the pack's city has no stash chest";
+  EXPECT_EQ(resolveTapTarget(world, sim::kCityFloorId, chest->x, chest->y).kind, TapTargetKind::stash);
+  // The hero a few open tiles off the chest.
+  std::optional<sim::TileXY> from;
+  for (const auto& [dx, dy] : {std::pair{0, 4}, {4, 0}, {-4, 0}, {0, -4}, {3, 3}, {-3, 3}}) {
+    if (world.canWalkTile(sim::kCityFloorId, chest->x + dx, chest->y + dy, {.exceptActorId = kLocalActorId})) {
+      from = sim::TileXY{chest->x + dx, chest->y + dy};
+      break;
+    }
+  }
+  ASSERT_TRUE(from);
+  solo->enter(sim::kCityFloorId, from->x, from->y);
+  makeRoot();
+  std::vector<std::int64_t> opened;
+  Character& hero = root->population().hero();
+  hero.setInteractionPanels({.openStash = [&](std::int64_t f, std::int64_t, std::int64_t) { opened.push_back(f); }});
+  frames(5);
+  tap(chest->x, chest->y);
+  ASSERT_TRUE(hero.pendingInteraction());
+  for (int i = 0; i < 60 * 10 && hero.pendingInteraction(); ++i) frames(1);
+  EXPECT_FALSE(hero.pendingInteraction());
+  EXPECT_LE(sim::tileChebyshev(heroTile().x, heroTile().y, chest->x, chest->y), 1) << "walked beside the chest";
+  EXPECT_EQ(opened, std::vector<std::int64_t>{sim::kCityFloorId});
+}
+
+TEST_F(HeroInteractions, TappingTheUndercroftAltarWithItsKeyWalksThereAndEntersTheNook) {
+  solo->enter(-101, 32, 52);
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  // Without the key the altar says what it asks and the hero stays out.
+  tap(20, 48);
+  ASSERT_TRUE(hero.pendingInteraction());
+  for (int i = 0; i < 60 * 20 && hero.pendingInteraction(); ++i) frames(1);
+  EXPECT_FALSE(hero.pendingInteraction());
+  EXPECT_LE(sim::tileChebyshev(heroTile().x, heroTile().y, 20, 48), 1);
+  ASSERT_TRUE(hero.creature().banner());
+  EXPECT_EQ(hero.creature().banner()->text, "Offer Scarab Key");
+  const sim::HiddenPocket* nook = solo->world().hiddenPocketById(-101, "scarab_nook");
+  ASSERT_NE(nook, nullptr);
+  EXPECT_FALSE(nook->contains(heroTile().x, heroTile().y));
+
+  // With it, the same tap offers it and the hero lands in the nook.
+  solo->world().grantItemToActor(kLocalActorId, 10401, 1);
+  tap(20, 48);
+  frames(30);
+  EXPECT_FALSE(hero.pendingInteraction());
+  EXPECT_EQ(solo->hero()->floorId, -101);
+  EXPECT_TRUE(nook->contains(heroTile().x, heroTile().y));
+}
+
+TEST_F(HeroInteractions, ANewTapOrTheJoystickDropsWhatTheHeroWalkedToUse) {
+  solo->enter(-101, 32, 52);
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  tap(20, 48);
+  ASSERT_TRUE(hero.pendingInteraction());
+  hero.setJoystickDirection(1, 0);
+  EXPECT_FALSE(hero.pendingInteraction());
+  hero.setJoystickDirection(0, 0);
+  tap(20, 48);
+  ASSERT_TRUE(hero.pendingInteraction());
+  tap(32, 53);
+  EXPECT_FALSE(hero.pendingInteraction());
+}
+
+TEST_F(HeroInteractions, TheJoystickWalksTheHeroUntilItIsLetGo) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  // The first open direction from the start.
+  std::optional<std::pair<int, int>> way;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (solo->world().canWalkTile(solo->hero()->floorId, start.x + dx, start.y + dy,
+                                  {.exceptActorId = kLocalActorId})) {
+      way = std::pair{dx, dy};
+      break;
+    }
+  }
+  ASSERT_TRUE(way);
+  hero.setJoystickDirection(way->first, way->second);
+  EXPECT_EQ(root->joystickDirection(), *way);
+  frames(20);
+  EXPECT_NE(heroTile(), start);
+  hero.setJoystickDirection(0, 0);
+  frames(30);
+  const sim::TileXY stopped = heroTile();
+  frames(60);
+  EXPECT_EQ(heroTile(), stopped) << "let go, the hero stands";
+  // A fallen hero takes no joystick.
+  root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  hero.setJoystickDirection(way->first, way->second);
+  EXPECT_EQ(root->joystickDirection(), (std::pair<int, int>{0, 0}));
+}
+
+TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMeanwhile) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId,
+                                                  .spellId = kLeapSpellId,
+                                                  .accepted = true,
+                                                  .toTileX = start.x + 3,
+                                                  .toTileY = start.y}});
+  ASSERT_TRUE(hero.inFlight());
+  EXPECT_FALSE(hero.flight().isHop());
+  // A tap in the air is ignored.
+  tap(start.x - 2, start.y);
+  EXPECT_FALSE(root->walkingRoute());
+  frames(13);
+  EXPECT_GT(hero.flight().height(), 40.0);
+  EXPECT_GT(hero.creature().position().x, static_cast<double>(start.x) * 16 + 16);
+  frames(20);
+  EXPECT_FALSE(hero.inFlight());
+  EXPECT_EQ(hero.creature().position(),
+            Vector2(static_cast<double>(start.x + 3) * 16, static_cast<double>(start.y) * 16));
+  EXPECT_FALSE(hero.creature().faceLeft()) << "the hero faces where it lands";
+
+  // A refused leap or another's does not lift the hero; a ground slam hops it.
+  root->bridge().applyEvents({sim::SpellCastEvent{
+      .actorId = kLocalActorId, .spellId = kLeapSpellId, .accepted = false, .toTileX = start.x, .toTileY = start.y}});
+  EXPECT_FALSE(hero.inFlight());
+  root->bridge().applyEvents(
+      {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kGroundSlamSpellId, .accepted = true}});
+  EXPECT_TRUE(hero.inFlight());
+  EXPECT_TRUE(hero.flight().isHop());
+  frames(30);
+  EXPECT_FALSE(hero.inFlight());
+}
+
+TEST_F(HeroInteractions, APullSlidesTheHerosSpriteAndStunsItForTheSlide) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  root->bridge().applyEvents({sim::ActorPulledEvent{.actorId = kLocalActorId,
+                                                    .floorId = solo->hero()->floorId,
+                                                    .fromX = start.x + 4,
+                                                    .fromY = start.y,
+                                                    .toX = start.x,
+                                                    .toY = start.y}});
+  EXPECT_TRUE(hero.pullSliding());
+  EXPECT_TRUE(hero.creature().statuses().isStunned());
+  frames(10);
+  const double x = hero.creature().position().x;
+  EXPECT_GT(x, static_cast<double>(start.x) * 16);
+  EXPECT_LT(x, static_cast<double>(start.x + 4) * 16);
+  frames(20);
+  EXPECT_FALSE(hero.pullSliding());
+  EXPECT_EQ(hero.creature().position().x, static_cast<double>(start.x) * 16);
+}
+
+}  // namespace
+}  // namespace quill::client
