@@ -162,7 +162,7 @@ std::vector<CreatureSnapshot> CityNpcProxies::shownSnapshots(std::int64_t floorI
 }
 
 NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports)
-    : _hud(hud), _ports(std::move(ports)) {
+    : _bridge(bridge), _hud(hud), _ports(std::move(ports)) {
   _shop.setPorts(ShopPanelState::Ports{
       .hero = _ports.hero, .actorId = _ports.actorId, .submit = [this](const sim::SimIntent& intent) {
         if (submitting()) _ports.submit(intent);
@@ -242,6 +242,10 @@ std::vector<CreatureSnapshot> NpcInteraction::syncCityNpcs(std::int64_t floorId)
   if (!_ports.world) return {};
   sim::HeadlessDungeonState& world = _ports.world();
   std::vector<CreatureSnapshot> shown = _proxies.shownSnapshots(floorId, world);
+  for (const CreatureSnapshot& npc : shown) {
+    _bridge.collisionIndex().reconcileNpc(floorId, npc.npcId, static_cast<std::int64_t>(npc.x / kTile),
+                                          static_cast<std::int64_t>(npc.y / kTile));
+  }
   // A panel of an NPC the hero left behind on another floor closes.
   update();
   return shown;

@@ -126,7 +126,8 @@ class NpcInteraction {
   [[nodiscard]] ShopPanelState& shop() { return _shop; }
 
   // Makes the proxies when needed and gives the creatures of the floor's
-  // NPCs; the NPCs' tiles are claimed in the bridge's occupancy.
+  // NPCs; their tiles are claimed in the bridge's occupancy, so the hero's
+  // routes plan around them before the world has said where they stand.
   [[nodiscard]] std::vector<CreatureSnapshot> syncCityNpcs(std::int64_t floorId);
   // Asks the world to talk to the NPC; false when nothing could be sent.
   bool talkTo(const std::string& npcId);
@@ -162,6 +163,7 @@ class NpcInteraction {
   bool submitting() const;
   [[nodiscard]] bool heroNear(const std::string& npcId) const;
 
+  GameWorldSimBridge& _bridge;
   GameHudState& _hud;
   Ports _ports;
   CityNpcProxies _proxies;

@@ -184,6 +184,8 @@ TEST_F(NpcPlay, TheFloorsOwnNpcsStandWhereTheWorldStandsThem) {
     EXPECT_EQ(c->tileX(), npc->tileX) << c->npcId();
     EXPECT_EQ(c->tileY(), npc->tileY) << c->npcId();
     EXPECT_EQ(c->name(), std::string(sim::NpcCatalog::byId(c->npcId())->name));
+    EXPECT_TRUE(root->bridge().collisionIndex().isTileBlocked(100, npc->tileX, npc->tileY))
+        << c->npcId() << " is claimed in the bridge's occupancy";
   }
   // On the start floor the city's NPCs are gone and that floor's stand.
   const sim::HeadlessFloorEntry* start = solo->floor(SoloWorld::kStartFloor);
