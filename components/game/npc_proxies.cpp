@@ -308,11 +308,12 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   const LogicalKey key = event.logicalKey;
   const bool down = event.type == engine::KeyEventType::down;
   const bool digit = key >= LogicalKey::digit1 && key <= LogicalKey::digit9;
-  // Releases of the panel's keys are the panel's too, so a hotbar slot
-  // never sees half a press.
-  if (!down)
-    return digit || key == LogicalKey::escape || key == LogicalKey::tab || key == LogicalKey::pageUp ||
-           key == LogicalKey::pageDown;
+  // Releases pass on: a key held before the panel opened (a hotbar slot
+  // casting while held) must still see its release.
+  if (event.type == engine::KeyEventType::up) return false;
+  const bool panelKey = digit || key == LogicalKey::escape || key == LogicalKey::tab || key == LogicalKey::pageUp ||
+                        key == LogicalKey::pageDown;
+  if (!down) return panelKey;
   const std::size_t count = _dialogue.isOpen() ? _dialogue.options().size() : _shop.optionLabels().size();
   const std::size_t pages = std::max<std::size_t>(1, (count + kOptionsPerPage - 1) / kOptionsPerPage);
   if (key == LogicalKey::escape) {

@@ -263,6 +263,16 @@ TEST_F(NpcPlay, APurchaseBeyondThePurseChangesNothing) {
   EXPECT_TRUE(npcs.shop().pendingRequests().empty()) << "the refusal settles its cart";
 }
 
+TEST_F(NpcPlay, ThePanelTakesItsKeysButLetsEveryReleasePass) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(root->npcs().panelOpen());
+  const engine::KeyEvent repeat{engine::KeyEventType::repeat, digit(3), {}};
+  EXPECT_TRUE(root->npcs().onKey(repeat));
+  const engine::KeyEvent release{engine::KeyEventType::up, digit(3), {}};
+  EXPECT_FALSE(root->npcs().onKey(release)) << "a hotbar slot held before the panel opened sees its release";
+  EXPECT_FALSE(root->npcs().onKey(press(engine::LogicalKey::keyQ))) << "other keys pass";
+}
+
 TEST_F(NpcPlay, WalkingAwayClosesThePanel) {
   ASSERT_TRUE(key(engine::LogicalKey::keyE));
   ASSERT_TRUE(root->npcs().panelOpen());
