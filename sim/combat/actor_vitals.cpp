@@ -11,6 +11,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/unique_item_rules.h"
@@ -181,7 +182,12 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     if (p > 0) damage = std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * (100.0 - p) / 100.0));
   }
   if (a.denyDeathGraceSeconds > 0) return unchanged(a);
+  // A blocked hit, or one the ward swallows whole, does nothing: no mana,
+  // HP or shield, and none of the later rites (bulwark, vengeance, tempering).
+  if (ForgeDefensiveRites::blocksHit(world, a)) return unchanged(a);
   if (o.sharedFateRedirect) damage = redirectToGuards(world, a, damage, o.sourceEntityId);
+  damage = ForgeScalingRites::absorbWithWard(world, a, damage);
+  if (damage <= 0) return unchanged(a);
 
   // Mana split: with the magic shield at least the whole hit goes to mana
   // while mana lasts.
@@ -191,7 +197,8 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
   const ManaSplit split = CombatMath::splitIncomingDamageToMana(damage, a.mana, static_cast<double>(splitPercent));
   a.mana = split.manaAfter;
   const std::int64_t manaPaid = split.manaPaid;
-  if (a.magicShieldActive && a.mana < 1) a.magicShieldActive = false;
+  const bool shieldBroke = a.magicShieldActive && a.mana < 1;
+  if (shieldBroke) a.magicShieldActive = false;
 
   const std::int64_t hpPart = std::max<std::int64_t>(0, split.hpDamage);
   std::int64_t absorbed = 0;
@@ -258,9 +265,12 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
       healed.sourceActorId = a.id;
       world.pendingUniqueProcEvents.emplace_back(std::move(healed));
     }
+    ForgeDefensiveRites::raiseBulwark(world, a);
+    if (shieldBroke) ForgeDefensiveRites::manaRebound(world, a);
   }
   const std::int64_t dealt = saturatingAdd(saturatingAdd(manaPaid, hpLost), absorbed);
   if (a.hp > 0) ForgePvpRiteCombat::storeVengeance(world, a, dealt);
+  if (dealt > 0) ForgeResistanceRites::temperOnHitTaken(world, a);
 
   const bool fromOtherPlayer = o.sourceActorId && !o.sourceActorId->empty() && *o.sourceActorId != a.id &&
                                world.actorState(*o.sourceActorId) != nullptr;

@@ -10,6 +10,7 @@
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/unique_procs.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/protocol/messages_combat.h"
@@ -204,10 +205,9 @@ AmmoOnHitResult AmmoOnHit::_applyAmmoOnHit(std::int64_t pen, HeadlessActor& atta
         if (player != nullptr) {
           amount = std::clamp<std::int64_t>(amount, 0, std::max<std::int64_t>(player->mana, 0));
           if (amount > 0) {
-            const bool shielded = player->magicShieldActive;
             player->mana -= amount;
-            // A shield with no mana behind it is no shield.
-            if (shielded && player->mana < 1) player->magicShieldActive = false;
+            // A shield with no mana behind it is no shield; its rebound fires.
+            ForgeDefensiveRites::breakDrainedMagicShield(world, *player);
             out.events.push_back(_resourceEvent(*player));
           }
         }

@@ -21,6 +21,7 @@
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
@@ -435,6 +436,12 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   }
   roll.spellProcs = world != nullptr && ar != nullptr && aim.procsEligible && o.fromPaidSpell;
   if (roll.spellProcs) damage = spellHitBonuses(*ar, damage, aim, *world);
+  // Might and conduit come last before mitigation, so the bonus is mitigated
+  // like the rest of the hit; follow-ups and echoes never carry them.
+  if (ar != nullptr && !o.followUp && !o.echo) {
+    damage = ForgeScalingRites::applyOutgoing(*ar, !paid && !isSpellOrRune(r.attackKind), damage, o.fromPaidSpell,
+                                              o.areaDamageScale, aim.actorId.has_value());
+  }
   roll.damage = damage;
   return roll;
 }
@@ -724,6 +731,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
   }
   if (world != nullptr && ar != nullptr && tr != nullptr && basicHit && dealt >= 1 && tr->hp > 0) {
     ForgePvpRiteCombat::applyWither(*ar, tr->id, *world);
+    ForgeRegenRites::applyDrought(*ar, tr->id, *world);
   }
   // A control not applied here (no world, or not a paid spell) counts as taken.
   bool controlTook = true;

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/shard_effects.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/unique_item_rules.h"
@@ -302,8 +303,12 @@ void CombatSheetAuthority::applyToActor(HeadlessDungeonState& world, HeadlessAct
   CreatureResistanceSheet r;
   r.physicalDefensePercent = a.physicalDefensePercent;
   const ArmorShardResistanceBonuses shards = ShardEffects::resistanceBonusesForActor(a.equipment);
+  const double rites = a.equipment.empty() && !a.hunterClassId
+                           ? 0.0
+                           : ForgeResistanceRites::elementalPercent(UniqueItemRules::equippedAbilities(a), a.maxHp);
   const auto element = [&](CombatSkill skill) {
-    return std::clamp(a.combatSkills.elementalResistancePercent(skill) + ringBonus + shards.forSkill(skill), 0.0, 75.0);
+    return std::clamp(a.combatSkills.elementalResistancePercent(skill) + ringBonus + shards.forSkill(skill) + rites, 0.0,
+                      75.0);
   };
   r.bloodResistancePercent = element(CombatSkill::blood);
   r.fireResistancePercent = element(CombatSkill::fire);
@@ -312,6 +317,7 @@ void CombatSheetAuthority::applyToActor(HeadlessDungeonState& world, HeadlessAct
   r.earthResistancePercent = element(CombatSkill::earth);
   r.deathResistancePercent = element(CombatSkill::death);
   a.resistances = r;
+  ForgeResistanceRites::onSheetRebuilt(world, a);
   EquippedDefense::applyActorMaxManaFromGear(world, a);
 }
 

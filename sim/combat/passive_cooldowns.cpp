@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -65,7 +66,11 @@ void UniquePassiveCooldowns::notePassiveCooldown(HeadlessDungeonState& world, He
 
 double UniquePassiveCooldowns::remainingFor(const HeadlessDungeonState& world, const HeadlessActor& a,
                                             UniquePassiveCooldown p) {
-  // The static, mirror, bulwark and rebound clocks belong to the rite rules.
+  if (p == UniquePassiveCooldown::bulwark) return world.defensiveRites.bulwarkRemaining(UniqueItemRules::accountKey(a));
+  if (p == UniquePassiveCooldown::manaRebound) {
+    return world.defensiveRites.manaReboundRemaining(UniqueItemRules::accountKey(a));
+  }
+  // The static and mirror clocks belong to the accessory and PvP rite rules.
   if (p != UniquePassiveCooldown::rebirth && p != UniquePassiveCooldown::lastStand) return 0;
   const UniqueAccessoryProcState& s = world.uniqueAccessoryProcs;
   const auto& map = p == UniquePassiveCooldown::rebirth ? s.rebirthReadyAt : s.lastStandReadyAt;
@@ -83,6 +88,14 @@ double UniquePassiveCooldowns::totalFor(const HeadlessActor& a, UniquePassiveCoo
     case UniquePassiveCooldown::lastStand: {
       const auto* ab = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::lastStand);
       return ab == nullptr ? 0 : (ab->lastStandCooldownSeconds > 0 ? ab->lastStandCooldownSeconds : 60.0);
+    }
+    case UniquePassiveCooldown::bulwark: {
+      const auto rite = ForgeDefensiveRites::bulwarkForActor(a);
+      return rite ? rite->cooldownSeconds : 0;
+    }
+    case UniquePassiveCooldown::manaRebound: {
+      const auto rite = ForgeDefensiveRites::manaReboundForActor(a);
+      return rite ? rite->cooldownSeconds : 0;
     }
     default:
       return 0;

@@ -13,6 +13,7 @@
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/core/random.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_spell_mods.h"
@@ -621,10 +622,13 @@ std::vector<SimEvent> UniqueProcs::tick(HeadlessDungeonState& world, double dt) 
     const std::size_t bar = e.first.rfind('|');
     return absent(bar == std::string::npos ? e.first : e.first.substr(0, bar));
   });
-  // The PvP rites' timers run right after the accessory procs, then the
-  // regeneration cuts.
+  // The rite states after the accessory procs, in a fixed order: PvP rites,
+  // wards, defensive rites, tempering, then the regeneration cuts.
   const auto present = [&](const std::string& actorId) { return world.actorState(actorId) != nullptr; };
   world.pvpRiteProcs.tick(present, dt);
+  world.scalingWards.tick(present, dt);
+  world.defensiveRites.tick(present, dt);
+  ForgeResistanceRites::tick(world, dt);
   world.regenCuts.tick(present, dt);
   return events;
 }

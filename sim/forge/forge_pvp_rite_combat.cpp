@@ -9,6 +9,7 @@
 #include "sim/combat/passive_cooldowns.h"
 #include "sim/combat/unique_procs.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_rite_hooks.h"
 #include "sim/forge/pvp_rite_state.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/progression/skill_actor_mods.h"
@@ -61,13 +62,13 @@ bool ForgePvpRiteCombat::otherPlayerNear(const HeadlessDungeonState& world, cons
 }
 
 std::int64_t ForgePvpRiteCombat::burnMana(const HeadlessActor& attacker, std::int64_t damage, HeadlessActor& target,
-                                          HeadlessDungeonState&) {
+                                          HeadlessDungeonState& world) {
   const double percent = largest(attacker, &UniqueWeaponAbility::manaBurnPercent);
   if (damage <= 0 || !(percent > 0) || target.mana <= 0) return 0;
   const std::int64_t burned = std::min(target.mana, nearestInt(static_cast<double>(damage) * percent / 100.0));
   if (burned <= 0) return 0;
   target.mana -= burned;
-  breakDrainedMagicShield(target);
+  ForgeDefensiveRites::breakDrainedMagicShield(world, target);
   return burned;
 }
 
@@ -164,11 +165,27 @@ void ForgePvpRiteCombat::pvpSpellAftermath(const HeadlessActor& caster, std::int
     RiteStacks::notify(world, victim.id, RiteStack::drought, 0, 0, world.regenCuts.percentFor(victim.id),
                        world.regenCuts.remainingFor(victim.id));
   }
-  if (after.manaBurned > 0) breakDrainedMagicShield(victim);
+  if (after.manaBurned > 0) ForgeDefensiveRites::breakDrainedMagicShield(world, victim);
 }
 
-void ForgePvpRiteCombat::breakDrainedMagicShield(HeadlessActor& actor) {
-  if (actor.magicShieldActive && actor.mana < 1) actor.magicShieldActive = false;
+void ForgeRegenRites::applyDrought(const HeadlessActor& attacker, const std::string& targetId,
+                                   HeadlessDungeonState& world) {
+  if (attacker.equipment.empty() && !attacker.hunterClassId) return;
+  const AbilityList abilities = UniqueItemRules::equippedAbilities(attacker);
+  const double percent = PassiveFamilies::inForce(abilities, PassiveFamily::regenCut);
+  double seconds = 0;
+  for (const auto& a : abilities) {
+    if (a->regenCutPercent > 0) seconds = std::max(seconds, a->regenCutSeconds);
+  }
+  if (!(percent > 0) || !(seconds > 0)) return;
+  world.regenCuts.apply(targetId, percent, seconds);
+  RiteStacks::notify(world, targetId, RiteStack::drought, 0, 0, world.regenCuts.percentFor(targetId),
+                     world.regenCuts.remainingFor(targetId));
+}
+
+std::int64_t ForgeRegenRites::cutAmount(const HeadlessDungeonState& world, const std::string& actorId,
+                                        std::int64_t amount) {
+  return cutAmountFor(amount, world.regenCuts.percentFor(actorId));
 }
 
 double ForgePvpRiteCombat::witherPercentFor(const HeadlessDungeonState& world, const std::string& actorId) {
@@ -177,7 +194,7 @@ double ForgePvpRiteCombat::witherPercentFor(const HeadlessDungeonState& world, c
 
 std::int64_t ForgePvpRiteCombat::cutHealing(const HeadlessDungeonState& world, const std::string& actorId,
                                             std::int64_t amount) {
-  return ForgeRegenRites::cutAmountFor(amount, world.regenCuts.percentFor(actorId));
+  return ForgeRegenRites::cutAmount(world, actorId, amount);
 }
 
 }  // namespace quill::sim

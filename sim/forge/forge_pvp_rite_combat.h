@@ -58,8 +58,6 @@ class ForgePvpRiteCombat {
   // cut and the mana burn (which may break the victim's magic shield).
   static void pvpSpellAftermath(const HeadlessActor& caster, std::int64_t damage, HeadlessActor& victim,
                                 HeadlessDungeonState& world);
-  // A drained magic shield goes down.
-  static void breakDrainedMagicShield(HeadlessActor& actor);
   // The healing an actor receives after its wither and regeneration cut.
   [[nodiscard]] static double witherPercentFor(const HeadlessDungeonState& world, const std::string& actorId);
   [[nodiscard]] static std::int64_t cutHealing(const HeadlessDungeonState& world, const std::string& actorId,

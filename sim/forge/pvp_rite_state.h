@@ -91,8 +91,16 @@ class RegenCutState {
   std::unordered_map<std::string, TimedPercent> _cuts;
 };
 
+class HeadlessActor;
+class HeadlessDungeonState;
+
 class ForgeRegenRites {
  public:
+  // A basic hit of one player on another that dealt damage and left it alive
+  // puts the attacker's drought on the target (compiled into combat).
+  static void applyDrought(const HeadlessActor& attacker, const std::string& targetId, HeadlessDungeonState& world);
+  [[nodiscard]] static std::int64_t cutAmount(const HeadlessDungeonState& world, const std::string& actorId,
+                                              std::int64_t amount);
   // The amount left after a cut: unchanged for no cut or nothing to cut,
   // nothing at 100 % or more.
   [[nodiscard]] static std::int64_t cutAmountFor(std::int64_t amount, double percent) noexcept;

@@ -146,9 +146,9 @@ double PassiveFamilies::signedStrength(const UniqueWeaponAbility& a, PassiveFami
     case P::ward:
       return a.wardRefillSeconds > 0 ? a.wardPercent : 0;
     case P::well:
-      return a.wellPercent;
+      return a.manaRegenPercentPerTick;
     case P::deathWard:
-      return a.deathWardLevels >= 1 ? 1000 - a.deathWardLevels : 0;
+      return a.deathWardMaxLevels >= 1 ? 1000 - a.deathWardMaxLevels : 0;
     case P::soulAnchor:
       return a.soulAnchorPercent;
     case P::bulwark:

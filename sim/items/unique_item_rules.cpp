@@ -202,7 +202,8 @@ double UniqueItemRules::lifeStealPercentForActor(const HeadlessActor& a) {
   return inForce(a, PassiveFamily::lifeSteal);
 }
 double UniqueItemRules::manaDrainPercentForActor(const HeadlessActor& a) {
-  return inForce(a, PassiveFamily::manaDrain);
+  const double sigil = a.hunterClassId == "necromancer" ? inForce(a, PassiveFamily::leechSigilDrain) : 0.0;
+  return inForce(a, PassiveFamily::manaDrain) + sigil;
 }
 double UniqueItemRules::thornsPercentForActor(const HeadlessActor& a) {
   return inForce(a, PassiveFamily::thorns);
@@ -227,7 +228,14 @@ double UniqueItemRules::healingReceivedPercentForActor(const HeadlessActor& a) {
 }
 
 double UniqueItemRules::damageToManaBonusPercentForActor(const HeadlessActor& actor) {
-  return maxAbilityValueForActor(actor, &UniqueWeaponAbility::damageToManaBonusPercent);
+  if (actor.equipment.empty() && !actor.hunterClassId) return 0;
+  const AbilityList list = equippedAbilities(actor);
+  // The leech sigils' shield works for Necromancers only; mana guard for all.
+  const double sigil =
+      actor.hunterClassId == "necromancer" ? PassiveFamilies::inForce(list, PassiveFamily::leechSigilShield) : 0.0;
+  double own = 0;
+  for (const auto& a : list) own = std::max(own, a->damageToManaBonusPercent);
+  return own + sigil + PassiveFamilies::inForce(list, PassiveFamily::manaGuard);
 }
 
 double UniqueItemRules::soulAnchorStrengthForActor(const HeadlessActor& a) {
@@ -238,8 +246,8 @@ std::int64_t UniqueItemRules::deathLevelCapForActor(const HeadlessActor& actor) 
   if (actor.equipment.empty() && !actor.hunterClassId) return 0;
   std::int64_t cap = 0;
   for (const auto& a : equippedAbilities(actor)) {
-    if (!(a->deathWardLevels >= 1)) continue;
-    const auto levels = static_cast<std::int64_t>(a->deathWardLevels);
+    if (!(a->deathWardMaxLevels >= 1)) continue;
+    const auto levels = static_cast<std::int64_t>(a->deathWardMaxLevels);
     if (cap == 0 || levels < cap) cap = levels;
   }
   return cap;

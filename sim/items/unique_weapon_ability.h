@@ -87,11 +87,10 @@ namespace quill::sim {
   X(maxManaPercent) \
   X(unbreakableSeconds) \
   X(soulAnchorPercent) \
-  X(deathWardLevels) \
+  X(deathWardMaxLevels) \
   X(leechSigilDrainPercent) \
   X(leechSigilShieldPercent) \
   X(manaGuardPercent) \
-  X(wellPercent) \
   X(hpRegenSpeedPercent) \
   X(manaRegenSpeedPercent) \
   X(damageToManaBonusPercent) \

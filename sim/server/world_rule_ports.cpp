@@ -4,6 +4,8 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
+#include "sim/spells/spell_authority.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::sim {
@@ -62,6 +64,13 @@ bool WorldRulePorts::questInProgress(const HeadlessActor& actor, const std::stri
 std::vector<SimEvent> WorldRulePorts::npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                    const std::string& actorId) const {
   return NpcAuthority::interestSnapshotsForActor(world, actorId);
+}
+
+std::vector<SimEvent> WorldRulePorts::castFreeEnemyPush(HeadlessDungeonState& world, const std::string& actorId) {
+  CastSpellIntent push;
+  push.actorId = actorId;
+  push.spellId = 9052;
+  return SpellAuthority::applyKnockback(SpellContext{world, SpellRulePorts::defaults()}, push, true);
 }
 
 }  // namespace quill::sim

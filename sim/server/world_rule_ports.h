@@ -1,7 +1,8 @@
 #pragma once
 // The answers the world asks of rule families above it, from the rules built
 // so far: NPCs and their service grants, quest progress, quest masters with
-// their waygates, sanctuaries, passages and skill resets. The facade puts
+// their waygates, sanctuaries, passages and skill resets, and the spells the
+// combat rites cast for free. The facade puts
 // them in place of a world's neutral ports.
 #include "sim/world/world_ports.h"
 
@@ -23,6 +24,8 @@ class WorldRulePorts : public WorldPorts {
   [[nodiscard]] bool questInProgress(const HeadlessActor& actor, const std::string& questId) const override;
   [[nodiscard]] std::vector<SimEvent> npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                    const std::string& actorId) const override;
+  [[nodiscard]] std::vector<SimEvent> castFreeEnemyPush(HeadlessDungeonState& world,
+                                                        const std::string& actorId) override;
 };
 
 }  // namespace quill::sim

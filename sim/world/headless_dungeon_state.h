@@ -21,6 +21,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/forge/pvp_rite_state.h"
+#include "sim/forge/rite_states.h"
 #include "sim/items/altar_records.h"
 #include "sim/items/boss_chest_records.h"
 #include "sim/items/ground_loot.h"
@@ -132,6 +133,10 @@ class HeadlessDungeonState {
   // healing and regeneration that drought and the skills put on actors.
   PvpRiteProcState pvpRiteProcs;
   RegenCutState regenCuts;
+  // Block counters, bulwark and rebound cooldowns, wards and tempering stacks.
+  DefensiveRiteState defensiveRites;
+  ScalingRiteWardState scalingWards;
+  TemperingRiteState tempering;
 
   // ---- Monster-side tables (sim/world/monster_registries.h) and bots.
   SummonRegistry summonRegistry;

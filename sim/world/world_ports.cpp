@@ -107,6 +107,9 @@ std::vector<std::string> WorldPorts::partyMemberIdsFor(const HeadlessDungeonStat
 std::vector<SimEvent> WorldPorts::onLoreApproached(HeadlessDungeonState&, const std::string&, const std::string&) {
   return {};
 }
+std::vector<SimEvent> WorldPorts::castFreeEnemyPush(HeadlessDungeonState&, const std::string&) {
+  return {};
+}
 std::vector<SimEvent> WorldPorts::npcInterestSnapshotsForActor(const HeadlessDungeonState&, const std::string&) const {
   return {};
 }

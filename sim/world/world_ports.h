@@ -101,6 +101,11 @@ class WorldPorts {
   [[nodiscard]] virtual std::vector<SimEvent> npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                            const std::string& actorId) const;
   [[nodiscard]] virtual bool wardGlyphBlocksMonster(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+
+  // Combat: the mana rebound rite's free Enemy Push from the actor (no
+  // validation, payment or cooldown); the spell rules, above combat, cast it.
+  [[nodiscard]] virtual std::vector<SimEvent> castFreeEnemyPush(HeadlessDungeonState& world,
+                                                                const std::string& actorId);
 };
 
 }  // namespace quill::sim
