@@ -4,6 +4,7 @@
 
 #include "imports/item_balance.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/numbers.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_bindings.h"
@@ -165,6 +166,9 @@ std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(Headles
     const std::int64_t before = actor.experience;
     actor.experience = std::max<std::int64_t>(0, saturatingSub(actor.experience, loss));
     events.emplace_back(ExperienceLostEvent{actor.id, before, actor.experience, loss});
+    // The lost experience may lower the level the sheet is built from.
+    CombatSheetAuthority::applyToActor(world, actor);
+    events.emplace_back(CombatSheetAuthority::combatStateEventFor(world, actor));
     if (!killerId.empty() && isOpenWorldPlayerPair(world, killerId, actor.id)) {
       const std::int64_t share = killerXpForLoss(loss);
       if (share > 0) {
