@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "components/game/character/character.h"
 #include "components/game/character/hero_flight.h"
 #include "components/game/character/tap_interactions.h"
+#include "components/game/creatures/creature_hud_overlay.h"
+#include "components/game/creatures/quest_head_marker.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/solo_world.h"
@@ -20,6 +23,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/hidden_pocket_records.h"
@@ -406,6 +410,106 @@ TEST_F(HeroInteractions, APullSlidesTheHerosSpriteAndStunsItForTheSlide) {
   frames(20);
   EXPECT_FALSE(hero.pullSliding());
   EXPECT_EQ(hero.creature().position().x, static_cast<double>(start.x) * 16);
+}
+
+TEST(SpellChannelModel, RunsItsTimeThenCompletesOnceAndEndsAtTheFirstFailedCheck) {
+  SpellChannel c;
+  EXPECT_EQ(c.tick(1, true, true), SpellChannel::Step::idle);
+  c.start(kReviveSpellId, "chr-bram", 1.0);
+  ASSERT_TRUE(c.running());
+  EXPECT_EQ(c.tick(0.5, true, true), SpellChannel::Step::running);
+  EXPECT_NEAR(c.progress(), 0.5, 1e-12);
+  EXPECT_EQ(c.tick(0.5, true, true), SpellChannel::Step::completed);
+  EXPECT_FALSE(c.running());
+  EXPECT_EQ(c.tick(0.5, true, true), SpellChannel::Step::idle) << "completes once";
+  c.start(kReviveSpellId, "chr-bram", 1.0);
+  EXPECT_EQ(c.tick(0.1, false, true), SpellChannel::Step::cancelled) << "the hero moved or was stunned";
+  c.start(kReviveSpellId, "chr-bram", 1.0);
+  EXPECT_EQ(c.tick(0.1, true, false), SpellChannel::Step::cancelled) << "the target rose or left";
+  c.start(kReviveSpellId, "chr-bram", std::numeric_limits<double>::quiet_NaN());
+  EXPECT_FALSE(c.running()) << "a channel of no time never runs";
+}
+
+TEST_F(HeroInteractions, TheReviveChannelCountsDownOnAFallenPlayerThenAsksTheWorld) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY at = heroTile();
+  sim::HeadlessActor& bram = solo->world().addActor(sim::HeadlessActor(
+      "chr-bram", solo->hero()->floorId, static_cast<double>(at.x + 2) * 16, static_cast<double>(at.y) * 16));
+  bram.name = "Bram";
+  bram.hp = 0;
+  std::vector<sim::SpellCastEvent> casts;
+  root->bridge().on<sim::SpellCastEvent>([&](const sim::SpellCastEvent& e) {
+    if (e.spellId == kReviveSpellId) casts.push_back(e);
+  });
+  EXPECT_EQ(hero.reviveTarget(), std::optional<std::string>("chr-bram"));
+  ASSERT_TRUE(hero.startReviveChannel("chr-bram"));
+  const double seconds = hero.spellChannel().seconds();
+  ASSERT_GT(seconds, 1.0);
+  frames(static_cast<int>(seconds * 60) - 30);
+  EXPECT_TRUE(hero.spellChannel().running());
+  EXPECT_TRUE(casts.empty()) << "nothing is asked while the channel runs";
+  frames(60);
+  EXPECT_FALSE(hero.spellChannel().running());
+  ASSERT_EQ(casts.size(), 1u) << "the world was asked once the channel ran out";
+  frames(60 * 2);
+  EXPECT_EQ(casts.size(), 1u);
+
+  // Walking ends a channel, and so does the player rising on its own.
+  solo->world().actorState("chr-bram")->hp = 0;
+  ASSERT_TRUE(hero.startReviveChannel("chr-bram"));
+  hero.setJoystickDirection(0, 1);
+  EXPECT_FALSE(hero.spellChannel().running());
+  hero.setJoystickDirection(0, 0);
+  frames(30);
+  ASSERT_TRUE(hero.startReviveChannel("chr-bram"));
+  solo->world().actorState("chr-bram")->hp = 10;
+  frames(1);
+  EXPECT_FALSE(hero.spellChannel().running());
+  // A player standing is no revive target, nor one out of the spell's range.
+  EXPECT_FALSE(hero.startReviveChannel("chr-bram"));
+  solo->world().actorState("chr-bram")->hp = 0;
+  solo->world().actorState("chr-bram")->x = static_cast<double>(at.x + 30) * 16;
+  EXPECT_FALSE(hero.startReviveChannel("chr-bram"));
+  EXPECT_EQ(hero.reviveTarget(), std::nullopt);
+}
+
+// ---- Quest glyphs from the hero's quests.
+
+class QuestGlyphsInTheWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+  }
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  std::shared_ptr<SoloWorld> solo;
+};
+
+TEST_F(QuestGlyphsInTheWorld, AnNpcOffersWhileItHasAMainQuestTheHeroCanTake) {
+  // A fresh hero can take the first hunt of the town's quest giver.
+  std::set<std::string> offers = questOfferNpcIds(solo->world(), hero());
+  EXPECT_TRUE(offers.contains("dezodu"));
+  // Taken, the next waits for it to be done.
+  hero().questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry::fresh().withAcceptedProgress(0));
+  offers = questOfferNpcIds(solo->world(), hero());
+  EXPECT_FALSE(offers.contains("dezodu"));
+  sim::QuestProgressEntry done;
+  done.completed = true;
+  hero().questLog.insert_or_assign("rat_trouble", done);
+  EXPECT_TRUE(questOfferNpcIds(solo->world(), hero()).contains("dezodu")) << "the follow-up is offered";
+  EXPECT_FALSE(forgeQuestPending(hero()));
+}
+
+TEST_F(QuestGlyphsInTheWorld, TheShownFloorsOverlayTakesItsGlyphsFromTheHerosQuests) {
+  auto root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+  for (int i = 0; i < 5; ++i) root->update(1.0 / 60);
+  EXPECT_TRUE(root->population().hud().questGlyphs().offerNpcIds.contains("dezodu"));
+  hero().questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry::fresh().withAcceptedProgress(0));
+  for (int i = 0; i < 40; ++i) root->update(1.0 / 60);
+  EXPECT_FALSE(root->population().hud().questGlyphs().offerNpcIds.contains("dezodu"));
 }
 
 }  // namespace

@@ -383,10 +383,18 @@ bool Character::spellCoolingDown(std::int64_t spellId) const {
 }
 
 bool Character::castSpell(std::int64_t spellId) {
+  if (spellId == kReviveSpellId) {
+    // A revive is a channel: nothing is asked of the world until it ran out.
+    if (_channel.running()) return false;
+    if (auto who = reviveTarget(); who && startReviveChannel(std::move(*who))) return true;
+  }
   sim::CastSpellIntent cast;
   cast.actorId = kLocalActorId;
   cast.spellId = spellId;
   if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::monster) cast.entityId = t->netId();
+  if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::remotePlayer) {
+    cast.targetActorId = t->peerId();
+  }
   const auto events = _root.bridge().submitAndApply(cast);
   return std::any_of(events.begin(), events.end(), [spellId](const sim::SimEvent& e) {
     const auto* c = e.as<sim::SpellCastEvent>();
@@ -790,6 +798,8 @@ void Character::update(double dt) {
     _pullLootHold.update(dt);
   }
   if (dead()) stopAutoActions();
+  // A channel the hero can no longer hold ends with it.
+  if (dead()) _channel.cancel();
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);
@@ -798,6 +808,7 @@ void Character::update(double dt) {
     if (_pending && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
       runPendingInteraction();
     }
+    tickSpellChannel(dt);
     tickFollowPeer(dt);
     unstickFromRemotePlayers();
     pickUpWhereStepsEnded();
@@ -915,6 +926,23 @@ void HeroSprite::followArmor() {
   if (sheets) setSheets(std::move(sheets));
 }
 
+void HeroSprite::paintChannels(engine::Canvas& canvas) const {
+  const Creature& c = _hero.creature();
+  const Vector2 body = c.position() + Vector2(kTileSize / 2, -kTileSize / 2);
+  const auto bodyOf = [](const Creature& other) { return other.position() + Vector2(kTileSize / 2, -kTileSize / 4); };
+  if (const Creature* drained = _hero.lifeDrainTarget()) {
+    LifeDrainBeamPainter::paint(canvas, body, bodyOf(*drained), _hero.clockSeconds(), false);
+  }
+  if (const Creature* victim = _hero.consumeSoulVictim()) {
+    LifeDrainBeamPainter::paint(canvas, body, bodyOf(*victim), _hero.clockSeconds(), true);
+  }
+  if (const SpellChannel& channel = _hero.spellChannel(); channel.running()) {
+    if (const Creature* fallen = _hero.channelTargetCreature()) {
+      ReviveChannelPainter::paint(canvas, fallen->position(), channel.progress());
+    }
+  }
+}
+
 double HeroSprite::stageY() const {
   return _hero.creature().feetY();
 }
@@ -976,6 +1004,86 @@ void Character::startFollowPeer(CreatureHandle peer) {
 void Character::stopAutoActions() {
   clearFollowPeer();
   _pending.reset();
+  _channel.cancel();
+}
+
+std::optional<std::string> Character::reviveTarget() const {
+  const sim::HeadlessActor* self = _root.solo().hero();
+  if (self == nullptr || dead()) return std::nullopt;
+  if (const Creature* t = _target.get();
+      t != nullptr && t->kind() == CreatureKind::remotePlayer && reviveTargetValid(t->peerId())) {
+    return t->peerId();
+  }
+  std::optional<std::string> best;
+  std::int64_t bestDistance = INT64_MAX;
+  _root.solo().world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+    if (id == self->id || id == kLocalActorId || a == nullptr || !reviveTargetValid(id)) return;
+    const std::int64_t d = chebyshevTiles(a->tileX(), a->tileY(), self->tileX(), self->tileY());
+    if (d < bestDistance) {
+      best = id;
+      bestDistance = d;
+    }
+  });
+  return best;
+}
+
+bool Character::reviveTargetValid(const std::string& actorId) const {
+  if (actorId.empty()) return false;
+  // A server's copy of another player may lag its fall or its rising: the
+  // server judges, and the channel holds while the player is known.
+  if (!_root.bridge().isSimAuthority()) return true;
+  const sim::HeadlessActor* self = _root.solo().hero();
+  const sim::HeadlessActor* a = _root.solo().world().actorState(actorId);
+  if (self == nullptr || a == nullptr || a == self || a->hp > 0 || a->floorId != self->floorId) return false;
+  const sim::SpellDef* def = sim::Spells::def(kReviveSpellId);
+  const std::int64_t range = def != nullptr && def->range > 0 ? def->range : 7;
+  return chebyshevTiles(a->tileX(), a->tileY(), self->tileX(), self->tileY()) <= range;
+}
+
+bool Character::startReviveChannel(std::string targetActorId) {
+  if (dead() || inFlight() || !reviveTargetValid(targetActorId)) return false;
+  const sim::SpellDef* def = sim::Spells::def(kReviveSpellId);
+  const double seconds = def != nullptr ? def->buffDurationSeconds : 0;
+  if (!(seconds > 0)) return false;
+  _channel.start(kReviveSpellId, std::move(targetActorId), seconds);
+  return _channel.running();
+}
+
+void Character::tickSpellChannel(double dt) {
+  if (!_channel.running()) return;
+  const std::string who = _channel.targetActorId();
+  const std::int64_t spellId = _channel.spellId();
+  const bool still = !dead() && !_creature->statuses().isStunned() && !_creature->moving() && !_root.walkingRoute();
+  if (_channel.tick(dt, still, reviveTargetValid(who)) != SpellChannel::Step::completed) return;
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = spellId;
+  cast.targetActorId = who;
+  (void)_root.bridge().submitAndApply(cast);
+}
+
+Creature* Character::peerCreature(const std::string& actorId) const {
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() == CreatureKind::remotePlayer && c->peerId() == actorId) return c.get();
+  }
+  return nullptr;
+}
+
+Creature* Character::lifeDrainTarget() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead() || !(a->lifeDrainChannelSeconds > 0)) return nullptr;
+  if (a->lifeDrainTargetEntityId) return _manager.find(*a->lifeDrainTargetEntityId);
+  return a->lifeDrainTargetActorId ? peerCreature(*a->lifeDrainTargetActorId) : nullptr;
+}
+
+Creature* Character::channelTargetCreature() const {
+  return _channel.running() ? peerCreature(_channel.targetActorId()) : nullptr;
+}
+
+Creature* Character::consumeSoulVictim() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead() || !(a->consumeSoulChannelSeconds > 0) || !a->consumeSoulTargetEntityId) return nullptr;
+  return _manager.find(*a->consumeSoulTargetEntityId);
 }
 
 bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {
@@ -1317,6 +1425,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
   }
   if (showHeld && view != SheetView::back) drawHeld(kMainHandSlot);
   HeroBuffPainter::paintOver(canvas, st, p, c.opacity());
+  paintChannels(canvas);
   if (_sheets == nullptr || !_sheets->ready()) {
     // Until the sheets are decoded the hero shows as a plain marker.
     paint.isAntiAlias = true;

@@ -17,6 +17,7 @@
 #include "appearance/armor_layers.h"
 #include "components/game/actor_stage.h"
 #include "components/game/character/hero_action_keys.h"
+#include "components/game/character/hero_channels.h"
 #include "components/game/character/hero_flight.h"
 #include "components/game/character/hero_statuses.h"
 #include "components/game/character/tap_interactions.h"
@@ -121,6 +122,20 @@ class Character {
   [[nodiscard]] const HeroFlight& flight() const { return _flight; }
   void startHop();
   void startLeap(std::int64_t toTileX, std::int64_t toTileY);
+  // ---- Channels. The revive is counted down here: cast at a fallen
+  // player (the target, else the nearest in the spell's range) it runs for
+  // the spell's time while the hero keeps still, then asks the world to
+  // revive that player. Walking, a stun or the target rising ends it.
+  [[nodiscard]] const SpellChannel& spellChannel() const { return _channel; }
+  bool startReviveChannel(std::string targetActorId);
+  void cancelSpellChannel() { _channel.cancel(); }
+  // The fallen player a revive would be cast at, by actor id.
+  [[nodiscard]] std::optional<std::string> reviveTarget() const;
+  // What the world's life drain and consume soul hold on, while they run.
+  [[nodiscard]] Creature* lifeDrainTarget() const;
+  [[nodiscard]] Creature* consumeSoulVictim() const;
+  // The fallen player the running channel is on, while the client shows it.
+  [[nodiscard]] Creature* channelTargetCreature() const;
   // Whether the authority has pulled the hero and its sprite still slides.
   [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
 
@@ -207,6 +222,9 @@ class Character {
   std::vector<sim::SimEvent> sendAttack(const Creature& target, const std::string& kind);
   void strikeSecondBurst(const CreatureHandle& target);
   void runPendingInteraction();
+  void tickSpellChannel(double dt);
+  [[nodiscard]] bool reviveTargetValid(const std::string& actorId) const;
+  [[nodiscard]] Creature* peerCreature(const std::string& actorId) const;
   [[nodiscard]] std::vector<HeadlessInventoryEntryView> bagView() const;
   void tickFlight(double dt);
   void tickFollowPeer(double dt);
@@ -249,6 +267,7 @@ class Character {
   std::int64_t _pendingFloor = 0;
   InteractionPanels _panels;
   HeroFlight _flight;
+  SpellChannel _channel;
   std::optional<EnemyPullSlideEffect> _pullSlide;
   double _followRepath = 0;
   double _clock = 0;
@@ -299,6 +318,8 @@ class HeroSprite final : public StageActor {
   // Swaps in sheets dressed for the worn armour when it has changed; the old
   // sheets stay until the new ones are made.
   void followArmor();
+  // The drain's and consume soul's bond and the revive's ring.
+  void paintChannels(engine::Canvas& canvas) const;
 
   const Character& _hero;
   std::shared_ptr<CharacterSheets> _sheets;

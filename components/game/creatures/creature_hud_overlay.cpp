@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/quest_head_marker.h"
 #include "engine/game/quarry.h"
+#include "sim/map/floor_ids.h"
 
 namespace quill::client {
 namespace {
@@ -167,11 +169,45 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
     CombatHudNameLabel& label = _labels[c.netId()];
     label.layout(c.name(), 0xFFF2E2B0);
     label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 16 - 1 - label.height()));
+    renderQuestGlyph(canvas, c, p.y - 16 - 1 - label.height());
   }
   // A humanoid's numbers rise from above its name, which sits higher than a monster's.
   renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 22), c.numbers());
   renderSpeech(canvas, c);
   renderBanner(canvas, c);
+}
+
+void CreatureHudOverlay::setQuestGlyphSource(std::function<QuestGlyphs()> source,
+                                             std::function<std::int64_t()> viewFloor) {
+  _glyphSource = std::move(source);
+  _viewFloor = std::move(viewFloor);
+  _glyphRefresh = 0;
+}
+
+void CreatureHudOverlay::update(double dt) {
+  if (!std::isfinite(dt) || dt < 0) return;
+  _clock = std::fmod(_clock + dt, 3600.0);
+  _glyphRefresh -= dt;
+  // The quest lookups walk the catalog: twice a second, not every frame.
+  if (_glyphRefresh > 0 || !_glyphSource) return;
+  _glyphRefresh = kQuestGlyphRefreshSeconds;
+  _glyphs = _glyphSource();
+}
+
+void CreatureHudOverlay::renderQuestGlyph(Canvas& canvas, const Creature& npc, double labelTop) {
+  // One glyph at most: the offer wins over the forge. Our figures stand two
+  // tiles tall, so the glyph rides over the name rather than on the head.
+  const bool offers = _glyphs.offerNpcIds.contains(npc.npcId());
+  const bool forge = !offers && _glyphs.forgePending && forgeNpcIds().contains(npc.npcId());
+  if (!offers && !forge) return;
+  QuestHeadMarker::paintAt(canvas, offers ? QuestHeadGlyph::offer : QuestHeadGlyph::forge, _clock, labelTop - 1,
+                           npc.position().x + kTileSize / 2);
+}
+
+void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& paddedView) {
+  if (!_glyphs.forgePending || !_viewFloor || _viewFloor() != sim::kCityFloorId) return;
+  if (!paddedView.contains(Vector2(kHolyForgeGlyphX, kHolyForgeGlyphY))) return;
+  QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kHolyForgeGlyphY, kHolyForgeGlyphX);
 }
 
 void CreatureHudOverlay::render(Canvas& canvas) {
@@ -182,6 +218,7 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     if (const Creature* c = _manager.find(id)) renderCreature(canvas, *c);
     return true;
   });
+  renderHolyForgeGlyph(canvas, view);
   for (const DetachedDamageHud& hud : _manager.detachedHuds()) {
     if (view.contains(hud.origin)) renderNumbers(canvas, hud.origin, hud.numbers);
   }

@@ -4,7 +4,9 @@
 // creatures that are gone. Only actors inside the camera's view, grown by 64
 // pixels, are visited, through the manager's spatial index.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -36,8 +38,17 @@ class CombatHudNameLabel {
   int _layouts = 0;
 };
 
+// What the quest glyphs over NPCs show, asked twice a second.
+struct QuestGlyphs {
+  // NPCs with a quest the hero could take: an exclamation mark.
+  std::set<std::string> offerNpcIds;
+  // A forge quest waits: a question mark over the forge masters and the city's Holy Forge.
+  bool forgePending = false;
+};
+
 class CreatureHudOverlay final : public engine::Component {
  public:
+  static constexpr double kQuestGlyphRefreshSeconds = 0.5;
   static constexpr double kViewPadding = 64;
   // Text is laid out this many times larger and drawn scaled down, so the
   // tiny world-pixel sizes stay sharp under the camera's zoom.
@@ -51,7 +62,12 @@ class CreatureHudOverlay final : public engine::Component {
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
                      std::int64_t priority = 106);
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  // The quest glyphs' source and the floor the view shows (the Holy Forge
+  // glyph stands on the city floor).
+  void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);
+  [[nodiscard]] const QuestGlyphs& questGlyphs() const { return _glyphs; }
 
   static void renderHealthBar(engine::Canvas& canvas, const Creature& creature);
   [[nodiscard]] std::size_t labelsHeld() const { return _labels.size(); }
@@ -62,11 +78,18 @@ class CreatureHudOverlay final : public engine::Component {
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
   void renderSpeech(engine::Canvas& canvas, const Creature& creature);
   void renderBanner(engine::Canvas& canvas, const Creature& creature);
+  void renderQuestGlyph(engine::Canvas& canvas, const Creature& npc, double labelTop);
+  void renderHolyForgeGlyph(engine::Canvas& canvas, const engine::Rect& paddedView);
   [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size, std::uint32_t argb,
                                                                bool bold);
 
   const CreatureManager& _manager;
   std::function<engine::Rect()> _visible;
+  std::function<QuestGlyphs()> _glyphSource;
+  std::function<std::int64_t()> _viewFloor;
+  QuestGlyphs _glyphs;
+  double _clock = 0;
+  double _glyphRefresh = 0;
   std::unordered_map<std::int64_t, CombatHudNameLabel> _labels;
   // Laid-out numbers and speech, reused across frames; cleared when full, so
   // what the events show cannot grow it.

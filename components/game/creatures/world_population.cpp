@@ -11,6 +11,7 @@
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/quest_head_marker.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/net_world_sync.h"
@@ -92,6 +93,16 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   (void)_root.actorStage().add(_heroSprite);
   const auto visible = [this] { return _root.camera().visibleWorldRect(); };
   _hud = std::make_shared<CreatureHudOverlay>(_manager, visible);
+  _hud->setQuestGlyphSource(
+      [this] {
+        QuestGlyphs glyphs;
+        if (const sim::HeadlessActor* a = _root.solo().hero()) {
+          glyphs.offerNpcIds = questOfferNpcIds(_root.solo().world(), *a);
+          glyphs.forgePending = forgeQuestPending(*a);
+        }
+        return glyphs;
+      },
+      [this] { return _root.floorId(); });
   (void)_root.overlayLayer().add(_hud);
   _lootLayer = std::make_shared<GroundLootLayer>(
       _loot, [this] { return _root.floorId(); }, visible,

@@ -48,6 +48,7 @@ class WorldPopulation {
   [[nodiscard]] Character& hero() { return *_hero; }
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
+  [[nodiscard]] const CreatureHudOverlay& hud() const { return *_hud; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
