@@ -7,7 +7,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
@@ -195,6 +199,7 @@ void GameView::runStage(int stage) {
                 .viewZoomPercent = _viewZoomPercent},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
+        _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
@@ -222,6 +227,28 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+QDialog* GameView::lootFilterDialog() const {
+  return _lootFilter.data();
+}
+
+void GameView::openLootFilter() {
+  if (_lootFilter) {
+    _lootFilter->raise();
+    return;
+  }
+  const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+  if (hero == nullptr || _root == nullptr) return;
+  auto* dialog = new LootFilterDialog(
+      hero->lootFilter,
+      [this](const sim::SetLootFilterIntent& intent) {
+        if (_root) (void)_root->bridge().submitAndApply(intent);
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  _lootFilter = dialog;
+  dialog->open();
 }
 
 void GameView::fail(const QString& what) {

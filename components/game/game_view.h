@@ -2,12 +2,14 @@
 // The game screen of solo play: boots the local world with its boot texts,
 // then hosts the world root in the engine's widget. A boot that fails shows
 // what failed and the way back to the title.
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -48,6 +50,10 @@ class GameView final : public QWidget {
   void setCoopHost(std::function<void()> host);
   // A line over the world for a few seconds.
   void showMessage(const QString& text);
+  // The loot filter dialog over the world (the hero's Q hold opens it); one
+  // at a time, its saved filter sent to the world as the hero's.
+  void openLootFilter();
+  [[nodiscard]] QDialog* lootFilterDialog() const;
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
@@ -76,6 +82,7 @@ class GameView final : public QWidget {
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;
   engine::GameWidget* _widget = nullptr;
+  QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;

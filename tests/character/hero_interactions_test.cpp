@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/character/blood_stains.h"
 #include "components/game/character/character.h"
 #include "components/game/character/hero_flight.h"
 #include "components/game/character/tap_interactions.h"
@@ -473,6 +474,33 @@ TEST_F(HeroInteractions, TheReviveChannelCountsDownOnAFallenPlayerThenAsksTheWor
   solo->world().actorState("chr-bram")->x = static_cast<double>(at.x + 30) * 16;
   EXPECT_FALSE(hero.startReviveChannel("chr-bram"));
   EXPECT_EQ(hero.reviveTarget(), std::nullopt);
+}
+
+TEST(BloodStains, AStainLiesWhereTheHeroFellFadesOverAMinuteAndNoneInTheArena) {
+  BloodStainLayer layer([] { return 1; }, [] { return engine::Rect::fromLTWH(0, 0, 640, 360); }, 0);
+  layer.addAt(103, Vector2(32, 32));
+  EXPECT_TRUE(layer.stains().empty()) << "the arena hides the dead";
+  layer.addAt(1, Vector2(32, 32));
+  ASSERT_EQ(layer.stains().size(), 1u);
+  layer.update(BloodStain::kSeconds - BloodStain::kFadeSeconds / 2);
+  EXPECT_NEAR(layer.stains().front().opacity(), 0.5, 1e-9);
+  layer.update(BloodStain::kFadeSeconds);
+  EXPECT_TRUE(layer.stains().empty());
+  for (int i = 0; i < 40; ++i) layer.addAt(1, Vector2(i * 16.0, 0));
+  EXPECT_EQ(layer.stains().size(), BloodStainLayer::kMaxStains);
+  EXPECT_EQ(layer.stains().front().position.x, (40.0 - BloodStainLayer::kMaxStains) * 16) << "the oldest go first";
+}
+
+TEST_F(HeroInteractions, TheHerosFallLeavesAStainOnItsTile) {
+  makeRoot();
+  frames(5);
+  const Vector2 where = root->population().hero().creature().position();
+  root->bridge().applyEvents(
+      {sim::ActorDamagedEvent{.actorId = kLocalActorId, .damageDealt = 50, .hp = 0, .maxHp = 50}});
+  const auto& stains = root->population().bloodStains().stains();
+  ASSERT_EQ(stains.size(), 1u);
+  EXPECT_EQ(stains.front().position, where);
+  EXPECT_EQ(stains.front().floorId, root->floorId());
 }
 
 // ---- Quest glyphs from the hero's quests.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include "components/game/client_runtime.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/loot_filter_dialog.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
@@ -409,6 +413,72 @@ TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
   bridge.restoreMonsterWorld(saved);
   bridge.restoreMonsterWorld(saved);
   EXPECT_EQ(s.solo->world().monsters.size(), monsters);
+}
+
+TEST(LootFilterDialogState, KeepsTheFilterWithinItsBoundsAndSendsOnlyAChange) {
+  std::vector<sim::SetLootFilterIntent> sent;
+  sim::LootFilterConfig current;
+  current.excludedWandElements = {"fire"};
+  LootFilterDialogState state(current, [&](const sim::SetLootFilterIntent& i) { sent.push_back(i); });
+  EXPECT_FALSE(state.save()) << "nothing changed, nothing sent";
+  struct Case {
+    std::int64_t group, tier, wantGroup, wantTier;
+  };
+  for (const Case c : {Case{-3, -1, 0, 0}, Case{4, 3, 4, 3},
+                       Case{99, 99, sim::LootFilterConfig::kMaxMinGroup, sim::LootFilterConfig::kMaxMinMaterialTier}}) {
+    state.setMinGroup(c.group);
+    state.setMinMaterialTier(c.tier);
+    EXPECT_EQ(state.edited().minGroup, c.wantGroup);
+    EXPECT_EQ(state.edited().minMaterialTier, c.wantTier);
+  }
+  // A name no wand has is not kept; a known one is kept once.
+  state.setWandElementExcluded("plasma", true);
+  state.setWandElementExcluded("fire", true);
+  state.setWandElementExcluded("ice", true);
+  EXPECT_EQ(state.edited().excludedWandElements, (std::vector<std::string>{"fire", "ice"}));
+  state.setWandElementExcluded("fire", false);
+  state.setPickGold(false);
+  ASSERT_TRUE(state.save());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].actorId, kLocalActorId);
+  EXPECT_FALSE(sent[0].filter.pickGold);
+  EXPECT_EQ(sent[0].filter.excludedWandElements, std::vector<std::string>{"ice"});
+  EXPECT_FALSE(state.save()) << "saved once, the same filter is not sent again";
+}
+
+TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  QElapsedTimer clock;
+  clock.start();
+  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  ASSERT_TRUE(view.booted());
+  ASSERT_TRUE(view.soloWorld()->hero()->lootFilter.pickGold);
+  // The Q hold reaches the view's dialog through the opener it installed.
+  GameWorldRoot* root = view.worldRoot();
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::keyQ, {}}, {});
+  for (int frame = 0; frame < 70; ++frame) {
+    root->update(1.0 / 60);
+    (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::repeat, engine::LogicalKey::keyQ, {}}, {});
+  }
+  QDialog* dialog = view.lootFilterDialog();
+  ASSERT_NE(dialog, nullptr);
+  view.openLootFilter();
+  EXPECT_EQ(view.lootFilterDialog(), dialog) << "one dialog at a time";
+  auto* gold = dialog->findChild<QCheckBox*>(QStringLiteral("loot-filter-gold"));
+  auto* group = dialog->findChild<QSpinBox*>(QStringLiteral("loot-filter-min-group"));
+  auto* save = dialog->findChild<QPushButton*>(QStringLiteral("loot-filter-save"));
+  ASSERT_NE(gold, nullptr);
+  ASSERT_NE(group, nullptr);
+  ASSERT_NE(save, nullptr);
+  gold->setChecked(false);
+  group->setValue(3);
+  save->click();
+  const sim::LootFilterConfig& saved = view.soloWorld()->hero()->lootFilter;
+  EXPECT_FALSE(saved.pickGold);
+  EXPECT_EQ(saved.minGroup, 3);
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
+#include "components/game/character/blood_stains.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/character/upgrade_glow_painter.h"
@@ -147,6 +148,11 @@ void Character::wire() {
     if (e.hp <= 0 && _creature->alive()) {
       // The hero falls where it stands; its corpse stays until it revives.
       _creature->beginDeath();
+      if (const auto stains = _stains.lock()) {
+        const sim::HeadlessActor* a = _root.solo().hero();
+        const bool inMatch = a != nullptr && _root.solo().world().ports().inArenaMatch(_root.solo().world(), a->id);
+        stains->addAt(_creature->floorId(), _creature->position(), inMatch);
+      }
       _statuses.onDeath();
       clearMovementCrowdControl();
       _target = {};

@@ -33,6 +33,7 @@ class SimEvent;
 
 namespace quill::client {
 
+class BloodStainLayer;
 class CharacterSheets;
 class GameWorldRoot;
 class GroundLootProjection;
@@ -193,6 +194,8 @@ class Character {
 
   // Where the hero's shots and bolts fly (the population's layer).
   void setProjectiles(std::weak_ptr<ProjectileLayer> layer) { _projectiles = std::move(layer); }
+  // Where the hero's falls leave their stain.
+  void setBloodStains(std::weak_ptr<BloodStainLayer> layer) { _stains = std::move(layer); }
   // The attack the hero's weapons make: "wand" (a wand in hand), "ranged" (a
   // weapon that shoots, with ammunition worn), else "melee".
   [[nodiscard]] std::string attackKind() const;
@@ -257,6 +260,7 @@ class Character {
   LootFilterHoldHandler _pullLootHold;
   std::set<engine::LogicalKey> _heldKeys;
   std::weak_ptr<ProjectileLayer> _projectiles;
+  std::weak_ptr<BloodStainLayer> _stains;
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "components/game/actor_stage.h"
+#include "components/game/character/blood_stains.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_hud_overlay.h"
@@ -112,6 +113,10 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
       },
       kLootLayerPriority);
   (void)_root.mapLayer().add(_lootLayer);
+  // Stains of the hero's falls lie under the loot.
+  _stains = std::make_shared<BloodStainLayer>([this] { return _root.floorId(); }, visible, kLootLayerPriority - 1);
+  (void)_root.mapLayer().add(_stains);
+  _hero->setBloodStains(_stains);
   // Flights go over the actors and under their names.
   _projectiles = std::make_shared<ProjectileLayer>();
   (void)_root.overlayLayer().add(_projectiles);

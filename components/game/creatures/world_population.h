@@ -22,6 +22,7 @@ class Component;
 namespace quill::client {
 
 class Character;
+class BloodStainLayer;
 class CreatureHudOverlay;
 class GameWorldRoot;
 class GroundLootLayer;
@@ -49,6 +50,7 @@ class WorldPopulation {
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] ProjectileLayer& projectiles() { return *_projectiles; }
   [[nodiscard]] const CreatureHudOverlay& hud() const { return *_hud; }
+  [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
@@ -71,6 +73,7 @@ class WorldPopulation {
   std::shared_ptr<HeroSprite> _heroSprite;
   std::shared_ptr<CreatureHudOverlay> _hud;
   std::shared_ptr<GroundLootLayer> _lootLayer;
+  std::shared_ptr<BloodStainLayer> _stains;
   std::shared_ptr<ProjectileLayer> _projectiles;
   std::unordered_map<std::int64_t, std::shared_ptr<engine::Component>> _sprites;
   // A steady net id per other player while the world holds it, with its look.
