@@ -18,7 +18,7 @@
 
 namespace quill::sim {
 
-// The actors of the step, by floor and by 16-tile cell, so a monster looks
+// The actors of the step, by floor and by 8-tile cell, so a monster looks
 // only at the actors near it. Ordinals keep the actor table order, which
 // decides ties.
 class MonsterActorIndex {
@@ -39,7 +39,9 @@ class MonsterActorIndex {
   [[nodiscard]] const std::unordered_map<std::int64_t, std::vector<Entry>>& byFloor() const { return _byFloor; }
 
  private:
-  static constexpr std::int64_t kCell = 16;
+  // Small cells keep the common adjacency query (radius 1) to a few actors
+  // in a crowd; the acquire radius then spans more, still cheap, cells.
+  static constexpr std::int64_t kCell = 8;
   [[nodiscard]] static std::uint64_t cellKey(std::int64_t floorId, std::int64_t cx, std::int64_t cy);
   std::unordered_map<std::int64_t, std::vector<Entry>> _byFloor;
   std::unordered_map<std::uint64_t, std::vector<Entry>> _byCell;

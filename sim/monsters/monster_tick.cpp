@@ -158,7 +158,10 @@ void MonsterActorIndex::near(std::int64_t floorId, TileXY at, std::int64_t radiu
       }
     }
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.ordinal < b.ordinal; });
+  // Each cell lists its actors in table order, so a query that one cell
+  // answers needs no sort.
+  const auto byOrdinal = [](const Entry& a, const Entry& b) { return a.ordinal < b.ordinal; };
+  if (!std::is_sorted(out.begin(), out.end(), byOrdinal)) std::sort(out.begin(), out.end(), byOrdinal);
 }
 
 std::int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& m) {
