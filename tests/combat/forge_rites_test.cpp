@@ -449,3 +449,31 @@ TEST(ForgeRegenRites, ABasicHitOnAPlayerThroughTheFacadeLeavesItsDrought) {
 
 }  // namespace
 }  // namespace quill::sim::testing
+
+namespace quill::sim::testing {
+namespace {
+
+TEST(ForgeDefensiveRites, AReboundOnTheFacadeCastsItsFreePushAtTheEnemiesNear) {
+  RiteWorld w;
+  HeadlessActor& a = w.player("a", 6, 6, {.accountId = "acc-a"});
+  RiteWorld::wear(a, rite("cinderRebound"));
+  a.maxMana = 1000;
+  a.mana = 40;
+  a.magicShieldActive = true;
+  HeadlessMonsterSnapshot m;
+  m.floorId = 1;
+  m.x = 7 * 16;
+  m.y = 6 * 16;
+  m.hp = m.maxHp = 500;
+  m.alive = true;
+  const std::int64_t id = w.t.world->spawnMonster(m).entityId;
+  MutableWorldSim sim(*w.t.world);
+  (void)ActorVitals::applyActorHit(*w.t.world, "a", 100, {.sourceEntityId = id});
+  EXPECT_EQ(a.mana, 150);
+  const HeadlessMonsterSnapshot* pushed = w.t.world->monster(id);
+  ASSERT_NE(pushed, nullptr);
+  EXPECT_GT(pushed->tileX(), 7) << "the push threw the monster back from the rebounding player";
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
