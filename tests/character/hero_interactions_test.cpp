@@ -10,6 +10,7 @@
 
 #include "components/game/character/blood_stains.h"
 #include "components/game/character/character.h"
+#include "components/game/character/held_weapon.h"
 #include "components/game/character/hero_flight.h"
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/creature_hud_overlay.h"
@@ -19,6 +20,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
 #include "sim/items/altar_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/map_signs.h"
@@ -501,6 +503,31 @@ TEST_F(HeroInteractions, TheHerosFallLeavesAStainOnItsTile) {
   ASSERT_EQ(stains.size(), 1u);
   EXPECT_EQ(stains.front().position, where);
   EXPECT_EQ(stains.front().floorId, root->floorId());
+}
+
+TEST_F(HeroInteractions, AnInfusedWandGlowsInItsElementsColourInTheHerosHand) {
+  makeRoot();
+  frames(10);
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  a->equipment.erase(kMainHandSlot);
+  a->equipment.erase(kSecondHandSlot);
+  a->equipment[kMainHandSlot] =
+      sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "ice"};
+  Character& hero = root->population().hero();
+  EXPECT_EQ(hero.wandInfusion(kMainHandSlot), DamageElement::ice);
+  EXPECT_EQ(hero.wandInfusion(kSecondHandSlot), std::nullopt);
+  const auto glowCircles = [&] {
+    engine::RecordingCanvas canvas;
+    root->population().heroSprite().render(canvas);
+    const auto draws = canvas.draws();
+    return std::count_if(draws.begin(), draws.end(), [](const auto& d) {
+      return d.op == engine::RecordingCanvas::Op::drawCircle && (d.paint.color.toArgb32() & 0x00FFFFFF) == 0x7AD8FFu;
+    });
+  };
+  // The held picture is loaded on the first paint; drawn from the next.
+  (void)glowCircles();
+  frames(2);
+  EXPECT_GT(glowCircles(), 0);
 }
 
 // ---- Quest glyphs from the hero's quests.

@@ -621,6 +621,20 @@ std::int64_t Character::fullSetEnhanceLevel() const {
   return lowest;
 }
 
+std::optional<DamageElement> Character::wandInfusion(std::int64_t slot) const {
+  const std::optional<std::int64_t> item = heldItem(slot);
+  const sim::ItemBalanceEntry* e = item ? sim::ItemBalanceData::entryFor(*item) : nullptr;
+  if (e == nullptr || e->manaPerShot <= 0) return std::nullopt;
+  // The element rolled on the wand in that hand wins over its class's.
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a != nullptr) {
+    const auto it = a->equipment.find(slot);
+    if (it != a->equipment.end() && it->second.attackElement) return damageElementFromName(*it->second.attackElement);
+  }
+  if (e->attackElement) return damageElementFromName(*e->attackElement);
+  return std::nullopt;
+}
+
 DamageElement Character::wandElement() const {
   const std::optional<std::int64_t> weapon = primaryWeapon();
   if (!weapon) return DamageElement::physical;
@@ -1386,6 +1400,10 @@ void HeroSprite::render(engine::Canvas& canvas) {
       return;
     }
     const auto pose = HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot);
+    // An infused wand glows in its element's colour behind it.
+    if (const std::optional<DamageElement> infusion = _hero.wandInfusion(slot)) {
+      HeldWeaponPainter::paintWandGlow(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *infusion);
+    }
     HeldWeaponPainter::paintImage(canvas, Vector2(p.x, p.y - 16), mirror, frame, pose, *image);
     // An enhanced weapon glows over its own pixels, in the same pose.
     const std::int64_t level = _hero.enhanceLevel(slot);

@@ -201,6 +201,9 @@ class Character {
   [[nodiscard]] std::string attackKind() const;
   // The wand's element, physical without one.
   [[nodiscard]] DamageElement wandElement() const;
+  // The element a wand held in a gear slot is infused with; none for
+  // anything else or a wand without one.
+  [[nodiscard]] std::optional<DamageElement> wandInfusion(std::int64_t slot) const;
   // The enhance level of what the hero holds or wears in a gear slot (0 for none).
   [[nodiscard]] std::int64_t enhanceLevel(std::int64_t slot) const;
   // The lowest enhance level of the four armour pieces, 0 unless all four are worn.

@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "components/game/items/wand_infusion.h"
 #include "imports/item_catalog.h"
 
 namespace quill::client {
@@ -51,6 +52,17 @@ void HeldWeaponPainter::paintImage(engine::Canvas& canvas, engine::Vector2 origi
   paint.isAntiAlias = false;
   paint.filterQuality = engine::FilterQuality::none;
   canvas.drawImageRect(image, engine::Rect::fromLTWH(0, 0, 16, 16), dst, paint);
+}
+
+void HeldWeaponPainter::paintWandGlow(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
+                                      const sim::HeldWeaponPose& pose, DamageElement element, double scale) {
+  engine::CanvasSave save(canvas);
+  canvas.translate(origin.x, origin.y);
+  if (mirror) {
+    canvas.translate(16 * scale, 0);
+    canvas.scale(-1, 1);
+  }
+  WandInfusion::paintGlow(canvas, HeldWeaponTransform::apply(canvas, pose, frame, scale), element);
 }
 
 }  // namespace quill::client

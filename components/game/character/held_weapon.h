@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/rendering/canvas.h"
+#include "components/game/creatures/creature.h"
 #include "imports/held_weapon_holds.h"
 
 namespace quill::client {
@@ -34,6 +35,9 @@ struct HeldWeaponPainter {
   // the body frame's top-left corner and `mirror` a left-facing body.
   static void paintImage(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
                          const sim::HeldWeaponPose& pose, const engine::Image& image, double scale = 1);
+  // The infused wand's glow behind it, in the same pose.
+  static void paintWandGlow(engine::Canvas& canvas, engine::Vector2 origin, bool mirror, int frame,
+                            const sim::HeldWeaponPose& pose, DamageElement element, double scale = 1);
 };
 
 }  // namespace quill::client
