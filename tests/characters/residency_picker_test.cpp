@@ -11,12 +11,16 @@
 #include <QScrollBar>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "components/ui/characters/creature_animation_preview.h"
 #include "components/ui/characters/residency_picker.h"
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
+#include "components/game/map/minimap_cache.h"
+#include "dungeon/outdoor_tiles.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
 
 namespace quill::client {
 namespace {
@@ -115,18 +119,114 @@ TEST(ResidencyPicker, TheMapSquareKeepsWithinItsBounds) {
   EXPECT_EQ(residencyMapSide(2160), 720);
 }
 
-TEST(ResidencyPicker, AMinimapDrawsGroundWaterAndObstaclesOnePixelATile) {
+TEST(MinimapSnapshot, EachTileTakesTheColourOfTheFirstRuleItMeets) {
+  const sim::TileCollision table =
+      sim::TileCollision::fromJson(nlohmann::ordered_json::parse(R"({"gids": {"5": "walk", "9": "collide"}})"));
   sim::CachedFloorMap map;
-  map.width = 3;
+  map.width = 5;
   map.height = 1;
-  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 5, 0}});
-  map.layers.emplace("water", sim::TileMatrix{sim::TileRow{0, 7, 0}});
-  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{9, 0, 0}});
-  const QImage image = residencyMinimap(map);
-  ASSERT_EQ(image.size(), QSize(3, 1));
-  EXPECT_EQ(qAlpha(image.pixel(2, 0)), 0);
-  EXPECT_GT(qBlue(image.pixel(1, 0)), qRed(image.pixel(1, 0)));
-  EXPECT_LT(qGray(image.pixel(0, 0)), qGray(QColor(0xB8, 0xA0, 0x78).rgb()));
+  // water, closed door, walkable ground, a wall, and a cell with nothing to
+  // stand on, which the client bake marks as a blocking void like a wall
+  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 5, 5, 5, 0}});
+  map.layers.emplace("water", sim::TileMatrix{sim::TileRow{7, 0, 0, 0, 0}});
+  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, sim::WorldGids::kDoorClosed, 0, 9, 0}});
+  const auto snapshot = MinimapSnapshot::fromCachedFloorMap(map, std::string("Test"), &table);
+  ASSERT_EQ(snapshot->width(), 5);
+  EXPECT_EQ(snapshot->colors(), (std::vector<std::uint32_t>{MinimapColors::kWater, MinimapColors::kDoor,
+                                                             MinimapColors::kFloor, MinimapColors::kOffMap,
+                                                             MinimapColors::kOffMap}));
+  EXPECT_EQ(snapshot->floorName(), std::optional<std::string>("Test"));
+  // The snapshot copies the layers: the map it came from is untouched.
+  EXPECT_EQ(map.layer("obstacles")->front()[1], sim::WorldGids::kDoorClosed);
+
+  EXPECT_FALSE(snapshot->hasImage());
+  snapshot->rasterize();
+  ASSERT_EQ(snapshot->image().size(), QSize(5, 1));
+  EXPECT_EQ(snapshot->image().pixel(0, 0), MinimapColors::kWater);
+  EXPECT_EQ(snapshot->image().pixel(2, 0), MinimapColors::kFloor);
+  snapshot->dispose();
+  snapshot->rasterize();
+  EXPECT_FALSE(snapshot->hasImage());
+
+  // Without an obstacle layer every cell is off the map.
+  map.layers.erase("obstacles");
+  const auto bare = MinimapSnapshot::fromCachedFloorMap(map, std::nullopt, &table);
+  EXPECT_EQ(bare->colors(), std::vector<std::uint32_t>(5, MinimapColors::kOffMap));
+}
+
+TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
+  const auto catalog = HuntingGroundCatalog::fromJson(nlohmann::json::parse(R"({"huntingGrounds": [
+      {"floor": 100, "name": "  Meadow ", "level": 3.9, "x": 4, "y": 5},
+      {"floor": 200, "name": "Dunes", "level": 7, "x": 1, "y": 1},
+      {"floor": 100, "name": "Wilds", "level": -2.5, "x": 10, "y": 5}]})"));
+  ASSERT_EQ(catalog.all().size(), 3u);
+  EXPECT_EQ(catalog.all()[0], (HuntingGround{.floor = 100, .name = "Meadow", .level = 3, .x = 4, .y = 5}));
+  EXPECT_EQ(catalog.all()[2].level, -2);
+  EXPECT_EQ(catalog.all()[0].levelLabel(), "Lv 3+");
+  EXPECT_EQ(catalog.all()[0].toJson(), nlohmann::json::parse(R"({"floor":100,"name":"Meadow","level":3,"x":4,"y":5})"));
+  const auto city = catalog.onFloor(100);
+  ASSERT_EQ(city.size(), 2u);
+  EXPECT_EQ(city[1].name, "Wilds");
+  EXPECT_TRUE(catalog.onFloor(300).empty());
+  // (7, 5) is as far from both: the earlier one in the file wins.
+  EXPECT_EQ(catalog.nearest(100, 7, 5)->name, "Meadow");
+  EXPECT_EQ(catalog.nearest(100, 9, 0)->name, "Wilds");
+  EXPECT_FALSE(catalog.nearest(300, 0, 0).has_value());
+  EXPECT_TRUE(HuntingGroundCatalog::fromJson(nlohmann::json::parse(R"({"huntingGrounds": null})")).all().empty());
+  EXPECT_TRUE(HuntingGroundCatalog::fromJson(nlohmann::json::object()).all().empty());
+
+  for (const char* bad : {R"([])", R"({"huntingGrounds": {}})",
+                          R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1}]})",
+                          R"({"huntingGrounds": [{"floor": "1", "name": "A", "level": 1, "x": 1, "y": 1}]})",
+                          R"({"huntingGrounds": [{"floor": 1, "name": 5, "level": 1, "x": 1, "y": 1}]})",
+                          R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1, "y": 1}, 3]})"}) {
+    EXPECT_THROW((void)HuntingGroundCatalog::fromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
+  }
+}
+
+TEST(MinimapCache, RasterisesOnTheNextTurnAndNotifiesOnlyForTheNewestSnapshot) {
+  MinimapCache cache;
+  int notified = 0;
+  struct Counter {
+    int* count;
+    void bump() { ++*count; }
+  } counter{&notified};
+  cache.addListener<&Counter::bump>(&counter);
+  sim::CachedFloorMap map;
+  map.width = 2;
+  map.height = 2;
+  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 5}, sim::TileRow{5, 5}});
+  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, 0}, sim::TileRow{0, 0}});
+  cache.registerFloor(7, map, std::string("First"));
+  const auto first = cache.snapshotFor(7);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->hasImage());
+  cache.registerFloor(7, map, std::string("Second"));
+  const auto second = cache.snapshotFor(7);
+  EXPECT_TRUE(first->disposed());
+  bool waited = false;
+  QObject context;
+  cache.waitForFloor(7, &context, [&] { waited = second->hasImage(); });
+  settle();
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(second->hasImage());
+  EXPECT_FALSE(first->hasImage());
+  EXPECT_EQ(notified, 1);
+
+  // A floor never registered completes at once; one unregistered is disposed.
+  bool never = false;
+  cache.waitForFloor(8, &context, [&] { never = true; });
+  settle();
+  EXPECT_TRUE(never);
+  cache.setCurrentFloor(7);
+  cache.setCurrentFloor(7);
+  EXPECT_EQ(notified, 2);
+  cache.unregisterFloor(7);
+  EXPECT_TRUE(second->disposed());
+  EXPECT_EQ(cache.snapshotFor(7), nullptr);
+  EXPECT_FALSE(cache.currentFloorId().has_value());
+  EXPECT_EQ(notified, 3);
+  cache.removeListener<&Counter::bump>(&counter);
 }
 
 TEST(CreatureAnimationPreview, ShowsEachFrameForItsTimeAndLoops) {
@@ -157,8 +257,9 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   // Without its files the map says so, and the picker stays usable.
   QDialog* missing = bare.openMap(0);
   ASSERT_NE(missing, nullptr);
-  auto* square = missing->findChild<QLabel*>(QStringLiteral("residency-minimap-niflheim"));
+  auto* square = missing->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-niflheim"));
   ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->state(), ResidencyMinimapView::State::failed);
   EXPECT_EQ(square->text(), QStringLiteral("Map unavailable."));
   missing->findChild<QAbstractButton*>(QStringLiteral("residency-map-close"))->click();
   settle();
@@ -192,14 +293,75 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   while (animated->shownFrame() == first && waited.elapsed() < 2000) QApplication::processEvents();
   EXPECT_NE(animated->shownFrame(), first);
   QDialog* map = page.openMap(2);
-  auto* picture = map->findChild<QLabel*>(QStringLiteral("residency-minimap-mainland"));
+  auto* picture = map->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-mainland"));
   ASSERT_NE(picture, nullptr);
-  EXPECT_TRUE(picture->text().isEmpty());
-  EXPECT_FALSE(picture->pixmap().isNull());
+  EXPECT_EQ(picture->state(), ResidencyMinimapView::State::pending);
   EXPECT_GE(picture->width(), 240);
   EXPECT_LE(picture->width(), 720);
+  settle();
+  ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
+  EXPECT_TRUE(picture->text().isEmpty());
+  const std::shared_ptr<MinimapSnapshot> built = picture->snapshot();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(picture->ownPicture(), built);
+  EXPECT_EQ(built->floorName(), std::optional<std::string>("Quill Watch"));
+  // The town's floor is labelled with the hunting grounds the content pack names for it.
+  EXPECT_FALSE(picture->huntingGrounds().empty());
+  EXPECT_EQ(picture->huntingGrounds(), HuntingGroundCatalog::instance().onFloor(100));
+  for (const HuntingGround& ground : picture->huntingGrounds()) {
+    EXPECT_TRUE(ground.x >= 0 && ground.x < built->width() && ground.y >= 0 && ground.y < built->height()) << ground.name;
+  }
+  // The map is drawn from the floor's layers: its walkable tiles are floor green.
+  EXPECT_NE(std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor), 0);
+  const QImage shown = picture->grab().toImage();
+  EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), QColor(0x18, 0x13, 0x10).rgb());
   map->reject();
   settle();
+  // The picture it built goes with the dialog.
+  EXPECT_TRUE(built->disposed());
+  EXPECT_FALSE(built->hasImage());
+}
+
+TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
+  ResidencyPickerPage page([](auto) {});
+  page.setDataFolder(sourceFolder());
+  page.show();
+  QDialog* map = page.openMap(1);
+  auto* picture = map->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-kemet"));
+  ASSERT_NE(picture, nullptr);
+  const std::shared_ptr<MinimapSnapshot> late = picture->ownPicture();
+  ASSERT_NE(late, nullptr);
+  delete map;
+  settle();
+  EXPECT_TRUE(late->disposed());
+  EXPECT_FALSE(late->hasImage());
+}
+
+TEST(ResidencyPicker, ATownSeenInThisRunShowsTheCachedPictureAndLeavesItToTheCache) {
+  MinimapCache& cache = MinimapCache::instance();
+  sim::CachedFloorMap map;
+  map.width = 2;
+  map.height = 1;
+  map.layers.emplace("ground", sim::TileMatrix{sim::TileRow{5, 5}});
+  map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, 0}});
+  cache.registerFloor(kResidencyCards[0].floorId, map, std::string("Kaldvik"));
+  const auto cached = cache.snapshotFor(kResidencyCards[0].floorId);
+  ResidencyPickerPage page([](auto) {});
+  page.setDataFolder(sourceFolder());
+  page.show();
+  QDialog* dialog = page.openMap(0);
+  auto* picture = dialog->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-niflheim"));
+  ASSERT_NE(picture, nullptr);
+  settle();
+  ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
+  EXPECT_EQ(picture->snapshot(), cached);
+  EXPECT_EQ(picture->ownPicture(), nullptr);
+  dialog->reject();
+  settle();
+  EXPECT_FALSE(cached->disposed());
+  EXPECT_TRUE(cached->hasImage());
+  cache.unregisterFloor(kResidencyCards[0].floorId);
 }
 
 }  // namespace

@@ -10,18 +10,23 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "app/core/game_sfx.h"
 #include "app/l10n/l10n.h"
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/ui/characters/creature_animation_preview.h"
 #include "imports/creature_catalog.h"
 #include "imports/dungeon_floors.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/tile_collision.h"
 
 namespace quill::client {
 namespace {
@@ -94,38 +99,108 @@ int residencyMapSide(int shorterScreenSide) {
   return std::clamp(shorterScreenSide - 120, 240, 720);
 }
 
-QImage residencyMinimap(const sim::CachedFloorMap& map) {
-  QImage image(std::max(1, map.width), std::max(1, map.height), QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  const auto at = [](const sim::TileMatrix* layer, int x, int y) {
-    if (layer == nullptr || y >= static_cast<int>(layer->size())) return 0;
-    const auto& row = (*layer)[static_cast<std::size_t>(y)];
-    return x < static_cast<int>(row.size()) ? static_cast<int>(row[static_cast<std::size_t>(x)]) : 0;
-  };
-  const sim::TileMatrix* ground = map.layer("ground");
-  const sim::TileMatrix* water = map.layer("water");
-  const sim::TileMatrix* obstacles = map.layer("obstacles");
-  for (int y = 0; y < map.height; ++y) {
-    for (int x = 0; x < map.width; ++x) {
-      QRgb c = 0;
-      if (at(ground, x, y) != 0) c = qRgb(0xB8, 0xA0, 0x78);
-      if (at(water, x, y) != 0) c = qRgb(0x3A, 0x6A, 0x9A);
-      if (at(obstacles, x, y) != 0) c = qRgb(0x4A, 0x3A, 0x2C);
-      if (c != 0) image.setPixel(x, y, c);
-    }
-  }
-  return image;
+ResidencyMinimapView::ResidencyMinimapView(const ResidencyCard& card, std::string dataFolder, QWidget* parent)
+    : QWidget(parent), _card(card), _dataFolder(std::move(dataFolder)) {
+  setObjectName(QStringLiteral("residency-minimap-") + landName(card));
+  // The ring turns while the picture is pending.
+  _spin.setInterval(50);
+  QObject::connect(&_spin, &QTimer::timeout, this, [this] {
+    _spinAngle = (_spinAngle + 30) % 360;
+    update();
+  });
+  _spin.start();
+  load();
 }
 
-std::optional<QImage> loadResidencyMinimap(const std::string& dataFolder, const ResidencyCard& card) {
-  QFile file(q(dataFolder + "/" + residencyMapAsset(card)));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+ResidencyMinimapView::~ResidencyMinimapView() {
+  // A picture built for this dialog goes with it, even one finished late;
+  // the cache's own pictures stay for the rest of the run.
+  if (_owned != nullptr) _owned->dispose();
+}
+
+void ResidencyMinimapView::load() {
+  MinimapCache& cache = MinimapCache::instance();
+  if (!_dataFolder.empty()) (void)cache.loadHuntingGrounds(_dataFolder);
+  _grounds = HuntingGroundCatalog::instance().onFloor(_card.floorId);
+  if (auto cached = cache.snapshotFor(_card.floorId)) {
+    cache.waitForFloor(_card.floorId, this, [this, cached] { present(cached, false); });
+    return;
+  }
+  std::shared_ptr<MinimapSnapshot> built;
   try {
+    if (_dataFolder.empty()) throw std::runtime_error("no data folder");
+    // Before the game content is loaded in this run the collision table is
+    // empty, and every wall would read as floor.
+    if (sim::DungeonFloors::floors().empty()) {
+      QFile collision(q(_dataFolder + "/" + sim::DungeonFloors::collisionPath));
+      if (!collision.open(QIODevice::ReadOnly)) throw std::runtime_error("no collision table");
+      sim::TileCollision::install(
+          sim::TileCollision::fromJson(nlohmann::ordered_json::parse(collision.readAll().toStdString())));
+    }
+    QFile file(q(_dataFolder + "/" + residencyMapAsset(_card)));
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no map file");
     const sim::CachedFloorMap map = sim::parseTiledMapJson(file.readAll().toStdString());
-    if (map.width < 1 || map.height < 1) return std::nullopt;
-    return residencyMinimap(map);
+    if (map.width < 1 || map.height < 1) throw std::runtime_error("empty map");
+    built = MinimapSnapshot::fromCachedFloorMap(map, std::string(_card.townName));
   } catch (const std::exception&) {
-    return std::nullopt;
+    fail();
+    return;
+  }
+  _owned = built;
+  // Decoded on the next turn, as the cache does, so the dialog opens at once.
+  QTimer::singleShot(0, this, [this, built] {
+    built->rasterize();
+    present(built, true);
+  });
+}
+
+void ResidencyMinimapView::present(std::shared_ptr<MinimapSnapshot> snapshot, bool owned) {
+  _spin.stop();
+  if (snapshot == nullptr || !snapshot->hasImage()) {
+    fail();
+    return;
+  }
+  if (!owned && _owned != nullptr) {
+    _owned->dispose();
+    _owned.reset();
+  }
+  _snapshot = std::move(snapshot);
+  _state = State::ready;
+  update();
+}
+
+void ResidencyMinimapView::fail() {
+  _spin.stop();
+  _state = State::failed;
+  update();
+}
+
+QString ResidencyMinimapView::text() const {
+  return _state == State::failed ? L10n::render(QStringLiteral("Map unavailable.")) : QString();
+}
+
+void ResidencyMinimapView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0x18, 0x13, 0x10));
+  painter.setPen(QPen(QColor(0x4A, 0x3A, 0x2C), 1));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  const QRectF area = QRectF(rect()).adjusted(2, 2, -2, -2);
+  switch (_state) {
+    case State::pending: {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(QColor(0xD4, 0xA8, 0x4B), 3));
+      const QRectF ring(area.center() - QPointF(16, 16), QSizeF(32, 32));
+      painter.drawArc(ring, -_spinAngle * 16, 270 * 16);
+      break;
+    }
+    case State::failed:
+      painter.setPen(QColor(0xC4, 0xB4, 0x9A));
+      painter.drawText(area, Qt::AlignCenter, text());
+      break;
+    case State::ready:
+      paintMinimapLandmarks(painter, area, *_snapshot,
+                            {.huntingGrounds = _grounds, .playerLevel = 1, .markerScale = kMarkerScale});
+      break;
   }
 }
 
@@ -326,18 +401,8 @@ QDialog* ResidencyPickerPage::openMap(int index) {
                    [dialog] { GameSfx::withClick([dialog] { dialog->accept(); })(); });
   head->addWidget(close);
   layout->addLayout(head);
-  auto* square = new QLabel(dialog);
-  square->setObjectName(QStringLiteral("residency-minimap-") + landName(card));
+  auto* square = new ResidencyMinimapView(card, _dataFolder, dialog);
   square->setFixedSize(side, side);
-  square->setAlignment(Qt::AlignCenter);
-  square->setTextFormat(Qt::PlainText);
-  square->setStyleSheet(QStringLiteral("background: #181310; border: 1px solid #4A3A2C; color: #C4B49A;"));
-  if (const auto picture = _dataFolder.empty() ? std::nullopt : loadResidencyMinimap(_dataFolder, card)) {
-    square->setPixmap(
-        QPixmap::fromImage(picture->scaled(side - 4, side - 4, Qt::KeepAspectRatio, Qt::FastTransformation)));
-  } else {
-    square->setText(L10n::render(QStringLiteral("Map unavailable.")));
-  }
   layout->addWidget(square);
   modal::open(dialog);
   return dialog;

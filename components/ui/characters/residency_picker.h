@@ -5,10 +5,12 @@
 // chosen land id; the page cannot be left without choosing.
 #include <QImage>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ class QLabel;
 namespace quill::sim {
 struct CachedFloorMap;
 }
+
+#include "components/game/map/minimap_cache.h"
 
 namespace quill::client {
 
@@ -72,10 +76,41 @@ inline constexpr ResidencyCard kResidencyCards[] = {
 }
 // The map square: the shorter screen side less 120, within 240 .. 720.
 [[nodiscard]] int residencyMapSide(int shorterScreenSide);
-// One pixel per tile: obstacles dark, water blue, ground sand, nothing transparent.
-[[nodiscard]] QImage residencyMinimap(const sim::CachedFloorMap& map);
-// The town's minimap from the map file under `dataFolder`; none when it cannot be read.
-[[nodiscard]] std::optional<QImage> loadResidencyMinimap(const std::string& dataFolder, const ResidencyCard& card);
+// The map square of the town: a gold ring while its picture is pending, the
+// minimap with the town's hunting grounds when ready, "Map unavailable." when
+// its map or collision table cannot be read. A picture the cache already holds
+// (the floor was seen in this run) is shown, never disposed, by the view.
+class ResidencyMinimapView final : public QWidget {
+ public:
+  enum class State { pending, ready, failed };
+  static constexpr double kMarkerScale = 1.2;
+
+  ResidencyMinimapView(const ResidencyCard& card, std::string dataFolder, QWidget* parent = nullptr);
+  ~ResidencyMinimapView() override;
+  [[nodiscard]] State state() const { return _state; }
+  [[nodiscard]] QString text() const;
+  [[nodiscard]] const std::shared_ptr<MinimapSnapshot>& snapshot() const { return _snapshot; }
+  // The picture this view built itself and disposes when it goes.
+  [[nodiscard]] const std::shared_ptr<MinimapSnapshot>& ownPicture() const { return _owned; }
+  [[nodiscard]] const std::vector<HuntingGround>& huntingGrounds() const { return _grounds; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void load();
+  void present(std::shared_ptr<MinimapSnapshot> snapshot, bool owned);
+  void fail();
+
+  const ResidencyCard& _card;
+  std::string _dataFolder;
+  State _state = State::pending;
+  std::shared_ptr<MinimapSnapshot> _snapshot;
+  std::shared_ptr<MinimapSnapshot> _owned;
+  std::vector<HuntingGround> _grounds;
+  QTimer _spin;
+  int _spinAngle = 0;
+};
 
 class ResidencyPickerPage final : public QWidget {
  public:
@@ -84,7 +119,7 @@ class ResidencyPickerPage final : public QWidget {
   void setDataFolder(std::string dataFolder);
   void select(int index);
   void confirm();
-  // The map of a town in a dialog; "Map unavailable." when its map cannot be read.
+  // The map of a town in a dialog (see ResidencyMinimapView).
   QDialog* openMap(int index);
   [[nodiscard]] int selected() const { return _selected; }
   [[nodiscard]] bool wide() const { return _wide; }
