@@ -105,6 +105,14 @@ void LocalCoopRelay::deliver(const std::string& code, const std::string& to, std
   });
 }
 
+void LocalCoopRelay::dropGuests(const std::string& code, const std::string& reason) {
+  const auto it = _rooms.find(code);
+  if (it == _rooms.end()) return;
+  for (const auto& [peer, room] : it->second->members) {
+    if (peer != it->second->hostId) deliver(code, peer, [reason](Room& to) { to.closeFromRelay(reason, false); });
+  }
+}
+
 CoopRoomOpener LocalCoopRelay::opener() {
   return [this, alive = std::weak_ptr<bool>(_alive)](bool isHost, const std::string&, const std::string&,
                                                      const std::string& code, auto done) {
@@ -227,6 +235,8 @@ sim::WorldRates CoopSession::hostWorldRatesFor(const CharacterSave& save) {
 void CoopSession::openRoom(const std::string& playerName, const std::string& relay, CoopRole role,
                            const std::string& code, std::function<void(std::optional<std::string>)> done) {
   leave([this, playerName, relay, role, code, done = std::move(done)] {
+    _playerName = playerName;
+    _relay = relay;
     if (!_opener) {
       _lastError = "Co-op is not available";
       notifyListeners();
@@ -295,7 +305,7 @@ void CoopSession::startHost(const CharacterSave& chosen,
   _stepTimer.start();
   std::string refusal;
   const std::optional<std::string> token =
-      registerCharacter("local", save.id, save.name, Json(worldSheetFromCharacterSave(save)), refusal);
+      registerCharacter("local", save.id, save.name, Json(worldSheetFromCharacterSave(save)), std::nullopt, refusal);
   if (!token) return done(std::nullopt, refusal);
   auto pending = std::move(_pendingAccountRequests);
   _pendingAccountRequests.clear();
@@ -336,8 +346,6 @@ void CoopSession::hostConnect(int timeoutMs, std::function<void(SimTransportResu
 void CoopSession::startGuest(const CharacterSave& chosen,
                              std::function<void(std::optional<CoopLogin>, std::string)> done) {
   if (_role != CoopRole::guest || !_room) return done(std::nullopt, "Join a co-op room first");
-  const std::optional<std::string> host = _room->hostPeerId();
-  if (!host) return done(std::nullopt, "The host is not in the room");
   CharacterSave save = chosen;
   _activeSave = save;
   if (migrateCrystalSlotsInSave(save)) {
@@ -345,39 +353,49 @@ void CoopSession::startGuest(const CharacterSave& chosen,
     _writeQueued = true;
     writeNext();
   }
+  const std::weak_ptr<bool> alive = _alive;
+  registerWithHost(save, false, [this, alive, save, done](std::optional<std::string> token, std::string error) {
+    if (alive.expired()) return;
+    if (!token) return done(std::nullopt, error);
+    _guestToken = *token;
+    done(CoopLogin{.playerName = QString::fromStdString(save.name),
+                   .token = QString::fromStdString(*token),
+                   .characterId = QString::fromStdString(save.id),
+                   .shardId = QString::fromUtf8(sim::CoopWorldHost::kWorldId),
+                   .connect =
+                       [this, alive](const QString&, int timeoutMs, std::function<void(SimTransportResult)> connected) {
+                         if (alive.expired()) return connected({.error = QStringLiteral("Left the co-op world")});
+                         guestConnect(timeoutMs, std::move(connected));
+                       }},
+         {});
+  });
+}
+
+void CoopSession::registerWithHost(const CharacterSave& save, bool resume,
+                                   std::function<void(std::optional<std::string>, std::string)> done) {
+  const std::optional<std::string> host = _room ? _room->hostPeerId() : std::nullopt;
+  if (!host) return done(std::nullopt, "The host is not in the room");
   const std::string rid = std::to_string(++_requestCounter);
   // The session owns the timer; the first answer ends it.
   auto* timer = new QTimer(this);
   timer->setSingleShot(true);
   auto answered = std::make_shared<bool>(false);
   const std::weak_ptr<bool> alive = _alive;
-  auto finish = [this, alive, rid, save, timer, answered, done](const Json& reply) {
+  const std::string presented = resume ? _guestToken : std::string();
+  auto finish = [this, alive, rid, id = save.id, presented, timer, answered, done](const Json& reply) {
     if (*answered) return;
     *answered = true;
     if (alive.expired()) return;
     timer->stop();
     timer->deleteLater();
     _accountWaits.erase(rid);
-    const std::string op = textOr(reply, "op");
-    if (op == "registered") {
+    if (textOr(reply, "op") == "registered") {
       const std::string token = textOr(reply, "token");
-      if (token.empty() || textOr(reply, "characterId") != save.id) {
+      // A resumed login must be the one the link already holds: its hello presents that token.
+      if (token.empty() || textOr(reply, "characterId") != id || (!presented.empty() && token != presented)) {
         return done(std::nullopt, "The host sent an invalid login");
       }
-      const std::weak_ptr<bool> alive2 = _alive;
-      return done(CoopLogin{.playerName = QString::fromStdString(save.name),
-                            .token = QString::fromStdString(token),
-                            .characterId = QString::fromStdString(save.id),
-                            .shardId = QString::fromStdString(textOr(reply, "shardId", sim::CoopWorldHost::kWorldId)),
-                            .connect =
-                                [this, alive2](const QString&, int timeoutMs,
-                                               std::function<void(SimTransportResult)> connected) {
-                                  if (alive2.expired()) {
-                                    return connected({.error = QStringLiteral("Left the co-op world")});
-                                  }
-                                  guestConnect(timeoutMs, std::move(connected));
-                                }},
-                  {});
+      return done(token, {});
     }
     done(std::nullopt, textOr(reply, "message", "The host rejected this character"));
   };
@@ -391,12 +409,69 @@ void CoopSession::startGuest(const CharacterSave& chosen,
                {"characterId", save.id},
                {"name", save.name},
                {"sheet", Json(worldSheetFromCharacterSave(save))}};
+  if (resume) {
+    message["resume"] = true;
+    message["token"] = presented;
+  }
   _room->send(*host, Json{{"c", "a"}, {"m", std::move(message)}});
   _room->flush();
 }
 
 void CoopSession::guestConnect(int timeoutMs, std::function<void(SimTransportResult)> done) {
   if (_hostLeft) return done({.error = QStringLiteral("Host left the co-op world")});
+  if (_room && _room->isOpen()) return openTunnel(timeoutMs, std::move(done));
+  if (_role != CoopRole::guest || _roomCode.empty() || !_activeSave || _guestToken.empty() || !_opener) {
+    return done({.error = QStringLiteral("Not in a co-op room")});
+  }
+  // The room went while the host stayed: reopen it, resume the character
+  // with the token the host kept for it, then open a new tunnel.
+  const std::weak_ptr<bool> alive = _alive;
+  auto finished = std::make_shared<bool>(false);
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  auto fail = [this, alive, finished, timer, done](const std::string& error) {
+    if (*finished) return;
+    *finished = true;
+    if (alive.expired()) return;
+    timer->stop();
+    timer->deleteLater();
+    done({.error = QString::fromStdString(error)});
+  };
+  QObject::connect(timer, &QTimer::timeout, this, [fail] { fail("Timed out reopening the co-op room"); });
+  timer->start(std::max(1, timeoutMs));
+  _opener(false, _playerName, _relay, _roomCode,
+          [this, alive, finished, timer, fail, timeoutMs, done](std::unique_ptr<CoopRoom> room,
+                                                                std::optional<std::string> error) {
+            if (alive.expired() || *finished) {
+              if (room) room->close();
+              return;
+            }
+            if (!room) return fail(error.value_or("Could not open the co-op room"));
+            if (!room->hostPeerId()) {
+              room->close();
+              return fail("No host for that room");
+            }
+            // Another connect may have reopened the room meanwhile.
+            if (_room && _room->isOpen()) {
+              room->close();
+            } else {
+              attachRoom(std::move(room));
+            }
+            registerWithHost(*_activeSave, true,
+                             [this, alive, finished, timer, fail, timeoutMs, done](std::optional<std::string> token,
+                                                                                   std::string error) {
+                               if (alive.expired() || *finished) return;
+                               if (!token) return fail(error);
+                               *finished = true;
+                               timer->stop();
+                               timer->deleteLater();
+                               notifyListeners();
+                               openTunnel(timeoutMs, done);
+                             });
+          });
+}
+
+void CoopSession::openTunnel(int timeoutMs, std::function<void(SimTransportResult)> done) {
   if (!_room || !_room->isOpen()) return done({.error = QStringLiteral("Not in a co-op room")});
   const std::optional<std::string> host = _room->hostPeerId();
   if (!host) return done({.error = QStringLiteral("The host is not in the room")});
@@ -500,6 +575,7 @@ std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& p
 
 std::optional<std::string> CoopSession::registerCharacter(const std::string& owner, const std::string& characterId,
                                                           const std::string& name, const Json& sheet,
+                                                          const std::optional<std::string>& resumeToken,
                                                           std::string& refusal) {
   // What a guest sends is checked before it reaches the world: ids become
   // actor ids and keys, names are shown to everyone, sheets are stored.
@@ -530,15 +606,36 @@ std::optional<std::string> CoopSession::registerCharacter(const std::string& own
       return std::nullopt;
     }
   }
+  std::string token;
+  const auto kept = std::find_if(_keptTokens.begin(), _keptTokens.end(),
+                                 [&characterId](const auto& entry) { return entry.first == characterId; });
   if (const auto it = _registered.find(characterId); it != _registered.end()) {
     if (it->second.owner != owner) {
       refusal = "That character is already in this world";
       return std::nullopt;
     }
-    // The same player again (a reopened room): the new token replaces the old.
-    _hosted->revoke(it->second.token);
+    if (resumeToken) {
+      if (*resumeToken != it->second.token) {
+        refusal = "This co-op login is no longer valid";
+        return std::nullopt;
+      }
+      token = it->second.token;
+    } else {
+      // The same player again: the new token replaces the old.
+      _hosted->revoke(it->second.token);
+    }
+  } else if (resumeToken) {
+    // Only the token the character had resumes it: a peer that merely names
+    // the character's id gets nothing of its session.
+    if (kept == _keptTokens.end() || kept->second != *resumeToken) {
+      refusal = "This co-op login is no longer valid";
+      return std::nullopt;
+    }
+    token = kept->second;
   }
-  const std::string token = newToken();
+  // A character registered afresh starts a new login; the kept one is spent either way.
+  if (kept != _keptTokens.end()) _keptTokens.erase(kept);
+  if (token.empty()) token = newToken();
   _hosted->admit(token,
                  sim::SimPlayerIdentity{.accountId = owner == "local" ? "coop-host" : "coop-" + owner,
                                         .characterId = characterId,
@@ -553,6 +650,12 @@ void CoopSession::forgetCharacterOf(const std::string& owner) {
   for (auto it = _registered.begin(); it != _registered.end();) {
     if (it->second.owner == owner) {
       if (_hosted) _hosted->revoke(it->second.token);
+      // The guest may come back through a reopened room and resume with this
+      // token; its link still holds it. Bounded: peers can come and go at will.
+      if (owner != "local") {
+        if (_keptTokens.size() >= kMaxKeptTokens) _keptTokens.erase(_keptTokens.begin());
+        _keptTokens.emplace_back(it->first, it->second.token);
+      }
       it = _registered.erase(it);
     } else {
       ++it;
@@ -570,7 +673,11 @@ void CoopSession::handleAccountRequest(const std::string& peerId, const Json& me
   } else {
     std::string refusal;
     const std::string characterId = textOr(message, "characterId");
-    if (const auto token = registerCharacter(peerId, characterId, textOr(message, "name"), *sheet, refusal)) {
+    const auto resume = message.find("resume");
+    std::optional<std::string> resumeToken;
+    if (resume != message.end() && resume->is_boolean() && resume->get<bool>()) resumeToken = textOr(message, "token");
+    if (const auto token =
+            registerCharacter(peerId, characterId, textOr(message, "name"), *sheet, resumeToken, refusal)) {
       answer = Json{{"op", "registered"}, {"token", *token}, {"characterId", characterId}, {"shardId", "coop"}};
     } else {
       answer = Json{{"op", "rejected"}, {"message", refusal}};
@@ -727,6 +834,8 @@ void CoopSession::leave(std::function<void()> done) {
     failAccountWaits("Left the co-op world");
     _pendingAccountRequests.clear();
     _registered.clear();
+    _keptTokens.clear();
+    _guestToken.clear();
     if (_tunnel && _tunnel->transport != nullptr) _tunnel->transport->closeRemote();
     _tunnel.reset();
     _activeSave.reset();

@@ -78,6 +78,9 @@ class LocalCoopRelay final : public QObject {
   LocalCoopRelay();
   ~LocalCoopRelay() override;
   [[nodiscard]] CoopRoomOpener opener();
+  // The relay loses its connections to a room's guests while the host stays:
+  // each guest's room closes with the reason, the host hears them leave.
+  void dropGuests(const std::string& code, const std::string& reason);
 
   class Room;
 
@@ -105,6 +108,8 @@ class CoopSession final : public QObject, public Notifier {
   static constexpr std::size_t kMaxCharacterIdLength = 64;
   static constexpr std::size_t kMaxCharacterNameLength = 32;  // UTF-16 units, after trimming
   static constexpr std::size_t kMaxSheetCharacters = 524'288;
+  // Tokens of guests whose connection went, kept so they can resume.
+  static constexpr std::size_t kMaxKeptTokens = 64;
 
   CoopSession(CoopRoomOpener opener, ContentLoader content, SaveWriter writeSave, CoopSessionTimings timings = {});
   ~CoopSession() override;
@@ -147,9 +152,15 @@ class CoopSession final : public QObject, public Notifier {
   void handleAccountRequest(const std::string& peerId, const sim::wire::Json& message);
   [[nodiscard]] std::shared_ptr<sim::CoopClientLink> guestLink(const std::string& peerId, std::int64_t key);
   // Registers a character in the hosted world: its token, or the refusal.
+  // A resume names the token the character had: it keeps that token.
   [[nodiscard]] std::optional<std::string> registerCharacter(const std::string& owner, const std::string& characterId,
                                                              const std::string& name, const sim::wire::Json& sheet,
+                                                             const std::optional<std::string>& resumeToken,
                                                              std::string& refusal);
+  // Guest: registers the save with the host; the token, or the error text.
+  void registerWithHost(const CharacterSave& save, bool resume,
+                        std::function<void(std::optional<std::string> token, std::string error)> done);
+  void openTunnel(int timeoutMs, std::function<void(SimTransportResult)> done);
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
   void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
@@ -169,6 +180,8 @@ class CoopSession final : public QObject, public Notifier {
   sim::SystemClock _clock;
 
   std::optional<CoopRole> _role;
+  std::string _playerName;
+  std::string _relay;
   std::string _roomCode;
   std::unique_ptr<CoopRoom> _room;
   std::shared_ptr<const sim::CoopWorldContent> _worldContent;
@@ -179,6 +192,10 @@ class CoopSession final : public QObject, public Notifier {
   std::optional<CharacterSave> _activeSave;
   bool _hostLeft = false;
   std::map<std::string, Registered> _registered;  // by character id
+  // Host: (character id, token) of guests that went, oldest first.
+  std::vector<std::pair<std::string, std::string>> _keptTokens;
+  // Guest: the token the host gave its character, presented when it resumes.
+  std::string _guestToken;
   std::map<std::string, GuestConnection> _guests;
   std::vector<std::pair<std::string, sim::wire::Json>> _pendingAccountRequests;
   // The guest's current tunnel, told when its transport goes.

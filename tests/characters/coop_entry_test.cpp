@@ -325,6 +325,115 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
   room->close();
 }
 
+// A guest whose room connection goes while the host stays reopens the room,
+// resumes its character with the token the host kept for it and plays on
+// with the same link; a resume with any other token is refused.
+TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefused) {
+  LocalCoopRelay relay;
+  Player host(relay), guest(relay);
+  ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
+  const auto hostStart = host.start(CoopRole::host, saveNamed("c-hana", "Hana"));
+  ASSERT_TRUE(hostStart->login) << hostStart->error;
+  ASSERT_TRUE(host.connect(*hostStart->login).ok());
+  ASSERT_EQ(guest.open(CoopRole::guest, "den"), std::nullopt);
+  const auto guestStart = guest.start(CoopRole::guest, saveNamed("c-gil", "Gil"));
+  ASSERT_TRUE(waitFor([&] { return guestStart->answered; }));
+  ASSERT_TRUE(guestStart->login) << guestStart->error;
+  ASSERT_TRUE(guest.connect(*guestStart->login).ok()) << guest.link.lastError.value_or("");
+  const auto actor = guest.link.actorId;
+  ASSERT_TRUE(actor);
+
+  relay.dropGuests("den", "Lost the co-op relay");
+  ASSERT_TRUE(waitFor([&] { return guest.coop.lastError() == "Lost the co-op relay"; }, 5000));
+  EXPECT_EQ(guest.coop.role(), CoopRole::guest);
+  // The link's own recovery calls the connector again: the room reopens, the
+  // character resumes, and the old token says hello on a new tunnel.
+  ASSERT_TRUE(waitFor([&] { return guest.link.isConnected() && !guest.link.recovering; }, 10000))
+      << guest.link.lastError.value_or("");
+  EXPECT_TRUE(guest.coop.roomOnline());
+  EXPECT_EQ(guest.link.actorId, actor);
+  EXPECT_EQ(host.coop.hostedWorld()->playerCount(), 2u);
+  bool checked = false;
+  guest.written.clear();
+  guest.link.requestCheckpoint([&] { checked = true; });
+  ASSERT_TRUE(waitFor([&] { return checked && !guest.written.empty(); }));
+  EXPECT_EQ(guest.written.back().id, "c-gil");
+
+  // By hand: a guest registers, loses its room, and comes back through a new one.
+  const auto rawRoom = [&relay] {
+    std::unique_ptr<CoopRoom> room;
+    relay.opener()(false, "raw", "local", "den", [&](std::unique_ptr<CoopRoom> r, auto) { room = std::move(r); });
+    EXPECT_TRUE(waitFor([&] { return room != nullptr; }));
+    return room;
+  };
+  const auto registerFrame = [](int rid, const std::string& id, std::optional<std::string> token) {
+    sim::wire::Json m{{"op", "register"}, {"rid", rid}, {"characterId", id}, {"name", "Raw"},
+                      {"sheet", sim::wire::Json::object()}};
+    if (token) {
+      m["resume"] = true;
+      m["token"] = *token;
+    }
+    return sim::wire::Json{{"c", "a"}, {"m", m}};
+  };
+  std::vector<sim::wire::Json> got;
+  const auto answerTo = [&got](int rid) -> std::optional<sim::wire::Json> {
+    for (const auto& f : got) {
+      if (f.value("c", "") == "a" && f["m"].value("rid", -1) == rid) return f["m"];
+    }
+    return std::nullopt;
+  };
+  auto first = rawRoom();
+  first->onFrame = [&](const std::string&, const sim::wire::Json& f) { got.push_back(f); };
+  first->send(*first->hostPeerId(), registerFrame(1, "c-raw", std::nullopt));
+  ASSERT_TRUE(waitFor([&] { return answerTo(1).has_value(); }));
+  const std::string token = answerTo(1)->value("token", "");
+  ASSERT_FALSE(token.empty());
+  first->close();
+  waitFor([] { return false; }, 100);
+
+  auto second = rawRoom();
+  second->onFrame = [&](const std::string&, const sim::wire::Json& f) { got.push_back(f); };
+  struct Resume {
+    int rid;
+    std::string id;
+    std::string token;
+  };
+  for (const Resume& r : {Resume{2, "c-raw", "coop-00000000000000000000000000000000"}, Resume{3, "c-raw", ""},
+                          Resume{4, "c-never", token}}) {
+    second->send(*second->hostPeerId(), registerFrame(r.rid, r.id, r.token));
+    ASSERT_TRUE(waitFor([&] { return answerTo(r.rid).has_value(); })) << r.rid;
+    EXPECT_EQ(answerTo(r.rid)->value("op", ""), "rejected") << r.rid;
+    EXPECT_EQ(answerTo(r.rid)->value("message", ""), "This co-op login is no longer valid") << r.rid;
+  }
+  second->send(*second->hostPeerId(), registerFrame(5, "c-raw", token));
+  ASSERT_TRUE(waitFor([&] { return answerTo(5).has_value(); }));
+  EXPECT_EQ(answerTo(5)->value("op", ""), "registered");
+  EXPECT_EQ(answerTo(5)->value("token", ""), token);
+  second->send(*second->hostPeerId(),
+               {{"c", "s"},
+                {"k", 1},
+                {"m",
+                 {{"t", "sim_hello"},
+                  {"clientSimVersion", 1},
+                  {"name", "Raw"},
+                  {"shardId", "coop"},
+                  {"token", token},
+                  {"characterId", "c-raw"}}}});
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& f : got) {
+      if (f.value("c", "") == "s" && f.value("k", -1) == 1 && f["m"].value("t", "") == "sim_welcome") return true;
+    }
+    return false;
+  }));
+  second->close();
+
+  guest.link.disconnect();
+  host.link.disconnect();
+  bool left = false;
+  host.coop.leave([&] { left = true; });
+  EXPECT_TRUE(waitFor([&] { return left; }));
+}
+
 // The running shell: solo play's "Host co-op" opens a room, closes the game
 // and enters the co-op world with the same character; leaving that world
 // returns to a reloaded list with the co-op session left, and the save on
