@@ -586,7 +586,11 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
     f();
   };
   _link.requestCheckpoint(finish);
-  QTimer::singleShot(2000, finish);
+  // The way out usually ends the flow before 2 s pass: its `checkpointed`
+  // would then run on a flow and link that are gone.
+  QTimer::singleShot(2000, [finish, alive = std::weak_ptr<bool>(_alive)] {
+    if (!alive.expired()) finish();
+  });
 }
 
 std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {

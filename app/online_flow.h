@@ -78,6 +78,8 @@ class OnlineFlow {
   std::unique_ptr<AccountSession> _account;
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
+  // Delayed work checks it: the flow and its link may be gone when it runs.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // The program's co-op session: rooms through `opener`, the hosted world from
