@@ -280,6 +280,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      game->setMapEffectSources(
+          [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
+          [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::heatHaze); });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

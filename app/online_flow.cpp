@@ -557,6 +557,9 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   auto* game = makeOnlineGameView(
       _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
+  game->setMapEffectSources(
+      [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::water); },
+      [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::heatHaze); });
   view.push(game);
   game->boot();
 }

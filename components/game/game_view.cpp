@@ -196,7 +196,9 @@ void GameView::runStage(int stage) {
                       // loaded into it, and a save then would drop that world.
                       if (_root) persistHero();
                     },
-                .viewZoomPercent = _viewZoomPercent},
+                .viewZoomPercent = _viewZoomPercent,
+                .waterEffects = _waterEffects,
+                .heatHaze = _heatHaze},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

@@ -40,6 +40,12 @@ class GameView final : public QWidget {
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
   // Where the world reads the player's view zoom percent; set before `boot`.
   void setViewZoomSource(std::function<int()> percent) { _viewZoomPercent = std::move(percent); }
+  // Where the world reads the player's water-effects and heat-haze switches
+  // each frame; set before `boot`. Unset, both effects stay on.
+  void setMapEffectSources(std::function<bool()> waterEffects, std::function<bool()> heatHaze) {
+    _waterEffects = std::move(waterEffects);
+    _heatHaze = std::move(heatHaze);
+  }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
   // after each floor change, when the player acknowledges a quest, class or
   // arena win, and when the player leaves.
@@ -78,6 +84,8 @@ class GameView final : public QWidget {
   std::shared_ptr<SoloStart> _start;
   std::shared_ptr<NetWorldSync> _net;
   std::function<int()> _viewZoomPercent;
+  std::function<bool()> _waterEffects;
+  std::function<bool()> _heatHaze;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

@@ -1083,6 +1083,10 @@ void GameWorldRoot::update(double dt) {
   if (_hooks.viewZoomPercent) {
     if (const int percent = _hooks.viewZoomPercent(); percent != _viewZoomPercent) setViewZoomPercent(percent);
   }
+  if (_gameMap) {
+    if (_hooks.waterEffects) _gameMap->setWaterEffects(_hooks.waterEffects());
+    if (_hooks.heatHaze) _gameMap->setHeatHaze(_hooks.heatHaze());
+  }
   updateThreatZoom(dt);
   _bridge->tick(dt);
   if (_route) _route->tick(dt);

@@ -69,6 +69,10 @@ struct WorldRootHooks {
   std::function<void(std::int64_t floorId)> floorChanged;
   // The player's view zoom setting in percent, read each frame; none keeps 100.
   std::function<int()> viewZoomPercent;
+  // The player's switches for water ripples and reflections and for the
+  // heat haze, read each frame; none leaves the effect on.
+  std::function<bool()> waterEffects;
+  std::function<bool()> heatHaze;
 };
 
 class GameWorldRoot final : public engine::QuarryGame {

@@ -15,6 +15,7 @@
 #include "app/ui/ui_text.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/map/game_map.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "components/ui/characters/character_select_page.h"
@@ -255,6 +256,36 @@ TEST(SoloPlaySaves, AStashTheSaveCannotReadIsRefusedAndKeptAsItIs) {
   program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
   ASSERT_TRUE(waitFor([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
   EXPECT_EQ(onDisk(folder.path()).world.soloStash, save->world.soloStash);
+}
+
+// The lighting dialog's water and heat-haze switches reach the map of the
+// game being played at its next frame, and so does the master switch.
+TEST(SoloPlaySaves, TheWaterAndHeatHazeSwitchesReachTheMapOfTheRunningGame) {
+  QTemporaryDir folder;
+  Program program(folder.path());
+  ASSERT_TRUE(program.make("Wader"));
+  GameView* game = program.play();
+  ASSERT_NE(game, nullptr);
+  GameWorldRoot& root = *game->worldRoot();
+  ASSERT_NE(root.gameMap(), nullptr);
+  GameUiSettings& settings = program.shell->settings();
+  root.update(1.0 / 60);
+  EXPECT_TRUE(root.gameMap()->waterEffects());
+  EXPECT_TRUE(root.gameMap()->heatHaze());
+  struct Case {
+    bool master;
+    bool water;
+    bool haze;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{true, false, false},
+                       Case{false, true, true}, Case{true, true, true}}) {
+    settings.setEnhancedLightning(c.master);
+    settings.setLightingEffect(LightingEffect::water, c.water);
+    settings.setLightingEffect(LightingEffect::heatHaze, c.haze);
+    root.update(1.0 / 60);
+    EXPECT_EQ(root.gameMap()->waterEffects(), c.master && c.water) << c.master << c.water << c.haze;
+    EXPECT_EQ(root.gameMap()->heatHaze(), c.master && c.haze) << c.master << c.water << c.haze;
+  }
 }
 
 TEST(SoloPlaySaves, AHeroSavedInADungeonIsBackInItWithTheTimeItHadLeft) {

@@ -120,8 +120,10 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::size_t lowerPictureCount() const;
   // Reflections in water and its ripples; on unless switched off.
   void setWaterEffects(bool on) { _waterEffects = on; }
+  [[nodiscard]] bool waterEffects() const { return _waterEffects; }
   // The heat haze over hot floors; on unless switched off.
   void setHeatHaze(bool on) { _heatHazeOn = on; }
+  [[nodiscard]] bool heatHaze() const { return _heatHazeOn; }
   [[nodiscard]] int lastReflections() const { return _reflections; }
   // The strips of water moved aside by the last render.
   [[nodiscard]] int lastWobble() const { return _wobbled; }
