@@ -9,6 +9,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/map/game_map.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
@@ -473,6 +474,7 @@ std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSn
       continue;
     }
     if (!delta) continue;
+    applyToFloorRuntime(*delta, snapshot);
     for (const sim::FloorDoorState& d : delta->doors) {
       if (setDoor(delta->floorId, d.x, d.y, d.gid)) {
         changed.emplace_back(
@@ -481,6 +483,23 @@ std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSn
     }
   }
   return changed;
+}
+
+void NetWorldSync::applyToFloorRuntime(const sim::FloorDynamicDelta& delta, const RemoteWorldSnapshot& snapshot) {
+  GameMap* map = _root != nullptr ? _root->gameMap() : nullptr;
+  if (map == nullptr) return;
+  ClientFloorRuntime* runtime = map->pool().find(delta.floorId);
+  // A floor not built yet takes the doors when it is: its next snapshot is
+  // a gap the runtime makes good by taking that state whole.
+  if (runtime == nullptr || !runtime->materialized()) return;
+  const bool shown = delta.floorId == map->boundFloorId();
+  const std::optional<RemotePose> actor = poseOf(snapshot.actor);
+  const bool actorOnShown = !actor || actor->floorId == map->boundFloorId();
+  // Only the shown floor's tiles reach the map's handler: it renews the
+  // shown floor's rows and holes, and a tile of another floor would touch
+  // the shown one's at the same place.
+  const MapLayer::TileChanged onChanged = shown ? map->obstacleTileChangedHandler() : MapLayer::TileChanged{};
+  (void)runtime->applyDynamicState(delta, shown, onChanged, actorOnShown);
 }
 
 void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {

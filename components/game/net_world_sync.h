@@ -23,6 +23,7 @@
 #include "sim/protocol/wire_json.h"
 
 namespace quill::sim {
+struct FloorDynamicDelta;
 struct HeadlessActor;
 class HeadlessEventApplier;
 }  // namespace quill::sim
@@ -133,6 +134,10 @@ class NetWorldSync {
   bool setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
   // The door states a snapshot carries, for the floors it covers.
   [[nodiscard]] std::vector<sim::SimEvent> mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot);
+  // The same door states into the game map's copy of the floor, when the
+  // map holds that floor built: its obstacle rows and the holes onto the
+  // floors below follow them, and its revision the server's.
+  void applyToFloorRuntime(const sim::FloorDynamicDelta& delta, const RemoteWorldSnapshot& snapshot);
   // The copy's actor id for an actor of the server: "local" for this client's.
   [[nodiscard]] std::string mirrorId(const std::string& actorId) const;
   [[nodiscard]] bool isHero(const std::string& actorId) const;

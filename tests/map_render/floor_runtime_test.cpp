@@ -92,6 +92,38 @@ TEST_F(FloorRuntimeTest, DoorDeltasApplyOnlyInRevisionOrder) {
   EXPECT_EQ(map.layers["obstacles"][3][3], 6101);
 }
 
+TEST_F(FloorRuntimeTest, AWholeDoorStateIsTakenAcrossAGapButNeverBackwards) {
+  sim::CachedFloorMap map = roomWithDoor();
+  ClientFloorRuntime rt;
+  rt.materializeFromCached(map, tiles, raster, sim::TileCollision::instance());
+  int changed = 0;
+  const MapLayer::TileChanged note = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t) { ++changed; };
+  // The server's floor stood at revision 6 when this client first heard of it.
+  const sim::FloorDynamicDelta open{.floorId = 5, .revision = 6, .doors = {{3, 3, 6102}}};
+  EXPECT_EQ(rt.applyDynamicState(open, true, note, true), sim::FloorDynamicApplyDecision::applied);
+  EXPECT_TRUE(rt.obstacles->isOpenDoorAt(3, 3));
+  EXPECT_EQ(rt.dynamicRevision, 6);
+  EXPECT_EQ(changed, 1);
+  struct Case {
+    std::int64_t revision;
+    bool actorOnShown;
+    sim::FloorDynamicApplyDecision decision;
+  };
+  for (const Case c :
+       {Case{6, true, sim::FloorDynamicApplyDecision::duplicate}, Case{4, true, sim::FloorDynamicApplyDecision::stale},
+        Case{9, false, sim::FloorDynamicApplyDecision::wrongRuntime}}) {
+    const sim::FloorDynamicDelta close{.floorId = 5, .revision = c.revision, .doors = {{3, 3, 6101}}};
+    EXPECT_EQ(rt.applyDynamicState(close, true, note, c.actorOnShown), c.decision) << c.revision;
+    EXPECT_TRUE(rt.obstacles->isOpenDoorAt(3, 3)) << c.revision;
+    EXPECT_EQ(rt.dynamicRevision, 6);
+  }
+  EXPECT_EQ(changed, 1);
+  // Not built yet: nothing to take it into.
+  ClientFloorRuntime bare;
+  EXPECT_EQ(bare.applyDynamicState(open, false, nullptr, true), sim::FloorDynamicApplyDecision::needsRecovery);
+  EXPECT_EQ(bare.dynamicRevision, 0);
+}
+
 TEST_F(FloorRuntimeTest, ADeltaForAFloorNotShownDropsItsPicturesOnlyWhenDoorsChange) {
   sim::CachedFloorMap map = roomWithDoor();
   engine::QtRasterBackend qt;

@@ -86,6 +86,27 @@ sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicDelta(const sim::
       sim::decideDynamicApply(dynamicRevision, delta.revision, actorOnShownFloor, forShownFloor);
   if (decision != sim::FloorDynamicApplyDecision::applied) return decision;
   if (!_materialized) return sim::FloorDynamicApplyDecision::needsRecovery;
+  applyDoors(delta, forShownFloor, onObstacleChanged);
+  return decision;
+}
+
+sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicState(const sim::FloorDynamicDelta& delta,
+                                                                     bool forShownFloor,
+                                                                     const MapLayer::TileChanged& onObstacleChanged,
+                                                                     bool actorOnShownFloor) {
+  const sim::FloorDynamicApplyDecision decision =
+      sim::decideDynamicApply(dynamicRevision, delta.revision, actorOnShownFloor, forShownFloor);
+  if (decision != sim::FloorDynamicApplyDecision::applied &&
+      decision != sim::FloorDynamicApplyDecision::needsRecovery) {
+    return decision;
+  }
+  if (!_materialized) return sim::FloorDynamicApplyDecision::needsRecovery;
+  applyDoors(delta, forShownFloor, onObstacleChanged);
+  return sim::FloorDynamicApplyDecision::applied;
+}
+
+void ClientFloorRuntime::applyDoors(const sim::FloorDynamicDelta& delta, bool forShownFloor,
+                                    const MapLayer::TileChanged& onObstacleChanged) {
   const auto found = grids.find(std::string_view("obstacles"));
   const sim::TileMatrix before = found != grids.end() ? found->second : sim::TileMatrix{};
   for (const sim::FloorDoorState& d : delta.doors) sim::applyDoorGidToLayers(grids, d.gid, d.x, d.y);
@@ -107,7 +128,6 @@ sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicDelta(const sim::
     chunkZoom.reset();
   }
   dynamicRevision = delta.revision;
-  return decision;
 }
 
 void ClientFloorRuntime::releaseRenderCaches() {

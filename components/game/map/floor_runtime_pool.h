@@ -59,10 +59,21 @@ struct ClientFloorRuntime {
                                                                  bool forShownFloor,
                                                                  const MapLayer::TileChanged& onObstacleChanged,
                                                                  bool actorOnShownFloor);
+  // The same for a delta that lists every door of the floor, as a world
+  // snapshot's does: it is the floor's whole door state, so a gap in
+  // revisions is made good by taking it whole (applied) rather than by asking
+  // for the floor again, which would answer with the same gap.
+  [[nodiscard]] sim::FloorDynamicApplyDecision applyDynamicState(const sim::FloorDynamicDelta& delta,
+                                                                 bool forShownFloor,
+                                                                 const MapLayer::TileChanged& onObstacleChanged,
+                                                                 bool actorOnShownFloor);
   void releaseRenderCaches();
   [[nodiscard]] std::size_t pictureCount() const;
 
  private:
+  void applyDoors(const sim::FloorDynamicDelta& delta, bool forShownFloor,
+                  const MapLayer::TileChanged& onObstacleChanged);
+
   bool _materialized = false;
 };
 
