@@ -271,6 +271,11 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                             .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
                             .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
   _overlayLayer->add(_critters);
+  _wisps = std::make_shared<NightWispsLayer>(
+      NightWispsLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
+                               .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+  _overlayLayer->add(_wisps);
   _rain = std::make_shared<RainLayer>(RainLayer::Sources{
       .raining =
           [this] {
@@ -856,6 +861,10 @@ void GameWorldRoot::lightFloor() {
   _firstLighting = false;
   _sfx->setFloorLighting(_presentation.darkness);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
+  // Wisps drift over a land's open ground, but not in the haunted land.
+  _wisps->setFloor(_presentation.surfaceDaylight && !_presentation.vozavuzovo &&
+                       _solo->world().landForFloor(floor) != nullptr,
+                   _presentation.belowGround);
   // A floor without the clock's night has none at once; one with it starts
   // blending toward the clock, or jumps there on the first floor shown.
   if (!_presentation.nightOverlayFollowsClock) {

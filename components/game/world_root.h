@@ -44,6 +44,7 @@ namespace quill::client {
 
 class ActorStage;
 class CritterLayer;
+class NightWispsLayer;
 class RainLayer;
 class ClientRuntime;
 struct ClientObstacleGrid;
@@ -130,6 +131,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Rain over the view while the floor's land rains, critters about the hero.
   [[nodiscard]] RainLayer& rain() const { return *_rain; }
   [[nodiscard]] CritterLayer& critters() const { return *_critters; }
+  [[nodiscard]] NightWispsLayer& wisps() const { return *_wisps; }
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
@@ -256,6 +258,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<WorldManager> _worldManager;
   std::shared_ptr<RainLayer> _rain;
   std::shared_ptr<CritterLayer> _critters;
+  std::shared_ptr<NightWispsLayer> _wisps;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<WorldPopulation> _population;

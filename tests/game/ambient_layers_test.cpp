@@ -89,6 +89,27 @@ TEST(CritterLayer, AreDrawnOnlyInsideTheView) {
   EXPECT_EQ(drawn(critters), 0u);
 }
 
+TEST(NightWispsLayer, ShowOnlyAtNightOverALandsOpenGround) {
+  double night = 0;
+  NightWispsLayer wisps({.centre = [] { return engine::Vector2(200, 120); },
+                         .visibleWorldRect = [] { return kView; },
+                         .nightFactor = [&] { return night; }});
+  wisps.setFloor(true, false);
+  EXPECT_EQ(wisps.strength(), 0);
+  EXPECT_EQ(drawn(wisps), 0u) << "none by day";
+  night = 0.55;
+  EXPECT_NEAR(wisps.strength(), 0.5, 1e-9);
+  night = 1;
+  wisps.update(0.5);
+  EXPECT_EQ(wisps.strength(), 1);
+  EXPECT_GT(drawn(wisps), 0u);
+  wisps.setFloor(true, true);
+  EXPECT_EQ(drawn(wisps), 0u) << "none below ground";
+  wisps.setFloor(false, false);
+  EXPECT_FALSE(wisps.active());
+  EXPECT_EQ(drawn(wisps), 0u) << "none without a land";
+}
+
 TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
   engine::installQtEngineServices(dataFolder());
   auto solo = std::make_shared<SoloWorld>(dataFolder());
@@ -97,6 +118,7 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
   const FloorPresentation& p = root.floorPresentation();
   ASSERT_TRUE(p.surfaceDaylight);
   ASSERT_FALSE(root.critters().critters().empty());
+  EXPECT_TRUE(root.wisps().active()) << "the start floor is a land's open ground";
   ASSERT_TRUE(p.rainLandId.has_value());
   (void)sim::WeatherAuthority::setRain(solo->world().weather(), *p.rainLandId, false, 600.0);
   for (int i = 0; i < 30; ++i) root.update(1.0 / 30);
@@ -115,6 +137,7 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
     EXPECT_EQ(root.rain().intensity(), 0);
     ASSERT_FALSE(root.critters().critters().empty());
     EXPECT_EQ(root.critters().critters().front().kind, CritterKind::rat);
+    EXPECT_FALSE(root.wisps().active());
     below = true;
     break;
   }
