@@ -662,9 +662,50 @@ void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& kil
       mine != nullptr && mine->instanceId == killed.instanceId && killed.creatureId) {
     (void)_instances->tryRevealExitOnBossKill(*killed.creatureId);
   }
+  if (_sealedBossStair) {
+    _stairToRestore = _sealedBossStair;
+    _sealedBossStair.reset();
+    drawBossFloorStair();
+  }
   _hudState.banner.show("The exit portal has opened!");
   // The exit teleport the world added shows at once on the deepest floor.
   if (!_activeInstance->floorIds.empty() && floorId() == _activeInstance->floorIds.back()) syncTeleportProps();
+}
+
+void GameWorldRoot::syncBossFightSeal() {
+  if (!_activeInstance || !_activeInstance->instanceId || _sealedBossStair) return;
+  if (!_solo->world().instanceBossFightStarted(*_activeInstance->instanceId)) return;
+  const sim::DungeonInstance* mine = _instances->activeInstance();
+  if (mine == nullptr || mine->instanceId != *_activeInstance->instanceId) return;
+  (void)_instances->beginBossFight();
+  // Told once, whether the copy began the fight now or a restored record had it.
+  if (!mine->removedBossStair) return;
+  _sealedBossStair = sim::TileXY{mine->removedBossStair->x, mine->removedBossStair->y};
+  _sealedFor = mine->instanceId;
+  _hudState.banner.show("The way back is sealed!");
+  drawBossFloorStair();
+}
+
+void GameWorldRoot::drawBossFloorStair() {
+  if (_gameMap == nullptr || !_activeInstance || _activeInstance->floorIds.empty()) return;
+  if (floorId() != _activeInstance->floorIds.back() || _gameMap->boundFloorId() != floorId()) return;
+  MapLayer items = _gameMap->getMapLayer("items");
+  if (_sealedBossStair) {
+    if (items.valueAt(_sealedBossStair->x, _sealedBossStair->y) != 0) {
+      items.writeAt(static_cast<std::int32_t>(_sealedBossStair->x), static_cast<std::int32_t>(_sealedBossStair->y), 0);
+    }
+    return;
+  }
+  if (!_stairToRestore) return;
+  const sim::DungeonInstance* mine = _instances->activeInstance();
+  // Floors linked by pads draw no stair: their pads are rebuilt instead.
+  if (mine != nullptr && mine->classDef != nullptr && mine->classDef->usesFloorTeleports()) {
+    syncTeleportProps();
+  } else {
+    items.writeAt(static_cast<std::int32_t>(_stairToRestore->x), static_cast<std::int32_t>(_stairToRestore->y),
+                  sim::DungeonInstanceService::kStairUpGid);
+  }
+  _stairToRestore.reset();
 }
 
 void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward) {
@@ -1098,6 +1139,16 @@ void GameWorldRoot::update(double dt) {
   }
   updateThreatZoom(dt);
   _bridge->tick(dt);
+  // A seal or stair of an instance that is no longer the hero's goes with it.
+  if ((_sealedBossStair || _stairToRestore) && (!_activeInstance || _activeInstance->instanceId != _sealedFor)) {
+    _sealedBossStair.reset();
+    _stairToRestore.reset();
+    _sealedFor.reset();
+  }
+  syncBossFightSeal();
+  // A floor bound anew (the deepest one entered again) is drawn from its
+  // map: the sealed stair is erased from it again.
+  if (_sealedBossStair || _stairToRestore) drawBossFloorStair();
   if (_route) _route->tick(dt);
   if (_glide < 1) {
     _glide = std::min(1.0, _glide + dt / std::max(0.01, _glideSeconds));

@@ -217,6 +217,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   void refreshCooldownEntryVisuals(double dt);
   [[nodiscard]] std::optional<std::string> portalClassId(const sim::HeadlessStairLink& stair) const;
   void onInstanceBossKilled(const sim::InstanceBossKilledEvent& killed);
+  // The world sealed the boss floor's stair up: the client's instance copy
+  // follows once, with a banner, and the shown deepest floor loses the stair.
+  void syncBossFightSeal();
+  // The drawn stair of the deepest floor, erased or put back as the fight stands.
+  void drawBossFloorStair();
   void showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward);
   // The city pad the client placed for its instance, under the hero.
   bool takeEntryPadHere(const sim::HeadlessActor& hero);
@@ -287,6 +292,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The instance whose opened exit was announced; a boss death reported
   // twice is told once.
   std::optional<std::string> _exitAnnouncedFor;
+  // The up stair of the boss floor while the fight keeps it sealed, and
+  // the one to draw again once the boss is dead.
+  std::optional<sim::TileXY> _sealedBossStair;
+  std::optional<sim::TileXY> _stairToRestore;
+  std::optional<std::string> _sealedFor;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

@@ -453,6 +453,10 @@ class HeadlessDungeonState {
   [[nodiscard]] std::optional<InstanceCapacityChangedEvent> _refreshInstanceCapacity(
       bool force = false, WorldInstanceShard* shard = nullptr);
   void _revealPendingInstanceExit(WorldInstanceShard* shard = nullptr);
+  // The boss of an instance engaged: the stair up from its floor is taken
+  // away, so nobody leaves the fight the way they came, until it dies.
+  void _sealEngagedBossFloors();
+  [[nodiscard]] bool instanceBossFightStarted(const std::string& instanceId) const;
   [[nodiscard]] std::int64_t _playerCountOn(const WorldInstanceShard& shard) const;
   [[nodiscard]] std::vector<std::string> _instanceCompletionActorIds(const WorldInstanceShard& shard) const;
   [[nodiscard]] double completionCooldownRemaining(const std::string& classId) const;

@@ -486,6 +486,13 @@ std::optional<InstanceBossKilledEvent> HeadlessDungeonState::revealExitIfBossKil
   WorldInstanceShard* shard = _shardForFloor(floorId);
   if (shard == nullptr || shard->state.bossKilled || shard->state.bossCreatureId != creatureId) return std::nullopt;
   shard->state.bossKilled = true;
+  if (shard->state.sealedStair) {
+    // The way back opens with the exit.
+    if (std::vector<HeadlessStairLink>* links = shard->linksOn(shard->generated.deepestFloorId())) {
+      links->push_back(*shard->state.sealedStair);
+    }
+    shard->state.sealedStair.reset();
+  }
   _revealPendingInstanceExit(shard);
   return InstanceBossKilledEvent{creatureId, shard->id};
 }
@@ -598,7 +605,39 @@ void HeadlessDungeonState::_evictInstanceFloorRuntime(const std::vector<std::int
 // ---------------------------------------------------------------------------
 // Ticks.
 
+void HeadlessDungeonState::_sealEngagedBossFloors() {
+  for (const std::string& id : instanceShards.keys()) {
+    const auto* slot = instanceShards.get(id);
+    if (slot == nullptr) continue;
+    WorldInstanceShard& shard = **slot;
+    HeadlessInstanceState& st = shard.state;
+    if (st.bossKilled || st.bossFightStarted || !st.bossCreatureId || shard.floorIds.empty()) continue;
+    const std::int64_t deepest = shard.generated.deepestFloorId();
+    bool engaged = false;
+    monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+      engaged = engaged || (m->alive && m->floorId == deepest && m->creatureId == *st.bossCreatureId &&
+                            (m->targetActorId || m->targetEntityId));
+    });
+    if (!engaged) continue;
+    std::vector<HeadlessStairLink>* links = shard.linksOn(deepest);
+    if (links == nullptr) continue;
+    // The walking stair up; a floor left by pads alone has nothing to seal.
+    const auto up = std::find_if(links->begin(), links->end(),
+                                 [](const HeadlessStairLink& l) { return l.dir == "up" && !l.isTeleport(); });
+    if (up == links->end()) continue;
+    st.bossFightStarted = true;
+    st.sealedStair = *up;
+    links->erase(up);
+  }
+}
+
+bool HeadlessDungeonState::instanceBossFightStarted(const std::string& instanceId) const {
+  const auto* slot = instanceShards.get(instanceId);
+  return slot != nullptr && (*slot)->state.bossFightStarted && !(*slot)->state.bossKilled;
+}
+
 std::vector<SimEvent> HeadlessDungeonState::tickInstanceLifecycle(double dt) {
+  _sealEngagedBossFloors();
   if (!(dt > 0) || instanceCompletionCooldowns.empty()) return {};
   std::vector<SimEvent> events;
   for (const std::string& classId : instanceCompletionCooldowns.keys()) {

@@ -25,6 +25,10 @@ struct HeadlessInstanceState {
   std::int64_t maxCapacity = 5;
   std::int64_t playersInside = 0;
   bool bossKilled = false;
+  // The boss took its first target: the deepest floor's way back up is
+  // closed (the stair kept here) until the boss dies.
+  bool bossFightStarted = false;
+  std::optional<HeadlessStairLink> sealedStair;
   bool completionAnnounced = false;
   std::int64_t timeoutSeconds = 0;  // 0: no timer
   double timeoutRemainingSeconds = 0;

@@ -121,6 +121,65 @@ TEST(InstanceOpenTest, StrangersCannotJoinByTheSeedButPartyMembersCan) {
   EXPECT_EQ(member.floorId, -1000);
 }
 
+TEST(InstanceTravelTest, TheBossTakingATargetSealsTheWayBackUntilItDies) {
+  InstanceWorld iw;
+  HeadlessActor& p = iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);
+  (void)iw.submit(openAt("p", "crypt"));
+  WorldInstanceShard* shard = iw.world()._focusShard();
+  ASSERT_NE(shard, nullptr);
+  const HeadlessGeneratedInstance& g = shard->generated;
+  ASSERT_EQ(g.floors.size(), 3u);
+  const std::int64_t deepest = g.deepestFloorId();
+  const GeneratedFloorData& boss = g.floors.back().data;
+  ASSERT_TRUE(boss.upX && boss.upY);
+  const auto spawn = [&](std::int64_t entityId, std::int64_t creatureId,
+                         std::int64_t floor) -> HeadlessMonsterSnapshot& {
+    HeadlessMonsterSnapshot m;
+    m.entityId = entityId;
+    m.creatureId = m.spriteId = creatureId;
+    m.floorId = floor;
+    m.x = static_cast<double>(boss.downX) * 16;
+    m.y = static_cast<double>(boss.downY) * 16;
+    m.hp = m.maxHp = 100;
+    m.alive = true;
+    return iw.world().spawnMonster(std::move(m));
+  };
+  const auto upLinks = [&] {
+    std::size_t n = 0;
+    for (const HeadlessStairLink& l : *shard->linksOn(deepest)) n += l.dir == "up" && !l.isTeleport();
+    return n;
+  };
+  ASSERT_EQ(upLinks(), 1u);
+  // Another creature engaging, or the boss resting, or the boss's kind on
+  // a shallower floor engaging, seals nothing.
+  spawn(7001, 901, deepest).targetActorId = "p";
+  spawn(7002, 900, g.floorIds.front()).targetActorId = "p";
+  HeadlessMonsterSnapshot& bossMonster = spawn(7003, 900, deepest);
+  (void)iw.world().tickInstanceLifecycle(0.05);
+  EXPECT_EQ(upLinks(), 1u);
+  EXPECT_FALSE(iw.world().instanceBossFightStarted(shard->id));
+
+  bossMonster.targetActorId = "p";
+  (void)iw.world().tickInstanceLifecycle(0.05);
+  EXPECT_EQ(upLinks(), 0u);
+  EXPECT_TRUE(iw.world().instanceBossFightStarted(shard->id));
+  // The player on the boss floor's stair up cannot climb it.
+  p.floorId = deepest;
+  p.x = static_cast<double>(*boss.upX) * 16;
+  p.y = static_cast<double>(*boss.upY) * 16;
+  iw.world().syncActorOccupancy("p");
+  const std::int64_t above = g.floorIds[g.floorIds.size() - 2];
+  (void)iw.submit(TravelIntent{"p", above, 0, 0});
+  EXPECT_EQ(p.floorId, deepest);
+
+  // The boss's death opens the way back with the exit.
+  ASSERT_TRUE(iw.world().revealExitIfBossKilled(900, deepest));
+  EXPECT_EQ(upLinks(), 1u);
+  EXPECT_FALSE(iw.world().instanceBossFightStarted(shard->id));
+  (void)iw.submit(TravelIntent{"p", above, 0, 0});
+  EXPECT_EQ(p.floorId, above);
+}
+
 TEST(InstanceTravelTest, DownTheStairsToTheBossFloorAndOutByTheRevealedExit) {
   InstanceWorld iw;
   HeadlessActor& p = iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);

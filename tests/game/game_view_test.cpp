@@ -16,6 +16,8 @@
 
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/client_runtime.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/loot_filter_dialog.h"
@@ -29,9 +31,11 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/fixed_step_accumulator.h"
+#include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
+#include "sim/world/world_instances.h"
 
 namespace quill::client {
 namespace {
@@ -320,6 +324,57 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
 }
 
+// The creatures of a floor left behind are parked in the world, not on the
+// stage: the client shows the viewed floor's monsters only, built again from
+// the world's when the floor is shown, so a monster that died while the hero
+// was away is not shown again and one dying as it left does not linger.
+TEST(GameWorldRoot, AFloorShownAgainShowsItsLivingMonstersOnly) {
+  SoloRoot s;
+  const sim::HeadlessActor* hero = s.solo->hero();
+  const std::int64_t home = hero->floorId;
+  const sim::TileXY at{hero->tileX(), hero->tileY()};
+  const sim::HeadlessFloorEntry* floor = s.solo->floor(home);
+  ASSERT_NE(floor, nullptr);
+  std::optional<std::int64_t> away;
+  for (const sim::HeadlessStairLink& link : floor->stairs) {
+    if (link.toFloor != home && s.solo->floor(link.toFloor) != nullptr) away = link.toFloor;
+  }
+  ASSERT_TRUE(away);
+  sim::HeadlessDungeonState& world = s.solo->world();
+  const auto spawn = [&](std::int64_t id) {
+    sim::HeadlessMonsterSnapshot m;
+    m.entityId = id;
+    m.creatureId = m.spriteId = 1128;
+    m.floorId = home;
+    m.x = static_cast<double>(at.x + 3) * 16;
+    m.y = static_cast<double>(at.y) * 16;
+    m.hp = m.maxHp = 20;
+    m.alive = true;
+    m.name = "Moss Rat";
+    (void)world.spawnMonster(std::move(m));
+  };
+  for (const std::int64_t id : {900001, 900002, 900003}) spawn(id);
+  s.frames(1);
+  CreatureManager& shown = s.root->population().creatures();
+  for (const std::int64_t id : {900001, 900002, 900003}) ASSERT_NE(shown.find(id), nullptr) << id;
+  // One starts dying as the hero leaves.
+  world.monster(900003)->alive = false;
+  shown.markKilled(900003);
+
+  s.root->placeHero(*away, s.solo->floor(*away)->stairs.front().x, s.solo->floor(*away)->stairs.front().y);
+  s.frames(2);
+  for (const std::int64_t id : {900001, 900002, 900003}) EXPECT_EQ(shown.find(id), nullptr) << id;
+  // While the hero is away one of them dies.
+  world.monster(900002)->alive = false;
+  world.monster(900002)->hp = 0;
+
+  s.root->placeHero(home, at.x, at.y);
+  s.frames(2);
+  EXPECT_NE(shown.find(900001), nullptr);
+  EXPECT_EQ(shown.find(900002), nullptr);
+  EXPECT_EQ(shown.find(900003), nullptr);
+}
+
 TEST(GameWorldRoot, AStepBesideAWaystoneNotYetFoundMarksItFound) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId("stone_100_106_104");
@@ -393,6 +448,80 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   EXPECT_FALSE(root->activeInstance().has_value());
   EXPECT_EQ(solo->instanceFloorsHeld(), 0u);
   EXPECT_EQ(solo->floorMap(first), nullptr);
+}
+
+TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  const sim::HeadlessStairLink* portal = nullptr;
+  for (const sim::HeadlessStairLink& s : ward->stairs) {
+    if (s.opensInstance && *s.opensInstance == "mossy_crypt") portal = &s;
+  }
+  ASSERT_NE(portal, nullptr);
+  std::optional<sim::TileXY> beside;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+  }
+  ASSERT_TRUE(beside.has_value());
+  solo->enter(101, beside->x, beside->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(root->activeInstance() && root->activeInstance()->instanceId);
+  const std::string id = *root->activeInstance()->instanceId;
+  const auto* slot = solo->world().instanceShards.get(id);
+  ASSERT_NE(slot, nullptr);
+  const sim::WorldInstanceShard& shard = **slot;
+  if (!shard.state.bossCreatureId) GTEST_SKIP() << "the crypt has no boss";
+  const std::int64_t bossId = *shard.state.bossCreatureId;
+  const std::int64_t deepest = shard.generated.deepestFloorId();
+  sim::HeadlessMonsterSnapshot boss;
+  boss.entityId = 990001;
+  boss.creatureId = boss.spriteId = bossId;
+  boss.floorId = deepest;
+  boss.x = static_cast<double>(shard.generated.floors.back().data.downX) * 16;
+  boss.y = static_cast<double>(shard.generated.floors.back().data.downY) * 16;
+  boss.hp = boss.maxHp = 500;
+  boss.alive = true;
+  boss.targetActorId = kLocalActorId;
+  (void)solo->world().spawnMonster(std::move(boss));
+  // The hero on the boss floor beside the boss: it goes for the hero.
+  const auto& bossFloor = shard.generated.floors.back().data;
+  std::optional<sim::TileXY> near;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
+    if (!near && solo->world().canWalkTile(deepest, bossFloor.downX + dx, bossFloor.downY + dy))
+      near = sim::TileXY{bossFloor.downX + dx, bossFloor.downY + dy};
+  }
+  ASSERT_TRUE(near);
+  root->placeHero(deepest, near->x, near->y);
+  root->hudState().banner.clear();
+  for (int frame = 0; frame < 60 && !root->hudState().banner.text(); ++frame) root->update(1.0 / 60);
+  EXPECT_TRUE(solo->world().instanceBossFightStarted(id));
+  ASSERT_TRUE(root->hudState().banner.text());
+  EXPECT_EQ(*root->hudState().banner.text(), "The way back is sealed!");
+  const sim::DungeonInstance* copy = root->instanceService().activeInstance();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->bossFightStarted);
+  // Away from the boss, on the stair up: it leads nowhere while the fight runs.
+  ASSERT_TRUE(bossFloor.upX && bossFloor.upY);
+  root->placeHero(deepest, *bossFloor.upX, *bossFloor.upY);
+  solo->world().actorState(kLocalActorId)->hp = solo->world().actorState(kLocalActorId)->maxHp;
+  EXPECT_FALSE(root->takeStairHere());
+  EXPECT_EQ(root->floorId(), deepest);
+  // Said once however long the fight runs.
+  root->hudState().banner.clear();
+  for (int frame = 0; frame < 30; ++frame) root->update(1.0 / 60);
+  EXPECT_FALSE(root->hudState().banner.text()) << *root->hudState().banner.text();
+  ASSERT_TRUE(root->activeInstance());
+
+  root->bridge().applyEvents({sim::InstanceBossKilledEvent{bossId, id}});
+  ASSERT_TRUE(root->hudState().banner.text());
+  EXPECT_EQ(*root->hudState().banner.text(), "The exit portal has opened!");
+  EXPECT_TRUE(copy->exitRevealed);
+  EXPECT_FALSE(copy->removedBossStair);
 }
 
 TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
