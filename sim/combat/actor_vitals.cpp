@@ -16,6 +16,7 @@
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/hunter_class_rules.h"
 #include "sim/progression/skill_loadout.h"
@@ -301,6 +302,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
     appendAll(world.pendingDeathEvents,
               DeathConsequencesAuthority::applyNormalPlayerDeath(world, a, o.sourceActorId.value_or("")));
     ArenaAuthority::applyLethalHit(world, a.id);
+    appendAll(world.pendingDeathEvents, NightReignAuthority::applyLethalHit(world, a.id));
   }
   return ActorHitApply{a.hp, a.maxHp, a.mana, a.maxMana, hpLost, manaPaid, dealt, a.magicShieldActive, denyDeathProc};
 }

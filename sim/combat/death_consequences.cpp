@@ -11,6 +11,7 @@
 #include "sim/items/loot_rolls.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/party/reputation.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
@@ -157,7 +158,7 @@ std::int64_t DeathConsequencesAuthority::killerXpForLoss(std::int64_t xpLost) no
 std::vector<SimEvent> DeathConsequencesAuthority::applyNormalPlayerDeath(HeadlessDungeonState& world,
                                                                          HeadlessActor& actor,
                                                                          const std::string& killerId) {
-  if (!paysForDeath(world, actor)) return {};
+  if (!paysForDeath(world, actor) || NightReignAuthority::isLosslessDeath(actor)) return {};
   std::vector<SimEvent> events;
   const std::int64_t loss =
       xpLossForExperience(world, actor.experience, deathXpLossReductionFor(actor), maxDeathLevelsLostFor(actor));

@@ -28,6 +28,7 @@ class HeadlessActor;
 class HeadlessDungeonState;
 class PartyAuthority;
 struct TravelIntent;
+struct ChatIntent;
 
 struct ArenaConstants {
   static constexpr std::int64_t kCityFloorId = 101;
@@ -64,6 +65,10 @@ class ArenaAuthority {
   [[nodiscard]] static bool hideDeadBody(std::int64_t floorId, bool inActiveMatch = false) noexcept;
   [[nodiscard]] static double remainingSecondsFor(const HeadlessActor& player, Timestamp now);
   [[nodiscard]] static bool isClearCommand(std::string_view text);
+  // "/arenaclear" from an administrator near the arena master clears the
+  // sender's match cooldown; none when the line is not the command.
+  [[nodiscard]] static std::optional<std::vector<SimEvent>> tryApplyClearCommand(const ChatIntent& intent,
+                                                                                 HeadlessDungeonState& world);
   [[nodiscard]] static bool nearArenaMaster(const HeadlessDungeonState& world, const HeadlessActor& player);
   // After a lethal hit: an actor killed in a match stays down (no revival
   // countdown) until the match is settled.

@@ -4,6 +4,7 @@
 #include "sim/map/floor_ids.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -63,6 +64,18 @@ double ArenaAuthority::remainingSecondsFor(const HeadlessActor& player, Timestam
 
 bool ArenaAuthority::isClearCommand(std::string_view text) {
   return toLowerAscii(trimAscii(text)) == "/arenaclear";
+}
+
+std::optional<std::vector<SimEvent>> ArenaAuthority::tryApplyClearCommand(const ChatIntent& intent,
+                                                                         HeadlessDungeonState& world) {
+  if (!isClearCommand(intent.text)) return std::nullopt;
+  HeadlessActor* a = world.actorState(intent.actorId);
+  if (a == nullptr) return std::vector<SimEvent>{};
+  // The right is the server-set administrator flag, never anything the client sends.
+  if (!a->isAdmin) return std::vector<SimEvent>{ChatRejectedEvent{a->id, "admin_only"}};
+  if (!nearArenaMaster(world, *a)) return std::vector<SimEvent>{ChatRejectedEvent{a->id, "arena_clear_need_master"}};
+  a->arenaLastMatchAt.reset();
+  return std::vector<SimEvent>{ArenaCooldownClearedEvent{a->id}};
 }
 
 bool ArenaAuthority::nearArenaMaster(const HeadlessDungeonState& world, const HeadlessActor& player) {

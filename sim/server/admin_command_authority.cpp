@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "sim/core/text.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/server/chat_authority.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -16,7 +18,8 @@ constexpr std::array<std::string_view, 17> kCommandWords = {
     "/nightreign", "/item", "/rites", "/skins", "/commands", "/forgekit", "/monster", "/unlockwarps", "/tp",
     "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time", "/rain", "/levelup",
 };
-constexpr std::array<std::string_view, 5> kServed = {"/commands", "/where", "/tp", "/invisible", "/levelup"};
+constexpr std::array<std::string_view, 6> kServed = {"/commands", "/where",   "/tp",
+                                                     "/invisible", "/levelup", "/nightreign"};
 
 std::vector<std::string> wordsOf(std::string_view text) {
   std::vector<std::string> words;
@@ -78,6 +81,21 @@ std::vector<SimEvent> levelUp(HeadlessDungeonState& world, HeadlessActor& a, con
   return events;
 }
 
+// "/nightreign [seconds]": 120 s when no number is given; below 35 s the
+// players would have no time to enlist.
+std::vector<SimEvent> nightReign(HeadlessDungeonState& world, HeadlessActor& a, const std::vector<std::string>& w) {
+  std::int64_t seconds = 120;
+  if (w.size() == 2) {
+    const auto n = parseInt(w[1]);
+    if (!n) return {refuse(a.id, "admin_nightreign_usage")};
+    seconds = *n;
+  } else if (w.size() != 1) {
+    return {refuse(a.id, "admin_nightreign_usage")};
+  }
+  if (seconds < 35) return {refuse(a.id, "admin_nightreign_usage")};
+  return {applied(a.id, "/nightreign", NightReignAuthority::scheduleAdminStart(world, seconds))};
+}
+
 }  // namespace
 
 bool AdminCommandAuthority::isAdminCommand(std::string_view text) {
@@ -103,6 +121,7 @@ std::vector<std::string_view> AdminCommandAuthority::served() { return {kServed.
 std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatIntent& intent,
                                                                      HeadlessDungeonState& world) {
   if (!isAdminCommand(intent.text)) return std::nullopt;
+  if (auto cleared = ArenaAuthority::tryApplyClearCommand(intent, world)) return cleared;
   const std::vector<std::string> w = wordsOf(trimAscii(intent.text));
   const std::string word = toLowerAscii(w.front());
   if (std::find(kServed.begin(), kServed.end(), word) == kServed.end()) return std::nullopt;
@@ -116,6 +135,7 @@ std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatI
   }
   if (word == "/tp") return teleport(world, *a, w);
   if (word == "/levelup") return levelUp(world, *a, w);
+  if (word == "/nightreign") return nightReign(world, *a, w);
   if (word == "/invisible") {
     bool on = !a->invisible;
     if (w.size() == 2 && toLowerAscii(w[1]) == "on") {

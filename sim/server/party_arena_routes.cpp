@@ -1,6 +1,7 @@
 #include "sim/server/party_arena_routes.h"
 
 #include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_party.h"
@@ -42,6 +43,18 @@ std::vector<SimEvent> arenaMatches(MutableWorldSim& sim, double dt) {
   return events;
 }
 
+// The arena's clock first, then the night reign's.
+std::vector<SimEvent> arenaAndNightReign(MutableWorldSim& sim, double dt) {
+  std::vector<SimEvent> events = arenaMatches(sim, dt);
+  for (SimEvent& e : NightReignAuthority::tick(sim.world(), dt)) events.push_back(std::move(e));
+  return events;
+}
+
+template <class I, std::vector<SimEvent> (*Rule)(const I&, HeadlessDungeonState&)>
+std::vector<SimEvent> nightReignRule(MutableWorldSim& sim, const SimIntent& intent) {
+  return Rule(*intent.as<I>(), sim.world());
+}
+
 std::vector<SimEvent> settleArenaEscape(HeadlessDungeonState& world, const std::string& actorId, std::int64_t floorId,
                                         std::int64_t x, std::int64_t y) {
   if (world.arenaMatches.empty()) return {};
@@ -60,7 +73,13 @@ void installPartyAndArenaRoutes(MutableWorldSim& sim) {
   sim.setRoute(IntentKind::RequestPartyStateIntent, &requestPartyState);
   sim.setRoute(IntentKind::StartArenaMatchIntent, &startArenaMatch);
   sim.setRoute(IntentKind::SetPvpEnabledIntent, &setPvpEnabled);
-  sim.setTickStep(TickStage::arenaAndNightReign, &arenaMatches);
+  sim.setRoute(IntentKind::RequestNightReignStatusIntent,
+               &nightReignRule<RequestNightReignStatusIntent, &NightReignAuthority::applyStatusRequest>);
+  sim.setRoute(IntentKind::NightReignEnlistIntent,
+               &nightReignRule<NightReignEnlistIntent, &NightReignAuthority::applyEnlist>);
+  sim.setRoute(IntentKind::NightReignCancelIntent,
+               &nightReignRule<NightReignCancelIntent, &NightReignAuthority::applyCancel>);
+  sim.setTickStep(TickStage::arenaAndNightReign, &arenaAndNightReign);
   sim.world().settleArenaEscape = &settleArenaEscape;
 }
 

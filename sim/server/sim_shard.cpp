@@ -10,6 +10,7 @@
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -879,6 +880,18 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         if (speaker != nullptr && listener != nullptr &&
             ChatAuthority::visibleToListener(*chat, positionOf(*speaker), positionOf(*listener))) {
           to(&s, text);
+        }
+      }
+      continue;
+    }
+    // A night reign quarter's markers are for the players standing in it,
+    // read where they stand now, not where they stood when the step began.
+    if (const auto* markers = e.as<NightReignMarkersEvent>()) {
+      for (Session* listed : _roster) {
+        const HeadlessActor* a = _world->world().actorState(listed->actorId);
+        if (a != nullptr && a->floorId == NightReignRules::eventFloorId &&
+            NightReignRules::quadrantAt(a->tileX(), a->tileY()) == markers->tierIndex) {
+          to(listed, text);
         }
       }
       continue;

@@ -39,6 +39,7 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/world/arena_match_records.h"
+#include "sim/world/night_reign_records.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/hidden_pocket_records.h"
 #include "sim/world/indexed_ordered_map.h"
@@ -155,6 +156,8 @@ class HeadlessDungeonState {
   // ---- Arena matches by participating player, and the party rules' answer
   // to who belongs together (none without a world simulation, which sets it).
   ArenaMatchBook arenaMatches;
+  // The night reign's enlistments, refunds owed and runs (not saved).
+  NightReignState nightReign;
   std::shared_ptr<const PartyMembership> partyMembership;
   // What the arena does before an actor is moved elsewhere: a match ends as
   // its team's defeat when the destination lies outside the arena. The world

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
@@ -163,6 +165,49 @@ TEST(AdminCommands, TeleportChecksItsArgumentsFloorAndTile) {
   EXPECT_EQ(a.tileY(), 3);
   ASSERT_NE(t.world->occupancy.positionOf("p"), nullptr);
   EXPECT_EQ(t.world->occupancy.positionOf("p")->x, 7);
+}
+
+TEST(AdminCommands, NightReignSchedulesAStartAtLeast35SecondsAhead) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  HeadlessActor& a = t.addActor("p", 1, 2, 2);
+  a.isAdmin = true;
+  for (const char* line : {"/nightreign 34", "/nightreign soon", "/nightreign 60 70"}) {
+    EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"p", "say", line}, *t.world)), "admin_nightreign_usage")
+        << line;
+  }
+  EXPECT_FALSE(t.world->nightReign.adminStartAt);
+  const auto applied = *AdminCommandAuthority::tryApply({"p", "say", "/nightreign"}, *t.world);
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].as<AdminCommandAppliedEvent>()->message, "Night Reign starts in 120s.");
+  EXPECT_EQ(NightReignAuthority::statusAt(*t.world).phase, "enlisting");
+  EXPECT_EQ(*t.world->nightReign.adminStartAt, t.clock.nowMillis() + 120'000);
+  const auto later = *AdminCommandAuthority::tryApply({"p", "say", "/NightReign 35"}, *t.world);
+  EXPECT_EQ(later[0].as<AdminCommandAppliedEvent>()->message, "Night Reign starts in 35s.");
+  a.isAdmin = false;
+  EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"p", "say", "/nightreign"}, *t.world)), "admin_only");
+}
+
+TEST(AdminCommands, ArenaClearNeedsAnAdministratorBesideTheArenaMaster) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  HeadlessActor& a = t.addActor("p", 1, 2, 2);
+  a.arenaLastMatchAt = t.clock.now();
+  EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"p", "say", "/arenaclear"}, *t.world)), "admin_only");
+  a.isAdmin = true;
+  EXPECT_EQ(rejectionOf(*AdminCommandAuthority::tryApply({"p", "say", " /ArenaClear "}, *t.world)),
+            "arena_clear_need_master");
+  EXPECT_TRUE(a.arenaLastMatchAt);
+  // Beside the master's approach tile on the lobby floor.
+  a.floorId = 102;
+  a.x = 103 * 16.0;
+  a.y = 99 * 16.0;
+  const auto cleared = *AdminCommandAuthority::tryApply({"p", "say", "/arenaclear"}, *t.world);
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(*cleared[0].as<ArenaCooldownClearedEvent>(), ArenaCooldownClearedEvent{"p"});
+  EXPECT_FALSE(a.arenaLastMatchAt);
+  // Nobody in the world: nothing happens, and the line is not chat either.
+  EXPECT_TRUE(AdminCommandAuthority::tryApply({"ghost", "say", "/arenaclear"}, *t.world)->empty());
 }
 
 TEST(Audience, TablesAndSubjects) {
