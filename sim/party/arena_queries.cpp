@@ -67,7 +67,7 @@ bool ArenaAuthority::isClearCommand(std::string_view text) {
 }
 
 std::optional<std::vector<SimEvent>> ArenaAuthority::tryApplyClearCommand(const ChatIntent& intent,
-                                                                         HeadlessDungeonState& world) {
+                                                                          HeadlessDungeonState& world) {
   if (!isClearCommand(intent.text)) return std::nullopt;
   HeadlessActor* a = world.actorState(intent.actorId);
   if (a == nullptr) return std::vector<SimEvent>{};

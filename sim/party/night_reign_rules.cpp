@@ -24,7 +24,9 @@ const std::vector<std::vector<std::int64_t>>& bossTable() {
 
 constexpr std::array<std::int64_t, 5> kExcludedCreatureIds{1600, 1601, 1602, 1603, 1604};
 
-std::int64_t clampTier(std::int64_t tierIndex) noexcept { return std::clamp<std::int64_t>(tierIndex, 0, 3); }
+std::int64_t clampTier(std::int64_t tierIndex) noexcept {
+  return std::clamp<std::int64_t>(tierIndex, 0, 3);
+}
 
 }  // namespace
 
@@ -243,8 +245,8 @@ std::vector<TileXY> NightReignRoster::spreadTiles(std::int64_t count, const Nigh
   const TileTest ok = [&](std::int64_t x, std::int64_t y) { return !taken.contains({x, y}) && accept(x, y); };
   const std::int64_t w = area.width(), h = area.height();
   const auto cols = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(w) / static_cast<double>(h) *
-                                                    static_cast<double>(count)))),
+      static_cast<std::int64_t>(
+          std::ceil(std::sqrt(static_cast<double>(w) / static_cast<double>(h) * static_cast<double>(count)))),
       1, w);
   const std::int64_t rows = std::clamp<std::int64_t>((count + cols - 1) / cols, 1, h);
   const std::int64_t cells = cols * rows;

@@ -17,8 +17,7 @@ namespace quill::sim {
 namespace {
 
 constexpr std::int64_t kFloor = NightReignRules::eventFloorId;
-constexpr std::array<TileXY, 8> kNeighbours{
-    {{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+constexpr std::array<TileXY, 8> kNeighbours{{{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
 
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   for (SimEvent& e : from) into.push_back(std::move(e));
@@ -97,9 +96,8 @@ std::optional<HeadlessMonsterSnapshot> bossAt(const NightReignWaveRoster& roster
 std::vector<SimEvent> NightReignAuthority::_runEvents(const NightReignRun& run) {
   std::vector<SimEvent> events;
   for (const std::string& id : run.activeIds) {
-    events.emplace_back(NightReignRunEvent{id, run.tierIndex, run.wave, NightReignRules::totalWaves,
-                                           run.monstersLeft(), run.secondsLeft(),
-                                           run.phase == NightReignRunPhase::victoryLinger});
+    events.emplace_back(NightReignRunEvent{id, run.tierIndex, run.wave, NightReignRules::totalWaves, run.monstersLeft(),
+                                           run.secondsLeft(), run.phase == NightReignRunPhase::victoryLinger});
   }
   return events;
 }
@@ -109,8 +107,7 @@ std::vector<SimEvent> NightReignAuthority::_waveIncoming(const NightReignRun& ru
   std::sort(ids.begin(), ids.end());
   std::vector<SimEvent> events;
   for (const std::string& id : ids) {
-    events.emplace_back(
-        NightReignWaveIncomingEvent{id, run.tierIndex, run.wave + 1, std::max(0.0, run.timerSeconds)});
+    events.emplace_back(NightReignWaveIncomingEvent{id, run.tierIndex, run.wave + 1, std::max(0.0, run.timerSeconds)});
   }
   return events;
 }
@@ -130,8 +127,7 @@ NightReignMarkersEvent NightReignAuthority::_markers(const HeadlessDungeonState&
   return e;
 }
 
-std::vector<SimEvent> NightReignAuthority::_spawnWave(HeadlessDungeonState& world, NightReignRun& run,
-                                                      Random& random) {
+std::vector<SimEvent> NightReignAuthority::_spawnWave(HeadlessDungeonState& world, NightReignRun& run, Random& random) {
   run.wave += 1;
   run.phase = NightReignRunPhase::fighting;
   run.timerSeconds = NightReignRules::waveSeconds(run.wave);
@@ -191,8 +187,8 @@ std::vector<SimEvent> NightReignAuthority::_victory(HeadlessDungeonState& world,
     const HeadlessActor* a = world.actorState(id);
     if (a == nullptr) continue;
     const std::int64_t level = std::max<std::int64_t>(1, world.levelOf(*a));
-    const std::int64_t span = saturatingSub(CharacterProgress::experienceForLevel(level + 1),
-                                            CharacterProgress::experienceForLevel(level));
+    const std::int64_t span =
+        saturatingSub(CharacterProgress::experienceForLevel(level + 1), CharacterProgress::experienceForLevel(level));
     const std::int64_t bonus = std::max<std::int64_t>(1, span / 2);
     appendAll(events, world.grantExperience(id, bonus, bonus));
     events.emplace_back(resultOf(run, id, "victory", bonus));
@@ -368,9 +364,8 @@ std::vector<std::int32_t> NightReignAuthority::_huntField(const HeadlessDungeonS
 
 std::vector<TileXY> NightReignAuthority::_huntSteps(const HeadlessDungeonState& world,
                                                     const HeadlessMonsterSnapshot& monster,
-                                                    const std::vector<std::int32_t>& field,
-                                                    const NightReignRect& area, std::int64_t tileX,
-                                                    std::int64_t tileY) {
+                                                    const std::vector<std::int32_t>& field, const NightReignRect& area,
+                                                    std::int64_t tileX, std::int64_t tileY) {
   const std::int64_t w = area.width();
   const auto at = [&](std::int64_t x, std::int64_t y) {
     return field[static_cast<std::size_t>((x - area.minX) + w * (y - area.minY))];

@@ -6,9 +6,9 @@
 
 #include "monster_fixture.h"
 #include "sim/combat/actor_vitals.h"
-#include "sim/progression/progress_curves.h"
-#include "sim/party/night_reign_authority.h"
 #include "sim/items/currency.h"
+#include "sim/party/night_reign_authority.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_status.h"
@@ -86,10 +86,8 @@ TEST(NightReignRules, TheScheduleOpensEnlistmentAndLocksItBeforeEachStart) {
     double seconds;
   };
   const Case cases[] = {
-      {at(0, 0, 0), NightReignPhase::idle, 5400},
-      {at(1, 15, 0), NightReignPhase::enlisting, 900},
-      {at(1, 29, 30), NightReignPhase::locked, 30},
-      {at(1, 29, 29, 999), NightReignPhase::enlisting, 30.001},
+      {at(0, 0, 0), NightReignPhase::idle, 5400},   {at(1, 15, 0), NightReignPhase::enlisting, 900},
+      {at(1, 29, 30), NightReignPhase::locked, 30}, {at(1, 29, 29, 999), NightReignPhase::enlisting, 30.001},
       {at(1, 30, 0), NightReignPhase::idle, 5400},  // at a start, the next is 90 minutes away
   };
   for (const Case& c : cases) {
@@ -102,8 +100,8 @@ TEST(NightReignRules, TheScheduleOpensEnlistmentAndLocksItBeforeEachStart) {
 }
 
 TEST(NightReignRules, CountdownZonesWavesAndTheLightSpellBlock) {
-  const std::pair<double, const char*> countdowns[] = {{0.2, "1s"},   {0, "0s"},  {-4, "0s"},  {44.1, "45s"},
-                                                       {59.2, "1m"},  {60, "1m"}, {61, "2m"},  {900, "15m"}};
+  const std::pair<double, const char*> countdowns[] = {{0.2, "1s"},  {0, "0s"},  {-4, "0s"}, {44.1, "45s"},
+                                                       {59.2, "1m"}, {60, "1m"}, {61, "2m"}, {900, "15m"}};
   for (const auto& [s, text] : countdowns) EXPECT_EQ(NightReignRules::formatCountdown(s), text) << s;
 
   EXPECT_EQ(NightReignRules::quadrantAt(100, 99), 1);
