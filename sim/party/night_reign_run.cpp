@@ -7,6 +7,7 @@
 #include "imports/creature_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/monsters/monster_balance_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
@@ -60,17 +61,12 @@ std::vector<const CreatureBalanceEntry*> catalogEntries() {
   return entries;
 }
 
-std::optional<HeadlessMonsterSnapshot> resolveAt(std::int64_t creatureId, TileXY tile) {
-  if (CreatureBalanceData::entryFor(creatureId) == nullptr) return std::nullopt;
-  return HeadlessDungeonState::monsterFromBalance(creatureId, kFloor, tile.x, tile.y);
-}
-
 // A boss of the wave's boss list, or, when it has none, the toughest regular
 // creature made five times as tough and as rewarding.
-std::optional<HeadlessMonsterSnapshot> bossAt(const NightReignWaveRoster& roster, Random& random, TileXY tile) {
+std::optional<ResolvedMonsterBalance> bossBalance(const NightReignWaveRoster& roster, Random& random) {
   if (!roster.bossIds.empty()) {
     const auto pick = random.nextInt(static_cast<std::int64_t>(roster.bossIds.size()));
-    return resolveAt(roster.bossIds[static_cast<std::size_t>(pick)], tile);
+    return MonsterBalanceAuthority::resolve(roster.bossIds[static_cast<std::size_t>(pick)]);
   }
   std::optional<std::int64_t> best;
   std::int64_t bestHp = 0;
@@ -83,12 +79,11 @@ std::optional<HeadlessMonsterSnapshot> bossAt(const NightReignWaveRoster& roster
     }
   }
   if (!best) return std::nullopt;
-  auto m = resolveAt(*best, tile);
-  if (!m) return std::nullopt;
-  m->maxHp = saturatingMul(m->maxHp, 5);
-  m->hp = saturatingMul(m->hp, 5);
-  m->experienceReward = saturatingMul(m->experienceReward, 5);
-  return m;
+  auto balance = MonsterBalanceAuthority::resolve(*best);
+  if (!balance) return std::nullopt;
+  balance->hp = saturatingMul(balance->hp, 5);
+  balance->experience = saturatingMul(balance->experience, 5);
+  return balance;
 }
 
 }  // namespace
@@ -157,23 +152,20 @@ std::vector<SimEvent> NightReignAuthority::_spawnWave(HeadlessDungeonState& worl
   const std::vector<TileXY> regularTiles = NightReignRoster::spreadTiles(regular, area, random, accept, &taken);
   const std::vector<TileXY> bossTiles = NightReignRoster::randomTiles(bosses, area, random, taken, accept);
   std::vector<SimEvent> events;
+  const auto spawn = [&](const std::optional<ResolvedMonsterBalance>& balance, TileXY t,
+                         std::vector<std::int64_t>& into) {
+    if (!balance) return;
+    const std::int64_t id = MonsterBalanceAuthority::spawnResolved(world, *balance, kFloor, t.x, t.y);
+    events.emplace_back(MonsterBalanceAuthority::spawnSnapshotEvent(*world.monster(id)));
+    into.push_back(id);
+    run.spawnedThisWave = true;
+  };
   for (const TileXY& t : regularTiles) {
     const auto pick = random.nextInt(static_cast<std::int64_t>(roster.regularIds.size()));
-    auto record = resolveAt(roster.regularIds[static_cast<std::size_t>(pick)], t);
-    if (!record) continue;
-    const HeadlessMonsterSnapshot& m = world.spawnMonster(std::move(*record));
-    events.emplace_back(HeadlessDungeonState::_entitySnapshotEvent(m));
-    run.regularMonsterIds.push_back(m.entityId);
-    run.spawnedThisWave = true;
+    spawn(MonsterBalanceAuthority::resolve(roster.regularIds[static_cast<std::size_t>(pick)]), t,
+          run.regularMonsterIds);
   }
-  for (const TileXY& t : bossTiles) {
-    auto record = bossAt(roster, random, t);
-    if (!record) continue;
-    const HeadlessMonsterSnapshot& m = world.spawnMonster(std::move(*record));
-    events.emplace_back(HeadlessDungeonState::_entitySnapshotEvent(m));
-    run.bossMonsterIds.push_back(m.entityId);
-    run.spawnedThisWave = true;
-  }
+  for (const TileXY& t : bossTiles) spawn(bossBalance(roster, random), t, run.bossMonsterIds);
   return events;
 }
 

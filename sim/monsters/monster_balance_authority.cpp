@@ -1,0 +1,74 @@
+#include "sim/monsters/monster_balance_authority.h"
+
+#include "imports/creature_balance.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::sim {
+
+std::optional<ResolvedMonsterBalance> MonsterBalanceAuthority::resolve(std::int64_t creatureId) {
+  const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(creatureId);
+  if (e == nullptr) return std::nullopt;
+  ResolvedMonsterBalance r;
+  r.creatureId = creatureId;
+  r.name = e->displayName.empty() ? "Monster" : e->displayName;
+  r.hp = e->hp;
+  r.damage = e->damage;
+  r.speed = e->speed;
+  r.experience = CreatureBalanceData::experienceFor(creatureId);
+  r.aiType = e->ai;
+  r.attackRangeTiles = e->attackRangeTiles;
+  r.kiteDistanceTiles = e->kiteDistanceTiles;
+  r.targetSwitchIntervalSeconds = e->targetSwitchIntervalSeconds;
+  r.rangedAttacks = e->rangedAttacks;
+  r.healingSpells = e->healingSpells;
+  r.specialSpellIds = e->specialSpellIds;
+  r.armor = e->armor;
+  r.resistances = e->resistances;
+  return r;
+}
+
+std::int64_t MonsterBalanceAuthority::spawnResolved(HeadlessDungeonState& world, const ResolvedMonsterBalance& b,
+                                                    std::int64_t floorId, std::int64_t tileX, std::int64_t tileY,
+                                                    const SpawnResolvedOptions& options) {
+  HeadlessMonsterSnapshot m;
+  m.creatureId = b.creatureId;
+  m.spriteId = b.creatureId;
+  m.floorId = floorId;
+  m.x = static_cast<double>(tileX) * 16.0;
+  m.y = static_cast<double>(tileY) * 16.0;
+  m.spawnWorldX = m.x;
+  m.spawnWorldY = m.y;
+  m.name = b.name;
+  m.hp = b.hp;
+  m.maxHp = b.hp;
+  m.damage = b.damage;
+  m.speed = b.speed;
+  m.aiType = b.aiType;
+  m.attackRangeTiles = b.attackRangeTiles;
+  m.kiteDistanceTiles = b.kiteDistanceTiles;
+  m.targetSwitchIntervalSeconds = b.targetSwitchIntervalSeconds;
+  m.rangedAttacks = b.rangedAttacks;
+  m.healingSpells = b.healingSpells;
+  m.specialSpellIds = b.specialSpellIds;
+  m.armor = b.armor;
+  m.resistances = b.resistances;
+  m.experienceReward = options.experienceReward.value_or(b.experience);
+  return world.spawnMonster(std::move(m)).entityId;
+}
+
+EntitySnapshotEvent MonsterBalanceAuthority::spawnSnapshotEvent(const HeadlessMonsterSnapshot& m) {
+  EntitySnapshotEvent e;
+  e.entityId = m.entityId;
+  e.floorId = m.floorId;
+  e.worldX = m.x;
+  e.worldY = m.y;
+  e.hp = m.hp;
+  e.maxHp = m.maxHp;
+  e.alive = m.alive;
+  e.spriteId = m.spriteId;
+  e.name = m.name;
+  e.disposition = m.disposition;
+  return e;
+}
+
+}  // namespace quill::sim
