@@ -236,12 +236,19 @@ TEST(DeathCosts, BotsAndActorsNotReadyPayNothing) {
   EXPECT_EQ(idle.experience, 10'000);
 }
 
-TEST(DeathCosts, NoMarkerOnTheNightFloor) {
+TEST(DeathCosts, NoMarkerAndNoLossOnTheNightFloor) {
   TestWorld t;
   t.addFloor(kNightEventFloorId, kField);
-  HeadlessActor& a = t.addActor("a", kNightEventFloorId, 2, 1, {.experience = 1000});
+  t.addFloor(1, kField);
+  HeadlessActor& a = t.addActor("a", kNightEventFloorId, 2, 1, {.experience = 1000, .gold = 500});
   EXPECT_TRUE(DeathMarkerAuthority::recordDeath(*t.world, a).empty());
-  EXPECT_FALSE(DeathConsequencesAuthority::applyNormalPlayerDeath(*t.world, a, "").empty());
+  // The night reign makes every death on its floor lossless.
+  EXPECT_TRUE(DeathConsequencesAuthority::applyNormalPlayerDeath(*t.world, a, "").empty());
+  EXPECT_EQ(a.experience, 1000);
+  EXPECT_EQ(a.gold, 500);
+  HeadlessActor& b = t.addActor("b", 1, 2, 1, {.experience = 1000, .gold = 500});
+  EXPECT_FALSE(DeathConsequencesAuthority::applyNormalPlayerDeath(*t.world, b, "").empty());
+  EXPECT_LT(b.experience, 1000);
 }
 
 TEST(CombatPorts, BaseDefaultsWithoutAWorld) {
