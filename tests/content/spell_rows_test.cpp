@@ -1,0 +1,114 @@
+// Every player spell of the catalog has its row in the spell balance file, so
+// the cast gate of the real program knows it: a spell without a row is
+// refused as "unknown" whatever the character does.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "imports/catalog_bootstrap.h"
+#include "imports/spell_balance.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/spells/spell_rule_ports.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::sim {
+namespace {
+
+constexpr std::array<std::string_view, 12> kClasses = {
+    "fireMage", "iceMage", "deathMage", "natureMage", "energyMage", "archer",
+    "brawler",  "stalker", "swordsman", "axeman",     "necromancer", "vampire"};
+
+// The skill node that teaches a spell only a skill teaches.
+const std::map<std::int64_t, std::string>& teachingNodes() {
+  static const std::map<std::int64_t, std::string> nodes = {
+      {9011, "force_of_nature"}, {9035, "breath_of_the_forest"}, {9036, "wild_growth"}, {9037, "revive"},
+      {9040, "perseverance"},    {9049, "leap"},                 {9050, "ground_slam"}, {9051, "enemy_pull"},
+  };
+  return nodes;
+}
+
+std::optional<std::string_view> classThatSees(std::int64_t spellId) {
+  for (const std::string_view c : kClasses) {
+    if (SpellAccess::spellVisibleForClassId(c, spellId)) return c;
+  }
+  return std::nullopt;
+}
+
+class SpellRows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(root != nullptr ? root : "."));
+    CatalogBootstrap::ensureLoaded();
+  }
+  static void TearDownTestSuite() {
+    CatalogBootstrap::reset();
+    setApplicationAssetBundle(std::make_shared<FolderAssetBundle>("."));
+  }
+};
+
+TEST_F(SpellRows, EveryPlayerSpellHasABalanceRow) {
+  ASSERT_TRUE(SpellImport::isLoaded()) << SpellImport::lastError();
+  for (const std::int64_t id : Spells::displayOrder()) {
+    EXPECT_NE(SpellBalanceData::entryFor(id), nullptr) << "spell " << id;
+  }
+}
+
+// A character of a class that sees the spell, at the spell's unlock level,
+// with its skill learned and mana to spare, passes the gate. Conjure Summon
+// still wants a captured creature and the hidden spells no class sees: those
+// are refused for that, never as unknown.
+TEST_F(SpellRows, ACharacterThatMayCastEverySpellIsLetThrough) {
+  SpellRulePorts& ports = SpellRulePorts::defaults();
+  for (const std::int64_t id : Spells::displayOrder()) {
+    SCOPED_TRACE("spell " + std::to_string(id));
+    const auto cls = classThatSees(id);
+    HeadlessActor actor("a", 1, 32, 32);
+    actor.hunterClassId = std::string(cls.value_or("fireMage"));
+    actor.experience = characterExperienceForLevel(SpellUnlocks::unlockLevelFor(id));
+    if (const auto node = teachingNodes().find(id); node != teachingNodes().end()) {
+      actor.skillPoints = SkillAllocation{{node->second, 1}};
+    }
+    actor.maxMana = 100000;
+    actor.mana = actor.maxMana;
+    ASSERT_EQ(actor.level(), SpellUnlocks::unlockLevelFor(id));
+    const SpellCastGateResult gate = SpellCastGate::validate(ports, actor, false, id, false);
+    if (!cls) {
+      EXPECT_TRUE(SpellAccess::isHidden(id));
+      EXPECT_EQ(gate.reason, "class");
+    } else if (id == spell_ids::conjureSummon) {
+      EXPECT_EQ(gate.reason, "locked");
+    } else {
+      EXPECT_TRUE(ports.spellLearned(actor, id)) << *cls;
+      EXPECT_TRUE(gate.allowed) << *cls << " refused: " << gate.reason;
+    }
+    EXPECT_NE(gate.reason, "unknown");
+  }
+}
+
+// Buffs, the taunt and the root field carry an area or an upkeep in their rows
+// yet strike no one when cast: they stay out of the attack lockout.
+TEST_F(SpellRows, SpellsThatStrikeNoOneAreNotAttacks) {
+  for (const std::int64_t id : {9031, 9032, 9033, 9036, 9037, 9038, 9039, 9040, 9041, 9042, 9045, 9054, 9059, 9062,
+                                9007, 9047, 9053, 9070, 9071, 9072}) {
+    EXPECT_FALSE(SpellBalanceData::offensiveKindFor(id).has_value()) << "spell " << id;
+  }
+  for (const std::int64_t id : {9014, 9015, 9016, 9017, 9018, 9009, 9013, 9044}) {
+    EXPECT_EQ(SpellBalanceData::offensiveKindFor(id), HeadlessSpellKind::attackSingle) << "spell " << id;
+  }
+  for (const std::int64_t id : {9020, 9021, 9022, 9023, 9024, 9028, 9029, 9043, 9055, 9056, 9061, 9069}) {
+    EXPECT_EQ(SpellBalanceData::offensiveKindFor(id), HeadlessSpellKind::attackArea) << "spell " << id;
+  }
+}
+
+}  // namespace
+}  // namespace quill::sim
