@@ -7,6 +7,7 @@
 #include "sim/items/item_class_lookups.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/items/item_retirement.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_write.h"
 
 namespace quill::sim::wire {
@@ -31,47 +32,6 @@ std::optional<std::int64_t> recordInt(WireValue v, std::string_view field) {
   }
   v.check();
   record_json::fail(field, "a number");
-}
-
-// What CraftedItemData::fromJson reads of a value, read in one pass.
-std::optional<CraftedItemData> craftFrom(WireValue v) {
-  if (v.kind() != WireKind::Object) {
-    v.check();
-    return std::nullopt;
-  }
-  CraftedItemData d;
-  bool named = false;
-  std::optional<double> look, roll, skin;
-  v.withObject([&](WireObject& obj) {
-    obj.forEachField([&](std::string_view key, WireValue f) {
-      const WireKind k = f.kind();
-      if (sameWireKey(key, "name") && k == WireKind::String) {
-        d.name = std::string(f.string());
-        named = !d.name.empty();
-      } else if (sameWireKey(key, "passives") && k == WireKind::Array) {
-        f.forEachElement([&](WireValue e) {
-          if (e.kind() != WireKind::Number) {
-            e.check();
-            return;
-          }
-          const double n = e.number();
-          if (!(n > 0)) return;
-          const std::int64_t id = saturatingInt(n);
-          if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
-        });
-      } else if (k == WireKind::Number && (sameWireKey(key, "look") || sameWireKey(key, "roll") ||
-                                           sameWireKey(key, "skin"))) {
-        (key == "look" ? look : key == "roll" ? roll : skin) = f.number();
-      } else {
-        f.check();
-      }
-    });
-  });
-  if (!named) return std::nullopt;
-  if (look && *look > 0) d.look = saturatingInt(*look);
-  if (roll && *roll >= 80 && *roll <= 120) d.roll = saturatingInt(*roll);
-  if (skin && *skin >= 1 && *skin <= 4) d.skin = saturatingInt(*skin);
-  return d;
 }
 
 // CraftedItemData::toJson's object, byte for byte.
@@ -163,7 +123,7 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
           if (id > 0) f.appliedShardClassIds.push_back(id);
         });
       } else if (sameWireKey(key, "craft")) {
-        f.craft = craftFrom(v);
+        f.craft = craftedItemFromWire(v);
       } else {
         v.check();
       }

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "sim/core/numbers.h"
 #include "sim/core/text.h"
+#include "sim/items/item_retirement.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/protocol/wire_schema.h"
 #include "sim/protocol/wire_value.h"
@@ -25,6 +27,63 @@ std::vector<std::int64_t> intList(const Json& value) {
     if (e.is_number()) out.push_back(numberToInt(e));
   }
   return out;
+}
+
+std::vector<std::int64_t> intListFromWire(WireValue value) {
+  std::vector<std::int64_t> out;
+  if (value.kind() != WireKind::Array) {
+    value.check();
+    return out;
+  }
+  value.forEachElement([&](WireValue e) {
+    if (e.kind() != WireKind::Number) {
+      e.check();
+      return;
+    }
+    const auto i = e.exactInt();
+    out.push_back(i ? *i : numberToInt(e.tree()));
+  });
+  return out;
+}
+
+std::optional<CraftedItemData> craftedItemFromWire(WireValue v) {
+  if (v.kind() != WireKind::Object) {
+    v.check();
+    return std::nullopt;
+  }
+  CraftedItemData d;
+  bool named = false;
+  std::optional<double> look, roll, skin;
+  v.withObject([&](WireObject& obj) {
+    obj.forEachField([&](std::string_view key, WireValue f) {
+      const WireKind k = f.kind();
+      if (sameWireKey(key, "name") && k == WireKind::String) {
+        d.name = std::string(f.string());
+        named = !d.name.empty();
+      } else if (sameWireKey(key, "passives") && k == WireKind::Array) {
+        f.forEachElement([&](WireValue e) {
+          if (e.kind() != WireKind::Number) {
+            e.check();
+            return;
+          }
+          const double n = e.number();
+          if (!(n > 0)) return;
+          const std::int64_t id = saturatingInt(n);
+          if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
+        });
+      } else if (k == WireKind::Number && (sameWireKey(key, "look") || sameWireKey(key, "roll") ||
+                                           sameWireKey(key, "skin"))) {
+        (key == "look" ? look : key == "roll" ? roll : skin) = f.number();
+      } else {
+        f.check();
+      }
+    });
+  });
+  if (!named) return std::nullopt;
+  if (look && *look > 0) d.look = saturatingInt(*look);
+  if (roll && *roll >= 80 && *roll <= 120) d.roll = saturatingInt(*roll);
+  if (skin && *skin >= 1 && *skin <= 4) d.skin = saturatingInt(*skin);
+  return d;
 }
 
 std::optional<std::int64_t> nullableIntFromJson(const Json& value) {
@@ -359,9 +418,9 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
     } else if (key == "boundPlayerName") {
       readTextField(v, key, r.boundPlayerName);
     } else if (key == "appliedShardClassIds") {
-      r.appliedShardClassIds = wire::intList(v.tree());
+      r.appliedShardClassIds = wire::intListFromWire(v);
     } else if (key == "craft") {
-      r.craft = CraftedItemData::fromJson(v.tree());
+      r.craft = wire::craftedItemFromWire(v);
     } else {
       v.check();
     }

@@ -15,6 +15,7 @@ namespace quill::sim {
 namespace wire {
 class WireWriter;
 class WireObject;
+class WireValue;
 }  // namespace wire
 
 // A copy of one inventory or equipment entry at the moment an event was made.
@@ -81,6 +82,9 @@ struct ForgeCraftChoice {
 namespace wire {
 
 [[nodiscard]] std::vector<std::int64_t> intList(const Json& value);
+// The same two readings of a value of a text read in one pass, without a tree.
+[[nodiscard]] std::vector<std::int64_t> intListFromWire(WireValue value);
+[[nodiscard]] std::optional<CraftedItemData> craftedItemFromWire(WireValue value);
 [[nodiscard]] std::optional<std::int64_t> nullableIntFromJson(const Json& value);
 // Cut to maxUnits UTF-16 units, never inside a code point.
 [[nodiscard]] std::string boundedWireString(const Json& value, std::size_t maxUnits);
