@@ -57,18 +57,9 @@ std::int64_t MonsterBalanceAuthority::spawnResolved(HeadlessDungeonState& world,
 }
 
 EntitySnapshotEvent MonsterBalanceAuthority::spawnSnapshotEvent(const HeadlessMonsterSnapshot& m) {
-  EntitySnapshotEvent e;
-  e.entityId = m.entityId;
-  e.floorId = m.floorId;
-  e.worldX = m.x;
-  e.worldY = m.y;
-  e.hp = m.hp;
-  e.maxHp = m.maxHp;
-  e.alive = m.alive;
-  e.spriteId = m.spriteId;
-  e.name = m.name;
-  e.disposition = m.disposition;
-  return e;
+  // A monster just spawned stands still, so the world's own snapshot of it is
+  // the spawn's snapshot.
+  return HeadlessDungeonState::_entitySnapshotEvent(m);
 }
 
 }  // namespace quill::sim
