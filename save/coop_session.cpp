@@ -283,16 +283,24 @@ void CoopSession::attachRoom(std::unique_ptr<CoopRoom> room) {
   _room->onClosed = [this](const std::string& reason, bool hostLeft) { onRoomClosed(reason, hostLeft); };
 }
 
-void CoopSession::startHost(const CharacterSave& chosen,
-                            std::function<void(std::optional<CoopLogin>, std::string)> done) {
-  if (_role != CoopRole::host || !_room) return done(std::nullopt, "Host a co-op room first");
+CharacterSave CoopSession::adoptActiveSave(const CharacterSave& chosen) {
   CharacterSave save = chosen;
   _activeSave = save;
+  // Shards an item may no longer hold are moved before the world sees the
+  // save, and the moved save is written back at once, so the world and the
+  // store agree from the first sheet.
   if (migrateCrystalSlotsInSave(save)) {
     _activeSave = save;
     _writeQueued = true;
     writeNext();
   }
+  return save;
+}
+
+void CoopSession::startHost(const CharacterSave& chosen,
+                            std::function<void(std::optional<CoopLogin>, std::string)> done) {
+  if (_role != CoopRole::host || !_room) return done(std::nullopt, "Host a co-op room first");
+  const CharacterSave save = adoptActiveSave(chosen);
   try {
     if (!_worldContent) _worldContent = _content ? _content() : nullptr;
     if (!_worldContent) return done(std::nullopt, "The co-op world has no content");
@@ -346,13 +354,7 @@ void CoopSession::hostConnect(int timeoutMs, std::function<void(SimTransportResu
 void CoopSession::startGuest(const CharacterSave& chosen,
                              std::function<void(std::optional<CoopLogin>, std::string)> done) {
   if (_role != CoopRole::guest || !_room) return done(std::nullopt, "Join a co-op room first");
-  CharacterSave save = chosen;
-  _activeSave = save;
-  if (migrateCrystalSlotsInSave(save)) {
-    _activeSave = save;
-    _writeQueued = true;
-    writeNext();
-  }
+  const CharacterSave save = adoptActiveSave(chosen);
   const std::weak_ptr<bool> alive = _alive;
   registerWithHost(save, false, [this, alive, save, done](std::optional<std::string> token, std::string error) {
     if (alive.expired()) return;

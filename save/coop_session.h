@@ -164,6 +164,8 @@ class CoopSession final : public QObject, public Notifier {
   void forgetCharacterOf(const std::string& owner);
   void onWorldSheetSaved(const std::string& characterId, const sim::wire::Json& sheet);
   void queuePersist(const std::string& characterId, const sim::wire::Json& sheet);
+  // Takes the chosen save as the session's own, migrated where it must be.
+  CharacterSave adoptActiveSave(const CharacterSave& chosen);
   void writeNext();
   void onRoomClosed(const std::string& reason, bool hostLeft);
   void onPeerLeft(const std::string& peerId);
