@@ -10,6 +10,7 @@
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/on_hit_effects.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/items/unique_item_rules.h"
@@ -29,14 +30,6 @@ constexpr int kMaxRegenPeriodsPerCall = 1024;
 
 double countDown(double value, double dt) noexcept {
   return value > 0 ? std::max(0.0, value - dt) : value;
-}
-
-double necklaceRegenPercent(const HeadlessActor& a) {
-  const auto it = a.equipment.find(0);
-  if (it == a.equipment.end()) return 0;
-  const ItemBalanceEntry* def = ItemBalanceData::entryFor(it->second.itemClassId);
-  if (def == nullptr || def->kind != ItemKind::necklace) return 0;
-  return std::max(0.0, def->regenHpPercentPerTick);
 }
 
 // A crafted item's stat percent: its roll (100 below 1) plus the skin bonus.
@@ -102,7 +95,7 @@ RegenInputs ActorTicks::regenInputsFor(const HeadlessDungeonState& world, const 
     in.hpFlatPerTick += flat(def->regenHpPerTick);
     in.manaFlatPerTick += flat(def->regenManaPerTick);
   }
-  in.necklacePercent = necklaceRegenPercent(a);
+  in.necklacePercent = NecklaceRegen::percentForActor(a);
   return in;
 }
 
@@ -128,9 +121,10 @@ std::vector<SimEvent> ActorTicks::tickActorRegen(HeadlessDungeonState& world, He
       a.hpRegenSeconds -= period;
       const double maxHp = static_cast<double>(a.maxHp);
       const double tick =
-          ((a.maxHp > 0 ? maxHp * (in.skillHpPercentPerTick + in.hpPercentPerTick + kBaseRegenPercent) / 100.0 : 0) +
-           in.hpFlatPerTick) *
-              0.25 * w +
+          effectiveRegenPerTick(
+              (a.maxHp > 0 ? maxHp * (in.skillHpPercentPerTick + in.hpPercentPerTick + kBaseRegenPercent) / 100.0 : 0) +
+                  in.hpFlatPerTick,
+              w) +
           (a.maxHp > 0 && in.necklacePercent > 0 ? maxHp * in.necklacePercent / 100.0 : 0) + a.hpRegenCarry;
       const std::int64_t gain = std::max<std::int64_t>(0, saturatingInt(std::floor(tick + 0.5)));
       a.hpRegenCarry = tick - static_cast<double>(gain);
@@ -153,13 +147,13 @@ std::vector<SimEvent> ActorTicks::tickActorRegen(HeadlessDungeonState& world, He
     for (int i = 0; i < kMaxRegenPeriodsPerCall && a.manaRegenSeconds >= period; ++i) {
       a.manaRegenSeconds -= period;
       const double maxMana = static_cast<double>(a.maxMana);
-      double tick = ((a.maxMana > 0 ? maxMana *
-                                          (in.skillManaPercentPerTick + in.manaPercentPerTick +
-                                           in.uniqueManaPercentPerTick + kBaseRegenPercent) /
-                                          100.0
-                                    : 0) +
-                     in.manaFlatPerTick) *
-                        0.25 * w +
+      double tick = effectiveRegenPerTick((a.maxMana > 0 ? maxMana *
+                                                               (in.skillManaPercentPerTick + in.manaPercentPerTick +
+                                                                in.uniqueManaPercentPerTick + kBaseRegenPercent) /
+                                                               100.0
+                                                         : 0) +
+                                              in.manaFlatPerTick,
+                                          w) +
                     (a.maxMana > 0 && in.necklacePercent > 0 ? maxMana * in.necklacePercent / 100.0 : 0);
       if (tick > 0 && in.healingEffectivenessPercent > 0) tick *= 1.0 + in.healingEffectivenessPercent / 100.0;
       tick += a.manaRegenCarry;

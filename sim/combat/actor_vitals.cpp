@@ -8,6 +8,7 @@
 #include "sim/combat/death_consequences.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/passive_cooldowns.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
@@ -212,17 +213,15 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
   if (o.nonLethal) hpDamage = std::min(hpDamage, std::max<std::int64_t>(a.hp - 1, 0));
 
   const std::int64_t hpBefore = a.hp;
-  bool denyDeathProc = false;
-  std::int64_t hpLost = 0;
-  if (a.denyDeathActive && hpDamage > 0 && saturatingSub(hpBefore, hpDamage) < 1) {
-    a.hp = std::min<std::int64_t>(hpBefore, 1);
-    hpLost = std::max<std::int64_t>(hpBefore - 1, 0);
+  const DenyDeathAbsorb taken = absorbDenyDeathHit(a.denyDeathActive, hpBefore, hpDamage);
+  a.hp = taken.hpAfter;
+  std::int64_t hpLost = taken.damageTaken;
+  bool denyDeathProc = taken.denied;
+  if (taken.denied) {
+    // The save is spent, and a short immunity keeps the next hit of the
+    // same volley from finishing the job.
     a.denyDeathActive = false;
     a.denyDeathGraceSeconds = 2.0;
-    denyDeathProc = true;
-  } else {
-    a.hp = std::clamp<std::int64_t>(saturatingSub(hpBefore, hpDamage), 0, std::max<std::int64_t>(hpBefore, 0));
-    hpLost = hpBefore - a.hp;
   }
   if (hpBefore > 0 && a.hp < 1) {
     // A unique rebirth: once per cooldown per account, the lethal hit heals
@@ -385,8 +384,7 @@ std::int64_t ActorVitals::grantOverhealShield(HeadlessDungeonState& world, const
   if (a == nullptr) return 0;
   if (amount < 1 || a->hp < 1) return a->overhealShield;
   a->overhealShieldSeconds = durationSeconds;
-  const std::int64_t shield =
-      std::clamp<std::int64_t>(saturatingAdd(a->overhealShield, amount), 0, std::max<std::int64_t>(a->maxHp, 0));
+  const std::int64_t shield = grantedOverhealShield(amount, a->overhealShield, a->maxHp);
   setOverhealShield(world, *a, shield, true);
   return a->overhealShield;
 }
