@@ -5,6 +5,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/healing_authority.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/spells/dot_authority.h"
 #include "sim/spells/spell_authority.h"
@@ -29,10 +30,6 @@ constexpr double kPerseveranceHealSeconds = 4.0;
 // cannot stall the step.
 constexpr int kMaxIntervalsPerCall = 1024;
 
-std::int64_t percentOfMax(std::int64_t max, double percent) {
-  return max > 0 ? nearestInt(static_cast<double>(max) * percent / 100.0) : 0;
-}
-
 // The toggle switched off by the buff tick: the client hears the buff end
 // with the actor's vitals; the floor stays off the wire.
 SpellCastEvent toggleEndedEvent(const HeadlessActor& a, std::int64_t spellId, std::string buffKind) {
@@ -46,7 +43,7 @@ SpellCastEvent toggleEndedEvent(const HeadlessActor& a, std::int64_t spellId, st
 void tickEot(HeadlessActor& a, double dt) {
   if (!a.eotSpellId || *a.eotSpellId == 9010) return;
   if (a.eotManaPerTick < 1 && !(a.eotMaxManaPercent > 0)) return;
-  const std::int64_t cost = saturatingAdd(percentOfMax(a.maxMana, a.eotMaxManaPercent), a.eotManaPerTick);
+  const std::int64_t cost = saturatingAdd(manaDrainFromMaxPercent(a.maxMana, a.eotMaxManaPercent), a.eotManaPerTick);
   const PeriodicManaBill bill = billPeriodicMana(cost, a.mana, a.eotBillingCarry, dt, kHasteBillSeconds);
   if (bill.exhausted) {
     a.eotSpellId.reset();
@@ -88,7 +85,7 @@ std::vector<SimEvent> tickPerseverance(SpellContext ctx, HeadlessActor& a, doubl
       for (int i = 0; i < kMaxIntervalsPerCall && a.perseveranceHealSeconds >= kPerseveranceHealSeconds; ++i) {
         a.perseveranceHealSeconds -= kPerseveranceHealSeconds;
         if (a.hp < a.maxHp) {
-          std::int64_t heal = percentOfMax(a.maxHp, 2.0);
+          std::int64_t heal = regenGainFromMaxPercent(a.maxHp);
           if (power > 0) heal = nearestInt(static_cast<double>(heal) * (1.0 + power / 100.0));
           (void)ctx.ports.healActor(ctx.world, a.id, heal, false, 0, std::nullopt);
         }
