@@ -280,6 +280,14 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      game->setTouchWalkSource([settings = _settings.get()](bool portrait) -> std::optional<TouchWalkControl> {
+        if (settings->scheme() != ControlScheme::mobile) return std::nullopt;
+        const HudOffset moved = settings->hudLayout().of(HudControl::walk, portrait);
+        return TouchWalkControl{.arrowPad = settings->mobileWalkControl() == MobileWalkControl::arrows,
+                                .hudScalePercent = settings->hudScalePercent(),
+                                .offsetX = moved.x,
+                                .offsetY = moved.y};
+      });
       game->setMapEffectSources(
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::heatHaze); });

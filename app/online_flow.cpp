@@ -557,6 +557,14 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   auto* game = makeOnlineGameView(
       _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
+  game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
+    if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
+    const HudOffset moved = settings.hudLayout().of(HudControl::walk, portrait);
+    return TouchWalkControl{.arrowPad = settings.mobileWalkControl() == MobileWalkControl::arrows,
+                            .hudScalePercent = settings.hudScalePercent(),
+                            .offsetX = moved.x,
+                            .offsetY = moved.y};
+  });
   game->setMapEffectSources(
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::water); },
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::heatHaze); });

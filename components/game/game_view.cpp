@@ -214,6 +214,7 @@ void GameView::runStage(int stage) {
         _widget->lower();
         _widget->setFocus();
         _boot->hide();
+        _heroControls = new HeroScreenControls(_root, this, _touchWalk);
         _leaveButton->raise();
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
@@ -258,6 +259,8 @@ void GameView::fail(const QString& what) {
   _ack->hide();
   if (_coopButton != nullptr) _coopButton->hide();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  delete _heroControls;
+  _heroControls = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -291,6 +294,7 @@ void GameView::showAcknowledgement() {
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   if (_widget != nullptr) _widget->setGeometry(rect());
+  if (_heroControls != nullptr) _heroControls->layout();
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
   _leaveButton->adjustSize();
   _leaveButton->move(12, 12);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "components/game/character/hero_screen_controls.h"
+
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -46,6 +48,10 @@ class GameView final : public QWidget {
     _waterEffects = std::move(waterEffects);
     _heatHaze = std::move(heatHaze);
   }
+  // The touch scheme's walk control the player chose (none for the
+  // keyboard), read while the game runs; set before `boot`.
+  void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
+  [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
   // after each floor change, when the player acknowledges a quest, class or
   // arena win, and when the player leaves.
@@ -86,6 +92,8 @@ class GameView final : public QWidget {
   std::function<int()> _viewZoomPercent;
   std::function<bool()> _waterEffects;
   std::function<bool()> _heatHaze;
+  TouchWalkSource _touchWalk;
+  HeroScreenControls* _heroControls = nullptr;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

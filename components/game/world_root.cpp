@@ -464,7 +464,13 @@ void GameWorldRoot::wireHud() {
   _hud->add(std::make_shared<HeroVitalsBar>([this]() -> std::optional<HeroVitals> {
     const sim::HeadlessActor* a = _solo->hero();
     if (a == nullptr) return std::nullopt;
-    return heroVitalsOf(*a);
+    HeroVitals v = heroVitalsOf(*a);
+    // A leeched gain shows once its sparkles reach the hero.
+    if (_population) {
+      v.hp = _population->hero().displayHp(v.hp);
+      v.mana = _population->hero().displayMana(v.mana);
+    }
+    return v;
   }));
   _hud->add(std::make_shared<HudMessagesView>(_hudState, viewRect));
   const auto centre = [this] { return camera().viewfinder().position(); };

@@ -156,6 +156,9 @@ void Character::wire() {
       _statuses.onDeath();
       clearMovementCrowdControl();
       _target = {};
+      _vitalsHold.release();
+      _sparkles.clear();
+      _death.markDead();
       if (_root.hooks().showMessage) _root.hooks().showMessage("You have fallen. Press Enter to rise at home.");
     }
   });
@@ -164,6 +167,7 @@ void Character::wire() {
     // A peer's numbers are held to 0 .. maximum (at least 1) before they are
     // floated or drawn, as a monster's are.
     const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
+    presentLeech(e);
     const std::int64_t gained = sim::monsterHealPresentationAmount(e.hp, e.maxHp, _creature->hp());
     if (gained > 0 && _creature->alive()) {
       _creature->numbers().add(
@@ -192,6 +196,10 @@ void Character::wire() {
     _statuses.onRevive();
     clearMovementCrowdControl();
     syncFromWorld();
+    _death.clear();
+  });
+  b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) {
+    if (_activeSummonEntityId == e.entityId) _activeSummonEntityId.reset();
   });
   wireStatuses();
   wireRefusals();
@@ -802,8 +810,57 @@ void Character::pickUpWhereStepsEnded() {
   }
 }
 
+void Character::onRemove() {
+  _pullLootHold.dispose();
+  _autoCast.endAll();
+}
+
+void Character::holdVitalsGain(std::int64_t hp, std::int64_t mana) {
+  _vitalsHold.hold(hp, mana, _uptime);
+}
+
+void Character::releaseVitalsHold() {
+  _vitalsHold.release();
+}
+
+void Character::presentLeech(const sim::ActorHealedEvent& e) {
+  // The hero's own leech is a heal it gave itself with no spell or item.
+  if (!e.sourceActorId || !_root.bridge().isLocalActor(*e.sourceActorId) || e.spellId || e.itemClassId) return;
+  if (!_creature->alive()) return;
+  const std::int64_t hpGain = std::max<std::int64_t>(0, e.hp - _creature->hp());
+  const std::int64_t manaGain = e.mana ? std::max<std::int64_t>(0, *e.mana - _lastMana) : 0;
+  if (e.mana) _lastMana = *e.mana;
+  if (hpGain <= 0 && manaGain <= 0) return;
+  holdVitalsGain(hpGain, manaGain);
+  // The sparkles rise from what the hero struck, else from above it.
+  const Creature* struck = target();
+  const Vector2 from = struck != nullptr ? struck->position() + Vector2(kTileSize / 2, -kTileSize / 4)
+                                         : _creature->position() + Vector2(kTileSize / 2, -kTileSize * 1.5);
+  _sparkles.launch(from, manaGain > 0);
+}
+
+void Character::syncActiveSummon() {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return;
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const auto entity = world.summonRegistry.entityFor(a->id);
+  // Reported by the world's registry while the summon stands; a despawn
+  // clears it at once, before the registry is looked at again.
+  if (entity && world.monster(*entity) != nullptr) {
+    _activeSummonEntityId = *entity;
+  } else {
+    _activeSummonEntityId.reset();
+  }
+}
+
 void Character::update(double dt) {
-  if (dt > 0 && std::isfinite(dt)) _clock = std::fmod(_clock + dt, 3600.0);
+  if (dt > 0 && std::isfinite(dt)) {
+    _clock = std::fmod(_clock + dt, 3600.0);
+    _uptime += dt;
+  }
+  // The landing of the leech's sparkles lets the held gain show.
+  if (_sparkles.tick(dt) > 0) releaseVitalsHold();
+  _death.advance(dt);
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
   }
@@ -818,6 +875,11 @@ void Character::update(double dt) {
     _pullLootHold.update(dt);
   }
   if (dead()) stopAutoActions();
+  // A revival the hero saw no event of (a host's world taken whole) still
+  // takes the death screen down.
+  if (!dead() && _death.dead()) _death.clear();
+  if (const sim::HeadlessActor* a = _root.solo().hero()) _lastMana = a->mana;
+  syncActiveSummon();
   // A channel the hero can no longer hold ends with it.
   if (dead()) _channel.cancel();
   _creature->setPaintOpacity(_statuses.opacity());
@@ -961,6 +1023,7 @@ void HeroSprite::paintChannels(engine::Canvas& canvas) const {
       ReviveChannelPainter::paint(canvas, fallen->position(), channel.progress());
     }
   }
+  _hero.leechSparkles().paint(canvas, body);
 }
 
 double HeroSprite::stageY() const {
@@ -1193,14 +1256,17 @@ void Character::runPendingInteraction() {
     case TapTargetKind::offerAltar: {
       const sim::OfferAltair* altar = offerAltarAt(world, floor, used.x, used.y);
       if (altar == nullptr) return;
+      // The panel asks a key-only altar at once itself, and shows its answer.
+      if (_panels.openOfferAltar) {
+        _panels.openOfferAltar(*altar);
+        return;
+      }
       // An altar that only asks to see a key takes nothing: it is asked at once.
       if (altar->isKeyOnly()) {
         (void)_root.bridge().submitAndApply(sim::OfferAltairIntent{kLocalActorId, used.x, used.y, {}});
         return;
       }
-      if (_panels.openOfferAltar) {
-        _panels.openOfferAltar(*altar);
-      } else if (const auto rows = bagRowsOffering(bagView(), altar->itemIds)) {
+      if (const auto rows = bagRowsOffering(bagView(), altar->itemIds)) {
         // Without a panel to choose from, the bag's first rows of what the
         // altar asks are offered; the world checks the keys it also asks.
         (void)_root.bridge().submitAndApply(sim::OfferAltairIntent{kLocalActorId, used.x, used.y, *rows});

@@ -20,7 +20,9 @@
 #include "components/game/character/hero_channels.h"
 #include "components/game/character/hero_flight.h"
 #include "components/game/character/hero_statuses.h"
+#include "components/game/character/player_death_state.h"
 #include "components/game/character/tap_interactions.h"
+#include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -29,6 +31,7 @@ struct KeyEvent;
 }
 namespace quill::sim {
 class SimEvent;
+struct ActorHealedEvent;
 }
 
 namespace quill::client {
@@ -65,6 +68,9 @@ class Character {
 
   void wire();
   void update(double dt);
+  // Leaving the world: the Q hold and every held hotbar repeat end, so
+  // nothing fires after the hero is gone.
+  void onRemove();
   // Space cycles the target; Enter asks to respawn while dead; E talks to an
   // NPC in range. True when the key was used.
   bool onKey(const engine::KeyEvent& event);
@@ -157,6 +163,23 @@ class Character {
   [[nodiscard]] ArmorLayerSet armorLayers() const;
   // Asks the world to respawn the dead hero at home.
   bool respawn();
+  // Whether the hero lies dead, with its revival countdown; the death
+  // screen follows it.
+  [[nodiscard]] const PlayerDeathState& deathState() const { return _death; }
+  [[nodiscard]] PlayerDeathState& deathState() { return _death; }
+
+  // ---- Shown vitals. A gain the hero's own leech brings is held off the
+  // bars while its sparkles fly and shows when they land (or after 1.6 s).
+  void holdVitalsGain(std::int64_t hp, std::int64_t mana);
+  void releaseVitalsHold();
+  [[nodiscard]] const VitalsHold& vitalsHold() const { return _vitalsHold; }
+  [[nodiscard]] std::int64_t displayHp(std::int64_t realHp) const { return _vitalsHold.displayHp(realHp, _uptime); }
+  [[nodiscard]] std::int64_t displayMana(std::int64_t realMana) const {
+    return _vitalsHold.displayMana(realMana, _uptime);
+  }
+  [[nodiscard]] const LeechSparkles& leechSparkles() const { return _sparkles; }
+  // The entity id of the hero's summon while the world reports one.
+  [[nodiscard]] std::optional<std::int64_t> activeSummonEntityId() const { return _activeSummonEntityId; }
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
 
@@ -213,6 +236,9 @@ class Character {
 
  private:
   void syncFromWorld();
+  // A heal the hero's own hit leeched: held off the bars while its sparkles fly.
+  void presentLeech(const sim::ActorHealedEvent& e);
+  void syncActiveSummon();
   void wireStatuses();
   void wireRefusals();
   // What the local world's actor holds and events do not carry: its crowd
@@ -278,6 +304,14 @@ class Character {
   std::optional<EnemyPullSlideEffect> _pullSlide;
   double _followRepath = 0;
   double _clock = 0;
+  // Seconds of play that never wrap, the clock of the vitals hold.
+  double _uptime = 0;
+  PlayerDeathState _death;
+  VitalsHold _vitalsHold;
+  LeechSparkles _sparkles;
+  // The mana the hero had at the last look, to tell what a leech brought.
+  std::int64_t _lastMana = 0;
+  std::optional<std::int64_t> _activeSummonEntityId;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
   // Tiles of steps that have ended or are under way, oldest first; a step

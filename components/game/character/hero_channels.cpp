@@ -73,6 +73,41 @@ void LifeDrainBeamPainter::paint(engine::Canvas& canvas, engine::Vector2 hero, e
   }
 }
 
+void LeechSparkles::launch(engine::Vector2 from, bool mana) {
+  if (!std::isfinite(from.x) || !std::isfinite(from.y)) return;
+  // The oldest flight gives way: it is the nearest to landing anyway.
+  if (_flights.size() >= kMaxFlights) _flights.erase(_flights.begin());
+  _flights.push_back(Flight{.from = from, .elapsed = 0, .mana = mana});
+}
+
+int LeechSparkles::tick(double dt) {
+  if (!std::isfinite(dt) || dt <= 0) return 0;
+  int landed = 0;
+  for (Flight& f : _flights) {
+    f.elapsed += dt;
+    if (f.elapsed >= kFlightSeconds) ++landed;
+  }
+  std::erase_if(_flights, [](const Flight& f) { return f.elapsed >= kFlightSeconds; });
+  return landed;
+}
+
+void LeechSparkles::paint(engine::Canvas& canvas, engine::Vector2 hero) const {
+  engine::Paint mote;
+  mote.isAntiAlias = true;
+  for (const Flight& f : _flights) {
+    const double t = std::clamp(f.elapsed / kFlightSeconds, 0.0, 1.0);
+    const engine::Vector2 d = hero - f.from;
+    const engine::Color color = engine::Color::fromArgb32(f.mana ? kManaArgb : kLifeArgb);
+    // The motes trail one another and rise in a low arc on the way.
+    for (int m = 0; m < kMotes; ++m) {
+      const double u = std::clamp(t - 0.06 * m, 0.0, 1.0);
+      const double lift = std::sin(u * std::numbers::pi) * 6;
+      mote.color = color.withAlpha(0.95 - 0.15 * m);
+      canvas.drawCircle(f.from + d * u - engine::Vector2(0, lift), 1.4 - 0.2 * m, mote);
+    }
+  }
+}
+
 void ReviveChannelPainter::paint(engine::Canvas& canvas, engine::Vector2 tile, double progress) {
   const double p = std::clamp(progress, 0.0, 1.0);
   const engine::Vector2 centre = tile + engine::Vector2(8, 8);

@@ -2,8 +2,10 @@
 // The hero's channels: the revive channel the client counts down on a fallen
 // player before it asks the world to revive it, and the drawing of the life
 // drain and consume soul the world runs between the hero and its victim.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/math/vector2.h"
 
@@ -53,6 +55,36 @@ struct LifeDrainBeamPainter {
   static constexpr int kMotes = 5;
   static void paint(engine::Canvas& canvas, engine::Vector2 hero, engine::Vector2 victim, double clockSeconds,
                     bool consumeSoul);
+};
+
+// The motes of the hero's own leech: they fly from what it struck to the
+// hero, and their landing lets the held gain show on its bars. Each flight
+// follows the hero as it moves. A hit every frame cannot pile them up.
+class LeechSparkles {
+ public:
+  static constexpr double kFlightSeconds = 0.45;
+  static constexpr std::size_t kMaxFlights = 8;
+  static constexpr int kMotes = 5;
+  static constexpr std::uint32_t kManaArgb = 0xFF6AB8FF;
+  static constexpr std::uint32_t kLifeArgb = 0xFFE0405A;
+
+  // `mana` picks the mana colour; otherwise the flight carries only life.
+  void launch(engine::Vector2 from, bool mana);
+  // Advances every flight; the number that landed in this frame.
+  int tick(double dt);
+  void clear() { _flights.clear(); }
+  [[nodiscard]] bool empty() const { return _flights.empty(); }
+  [[nodiscard]] std::size_t size() const { return _flights.size(); }
+  // `hero` is the point of the hero's body the motes land on.
+  void paint(engine::Canvas& canvas, engine::Vector2 hero) const;
+
+ private:
+  struct Flight {
+    engine::Vector2 from;
+    double elapsed = 0;
+    bool mana = false;
+  };
+  std::vector<Flight> _flights;
 };
 
 // A ring closing over the fallen player as the revive channel runs.

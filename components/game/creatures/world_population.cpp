@@ -125,7 +125,9 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   enterFloor(_root.floorId());
 }
 
-WorldPopulation::~WorldPopulation() = default;
+WorldPopulation::~WorldPopulation() {
+  if (_hero) _hero->onRemove();
+}
 
 void WorldPopulation::wire() {
   GameWorldSimBridge& b = _root.bridge();

@@ -1,0 +1,32 @@
+#pragma once
+// The death screen: while the hero lies dead the world is dimmed under
+// "You are dead." and a "Start over" button that respawns it at home. It
+// shows no countdown.
+#include <QWidget>
+#include <functional>
+
+#include "components/game/character/player_death_state.h"
+
+class QLabel;
+class QPushButton;
+
+namespace quill::client {
+
+class DeathOverlay final : public QWidget {
+ public:
+  // `startOver` respawns the hero; a failure leaves the screen up, and
+  // the player may press again.
+  DeathOverlay(std::function<void()> startOver, QWidget* parent = nullptr);
+  // Shows or hides the overlay after the state.
+  void follow(const PlayerDeathState& state);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  std::function<void()> _startOver;
+  QLabel* _title = nullptr;
+  QPushButton* _button = nullptr;
+};
+
+}  // namespace quill::client

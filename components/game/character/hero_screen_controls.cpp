@@ -1,0 +1,196 @@
+#include "components/game/character/hero_screen_controls.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include "components/game/character/character.h"
+#include "components/game/character/death_overlay.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/items/altar_panels.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "imports/item_catalog.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+
+struct HeroScreenControls::States {
+  OfferAltairOverlayState offer;
+  SummonAltairOverlayState summon;
+  QPointer<AltarPanel> panel;
+  QPointer<DeathOverlay> death;
+};
+
+namespace {
+
+// Every slot of the hero's bag in bag order, whatever it holds.
+std::vector<AltarBagRow> bagRowsOf(const std::weak_ptr<GameWorldRoot>& weak) {
+  std::vector<AltarBagRow> rows;
+  const auto root = weak.lock();
+  const sim::HeadlessActor* hero = root ? root->solo().hero() : nullptr;
+  if (hero == nullptr) return rows;
+  for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
+    const sim::HeadlessInventoryEntry& e = hero->inventory[i];
+    const sim::ItemData* item = sim::ItemImport::byId(e.itemClassId);
+    rows.push_back(AltarBagRow{
+        .slotIndex = static_cast<std::int64_t>(i),
+        .itemId = e.itemClassId,
+        .displayName = item != nullptr && !item->name.empty() ? item->name : "item " + std::to_string(e.itemClassId),
+        .count = e.count});
+  }
+  return rows;
+}
+
+template <class Intent>
+std::function<void(const Intent&)> submitterFor(const std::weak_ptr<GameWorldRoot>& weak) {
+  return [weak](const Intent& intent) {
+    const auto root = weak.lock();
+    if (!root) return;
+    Intent addressed = intent;
+    addressed.actorId = kLocalActorId;
+    (void)root->bridge().submitAndApply(addressed);
+  };
+}
+
+}  // namespace
+
+HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk)
+    : QObject(view), _root(root), _view(view), _touchWalk(std::move(touchWalk)), _states(std::make_shared<States>()) {
+  Character& hero = root->population().hero();
+  _death = new DeathOverlay(
+      [weak = _root] {
+        if (const auto r = weak.lock()) (void)r->population().hero().respawn();
+      },
+      view);
+  _states->death = _death;
+  const std::weak_ptr<States> states = _states;
+  hero.deathState().setChanged([states, &death = hero.deathState()] {
+    if (const auto s = states.lock(); s && s->death) s->death->follow(death);
+  });
+  _death->follow(hero.deathState());
+
+  _altarPanel = new AltarPanel(_states->offer, _states->summon, view);
+  _states->panel = _altarPanel;
+  const auto refresh = [states] {
+    if (const auto s = states.lock(); s && s->panel) s->panel->refresh();
+  };
+  _states->offer.setChanged(refresh);
+  _states->summon.setChanged(refresh);
+  const std::weak_ptr<GameWorldRoot> weakRoot = _root;
+  InteractionPanels panels;
+  panels.openOfferAltar = [states, weakRoot](const sim::OfferAltair& altar) {
+    const auto s = states.lock();
+    if (!s) return;
+    s->offer.open(
+        altar, [weakRoot] { return bagRowsOf(weakRoot); }, submitterFor<sim::OfferAltairIntent>(weakRoot));
+    if (altar.isKeyOnly()) (void)s->offer.submitKeyOnly();
+  };
+  panels.openSummonAltar = [states, weakRoot](const sim::SummonAltair& altar) {
+    if (const auto s = states.lock()) {
+      s->summon.open(
+          altar, [weakRoot] { return bagRowsOf(weakRoot); }, submitterFor<sim::SummonAltairIntent>(weakRoot));
+    }
+  };
+  hero.setInteractionPanels(std::move(panels));
+  // The world's verdicts on the hero's offerings reach the open panel.
+  GameWorldSimBridge& bridge = root->bridge();
+  GameWorldRoot* raw = root.get();
+  bridge.on<sim::OfferAltairResultEvent>([states, raw](const sim::OfferAltairResultEvent& e) {
+    const auto s = states.lock();
+    if (s && raw->bridge().isLocalActor(e.actorId)) s->offer.apply(e);
+  });
+  bridge.on<sim::SummonAltairResultEvent>([states, raw](const sim::SummonAltairResultEvent& e) {
+    const auto s = states.lock();
+    if (s && raw->bridge().isLocalActor(e.actorId)) s->summon.apply(e);
+  });
+
+  _poll = new QTimer(this);
+  _poll->setInterval(kSettingsPollMs);
+  connect(_poll, &QTimer::timeout, this, [this] { refreshTouchWalk(); });
+  _poll->start();
+  refreshTouchWalk();
+  layout();
+}
+
+HeroScreenControls::~HeroScreenControls() {
+  removeTouchWalk();
+  if (const auto root = _root.lock()) {
+    Character& hero = root->population().hero();
+    hero.deathState().setChanged(nullptr);
+    hero.setInteractionPanels({});
+  }
+}
+
+OfferAltairOverlayState& HeroScreenControls::offerAltar() {
+  return _states->offer;
+}
+
+SummonAltairOverlayState& HeroScreenControls::summonAltar() {
+  return _states->summon;
+}
+
+void HeroScreenControls::removeTouchWalk() {
+  // A removed control lets go of the walk itself (its state's destructor).
+  delete _joystick.data();
+  delete _arrowPad.data();
+  _shownWalk.reset();
+}
+
+void HeroScreenControls::refreshTouchWalk() {
+  const bool portrait = _view->height() > _view->width();
+  const std::optional<TouchWalkControl> wanted = _touchWalk ? _touchWalk(portrait) : std::nullopt;
+  if (!wanted) {
+    if (_joystick || _arrowPad) removeTouchWalk();
+    return;
+  }
+  const bool kindChanged = !_shownWalk || _shownWalk->arrowPad != wanted->arrowPad;
+  if (kindChanged) {
+    removeTouchWalk();
+    const std::weak_ptr<GameWorldRoot> weak = _root;
+    const auto walk = [weak](int dx, int dy) {
+      if (const auto r = weak.lock()) r->population().hero().setJoystickDirection(dx, dy);
+    };
+    if (wanted->arrowPad) {
+      _arrowPad = new MobileArrowPad(
+          walk,
+          [weak] {
+            if (const auto r = weak.lock()) r->population().hero().stopHeldWalk();
+          },
+          _view);
+      _arrowPad->show();
+    } else {
+      _joystick = new VirtualJoystick(walk, _view);
+      _joystick->show();
+    }
+  }
+  const bool placeChanged = kindChanged || _shownWalk->hudScalePercent != wanted->hudScalePercent ||
+                            _shownWalk->offsetX != wanted->offsetX || _shownWalk->offsetY != wanted->offsetY;
+  _shownWalk = wanted;
+  if (placeChanged) layout();
+}
+
+void HeroScreenControls::layout() {
+  const double w = _view->width();
+  const double h = _view->height();
+  if (_shownWalk) {
+    const TouchWalkPlacement p = placeTouchWalkControl(w, h, *_shownWalk);
+    const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
+    if (_joystick) {
+      _joystick->setStickSize(VirtualJoystick::kBaseSize * scale);
+      _joystick->move(static_cast<int>(p.left), static_cast<int>(p.top));
+      _joystick->raise();
+    }
+    if (_arrowPad) {
+      _arrowPad->setPadSize(MobileArrowPad::kBaseSize * scale);
+      _arrowPad->move(static_cast<int>(p.left), static_cast<int>(p.top));
+      _arrowPad->raise();
+    }
+  }
+  if (_death != nullptr) {
+    _death->setGeometry(_view->rect());
+    if (_death->isVisible()) _death->raise();
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,69 @@
+#pragma once
+// What the game screen lays over the world for the hero: the touch walk
+// control of the touch scheme at the lower left, the death screen while the
+// hero lies dead, and the altar panel a tap on an altar opens. The game view
+// makes one once its world root is up and lays it out with itself.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "components/game/character/virtual_joystick.h"
+
+class QTimer;
+class QWidget;
+
+namespace quill::client {
+
+class AltarPanel;
+class DeathOverlay;
+class GameWorldRoot;
+class MobileArrowPad;
+class OfferAltairOverlayState;
+class SummonAltairOverlayState;
+class VirtualJoystick;
+
+// The touch scheme's walk control for a screen orientation (true: portrait);
+// none while the keyboard scheme is chosen.
+using TouchWalkSource = std::function<std::optional<TouchWalkControl>(bool portrait)>;
+
+class HeroScreenControls final : public QObject {
+ public:
+  // How often the walk control is checked against the player's settings.
+  static constexpr int kSettingsPollMs = 250;
+
+  HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk);
+  ~HeroScreenControls() override;
+
+  // Places the overlays over the view's whole area.
+  void layout();
+  // Makes, replaces or removes the walk control after the settings.
+  void refreshTouchWalk();
+
+  [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
+  [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
+  [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
+  [[nodiscard]] AltarPanel* altarPanel() const { return _altarPanel; }
+  [[nodiscard]] OfferAltairOverlayState& offerAltar();
+  [[nodiscard]] SummonAltairOverlayState& summonAltar();
+
+ private:
+  struct States;
+
+  void removeTouchWalk();
+
+  std::weak_ptr<GameWorldRoot> _root;
+  QWidget* _view;
+  TouchWalkSource _touchWalk;
+  // Shared with the bridge's handlers, which may outlive this object.
+  std::shared_ptr<States> _states;
+  QPointer<VirtualJoystick> _joystick;
+  QPointer<MobileArrowPad> _arrowPad;
+  std::optional<TouchWalkControl> _shownWalk;
+  DeathOverlay* _death = nullptr;
+  AltarPanel* _altarPanel = nullptr;
+  QTimer* _poll = nullptr;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,340 @@
+#include "components/game/items/altar_panels.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace quill::client {
+namespace {
+
+std::string selectText(std::size_t count) {
+  if (count == 1) return "Select 1 item from your bag";
+  return "Select " + std::to_string(count) + " items from your bag";
+}
+
+std::string statusText(const AltarSelection& s, const char* submittingText) {
+  if (s.isSubmitting()) return submittingText;
+  if (s.selectedInventoryIndices().size() < s.requiredCount()) {
+    return "Select offering " + std::to_string(s.selectedInventoryIndices().size()) + " of " +
+           std::to_string(s.requiredCount());
+  }
+  return "Select the highlighted items above";
+}
+
+}  // namespace
+
+std::string offerAltairRejectionText(const std::string& reason) {
+  static constexpr std::pair<const char*, const char*> kTexts[] = {
+      {"notAdjacent", "Too far from the Offer Altair."},
+      {"wrongItem", "That is not the offering this altar accepts."},
+      {"inCombat", "You cannot offer while in combat."},
+      {"destinationBlocked", "The destination is blocked."},
+      {"destinationClosed", "That destination is full."},
+      {"badIndex", "That item is no longer in your bag."},
+      {"pocketFull", "The pocket is full. Your offering is still in your bag."},
+      {"missingKey", "The altar stays cold. It wants something you do not carry."},
+  };
+  for (const auto& [code, text] : kTexts) {
+    if (reason == code) return text;
+  }
+  return "The offering was not accepted.";
+}
+
+std::string summonAltairRejectionText(const std::string& reason) {
+  static constexpr std::pair<const char*, const char*> kTexts[] = {
+      {"wrongItem", "That is not the offering this altar accepts."},
+      {"notAdjacent", "Too far from the Summon Altair."},
+      {"inCombat", "You cannot summon while in combat."},
+      {"spawnBlocked", "There is no room beside the altar."},
+      {"invalidCreature", "This altar has an invalid monster configuration."},
+  };
+  for (const auto& [code, text] : kTexts) {
+    if (reason == code) return text;
+  }
+  return "The summoning was not accepted.";
+}
+
+// ---- The choice.
+
+bool AltarSelection::selectInventoryIndex(std::int64_t slotIndex) {
+  if (_submitting || _selected.size() >= _required) return false;
+  _selected.push_back(slotIndex);
+  return _selected.size() == _required;
+}
+
+bool AltarSelection::beginSubmit() {
+  if (_submitting || _selected.size() != _required) return false;
+  _submitting = true;
+  return true;
+}
+
+void AltarSelection::reset(std::size_t requiredCount) {
+  _selected.clear();
+  _required = requiredCount;
+  _submitting = false;
+  _message.reset();
+}
+
+void AltarSelection::refused(std::string message) {
+  _submitting = false;
+  _selected.clear();
+  _message = std::move(message);
+}
+
+std::int64_t AltarSelection::timesSelected(std::int64_t slotIndex) const {
+  return std::count(_selected.begin(), _selected.end(), slotIndex);
+}
+
+// ---- The offer altar.
+
+void OfferAltairOverlayState::open(const sim::OfferAltair& altar, AltarBagRows rows, Submit submit) {
+  _altar = altar;
+  _selection.reset(altar.itemIds.size());
+  _rows = std::move(rows);
+  _submit = std::move(submit);
+  notify();
+}
+
+void OfferAltairOverlayState::close() {
+  if (!_altar && !_selection.message() && !_selection.isSubmitting()) return;
+  _altar.reset();
+  _selection.reset(0);
+  _rows = nullptr;
+  _submit = nullptr;
+  notify();
+}
+
+bool OfferAltairOverlayState::offer(std::int64_t slotIndex) {
+  if (!_altar || !_submit) return false;
+  const bool complete = _selection.selectInventoryIndex(slotIndex);
+  notify();
+  if (!complete || !_selection.beginSubmit()) return false;
+  notify();
+  // The submit may answer at once (the local world): the altar may be gone after it.
+  const Submit submit = _submit;
+  submit(sim::OfferAltairIntent{{}, _altar->x, _altar->y, _selection.selectedInventoryIndices()});
+  return true;
+}
+
+bool OfferAltairOverlayState::submitKeyOnly() {
+  if (!_altar || !_submit || !_altar->isKeyOnly() || !_selection.beginSubmit()) return false;
+  notify();
+  const Submit submit = _submit;
+  submit(sim::OfferAltairIntent{{}, _altar->x, _altar->y, {}});
+  return true;
+}
+
+void OfferAltairOverlayState::apply(const sim::OfferAltairResultEvent& result) {
+  if (result.success) return close();
+  _selection.refused(offerAltairRejectionText(result.reason.value_or("")));
+  notify();
+}
+
+std::string OfferAltairOverlayState::instruction() const {
+  if (_selection.requiredCount() == 0) return "The altar reads what you carry...";
+  return selectText(_selection.requiredCount());
+}
+
+std::string OfferAltairOverlayState::status() const {
+  return statusText(_selection, "Offering...");
+}
+
+void OfferAltairOverlayState::notify() const {
+  if (_changed) _changed();
+}
+
+// ---- The summon altar.
+
+void SummonAltairOverlayState::open(const sim::SummonAltair& altar, AltarBagRows rows, Submit submit) {
+  _altar = altar;
+  _selection.reset(altar.itemIds.size());
+  _rows = std::move(rows);
+  _submit = std::move(submit);
+  _private = false;
+  notify();
+}
+
+void SummonAltairOverlayState::close() {
+  if (!_altar && !_selection.message() && !_selection.isSubmitting()) return;
+  _altar.reset();
+  _selection.reset(0);
+  _rows = nullptr;
+  _submit = nullptr;
+  notify();
+}
+
+bool SummonAltairOverlayState::summon(std::int64_t slotIndex) {
+  if (!_altar || !_submit) return false;
+  const bool complete = _selection.selectInventoryIndex(slotIndex);
+  notify();
+  if (!complete || !_selection.beginSubmit()) return false;
+  notify();
+  sim::SummonAltairIntent intent;
+  intent.tileX = _altar->x;
+  intent.tileY = _altar->y;
+  intent.inventoryIndices = _selection.selectedInventoryIndices();
+  intent.private_ = _private;
+  const Submit submit = _submit;
+  submit(intent);
+  return true;
+}
+
+void SummonAltairOverlayState::apply(const sim::SummonAltairResultEvent& result) {
+  if (result.success) return close();
+  _selection.refused(summonAltairRejectionText(result.reason.value_or("")));
+  notify();
+}
+
+void SummonAltairOverlayState::setPrivateSummon(bool on) {
+  if (on == _private || _selection.isSubmitting()) return;
+  _private = on;
+  notify();
+}
+
+std::string SummonAltairOverlayState::instruction() const {
+  return selectText(_selection.requiredCount());
+}
+
+std::string SummonAltairOverlayState::status() const {
+  return statusText(_selection, "Summoning...");
+}
+
+void SummonAltairOverlayState::notify() const {
+  if (_changed) _changed();
+}
+
+// ---- The panel.
+
+AltarPanel::AltarPanel(OfferAltairOverlayState& offer, SummonAltairOverlayState& summon, QWidget* parent)
+    : QDialog(parent), _offer(offer), _summon(summon) {
+  setObjectName(QStringLiteral("altar-panel"));
+  setModal(false);
+  resize(560, 460);
+  auto* column = new QVBoxLayout(this);
+  _instruction = new QLabel(this);
+  _instruction->setObjectName(QStringLiteral("altar-instruction"));
+  _instruction->setTextFormat(Qt::PlainText);
+  column->addWidget(_instruction);
+  _empty = new QLabel(QStringLiteral("Your bag is empty."), this);
+  _empty->setObjectName(QStringLiteral("altar-empty-bag"));
+  _empty->setAlignment(Qt::AlignCenter);
+  column->addWidget(_empty, 1);
+  _scroll = new QScrollArea(this);
+  _scroll->setWidgetResizable(true);
+  _grid = new QWidget(_scroll);
+  _gridLayout = new QGridLayout(_grid);
+  _gridLayout->setSpacing(8);
+  _scroll->setWidget(_grid);
+  column->addWidget(_scroll, 1);
+  _private = new QCheckBox(QStringLiteral("Private summon (do not announce to the world)"), this);
+  _private->setObjectName(QStringLiteral("altar-private-summon"));
+  connect(_private, &QCheckBox::toggled, this, [this](bool on) {
+    if (!_refreshing) _summon.setPrivateSummon(on);
+  });
+  column->addWidget(_private);
+  _message = new QLabel(this);
+  _message->setObjectName(QStringLiteral("altar-message"));
+  _message->setTextFormat(Qt::PlainText);
+  _message->setAlignment(Qt::AlignCenter);
+  _message->setStyleSheet(QStringLiteral("color: #E0604A;"));
+  column->addWidget(_message);
+  _status = new QLabel(this);
+  _status->setObjectName(QStringLiteral("altar-status"));
+  _status->setTextFormat(Qt::PlainText);
+  _status->setAlignment(Qt::AlignCenter);
+  column->addWidget(_status);
+  _close = new QPushButton(QStringLiteral("Close"), this);
+  _close->setObjectName(QStringLiteral("altar-close"));
+  connect(_close, &QPushButton::clicked, this, [this] { reject(); });
+  column->addWidget(_close, 0, Qt::AlignRight);
+}
+
+bool AltarPanel::submitting() const {
+  return _offer.selection().isSubmitting() || _summon.selection().isSubmitting();
+}
+
+void AltarPanel::reject() {
+  // Nothing closes the panel while an offering is on its way.
+  if (submitting()) return;
+  _offer.close();
+  _summon.close();
+  QDialog::reject();
+}
+
+void AltarPanel::rebuildTiles(const std::vector<AltarBagRow>& rows, const AltarSelection& selection) {
+  while (QLayoutItem* item = _gridLayout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  constexpr int kColumns = 4;
+  int i = 0;
+  for (const AltarBagRow& row : rows) {
+    // Item names come from content a peer may also send: plain text only.
+    QString text = QString::fromStdString(row.displayName);
+    if (row.count >= 2) text += QStringLiteral("\nx%1").arg(row.count);
+    if (const std::int64_t n = selection.timesSelected(row.slotIndex); n > 0) {
+      text += QStringLiteral("\noffered x%1 \u2713").arg(n);
+    }
+    auto* tile = new QPushButton(_grid);
+    tile->setObjectName(QStringLiteral("altar-tile-%1").arg(row.slotIndex));
+    tile->setText(text);
+    tile->setMinimumSize(112, 72);
+    tile->setMaximumWidth(112);
+    const std::int64_t slot = row.slotIndex;
+    const bool summonOpen = _summon.isOpen();
+    connect(tile, &QPushButton::clicked, this, [this, slot, summonOpen] {
+      // Taps while an offering is on its way do nothing.
+      if (submitting()) return;
+      if (summonOpen) {
+        (void)_summon.summon(slot);
+      } else {
+        (void)_offer.offer(slot);
+      }
+    });
+    _gridLayout->addWidget(tile, i / kColumns, i % kColumns);
+    ++i;
+  }
+}
+
+void AltarPanel::refresh() {
+  const bool summonOpen = _summon.isOpen();
+  if (!_offer.isOpen() && !summonOpen) {
+    if (isVisible()) QDialog::reject();
+    return;
+  }
+  _refreshing = true;
+  const AltarSelection& selection = summonOpen ? _summon.selection() : _offer.selection();
+  const std::vector<AltarBagRow> rows = summonOpen ? _summon.bagRows() : _offer.bagRows();
+  const bool busy = selection.isSubmitting();
+  if (summonOpen) {
+    setWindowTitle(QStringLiteral("Summon Altair - ") + (busy ? QStringLiteral("Summoning the configured monster...")
+                                                              : QStringLiteral("Select item(s) from your bag")));
+  } else {
+    setWindowTitle(QStringLiteral("Offer Altair - ") + (busy ? QStringLiteral("Offering selected items...")
+                                                             : QStringLiteral("Select item(s) from your bag")));
+  }
+  _instruction->setText(QStringLiteral("Offering: ") +
+                        QString::fromStdString(summonOpen ? _summon.instruction() : _offer.instruction()) +
+                        (selection.complete() ? QStringLiteral("  \u2713") : QString()));
+  _empty->setVisible(rows.empty());
+  _scroll->setVisible(!rows.empty());
+  rebuildTiles(rows, selection);
+  _private->setVisible(summonOpen);
+  _private->setChecked(_summon.privateSummon());
+  _private->setEnabled(!busy);
+  _message->setText(QString::fromStdString(selection.message().value_or("")));
+  _message->setVisible(selection.message().has_value());
+  _status->setText(QString::fromStdString(summonOpen ? _summon.status() : _offer.status()));
+  _close->setEnabled(!busy);
+  _refreshing = false;
+  if (!isVisible()) {
+    show();
+    raise();
+  }
+}
+
+}  // namespace quill::client
