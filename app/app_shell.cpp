@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
@@ -291,6 +292,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setMapEffectSources(
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::heatHaze); });
+      game->setLightingSources([settings = _settings.get()] { return settings->enhancedLightning(); },
+                               [settings = _settings.get()](std::string_view id) {
+                                 const LightingEffectInfo* info = lightingEffectById(id);
+                                 return info != nullptr && settings->lightingEffect(info->value);
+                               },
+                               [](std::string_view cue) { GameSfx::ui(cue); });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

@@ -568,6 +568,12 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   game->setMapEffectSources(
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::water); },
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::heatHaze); });
+  game->setLightingSources([&settings = _shell.settings()] { return settings.enhancedLightning(); },
+                           [&settings = _shell.settings()](std::string_view id) {
+                             const LightingEffectInfo* info = lightingEffectById(id);
+                             return info != nullptr && settings.lightingEffect(info->value);
+                           },
+                           [](std::string_view cue) { GameSfx::ui(cue); });
   view.push(game);
   game->boot();
 }

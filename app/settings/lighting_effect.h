@@ -56,4 +56,12 @@ inline constexpr std::array<LightingEffectInfo, 12> kLightingEffects{{
   return kLightingEffects[static_cast<std::size_t>(effect)];
 }
 
+// The effect of that id ("fog", "color_grade", ...), or none.
+[[nodiscard]] constexpr const LightingEffectInfo* lightingEffectById(std::string_view id) {
+  for (const LightingEffectInfo& info : kLightingEffects) {
+    if (info.id == id) return &info;
+  }
+  return nullptr;
+}
+
 }  // namespace quill::client

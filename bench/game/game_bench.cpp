@@ -70,7 +70,9 @@ struct CityScene {
   std::shared_ptr<SoloWorld> solo = std::make_shared<SoloWorld>(dataFolder());
   std::shared_ptr<GameWorldRoot> root;
 
-  explicit CityScene(int monsters) {
+  // With `enhanced` the enhanced lighting and every lighting effect are on:
+  // the camera's colour grade, the mood and the daylight layers.
+  explicit CityScene(int monsters, bool enhanced = false) {
     const sim::HeadlessFloorEntry* city = solo->floor(kCity);
     solo->enter(kCity, city->x, city->y);
     sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
@@ -78,7 +80,12 @@ struct CityScene {
     // The floor drawn with the tile art, as the game view draws it.
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
-    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{}, TileSet::load(images));
+    WorldRootHooks hooks;
+    if (enhanced) {
+      hooks.enhancedLighting = [] { return true; };
+      hooks.lightingEffect = [](std::string_view) { return true; };
+    }
+    root = std::make_shared<GameWorldRoot>(solo, std::move(hooks), TileSet::load(images));
     // Monsters on the walkable tiles nearest the hero, so all of them are in
     // view or close to it and chase it.
     std::vector<sim::TileXY> open;
@@ -108,8 +115,8 @@ struct CityScene {
 // The city at noon (no night overlay) and at midnight (the darkness
 // compositor's layer with its light holes over the whole view), at a fixed
 // hour so runs compare.
-void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
-  CityScene scene(200);
+void runCityFrames(benchmark::State& state, bool enhanced) {
+  CityScene scene(200, enhanced);
   scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0.0 : 12.0);
   scene.root->update(0);
   // The night overlay eases toward the hour (0.5 a second): the frames
@@ -137,7 +144,22 @@ void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
     state.counters["lights"] = static_cast<double>(scene.root->sfx().drawnLights());
   }
 }
+void BM_WorldRootFrameCity200Monsters(benchmark::State& state) {
+  runCityFrames(state, false);
+}
 BENCHMARK(BM_WorldRootFrameCity200Monsters)
+    ->ArgName("night")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+
+// The same frames with the enhanced lighting on: the world drawn through the
+// camera's colour grade and vignette, the mood's wash, sun shafts and shade.
+void BM_WorldRootFrameCity200MonstersEnhanced(benchmark::State& state) {
+  runCityFrames(state, true);
+}
+BENCHMARK(BM_WorldRootFrameCity200MonstersEnhanced)
     ->ArgName("night")
     ->Arg(0)
     ->Arg(1)

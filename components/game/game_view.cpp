@@ -198,7 +198,10 @@ void GameView::runStage(int stage) {
                     },
                 .viewZoomPercent = _viewZoomPercent,
                 .waterEffects = _waterEffects,
-                .heatHaze = _heatHaze},
+                .heatHaze = _heatHaze,
+                .enhancedLighting = _enhancedLighting,
+                .lightingEffect = _lightingEffect,
+                .playCue = _playCue},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

@@ -52,6 +52,15 @@ class GameView final : public QWidget {
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
+  // Where the world reads the enhanced lighting switch and each lighting
+  // effect by its id (the master switch applied), and how it plays a sound
+  // cue; set before `boot`. Unset, the enhanced effects stay off.
+  void setLightingSources(std::function<bool()> enhanced, std::function<bool(std::string_view)> effect,
+                          std::function<void(std::string_view)> cue) {
+    _enhancedLighting = std::move(enhanced);
+    _lightingEffect = std::move(effect);
+    _playCue = std::move(cue);
+  }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
   // after each floor change, when the player acknowledges a quest, class or
   // arena win, and when the player leaves.
@@ -94,6 +103,9 @@ class GameView final : public QWidget {
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
   HeroScreenControls* _heroControls = nullptr;
+  std::function<bool()> _enhancedLighting;
+  std::function<bool(std::string_view)> _lightingEffect;
+  std::function<void(std::string_view)> _playCue;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

@@ -6,15 +6,17 @@
 #include <stdexcept>
 
 #include "components/game/actor_stage.h"
+#include "components/game/ambient/ambient_layers.h"
+#include "components/game/ambient/screen_fx.h"
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
-#include "components/game/ambient/ambient_layers.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_views.h"
+#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_layer.h"
@@ -283,6 +285,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
           },
       .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
   _overlayLayer->add(_rain);
+  buildAtmosphere();
   applyViewZoom();
   wireHandlers();
   snapToHero();
@@ -901,11 +904,69 @@ void GameWorldRoot::reloadGroundItems() {
   }
 }
 
+bool GameWorldRoot::lightingEffectOn(std::string_view id) const {
+  return _hooks.lightingEffect && _hooks.lightingEffect(id);
+}
+
+bool GameWorldRoot::rainShownHere() const {
+  return lightingEffectOn("weather") && _presentation.rainLandId.has_value() &&
+         _solo->world().weather().isRaining(*_presentation.rainLandId);
+}
+
+const sim::TileMatrix* GameWorldRoot::floorGrid(std::string_view layer) const {
+  const sim::CachedFloorMap* map = _solo->floorMap(_floorChange.floorId());
+  return map != nullptr ? map->layer(layer) : nullptr;
+}
+
+void GameWorldRoot::buildAtmosphere() {
+  // Above the darkness, so the mood's wash and the sun are not dimmed by it.
+  _enhanced = std::make_shared<EnhancedLightingLayer>(
+      EnhancedLightingLayer::Sources{.enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                                     .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                                     .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }},
+      Sfx::kPriority + 1);
+  this->world().add(_enhanced);
+  const auto daylightSources = [this] {
+    return DaylightSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                           .detail = [this] { return _enhanced->level(); },
+                           .enabled = [this] { return lightingEffectOn("daylight"); },
+                           .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                           .hour = [this] { return _solo->world().dayNight().inWorldHour(); },
+                           .items = [this] { return floorGrid("items"); },
+                           .overlay = [this] { return floorGrid("overlay"); }};
+  };
+  _daylight = std::make_shared<DaylightLayer>(daylightSources(), Sfx::kPriority + 2);
+  this->world().add(_daylight);
+  // On the ground, under the actors and the darkness.
+  _daylightGround = std::make_shared<DaylightGroundLayer>(daylightSources(), 10);
+  _mapLayer->add(_daylightGround);
+  _screenFx = std::make_shared<ScreenFx>(
+      ScreenFx::Sources{.detail = [this] { return _enhanced->level(); },
+                        .enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                        .gradeEnabled = [this] { return lightingEffectOn("color_grade"); },
+                        .screenWindow = [this]() -> std::optional<engine::Rect> {
+                          const engine::Rect window = worldWindow();
+                          if (!(window.left > 0 || window.top > 0)) return std::nullopt;
+                          return window;
+                        },
+                        .zoom = [this] { return camera().viewfinder().zoom(); }});
+  camera().setPostProcess(_screenFx);
+  _storm = std::make_unique<StormLightning>();
+}
+
 void GameWorldRoot::lightFloor() {
   const std::int64_t floor = floorId();
   _presentation = presentFloor(floor, sim::DungeonFloors::byId(floor), _activeInstance ? &*_activeInstance : nullptr);
   const bool snap = _firstLighting;
   _firstLighting = false;
+  _enhanced->setFloorMood(_presentation.biomeId, _presentation.dungeonClassId, floor, _presentation.nightReign,
+                          _presentation.belowGround, _presentation.underwater);
+  _screenFx->setGrade(ScreenGrade::forMood(_enhanced->mood().id, floor < 0), snap);
+  SunTone tone;
+  if (_presentation.vozavuzovo) tone = SunTone{0xFFC0B890, 0xFFD4E4CC, 0.55, 0.35, 0.6, 0.9};
+  _daylight->setFloor(_presentation.surfaceDaylight, tone);
+  _daylightGround->setFloor(_presentation.surfaceDaylight, tone);
   _sfx->setFloorLighting(_presentation.darkness);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   // Wisps drift over a land's open ground, but not in the haunted land.
@@ -1136,6 +1197,14 @@ void GameWorldRoot::update(double dt) {
     _sfx->setNightOverlay(false, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
   }
   if (!_floorChange.inFlight()) refreshCooldownEntryVisuals(dt);
+  // Lightning over the mainland while it storms there.
+  _storm->update(
+      rainShownHere() && *_presentation.rainLandId == "mainland",
+      [this](double strength) { _screenFx->flash(0xFFDDE6FF, 0.42 * strength, 0.3); },
+      [this] {
+        if (_hooks.playCue) _hooks.playCue("world/thunder");
+      },
+      dt);
   if (_hooks.viewZoomPercent) {
     if (const int percent = _hooks.viewZoomPercent(); percent != _viewZoomPercent) setViewZoomPercent(percent);
   }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/game/client_movement.h"
@@ -25,6 +26,7 @@
 #include "components/game/map/path_finder.h"
 #include "components/game/offscreen_threats.h"
 #include "components/game/view_zoom.h"
+#include "dungeon/tile_matrix.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
@@ -44,6 +46,11 @@ namespace quill::client {
 
 class ActorStage;
 class CritterLayer;
+class DaylightGroundLayer;
+class DaylightLayer;
+class EnhancedLightingLayer;
+class ScreenFx;
+class StormLightning;
 class NightWispsLayer;
 class RainLayer;
 class ClientRuntime;
@@ -74,6 +81,13 @@ struct WorldRootHooks {
   // heat haze, read each frame; none leaves the effect on.
   std::function<bool()> waterEffects;
   std::function<bool()> heatHaze;
+  // The enhanced lighting master switch, and each lighting effect by its
+  // id ("fog", "weather", "daylight", ...) with the master switch applied,
+  // read each frame; none leaves the enhanced effects off.
+  std::function<bool()> enhancedLighting;
+  std::function<bool(std::string_view)> lightingEffect;
+  // Plays an interface sound cue ("world/thunder").
+  std::function<void(std::string_view)> playCue;
 };
 
 class GameWorldRoot final : public engine::QuarryGame {
@@ -132,6 +146,17 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] RainLayer& rain() const { return *_rain; }
   [[nodiscard]] CritterLayer& critters() const { return *_critters; }
   [[nodiscard]] NightWispsLayer& wisps() const { return *_wisps; }
+  // The floor's light mood and the camera's colour grade, flashes and shake.
+  [[nodiscard]] EnhancedLightingLayer& enhancedLighting() const { return *_enhanced; }
+  [[nodiscard]] ScreenFx& screenFx() const { return *_screenFx; }
+  [[nodiscard]] StormLightning& stormLightning() const { return *_storm; }
+  // Sun shafts over the surface floors by day, dappled shade under the trees.
+  [[nodiscard]] DaylightLayer& daylight() const { return *_daylight; }
+  [[nodiscard]] DaylightGroundLayer& daylightGround() const { return *_daylightGround; }
+  // Whether a lighting effect is on: its own switch under the master switch.
+  [[nodiscard]] bool lightingEffectOn(std::string_view id) const;
+  // Rain falls on the shown floor and the weather effect is on.
+  [[nodiscard]] bool rainShownHere() const;
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The banner, chat lines, popup and dungeon timer the HUD draws.
@@ -239,6 +264,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   void activateFloorNav();
   // The shown floor's darkness.
   void lightFloor();
+  // The atmosphere layers and the camera's post-process, made once.
+  void buildAtmosphere();
+  // A grid of the shown floor's map by layer name, or none.
+  [[nodiscard]] const sim::TileMatrix* floorGrid(std::string_view layer) const;
   // The world manager's ground items from the world's loot of the shown floor.
   void reloadGroundItems();
 
@@ -264,6 +293,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<RainLayer> _rain;
   std::shared_ptr<CritterLayer> _critters;
   std::shared_ptr<NightWispsLayer> _wisps;
+  std::shared_ptr<EnhancedLightingLayer> _enhanced;
+  std::shared_ptr<DaylightLayer> _daylight;
+  std::shared_ptr<DaylightGroundLayer> _daylightGround;
+  std::shared_ptr<ScreenFx> _screenFx;
+  std::unique_ptr<StormLightning> _storm;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<WorldPopulation> _population;

@@ -1,0 +1,366 @@
+#include "components/game/ambient/screen_fx.h"
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::client {
+namespace {
+
+// saturation, contrast, brightness, gains, lifts, vignette, bloom, threshold
+constexpr ScreenGrade kOpenSky{1.06, 1.04, 1.0, 1.0, 1.0, 1.0, 0, 0, 0, 0.2, 0.4, 0.8};
+constexpr ScreenGrade kCave{0.94, 1.08, 1.0, 1.02, 1.0, 0.98, 0, 0, 0.012, 0.42, 0.85, 0.5};
+constexpr ScreenGrade kCrystal{1.04, 1.06, 1.0, 0.97, 1.0, 1.05, 0, 0, 0.012, 0.38, 1.0, 0.5};
+constexpr ScreenGrade kForest{1.12, 1.04, 1.0, 0.99, 1.03, 0.98, 0, 0, 0, 0.26, 0.45, 0.78};
+constexpr ScreenGrade kNightReign{0.7, 1.1, 1.0, 1.02, 1.0, 0.96, 0, 0, 0, 0.55, 0.9, 0.5};
+constexpr ScreenGrade kHaunted{0.78, 1.08, 1.0, 0.96, 1.01, 1.02, 0, 0.008, 0.014, 0.5, 0.8, 0.55};
+constexpr ScreenGrade kSea{0.88, 0.98, 1.0, 0.9, 1.02, 1.06, 0, 0.01, 0.02, 0.45, 0.7, 0.6};
+constexpr ScreenGrade kFrost{0.9, 1.02, 0.9, 0.95, 1.0, 1.06, 0, 0, 0.015, 0.28, 0.15, 0.95};
+constexpr ScreenGrade kDesert{1.05, 1.06, 1.0, 1.05, 1.01, 0.92, 0, 0, 0, 0.24, 0.5, 0.8};
+constexpr ScreenGrade kKemet{1.0, 1.05, 0.97, 1.02, 1.0, 0.95, 0, 0, 0, 0.24, 0.15, 0.95};
+constexpr ScreenGrade kFire{1.1, 1.06, 1.0, 1.06, 0.99, 0.9, 0.012, 0, 0, 0.4, 0.95, 0.52};
+constexpr ScreenGrade kNeutral{1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0.62};
+
+struct MoodGrade {
+  std::string_view mood;
+  const ScreenGrade* grade;
+};
+constexpr std::array<MoodGrade, 38> kGrades{{
+    {"surface", &kOpenSky},
+    {"thunderhead_cliffs", &kOpenSky},
+    {"undercroft", &kCave},
+    {"cavern", &kCave},
+    {"cave", &kCave},
+    {"rustroot_mines", &kCave},
+    {"gearhall_depths", &kCave},
+    {"crystal", &kCrystal},
+    {"starlit_sanctum", &kCrystal},
+    {"elvish_forest", &kForest},
+    {"whispering_pines", &kForest},
+    {"moonshadow_glen", &kForest},
+    {"thornwild_glade", &kForest},
+    {"coilvine_jungle", &kForest},
+    {"petalsfall_shrine", &kForest},
+    {"night_reign", &kNightReign},
+    {"graveyard", &kHaunted},
+    {"vozavuzovo", &kHaunted},
+    {"underworld_necromancer", &kHaunted},
+    {"occultist", &kHaunted},
+    {"voidglass_chasm", &kHaunted},
+    {"warped_forest", &kHaunted},
+    {"scalefen_bog", &kHaunted},
+    {"infected_lair", &kHaunted},
+    {"underwater", &kSea},
+    {"hadal_trench", &kSea},
+    {"niflheim_frost", &kFrost},
+    {"ice", &kFrost},
+    {"snow", &kFrost},
+    {"egyptian_ruins", &kDesert},
+    {"gilded_throne_vault", &kDesert},
+    {"kemet_sands", &kKemet},
+    {"quillmoor", &kFire},
+    {"lava", &kFire},
+    {"dragon_wasteland", &kFire},
+    {"sunforge_caldera", &kFire},
+    {"quillperch_crater", &kFire},
+    {"dark_citadel", &kFire},
+}};
+
+// One row of premultiplied pixels through the matrix (8 fraction bits) and
+// the vignette's factors (256 leaves a pixel). The coefficients are copied
+// into locals and the loop has no branches, so the compiler works on eight
+// pixels at once where the processor can.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default"), optimize("O3")))
+#endif
+void gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coefficients,
+              const std::uint16_t* __restrict vig) {
+  const int k00 = coefficients[0], k01 = coefficients[1], k02 = coefficients[2], o0 = coefficients[3];
+  const int k10 = coefficients[4], k11 = coefficients[5], k12 = coefficients[6], o1 = coefficients[7];
+  const int k20 = coefficients[8], k21 = coefficients[9], k22 = coefficients[10], o2 = coefficients[11];
+  for (int x = 0; x < w; ++x) {
+    const std::uint32_t p = px[x];
+    const int a = static_cast<int>(p >> 24);
+    const int cr = static_cast<int>((p >> 16) & 0xFF);
+    const int cg = static_cast<int>((p >> 8) & 0xFF);
+    const int cb = static_cast<int>(p & 0xFF);
+    const int f = vig[x];
+    int r = (k00 * cr + k01 * cg + k02 * cb + o0 * a) >> 8;
+    int g = (k10 * cr + k11 * cg + k12 * cb + o1 * a) >> 8;
+    int b = (k20 * cr + k21 * cg + k22 * cb + o2 * a) >> 8;
+    // Premultiplied colour never exceeds its alpha.
+    r = std::min(std::max(r, 0), a);
+    g = std::min(std::max(g, 0), a);
+    b = std::min(std::max(b, 0), a);
+    r = (r * f) >> 8;
+    g = (g * f) >> 8;
+    b = (b * f) >> 8;
+    px[x] = (p & 0xFF000000u) | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+            static_cast<std::uint32_t>(b);
+  }
+}
+
+// The grade's time constant: a floor change blends over about a second.
+constexpr double kGradeSeconds = 0.26666666666666666;
+
+}  // namespace
+
+const ScreenGrade& ScreenGrade::forMood(std::string_view moodId, bool underground) {
+  for (const MoodGrade& g : kGrades) {
+    if (g.mood == moodId) return *g.grade;
+  }
+  return underground ? kCave : kOpenSky;
+}
+
+const ScreenGrade& ScreenGrade::neutral() {
+  return kNeutral;
+}
+
+std::array<double, 20> ScreenGrade::colorMatrix() const {
+  const double s = saturation;
+  const double c = contrast;
+  const double g[3] = {gainR * brightness, gainG * brightness, gainB * brightness};
+  const double lift[3] = {liftR, liftG, liftB};
+  const double sat[3][3] = {{0.2126 + 0.7874 * s, 0.7152 * (1 - s), 0.0722 * (1 - s)},
+                            {0.2126 * (1 - s), 0.7152 + 0.2848 * s, 0.0722 * (1 - s)},
+                            {0.2126 * (1 - s), 0.7152 * (1 - s), 0.0722 + 0.9278 * s}};
+  std::array<double, 20> m{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) m[i * 5 + j] = sat[i][j] * c * g[j];
+    m[i * 5 + 4] = (lift[i] + (1 - c) * 0.5) * 255;
+  }
+  m[18] = 1;
+  return m;
+}
+
+std::array<double, 20> ScreenGrade::brightPassMatrix() const {
+  const double t = std::clamp(bloomThreshold, 0.0, 0.95);
+  const double k = bloom / (1 - t);
+  std::array<double, 20> m{};
+  for (int i = 0; i < 3; ++i) {
+    m[i * 5 + i] = k;
+    m[i * 5 + 4] = -t * k * 255;
+  }
+  m[18] = 1;
+  return m;
+}
+
+ScreenGrade ScreenGrade::desaturated(double amount) const {
+  ScreenGrade g = *this;
+  g.saturation *= 1 - std::clamp(amount, 0.0, 1.0);
+  return g;
+}
+
+ScreenGrade ScreenGrade::lerp(const ScreenGrade& a, const ScreenGrade& b, double t) {
+  const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+  return {mix(a.saturation, b.saturation), mix(a.contrast, b.contrast), mix(a.brightness, b.brightness),
+          mix(a.gainR, b.gainR),           mix(a.gainG, b.gainG),       mix(a.gainB, b.gainB),
+          mix(a.liftR, b.liftR),           mix(a.liftG, b.liftG),       mix(a.liftB, b.liftB),
+          mix(a.vignette, b.vignette),     mix(a.bloom, b.bloom),       mix(a.bloomThreshold, b.bloomThreshold)};
+}
+
+bool ScreenGrade::isIdentity() const {
+  return saturation == 1 && contrast == 1 && brightness == 1 && gainR == 1 && gainG == 1 && gainB == 1 && liftR == 0 &&
+         liftG == 0 && liftB == 0;
+}
+
+ScreenFx::ScreenFx(Sources sources) : _sources(std::move(sources)), _grade(kOpenSky), _target(kOpenSky) {
+  _flashes.reserve(kMaxFlashes);
+}
+
+ScreenFx::~ScreenFx() = default;
+
+void ScreenFx::shake(double amount) {
+  if (!std::isfinite(amount)) return;
+  _shake = std::clamp(_shake + amount, 0.0, 1.0);
+}
+
+void ScreenFx::freeze(double seconds) {
+  if (!std::isfinite(seconds)) return;
+  // A new freeze holds a fresh picture; one running keeps its own.
+  if (_freezeLeft <= 0) _heldValid = false;
+  _freezeLeft = std::max(_freezeLeft, seconds);
+}
+
+void ScreenFx::flash(std::uint32_t argb, double alpha, double seconds) {
+  if (!std::isfinite(alpha) || !std::isfinite(seconds) || seconds <= 0) return;
+  // A burst of flashes keeps the newest; the oldest has faded most.
+  if (_flashes.size() >= kMaxFlashes) _flashes.erase(_flashes.begin());
+  _flashes.push_back({argb, std::clamp(alpha, 0.0, 1.0), seconds, 0});
+}
+
+void ScreenFx::setGrade(const ScreenGrade& grade, bool instant) {
+  _target = grade;
+  if (instant) _grade = grade;
+}
+
+void ScreenFx::update(double dt) {
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  _time = std::fmod(_time + dt, 3600.0);
+  _grade = ScreenGrade::lerp(_grade, _target, 1 - std::exp(-dt / kGradeSeconds));
+  _shake = std::max(0.0, _shake - 2.4 * dt);
+  _freezeLeft = std::max(0.0, _freezeLeft - dt);
+  if (_freezeLeft <= 0) _heldValid = false;
+  for (Flash& f : _flashes) f.elapsed += dt;
+  std::erase_if(_flashes, [](const Flash& f) { return f.elapsed >= f.duration; });
+}
+
+engine::Vector2 ScreenFx::shakeOffset() const {
+  if (_shake <= 0) return engine::Vector2(0, 0);
+  const double zoom = _sources.zoom ? _sources.zoom() : 1.0;
+  const double a = 1.8 * zoom * _shake * _shake;
+  const double p = 50 * _time;
+  const double dx = (0.6 * std::sin(p) + 0.4 * std::sin(2.3 * p + 1.7)) * a;
+  const double dy = (0.6 * std::sin(1.3 * p + 4.1) + 0.4 * std::sin(2.9 * p + 0.4)) * a;
+  const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
+  return engine::Vector2(std::round(dx * ratio) / ratio, std::round(dy * ratio) / ratio);
+}
+
+void ScreenFx::drawDirect(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset) {
+  engine::CanvasSave saved(canvas);
+  canvas.clipRect(r);
+  canvas.translate(offset.x, offset.y);
+  renderSubtree(canvas);
+}
+
+void ScreenFx::prepareFrame(int width, int height) {
+  if (_frame != nullptr && _frame->width() == width && _frame->height() == height) return;
+  _frame = std::make_unique<engine::QtImage>(QImage(width, height, QImage::Format_ARGB32_Premultiplied));
+  _heldValid = false;
+}
+
+void ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
+  // The picture is owned by this effect alone, so writing it never copies it.
+  auto& image = const_cast<QImage&>(_frame->image());
+  const int w = image.width();
+  const int h = image.height();
+  const double strength = std::clamp(g.vignette, 0.0, 1.0);
+  const bool vignette = strength > 0.01;
+  if (vignette && (w != _vignetteW || h != _vignetteH || std::fabs(strength - _vignetteStrength) > 0.005)) {
+    // A radial fade to black from 55 % of the way to the corners: a third of
+    // the strength at 80 %, all of it at the corners.
+    _vignetteW = w;
+    _vignetteH = h;
+    _vignetteStrength = strength;
+    _vignette.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 256);
+    const double v = std::round(strength * 255);
+    const double third = std::floor(v / 3);
+    const double cx = w / 2.0;
+    const double cy = h / 2.0;
+    const double half = std::sqrt(cx * cx + cy * cy);
+    for (int y = 0; y < h; ++y) {
+      std::uint16_t* row = _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+      const double dy = y + 0.5 - cy;
+      for (int x = 0; x < w; ++x) {
+        const double dx = x + 0.5 - cx;
+        const double t = std::sqrt(dx * dx + dy * dy) / half;
+        double alpha = 0;
+        if (t >= 1) {
+          alpha = v;
+        } else if (t > 0.8) {
+          alpha = third + (v - third) * (t - 0.8) / 0.2;
+        } else if (t > 0.55) {
+          alpha = third * (t - 0.55) / 0.25;
+        }
+        row[x] = static_cast<std::uint16_t>(256 - std::lround(alpha * 256 / 255));
+      }
+    }
+  }
+  const std::array<double, 20> m = grading ? g.colorMatrix() : kNeutral.colorMatrix();
+  // Fixed point, 8 fraction bits; the offsets apply to premultiplied
+  // colour in proportion to the pixel's alpha.
+  int coefficients[12];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) coefficients[i * 4 + j] = static_cast<int>(std::lround(m[i * 5 + j] * 256));
+    coefficients[i * 4 + 3] = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255));
+  }
+  if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
+  for (int y = 0; y < h; ++y) {
+    auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    const std::uint16_t* factors =
+        vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
+    gradeRow(px, w, coefficients, factors);
+  }
+}
+
+void ScreenFx::renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const {
+  for (const Flash& f : _flashes) {
+    const double t = std::clamp(f.elapsed / f.duration, 0.0, 1.0);
+    const long byte = std::clamp(std::lround(f.alpha * (1 - t) * (1 - t) * 255), 0L, 255L);
+    if (byte == 0) continue;
+    engine::Paint p;
+    p.color = engine::Color::fromArgb32((f.argb & 0x00FFFFFFu) | (static_cast<std::uint32_t>(byte) << 24));
+    p.blendMode = engine::BlendMode::plus;
+    p.isAntiAlias = false;
+    canvas.drawRect(r, p);
+  }
+}
+
+void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
+  if (!active()) {
+    _frame.reset();
+    renderSubtree(canvas);
+    return;
+  }
+  engine::Rect r = engine::Rect::fromLTWH(0, 0, size.x, size.y);
+  if (_sources.screenWindow) {
+    if (const std::optional<engine::Rect> window = _sources.screenWindow()) {
+      r = engine::Rect{std::max(r.left, window->left), std::max(r.top, window->top), std::min(r.right, window->right),
+                       std::min(r.bottom, window->bottom)};
+    }
+  }
+  if (!(r.left < r.right) || !(r.top < r.bottom)) {
+    renderSubtree(canvas);
+    return;
+  }
+  const int level = _sources.detail ? _sources.detail() : 3;
+  const ScreenGrade& g = _sources.gradeEnabled && _sources.gradeEnabled() ? _grade : kNeutral;
+  const engine::Vector2 offset = shakeOffset();
+  const bool grading = level >= 1 && !g.isIdentity();
+  const bool frozen = _freezeLeft > 0;
+  const bool vignette = g.vignette > 0.01;
+  auto* painterCanvas = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painterCanvas == nullptr || !(grading || vignette || frozen)) {
+    // Nothing needs the world's pixels: it is drawn straight through.
+    _frame.reset();
+    drawDirect(canvas, r, offset);
+    renderFlashes(canvas, r);
+    return;
+  }
+  const double ratio = pixelRatio() > 0 ? pixelRatio() : 1.0;
+  const int w = static_cast<int>(std::ceil(r.width() * ratio));
+  const int h = static_cast<int>(std::ceil(r.height() * ratio));
+  prepareFrame(w, h);
+  if (!(frozen && _heldValid)) {
+    auto& image = const_cast<QImage&>(_frame->image());
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas frameCanvas(painter);
+      frameCanvas.scale(ratio, ratio);
+      frameCanvas.translate(-r.left, -r.top);
+      drawDirect(frameCanvas, r, offset);
+    }
+    gradePixels(g, grading);
+    ++_rasterised;
+    if (frozen) _heldValid = true;
+  }
+  engine::Paint frame;
+  frame.filterQuality = engine::FilterQuality::none;
+  canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, 0, w, h), r, frame);
+  renderFlashes(canvas, r);
+}
+
+StormLightning::StormLightning(std::function<double()> random) : _random(std::move(random)) {
+  if (!_random) _own.seed(std::random_device{}());
+}
+
+double StormLightning::draw() {
+  if (_random) return std::clamp(_random(), 0.0, 0.9999999);
+  return static_cast<double>(_own() >> 8) / 16777216.0;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,167 @@
+#pragma once
+// The post-process of the world camera: the colour grade of the floor's mood
+// (blended over about a second on a floor change), a dark vignette, full-view
+// flashes (the storm's lightning), a screen shake and a short hit freeze.
+// The grade needs the world's pixels: with the toolkit's painter the world
+// is drawn into one picture kept for the life of the effect (redrawn, never
+// reallocated, while the view keeps its size), graded and vignetted in one
+// pass over its pixels, and drawn back; a freeze shows that picture again.
+// On any other canvas (a recording one) the world is drawn unchanged.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "engine/post_process/post_process.h"
+
+class QImage;
+
+namespace quill::engine {
+class QtImage;
+}
+
+namespace quill::client {
+
+struct ScreenGrade {
+  double saturation = 1;
+  double contrast = 1;
+  double brightness = 1;
+  double gainR = 1;
+  double gainG = 1;
+  double gainB = 1;
+  double liftR = 0;
+  double liftG = 0;
+  double liftB = 0;
+  double vignette = 0;
+  double bloom = 0;
+  double bloomThreshold = 0.62;
+
+  // The grade of a light mood; an unlisted mood gets the cave grade below
+  // ground and the open sky's above.
+  [[nodiscard]] static const ScreenGrade& forMood(std::string_view moodId, bool underground);
+  [[nodiscard]] static const ScreenGrade& neutral();
+  // Row-major 4 x 5, offsets on the 0..255 scale.
+  [[nodiscard]] std::array<double, 20> colorMatrix() const;
+  [[nodiscard]] std::array<double, 20> brightPassMatrix() const;
+  [[nodiscard]] ScreenGrade desaturated(double amount) const;
+  [[nodiscard]] static ScreenGrade lerp(const ScreenGrade& a, const ScreenGrade& b, double t);
+  // Vignette and bloom aside, the grade changes no colour.
+  [[nodiscard]] bool isIdentity() const;
+  [[nodiscard]] bool operator==(const ScreenGrade&) const = default;
+};
+
+class ScreenFx final : public engine::PostProcess {
+ public:
+  static constexpr std::size_t kMaxFlashes = 16;
+  struct Sources {
+    // The lighting's quality level, 0 to 3: 0 draws no grade.
+    std::function<int()> detail;
+    // The enhanced lighting switch: off draws the world unchanged.
+    std::function<bool()> enabled;
+    std::function<bool()> gradeEnabled;
+    // The world window in the viewport, none when it fills it.
+    std::function<std::optional<engine::Rect>()> screenWindow;
+    std::function<double()> zoom;
+  };
+  explicit ScreenFx(Sources sources);
+  ~ScreenFx() override;
+
+  void shake(double amount);
+  void freeze(double seconds);
+  // A flash of `argb` (its alpha ignored) at `alpha`, fading over `seconds`.
+  void flash(std::uint32_t argb, double alpha, double seconds);
+  void setGrade(const ScreenGrade& grade, bool instant);
+
+  void update(double dt) override;
+  void postProcess(engine::Vector2 size, engine::Canvas& canvas) override;
+
+  [[nodiscard]] const ScreenGrade& grade() const { return _grade; }
+  [[nodiscard]] const ScreenGrade& targetGrade() const { return _target; }
+  [[nodiscard]] double shakeAmount() const { return _shake; }
+  [[nodiscard]] double freezeLeft() const { return _freezeLeft; }
+  [[nodiscard]] engine::Vector2 shakeOffset() const;
+  struct Flash {
+    std::uint32_t argb = 0;
+    double alpha = 0;
+    double duration = 0;
+    double elapsed = 0;
+  };
+  [[nodiscard]] const std::vector<Flash>& flashes() const { return _flashes; }
+  // How often the world's picture was drawn (tests and benchmarks).
+  [[nodiscard]] std::size_t framesRasterised() const { return _rasterised; }
+
+ private:
+  [[nodiscard]] bool active() const { return _sources.enabled && _sources.enabled(); }
+  void drawDirect(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset);
+  void prepareFrame(int width, int height);
+  void gradePixels(const ScreenGrade& g, bool grading);
+  void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
+
+  Sources _sources;
+  ScreenGrade _grade;
+  ScreenGrade _target;
+  double _time = 0;
+  double _shake = 0;
+  double _freezeLeft = 0;
+  bool _heldValid = false;
+  std::vector<Flash> _flashes;
+  std::size_t _rasterised = 0;
+  // The world's picture, device pixels, and what its vignette was made for.
+  std::unique_ptr<engine::QtImage> _frame;
+  std::vector<std::uint16_t> _vignette;
+  // Factors of a row without vignette.
+  std::vector<std::uint16_t> _plainRow;
+  int _vignetteW = 0;
+  int _vignetteH = 0;
+  double _vignetteStrength = -1;
+};
+
+// Lightning while it storms: a strike every 14 to 40 s, a flicker after
+// most, the thunder a moment later.
+class StormLightning {
+ public:
+  // The draws come from `random` (uniform in [0, 1)); none gives an own
+  // unseeded source.
+  explicit StormLightning(std::function<double()> random = nullptr);
+  template <typename Flash, typename Thunder>
+  void update(bool active, Flash&& flash, Thunder&& thunder, double dt) {
+    if (!active) {
+      _nextStrike = _nextStrike > 7 ? _nextStrike : 7;
+      _afterFlash = -1;
+      _thunderIn = -1;
+      return;
+    }
+    if (!(dt >= 0) || dt > 1e6) dt = 0;
+    if (_afterFlash >= 0) {
+      _afterFlash -= dt;
+      if (_afterFlash < 0) flash(0.7);
+    }
+    if (_thunderIn >= 0) {
+      _thunderIn -= dt;
+      if (_thunderIn < 0) thunder();
+    }
+    _nextStrike -= dt;
+    if (_nextStrike > 0) return;
+    _nextStrike = 14 + 26 * draw();
+    flash(1.0);
+    if (draw() < 0.65) _afterFlash = 0.09 + 0.1 * draw();
+    _thunderIn = 0.5 + 2 * draw();
+  }
+  [[nodiscard]] double nextStrike() const { return _nextStrike; }
+  [[nodiscard]] double afterFlash() const { return _afterFlash; }
+  [[nodiscard]] double thunderIn() const { return _thunderIn; }
+
+ private:
+  double draw();
+  std::function<double()> _random;
+  std::mt19937 _own;
+  double _nextStrike = 14;
+  double _afterFlash = -1;
+  double _thunderIn = -1;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,425 @@
+#include "components/game/lighting/atmosphere_layers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+engine::Paint fill(std::uint32_t argb, double opacity, engine::BlendMode mode = engine::BlendMode::srcOver) {
+  engine::Paint p;
+  p.color = engine::Color::fromArgb32(argb).withAlpha(std::clamp(opacity, 0.0, 1.0));
+  p.blendMode = mode;
+  p.isAntiAlias = false;
+  return p;
+}
+
+double fractOf(std::uint64_t& state) {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<double>(state >> 11) / 9007199254740992.0;
+}
+
+std::array<std::int32_t, 4> tileWindow(const engine::Rect& view, std::int32_t margin) {
+  return {static_cast<std::int32_t>(std::floor(view.left / 16)) - margin,
+          static_cast<std::int32_t>(std::floor(view.top / 16)) - margin,
+          static_cast<std::int32_t>(std::ceil(view.right / 16)) + margin,
+          static_cast<std::int32_t>(std::ceil(view.bottom / 16)) + margin};
+}
+
+std::int32_t gidAt(const GidRows& rows, std::int64_t c, std::int64_t r) {
+  if (r < 0 || c < 0 || r >= static_cast<std::int64_t>(rows.size())) return 0;
+  const auto& row = rows[static_cast<std::size_t>(r)];
+  return c < static_cast<std::int64_t>(row.size()) ? row[static_cast<std::size_t>(c)] : 0;
+}
+
+bool canopyEdge(const GidRows& overlay, std::int64_t c, std::int64_t r) {
+  return DaylightPlacement::isCanopyGid(gidAt(overlay, c, r)) &&
+         !DaylightPlacement::isCanopyGid(gidAt(overlay, c, r + 1));
+}
+
+}  // namespace
+
+bool FrameWatchdog::tick(double dt) {
+  if (!std::isfinite(dt) || dt < 0) return false;
+  _averageMs += (dt * 1000 - _averageMs) * 0.1;
+  if (_cooldownLeft > 0) {
+    _cooldownLeft -= dt;
+    return false;
+  }
+  _slowFor = _averageMs > kThresholdMs ? _slowFor + dt : 0;
+  if (_slowFor < 3 || _level == 0) return false;
+  --_level;
+  _slowFor = 0;
+  _cooldownLeft = 10;
+  if (_announced) return false;
+  _announced = true;
+  return true;
+}
+
+void FrameWatchdog::reset() {
+  _level = 3;
+  _slowFor = 0;
+  _cooldownLeft = 0;
+  _averageMs = 16;
+}
+
+EnhancedLightingLayer::EnhancedLightingLayer(Sources sources, std::int64_t priority)
+    : engine::Component(priority),
+      _sources(std::move(sources)),
+      _mood(&BiomeLightMood::forFloor(std::nullopt, std::nullopt, 0, false, false, false)) {}
+
+void EnhancedLightingLayer::setFloorMood(const std::optional<std::string>& biomeId,
+                                         const std::optional<std::string>& dungeonClassId, std::int64_t floorId,
+                                         bool nightReign, bool belowGround, bool underwater) {
+  _caveFloor = belowGround && !underwater && !nightReign;
+  _surfaceFloor = !belowGround && !underwater && !nightReign;
+  const BiomeLightMood& next =
+      BiomeLightMood::forFloor(biomeId, dungeonClassId, floorId, nightReign, belowGround, underwater);
+  if (&next != _mood) {
+    _mood = &next;
+    _strikeLevel = 0;
+    _strikeCountdown = 2 + 4 * fractOf(_seed);
+  }
+  _watchdog.reset();
+}
+
+double EnhancedLightingLayer::pulseLevel() const {
+  const double a = _mood->pulseStrength;
+  const double t = _clock;
+  switch (_mood->pulse) {
+    case MoodPulse::none:
+      return 0;
+    case MoodPulse::breathe:
+      return a * (0.5 + 0.5 * std::sin(0.6 * t));
+    case MoodPulse::lightning:
+      return a * _strikeLevel;
+    case MoodPulse::heat:
+      return a * (0.6 + 0.4 * std::sin(1.8 * t));
+    case MoodPulse::twinkle:
+      return 0.5 * a * (0.5 + 0.5 * std::sin(0.9 * t));
+    case MoodPulse::dread: {
+      const double u = 0.5 + 0.5 * std::sin(0.35 * t);
+      return a * (0.6 * u + 0.4 * u * (0.5 + 0.5 * std::sin(2.3 * t + 1.7)));
+    }
+    case MoodPulse::caustic:
+      return a;
+    case MoodPulse::scorch:
+      return a * (0.85 + 0.15 * std::sin(0.5 * t));
+    case MoodPulse::frost:
+      return a * (0.8 + 0.2 * std::sin(0.35 * t));
+  }
+  return 0;
+}
+
+void EnhancedLightingLayer::update(double dt) {
+  if (!isEnabled()) {
+    _wasActive = false;
+    return;
+  }
+  if (!_wasActive) _watchdog.reset();
+  _wasActive = true;
+  if (!std::isfinite(dt) || dt < 0) return;
+  if (_watchdog.tick(dt) && _sources.chatLine) _sources.chatLine(kDialledDownText);
+  _clock = std::fmod(_clock + dt, 3600.0);
+  if (_mood->pulse != MoodPulse::lightning) {
+    _strikeLevel = 0;
+    return;
+  }
+  _strikeLevel = std::max(0.0, _strikeLevel - 6 * dt);
+  _strikeCountdown -= dt;
+  if (_strikeCountdown > 0) return;
+  _strikeLevel = 1;
+  _strikeCountdown = fractOf(_seed) < 0.33 ? fractOf(_seed) * 0.2 + 0.12 : fractOf(_seed) * 9 + 3;
+}
+
+void EnhancedLightingLayer::render(engine::Canvas& canvas) {
+  if (!isEnabled() || !_sources.visibleWorldRect) return;
+  const engine::Rect view = _sources.visibleWorldRect();
+  if (view.isEmpty()) return;
+  const BiomeLightMood& m = *_mood;
+  // The mood's wash over the view, faint below ground where the darkness rules.
+  if (m.ambientStrength > 0) canvas.drawRect(view, fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
+  if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return;
+  const double l = pulseLevel();
+  if (l <= 0.002) return;
+  switch (m.pulse) {
+    case MoodPulse::dread:
+      canvas.drawRect(view, fill(m.pulseArgb, 0.5 * l, engine::BlendMode::multiply));
+      break;
+    case MoodPulse::scorch:
+    case MoodPulse::frost: {
+      // The climate's tint, fading with the night (a frost floor keeps half).
+      const double dayFloor = m.pulse == MoodPulse::frost ? 0.5 : 0.0;
+      const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
+      const double c = 1 - night * (1 - dayFloor);
+      if (c <= 0.01) break;
+      canvas.drawRect(view, fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::overlay));
+      canvas.drawRect(view, fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
+      break;
+    }
+    default:
+      canvas.drawRect(view, fill(m.pulseArgb, 0.18 * l, engine::BlendMode::plus));
+      break;
+  }
+}
+
+std::uint32_t SunTone::shaftArgb(double elevation) const {
+  return Daylight::lerpArgb(lowColor, highColor, std::clamp(elevation, 0.0, 1.0));
+}
+
+double Daylight::strength(double nightFactor) {
+  if (!std::isfinite(nightFactor)) return 0;
+  return 1 - std::clamp(nightFactor, 0.0, 1.0);
+}
+
+double Daylight::sunSlope(double hour) {
+  return (std::clamp((hour - 5) / 15, 0.0, 1.0) * 2 - 1) * 0.55;
+}
+
+double Daylight::elevation(double hour) {
+  if (!(hour > 5) || hour >= 20) return 0;
+  return std::sin((hour - 5) * kPi / 15);
+}
+
+std::uint32_t Daylight::lerpArgb(std::uint32_t a, std::uint32_t b, double t) {
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double ca = (a >> shift) & 0xFF;
+    const double cb = (b >> shift) & 0xFF;
+    const long v = std::clamp(std::lround(ca + (cb - ca) * t), 0L, 255L);
+    out |= static_cast<std::uint32_t>(v) << shift;
+  }
+  return out;
+}
+
+double Daylight::gust(double t) {
+  return std::clamp(0.5 + 0.32 * std::sin(0.37 * t) + 0.18 * std::sin(0.91 * t + 1.7) + 0.08 * std::sin(2.3 * t + 0.4),
+                    0.0, 1.0);
+}
+
+double Daylight::wave(double x, double y, double seconds) {
+  return std::sin(2 * kPi * ((0.8 * x + 0.6 * y) / 160 - seconds * 2.6 / 10));
+}
+
+bool DaylightPlacement::isCanopyGid(std::int32_t gid) {
+  return gid > 0 && ((gid >= 4200 && gid <= 5161) || (gid >= 5200 && gid <= 5797) || (gid >= 13072 && gid <= 13075));
+}
+
+bool DaylightPlacement::isStandaloneTreeGid(std::int32_t gid) {
+  return gid == 3521 || gid == 3613 || gid == 7121 || gid == 7440;
+}
+
+std::uint32_t DaylightPlacement::hash(std::int64_t a, std::int64_t b, std::int64_t c) {
+  constexpr std::uint64_t kMask = 0x3FFFFFFF;
+  std::uint64_t h = (((static_cast<std::uint64_t>(a) & 0x0FFFFFFF) ^ 0x5BD1) * 65599 + 32586) & kMask;
+  for (const std::int64_t v : {b, c}) {
+    h = ((h ^ (h >> 13) ^ (static_cast<std::uint64_t>(v) & 0x0FFFFFFF)) * 65599 + 32586) & kMask;
+  }
+  return static_cast<std::uint32_t>(h ^ (h >> 13));
+}
+
+std::vector<Dapple> DaylightPlacement::placeDapples(std::int32_t maxCol, std::int32_t maxRow, std::int32_t minCol,
+                                                    std::int32_t minRow, const GidRows* overlay) {
+  std::vector<Dapple> out;
+  if (overlay == nullptr || overlay->empty()) return out;
+  const auto rows = static_cast<std::int64_t>(overlay->size());
+  for (std::int64_t r = std::max<std::int64_t>(minRow, 0); r <= std::min<std::int64_t>(rows - 1, maxRow); ++r) {
+    const auto len = static_cast<std::int64_t>((*overlay)[static_cast<std::size_t>(r)].size());
+    for (std::int64_t c = std::max<std::int64_t>(minCol, 0); c <= std::min<std::int64_t>(len - 1, maxCol); ++c) {
+      if (!canopyEdge(*overlay, c, r)) continue;
+      for (int k = 1; k <= 2; ++k) {
+        const std::int64_t rr = r + k;
+        if (rr >= rows || isCanopyGid(gidAt(*overlay, c, rr))) break;
+        const std::uint32_t h = hash(c, rr, 2);
+        if ((h % 1000) / 1000.0 < 0.7 * (k == 1 ? 1.0 : 0.6)) {
+          out.push_back({static_cast<std::int32_t>(c), static_cast<std::int32_t>(rr), k, k == 1 ? 1.0 : 0.55,
+                         static_cast<int>((h >> 10) & 3)});
+          if (out.size() >= kMaxDapples) return out;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<SunShaft> DaylightPlacement::placeShafts(const GidRows* items, std::int32_t maxCol, std::int32_t maxRow,
+                                                     std::int32_t minCol, std::int32_t minRow, const GidRows* overlay) {
+  std::vector<SunShaft> out;
+  const bool hasOverlay = overlay != nullptr && !overlay->empty();
+  const bool hasItems = items != nullptr && !items->empty();
+  if (!hasOverlay && !hasItems) return out;
+  const auto add = [&](std::int64_t c, std::int64_t r, bool lone) {
+    const std::uint32_t h = hash(c, r, 1);
+    if ((h % 1000) / 1000.0 >= 0.3) return;
+    const double jitter = static_cast<double>((h >> 10) % 7) - 3;
+    const double e = static_cast<double>((h >> 13) % 100) / 100;
+    out.push_back({.x = (static_cast<double>(c) + 0.5) * 16 + jitter,
+                   .top = static_cast<double>(r + 1) * 16 - 10,
+                   .width = lone ? 16 * (0.4 + 0.4 * e) : 16 * (0.5 + 0.7 * e),
+                   .length = 16 * (3 + 2.5 * static_cast<double>((h >> 20) % 100) / 100),
+                   .phase = static_cast<double>((h >> 3) % 1000) / 1000,
+                   .lone = lone});
+  };
+  const std::int64_t rowCount = std::max<std::int64_t>(hasOverlay ? static_cast<std::int64_t>(overlay->size()) : 0,
+                                                       hasItems ? static_cast<std::int64_t>(items->size()) : 0);
+  for (std::int64_t r = std::max<std::int64_t>(minRow, 0); r <= std::min<std::int64_t>(rowCount - 1, maxRow); ++r) {
+    if (hasOverlay && r < static_cast<std::int64_t>(overlay->size())) {
+      const auto len = static_cast<std::int64_t>((*overlay)[static_cast<std::size_t>(r)].size());
+      for (std::int64_t c = std::max<std::int64_t>(minCol, 0); c <= std::min<std::int64_t>(len - 1, maxCol); ++c) {
+        if (canopyEdge(*overlay, c, r)) add(c, r, false);
+      }
+    }
+    if (hasItems && r < static_cast<std::int64_t>(items->size())) {
+      const auto len = static_cast<std::int64_t>((*items)[static_cast<std::size_t>(r)].size());
+      for (std::int64_t c = std::max<std::int64_t>(minCol, 0); c <= std::min<std::int64_t>(len - 1, maxCol); ++c) {
+        const std::int32_t gid = gidAt(*items, c, r);
+        if (!isStandaloneTreeGid(gid) || gidAt(*items, c, r + 1) == gid) continue;
+        if (hasOverlay && (isCanopyGid(gidAt(*overlay, c, r)) || isCanopyGid(gidAt(*overlay, c, r + 1)))) continue;
+        add(c, r, true);
+      }
+    }
+  }
+  if (out.size() > kMaxShafts) {
+    const double cx = (maxCol + minCol + 1) * 8.0;
+    const double cy = (maxRow + minRow + 1) * 8.0;
+    std::stable_sort(out.begin(), out.end(), [&](const SunShaft& a, const SunShaft& b) {
+      const double da = (a.x - cx) * (a.x - cx) + (a.top - cy) * (a.top - cy);
+      const double db = (b.x - cx) * (b.x - cx) + (b.top - cy) * (b.top - cy);
+      return da < db;
+    });
+    out.resize(kMaxShafts);
+  }
+  return out;
+}
+
+DaylightLayer::DaylightLayer(DaylightSources sources, std::int64_t priority)
+    : engine::Component(priority), _sources(std::move(sources)) {
+  _quad.resize(4);
+}
+
+void DaylightLayer::setFloor(bool surface, const SunTone& tone) {
+  _surface = surface;
+  _tone = tone;
+  reset();
+}
+
+void DaylightLayer::reset() {
+  _shafts.clear();
+  _window.reset();
+}
+
+bool DaylightLayer::isActive() const {
+  return _sources.enabled && _sources.enabled() && _surface && _sources.nightFactor &&
+         Daylight::strength(_sources.nightFactor()) > 0.01;
+}
+
+void DaylightLayer::update(double dt) {
+  if (!isActive()) {
+    if (!_shafts.empty()) reset();
+    return;
+  }
+  if (std::isfinite(dt) && dt > 0) _time += dt;
+  if (!_sources.visibleWorldRect) return;
+  const std::array<std::int32_t, 4> window = tileWindow(_sources.visibleWorldRect(), 3);
+  if (_window != window) {
+    _window = window;
+    _shafts = DaylightPlacement::placeShafts(_sources.items ? _sources.items() : nullptr, window[2], window[3],
+                                             window[0], window[1], _sources.overlay ? _sources.overlay() : nullptr);
+    if (_sway.size() < _shafts.size()) _sway.resize(DaylightPlacement::kMaxShafts);
+  }
+  const double gustNow = Daylight::gust(_time);
+  for (std::size_t i = 0; i < _shafts.size(); ++i) {
+    const SunShaft& s = _shafts[i];
+    _sway[i] = Daylight::wave(s.x, s.top, 0.7 * s.phase + _time) * (0.65 * gustNow + 0.35) * 1.5;
+  }
+}
+
+void DaylightLayer::render(engine::Canvas& canvas) {
+  if (!isActive() || _shafts.empty()) return;
+  const double s = Daylight::strength(_sources.nightFactor());
+  const double hour = _sources.hour ? _sources.hour() : 12.5;
+  const double e = Daylight::elevation(hour);
+  const double slope = Daylight::sunSlope(hour);
+  const std::uint32_t colour = _tone.shaftArgb(e);
+  const double g = Daylight::gust(_time);
+  const double base = s * 0.26 * (0.45 * e + 0.55) * _tone.shaftScale;
+  for (std::size_t i = 0; i < _shafts.size(); ++i) {
+    const SunShaft& sh = _shafts[i];
+    const double alpha =
+        base * (0.3 * sh.phase + 0.7) * (0.15 * std::sin(0.8 * _time + 9 * sh.phase) + 0.85) * (0.1 * g + 0.9);
+    if (alpha <= 0.002) continue;
+    // Three lengths of the shaft, each fainter than the one above, widening
+    // as it falls: the light fades out towards the ground.
+    constexpr int kSteps = 3;
+    for (int k = 0; k < kSteps; ++k) {
+      const double a0 = static_cast<double>(k) / kSteps;
+      const double a1 = static_cast<double>(k + 1) / kSteps;
+      const auto edge = [&](double a, double side) {
+        const double y = sh.top + a * sh.length;
+        const double x = sh.x + _sway[i] * a + a * slope * sh.length + side * sh.width * (1 + 0.4 * a) / 2;
+        return engine::Vector2(x, y);
+      };
+      _quad[0] = edge(a0, -1);
+      _quad[1] = edge(a0, 1);
+      _quad[2] = edge(a1, 1);
+      _quad[3] = edge(a1, -1);
+      canvas.drawPolygon(_quad, fill(colour, alpha * (1 - a0), engine::BlendMode::plus));
+    }
+  }
+}
+
+DaylightGroundLayer::DaylightGroundLayer(DaylightSources sources, std::int64_t priority)
+    : engine::Component(priority), _sources(std::move(sources)) {}
+
+void DaylightGroundLayer::setFloor(bool surface, const SunTone& tone) {
+  _surface = surface;
+  _tone = tone;
+  _dapples.clear();
+  _window.reset();
+}
+
+bool DaylightGroundLayer::isActive() const {
+  return _sources.enabled && _sources.enabled() && _surface && _sources.nightFactor &&
+         Daylight::strength(_sources.nightFactor()) > 0.01;
+}
+
+void DaylightGroundLayer::update(double dt) {
+  if (!isActive()) {
+    if (!_dapples.empty()) {
+      _dapples.clear();
+      _window.reset();
+    }
+    return;
+  }
+  if (std::isfinite(dt) && dt > 0) _time += dt;
+  if (!_sources.visibleWorldRect) return;
+  const std::array<std::int32_t, 4> window = tileWindow(_sources.visibleWorldRect(), 2);
+  if (_window == window) return;
+  _window = window;
+  _dapples = DaylightPlacement::placeDapples(window[2], window[3], window[0], window[1],
+                                             _sources.overlay ? _sources.overlay() : nullptr);
+}
+
+void DaylightGroundLayer::render(engine::Canvas& canvas) {
+  if (!isActive() || _dapples.empty()) return;
+  const double s = Daylight::strength(_sources.nightFactor());
+  // Shade is deepest under a high sun; each patch is one of four leafy shapes
+  // and drifts a pixel or so with the wind.
+  const double hour = _sources.hour ? _sources.hour() : 12.5;
+  const double shade = 0.22 * s * (0.5 + 0.5 * Daylight::elevation(hour)) * _tone.dappleScale;
+  for (const Dapple& d : _dapples) {
+    const double x = d.col * 16.0;
+    const double y = d.row * 16.0;
+    const double sway = Daylight::wave(x, y, _time) * 1.2;
+    const engine::Paint p = fill(0xFF0A1408, shade * d.strength, engine::BlendMode::multiply);
+    const double inset = 2.0 + d.variant;
+    canvas.drawRect(engine::Rect::fromLTWH(x + inset + sway, y + 1, 16 - 2 * inset, 16 - 2), p);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1 + sway, y + inset, 16 - 2, 16 - 2 * inset), p);
+  }
+}
+
+}  // namespace quill::client

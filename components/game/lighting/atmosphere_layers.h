@@ -1,0 +1,190 @@
+#pragma once
+// The atmosphere over a floor, drawn above the darkness: the enhanced
+// lighting's mood (its ambient wash and slow pulse over the view, chosen per
+// floor, with a watchdog that dials the effects down while frames are slow),
+// and the surface daylight: sun shafts falling below canopy edges and lone
+// trees (above the actors) and dappled shade under the canopies (on the
+// ground). The sun's slant and colour follow the world's hour.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/lighting/light_moods.h"
+#include "dungeon/tile_matrix.h"
+#include "engine/components/core/component.h"
+#include "engine/math/vector2.h"
+
+namespace quill::client {
+
+// Rows of gids of one map layer, as the world root hands them out.
+using GidRows = sim::TileMatrix;
+using GridGetter = std::function<const GidRows*()>;
+
+class FrameWatchdog {
+ public:
+  static constexpr double kThresholdMs = 20;
+  // Advances one frame; true once in its life, at its first step down.
+  bool tick(double dt);
+  void reset();
+  [[nodiscard]] int level() const { return _level; }
+  [[nodiscard]] double averageMs() const { return _averageMs; }
+
+ private:
+  int _level = 3;
+  double _slowFor = 0;
+  double _cooldownLeft = 0;
+  double _averageMs = 16;
+  bool _announced = false;
+};
+
+class EnhancedLightingLayer final : public engine::Component {
+ public:
+  static constexpr const char* kDialledDownText = "Enhanced lightning: effects dialled down to keep the game smooth.";
+  struct Sources {
+    std::function<bool()> enabled;
+    std::function<engine::Rect()> visibleWorldRect;
+    // A system line in the chat.
+    std::function<void(const std::string&)> chatLine;
+    std::function<double()> nightFactor;
+  };
+  EnhancedLightingLayer(Sources sources, std::int64_t priority);
+
+  void setFloorMood(const std::optional<std::string>& biomeId, const std::optional<std::string>& dungeonClassId,
+                    std::int64_t floorId, bool nightReign, bool belowGround, bool underwater);
+  [[nodiscard]] const BiomeLightMood& mood() const { return *_mood; }
+  [[nodiscard]] bool caveFloor() const { return _caveFloor; }
+  [[nodiscard]] bool surfaceFloor() const { return _surfaceFloor; }
+  [[nodiscard]] double moodScale() const { return _caveFloor ? 0.08 : 1.0; }
+  [[nodiscard]] bool isEnabled() const { return _sources.enabled && _sources.enabled(); }
+  [[nodiscard]] int level() const { return _watchdog.level(); }
+  FrameWatchdog& watchdog() { return _watchdog; }
+  // The pulse's strength now, 0 when the mood has none.
+  [[nodiscard]] double pulseLevel() const;
+  [[nodiscard]] double clock() const { return _clock; }
+
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+
+ private:
+  Sources _sources;
+  const BiomeLightMood* _mood;
+  FrameWatchdog _watchdog;
+  bool _caveFloor = false;
+  bool _surfaceFloor = false;
+  bool _wasActive = false;
+  double _clock = 0;
+  double _strikeLevel = 0;
+  double _strikeCountdown = 2;
+  std::uint64_t _seed = 0x4c49474854ULL;
+};
+
+struct SunTone {
+  std::uint32_t lowColor = 0xFFFFB048;
+  std::uint32_t highColor = 0xFFFFF2C8;
+  double shaftScale = 1;
+  double pollenScale = 1;
+  double grassScale = 1;
+  double dappleScale = 1;
+  [[nodiscard]] std::uint32_t shaftArgb(double elevation) const;
+};
+
+// The sun of the surface floors, from the day's night factor and hour.
+struct Daylight {
+  [[nodiscard]] static double strength(double nightFactor);
+  // Sideways pixels per pixel down the shafts lean: -0.55 at dawn to 0.55 at dusk.
+  [[nodiscard]] static double sunSlope(double hour);
+  [[nodiscard]] static double elevation(double hour);
+  [[nodiscard]] static std::uint32_t lerpArgb(std::uint32_t a, std::uint32_t b, double t);
+  [[nodiscard]] static double gust(double seconds);
+  // The wind's wave at a world point and time, -1 .. 1.
+  [[nodiscard]] static double wave(double x, double y, double seconds);
+};
+
+struct SunShaft {
+  double x = 0;
+  double top = 0;
+  double width = 0;
+  double length = 0;
+  double phase = 0;
+  bool lone = false;
+};
+
+struct Dapple {
+  std::int32_t col = 0;
+  std::int32_t row = 0;
+  int depth = 1;
+  double strength = 1;
+  int variant = 0;
+};
+
+// Where shade and shafts fall: fixed by the grids and the tile range alone,
+// so the same view always shows the same ones.
+struct DaylightPlacement {
+  static constexpr std::size_t kMaxDapples = 192;
+  static constexpr std::size_t kMaxShafts = 48;
+  [[nodiscard]] static bool isCanopyGid(std::int32_t gid);
+  [[nodiscard]] static bool isStandaloneTreeGid(std::int32_t gid);
+  [[nodiscard]] static std::uint32_t hash(std::int64_t a, std::int64_t b, std::int64_t c);
+  [[nodiscard]] static std::vector<Dapple> placeDapples(std::int32_t maxCol, std::int32_t maxRow, std::int32_t minCol,
+                                                        std::int32_t minRow, const GidRows* overlay);
+  [[nodiscard]] static std::vector<SunShaft> placeShafts(const GidRows* items, std::int32_t maxCol, std::int32_t maxRow,
+                                                         std::int32_t minCol, std::int32_t minRow,
+                                                         const GidRows* overlay);
+};
+
+struct DaylightSources {
+  std::function<engine::Rect()> visibleWorldRect;
+  std::function<int()> detail;
+  // The daylight effect switch.
+  std::function<bool()> enabled;
+  std::function<double()> nightFactor;
+  std::function<double()> hour;
+  GridGetter items;
+  GridGetter overlay;
+};
+
+// Sun shafts under canopies and lone trees, above the actors.
+class DaylightLayer final : public engine::Component {
+ public:
+  DaylightLayer(DaylightSources sources, std::int64_t priority);
+  void setFloor(bool surface, const SunTone& tone);
+  [[nodiscard]] bool isActive() const;
+  [[nodiscard]] const std::vector<SunShaft>& shafts() const { return _shafts; }
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+
+ private:
+  void reset();
+  DaylightSources _sources;
+  bool _surface = false;
+  SunTone _tone;
+  double _time = 0;
+  std::optional<std::array<std::int32_t, 4>> _window;
+  std::vector<SunShaft> _shafts;
+  std::vector<double> _sway;
+  std::vector<engine::Vector2> _quad;
+};
+
+// Dappled shade on the ground under the canopy edges, swaying in the wind.
+class DaylightGroundLayer final : public engine::Component {
+ public:
+  DaylightGroundLayer(DaylightSources sources, std::int64_t priority);
+  void setFloor(bool surface, const SunTone& tone);
+  [[nodiscard]] bool isActive() const;
+  [[nodiscard]] const std::vector<Dapple>& dapples() const { return _dapples; }
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+
+ private:
+  DaylightSources _sources;
+  bool _surface = false;
+  SunTone _tone;
+  double _time = 0;
+  std::optional<std::array<std::int32_t, 4>> _window;
+  std::vector<Dapple> _dapples;
+};
+
+}  // namespace quill::client

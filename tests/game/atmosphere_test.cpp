@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "components/game/ambient/screen_fx.h"
+#include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/light_moods.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "imports/dungeon_floors.h"
+#include "imports/headless_floors.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weather.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+std::optional<std::string> text(const char* s) {
+  return s != nullptr ? std::optional<std::string>(s) : std::nullopt;
+}
+
+TEST(BiomeLightMood, EachFloorTakesTheFirstMoodThatMatches) {
+  struct Case {
+    const char* biome;
+    const char* dungeonClass;
+    std::int64_t floor;
+    bool nightReign;
+    bool underground;
+    bool underwater;
+    std::string_view mood;
+  };
+  const Case cases[] = {
+      {"crystal", nullptr, 104, true, false, true, "night_reign"},
+      {"crystal", nullptr, -1200, false, true, true, "underwater"},
+      {"crystal", "revenge_of_the_mouse_king", -1200, false, true, false, "infected_lair"},
+      {"crystal", nullptr, -1200, false, true, false, "crystal"},
+      {"vozavuzovo", nullptr, 500, false, false, false, "vozavuzovo"},
+      {"no_such_biome", nullptr, -1, false, true, false, "undercroft"},
+      {nullptr, nullptr, -3, false, true, false, "undercroft"},
+      {nullptr, nullptr, -5, false, true, false, "quillmoor"},
+      {nullptr, nullptr, 201, false, false, false, "kemet_sands"},
+      {nullptr, nullptr, -102, false, true, false, "egyptian_ruins"},
+      {nullptr, nullptr, 302, false, false, false, "niflheim_frost"},
+      {nullptr, nullptr, 403, false, false, false, "graveyard"},
+      {nullptr, nullptr, -6, false, true, false, "cavern"},
+      {nullptr, nullptr, 101, false, false, false, "surface"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BiomeLightMood::forFloor(text(c.biome), text(c.dungeonClass), c.floor, c.nightReign, c.underground,
+                                       c.underwater)
+                  .id,
+              c.mood)
+        << c.floor;
+  }
+  ASSERT_EQ(BiomeLightMood::all().size(), 40u);
+  const BiomeLightMood* kemet = BiomeLightMood::byId("kemet_sands");
+  ASSERT_NE(kemet, nullptr);
+  EXPECT_EQ(kemet->pulse, MoodPulse::scorch);
+  EXPECT_TRUE(kemet->brightGround);
+  EXPECT_EQ(kemet->particleCap, 28);
+}
+
+TEST(BiomeLightMood, HueShiftTurnsTheHueAndKeepsGreysAndAlpha) {
+  EXPECT_EQ(hueShiftArgb(0x80808080u, 77), 0x80808080u);
+  EXPECT_EQ(hueShiftArgb(0xFFFF0000u, 120), 0xFF00FF00u);
+  EXPECT_EQ(hueShiftArgb(0x40FF0000u, -120), 0x400000FFu);
+  EXPECT_EQ(hueShiftArgb(0xFFFF0000u, 360), 0xFFFF0000u);
+}
+
+TEST(ScreenGrade, MoodsTakeTheirGradeAndUnlistedOnesTheirPlaceFallback) {
+  EXPECT_EQ(ScreenGrade::forMood("night_reign", false).saturation, 0.7);
+  EXPECT_EQ(ScreenGrade::forMood("kemet_sands", false).brightness, 0.97);
+  EXPECT_EQ(ScreenGrade::forMood("no_such_mood", true), ScreenGrade::forMood("cavern", true));
+  EXPECT_EQ(ScreenGrade::forMood("no_such_mood", false), ScreenGrade::forMood("surface", false));
+  EXPECT_TRUE(ScreenGrade::neutral().isIdentity());
+  EXPECT_FALSE(ScreenGrade::forMood("surface", false).isIdentity());
+  // The neutral grade's matrix is the identity with no offsets.
+  const auto m = ScreenGrade::neutral().colorMatrix();
+  for (int i = 0; i < 20; ++i) EXPECT_NEAR(m[i], (i == 0 || i == 6 || i == 12 || i == 18) ? 1 : 0, 1e-12) << i;
+  // Contrast pivots round mid grey: its offset is half of what it takes away.
+  ScreenGrade contrast;
+  contrast.contrast = 1.1;
+  EXPECT_NEAR(contrast.colorMatrix()[4], -0.05 * 255, 1e-9);
+  const ScreenGrade half = ScreenGrade::lerp(ScreenGrade::neutral(), ScreenGrade::forMood("night_reign", false), 0.5);
+  EXPECT_NEAR(half.saturation, 0.85, 1e-12);
+  EXPECT_NEAR(ScreenGrade::neutral().desaturated(0.6).saturation, 0.4, 1e-12);
+  EXPECT_NEAR(ScreenGrade::neutral().desaturated(7).saturation, 0, 1e-12);
+}
+
+ScreenFx makeFx(bool& enabled, int& detail) {
+  return ScreenFx(ScreenFx::Sources{.detail = [&] { return detail; },
+                                    .enabled = [&] { return enabled; },
+                                    .gradeEnabled = [] { return true; },
+                                    .screenWindow = nullptr,
+                                    .zoom = [] { return 3.0; }});
+}
+
+TEST(ScreenFx, ShakeFreezeAndFlashesRunOutByThemselves) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  fx.shake(0.65);
+  fx.shake(0.65);
+  EXPECT_EQ(fx.shakeAmount(), 1);
+  fx.update(1.0 / 2.4 + 1e-9);
+  EXPECT_EQ(fx.shakeAmount(), 0);
+  EXPECT_EQ(fx.shakeOffset().x, 0);
+  fx.freeze(0.05);
+  fx.update(0.02);
+  fx.freeze(0.05);
+  EXPECT_NEAR(fx.freezeLeft(), 0.05, 1e-12) << "overlapping freezes do not add up";
+  fx.flash(0xFFDDE6FF, 0.42, 0.3);
+  fx.update(0.2);
+  ASSERT_EQ(fx.flashes().size(), 1u);
+  fx.update(0.1);
+  EXPECT_TRUE(fx.flashes().empty());
+  for (std::size_t i = 0; i < 3 * ScreenFx::kMaxFlashes; ++i) fx.flash(0xFFFFFFFF, 1, 10);
+  EXPECT_EQ(fx.flashes().size(), ScreenFx::kMaxFlashes);
+  // The grade blends towards its target with a time constant of 4/15 s.
+  fx.setGrade(ScreenGrade::neutral(), true);
+  fx.setGrade(ScreenGrade::forMood("night_reign", false), false);
+  fx.update(0.26666666666666666);
+  EXPECT_NEAR(fx.grade().saturation, 1 - 0.3 * (1 - std::exp(-1.0)), 1e-9);
+  fx.update(std::nan(""));
+  EXPECT_TRUE(std::isfinite(fx.grade().saturation));
+}
+
+// A square of colour over a grey world, drawn through the effect.
+QImage throughFx(ScreenFx& fx, QRgb fillColour, int w = 64, int h = 48) {
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
+    engine::Paint p;
+    p.color = engine::Color::fromArgb32(fillColour);
+    p.isAntiAlias = false;
+    c.drawRect(engine::Rect::fromLTWH(0, 0, w, h), p);
+  };
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    fx.render(canvas, engine::Vector2(w, h), world);
+  }
+  return image;
+}
+
+TEST(ScreenFx, TheGradeAndVignetteChangeTheWorldsPixelsOnlyWhileSwitchedOn) {
+  bool enabled = false;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  ScreenGrade grey;
+  grey.saturation = 0;
+  fx.setGrade(grey, true);
+  const QRgb red = 0xFFC03020;
+  EXPECT_EQ(throughFx(fx, red).pixel(32, 24), red) << "off: the world as it is";
+  EXPECT_EQ(fx.framesRasterised(), 0u);
+  enabled = true;
+  const QImage graded = throughFx(fx, red);
+  const QRgb centre = graded.pixel(32, 24);
+  EXPECT_EQ(qRed(centre), qGreen(centre));
+  EXPECT_EQ(qGreen(centre), qBlue(centre));
+  // Luminance of the red: 0.2126 R + 0.7152 G + 0.0722 B.
+  EXPECT_NEAR(qRed(centre), 0.2126 * 0xC0 + 0.7152 * 0x30 + 0.0722 * 0x20, 2);
+  EXPECT_EQ(fx.framesRasterised(), 1u);
+  // The quality level 0 draws no grade.
+  detail = 0;
+  EXPECT_EQ(throughFx(fx, red).pixel(32, 24), red);
+  detail = 3;
+  // A vignette darkens the corners and leaves the middle.
+  ScreenGrade vignette;
+  vignette.vignette = 0.6;
+  fx.setGrade(vignette, true);
+  const QImage v = throughFx(fx, 0xFF808080);
+  EXPECT_EQ(v.pixel(32, 24), 0xFF808080u);
+  EXPECT_LT(qRed(v.pixel(0, 0)), 0x80 * (1 - 0.5));
+  EXPECT_LT(qRed(v.pixel(0, 0)), qRed(v.pixel(10, 10)));
+  EXPECT_LE(qRed(v.pixel(10, 10)), 0x80);
+}
+
+TEST(ScreenFx, AFlashBrightensTheViewAndAFreezeHoldsThePicture) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  fx.setGrade(ScreenGrade::neutral(), true);
+  const QRgb grey = 0xFF404040;
+  EXPECT_EQ(throughFx(fx, grey).pixel(5, 5), grey);
+  fx.flash(0xFFDDE6FF, 0.42, 0.3);
+  const QRgb lit = throughFx(fx, grey).pixel(5, 5);
+  EXPECT_GT(qBlue(lit), 0x40 + 0.4 * 0xFF - 2);
+  fx.update(0.31);
+  EXPECT_EQ(throughFx(fx, grey).pixel(5, 5), grey);
+  // Frozen, the world's picture stays what it was when the freeze began.
+  fx.freeze(0.1);
+  EXPECT_EQ(throughFx(fx, grey).pixel(5, 5), grey);
+  const std::size_t drawnFrames = fx.framesRasterised();
+  EXPECT_EQ(throughFx(fx, 0xFFFFFFFF).pixel(5, 5), grey);
+  EXPECT_EQ(fx.framesRasterised(), drawnFrames);
+  fx.update(0.2);
+  EXPECT_EQ(throughFx(fx, 0xFFFFFFFF).pixel(5, 5), 0xFFFFFFFFu);
+}
+
+TEST(ScreenFx, ARecordingCanvasGetsTheWorldDrawnStraightThrough) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  engine::RecordingCanvas canvas;
+  int drawn = 0;
+  const engine::PostProcess::SubtreeStep world = [&](engine::Canvas&) { ++drawn; };
+  fx.render(canvas, engine::Vector2(100, 100), world);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(fx.framesRasterised(), 0u);
+}
+
+TEST(StormLightning, StrikesEveryFourteenToFortySecondsWithAFlickerAndThunder) {
+  // A fixed run of draws: next strike, flicker chance, flicker delay, thunder delay.
+  std::vector<double> draws{0.5, 0.1, 0.5, 0.25};
+  std::size_t next = 0;
+  StormLightning storm([&] { return draws[next++ % draws.size()]; });
+  std::vector<double> flashes;
+  int thunders = 0;
+  const auto step = [&](bool active, double dt) {
+    storm.update(
+        active, [&](double s) { flashes.push_back(s); }, [&] { ++thunders; }, dt);
+  };
+  step(true, 13.9);
+  EXPECT_TRUE(flashes.empty());
+  step(true, 0.2);
+  ASSERT_EQ(flashes.size(), 1u);
+  EXPECT_EQ(flashes[0], 1.0);
+  EXPECT_NEAR(storm.nextStrike(), 14 + 26 * 0.5, 1e-12);
+  EXPECT_NEAR(storm.afterFlash(), 0.09 + 0.1 * 0.5, 1e-12);
+  EXPECT_NEAR(storm.thunderIn(), 0.5 + 2 * 0.25, 1e-12);
+  step(true, 0.15);
+  ASSERT_EQ(flashes.size(), 2u);
+  EXPECT_EQ(flashes[1], 0.7);
+  EXPECT_EQ(thunders, 0);
+  // The storm passes before the thunder: it never comes, and a strike due
+  // soon waits at least 7 s once it storms again.
+  step(false, 0.1);
+  EXPECT_EQ(storm.thunderIn(), -1);
+  step(true, 5);
+  EXPECT_EQ(thunders, 0);
+  StormLightning soon([] { return 0.0; });
+  soon.update(
+      true, [](double) {}, [] {}, 11);
+  soon.update(
+      false, [](double) {}, [] {}, 0.1);
+  EXPECT_EQ(soon.nextStrike(), 7);
+  StormLightning later([] { return 0.0; });
+  later.update(
+      false, [](double) {}, [] {}, 0.1);
+  EXPECT_EQ(later.nextStrike(), 14);
+}
+
+TEST(FrameWatchdog, StepsDownAfterThreeSlowSecondsAndAnnouncesOnce) {
+  FrameWatchdog dog;
+  for (int i = 0; i < 60; ++i) EXPECT_FALSE(dog.tick(0.016));
+  EXPECT_EQ(dog.level(), 3);
+  // One long frame is not slowness.
+  EXPECT_FALSE(dog.tick(0.5));
+  for (int i = 0; i < 30; ++i) (void)dog.tick(0.010);
+  EXPECT_EQ(dog.level(), 3);
+  int announced = 0;
+  for (int i = 0; i < 200; ++i) announced += dog.tick(0.03) ? 1 : 0;
+  EXPECT_EQ(dog.level(), 2);
+  EXPECT_EQ(announced, 1);
+  for (int i = 0; i < 1000; ++i) announced += dog.tick(0.03) ? 1 : 0;
+  EXPECT_EQ(dog.level(), 0);
+  EXPECT_EQ(announced, 1);
+  dog.reset();
+  EXPECT_EQ(dog.level(), 3);
+  for (int i = 0; i < 200; ++i) announced += dog.tick(0.03) ? 1 : 0;
+  EXPECT_EQ(dog.level(), 2);
+  EXPECT_EQ(announced, 1) << "only the first step down of its life is told";
+}
+
+TEST(Daylight, TheSunFollowsTheHour) {
+  EXPECT_EQ(Daylight::strength(0), 1);
+  EXPECT_EQ(Daylight::strength(0.75), 0.25);
+  EXPECT_NEAR(Daylight::sunSlope(5), -0.55, 1e-12);
+  EXPECT_NEAR(Daylight::sunSlope(12.5), 0, 1e-12);
+  EXPECT_NEAR(Daylight::sunSlope(23), 0.55, 1e-12);
+  EXPECT_EQ(Daylight::elevation(5), 0);
+  EXPECT_EQ(Daylight::elevation(20), 0);
+  EXPECT_NEAR(Daylight::elevation(12.5), 1, 1e-12);
+  EXPECT_NEAR(Daylight::elevation(8.75), std::sin(3.141592653589793 / 4), 1e-12);
+  EXPECT_EQ(Daylight::lerpArgb(0xFFFFB048, 0x00FFF2C8, 0.5), 0xFFFFD188u);
+}
+
+TEST(DaylightPlacement, ShaftsFallBelowCanopyEdgesAndLoneTrees) {
+  for (const auto& [gid, canopy] : std::vector<std::pair<std::int32_t, bool>>{{4199, false},
+                                                                              {4200, true},
+                                                                              {5161, true},
+                                                                              {5162, false},
+                                                                              {5199, false},
+                                                                              {5797, true},
+                                                                              {5798, false},
+                                                                              {13074, true},
+                                                                              {0, false},
+                                                                              {-4, false}}) {
+    EXPECT_EQ(DaylightPlacement::isCanopyGid(gid), canopy) << gid;
+  }
+  EXPECT_EQ(DaylightPlacement::hash(3, 4, 1), DaylightPlacement::hash(3, 4, 1));
+  EXPECT_LT(DaylightPlacement::hash(-7, 1 << 30, 5), 1u << 30);
+  // A wide band of canopy three rows high: only its lowest row is an edge.
+  sim::TileMatrix overlay(6, sim::TileRow(200, 0));
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 200; ++c) overlay[r][c] = 4300;
+  }
+  const auto shafts = DaylightPlacement::placeShafts(nullptr, 199, 5, 0, 0, &overlay);
+  ASSERT_FALSE(shafts.empty());
+  EXPECT_LE(shafts.size(), DaylightPlacement::kMaxShafts);
+  for (const SunShaft& s : shafts) {
+    EXPECT_EQ(s.top, 3 * 16 - 10);
+    EXPECT_FALSE(s.lone);
+  }
+  EXPECT_EQ(DaylightPlacement::placeShafts(nullptr, 199, 5, 0, 0, &overlay).size(), shafts.size())
+      << "the same view, the same shafts";
+  const auto dapples = DaylightPlacement::placeDapples(199, 5, 0, 0, &overlay);
+  ASSERT_FALSE(dapples.empty());
+  for (const Dapple& d : dapples) EXPECT_TRUE(d.row == 3 || d.row == 4);
+  // A tree two tiles high is one candidate, at its lower tile.
+  sim::TileMatrix items(4, sim::TileRow(4000, 0));
+  for (int c = 0; c < 4000; c += 2) items[1][c] = items[2][c] = 3521;
+  for (const SunShaft& s : DaylightPlacement::placeShafts(&items, 3999, 3, 0, 0, nullptr)) {
+    EXPECT_TRUE(s.lone);
+    EXPECT_EQ(s.top, 3 * 16 - 10);
+  }
+  EXPECT_TRUE(DaylightPlacement::placeShafts(nullptr, 10, 10, 0, 0, nullptr).empty());
+}
+
+TEST(DaylightLayer, ShaftsShowByDayOnTheSurfaceWhileSwitchedOn) {
+  sim::TileMatrix overlay(6, sim::TileRow(60, 0));
+  for (int c = 0; c < 60; ++c) overlay[2][c] = 4300;
+  double night = 0;
+  bool on = true;
+  DaylightLayer layer({.visibleWorldRect = [] { return engine::Rect::fromLTWH(0, 0, 960, 96); },
+                       .detail = [] { return 3; },
+                       .enabled = [&] { return on; },
+                       .nightFactor = [&] { return night; },
+                       .hour = [] { return 12.5; },
+                       .items = [] { return nullptr; },
+                       .overlay = [&] { return &overlay; }},
+                      0);
+  const auto drawn = [&] {
+    engine::RecordingCanvas canvas;
+    layer.update(0.1);
+    layer.render(canvas);
+    return canvas.commands().size();
+  };
+  layer.setFloor(false, SunTone{});
+  EXPECT_EQ(drawn(), 0u) << "not a surface floor";
+  layer.setFloor(true, SunTone{});
+  EXPECT_GT(drawn(), 0u);
+  EXPECT_FALSE(layer.shafts().empty());
+  night = 0.995;
+  EXPECT_EQ(drawn(), 0u) << "too dark for shafts";
+  EXPECT_TRUE(layer.shafts().empty());
+  night = 0;
+  on = false;
+  EXPECT_EQ(drawn(), 0u) << "switched off";
+}
+
+QImage renderRoot(GameWorldRoot& root) {
+  if (!root.hasLayout()) {
+    root.onGameResize(engine::Vector2(320, 180));
+    (void)root.load();
+    root.mount();
+  }
+  root.updateTree(1.0 / 60);
+  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    root.renderTree(canvas);
+  }
+  return image;
+}
+
+TEST(WorldAtmosphere, TheRootGradesItsFloorByTheMoodAndStormsOverTheMainland) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  bool enhanced = false;
+  std::vector<std::string> cues;
+  GameWorldRoot root(solo, WorldRootHooks{.enhancedLighting = [&] { return enhanced; },
+                                          .lightingEffect = [&](std::string_view) { return enhanced; },
+                                          .playCue = [&](std::string_view cue) { cues.emplace_back(cue); }});
+  solo->world().dayNight().alignNowToHour(12);
+  EXPECT_EQ(root.enhancedLighting().mood().id, "surface");
+  EXPECT_EQ(root.screenFx().targetGrade(), ScreenGrade::forMood("surface", false));
+  EXPECT_EQ(root.screenFx().grade(), root.screenFx().targetGrade()) << "the first floor starts in its grade";
+  const QImage plain = renderRoot(root);
+  enhanced = true;
+  const QImage graded = renderRoot(root);
+  EXPECT_NE(plain, graded);
+  EXPECT_GT(root.screenFx().framesRasterised(), 0u);
+  // The open sky's vignette darkens the corners more than the middle.
+  const auto darkening = [&](int x, int y) { return qGray(plain.pixel(x, y)) - qGray(graded.pixel(x, y)); };
+  EXPECT_GT(darkening(1, 1), darkening(160, 90));
+  // Below ground the mood and the grade are the cave's, blended in.
+  const sim::HeadlessFloorEntry* below = nullptr;
+  for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) {
+    if (d.id < 0 && solo->floor(d.id) != nullptr) below = solo->floor(d.id);
+    if (below != nullptr) break;
+  }
+  ASSERT_NE(below, nullptr);
+  root.placeHero(below->id, below->x, below->y);
+  for (int i = 0; i < 3; ++i) root.update(1.0 / 60);
+  EXPECT_TRUE(root.enhancedLighting().caveFloor());
+  EXPECT_EQ(root.screenFx().targetGrade(), ScreenGrade::forMood(root.enhancedLighting().mood().id, true));
+  EXPECT_NE(root.screenFx().grade(), root.screenFx().targetGrade()) << "later floors blend";
+  EXPECT_FALSE(root.daylight().isActive());
+  // Rain on the mainland brings lightning and thunder.
+  const sim::HeadlessFloorEntry* start = solo->floor(101);
+  ASSERT_NE(start, nullptr);
+  root.placeHero(101, start->x, start->y);
+  root.update(0);
+  ASSERT_EQ(root.floorPresentation().rainLandId, std::optional<std::string>("mainland"));
+  (void)sim::WeatherAuthority::setRain(solo->world().weather(), "mainland", true, 600.0);
+  bool flashed = false;
+  for (int i = 0; i < 45 * 10 && !(flashed && !cues.empty()); ++i) {
+    root.update(0.1);
+    flashed = flashed || !root.screenFx().flashes().empty();
+  }
+  EXPECT_TRUE(flashed);
+  ASSERT_FALSE(cues.empty());
+  EXPECT_EQ(cues.front(), "world/thunder");
+  // Without the weather effect the storm keeps still.
+  enhanced = false;
+  cues.clear();
+  for (int i = 0; i < 45 * 10; ++i) root.update(0.1);
+  EXPECT_TRUE(cues.empty());
+}
+
+}  // namespace
+}  // namespace quill::client
