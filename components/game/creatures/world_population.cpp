@@ -1,5 +1,8 @@
 #include "components/game/creatures/world_population.h"
 
+#include "components/game/items/item.h"
+#include "components/game/lighting/darkness_compositor.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -268,6 +271,24 @@ void WorldPopulation::update(double dt) {
   _hero->update(dt);
   _manager.update(dt);
   _projectiles->advance(dt);
+  syncGroundLights();
+}
+
+void WorldPopulation::syncGroundLights() {
+  std::vector<std::shared_ptr<LightEffect>> wanted;
+  for (const GroundItemView* v : _loot.onFloor(_floorId)) {
+    if (v->item && v->item->light) wanted.push_back(v->item->light);
+  }
+  if (wanted == _groundLights) return;
+  // Lights of loot taken, or of another floor, go out; the new ones are lit.
+  Sfx& sfx = _root.sfx();
+  for (const auto& light : _groundLights) {
+    if (std::find(wanted.begin(), wanted.end(), light) == wanted.end()) sfx.removeLightSource(light);
+  }
+  for (const auto& light : wanted) {
+    if (!sfx.holds(light)) sfx.addLight(light);
+  }
+  _groundLights = std::move(wanted);
 }
 
 bool WorldPopulation::onKey(const engine::KeyEvent& event) {

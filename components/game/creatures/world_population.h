@@ -27,6 +27,7 @@ class CreatureHudOverlay;
 class GameWorldRoot;
 class GroundLootLayer;
 class HeroSprite;
+struct LightEffect;
 class ProjectileLayer;
 
 // Net ids of the NPCs the client places; the world's entity ids are positive.
@@ -64,6 +65,9 @@ class WorldPopulation {
   // The facing another player's last pose showed, if any.
   [[nodiscard]] std::optional<std::pair<int, int>> facingOf(const std::string& actorId) const;
   void enterFloor(std::int64_t floorId);
+  // The lights the viewed floor's ground items shed (a wand's glow) are
+  // the lighting's while they lie there.
+  void syncGroundLights();
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 
   GameWorldRoot& _root;
@@ -81,6 +85,7 @@ class WorldPopulation {
   std::unordered_map<std::int64_t, sim::CharacterPieceAppearance> _remoteLooks;
   std::int64_t _nextRemoteNetId = kFirstRemotePlayerNetId;
   std::int64_t _floorId = INT64_MIN;
+  std::vector<std::shared_ptr<LightEffect>> _groundLights;
 };
 
 }  // namespace quill::client

@@ -1,18 +1,15 @@
 #include "components/game/items/ground_loot_layer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/items/item.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 
 namespace quill::client {
-namespace {
-
-constexpr double kTileSize = 16;
-
-}  // namespace
-
 std::string itemIconPath(std::int64_t itemClassId) {
   return "items/" + std::to_string(itemClassId) + ".png";
 }
@@ -26,8 +23,14 @@ GroundLootLayer::GroundLootLayer(const GroundLootProjection& projection, std::fu
       _visible(std::move(visible)),
       _identities(std::move(identities)) {}
 
+void GroundLootLayer::update(double dt) {
+  if (std::isfinite(dt) && dt > 0) _sinceDraw = std::min(_sinceDraw + dt, 1.0);
+}
+
 void GroundLootLayer::render(engine::Canvas& canvas) {
   _drawn = 0;
+  const double elapsed = _sinceDraw;
+  _sinceDraw = 0;
   const std::int64_t floor = _floorId();
   const engine::Rect view = _visible ? _visible() : engine::Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   // The newest item of each tile, in arrival order of their tiles.
@@ -50,12 +53,19 @@ void GroundLootLayer::render(engine::Canvas& canvas) {
   paint.isAntiAlias = false;
   for (const std::int64_t key : tiles) {
     const GroundItemView& item = *top.at(key);
+    const bool locked = GroundLootProjection::lockedFor(item, identities);
+    if (item.item) {
+      item.item->lockedForLocal = locked;
+      if (auto* pile = dynamic_cast<GoldPile*>(item.item.get())) pile->advanceGroundAnimation(elapsed);
+      item.item->render(canvas);
+      ++_drawn;
+      continue;
+    }
     const engine::Rect dst = engine::Rect::fromLTWH(static_cast<double>(item.tileX) * kTileSize,
                                                     static_cast<double>(item.tileY) * kTileSize, kTileSize, kTileSize);
     const std::string path = itemIconPath(GroundLootProjection::displayClassId(item));
     auto image = engine::Quarry::images().fromCache(path);
     if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
-    const bool locked = GroundLootProjection::lockedFor(item, identities);
     paint.color = engine::Color::white().withAlpha(locked ? 0.4 : 1.0);
     if (image != nullptr) {
       if (locked) canvas.saveLayer(std::nullopt, paint);

@@ -1,7 +1,8 @@
 #pragma once
 // Draws the viewed floor's ground loot under the actors: per tile only the
-// newest item shows, so a pile of drops reads as one. Items reserved for
-// another player are drawn faded.
+// newest item shows, so a pile of drops reads as one. Each is drawn as its
+// item (coins as their looping pile); items reserved for another player are
+// drawn faded.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@ class GroundLootLayer final : public engine::Component {
   GroundLootLayer(const GroundLootProjection& projection, std::function<std::int64_t()> floorId,
                   std::function<engine::Rect()> visible, std::function<std::vector<std::string>()> identities,
                   std::int64_t priority);
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] int drawnLastFrame() const { return _drawn; }
 
@@ -30,6 +32,8 @@ class GroundLootLayer final : public engine::Component {
   std::function<engine::Rect()> _visible;
   std::function<std::vector<std::string>()> _identities;
   int _drawn = 0;
+  // Frame time since the last draw: coin piles run only while drawn.
+  double _sinceDraw = 0;
 };
 
 }  // namespace quill::client

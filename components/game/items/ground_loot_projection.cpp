@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "components/game/items/item.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/shared_payloads.h"
 
@@ -14,6 +16,36 @@ std::int64_t pileCount(std::int64_t currencyAmount, std::int64_t gold, std::int6
   if (currencyAmount > 0) return currencyAmount;
   if (gold > 0) return gold;
   return count > 0 ? count : 1;
+}
+
+engine::Vector2 tileTopLeft(std::int64_t x, std::int64_t y) {
+  return engine::Vector2(static_cast<double>(x) * Item::kSize, static_cast<double>(y) * Item::kSize);
+}
+
+std::shared_ptr<Item> groundItemFor(const GroundItemView& view, const sim::GroundLootSpawnedEvent* e) {
+  const engine::Vector2 at = tileTopLeft(view.tileX, view.tileY);
+  std::shared_ptr<Item> item;
+  if (view.isCurrency) {
+    const std::int64_t classId = GroundLootProjection::displayClassId(view);
+    item = ItemFactory::createCurrencyPile(view.count, GoldPile::metalForClassId(classId), at, classId);
+  } else {
+    ItemCreateOptions options{.position = at, .count = view.count};
+    if (e != nullptr) {
+      options.enhanceLevel = e->enhanceLevel;
+      if (e->attackElement) options.attackElement = damageElementFromName(*e->attackElement);
+      options.appliedShardClassIds = e->appliedShardClassIds;
+    }
+    item = ItemFactory::create(view.itemClassId, true, options);
+  }
+  item->lootKey = view.lootKey;
+  if (e != nullptr) {
+    item->itemInstanceId = e->itemInstanceId;
+    item->wearRemainingSeconds = e->wearRemainingSeconds;
+    // A restored instance keeps the tier the world gives it.
+    if (e->materialTier > 0) item->materialTier = e->materialTier;
+    if (e->craft) item->craftLook = e->craft->look;
+  }
+  return item;
 }
 
 }  // namespace
@@ -35,14 +67,17 @@ void GroundLootProjection::insert(GroundItemView view) {
 
 void GroundLootProjection::spawn(const sim::GroundLootSpawnedEvent& e) {
   if (e.lootKey.empty()) return;
-  insert(GroundItemView{.lootKey = e.lootKey,
-                        .floorId = e.floorId,
-                        .tileX = e.tileX,
-                        .tileY = e.tileY,
-                        .itemClassId = e.itemClassId,
-                        .count = e.isCurrency ? pileCount(e.currencyAmount, e.gold, e.count) : std::max<std::int64_t>(1, e.count),
-                        .isCurrency = e.isCurrency,
-                        .reservedFor = e.reservedFor});
+  GroundItemView view{
+      .lootKey = e.lootKey,
+      .floorId = e.floorId,
+      .tileX = e.tileX,
+      .tileY = e.tileY,
+      .itemClassId = e.itemClassId,
+      .count = e.isCurrency ? pileCount(e.currencyAmount, e.gold, e.count) : std::max<std::int64_t>(1, e.count),
+      .isCurrency = e.isCurrency,
+      .reservedFor = e.reservedFor};
+  view.item = groundItemFor(view, &e);
+  insert(std::move(view));
 }
 
 void GroundLootProjection::relocate(const sim::GroundLootRelocatedEvent& e) {
@@ -55,7 +90,22 @@ void GroundLootProjection::relocate(const sim::GroundLootRelocatedEvent& e) {
   view.itemClassId = e.itemClassId;
   view.isCurrency = e.isCurrency;
   view.count = e.isCurrency ? pileCount(e.currencyAmount, e.gold, e.count) : std::max<std::int64_t>(1, e.count);
-  if (!view.lootKey.empty()) insert(std::move(view));
+  if (view.lootKey.empty()) return;
+  // The same thing moved keeps what its spawn told of it; anything else is made anew.
+  if (view.item && view.item->classID() == (view.isCurrency ? displayClassId(view) : view.itemClassId) &&
+      view.item->stackCount() == (view.isCurrency ? 1 : view.count)) {
+    view.item->position = tileTopLeft(view.tileX, view.tileY);
+    if (view.item->light) view.item->light->position = view.item->position;
+    if (auto* pile = dynamic_cast<GoldPile*>(view.item.get())) pile->amount = view.count;
+  } else {
+    // What a move tells of the item; the rest comes with its next spawn.
+    sim::GroundLootSpawnedEvent told;
+    told.attackElement = e.attackElement;
+    told.enhanceLevel = e.enhanceLevel;
+    told.materialTier = e.materialTier;
+    view.item = groundItemFor(view, &told);
+  }
+  insert(std::move(view));
 }
 
 void GroundLootProjection::remove(const sim::LootRemovedFromGroundEvent& e) {

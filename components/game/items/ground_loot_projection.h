@@ -6,6 +6,7 @@
 // projection keeps at most `kMaxEntries`, dropping the oldest first.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,8 @@ struct LootRemovedFromGroundEvent;
 
 namespace quill::client {
 
+class Item;
+
 struct GroundItemView {
   std::string lootKey;
   std::int64_t floorId = 0;
@@ -31,6 +34,9 @@ struct GroundItemView {
   std::optional<std::string> reservedFor;
   // Increases with every change, so a layer can tell an entry changed.
   std::uint64_t revision = 0;
+  // The item the entry shows, of the kind its class is, with what the
+  // world's event told of it; the layer draws it.
+  std::shared_ptr<Item> item;
 };
 
 class GroundLootProjection {
