@@ -199,6 +199,11 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
             _ports.submit(sim::SimIntent(sim::WaygateTravelIntent{actorId(), npcId, leg}));
           }});
   _opener = [this](const NpcScreenRequest& request) {
+    for (PanelScreen* screen : _screens) {
+      if (!screen->openFor(request)) continue;
+      showScreen(*screen, request.npcId);
+      return;
+    }
     if (request.screen == NpcScreen::shop) {
       _shop.open(request.title, request.landId);
       _panelNpc = request.npcId;
@@ -273,11 +278,36 @@ void NpcInteraction::onInteractAccepted(const sim::NpcInteractAcceptedEvent& acc
   }
   const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(accepted.npcId);
   _shop.close();
+  for (PanelScreen* screen : _screens) screen->close();
   _panelNpc = accepted.npcId;
   _page = 0;
   if (!_dialogue.openNpc(entry != nullptr ? std::string(entry->name) : std::string(), accepted.npcId, action, quests)) {
     action();
   }
+}
+
+PanelScreen* NpcInteraction::openPanelScreen() const {
+  for (PanelScreen* screen : _screens) {
+    if (screen->isOpen()) return screen;
+  }
+  return nullptr;
+}
+
+void NpcInteraction::showScreen(PanelScreen& screen, const std::string& npcId) {
+  _dialogue.close();
+  _shop.close();
+  for (PanelScreen* other : _screens) {
+    if (other != &screen) other->close();
+  }
+  _panelNpc = npcId;
+  _page = 0;
+}
+
+void NpcInteraction::closeAll() {
+  _dialogue.close();
+  _shop.close();
+  for (PanelScreen* screen : _screens) screen->close();
+  _panelNpc.clear();
 }
 
 void NpcInteraction::openScreen(const NpcScreenRequest& request) {
@@ -295,11 +325,14 @@ bool NpcInteraction::heroNear(const std::string& npcId) const {
 }
 
 void NpcInteraction::update() {
-  if (!panelOpen() || _panelNpc.empty()) return;
-  if (heroNear(_panelNpc)) return;
-  _dialogue.close();
-  _shop.close();
-  _panelNpc.clear();
+  if (!panelOpen()) return;
+  // A screen of a place (a stash) closes when the hero walks off from it.
+  if (PanelScreen* screen = openPanelScreen(); screen != nullptr && !screen->inReach()) {
+    closeAll();
+    return;
+  }
+  if (_panelNpc.empty() || heroNear(_panelNpc)) return;
+  closeAll();
 }
 
 bool NpcInteraction::onKey(const engine::KeyEvent& event) {
@@ -314,12 +347,13 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   const bool panelKey = digit || key == LogicalKey::escape || key == LogicalKey::tab || key == LogicalKey::pageUp ||
                         key == LogicalKey::pageDown;
   if (!down) return panelKey;
-  const std::size_t count = _dialogue.isOpen() ? _dialogue.options().size() : _shop.optionLabels().size();
+  PanelScreen* screen = _dialogue.isOpen() || _shop.isOpen() ? nullptr : openPanelScreen();
+  const std::size_t count = _dialogue.isOpen() ? _dialogue.options().size()
+                            : _shop.isOpen()   ? _shop.optionLabels().size()
+                                               : screen->model().options.size();
   const std::size_t pages = std::max<std::size_t>(1, (count + kOptionsPerPage - 1) / kOptionsPerPage);
   if (key == LogicalKey::escape) {
-    _dialogue.close();
-    _shop.close();
-    _panelNpc.clear();
+    closeAll();
     return true;
   }
   if (key == LogicalKey::pageDown) {
@@ -334,6 +368,9 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
     if (_shop.isOpen()) {
       _shop.toggleMode();
       _page = 0;
+    } else if (screen != nullptr) {
+      screen->onTab();
+      _page = 0;
     }
     return true;
   }
@@ -345,8 +382,13 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
     const std::uint64_t before = _dialogue.revision();
     (void)_dialogue.choose(index);
     if (_dialogue.revision() != before) _page = 0;
-  } else {
+  } else if (_shop.isOpen()) {
     (void)_shop.choose(index);
+  } else if (screen != nullptr) {
+    (void)screen->choose(index);
+    // A pick that shortened the list keeps the page on what is left.
+    const std::size_t left = screen->isOpen() ? screen->model().options.size() : 0;
+    if (_page * kOptionsPerPage >= left) _page = 0;
   }
   return true;
 }
@@ -366,6 +408,10 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
     if (all.empty())
       all.push_back(_shop.mode() == ShopPanelState::Mode::buy ? "Nothing for sale" : "Your bag is empty");
     model.footer = "1-9 pick   Tab buy/sell   PgUp/PgDn page   Esc leave";
+  } else if (const PanelScreen* screen = openPanelScreen()) {
+    model = screen->model();
+    all = std::move(model.options);
+    model.options.clear();
   } else {
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "components/game/npc_dialogue.h"
+#include "components/game/panel_screen.h"
 #include "components/game/shop_panel.h"
 #include "sim/core/ordered_map.h"
 #include "sim/protocol/sim_message.h"
@@ -137,6 +138,13 @@ class NpcInteraction {
   // Who opens the screens: by default the merchant's counter opens here and
   // the screens the client does not have yet are named in the popup.
   void setScreenOpener(std::function<void(const NpcScreenRequest&)> opener) { _opener = std::move(opener); }
+  // A screen drawn in the panel's frame (the quest board, the stash, the
+  // marketplace); the default opener opens it for the requests it takes.
+  // The screen outlives this wiring's use of it.
+  void attachScreen(PanelScreen& screen) { _screens.push_back(&screen); }
+  // Shows an attached screen as the open panel, closing any other.
+  void showScreen(PanelScreen& screen, const std::string& npcId = {});
+  [[nodiscard]] PanelScreen* openPanelScreen() const;
   [[nodiscard]] const std::optional<NpcScreenRequest>& lastScreen() const { return _lastScreen; }
 
   // While a panel is open it takes the digits (its answers), the page keys,
@@ -145,21 +153,17 @@ class NpcInteraction {
   // Closes the panels when the hero left the NPC's reach or floor.
   void update();
 
-  [[nodiscard]] bool panelOpen() const { return _dialogue.isOpen() || _shop.isOpen(); }
+  [[nodiscard]] bool panelOpen() const { return _dialogue.isOpen() || _shop.isOpen() || openPanelScreen() != nullptr; }
   [[nodiscard]] std::size_t page() const { return _page; }
   static constexpr std::size_t kOptionsPerPage = 9;
   // The title, text and this page's answers of the open panel.
-  struct PanelModel {
-    std::string title;
-    std::string text;
-    std::vector<std::string> options;
-    std::string footer;
-  };
+  using PanelModel = PanelScreenModel;
   [[nodiscard]] std::optional<PanelModel> panel() const;
 
  private:
   void wire(GameWorldSimBridge& bridge);
   void openScreen(const NpcScreenRequest& request);
+  void closeAll();
   bool submitting() const;
   [[nodiscard]] bool heroNear(const std::string& npcId) const;
 
@@ -170,6 +174,7 @@ class NpcInteraction {
   NpcDialogueState _dialogue;
   ShopPanelState _shop;
   std::function<void(const NpcScreenRequest&)> _opener;
+  std::vector<PanelScreen*> _screens;
   std::optional<NpcScreenRequest> _lastScreen;
   // The NPC whose panel is open.
   std::string _panelNpc;

@@ -28,6 +28,7 @@
 #include "components/game/net_world_sync.h"
 #include "components/game/npc_panel_view.h"
 #include "components/game/npc_proxies.h"
+#include "components/game/quest_board.h"
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
@@ -292,6 +293,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
+  wireScreens();
   syncTeleportProps();
   activateFloorNav();
   lightFloor();

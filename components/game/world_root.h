@@ -65,6 +65,7 @@ class Sfx;
 class WorldManager;
 class NetWorldSync;
 class NpcInteraction;
+class QuestBoardState;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -159,6 +160,14 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] bool rainShownHere() const;
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
+  // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
+  [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
+  // A quest giver opens a dungeon entrance on request: the giver's checks in
+  // their order, then the world is asked to open it. Answers what the giver
+  // says (empty: nothing). `placesCityPortal` for a plain dungeon, whose
+  // portal stands at the city's ritual site.
+  std::string openDezoduActivity(const std::string& classId, std::int64_t goldCost, std::int64_t levelCount,
+                                 bool placesCityPortal, bool teleportPlayer);
   // The banner, chat lines, popup and dungeon timer the HUD draws.
   [[nodiscard]] GameHudState& hudState() { return _hudState; }
   // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
@@ -229,6 +238,8 @@ class GameWorldRoot final : public engine::QuarryGame {
 
  private:
   void wireHandlers();
+  // The screens drawn in the NPC panel and the hooks that open them.
+  void wireScreens();
   void snapToHero();
   void wireHud();
   void updateThreatZoom(double dt);
@@ -300,6 +311,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<StormLightning> _storm;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
+  std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;

@@ -4,9 +4,11 @@
 // activities) and the item one must bring in. The story's own catalog (titles,
 // unlocks, boards) holds more; this is what entrances and instances need.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
@@ -17,6 +19,18 @@ struct StoryDungeon {
   std::string_view classId;
   std::string_view giverNpcId;
   std::optional<std::int64_t> entryItemId;
+  // The creature whose kill unlocks the activity, the story flag that marks
+  // it unlocked, and the texts of its board card and unlock notice.
+  std::string_view triggerClassName;
+  std::string_view unlockFlag;
+  std::string_view title;
+  std::string_view unlockNotice;
+  std::string_view description;
+  std::string_view buttonLabel;
+
+  // The class's own number of levels and its entry level (1 when unknown).
+  [[nodiscard]] std::int64_t levelCount() const;
+  [[nodiscard]] std::int64_t minimumLevel() const;
 };
 
 class StoryDungeons {
@@ -28,7 +42,14 @@ class StoryDungeons {
   [[nodiscard]] static std::int64_t floorCount(std::string_view classId);
   // "dezodu" for a class of no activity.
   [[nodiscard]] static std::string_view giverFor(std::string_view classId);
+  // The giver's activities by entry level, catalog order on equal levels.
+  [[nodiscard]] static std::vector<const StoryDungeon*> byDifficulty(std::string_view giverNpcId);
+  // Those of `byDifficulty` whose unlock flag the character holds.
+  [[nodiscard]] static std::vector<const StoryDungeon*> unlockedActivityTabEntries(
+      const std::function<bool(std::string_view flag)>& flagSet, std::string_view giverNpcId);
   // Seconds until the giver offers another activity; 0 without a start.
+  [[nodiscard]] static double remainingSecondsForGiver(std::string_view giverNpcId, Timestamp now,
+                                                       const OrderedMap<std::string, Timestamp>& startedByGiver);
   [[nodiscard]] static double remainingSecondsForClass(std::string_view classId, Timestamp now,
                                                        const OrderedMap<std::string, Timestamp>& startedByGiver);
 };

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/npc_proxies.h"
+#include "components/game/quest_board.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/story_dungeons.h"
+#include "sim/npc/npc_catalog.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+engine::KeyEvent press(engine::LogicalKey key) {
+  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
+}
+
+engine::LogicalKey digit(int n) {
+  return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
+}
+
+sim::Timestamp at(std::int64_t seconds) {
+  return sim::Timestamp(std::chrono::seconds(seconds));
+}
+
+// The hero in the city two tiles below Dezodu, the quest master.
+class QuestBoardPlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    const sim::NpcCatalogEntry* dezodu = sim::NpcCatalog::byId("dezodu");
+    ASSERT_NE(dezodu, nullptr);
+    std::int64_t x = dezodu->spawnTileX();
+    std::int64_t y = dezodu->spawnTileY();
+    if (const sim::HeadlessNpcSnapshot* npc = solo->world().npcs.get("dezodu")) {
+      x = npc->tileX;
+      y = npc->tileY;
+    }
+    solo->enter(sim::kCityFloorId, x, y + 2);
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    frames(2);
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+  bool key(engine::LogicalKey k) { return root->onKeyEvent(press(k), {}) == engine::KeyEventResult::handled; }
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  void setLevel(std::int64_t level) { hero().experience = sim::CharacterProgress::experienceForLevel(level); }
+  bool chatHas(const std::string& text) {
+    for (const ChatLog::Line& line : root->hudState().chat.lines()) {
+      if (line.text == text) return true;
+    }
+    return false;
+  }
+  // E, then the dialogue's "Show me the board.".
+  void openBoard() {
+    ASSERT_TRUE(key(engine::LogicalKey::keyE));
+    ASSERT_TRUE(root->npcs().dialogue().isOpen());
+    ASSERT_EQ(root->npcs().dialogue().options().front().label, "Show me the board.");
+    ASSERT_TRUE(key(digit(1)));
+    ASSERT_TRUE(root->questBoard().isOpen());
+  }
+  std::size_t rowOf(const std::string& questId) {
+    const auto quests = root->questBoard().questsForPane(root->questBoard().pane());
+    for (std::size_t i = 0; i < quests.size(); ++i) {
+      if (quests[i]->id == questId) return i;
+    }
+    ADD_FAILURE() << questId << " is not on the board";
+    return 0;
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+};
+
+TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWorld) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  EXPECT_EQ(board.giverNpcId(), "dezodu");
+  EXPECT_EQ(board.pane(), BoardPane::tasks);
+  EXPECT_FALSE(root->npcs().dialogue().isOpen());
+  const std::optional<NpcInteraction::PanelModel> panel = root->npcs().panel();
+  ASSERT_TRUE(panel.has_value());
+  EXPECT_EQ(panel->title.rfind("Dezodu", 0), 0u) << panel->title;
+  ASSERT_FALSE(board.questsForPane(BoardPane::tasks).empty());
+  const std::string task = board.questsForPane(BoardPane::tasks).front()->id;
+  ASSERT_TRUE(key(digit(static_cast<int>(rowOf(task)) + 1)));
+  const sim::QuestProgressEntry* entry = hero().questLog.get(task);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->accepted) << "the world took the contract";
+  EXPECT_EQ(board.message(), "Quest accepted");
+  EXPECT_EQ(board.status(*sim::QuestCatalog::questById(task)), DezoduContractStatus::hunting);
+  // Picking a contract being hunted gives it up.
+  ASSERT_TRUE(key(digit(static_cast<int>(rowOf(task)) + 1)));
+  entry = hero().questLog.get(task);
+  EXPECT_TRUE(entry == nullptr || !entry->accepted);
+  EXPECT_EQ(board.message(), "Quest cancelled");
+  // Tab walks the panes and clears the message; Escape leaves.
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  EXPECT_EQ(board.pane(), BoardPane::quests);
+  EXPECT_FALSE(board.message().has_value());
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(board.isOpen());
+  EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(QuestBoardPlay, ALockedQuestSaysWhyAndSendsNothing) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  sim::QuestBalanceEntry locked;
+  locked.id = "locked_for_the_test";
+  locked.minimumLevel = 50;
+  EXPECT_EQ(board.lockMessage(locked), "Requires level 50");
+  locked.minimumLevel = 0;
+  locked.requiresFlags = {"story.never_set"};
+  EXPECT_EQ(board.lockMessage(locked), "The story has not reached this yet");
+}
+
+TEST_F(QuestBoardPlay, AnUnlockedActivitySendsTheHeroIntoItsDungeon) {
+  setLevel(6);
+  hero().storyFlags.insert_or_assign("mouse_king_revenge", sim::StoryFlagValue(true));
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  ASSERT_EQ(board.pane(), BoardPane::activities);
+  const auto activities = board.activities();
+  ASSERT_EQ(activities.size(), 1u);
+  EXPECT_EQ(activities.front()->classId, "revenge_of_the_mouse_king");
+  const auto panel = root->npcs().panel();
+  ASSERT_TRUE(panel.has_value());
+  ASSERT_FALSE(panel->options.empty());
+  EXPECT_NE(panel->options.front().find("Revenge of the Mouse King - Enter the lair"), std::string::npos)
+      << panel->options.front();
+
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_FALSE(board.isOpen()) << "the board closes as the hero goes";
+  ASSERT_TRUE(root->activeInstance().has_value()) << "the world opened the instance";
+  EXPECT_EQ(root->activeInstance()->classId, "revenge_of_the_mouse_king");
+  ASSERT_FALSE(root->activeInstance()->floorIds.empty());
+  EXPECT_EQ(hero().floorId, root->activeInstance()->floorIds.front()) << "the world sent the opener in";
+  frames(2);
+  EXPECT_EQ(root->floorId(), hero().floorId) << "the view followed";
+  EXPECT_TRUE(chatHas("Revenge of the Mouse King")) << "the activity's title as the banner";
+  EXPECT_NE(hero().activityStartedAtByGiver.get("dezodu"), nullptr) << "the giver's cooldown started";
+  // Inside, the giver opens nothing more.
+  EXPECT_EQ(root->openDezoduActivity("revenge_of_the_mouse_king", 0, 2, false, true),
+            "Return to the city square before requesting a new entrance.");
+}
+
+TEST_F(QuestBoardPlay, TheGiversChecksAnswerInOrderAndChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string classId;
+    std::int64_t level;
+    std::int64_t goldCost;
+    bool cooling;
+    bool placesCityPortal;
+    std::string reply;
+  };
+  const std::vector<Case> cases{
+      {"unknown class", "no_such_dungeon", 20, 0, false, true, "I cannot reach that place from here."},
+      {"below the entry level", "revenge_of_the_mouse_king", 1, 0, false, false, "Level 6 required"},
+      {"cooldown before the entry level passes", "revenge_of_the_mouse_king", 6, 0, true, false,
+       "Next activity in 20:00."},
+      {"entry item missing", "plague_bat_cave", 6, 0, false, false,
+       "You need a required item to start this activity."},
+      {"not enough gold", "shallow_cave", 6, 500, false, true, "You need 500 gold to open the entrance."},
+  };
+  for (const Case& c : cases) {
+    setLevel(c.level);
+    hero().gold = 10;
+    hero().activityStartedAtByGiver.clear();
+    if (c.cooling) hero().activityStartedAtByGiver.insert_or_assign("dezodu", solo->world().clock().now());
+    EXPECT_EQ(root->openDezoduActivity(c.classId, c.goldCost, 1, c.placesCityPortal, true), c.reply) << c.name;
+    EXPECT_FALSE(root->activeInstance().has_value()) << c.name;
+    EXPECT_EQ(hero().floorId, sim::kCityFloorId) << c.name;
+    EXPECT_EQ(hero().gold, 10) << c.name;
+  }
+}
+
+TEST(QuestBoardState, DeadlinesFollowTheClockAndAZeroForgetsThem) {
+  sim::Timestamp now = at(1'000'000);
+  QuestBoardState board(QuestBoardState::Ports{.now = [&] { return now; }});
+  board.setCooldownRemaining("dezodu", 300);
+  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("dezodu"), 300);
+  now += std::chrono::seconds(100);
+  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("dezodu"), 200);
+  board.open("dezodu");
+  EXPECT_EQ(board.cooldownRemainingSeconds("dezodu"), 0) << "an open with no cooldown forgets the deadline";
+  board.openWithCooldown("neferkhet", 90, "quests");
+  EXPECT_EQ(board.giverNpcId(), "neferkhet");
+  EXPECT_EQ(board.pane(), BoardPane::quests);
+  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("neferkhet"), 90);
+  for (const double gone : {0.0, -5.0}) {
+    board.setCooldownRemaining("neferkhet", 90);
+    board.setCooldownRemaining("neferkhet", gone);
+    EXPECT_EQ(board.cooldownRemainingSeconds("neferkhet"), 0) << gone;
+  }
+  now += std::chrono::seconds(1000);
+  board.setCooldownRemaining("sigrid", 10);
+  now += std::chrono::seconds(11);
+  EXPECT_EQ(board.cooldownRemainingSeconds("sigrid"), 0) << "a passed deadline reads 0";
+}
+
+TEST(QuestBoardState, WithoutALauncherAnActivitySaysItIsUnavailable) {
+  sim::HeadlessActor hero("local", 100, 0, 0);
+  hero.storyFlags.insert_or_assign("snowbound_pass", sim::StoryFlagValue(true));
+  std::vector<std::string> banners;
+  QuestBoardState board(QuestBoardState::Ports{.hero = [&] { return &hero; },
+                                               .now = [] { return at(5'000'000); },
+                                               .banner = [&](const std::string& t) { banners.push_back(t); }});
+  board.open("dezodu");
+  board.setPane(BoardPane::activities);
+  ASSERT_EQ(board.activities().size(), 1u);
+  EXPECT_FALSE(board.choose(0));
+  EXPECT_FALSE(board.isOpen());
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners.front(), "Activity unavailable.");
+}
+
+TEST(QuestBoardState, ACoolingGiverDisablesItsActivitiesAndAMissingItemIsNamed) {
+  sim::HeadlessActor hero("local", 100, 0, 0);
+  hero.storyFlags.insert_or_assign("plague_bat_cave", sim::StoryFlagValue(true));
+  hero.activityStartedAtByGiver.insert_or_assign("dezodu", at(5'000'000) - std::chrono::seconds(1105));
+  int launches = 0;
+  QuestBoardState board(QuestBoardState::Ports{.hero = [&] { return &hero; }, .now = [] { return at(5'000'000); }});
+  board.setActivityLauncher([&](const ActivityLaunch&) {
+    ++launches;
+    return std::string();
+  });
+  board.open("dezodu");
+  board.setPane(BoardPane::activities);
+  EXPECT_DOUBLE_EQ(board.activityCooldownRemaining(), 95);
+  const PanelScreenModel model = board.model();
+  EXPECT_NE(model.text.find("Next activity in 01:35."), std::string::npos) << model.text;
+  ASSERT_EQ(model.options.size(), 1u);
+  EXPECT_NE(model.options.front().find("[locked]"), std::string::npos);
+  const sim::StoryDungeon* bats = sim::StoryDungeons::byClassId("plague_bat_cave");
+  ASSERT_NE(bats, nullptr);
+  ASSERT_TRUE(bats->entryItemId.has_value());
+  EXPECT_FALSE(board.hasEntryItem(*bats));
+  EXPECT_EQ(board.entryItemRequirementLabel(*bats),
+            "Requires 1 Item #" + std::to_string(*bats->entryItemId) + " in your bag.");
+  EXPECT_FALSE(board.choose(0)) << "a cooling giver sends nobody";
+  EXPECT_EQ(launches, 0);
+  sim::HeadlessInventoryEntry item;
+  item.itemClassId = *bats->entryItemId;
+  item.count = 1;
+  hero.inventory.push_back(item);
+  EXPECT_EQ(board.entryItemRequirementLabel(*bats),
+            "Consumes 1 Item #" + std::to_string(*bats->entryItemId) + " on start.");
+}
+
+TEST(QuestBoardTexts, RewardAndCraftLabels) {
+  sim::QuestBalanceEntry q;
+  q.rewardExperience = 250;
+  q.rewardGold = 40;
+  EXPECT_EQ(dezoduQuestRewardLabel(q), "250 XP 40 gold");
+  q = {};
+  q.rewardRandomWeapon = true;
+  q.rewardItemGroups = {3};
+  EXPECT_EQ(dezoduQuestRewardLabel(q), "Random tier 3 item") << "a group replaces the random weapon";
+  q = {};
+  EXPECT_EQ(dezoduQuestRewardLabel(q), "");
+  q.craftCategory = "jewelry";
+  q.count = 2;
+  EXPECT_EQ(forgeCraftObjectiveLabel(q, 1), "Craft a piece of jewelry at the Holy Forge: 1 / 2");
+  q.craftCategory = std::nullopt;
+  q.craftGroup = 2;
+  q.count = 1;
+  EXPECT_EQ(forgeCraftObjectiveLabel(q, 0), "Craft a group 2 weapon at the Holy Forge: 0 / 1");
+  EXPECT_EQ(forgeCraftObjectiveLabel(q, 1), "Crafted at the Holy Forge: 1 / 1");
+}
+
+TEST(StoryActivities, AGiversActivitiesComeByEntryLevelAndOnlyWhenUnlocked) {
+  const auto dezodu = sim::StoryDungeons::byDifficulty("dezodu");
+  ASSERT_EQ(dezodu.size(), 7u);
+  for (std::size_t i = 1; i < dezodu.size(); ++i) {
+    EXPECT_LE(dezodu[i - 1]->minimumLevel(), dezodu[i]->minimumLevel());
+  }
+  EXPECT_EQ(dezodu.front()->classId, "plague_bat_cave") << "level 5 comes first";
+  const auto none = sim::StoryDungeons::unlockedActivityTabEntries([](std::string_view) { return false; }, "dezodu");
+  EXPECT_TRUE(none.empty());
+  const auto one = sim::StoryDungeons::unlockedActivityTabEntries(
+      [](std::string_view f) { return f == "mouse_king_revenge"; }, "dezodu");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one.front()->title, "Revenge of the Mouse King");
+  EXPECT_EQ(one.front()->buttonLabel, "Enter the lair");
+}
+
+}  // namespace
+}  // namespace quill::client
