@@ -145,6 +145,8 @@ class NpcInteraction {
   // Shows an attached screen as the open panel, closing any other.
   void showScreen(PanelScreen& screen, const std::string& npcId = {});
   [[nodiscard]] PanelScreen* openPanelScreen() const;
+  // Opens the screen a request names, as an accepted talk does.
+  void openScreen(const NpcScreenRequest& request);
   [[nodiscard]] const std::optional<NpcScreenRequest>& lastScreen() const { return _lastScreen; }
 
   // While a panel is open it takes the digits (its answers), the page keys,
@@ -162,7 +164,6 @@ class NpcInteraction {
 
  private:
   void wire(GameWorldSimBridge& bridge);
-  void openScreen(const NpcScreenRequest& request);
   void closeAll();
   bool submitting() const;
   [[nodiscard]] bool heroNear(const std::string& npcId) const;

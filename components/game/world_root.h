@@ -66,6 +66,8 @@ class WorldManager;
 class NetWorldSync;
 class NpcInteraction;
 class QuestBoardState;
+class StashScreenState;
+class MarketScreenState;
 class SoloWorld;
 class TileSet;
 class WorldPopulation;
@@ -162,6 +164,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
   [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
+  // The account stash at a stash tile or a quest master's cache, and the
+  // auctioneer's marketplace, drawn in the same panel.
+  [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
+  [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // A quest giver opens a dungeon entrance on request: the giver's checks in
   // their order, then the world is asked to open it. Answers what the giver
   // says (empty: nothing). `placesCityPortal` for a plain dungeon, whose
@@ -312,6 +318,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<QuestBoardState> _questBoard;
+  std::unique_ptr<StashScreenState> _stashScreen;
+  std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;

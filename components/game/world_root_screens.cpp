@@ -8,7 +8,17 @@
 #include "components/game/npc_dungeon_entrance.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/npc_proxies.h"
+#include "components/game/character/character.h"
+#include "components/game/character/tap_interactions.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/hud_state.h"
+#include "components/game/market_screen.h"
 #include "components/game/quest_board.h"
+#include "components/game/stash_screen.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_stash_trade.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "dungeon/dungeon_class.h"
@@ -63,6 +73,55 @@ void GameWorldRoot::wireScreens() {
                               !sim::InstanceEntranceAuthority::isStoryDungeon(launch.classId), launch.teleportPlayer);
   });
   _npcs->attachScreen(*_questBoard);
+
+  const auto submit = [this](const sim::SimIntent& intent) {
+    if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
+  };
+  _stashScreen = std::make_unique<StashScreenState>(
+      StashScreenState::Ports{.hero = [this] { return _solo->hero(); }, .send = submit, .nowMicros = nullptr});
+  _marketScreen = std::make_unique<MarketScreenState>(MarketScreenState::Ports{
+      .hero = [this] { return _solo->hero(); }, .actorId = [this] { return _bridge->actorIdForLocal(); }, .submit = submit});
+  _npcs->attachScreen(*_stashScreen);
+  _npcs->attachScreen(*_marketScreen);
+  // The hero walked to a stash tile it was sent to: the stash opens there.
+  InteractionPanels panels;
+  panels.openStash = [this](std::int64_t floor, std::int64_t x, std::int64_t y) {
+    _stashScreen->openAt(floor, x, y);
+    _npcs->showScreen(*_stashScreen);
+  };
+  _population->hero().setInteractionPanels(std::move(panels));
+  const auto mine = [this](const std::string& id) {
+    return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id);
+  };
+  _bridge->on<sim::StashUpdatedEvent>([this, mine](const sim::StashUpdatedEvent& e) {
+    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+  });
+  _bridge->on<sim::StashErrorEvent>([this, mine](const sim::StashErrorEvent& e) {
+    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+  });
+  _bridge->on<sim::MarketplaceSnapshotEvent>([this, mine](const sim::MarketplaceSnapshotEvent& e) {
+    if (mine(e.actorId)) _marketScreen->applySnapshot(e);
+  });
+  _bridge->on<sim::MarketplaceRejectedEvent>([this, mine](const sim::MarketplaceRejectedEvent& e) {
+    if (mine(e.actorId)) _marketScreen->applyRejected(e);
+  });
+  // A quest master's services that open a screen: the cache is a stash, the
+  // supplies a merchant's counter of the master's land.
+  _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
+    if (!mine(e.actorId) || !e.reason.empty()) return;
+    const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(e.npcId);
+    if (master == nullptr) return;
+    const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(e.npcId);
+    if (e.kind == "cache" && master->cacheTile) {
+      _stashScreen->openAt(master->floorId, master->cacheTile->first, master->cacheTile->second);
+      _npcs->showScreen(*_stashScreen);
+    } else if (e.kind == "supply") {
+      _npcs->openScreen(NpcScreenRequest{.screen = NpcScreen::shop,
+                                         .npcId = e.npcId,
+                                         .title = npc != nullptr ? std::string(npc->name) : std::string(),
+                                         .landId = master->landId});
+    }
+  });
   // A story opener refused for its cooldown: the board shows what is left.
   _bridge->on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
     if (!_bridge->isLocalActor(rejected.actorId) || rejected.reason != "activity_cooldown") return;

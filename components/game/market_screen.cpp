@@ -1,0 +1,196 @@
+#include "components/game/market_screen.h"
+
+#include "components/game/npc_proxies.h"
+#include "imports/item_display.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+std::string goodsName(const sim::MarketplaceItemKey& key) {
+  if (key.kind == sim::MarketplaceCommodityKind::quillCoins) return "Quill Coins";
+  return sim::ItemDisplay::nameForId(key.itemClassId, key.enhanceLevel);
+}
+
+sim::MarketplaceItemKey keyOf(const sim::HeadlessInventoryEntry& e) {
+  sim::MarketplaceItemKey key;
+  key.itemClassId = e.itemClassId;
+  key.enhanceLevel = e.enhanceLevel;
+  key.materialTier = e.materialTier;
+  key.attackElement = e.attackElement;
+  return key;
+}
+
+}  // namespace
+
+void MarketScreenState::open(std::string title) {
+  _open = true;
+  _title = std::move(title);
+  _mode = Mode::browse;
+  _error.reset();
+  (void)browse();
+}
+
+bool MarketScreenState::openFor(const NpcScreenRequest& request) {
+  if (request.screen != NpcScreen::marketplace) return false;
+  open(request.title.empty() ? std::string("Marketplace") : request.title);
+  return true;
+}
+
+std::string MarketScreenState::actor() const {
+  const std::string id = _ports.actorId ? _ports.actorId() : std::string();
+  return id.empty() ? std::string("local") : id;
+}
+
+std::string MarketScreenState::nextRequestId() {
+  return "market-" + std::to_string(++_requestCounter);
+}
+
+bool MarketScreenState::send(const sim::SimIntent& intent) {
+  if (!_ports.submit) {
+    _error = "Not connected to server";
+    return false;
+  }
+  _busy = true;
+  _error.reset();
+  _ports.submit(intent);
+  return true;
+}
+
+void MarketScreenState::applySnapshot(const sim::MarketplaceSnapshotEvent& event) {
+  _snapshot = event;
+  _busy = false;
+  _error.reset();
+}
+
+void MarketScreenState::applyRejected(const sim::MarketplaceRejectedEvent& event) {
+  _busy = false;
+  _error = event.reason;
+}
+
+std::optional<std::int64_t> MarketScreenState::listingPriceFor(const sim::MarketplaceItemKey& key) const {
+  if (_listingPrice) return _listingPrice;
+  if (!_snapshot) return std::nullopt;
+  for (const sim::MarketplaceCatalogSummary& s : _snapshot->summaries) {
+    if (s.key == key) return s.lowestSellPrice;
+  }
+  return std::nullopt;
+}
+
+bool MarketScreenState::browse() {
+  return send(sim::BrowseMarketplaceIntent{actor(), nextRequestId()});
+}
+
+bool MarketScreenState::fill(const std::string& offerId, std::int64_t quantity) {
+  return send(sim::FillMarketplaceOfferIntent{actor(), nextRequestId(), offerId, quantity});
+}
+
+bool MarketScreenState::cancel(const std::string& offerId) {
+  return send(sim::CancelMarketplaceOfferIntent{actor(), nextRequestId(), offerId});
+}
+
+bool MarketScreenState::collectInbox() {
+  return send(sim::CollectMarketplaceInboxIntent{actor(), nextRequestId(), std::nullopt});
+}
+
+bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (hero == nullptr || inventoryIndex < 0 || inventoryIndex >= static_cast<std::int64_t>(hero->inventory.size())) {
+    return false;
+  }
+  const sim::HeadlessInventoryEntry& e = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
+  const std::optional<std::int64_t> price = listingPriceFor(keyOf(e));
+  if (!price || *price < 1) {
+    _error = "Set a price first";
+    return false;
+  }
+  sim::CreateMarketplaceSellOfferIntent i;
+  i.actorId = actor();
+  i.requestId = nextRequestId();
+  i.inventoryIndex = inventoryIndex;
+  i.itemClassId = e.itemClassId;
+  i.enhanceLevel = e.enhanceLevel;
+  i.materialTier = e.materialTier;
+  i.attackElement = e.attackElement;
+  i.quantity = std::max<std::int64_t>(1, e.count);
+  i.unitPriceGold = *price;
+  return send(i);
+}
+
+void MarketScreenState::onTab() {
+  _mode = _mode == Mode::browse ? Mode::list : _mode == Mode::list ? Mode::mine : Mode::browse;
+}
+
+std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
+  std::vector<Row> out;
+  if (_mode == Mode::browse) {
+    if (!_snapshot) return out;
+    for (const sim::MarketplaceOffer& o : _snapshot->offers) {
+      if (o.status != sim::MarketplaceOfferStatus::active || o.remainingQuantity < 1) continue;
+      const std::string what = goodsName(o.key) + " for " + std::to_string(o.unitPriceGold) + " gold";
+      const std::string label = o.side == sim::MarketplaceSide::sell ? "Buy 1 " + what : "Sell 1 " + what;
+      out.push_back({Row::Kind::fill, o.id, 1, label + " (" + std::to_string(o.remainingQuantity) + " left)"});
+    }
+  } else if (_mode == Mode::list) {
+    const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+    if (hero == nullptr) return out;
+    for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
+      const sim::HeadlessInventoryEntry& e = hero->inventory[i];
+      const std::optional<std::int64_t> price = listingPriceFor(keyOf(e));
+      std::string label = "List " + sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
+      if (e.count > 1) label += " x" + std::to_string(e.count);
+      label += price ? " at " + std::to_string(*price) + " gold each" : std::string(" (no price set)");
+      out.push_back({Row::Kind::list, {}, static_cast<std::int64_t>(i), std::move(label)});
+    }
+  } else {
+    if (!_snapshot) return out;
+    for (const sim::MarketplaceOffer& o : _snapshot->myOffers) {
+      if (o.status != sim::MarketplaceOfferStatus::active) continue;
+      const char* side = o.side == sim::MarketplaceSide::sell ? "selling " : "buying ";
+      out.push_back({Row::Kind::cancel, o.id, 0,
+                     std::string("Cancel: ") + side + std::to_string(o.remainingQuantity) + " " + goodsName(o.key) +
+                         " at " + std::to_string(o.unitPriceGold) + " gold"});
+    }
+    if (!_snapshot->inbox.empty()) {
+      out.push_back({Row::Kind::collect, {}, 0, "Collect " + std::to_string(_snapshot->inbox.size()) + " parcels"});
+    }
+  }
+  return out;
+}
+
+PanelScreenModel MarketScreenState::model() const {
+  PanelScreenModel m;
+  m.title = _title;
+  m.text = _mode == Mode::browse ? "[Browse]  List  Mine" : _mode == Mode::list ? "Browse  [List]  Mine" : "Browse  List  [Mine]";
+  if (const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr) {
+    m.text += "\nYour gold: " + std::to_string(hero->gold);
+  }
+  if (_busy) m.text += "\nWorking...";
+  if (_error) m.text += "\n" + *_error;
+  for (const Row& r : rows()) m.options.push_back(r.label);
+  if (m.options.empty()) {
+    m.options.emplace_back(_mode == Mode::browse ? "Nothing on the market" : _mode == Mode::list ? "Your bag is empty"
+                                                                                                 : "No offers or parcels");
+  }
+  m.footer = "1-9 pick   Tab browse/list/mine   PgUp/PgDn page   Esc leave";
+  return m;
+}
+
+bool MarketScreenState::choose(std::size_t index) {
+  const std::vector<Row> list = rows();
+  if (!_open || index >= list.size()) return false;
+  const Row& r = list[index];
+  switch (r.kind) {
+    case Row::Kind::fill:
+      return fill(r.offerId, r.index);
+    case Row::Kind::list:
+      return listFromBag(r.index);
+    case Row::Kind::cancel:
+      return cancel(r.offerId);
+    case Row::Kind::collect:
+      return collectInbox();
+  }
+  return false;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,91 @@
+#pragma once
+// The marketplace at the auctioneer: the offers standing on the market, the
+// hero's bag to list from, and the hero's own offers and parcels. Every
+// action is a marketplace intent; the world's snapshot answers refresh what
+// is listed and its refusals are shown by their reason. Qt-free: drawn in the
+// NPC panel's frame.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panel_screen.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class MarketScreenState final : public PanelScreen {
+ public:
+  enum class Mode { browse, list, mine };
+
+  struct Ports {
+    std::function<const sim::HeadlessActor*()> hero;
+    std::function<std::string()> actorId;
+    // Sends an intent to the world; none: nothing can be sent.
+    std::function<void(const sim::SimIntent&)> submit;
+  };
+
+  explicit MarketScreenState(Ports ports = {}) : _ports(std::move(ports)) {}
+  void setPorts(Ports ports) { _ports = std::move(ports); }
+
+  // Opens and asks the world for the market.
+  void open(std::string title = "Marketplace");
+  bool openFor(const NpcScreenRequest& request) override;
+  void close() override { _open = false; }
+  [[nodiscard]] bool isOpen() const override { return _open; }
+  [[nodiscard]] PanelScreenModel model() const override;
+  bool choose(std::size_t index) override;
+  // Tab: browse, list from the bag, own offers and parcels.
+  void onTab() override;
+
+  // The world's answers for this client's hero.
+  void applySnapshot(const sim::MarketplaceSnapshotEvent& event);
+  void applyRejected(const sim::MarketplaceRejectedEvent& event);
+
+  [[nodiscard]] Mode mode() const { return _mode; }
+  void setMode(Mode mode) { _mode = mode; }
+  [[nodiscard]] const std::optional<sim::MarketplaceSnapshotEvent>& snapshot() const { return _snapshot; }
+  [[nodiscard]] const std::optional<std::string>& error() const { return _error; }
+  [[nodiscard]] bool busy() const { return _busy; }
+  // The unit price a listing asks; none: the market's lowest asking price
+  // for the same goods (nothing is listed where the market has none).
+  void setListingPrice(std::optional<std::int64_t> gold) { _listingPrice = gold; }
+  [[nodiscard]] std::optional<std::int64_t> listingPriceFor(const sim::MarketplaceItemKey& key) const;
+
+  // The actions; each answers whether it sent a request.
+  bool browse();
+  bool fill(const std::string& offerId, std::int64_t quantity);
+  bool listFromBag(std::int64_t inventoryIndex);
+  bool cancel(const std::string& offerId);
+  bool collectInbox();
+
+ private:
+  struct Row {
+    enum class Kind { fill, list, cancel, collect } kind;
+    std::string offerId;
+    std::int64_t index = 0;
+    std::string label;
+  };
+  [[nodiscard]] std::vector<Row> rows() const;
+  [[nodiscard]] std::string actor() const;
+  [[nodiscard]] std::string nextRequestId();
+  bool send(const sim::SimIntent& intent);
+
+  Ports _ports;
+  bool _open = false;
+  bool _busy = false;
+  std::string _title = "Marketplace";
+  Mode _mode = Mode::browse;
+  std::optional<sim::MarketplaceSnapshotEvent> _snapshot;
+  std::optional<std::string> _error;
+  std::optional<std::int64_t> _listingPrice;
+  std::int64_t _requestCounter = 0;
+};
+
+}  // namespace quill::client
