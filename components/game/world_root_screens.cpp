@@ -84,7 +84,7 @@ void GameWorldRoot::wireScreens() {
   _npcs->attachScreen(*_stashScreen);
   _npcs->attachScreen(*_marketScreen);
   // The hero walked to a stash tile it was sent to: the stash opens there.
-  InteractionPanels panels;
+  InteractionPanels panels = _population->hero().interactionPanels();
   panels.openStash = [this](std::int64_t floor, std::int64_t x, std::int64_t y) {
     _stashScreen->openAt(floor, x, y);
     _npcs->showScreen(*_stashScreen);

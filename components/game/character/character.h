@@ -113,6 +113,8 @@ class Character {
   // What the hero will use once its walk has ended, if anything.
   [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
   void setInteractionPanels(InteractionPanels panels) { _panels = std::move(panels); }
+  // The panels installed so far, so that one installer keeps another's.
+  [[nodiscard]] const InteractionPanels& interactionPanels() const { return _panels; }
   // The space action's first use: on the city floor near the holy forge it
   // opens the forge's panel, when the view has one. True when it did.
   bool tryOpenHolyForgeIfNear();

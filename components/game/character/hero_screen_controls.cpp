@@ -78,7 +78,8 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
   _states->offer.setChanged(refresh);
   _states->summon.setChanged(refresh);
   const std::weak_ptr<GameWorldRoot> weakRoot = _root;
-  InteractionPanels panels;
+  // The world root's own panels (the stash) stay.
+  InteractionPanels panels = hero.interactionPanels();
   panels.openOfferAltar = [states, weakRoot](const sim::OfferAltair& altar) {
     const auto s = states.lock();
     if (!s) return;
@@ -118,7 +119,10 @@ HeroScreenControls::~HeroScreenControls() {
   if (const auto root = _root.lock()) {
     Character& hero = root->population().hero();
     hero.deathState().setChanged(nullptr);
-    hero.setInteractionPanels({});
+    InteractionPanels panels = hero.interactionPanels();
+    panels.openOfferAltar = nullptr;
+    panels.openSummonAltar = nullptr;
+    hero.setInteractionPanels(std::move(panels));
   }
 }
 
