@@ -16,14 +16,12 @@
 #include "app/ui/ui_text.h"
 #include "app/ui/update_dialogs.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 std::vector<QDialog*> visibleDialogs() {
   std::vector<QDialog*> out;

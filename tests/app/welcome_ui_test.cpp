@@ -19,14 +19,12 @@
 #include "components/ui/title_scene/title_scene.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "components/ui/welcome/welcome_page.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 // The table entry of a language, read from the shipped file.
 QString tableEntry(const char* code, const char* key) {

@@ -9,9 +9,12 @@
 #include "appearance/recolored_sheets.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
+
+using testsupport::dataFolder;
 
 using Rgba = OutfitColorizer::Rgba;
 using sim::CharacterPieceAppearance;
@@ -122,11 +125,6 @@ TEST(OutfitColorizer, HsvConversionsMatchTheLegacyPalette) {
   EXPECT_DOUBLE_EQ(red.s, 1);
   const Hsv magenta = OutfitColorizer::rgbToHsv(255, 0, 255);
   EXPECT_DOUBLE_EQ(magenta.h, 300);
-}
-
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
 }
 
 TEST(RecoloredSheets, TheWarriorTakesItsRobeColourThroughItsMaskAndTheCacheIsBounded) {

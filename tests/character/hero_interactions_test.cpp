@@ -2,7 +2,6 @@
 // pull, and the small timed pieces the hero's combat runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,16 +29,13 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/hidden_pocket_records.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using engine::Vector2;
-
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 // ---- Hop and leap.
 

@@ -2,23 +2,20 @@
 
 #include <QImage>
 #include <QPainter>
-#include <cstdlib>
 
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/appearance/character_piece_catalog.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-using sim::CharacterPieceAppearance;
+using testsupport::dataFolder;
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using sim::CharacterPieceAppearance;
 
 // One frame of a view painted 1:1 into a 16 x 32 picture.
 QImage frameOf(CharacterSheets& sheets, int frame, SheetView view) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -23,26 +22,13 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    // Pages leave by deleteLater, which a nested loop never runs on its own.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return pred();
-}
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
 
 // One run of the program over stores that outlive it, as files do.
 struct Program {
@@ -67,7 +53,7 @@ struct Program {
   CharacterSelectPage* openSolo() {
     root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
     CharacterSelectPage* page = nullptr;
-    waitFor([&] {
+    waitForWithDeletes([&] {
       page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
       return page != nullptr && !page->state().loadingList();
     });
@@ -88,7 +74,7 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
 
     page->createCharacter();
     CreateCharacterDialog* dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForWithDeletes([&] {
       return (dialog = program.root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) !=
              nullptr;
     }));
@@ -103,14 +89,14 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     dialog->submit();
     // The new character chooses where it lives: Waset, in Kemet.
     ResidencyPickerPage* picker = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForWithDeletes([&] {
       return (picker = program.root->findChild<ResidencyPickerPage*>(QStringLiteral("residency-picker"))) != nullptr;
     }));
     picker->select(1);
     picker->confirm();
 
     GameView* game = nullptr;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForWithDeletes([&] {
       game = program.root->findChild<GameView*>(QStringLiteral("game-view"));
       return game != nullptr && (game->booted() || game->bootFailed());
     }));
@@ -128,7 +114,7 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
     leftAtX = hero->tileX();
     leftAtY = hero->tileY();
     program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitForWithDeletes([&] {
       return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr && !page->state().loadingList();
     }));
     ASSERT_EQ(page->state().saves().size(), 1u);
@@ -156,14 +142,14 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   auto* figure = page->findChild<LayeredCharacterPreview*>(QStringLiteral("character-card-preview"));
   ASSERT_NE(figure, nullptr);
   EXPECT_TRUE(figure->isVisible());
-  EXPECT_TRUE(waitFor([&] { return figure->state().ready(); }));
+  EXPECT_TRUE(waitForWithDeletes([&] { return figure->state().ready(); }));
   EXPECT_FALSE(figure->playing());
   EXPECT_EQ(figure->state().fields().appearance, save.appearance);
 
   // Entering again puts the hero where it was left.
   page->state().play(save);
   GameView* game = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     game = again.root->findChild<GameView*>(QStringLiteral("game-view"));
     return game != nullptr && (game->booted() || game->bootFailed());
   }));
@@ -228,28 +214,28 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   bool stored = false;
   program.shell->saves().createSave(CreateCharacterDraft{.name = "Mira"},
                                     [&](std::optional<CharacterSave> save, auto) { stored = save.has_value(); });
-  ASSERT_TRUE(waitFor([&] { return stored; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return stored; }));
   CharacterSelectPage* page = program.openSolo();
   ASSERT_NE(page, nullptr);
   auto* login = page->findChild<UiButton*>(QStringLiteral("solo-login"));
   ASSERT_NE(login, nullptr);
   login->click();
   MultiplayerAuthPage* auth = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     return (auth = program.root->findChild<MultiplayerAuthPage*>(QStringLiteral("multiplayer-auth-page"))) != nullptr;
   }));
   // The page fills in the remembered name.
   EXPECT_EQ(auth->field("auth-username")->text(), QStringLiteral("brenna_h"));
   signedIn = true;
   auth->findChild<UiButton*>(QStringLiteral("auth-back-button"))->click();
-  ASSERT_TRUE(waitFor([&] { return page->findChild<UiButton*>(QStringLiteral("solo-logout")) != nullptr; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return page->findChild<UiButton*>(QStringLiteral("solo-logout")) != nullptr; }));
   page->findChild<UiButton*>(QStringLiteral("solo-logout"))->click();
   EXPECT_EQ(logouts, 1);
   EXPECT_NE(page->findChild<UiButton*>(QStringLiteral("solo-login")), nullptr);
 
   page->findChild<UiButton*>(QStringLiteral("character-leaderboard-button"))->click();
   LeaderboardPage* board = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     board = program.root->findChild<LeaderboardPage*>(QStringLiteral("leaderboard-page"));
     return board != nullptr && !board->view().service().loading();
   }));
@@ -263,8 +249,8 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   board->view().service().setSource(LeaderboardSource::global);
   EXPECT_TRUE(board->view().service().needsSignIn());
   board->findChild<UiButton*>(QStringLiteral("leaderboard-back-button"))->click();
-  EXPECT_TRUE(
-      waitFor([&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
+  EXPECT_TRUE(waitForWithDeletes(
+      [&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
 TEST(CharacterPages, TheClusterPageListsClustersAndExplainsAnOfflineOne) {
@@ -296,7 +282,7 @@ TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonst
   std::optional<CharacterSave> created;
   program.shell->saves().createSave(CreateCharacterDraft{.name = "Veteran"},
                                     [&](std::optional<CharacterSave> save, auto) { created = save; });
-  ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
   // A level-6 character of an older build: no class yet, and the old default hotbar.
   created->world.experience = sim::CharacterProgress::experienceForLevel(6);
   created->world.hunterClassId.reset();
@@ -304,7 +290,7 @@ TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonst
   created->world.hotbarItemIds[0] = 288;
   bool stored = false;
   program.shell->saves().upsertSave(*created, [&](SaveError error) { stored = !error; });
-  ASSERT_TRUE(waitFor([&] { return stored; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return stored; }));
   program.shell->hotbars().remove(created->id);
 
   CharacterSelectPage* page = program.openSolo();
@@ -312,7 +298,7 @@ TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonst
   ASSERT_EQ(page->state().saves().size(), 1u);
   page->state().play(page->state().saves()[0]);
   GameView* game = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     game = program.root->findChild<GameView*>(QStringLiteral("game-view"));
     return game != nullptr && (game->booted() || game->bootFailed());
   }));
@@ -326,7 +312,7 @@ TEST(CharacterPages, ARestoredSoloWorldStartsAtDawnGivesTheClassAndSavesItsMonst
   EXPECT_EQ(hero->hotbarItemIds, sim::HotbarAuthority::defaultSlots());
   const std::string hunterClass = *hero->hunterClassId;
   program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr && !page->state().loadingList() &&
            !page->state().saves().empty();
   }));

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 
 #include "app/app_shell.h"
@@ -23,25 +22,13 @@
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/coop_world_host.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return pred();
-}
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
 
 std::shared_ptr<const sim::CoopWorldContent> content() {
   static const auto c = [] {
@@ -75,7 +62,7 @@ struct Player {
   std::optional<std::string> open(CoopRole role, const std::string& code) {
     std::optional<std::optional<std::string>> answer;
     coop.openRoom("p", "local", role, code, [&](std::optional<std::string> e) { answer = e; });
-    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(waitForWithDeletes([&] { return answer.has_value(); }));
     return answer.value_or(std::string("no answer"));
   }
   struct Started {
@@ -101,7 +88,7 @@ struct Player {
                   .token = login.token,
                   .connector = login.connect},
                  [&](SimConnectResult r) { result = r; });
-    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(waitForWithDeletes([&] { return result.has_value(); }));
     return result.value_or(SimConnectResult{});
   }
 
@@ -117,7 +104,7 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   ASSERT_EQ(host.open(CoopRole::host, "den"), std::nullopt);
   EXPECT_EQ(host.coop.playerCount(), 1u);
   ASSERT_EQ(guest.open(CoopRole::guest, "den"), std::nullopt);
-  ASSERT_TRUE(waitFor([&] { return host.coop.playerCount() == 2; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return host.coop.playerCount() == 2; }));
   EXPECT_EQ(guest.coop.playerCount(), 2u);
   EXPECT_TRUE(guest.coop.roomOnline());
 
@@ -125,12 +112,12 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   const CharacterSave hana = saveNamed("c-hana", "Hana");
   const CharacterSave gil = saveNamed("c-gil", "Gil");
   const auto guestStart = guest.start(CoopRole::guest, gil);
-  waitFor([] { return false; }, 100);
+  waitForWithDeletes([] { return false; }, 100);
   EXPECT_FALSE(guestStart->answered);
   const auto hostStart = host.start(CoopRole::host, hana);
   ASSERT_TRUE(hostStart->answered);
   ASSERT_TRUE(hostStart->login) << hostStart->error;
-  ASSERT_TRUE(waitFor([&] { return guestStart->answered; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestStart->answered; }));
   ASSERT_TRUE(guestStart->login) << guestStart->error;
   EXPECT_EQ(guestStart->login->shardId, QStringLiteral("coop"));
   EXPECT_EQ(guestStart->login->characterId, QStringLiteral("c-gil"));
@@ -149,12 +136,12 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   // A checkpoint saves the character in the world; the owner's save gets the sheet.
   bool checked = false;
   guest.link.requestCheckpoint([&] { checked = true; });
-  ASSERT_TRUE(waitFor([&] { return checked && !guest.written.empty(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
   EXPECT_EQ(guest.written.back().id, "c-gil");
   EXPECT_EQ(guest.written.back().name, "Gil");
   EXPECT_TRUE(host.written.empty());  // the host's own save is not touched by a guest's sheet
   host.link.requestCheckpoint([] {});
-  ASSERT_TRUE(waitFor([&] { return !host.written.empty(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return !host.written.empty(); }));
   EXPECT_EQ(host.written.back().id, "c-hana");
 
   // The host leaves: the guest's link ends with the host's going.
@@ -163,16 +150,16 @@ TEST(CoopSession, AHostAndAGuestOfOneProgramPlayInTheHostsWorldAndEachSaveKeepsI
   host.link.disconnect();
   bool left = false;
   host.coop.leave([&] { left = true; });
-  ASSERT_TRUE(waitFor([&] { return left; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return left; }));
   EXPECT_FALSE(host.coop.active());
   EXPECT_EQ(host.coop.playerCount(), 0u);
-  ASSERT_TRUE(waitFor([&] { return !guest.coop.roomOnline(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return !guest.coop.roomOnline(); }));
   EXPECT_EQ(guest.coop.lastError(), "Host left the co-op world");
-  ASSERT_TRUE(waitFor([&] { return guestLost && !guest.link.isConnected(); }, 5000));
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestLost && !guest.link.isConnected(); }, 5000));
   guest.link.onDisconnected = nullptr;
   bool guestLeft = false;
   guest.coop.leave([&] { guestLeft = true; });
-  EXPECT_TRUE(waitFor([&] { return guestLeft; }));
+  EXPECT_TRUE(waitForWithDeletes([&] { return guestLeft; }));
 }
 
 TEST(CoopSession, RefusalsNameWhatIsMissing) {
@@ -194,11 +181,11 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   Player slow(relay, {.registerTimeoutMs = 150});
   ASSERT_EQ(slow.open(CoopRole::guest, "den"), std::nullopt);
   const auto unanswered = slow.start(CoopRole::guest, saveNamed("c-slow", "Slow"));
-  ASSERT_TRUE(waitFor([&] { return unanswered->answered; }, 3000));
+  ASSERT_TRUE(waitForWithDeletes([&] { return unanswered->answered; }, 3000));
   EXPECT_EQ(unanswered->error, "The host did not answer");
   const auto waiting = slow.start(CoopRole::guest, saveNamed("c-slow", "Slow"));
   slow.coop.leave();
-  ASSERT_TRUE(waitFor([&] { return waiting->answered; }, 3000));
+  ASSERT_TRUE(waitForWithDeletes([&] { return waiting->answered; }, 3000));
   EXPECT_EQ(waiting->error, "Left the co-op world");
 
   // A guest cannot take the host's character by naming its id.
@@ -206,7 +193,7 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
   ASSERT_EQ(thief.open(CoopRole::guest, "den"), std::nullopt);
   ASSERT_TRUE(host.start(CoopRole::host, hana)->login);
   const auto stolen = thief.start(CoopRole::guest, hana);
-  ASSERT_TRUE(waitFor([&] { return stolen->answered; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return stolen->answered; }));
   EXPECT_FALSE(stolen->login);
   EXPECT_EQ(stolen->error, "That character is already in this world");
 
@@ -230,16 +217,16 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
     CharacterSave save = saveNamed(b.id, b.name);
     if (b.sheetPadding > 0) save.world.storyFlags["padding"] = std::string(b.sheetPadding, 'x');
     const auto answer = checked.start(CoopRole::guest, save);
-    ASSERT_TRUE(waitFor([&] { return answer->answered; })) << b.refusal;
+    ASSERT_TRUE(waitForWithDeletes([&] { return answer->answered; })) << b.refusal;
     EXPECT_FALSE(answer->login);
     EXPECT_EQ(answer->error, b.refusal) << b.id << " / " << b.name;
   }
   // One character a player: a second one is refused while the first is in.
   const auto first = checked.start(CoopRole::guest, saveNamed("c-rex", "  Rex "));
-  ASSERT_TRUE(waitFor([&] { return first->answered; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return first->answered; }));
   ASSERT_TRUE(first->login) << first->error;
   const auto second = checked.start(CoopRole::guest, saveNamed("c-rex-2", "Rex Two"));
-  ASSERT_TRUE(waitFor([&] { return second->answered; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return second->answered; }));
   EXPECT_EQ(second->error, "Another character is already registered for this player");
 }
 
@@ -254,7 +241,7 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
 
   std::unique_ptr<CoopRoom> room;
   relay.opener()(false, "raw", "local", "den", [&](std::unique_ptr<CoopRoom> r, auto) { room = std::move(r); });
-  ASSERT_TRUE(waitFor([&] { return room != nullptr; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return room != nullptr; }));
   std::vector<sim::wire::Json> got;
   room->onFrame = [&](const std::string&, const sim::wire::Json& frame) { got.push_back(frame); };
   const std::string hostId = *room->hostPeerId();
@@ -275,16 +262,16 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
   ASSERT_EQ(early.open(CoopRole::host, "early"), std::nullopt);
   std::unique_ptr<CoopRoom> flood;
   relay.opener()(false, "raw", "local", "early", [&](std::unique_ptr<CoopRoom> r, auto) { flood = std::move(r); });
-  ASSERT_TRUE(waitFor([&] { return flood != nullptr; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return flood != nullptr; }));
   for (int i = 0; i < 500; ++i) {
     flood->send(*flood->hostPeerId(), {{"c", "a"}, {"m", {{"op", "register"}, {"rid", i}}}});
   }
-  waitFor([] { return false; }, 200);
+  waitForWithDeletes([] { return false; }, 200);
   EXPECT_EQ(early.coop.pendingAccountRequests(), CoopSession::kMaxPendingAccountRequests);
   flood->close();
 
   room->send(hostId, {{"c", "s"}, {"k", 1}, {"m", hello("forged")}});
-  ASSERT_TRUE(waitFor([&] { return framesOn(1, "sim_error") == 1; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return framesOn(1, "sim_error") == 1; }));
   for (const auto& f : got) {
     if (f["m"].value("t", "") == "sim_error") {
       EXPECT_EQ(f["m"]["message"], "Register with the host first");
@@ -300,21 +287,21 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
                         {"name", "Raw"},
                         {"sheet", sim::wire::Json::object()}}}});
   std::string token;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     for (const auto& f : got) {
       if (f.value("c", "") == "a" && f["m"].value("op", "") == "registered") token = f["m"].value("token", "");
     }
     return !token.empty();
   }));
   room->send(hostId, {{"c", "s"}, {"k", 3}, {"m", hello(token)}});
-  ASSERT_TRUE(waitFor([&] { return framesOn(3, "sim_welcome") == 1; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return framesOn(3, "sim_welcome") == 1; }));
   // Frames of an older key are a stale tunnel's: nothing answers them.
   room->send(hostId, {{"c", "s"}, {"k", 2}, {"m", hello(token)}});
-  waitFor([] { return false; }, 200);
+  waitForWithDeletes([] { return false; }, 200);
   EXPECT_EQ(framesOn(2, "sim_welcome") + framesOn(2, "sim_error"), 0);
   // A registration without a sheet is refused, with its request id echoed.
   room->send(hostId, {{"c", "a"}, {"m", {{"op", "register"}, {"rid", "r-9"}, {"characterId", "c-other"}}}});
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     for (const auto& f : got) {
       if (f.value("c", "") == "a" && f["m"].contains("rid") && f["m"]["rid"] == "r-9") {
         return f["m"].value("op", "") == "rejected" && f["m"].value("message", "") == "Missing character sheet";
@@ -337,18 +324,18 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   ASSERT_TRUE(host.connect(*hostStart->login).ok());
   ASSERT_EQ(guest.open(CoopRole::guest, "den"), std::nullopt);
   const auto guestStart = guest.start(CoopRole::guest, saveNamed("c-gil", "Gil"));
-  ASSERT_TRUE(waitFor([&] { return guestStart->answered; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestStart->answered; }));
   ASSERT_TRUE(guestStart->login) << guestStart->error;
   ASSERT_TRUE(guest.connect(*guestStart->login).ok()) << guest.link.lastError.value_or("");
   const auto actor = guest.link.actorId;
   ASSERT_TRUE(actor);
 
   relay.dropGuests("den", "Lost the co-op relay");
-  ASSERT_TRUE(waitFor([&] { return guest.coop.lastError() == "Lost the co-op relay"; }, 5000));
+  ASSERT_TRUE(waitForWithDeletes([&] { return guest.coop.lastError() == "Lost the co-op relay"; }, 5000));
   EXPECT_EQ(guest.coop.role(), CoopRole::guest);
   // The link's own recovery calls the connector again: the room reopens, the
   // character resumes, and the old token says hello on a new tunnel.
-  ASSERT_TRUE(waitFor([&] { return guest.link.isConnected() && !guest.link.recovering; }, 10000))
+  ASSERT_TRUE(waitForWithDeletes([&] { return guest.link.isConnected() && !guest.link.recovering; }, 10000))
       << guest.link.lastError.value_or("");
   EXPECT_TRUE(guest.coop.roomOnline());
   EXPECT_EQ(guest.link.actorId, actor);
@@ -356,14 +343,14 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   bool checked = false;
   guest.written.clear();
   guest.link.requestCheckpoint([&] { checked = true; });
-  ASSERT_TRUE(waitFor([&] { return checked && !guest.written.empty(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return checked && !guest.written.empty(); }));
   EXPECT_EQ(guest.written.back().id, "c-gil");
 
   // By hand: a guest registers, loses its room, and comes back through a new one.
   const auto rawRoom = [&relay] {
     std::unique_ptr<CoopRoom> room;
     relay.opener()(false, "raw", "local", "den", [&](std::unique_ptr<CoopRoom> r, auto) { room = std::move(r); });
-    EXPECT_TRUE(waitFor([&] { return room != nullptr; }));
+    EXPECT_TRUE(waitForWithDeletes([&] { return room != nullptr; }));
     return room;
   };
   const auto registerFrame = [](int rid, const std::string& id, std::optional<std::string> token) {
@@ -385,11 +372,11 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   auto first = rawRoom();
   first->onFrame = [&](const std::string&, const sim::wire::Json& f) { got.push_back(f); };
   first->send(*first->hostPeerId(), registerFrame(1, "c-raw", std::nullopt));
-  ASSERT_TRUE(waitFor([&] { return answerTo(1).has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return answerTo(1).has_value(); }));
   const std::string token = answerTo(1)->value("token", "");
   ASSERT_FALSE(token.empty());
   first->close();
-  waitFor([] { return false; }, 100);
+  waitForWithDeletes([] { return false; }, 100);
 
   auto second = rawRoom();
   second->onFrame = [&](const std::string&, const sim::wire::Json& f) { got.push_back(f); };
@@ -401,12 +388,12 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   for (const Resume& r : {Resume{2, "c-raw", "coop-00000000000000000000000000000000"}, Resume{3, "c-raw", ""},
                           Resume{4, "c-never", token}}) {
     second->send(*second->hostPeerId(), registerFrame(r.rid, r.id, r.token));
-    ASSERT_TRUE(waitFor([&] { return answerTo(r.rid).has_value(); })) << r.rid;
+    ASSERT_TRUE(waitForWithDeletes([&] { return answerTo(r.rid).has_value(); })) << r.rid;
     EXPECT_EQ(answerTo(r.rid)->value("op", ""), "rejected") << r.rid;
     EXPECT_EQ(answerTo(r.rid)->value("message", ""), "This co-op login is no longer valid") << r.rid;
   }
   second->send(*second->hostPeerId(), registerFrame(5, "c-raw", token));
-  ASSERT_TRUE(waitFor([&] { return answerTo(5).has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return answerTo(5).has_value(); }));
   EXPECT_EQ(answerTo(5)->value("op", ""), "registered");
   EXPECT_EQ(answerTo(5)->value("token", ""), token);
   second->send(*second->hostPeerId(),
@@ -419,7 +406,7 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
                   {"shardId", "coop"},
                   {"token", token},
                   {"characterId", "c-raw"}}}});
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     for (const auto& f : got) {
       if (f.value("c", "") == "s" && f.value("k", -1) == 1 && f["m"].value("t", "") == "sim_welcome") return true;
     }
@@ -431,7 +418,7 @@ TEST(CoopSession, AGuestThatLostItsRoomResumesWithItsTokenAndAWrongTokenIsRefuse
   host.link.disconnect();
   bool left = false;
   host.coop.leave([&] { left = true; });
-  EXPECT_TRUE(waitFor([&] { return left; }));
+  EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
 }
 
 // The running shell: solo play's "Host co-op" opens a room, closes the game
@@ -456,17 +443,17 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   std::optional<CharacterSave> created;
   shell->saves().createSave(CreateCharacterDraft{.name = "Ada"},
                             [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
-  ASSERT_TRUE(waitFor([&] { return created.has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return created.has_value(); }));
 
   root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
   CharacterSelectPage* page = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
     return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
   }));
   page->state().play(page->state().saves()[0]);
   GameView* solo = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     solo = root->findChild<GameView*>(QStringLiteral("game-view"));
     return solo != nullptr && solo->booted();
   }));
@@ -478,7 +465,7 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
 
   // The solo game closes and the online game view opens over the hosted world.
   GameView* coopGame = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     coopGame = root->findChild<GameView*>(QStringLiteral("online-world-view"));
     return coopGame != nullptr && coopGame->remote() != nullptr && coopGame->booted();
   })) << page->state().actionError().value_or("no error")
@@ -497,9 +484,9 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   EXPECT_TRUE(again == nullptr || !again->isVisible());
 
   coopGame->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-  ASSERT_TRUE(waitFor([&] { return !coop->active() && !link.isConnected(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return !coop->active() && !link.isConnected(); }));
   EXPECT_FALSE(shell->serverPlay().online());
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
     return page != nullptr && page->isVisible() && !page->state().loadingList();
   }));
@@ -546,22 +533,22 @@ TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves
   Program host(relay), guest(relay);
   std::optional<std::optional<std::string>> opened;
   host.coop->openRoom("Hana", "local", CoopRole::host, "den", [&](auto e) { opened = e; });
-  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
   ASSERT_EQ(*opened, std::nullopt);
   opened.reset();
   guest.coop->openRoom("Gil", "local", CoopRole::guest, "den", [&](auto e) { opened = e; });
-  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
   ASSERT_EQ(*opened, std::nullopt);
 
   std::optional<std::optional<std::string>> hostDone, guestDone;
   host.shell->enterCoopWorld(*host.root, saveNamed("c-hana", "Hana"), CoopRole::host, [&](auto e) { hostDone = e; });
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     auto* view = host.root->findChild<GameView*>(QStringLiteral("online-world-view"));
     return view != nullptr && view->booted();
   }));
   guest.shell->enterCoopWorld(*guest.root, saveNamed("c-gil", "Gil"), CoopRole::guest, [&](auto e) { guestDone = e; });
   GameView* guestView = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     guestView = guest.root->findChild<GameView*>(QStringLiteral("online-world-view"));
     return guestView != nullptr && guestView->booted();
   }));
@@ -573,7 +560,7 @@ TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves
   host.root->findChild<GameView*>(QStringLiteral("online-world-view"))
       ->findChild<QPushButton*>(QStringLiteral("game-leave-button"))
       ->click();
-  ASSERT_TRUE(waitFor([&] { return hostDone.has_value() && guestDone.has_value(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return hostDone.has_value() && guestDone.has_value(); }));
   EXPECT_EQ(*hostDone, std::nullopt);
   EXPECT_EQ(*guestDone, std::optional<std::string>("Disconnected from the co-op world: Host left the co-op world"));
   EXPECT_FALSE(host.coop->active());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include "components/ui/characters/character_select_page.h"
@@ -11,22 +10,13 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "save/starting_weapon.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return pred();
-}
+using testsupport::dataFolder;
+using testsupport::waitFor;
 
 std::shared_ptr<engine::Image> sheet(int width, int height = 32) {
   return std::make_shared<engine::SizedImage>(width, height);

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -28,25 +27,13 @@
 #include "sim/items/hotbar_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return pred();
-}
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
 
 class LiveServer {
  public:
@@ -95,7 +82,8 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
 
   root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"))->click();
   MultiplayerAuthPage* auth = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
   auth->state().setMode(AuthFormMode::registerAccount);
   auth->field("auth-username")->setText(QStringLiteral("brenna_h"));
   auth->field("auth-password")->setText(QStringLiteral("secret-pass"));
@@ -104,44 +92,45 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   auth->attemptSubmit();
 
   WorldSelectionPage* worlds = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     worlds = shown<WorldSelectionPage>(*root, "world-selection-page");
     return worlds != nullptr && !worlds->state().loading();
   }));
   ASSERT_FALSE(worlds->state().error()) << *worlds->state().error();
   // The server has one cluster: its page chose it and gave way to its worlds.
   EXPECT_EQ(shell->preferences().getString("selected_cluster_v1"), "default");
-  EXPECT_TRUE(waitFor([&] { return root->findChild<QWidget*>(QStringLiteral("cluster-selection-page")) == nullptr; }));
+  EXPECT_TRUE(waitForWithDeletes(
+      [&] { return root->findChild<QWidget*>(QStringLiteral("cluster-selection-page")) == nullptr; }));
   auto* row = worlds->findChild<QAbstractButton*>(QStringLiteral("world-row"));
   ASSERT_NE(row, nullptr);
   row->click();
 
   CharacterSelectPage* page = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     page = shown<CharacterSelectPage>(*root, "character-select-page");
     return page != nullptr && !page->state().loadingList();
   }));
   EXPECT_TRUE(page->state().saves().empty());
   page->createCharacter();
   CreateCharacterDialog* dialog = nullptr;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     return (dialog = root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) != nullptr;
   }));
   dialog->nameField()->setText(QStringLiteral("Mira"));
   dialog->submit();
   ResidencyPickerPage* picker = nullptr;
-  ASSERT_TRUE(waitFor(
+  ASSERT_TRUE(waitForWithDeletes(
       [&] { return (picker = root->findChild<ResidencyPickerPage*>(QStringLiteral("residency-picker"))) != nullptr; }));
   picker->confirm();
 
   QWidget* world = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
   EXPECT_TRUE(link.isConnected());
   EXPECT_TRUE(shell->serverPlay().online());
   // The 20-second save of online play: the hero's hotbar goes to the device
   // (and, as an intent, to the server).
   auto* game = static_cast<GameView*>(world);
-  ASSERT_TRUE(waitFor([&] { return game->booted() || game->bootFailed(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return game->booted() || game->bootFailed(); }));
   ASSERT_TRUE(game->booted());
   sim::HeadlessDungeonState& copy = game->soloWorld()->world();
   sim::HeadlessActor* hero = copy.actorState(kLocalActorId);
@@ -154,20 +143,20 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->slots[2], 9001);
   world->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     return shown<QWidget>(*root, "online-world-view") == nullptr && !page->state().loadingList() &&
            page->state().saves().size() == 1;
   }));
   EXPECT_EQ(page->state().saves()[0].name, "Mira");
   // The checkpoint's answer closes the link.
-  ASSERT_TRUE(waitFor([&] { return !link.isConnected(); }));
+  ASSERT_TRUE(waitForWithDeletes([&] { return !link.isConnected(); }));
   EXPECT_FALSE(shell->serverPlay().online());
   EXPECT_FALSE(page->state().actionError()) << *page->state().actionError();
 
   // A token the service no longer takes: the list sends the player back to sign in.
   online.account().token = *online.account().token + "x";
   page->state().reload();
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitForWithDeletes([&] {
     auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page");
     return auth != nullptr;
   }));

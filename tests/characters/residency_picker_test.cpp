@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
@@ -13,14 +12,15 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "components/game/map/minimap_cache.h"
 #include "components/ui/characters/creature_animation_preview.h"
 #include "components/ui/characters/residency_picker.h"
+#include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "sim/core/asset_bundle.h"
-#include "components/game/map/minimap_cache.h"
-#include "dungeon/outdoor_tiles.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -288,10 +288,7 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   EXPECT_EQ(animated->periodMs(), animated->frameCount() * 120);
   EXPECT_NE(animated->frame(0), animated->frame(1));
   const int first = animated->shownFrame();
-  QElapsedTimer waited;
-  waited.start();
-  while (animated->shownFrame() == first && waited.elapsed() < 2000) QApplication::processEvents();
-  EXPECT_NE(animated->shownFrame(), first);
+  EXPECT_TRUE(testsupport::waitFor([&] { return animated->shownFrame() != first; }));
   QDialog* map = page.openMap(2);
   auto* picture = map->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-mainland"));
   ASSERT_NE(picture, nullptr);

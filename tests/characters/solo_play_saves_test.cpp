@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -27,31 +26,19 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/net_instance_open.h"
 #include "sim/world/world_instances.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitForWithDeletes;
 
 // The city's stash chest, and a tile beside it.
 constexpr std::int64_t kCity = 100;
 constexpr std::int64_t kChestX = 110;
 constexpr std::int64_t kChestY = 72;
 constexpr std::int64_t kBow = 435;
-
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return pred();
-}
 
 QString iniOf(const QString& folder) {
   return folder + "/quillmoor.ini";
@@ -83,14 +70,14 @@ struct Program {
   void store(const CharacterSave& save) {
     bool stored = false;
     shell->saves().upsertSave(save, [&](SaveError error) { stored = !error; });
-    ASSERT_TRUE(waitFor([&] { return stored; }));
+    ASSERT_TRUE(waitForWithDeletes([&] { return stored; }));
   }
 
   std::optional<CharacterSave> make(const std::string& name) {
     std::optional<CharacterSave> created;
     shell->saves().createSave(CreateCharacterDraft{.name = name},
                               [&](std::optional<CharacterSave> s, auto) { created = std::move(s); });
-    waitFor([&] { return created.has_value(); });
+    waitForWithDeletes([&] { return created.has_value(); });
     return created;
   }
 
@@ -98,14 +85,14 @@ struct Program {
   GameView* play() {
     root->findChild<UiButton*>(QStringLiteral("welcome-solo-button"))->click();
     CharacterSelectPage* page = nullptr;
-    waitFor([&] {
+    waitForWithDeletes([&] {
       page = root->findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
       return page != nullptr && !page->state().loadingList() && !page->state().saves().empty();
     });
     if (page == nullptr || page->state().saves().empty()) return nullptr;
     page->state().play(page->state().saves()[0]);
     GameView* game = nullptr;
-    waitFor([&] {
+    waitForWithDeletes([&] {
       game = root->findChild<GameView*>(QStringLiteral("game-view"));
       return game != nullptr && (game->booted() || game->bootFailed());
     });
@@ -121,7 +108,7 @@ CharacterSave onDisk(const QString& folder) {
   SaveRepository repo(prefs, secure, &hotbars);
   std::optional<SaveListing> listing;
   repo.listSaves([&](std::optional<SaveListing> found, SaveError) { listing = std::move(found); });
-  waitFor([&] { return listing.has_value(); });
+  waitForWithDeletes([&] { return listing.has_value(); });
   if (!listing || listing->saves.size() != 1) {
     ADD_FAILURE() << "expected one save on disk";
     return CharacterSave{};
@@ -216,7 +203,8 @@ TEST(SoloPlaySaves, TheStashIsKeptWithTheSaveAndAMoveIsWrittenWithTheBagInOneSav
                   sim::StashDepositIntent{kLocalActorId, kCity, kChestX, kChestY, "d3", bowAt(), std::nullopt, 0, 3})),
               nullptr);
     program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-    ASSERT_TRUE(waitFor([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
+    ASSERT_TRUE(
+        waitForWithDeletes([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
   }
 
   // After a restart the stash still holds the bow, in the slot it was put in.
@@ -254,7 +242,8 @@ TEST(SoloPlaySaves, AStashTheSaveCannotReadIsRefusedAndKeptAsItIs) {
   EXPECT_EQ(game->soloWorld()->hero()->inventory.size(), 1u);
   // Nothing replaced the stored stash, not even the autosave on the way out.
   program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-  ASSERT_TRUE(waitFor([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
+  ASSERT_TRUE(
+      waitForWithDeletes([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
   EXPECT_EQ(onDisk(folder.path()).world.soloStash, save->world.soloStash);
 }
 
@@ -324,7 +313,8 @@ TEST(SoloPlaySaves, AHeroSavedInADungeonIsBackInItWithTheTimeItHadLeft) {
     EXPECT_EQ(hero.floorId, shard->floorIds[1]);
     dungeonFloor = hero.floorId;
     program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-    ASSERT_TRUE(waitFor([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
+    ASSERT_TRUE(
+        waitForWithDeletes([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
     const CharacterSave disk = onDisk(folder.path());
     ASSERT_TRUE(disk.world.activeInstance);
     const sim::NetInstanceOpen saved = sim::NetInstanceOpen::fromJson(*disk.world.activeInstance);

@@ -14,14 +14,12 @@
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/weather.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 const engine::Rect kView = engine::Rect::fromLTWH(0, 0, 400, 240);
 

@@ -9,6 +9,7 @@
 #include "imports/dungeon_floors.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/net_instance_open.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -64,8 +65,7 @@ TEST(FloorPresentation, DecidesEachFloorsLookByItsClass) {
 }
 
 TEST(GameWorldRoot, TheNightOverlayFollowsTheClockOnTheSurface) {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  auto solo = std::make_shared<SoloWorld>(dir != nullptr ? dir : "build/bin/data");
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
   solo->enterStartFloor();
   // Midnight: the surface's night overlay stands at its full 0.92.
   solo->world().dayNight().alignNowToHour(0);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -36,13 +35,16 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
 #include "sim/world/world_instances.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
+using testsupport::dataFolder;
+
+// Runs the event loop until the view's boot has ended, either way.
+void waitForBoot(const GameView& view) {
+  (void)testsupport::waitFor([&] { return view.booted() || view.bootFailed(); });
 }
 
 TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndForgetsLongStalls) {
@@ -98,11 +100,7 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
   view.resize(1280, 720);
   view.show();
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) {
-    QApplication::processEvents();
-  }
+  waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   const QStringList& texts = view.bootTexts();
   ASSERT_GE(texts.size(), 4);
@@ -138,9 +136,7 @@ TEST(GameView, TheSoloWorldRunsAtTheCharactersRates) {
   start->rates = sim::WorldRates{.xpMultiplier = 3, .dropRateMultiplier = 2, .difficulty = sim::GameDifficulty::hard};
   view.setSoloStart(start);
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   const sim::HeadlessDungeonState& world = view.soloWorld()->world();
   EXPECT_EQ(world.worldRates().dropRateMultiplier, 2);
@@ -157,9 +153,7 @@ TEST(GameView, AFloorChangeSavesTheHeroOnItsNewFloor) {
   start->persist = [&](const sim::HeadlessActor& hero) { savedFloors.push_back(hero.floorId); };
   view.setSoloStart(start);
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   EXPECT_TRUE(savedFloors.empty());
 
@@ -189,9 +183,7 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   start->persist = [&](const sim::HeadlessActor&) { ++saves; };
   view.setSoloStart(start);
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   auto* panel = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
   auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
@@ -580,9 +572,7 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   view.resize(1280, 720);
   view.show();
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  waitForBoot(view);
   ASSERT_TRUE(view.booted());
   ASSERT_TRUE(view.soloWorld()->hero()->lootFilter.pickGold);
   // The Q hold reaches the view's dialog through the opener it installed.
@@ -614,9 +604,7 @@ TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   bool left = false;
   GameView view("/nonexistent-data", [&] { left = true; });
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 5000) QApplication::processEvents();
+  waitForBoot(view);
   EXPECT_TRUE(view.bootFailed());
   EXPECT_FALSE(view.booted());
   EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded")))

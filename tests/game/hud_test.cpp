@@ -21,14 +21,12 @@
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 TEST(GameBannerState, ShowsForItsSecondsTakesTheOldOnesPlaceAndIsAChatLine) {
   GameHudState hud;

@@ -24,14 +24,12 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 engine::KeyEvent press(engine::LogicalKey key) {
   return engine::KeyEvent{engine::KeyEventType::down, key, {}};

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
@@ -33,27 +32,15 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
+using testsupport::dataFolder;
+using testsupport::waitFor;
+
 using testing::httpCall;
-
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
-template <class P>
-bool waitFor(P done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class LiveServer {
  public:

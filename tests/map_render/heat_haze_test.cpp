@@ -18,9 +18,12 @@
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
+
+using testsupport::dataFolder;
 
 TEST(HeatHaze, StrengthFollowsTheSunOnlyOnScorchedFloorsWithTheEffectOn) {
   struct Case {
@@ -97,11 +100,6 @@ TEST(HeatHaze, BandsMovePixelsAlongTheirOwnRowOnly) {
   }
   // Hot air: some rows move one way, some the other.
   EXPECT_GT(shifts.size(), 2u);
-}
-
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
 }
 
 const std::shared_ptr<TileSet>& committedTiles() {

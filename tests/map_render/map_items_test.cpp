@@ -15,14 +15,12 @@
 #include "imports/item_catalog.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 const std::shared_ptr<TileSet>& committedTiles() {
   static std::shared_ptr<TileSet> tiles = [] {

@@ -24,14 +24,12 @@
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataDir() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 sim::TileMatrix filled(std::int32_t w, std::int32_t h, std::int32_t v = 0) {
   return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), v));
@@ -359,7 +357,7 @@ TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
 
 const std::shared_ptr<TileSet>& packTiles() {
   static std::shared_ptr<TileSet> tiles = [] {
-    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataDir()),
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
     return TileSet::load(images);
   }();
@@ -372,7 +370,7 @@ double luminance(const QImage& image, int x, int y) {
 }
 
 TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAway) {
-  auto solo = std::make_shared<SoloWorld>(dataDir());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   // The arena's walls carry torches.
   const sim::CachedFloorMap* city = solo->floorMap(103);

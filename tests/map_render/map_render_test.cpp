@@ -32,14 +32,12 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 engine::Images folderImages() {
   return engine::Images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),

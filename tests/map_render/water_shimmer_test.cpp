@@ -12,18 +12,16 @@
 #include "engine/cache/images.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataDir() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 const WaterGlintMasks& packMasks() {
   static const WaterGlintMasks masks = [] {
-    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataDir()),
+    engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
     return WaterShimmer::masksFrom(*TileSet::load(images));
   }();

@@ -13,9 +13,12 @@
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/protocol/sim_message.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
+
+using testsupport::dataFolder;
 
 sim::TileMatrix blank(std::int32_t w, std::int32_t h, std::int32_t v = 0) {
   return sim::TileMatrix(static_cast<std::size_t>(h), sim::TileRow(static_cast<std::size_t>(w), v));
@@ -181,13 +184,8 @@ TEST(WorldManager, AnotherActorsClaimBlocksButNeverTheStartTileOrOwnClaims) {
   EXPECT_FALSE(g.manager.isDynamicTileBlocked(3, 3, 0, 0));
 }
 
-std::string dataDir() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
-
 TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
-  auto solo = std::make_shared<SoloWorld>(dataDir());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   GameWorldRoot root(solo, {});
   const std::int64_t floor = root.floorId();
@@ -225,7 +223,7 @@ TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
 }
 
 TEST(WorldManager, TheShownFloorsSearchGridFollowsItsDoors) {
-  auto solo = std::make_shared<SoloWorld>(dataDir());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   GameWorldRoot root(solo, {});
   const std::int64_t floor = root.floorId();

@@ -2,7 +2,8 @@
 // The one application object of the net tests and a wait that runs its event
 // loop until a condition holds, for tests that speak through Qt's sockets.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client::nettest {
 
@@ -14,17 +15,6 @@ inline QCoreApplication& qtApp() {
   return *app;
 }
 
-// True once `done` holds; false after `ms` milliseconds without it. A met
-// condition returns at once, so the bound only decides how long a failure takes.
-template <class P>
-bool waitFor(P done, int ms = 8000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testsupport::waitFor;
 
 }  // namespace quill::client::nettest

@@ -21,17 +21,12 @@
 #include "server/password_hash.h"
 #include "server/server_app.h"
 #include "sim/core/text.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return pred();
-}
+using testsupport::waitFor;
 
 class LiveServer {
  public:

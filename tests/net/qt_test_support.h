@@ -1,0 +1,47 @@
+#pragma once
+// What the client's tests share: the folder of the built content pack and a
+// wait that runs the Qt event loop until a condition holds.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdlib>
+#include <string>
+
+namespace quill::client::testsupport {
+
+// The content pack the build copies beside the binaries; ctest names it in
+// QUILL_DATA_DIR, and a run from the source folder finds it under build/.
+inline std::string dataFolder() {
+  const char* dir = std::getenv("QUILL_DATA_DIR");
+  return dir != nullptr ? dir : "build/bin/data";
+}
+
+// True once `done` holds; false after `ms` milliseconds without it. A met
+// condition returns at once, so the bound only decides how long a failure
+// takes: it is generous, since a loaded machine may take seconds to answer.
+template <class P>
+bool waitFor(P done, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The same wait for widgets that leave by deleteLater, which a loop run from
+// a test body never deletes on its own: what the events of each round let go
+// of is gone before the condition is looked at again.
+template <class P>
+bool waitForWithDeletes(P done, int ms = 20000) {
+  bool first = true;
+  return waitFor(
+      [&] {
+        if (!first) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        first = false;
+        return static_cast<bool>(done());
+      },
+      ms);
+}
+
+}  // namespace quill::client::testsupport
