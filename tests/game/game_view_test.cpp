@@ -489,6 +489,11 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   }
   ASSERT_TRUE(near);
   root->placeHero(deepest, near->x, near->y);
+  // The crypt is new each run and its last floor may be crowded: a hero the
+  // crowd could fell before the first tick has nobody left for the boss to
+  // engage, so this one outlasts the fight's opening.
+  sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  hero.hp = hero.maxHp = 1'000'000;
   root->hudState().banner.clear();
   for (int frame = 0; frame < 60 && !root->hudState().banner.text(); ++frame) root->update(1.0 / 60);
   EXPECT_TRUE(solo->world().instanceBossFightStarted(id));

@@ -104,19 +104,37 @@ std::vector<std::string> worstFrames(std::size_t limit = wire::kMaxWireFrameByte
   return frames;
 }
 
+// The best of three runs of `read`, in this thread's own processor time, so a
+// busy machine that leaves the test waiting does not decide the outcome.
+template <class Read>
+double bestMilliseconds(Read read) {
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const double start = threadCpuMilliseconds();
+    read();
+    best = std::min(best, threadCpuMilliseconds() - start);
+  }
+  return best;
+}
+
+// 50 ms for a worst frame where a frame of the same size that is only short
+// texts reads in 2 ms, as it does on an idle machine; a machine that reads
+// that plain frame slower right now, loaded or slower made, scales the bound
+// with it. The reader that used to take seconds stays far beyond it either way.
+double boundFor(std::size_t size) {
+  std::string plain = "[";
+  while (plain.size() + 110 < size) plain += '"' + std::string(100, 'a') + "\",";
+  plain.back() = ']';
+  const double plainMs = bestMilliseconds([&] { ASSERT_TRUE(wire::parseWireJson(plain).is_array()); });
+  return 50.0 * std::max(1.0, plainMs / 2.0);
+}
+
 TEST(WireParse, TheWorstFramesTheBoundsAllowParseQuickly) {
   for (const auto& frame : worstFrames()) {
     ASSERT_LE(frame.size(), wire::kMaxWireFrameBytes);
-    // The best of three runs in this thread's own processor time, so a busy
-    // machine that leaves the test waiting does not decide the outcome.
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      const double start = threadCpuMilliseconds();
-      const Json parsed = wire::parseWireJson(frame);
-      best = std::min(best, threadCpuMilliseconds() - start);
-      ASSERT_TRUE(parsed.is_array());
-    }
-    EXPECT_LT(best, 50.0) << frame.size() << " bytes starting " << frame.substr(0, 40);
+    const double bound = boundFor(frame.size());
+    const double best = bestMilliseconds([&] { ASSERT_TRUE(wire::parseWireJson(frame).is_array()); });
+    EXPECT_LT(best, bound) << frame.size() << " bytes starting " << frame.substr(0, 40);
   }
 }
 
@@ -130,15 +148,13 @@ TEST(WireParse, TheWorstClientFramesTheBoundsAllowReadQuickly) {
     for (const std::string& tail : {std::string("}}"), faulty}) {
       const std::string text = head + frame + tail;
       ASSERT_LE(text.size(), wire::kMaxWireFrameBytes);
-      double best = 1e9;
-      for (int run = 0; run < 3; ++run) {
-        const double start = threadCpuMilliseconds();
+      const double bound = boundFor(text.size());
+      const double best = bestMilliseconds([&] {
         const ClientFrame read = readClientFrame(text, "p1");
-        best = std::min(best, threadCpuMilliseconds() - start);
         ASSERT_EQ(read.type, "sim_intent");
         EXPECT_EQ(read.fault.has_value(), tail == faulty);
-      }
-      EXPECT_LT(best, 50.0) << text.size() << " bytes starting " << text.substr(0, 60);
+      });
+      EXPECT_LT(best, bound) << text.size() << " bytes starting " << text.substr(0, 60);
     }
   }
 }
