@@ -28,38 +28,18 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/server_net/live_server.h"
 
 namespace quill::client {
 namespace {
 
+using testing::LiveServer;
 using testsupport::dataFolder;
 using testsupport::waitForWithDeletes;
 
-class LiveServer {
- public:
-  LiveServer() {
-    const auto dir = std::filesystem::temp_directory_path() / ("quill-online-flow-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    server::ServerConfig config;
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    config.dataDir = dir.string();
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    config.contentDir = root != nullptr ? root : ".";
-    config.tokenSecret = "online-flow-secret-0123456789abcdef0123";
-    config.passwordCost = server::PasswordCost::minimum();
-    _app = std::make_unique<server::ServerApp>(std::move(config));
-    _thread = std::thread([this] { _app->run(); });
-  }
-  ~LiveServer() {
-    _app->stop();
-    _thread.join();
-  }
-  [[nodiscard]] QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_app->httpPort())); }
-
- private:
-  std::unique_ptr<server::ServerApp> _app;
-  std::thread _thread;
-};
+QUrl originOf(const LiveServer& server) {
+  return QUrl(QString::fromStdString(server.httpOrigin()));
+}
 
 template <class T>
 T* shown(RootView& root, const char* name) {
@@ -68,13 +48,13 @@ T* shown(RootView& root, const char* name) {
 }
 
 TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
-  LiveServer server;
+  LiveServer server("online-flow");
   auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
                                                           .preferences = std::make_unique<MemoryPreferences>(),
                                                           .secureStorage = std::make_unique<MemorySecureStorage>()});
   shell->start();
   SimSession link;
-  OnlineFlow online(*shell, link, server.origin());
+  OnlineFlow online(*shell, link, originOf(server));
   shell->openMultiplayer = [&online](RootView& view) { online.open(view); };
   auto root = shell->makeRootView();
   root->resize(1280, 720);

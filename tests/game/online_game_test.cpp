@@ -28,6 +28,7 @@
 #include "net/sim_session.h"
 #include "save/character_save.h"
 #include "server/server_app.h"
+#include "server_net/live_server.h"
 #include "server_net/net_clients.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
@@ -41,38 +42,7 @@ using testsupport::dataFolder;
 using testsupport::waitFor;
 
 using testing::httpCall;
-
-class LiveServer {
- public:
-  LiveServer() : _dir(std::filesystem::temp_directory_path() / ("quill-online-game-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(_dir);
-    std::filesystem::create_directories(_dir);
-    server::ServerConfig config;
-    config.dataDir = _dir.string();
-    config.bindAddress = "127.0.0.1";
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    config.contentDir = root != nullptr ? root : ".";
-    config.tokenSecret = "online-game-test-secret-0123456789abcdef";
-    config.passwordCost = server::PasswordCost::minimum();
-    _app = std::make_unique<server::ServerApp>(std::move(config));
-    _thread = std::thread([this] { _app->run(); });
-  }
-  ~LiveServer() {
-    _app->stop();
-    _thread.join();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-  }
-  [[nodiscard]] int tcp() const { return _app->tcpPort(); }
-  [[nodiscard]] int ws() const { return _app->wsPort(); }
-  [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
-
- private:
-  std::filesystem::path _dir;
-  std::unique_ptr<server::ServerApp> _app;
-  std::thread _thread;
-};
+using testing::LiveServer;
 
 // A registered account with one character, and its link to the world.
 struct Player {
@@ -133,7 +103,7 @@ const Creature* remotePlayerNamed(const CreatureManager& manager, const std::str
 TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsShown) {
   // As the shell does: the sprites read their images from the data folder.
   engine::installQtEngineServices(dataFolder());
-  LiveServer server;
+  LiveServer server("online-game");
   Player ada(server, "ada_online", "Ada");
   Player bram(server, "bram_online", "Bram");
   ASSERT_TRUE(ada.connect());

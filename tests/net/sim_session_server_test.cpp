@@ -21,6 +21,7 @@
 #include "net/net_combat_sheet.h"
 #include "net/sim_session.h"
 #include "server/server_app.h"
+#include "server_net/live_server.h"
 #include "server_net/net_clients.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_movement.h"
@@ -38,42 +39,12 @@ using testing::httpCall;
 using nettest::qtApp;
 using nettest::waitFor;
 
-std::filesystem::path freshDir(const std::string& name) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("quill-net-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-class LiveServer {
- public:
-  explicit LiveServer(const std::string& name, server::ServerConfig config = {}) : _dir(freshDir(name)) {
-    qtApp();
-    config.dataDir = _dir.string();
-    config.bindAddress = "127.0.0.1";
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    config.contentDir = root != nullptr ? root : ".";
-    config.tokenSecret = "net-link-test-secret-0123456789abcdef";
-    config.passwordCost = server::PasswordCost::minimum();
-    _app = std::make_unique<server::ServerApp>(std::move(config));
-    _thread = std::thread([this] { _app->run(); });
-  }
-  ~LiveServer() {
-    _app->stop();
-    _thread.join();
-    std::error_code ec;
-    std::filesystem::remove_all(_dir, ec);
-  }
-  [[nodiscard]] int tcp() const { return _app->tcpPort(); }
-  [[nodiscard]] int ws() const { return _app->wsPort(); }
-  [[nodiscard]] std::uint16_t http() const { return _app->httpPort(); }
-
- private:
-  std::filesystem::path _dir;
-  std::unique_ptr<server::ServerApp> _app;
-  std::thread _thread;
+// The application object comes before the server, for the Qt sockets that speak to it.
+struct WithQtApp {
+  WithQtApp() { (void)qtApp(); }
+};
+struct LiveServer : WithQtApp, testing::LiveServer {
+  using testing::LiveServer::LiveServer;
 };
 
 struct Account {

@@ -22,39 +22,17 @@
 #include "server/server_app.h"
 #include "sim/core/text.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/server_net/live_server.h"
 
 namespace quill::client {
 namespace {
 
+using testing::LiveServer;
 using testsupport::waitFor;
 
-class LiveServer {
- public:
-  explicit LiveServer(std::size_t maxPlayers = 500) {
-    const auto dir = std::filesystem::temp_directory_path() / ("quill-accounts-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    server::ServerConfig config;
-    config.bindAddress = "127.0.0.1";
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    config.dataDir = dir.string();
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    config.contentDir = root != nullptr ? root : ".";
-    config.tokenSecret = "account-loopback-secret-0123456789abcdef";
-    config.passwordCost = server::PasswordCost::minimum();
-    config.maxPlayers = maxPlayers;
-    _app = std::make_unique<server::ServerApp>(std::move(config));
-    _thread = std::thread([this] { _app->run(); });
-  }
-  ~LiveServer() {
-    _app->stop();
-    _thread.join();
-  }
-  [[nodiscard]] QUrl origin() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_app->httpPort())); }
-
- private:
-  std::unique_ptr<server::ServerApp> _app;
-  std::thread _thread;
-};
+QUrl originOf(const LiveServer& server) {
+  return QUrl(QString::fromStdString(server.httpOrigin()));
+}
 
 struct Client {
   MemoryPreferences prefs;
@@ -116,8 +94,8 @@ SimConnectResult connectTo(SimSession& link, const AccountWorld& world, const Se
 }
 
 TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
-  LiveServer server(1);
-  Client a(server.origin());
+  LiveServer server("accounts", {.maxPlayers = 1});
+  Client a(originOf(server));
   ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
   EXPECT_TRUE(a.session.signedIn());
   // Remembered: the token lives in secure storage only, never in the preferences.
@@ -158,7 +136,7 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
   EXPECT_TRUE(link.isConnected());
 
   // The world holds one player: a second account waits in the login queue.
-  Client b(server.origin());
+  Client b(originOf(server));
   ASSERT_FALSE(b.run([&](auto done) { b.session.registerAccount("tobin_q", "secret-pass", "t@example.org", done); }));
   auto [second, secondError] = b.value<ServerCharacterSummary>(
       [&](auto done) { b.session.createCharacter("Tobin", SheetJson::object(), std::move(done)); });
@@ -198,8 +176,8 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
 }
 
 TEST(AccountLoopback, ARefusedTokenIsCheckedOnceThenTheSessionEnds) {
-  LiveServer server;
-  Client a(server.origin());
+  LiveServer server("accounts");
+  Client a(originOf(server));
   ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
   ASSERT_FALSE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }));
   EXPECT_EQ(a.characters().size(), 0u);
@@ -226,8 +204,8 @@ TEST(AccountLoopback, ARefusedTokenIsCheckedOnceThenTheSessionEnds) {
 }
 
 TEST(AccountLoopback, ComplianceClustersAndAccountDeletion) {
-  LiveServer server;
-  Client a(server.origin());
+  LiveServer server("accounts");
+  Client a(originOf(server));
   ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
   auto [clusters, clusterError] =
       a.value<std::vector<AccountCluster>>([&](auto done) { a.session.listClusters(std::move(done)); });
@@ -257,11 +235,11 @@ TEST(AccountLoopback, ComplianceClustersAndAccountDeletion) {
 }
 
 TEST(AccountLoopback, BlocksComeBackFromTheServiceAndTheAdminRoleIsAskedAtMostEveryTenSeconds) {
-  LiveServer server;
+  LiveServer server("accounts");
   MemoryPreferences prefs;
   MemorySecureStorage secure;
   sim::Timestamp now = utcNow();
-  const QUrl origin = server.origin();
+  const QUrl origin = originOf(server);
   AccountSession session(prefs, secure,
                          {.origin = [origin] { return std::optional<QUrl>(origin); },
                           .sessionRecheckDelayMs = 10,
@@ -313,8 +291,8 @@ TEST(AccountLoopback, BlocksComeBackFromTheServiceAndTheAdminRoleIsAskedAtMostEv
 }
 
 TEST(AccountLoopback, ErrorStatusesAreTheServersAnswerNotUnreachable) {
-  LiveServer server;
-  Client a(server.origin());
+  LiveServer server("accounts");
+  Client a(originOf(server));
   const auto wrong = a.run([&](auto done) { a.session.login("nobody_here", "secret-pass", done); });
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->message, "Username or password is incorrect.");
@@ -441,9 +419,9 @@ TEST(AccountCluster, RowsReadWithTheirDefaults) {
 }
 
 TEST(AccountLoopback, TheLeaderboardRanksEveryAccountsCharactersAndMarksTheCallers) {
-  LiveServer server;
-  Client a(server.origin());
-  Client b(server.origin());
+  LiveServer server("accounts");
+  Client a(originOf(server));
+  Client b(originOf(server));
   ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
   ASSERT_FALSE(b.run([&](auto done) { b.session.registerAccount("tobin_q", "secret-pass", "t@example.org", done); }));
   for (auto [client, name] : {std::pair{&a, "Mira"}, std::pair{&b, "Tobin"}, std::pair{&b, "Aldo"}}) {
@@ -485,7 +463,7 @@ TEST(AccountLoopback, TheLeaderboardRanksEveryAccountsCharactersAndMarksTheCalle
   EXPECT_TRUE(odd->empty());
 
   // Without a token the service refuses and the (already empty) session says it expired.
-  Client stranger(server.origin());
+  Client stranger(originOf(server));
   auto [none, expired] = fetch(stranger, {});
   EXPECT_FALSE(none);
   ASSERT_TRUE(expired);

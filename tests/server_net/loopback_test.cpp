@@ -15,12 +15,13 @@
 #include <mutex>
 #include <thread>
 
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
+#include "live_server.h"
 #include "net_clients.h"
 #include "server/server_app.h"
 #include "server/session_tokens.h"
 #include "server/stores.h"
-#include "imports/catalog_bootstrap.h"
-#include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/server/intent_log.h"
@@ -30,42 +31,6 @@ extern char** environ;
 
 namespace quill::testing {
 namespace {
-
-const std::string kSecret = "loopback-test-secret-0123456789abcdef";
-
-std::filesystem::path freshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("quill-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-std::string sourceDir() {
-  const char* root = std::getenv("QUILL_SOURCE_DIR");
-  return root != nullptr ? root : ".";
-}
-
-class LiveServer {
- public:
-  explicit LiveServer(server::ServerConfig config) {
-    config.bindAddress = "127.0.0.1";
-    config.tcpPort = config.wsPort = config.httpPort = 0;
-    config.contentDir = sourceDir();
-    config.tokenSecret = kSecret;
-    config.passwordCost = server::PasswordCost::minimum();
-    _app = std::make_unique<server::ServerApp>(std::move(config));
-    _thread = std::thread([this] { _app->run(); });
-  }
-  ~LiveServer() {
-    _app->stop();
-    _thread.join();
-  }
-  [[nodiscard]] server::ServerApp& app() { return *_app; }
-
- private:
-  std::unique_ptr<server::ServerApp> _app;
-  std::thread _thread;
-};
 
 struct Player {
   std::string token;
@@ -154,7 +119,7 @@ TEST(Loopback, ForgedAndExpiredTokensAreRefused) {
   std::string forged = ada.token;
   forged[forged.size() - 5] = forged[forged.size() - 5] == 'A' ? 'B' : 'A';
   sim::ManualClock past(sim::timestampFromMillis(1'000));
-  server::SessionTokenSigner signer("k1", kSecret, past);
+  server::SessionTokenSigner signer("k1", kLiveServerSecret, past);
   const std::string expired = signer.issue({.accountId = ada.accountId, .sessionId = "s", .expiresAtMs = 2'000});
   for (const std::string& token : {forged, expired}) {
     TcpLineClient c(s.app().tcpPort());
