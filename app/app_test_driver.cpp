@@ -95,134 +95,48 @@ void printPictureMeasure(const QImage& picture) {
   std::fflush(stdout);
 }
 
-void installTestDriver(RootView& root) {
-  // The city from the running program: enter solo play, go to the city and
-  // save what the game view shows, with its measure.
-  if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {
-    auto script = std::make_shared<Script>();
-    RootView* view = &root;
-    const QString path = QString::fromLocal8Bit(picture);
-    auto frames = std::make_shared<int>(0);
-    script->steps.push_back({"the welcome page", [view] {
-                               auto* solo = find<QPushButton>(*view, "welcome-solo-button");
-                               if (solo == nullptr || !solo->isVisible()) return false;
-                               solo->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the character list", [view] {
-                               CharacterSelectPage* page = listedPage(*view);
-                               if (page == nullptr) return false;
-                               find<QPushButton>(*view, "character-create-button")->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the create dialog", [view] {
-                               auto* dialog =
-                                   view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
-                               if (dialog == nullptr || !dialog->isVisible()) return false;
-                               typeInto(dialog->nameField(), QStringLiteral("Mapper"));
-                               dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the residency picker", [view] {
-                               auto* confirm = find<QPushButton>(*view, "residency-confirm");
-                               if (confirm == nullptr || !confirm->isVisible()) return false;
-                               if (auto* home = find<QPushButton>(*view, "residency-card-mainland")) home->click();
-                               confirm->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the world", [view] {
-                               auto* game = find<GameView>(*view, "game-view");
-                               if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
-                               const sim::HeadlessFloorEntry* city = game->soloWorld()->floor(100);
-                               if (city == nullptr) return false;
-                               game->worldRoot()->placeHero(100, city->x, city->y);
-                               return true;
-                             }});
-    // A second of frames, so the view has followed the hero and the caches are warm.
-    script->steps.push_back({"the city on screen", [view, path, frames] {
-                               auto* game = find<GameView>(*view, "game-view");
-                               if (game == nullptr || ++*frames < 20) return false;
-                               auto* widget = game->findChild<QWidget*>(QStringLiteral("game-widget"));
-                               const QImage shot = (widget != nullptr ? widget->grab() : game->grab()).toImage();
-                               shot.convertToFormat(QImage::Format_ARGB32).save(path);
-                               printPictureMeasure(shot);
-                               view->close();
-                               return true;
-                             }});
-    auto* timer = new QTimer(&root);
-    timer->setInterval(50);
-    script->sinceStep.start();
-    QObject::connect(timer, &QTimer::timeout, &root, [script, timer] {
-      if (script->at >= script->steps.size()) return timer->stop();
-      if (script->steps[script->at].run()) {
-        ++script->at;
-        script->sinceStep.restart();
-      } else if (script->sinceStep.elapsed() > 60'000) {
-        std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
-        std::fflush(stdout);
-        timer->stop();
-        QCoreApplication::exit(1);
-      }
-    });
-    timer->start();
-    return;
-  }
-  const char* create = std::getenv("QUILL_APP_TEST_CREATE_CHARACTER");
-  const bool list = std::getenv("QUILL_APP_TEST_LIST_CHARACTERS") != nullptr;
-  if (create == nullptr && !list) return;
-  auto script = std::make_shared<Script>();
-  RootView* view = &root;
-  script->steps.push_back({"the welcome page", [view] {
-                             auto* solo = find<QPushButton>(*view, "welcome-solo-button");
-                             if (solo == nullptr || !solo->isVisible()) return false;
-                             solo->click();
-                             return true;
-                           }});
-  if (create != nullptr) {
-    const QString name = QString::fromLocal8Bit(create);
-    script->steps.push_back({"the character list", [view] {
-                               CharacterSelectPage* page = listedPage(*view);
-                               if (page == nullptr) return false;
-                               find<QPushButton>(*view, "character-create-button")->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the create dialog", [view, name] {
-                               auto* dialog =
-                                   view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
-                               if (dialog == nullptr || !dialog->isVisible()) return false;
-                               typeInto(dialog->nameField(), name);
-                               dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the residency picker", [view] {
-                               auto* confirm = find<QPushButton>(*view, "residency-confirm");
-                               if (confirm == nullptr || !confirm->isVisible()) return false;
-                               confirm->click();
-                               return true;
-                             }});
-    script->steps.push_back({"the world", [view] {
-                               auto* game = find<GameView>(*view, "game-view");
-                               if (game == nullptr || !game->booted()) return false;
-                               const sim::HeadlessActor* hero = game->soloWorld()->hero();
-                               // One step east, so the test sees a position that play changed.
-                               (void)game->soloWorld()->submit(sim::MoveStartIntent{
-                                   kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
-                               std::printf("quillmoor played floor=%lld tile=%lld,%lld\n",
-                                           static_cast<long long>(hero->floorId), static_cast<long long>(hero->tileX()),
-                                           static_cast<long long>(hero->tileY()));
-                               std::fflush(stdout);
-                               game->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
-                               return true;
-                             }});
-  }
-  script->steps.push_back({"the listed characters", [view, create] {
-                             if (find<GameView>(*view, "game-view") != nullptr) return false;
-                             CharacterSelectPage* page = listedPage(*view);
-                             if (page == nullptr || (create != nullptr && page->state().saves().empty())) return false;
-                             printList(*page);
-                             view->close();
-                             return true;
-                           }});
+namespace {
+
+void addSoloPlayStep(Script& script, RootView* view) {
+  script.steps.push_back({"the welcome page", [view] {
+                            auto* solo = find<QPushButton>(*view, "welcome-solo-button");
+                            if (solo == nullptr || !solo->isVisible()) return false;
+                            solo->click();
+                            return true;
+                          }});
+}
+
+// From the character list to the world: the create dialog named `name`, and
+// the residency picker, with the card `home` tapped first when one is given.
+void addNewCharacterSteps(Script& script, RootView* view, const QString& name, const char* home) {
+  script.steps.push_back({"the character list", [view] {
+                            CharacterSelectPage* page = listedPage(*view);
+                            if (page == nullptr) return false;
+                            find<QPushButton>(*view, "character-create-button")->click();
+                            return true;
+                          }});
+  script.steps.push_back({"the create dialog", [view, name] {
+                            auto* dialog =
+                                view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
+                            if (dialog == nullptr || !dialog->isVisible()) return false;
+                            typeInto(dialog->nameField(), name);
+                            dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                            return true;
+                          }});
+  script.steps.push_back({"the residency picker", [view, home] {
+                            auto* confirm = find<QPushButton>(*view, "residency-confirm");
+                            if (confirm == nullptr || !confirm->isVisible()) return false;
+                            if (home != nullptr) {
+                              if (auto* card = find<QPushButton>(*view, home)) card->click();
+                            }
+                            confirm->click();
+                            return true;
+                          }});
+}
+
+// Runs the script's steps on the event loop, one when its condition holds; a
+// step that waits a minute in vain ends the program with what did not appear.
+void runScript(RootView& root, const std::shared_ptr<Script>& script) {
   auto* timer = new QTimer(&root);
   timer->setInterval(50);
   script->sinceStep.start();
@@ -249,6 +163,73 @@ void installTestDriver(RootView& root) {
     }
   });
   timer->start();
+}
+
+}  // namespace
+
+void installTestDriver(RootView& root) {
+  RootView* view = &root;
+  // The city from the running program: enter solo play, go to the city and
+  // save what the game view shows, with its measure.
+  if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {
+    auto script = std::make_shared<Script>();
+    const QString path = QString::fromLocal8Bit(picture);
+    auto frames = std::make_shared<int>(0);
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Mapper"), "residency-card-mainland");
+    script->steps.push_back({"the world", [view] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
+                               const sim::HeadlessFloorEntry* city = game->soloWorld()->floor(100);
+                               if (city == nullptr) return false;
+                               game->worldRoot()->placeHero(100, city->x, city->y);
+                               return true;
+                             }});
+    // A second of frames, so the view has followed the hero and the caches are warm.
+    script->steps.push_back({"the city on screen", [view, path, frames] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || ++*frames < 20) return false;
+                               auto* widget = game->findChild<QWidget*>(QStringLiteral("game-widget"));
+                               const QImage shot = (widget != nullptr ? widget->grab() : game->grab()).toImage();
+                               shot.convertToFormat(QImage::Format_ARGB32).save(path);
+                               printPictureMeasure(shot);
+                               view->close();
+                               return true;
+                             }});
+    runScript(root, script);
+    return;
+  }
+  const char* create = std::getenv("QUILL_APP_TEST_CREATE_CHARACTER");
+  const bool list = std::getenv("QUILL_APP_TEST_LIST_CHARACTERS") != nullptr;
+  if (create == nullptr && !list) return;
+  auto script = std::make_shared<Script>();
+  addSoloPlayStep(*script, view);
+  if (create != nullptr) {
+    addNewCharacterSteps(*script, view, QString::fromLocal8Bit(create), nullptr);
+    script->steps.push_back({"the world", [view] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted()) return false;
+                               const sim::HeadlessActor* hero = game->soloWorld()->hero();
+                               // One step east, so the test sees a position that play changed.
+                               (void)game->soloWorld()->submit(sim::MoveStartIntent{
+                                   kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+                               std::printf("quillmoor played floor=%lld tile=%lld,%lld\n",
+                                           static_cast<long long>(hero->floorId), static_cast<long long>(hero->tileX()),
+                                           static_cast<long long>(hero->tileY()));
+                               std::fflush(stdout);
+                               game->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+                               return true;
+                             }});
+  }
+  script->steps.push_back({"the listed characters", [view, create] {
+                             if (find<GameView>(*view, "game-view") != nullptr) return false;
+                             CharacterSelectPage* page = listedPage(*view);
+                             if (page == nullptr || (create != nullptr && page->state().saves().empty())) return false;
+                             printList(*page);
+                             view->close();
+                             return true;
+                           }});
+  runScript(root, script);
 }
 
 }  // namespace quill::client
