@@ -122,15 +122,7 @@ bool _isRetiredItem(std::int64_t itemClassId) {
 CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const CharacterWorldState& previous,
                                          const CaptureContext& context) {
   CharacterWorldState s = previous;
-  s.inventoryItemIds.clear();
-  s.inventoryCounts.clear();
-  s.inventoryWearSeconds.clear();
-  s.inventoryUpgradeLevels.clear();
-  s.inventoryMaterialTiers.clear();
-  s.inventoryEnhanceLevels.clear();
-  s.inventoryAttackElements.clear();
-  s.inventoryAppliedShardClassIds.clear();
-  s.inventoryCrafted.clear();
+  clearBag(s);
   for (const sim::HeadlessInventoryEntry& e : hero.inventory) {
     s.inventoryItemIds.push_back(e.itemClassId);
     s.inventoryCounts.push_back(e.count);

@@ -363,6 +363,18 @@ sim::WorldRates CharacterWorldState::worldRates() const {
   return rates.sanitizedCopy();
 }
 
+void clearBag(CharacterWorldState& state) {
+  state.inventoryItemIds.clear();
+  state.inventoryCounts.clear();
+  state.inventoryWearSeconds.clear();
+  state.inventoryUpgradeLevels.clear();
+  state.inventoryMaterialTiers.clear();
+  state.inventoryEnhanceLevels.clear();
+  state.inventoryAttackElements.clear();
+  state.inventoryAppliedShardClassIds.clear();
+  state.inventoryCrafted.clear();
+}
+
 std::string worldRatesDetailLabel(const sim::WorldRates& rates) {
   auto times = [](double v) {
     const double whole = std::round(v);
@@ -506,15 +518,7 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
     s.mana = std::clamp<std::int64_t>(mana, 0, s.maxMana);
   }
 
-  s.inventoryItemIds.clear();
-  s.inventoryCounts.clear();
-  s.inventoryWearSeconds.clear();
-  s.inventoryUpgradeLevels.clear();
-  s.inventoryMaterialTiers.clear();
-  s.inventoryEnhanceLevels.clear();
-  s.inventoryAttackElements.clear();
-  s.inventoryAppliedShardClassIds.clear();
-  s.inventoryCrafted.clear();
+  clearBag(s);
   if (sheet.contains("inventory")) {
     readEntryBag(sheet, s);
   } else {

@@ -127,6 +127,9 @@ struct CharacterWorldState {
   [[nodiscard]] sim::WorldRates worldRates() const;
 };
 
+// Empties the bag: every list that runs parallel to it.
+void clearBag(CharacterWorldState& state);
+
 // The rates of a world as the character cards show them.
 [[nodiscard]] std::string worldRatesDetailLabel(const sim::WorldRates& rates);
 

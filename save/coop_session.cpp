@@ -319,17 +319,22 @@ void CoopSession::startHost(const CharacterSave& chosen,
   _pendingAccountRequests.clear();
   for (const auto& [peer, message] : pending) handleAccountRequest(peer, message);
   notifyListeners();
+  done(loginFor(save, *token, &CoopSession::hostConnect), {});
+}
+
+CoopLogin CoopSession::loginFor(const CharacterSave& save, const std::string& token,
+                                void (CoopSession::*connectBy)(int, std::function<void(SimTransportResult)>)) {
   const std::weak_ptr<bool> alive = _alive;
-  done(CoopLogin{.playerName = QString::fromStdString(save.name),
-                 .token = QString::fromStdString(*token),
-                 .characterId = QString::fromStdString(save.id),
-                 .shardId = QString::fromUtf8(sim::CoopWorldHost::kWorldId),
-                 .connect =
-                     [this, alive](const QString&, int timeoutMs, std::function<void(SimTransportResult)> connected) {
-                       if (alive.expired()) return connected({.error = QStringLiteral("Left the co-op world")});
-                       hostConnect(timeoutMs, std::move(connected));
-                     }},
-       {});
+  return CoopLogin{.playerName = QString::fromStdString(save.name),
+                   .token = QString::fromStdString(token),
+                   .characterId = QString::fromStdString(save.id),
+                   .shardId = QString::fromUtf8(sim::CoopWorldHost::kWorldId),
+                   .connect = [this, alive, connectBy](const QString&, int timeoutMs,
+                                                       std::function<void(SimTransportResult)> connected) {
+                     // The link may try after the session is gone.
+                     if (alive.expired()) return connected({.error = QStringLiteral("Left the co-op world")});
+                     (this->*connectBy)(timeoutMs, std::move(connected));
+                   }};
 }
 
 void CoopSession::hostConnect(int timeoutMs, std::function<void(SimTransportResult)> done) {
@@ -360,16 +365,7 @@ void CoopSession::startGuest(const CharacterSave& chosen,
     if (alive.expired()) return;
     if (!token) return done(std::nullopt, error);
     _guestToken = *token;
-    done(CoopLogin{.playerName = QString::fromStdString(save.name),
-                   .token = QString::fromStdString(*token),
-                   .characterId = QString::fromStdString(save.id),
-                   .shardId = QString::fromUtf8(sim::CoopWorldHost::kWorldId),
-                   .connect =
-                       [this, alive](const QString&, int timeoutMs, std::function<void(SimTransportResult)> connected) {
-                         if (alive.expired()) return connected({.error = QStringLiteral("Left the co-op world")});
-                         guestConnect(timeoutMs, std::move(connected));
-                       }},
-         {});
+    done(loginFor(save, *token, &CoopSession::guestConnect), {});
   });
 }
 

@@ -173,6 +173,9 @@ class CoopSession final : public QObject, public Notifier {
   void attachRoom(std::unique_ptr<CoopRoom> room);
   void hostConnect(int timeoutMs, std::function<void(SimTransportResult)> done);
   void guestConnect(int timeoutMs, std::function<void(SimTransportResult)> done);
+  // The login of `save` into the co-op world, connecting by `connectBy` while this session lives.
+  CoopLogin loginFor(const CharacterSave& save, const std::string& token,
+                     void (CoopSession::*connectBy)(int, std::function<void(SimTransportResult)>));
   void stepWorld();
 
   CoopRoomOpener _opener;
