@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "components/ui/title_scene/title_scene.h"
 
@@ -131,6 +132,15 @@ QImage clouds() {
   return image;
 }
 
+// A closed outline through `corners`, in order.
+QPainterPath outline(std::initializer_list<QPointF> corners) {
+  QPainterPath path;
+  path.moveTo(*corners.begin());
+  for (auto it = corners.begin() + 1; it != corners.end(); ++it) path.lineTo(*it);
+  path.closeSubpath();
+  return path;
+}
+
 QPainterPath ridgeLine(Rng& rng, double base, double amplitude, double step) {
   QPainterPath path(QPointF(0, 560));
   double y = base;
@@ -156,19 +166,17 @@ QImage ridge() {
   p.drawPath(ridgeLine(rng, 330, 7, 18));
 
   // The crag below the dragon and the ruined watch tower beside it.
-  QPainterPath crag;
-  crag.moveTo(700, 560);
-  crag.lineTo(735, 380);
-  crag.lineTo(790, 330);
-  crag.lineTo(840, 236);
-  crag.lineTo(870, 214);
-  crag.lineTo(900, 212);
-  crag.lineTo(996, 214);
-  crag.lineTo(1010, 260);
-  crag.lineTo(1060, 340);
-  crag.lineTo(1130, 420);
-  crag.lineTo(1200, 560);
-  crag.closeSubpath();
+  const QPainterPath crag = outline({{700, 560},
+                                     {735, 380},
+                                     {790, 330},
+                                     {840, 236},
+                                     {870, 214},
+                                     {900, 212},
+                                     {996, 214},
+                                     {1010, 260},
+                                     {1060, 340},
+                                     {1130, 420},
+                                     {1200, 560}});
   p.setBrush(QColor(0x1A, 0x12, 0x14));
   p.drawPath(crag);
   // Tower: two merlons carry the small torches at design (858.5, 356) and (876.5, 353).
@@ -181,13 +189,7 @@ QImage ridge() {
   p.setBrush(QColor(0x0E, 0x0A, 0x0A));
   p.drawRect(QRectF(862, 240, 8, 14));
   // The rock with the big torch at design (773, 487).
-  QPainterPath rock;
-  rock.moveTo(740, 560);
-  rock.lineTo(752, 340);
-  rock.lineTo(770, 328);
-  rock.lineTo(790, 330);
-  rock.lineTo(800, 560);
-  rock.closeSubpath();
+  const QPainterPath rock = outline({{740, 560}, {752, 340}, {770, 328}, {790, 330}, {800, 560}});
   p.setBrush(QColor(0x14, 0x0E, 0x0E));
   p.drawPath(rock);
   p.setBrush(QColor(0x2C, 0x20, 0x18));
@@ -215,15 +217,7 @@ QImage dragon() {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   // Wings folded up behind the body.
-  QPainterPath wing;
-  wing.moveTo(40, 60);
-  wing.lineTo(58, 8);
-  wing.lineTo(70, 26);
-  wing.lineTo(84, 4);
-  wing.lineTo(92, 28);
-  wing.lineTo(108, 16);
-  wing.lineTo(100, 62);
-  wing.closeSubpath();
+  const QPainterPath wing = outline({{40, 60}, {58, 8}, {70, 26}, {84, 4}, {92, 28}, {108, 16}, {100, 62}});
   p.setBrush(QColor(0x2A, 0x10, 0x12));
   p.drawPath(wing);
   p.setBrush(QColor(0x4A, 0x1C, 0x18));
@@ -243,15 +237,7 @@ QImage dragon() {
   neck.cubicTo(36, 40, 48, 56, 62, 66);
   neck.closeSubpath();
   p.drawPath(neck);
-  QPainterPath head;
-  head.moveTo(2, 30);
-  head.lineTo(14, 18);
-  head.lineTo(30, 16);
-  head.lineTo(36, 8);
-  head.lineTo(36, 20);
-  head.lineTo(32, 32);
-  head.lineTo(14, 36);
-  head.closeSubpath();
+  const QPainterPath head = outline({{2, 30}, {14, 18}, {30, 16}, {36, 8}, {36, 20}, {32, 32}, {14, 36}});
   p.drawPath(head);
   // Tail curling down the crag.
   QPainterPath tail;
