@@ -69,6 +69,8 @@ TEST(WindowFight, TheChosenHeroFightsAMonsterInARealWindow) {
   view.boot();
   ASSERT_TRUE(runUntil([&] { return view.booted() || view.bootFailed(); }, 20000)) << view.bootText().toStdString();
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  // The world's widget comes on the boot's last turn, after the world itself.
+  ASSERT_TRUE(runUntil([&] { return view.heroControls() != nullptr; }, 20000));
   auto* widget = view.findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
   ASSERT_NE(widget, nullptr);
   GameWorldRoot& root = *view.worldRoot();

@@ -455,7 +455,8 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   GameView* solo = nullptr;
   ASSERT_TRUE(waitForWithDeletes([&] {
     solo = root->findChild<GameView*>(QStringLiteral("game-view"));
-    return solo != nullptr && solo->booted();
+    // The co-op button comes with the world's widget, on the boot's last turn.
+    return solo != nullptr && solo->booted() && solo->heroControls() != nullptr;
   }));
   EXPECT_EQ(solo->remote(), nullptr);
   auto* host = solo->findChild<QPushButton*>(QStringLiteral("game-coop-host-button"));
@@ -467,7 +468,8 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   GameView* coopGame = nullptr;
   ASSERT_TRUE(waitForWithDeletes([&] {
     coopGame = root->findChild<GameView*>(QStringLiteral("online-world-view"));
-    return coopGame != nullptr && coopGame->remote() != nullptr && coopGame->booted();
+    return coopGame != nullptr && coopGame->remote() != nullptr && coopGame->booted() &&
+           coopGame->heroControls() != nullptr;
   })) << page->state().actionError().value_or("no error")
       << " / " << coop->lastError().value_or("-") << " / "
       << (coopGame != nullptr ? coopGame->bootText().toStdString() : std::string("no game view"));
