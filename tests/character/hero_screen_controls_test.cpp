@@ -5,12 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -34,14 +32,12 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/hidden_pocket_records.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 using Dir = std::pair<int, int>;
 
@@ -587,12 +583,10 @@ TEST(GameViewControls, TheRunningGameLaysTheTouchStickAndTheDeathScreenOverTheWo
   view.resize(1280, 720);
   view.show();
   view.boot();
-  QElapsedTimer clock;
-  clock.start();
-  while (!view.booted() && !view.bootFailed() && clock.elapsed() < 20000) QApplication::processEvents();
+  (void)testsupport::waitFor([&] { return view.booted() || view.bootFailed(); });
   ASSERT_TRUE(view.booted());
   // The controls come with the world's widget, on the boot's last turn.
-  while (view.heroControls() == nullptr && clock.elapsed() < 20000) QApplication::processEvents();
+  (void)testsupport::waitFor([&] { return view.heroControls() != nullptr; });
   HeroScreenControls* controls = view.heroControls();
   ASSERT_NE(controls, nullptr);
   auto* stick = view.findChild<VirtualJoystick*>(QStringLiteral("touch-joystick"));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,14 +22,12 @@
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 // The content pack's catalogs, loaded once by a world.
 class ItemFactoryTest : public ::testing::Test {

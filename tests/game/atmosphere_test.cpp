@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,14 +18,12 @@
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/weather.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 std::optional<std::string> text(const char* s) {
   return s != nullptr ? std::optional<std::string>(s) : std::nullopt;
