@@ -13,6 +13,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/provisional_items.h"
 #include "tests/combat/scripted_random.h"
 #include "world/world_fixture.h"
 
@@ -72,29 +73,16 @@ TEST(AmmoOnHit, EveryKindHasItsCardText) {
   for (const auto& [e, text] : cases) EXPECT_EQ(AmmoOnHit::line(e), text);
 }
 
-struct AmmoWorld {
+struct AmmoWorld : ProvisionalItems {
   TestWorld t;
   std::unique_ptr<MutableWorldSim> sim;
   std::unique_ptr<WorldCombatPorts> ports;
   explicit AmmoWorld(std::vector<AmmoOnHitEffect> onHit) {
-    ItemBalanceEntry bow;
-    bow.id = kBow;
-    bow.kind = ItemKind::weapon;
-    bow.damage = 20;
-    bow.usesAmmo = true;
-    bow.weaponFamily = "distance";
-    ItemBalanceData::storeProvisional(bow);
-    ItemBalanceEntry arrows;
-    arrows.id = kArrows;
-    arrows.kind = ItemKind::ammo;
-    arrows.damage = 2;
-    arrows.onHit = std::move(onHit);
-    ItemBalanceData::storeProvisional(arrows);
+    addBowAndArrows(kBow, kArrows, std::move(onHit));
     t.addFloor(1, std::vector<std::string>(10, std::string(16, '.')));
     sim = std::make_unique<MutableWorldSim>(*t.world);
     ports = std::make_unique<WorldCombatPorts>(*t.world);
   }
-  ~AmmoWorld() { ItemBalanceData::clear(); }
   HeadlessActor& archer(std::int64_t arrows = 20) {
     HeadlessActor& a = t.addActor("p", 1, 2, 4);
     a.equipment[1] = HeadlessInventoryEntry{.itemClassId = kBow};

@@ -15,6 +15,7 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/provisional_items.h"
 #include "tests/combat/scripted_random.h"
 #include "world/world_fixture.h"
 
@@ -31,20 +32,11 @@ constexpr std::int64_t kSword = 95101;
 constexpr std::int64_t kBoots = 95102;
 constexpr std::int64_t kRing = 95103;
 
-struct Catalog {
+struct Catalog : ProvisionalItems {
   Catalog() {
     add(kSword, ItemKind::weapon, 20);
     add(kBoots, ItemKind::boots, 0);
     add(kRing, ItemKind::ring, 0);
-  }
-  ~Catalog() { ItemBalanceData::clear(); }
-  static void add(std::int64_t id, ItemKind kind, std::int64_t damage) {
-    ItemBalanceEntry e;
-    e.id = id;
-    e.kind = kind;
-    e.damage = damage;
-    if (kind == ItemKind::weapon) e.weaponFamily = "sword";
-    ItemBalanceData::storeProvisional(e);
   }
 };
 

@@ -8,6 +8,7 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/provisional_items.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -34,28 +35,16 @@ std::int64_t damageTo(const std::vector<SimEvent>& events, std::int64_t entityId
   return sum;
 }
 
-struct RicochetWorld {
+struct RicochetWorld : ProvisionalItems {
   TestWorld t;
   std::unique_ptr<MutableWorldSim> sim;
   std::unique_ptr<WorldCombatPorts> ports;
   RicochetWorld() {
-    ItemBalanceEntry bow;
-    bow.id = kBow;
-    bow.kind = ItemKind::weapon;
-    bow.damage = 20;
-    bow.usesAmmo = true;
-    bow.weaponFamily = "distance";
-    ItemBalanceData::storeProvisional(bow);
-    ItemBalanceEntry arrows;
-    arrows.id = kArrows;
-    arrows.kind = ItemKind::ammo;
-    arrows.damage = 2;
-    ItemBalanceData::storeProvisional(arrows);
+    addBowAndArrows(kBow, kArrows);
     t.addFloor(1, kField);
     sim = std::make_unique<MutableWorldSim>(*t.world);
     ports = std::make_unique<WorldCombatPorts>(*t.world);
   }
-  ~RicochetWorld() { ItemBalanceData::clear(); }
   HeadlessActor& archer(SkillPointMap points) {
     HeadlessActor& a = t.addActor("p", 1, 2, 3, {.hunterClassId = std::string("archer")});
     a.skillPoints = std::move(points);

@@ -8,6 +8,7 @@
 #include "sim/combat/swing_gate.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/provisional_items.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -16,20 +17,11 @@ namespace {
 constexpr std::int64_t kSword = 95701, kDagger = 95702, kShield = 95703;
 constexpr std::int64_t kMonsterHp = 100000;
 
-struct Catalog {
+struct Catalog : ProvisionalItems {
   Catalog() {
     add(kSword, ItemKind::weapon, 20);
     add(kDagger, ItemKind::weapon, 14);
     add(kShield, ItemKind::armor, 0);
-  }
-  ~Catalog() { ItemBalanceData::clear(); }
-  static void add(std::int64_t id, ItemKind kind, std::int64_t damage) {
-    ItemBalanceEntry e;
-    e.id = id;
-    e.kind = kind;
-    e.damage = damage;
-    if (kind == ItemKind::weapon) e.weaponFamily = "sword";
-    ItemBalanceData::storeProvisional(e);
   }
 };
 
