@@ -29,6 +29,7 @@
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/map_render/door_states.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -477,19 +478,7 @@ std::optional<sim::FloorDoorCell> firstDoor(SoloWorld& world, std::int64_t floor
   return doors.front();
 }
 
-std::int64_t otherStateOf(std::int64_t gid) {
-  switch (gid) {
-    case 6101:
-      return 6102;
-    case 6102:
-      return 6101;
-    case 6112:
-      return 6113;
-    case 6113:
-      return 6112;
-  }
-  return 0;
-}
+using testsupport::otherStateOf;
 
 TEST(NetWorldSync, DoorsTakeTheServersStateFromItsTogglesAndItsSnapshots) {
   OnlineRoot s;

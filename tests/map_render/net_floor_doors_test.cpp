@@ -19,6 +19,7 @@
 #include "sim/map/floor_map.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/map_render/door_states.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -49,23 +50,8 @@ Json doorsOf(std::int64_t floor, std::int64_t revision, const sim::FloorDoorCell
               {"doors", Json::array({Json{{"x", door.x}, {"y", door.y}, {"gid", gid}}})}};
 }
 
-std::int64_t otherStateOf(std::int64_t gid) {
-  switch (gid) {
-    case 6101:
-      return 6102;
-    case 6102:
-      return 6101;
-    case 6112:
-      return 6113;
-    case 6113:
-      return 6112;
-  }
-  return 0;
-}
-
-bool closedDoorGid(std::int64_t gid) {
-  return gid == 6101 || gid == 6112;
-}
+using testsupport::closedDoorGid;
+using testsupport::otherStateOf;
 
 TEST(NetFloorDoors, ASnapshotsDoorsReachTheShownFloorsCopyInRevisionOrder) {
   std::vector<std::int64_t> interest;
