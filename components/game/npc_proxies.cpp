@@ -5,6 +5,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/quest_master_texts.h"
 #include "engine/events/keyboard.h"
 #include "sim/map/floor_ids.h"
 #include "sim/npc/npc_catalog.h"
@@ -237,9 +238,8 @@ void NpcInteraction::wire(GameWorldSimBridge& bridge) {
       [this, local](const sim::ShopPurchaseRejectedEvent& e) { (void)_shop.onRejected(e, local(e.actorId)); });
   bridge.on<sim::QuestMasterUtilityEvent>([this, local](const sim::QuestMasterUtilityEvent& e) {
     if (!local(e.actorId)) return;
-    for (const std::string& line : e.lines) {
-      if (!line.empty()) _hud.chat.addSystem(line);
-    }
+    // The banner is a chat line too, so whispers and gamble results stay readable.
+    if (auto banner = questMasterUtilityBanner(e)) _hud.banner.show(std::move(banner->text), banner->seconds);
   });
 }
 

@@ -168,6 +168,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
+  [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
+  static constexpr std::size_t kMaxSensedLoreIds = 4096;
   // A quest giver opens a dungeon entrance on request: the giver's checks in
   // their order, then the world is asked to open it. Answers what the giver
   // says (empty: nothing). `placesCityPortal` for a plain dungeon, whose
@@ -320,6 +323,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;

@@ -111,6 +111,14 @@ void GameWorldRoot::wireScreens() {
     if (!mine(e.actorId) || !e.reason.empty()) return;
     const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(e.npcId);
     if (master == nullptr) return;
+    if (e.kind == "sense") {
+      for (const std::string& id : e.loreIds) {
+        if (_sensedLoreIds.size() >= kMaxSensedLoreIds) break;
+        if (std::find(_sensedLoreIds.begin(), _sensedLoreIds.end(), id) == _sensedLoreIds.end()) {
+          _sensedLoreIds.push_back(id);
+        }
+      }
+    }
     const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(e.npcId);
     if (e.kind == "cache" && master->cacheTile) {
       _stashScreen->openAt(master->floorId, master->cacheTile->first, master->cacheTile->second);

@@ -389,6 +389,32 @@ TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMe
   EXPECT_FALSE(hero.inFlight());
 }
 
+TEST_F(HeroInteractions, ASecondLeapInTheAirKeepsTheFirstLanding) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  const auto leap = [&](std::int64_t dx) {
+    root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId,
+                                                    .spellId = kLeapSpellId,
+                                                    .accepted = true,
+                                                    .toTileX = start.x + dx,
+                                                    .toTileY = start.y}});
+  };
+  leap(3);
+  frames(5);
+  const double elapsed = hero.flight().elapsed();
+  leap(-3);
+  EXPECT_DOUBLE_EQ(hero.flight().elapsed(), elapsed) << "the flight was not started again";
+  frames(40);
+  EXPECT_EQ(hero.creature().position(),
+            Vector2(static_cast<double>(start.x + 3) * 16, static_cast<double>(start.y) * 16));
+  // A leap without a destination lifts nobody.
+  root->bridge().applyEvents(
+      {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kLeapSpellId, .accepted = true}});
+  EXPECT_FALSE(hero.inFlight());
+}
+
 TEST_F(HeroInteractions, APullSlidesTheHerosSpriteAndStunsItForTheSlide) {
   makeRoot();
   frames(5);

@@ -254,8 +254,14 @@ void Character::wireStatuses() {
     _statuses.applySpellCast(e, dead());
     if (!e.accepted || dead()) return;
     // The world has already moved the hero; the flight shows the way there.
-    if (e.spellId == kLeapSpellId && e.toTileX && e.toTileY) startLeap(*e.toTileX, *e.toTileY);
-    if (e.spellId == kGroundSlamSpellId) startHop();
+    // A leap already in the air keeps its landing; a hop likewise.
+    const bool leaping = _flight.active() && !_flight.isHop();
+    const bool hopping = _flight.active() && _flight.isHop();
+    if (e.spellId == kLeapSpellId && e.toTileX && e.toTileY) {
+      if (!leaping) startLeap(*e.toTileX, *e.toTileY);
+    } else if (e.spellId == kGroundSlamSpellId && !hopping) {
+      startHop();
+    }
   });
   b.on<sim::ActorPulledEvent>([this](const sim::ActorPulledEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId) || dead()) return;
