@@ -130,6 +130,15 @@ void GameWorldRoot::wireScreens() {
                                          .landId = master->landId});
     }
   });
+  // A story dungeon opened for the hero starts its giver's cooldown on the board.
+  _bridge->on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
+    if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
+    const sim::HeadlessActor* hero = _solo->hero();
+    if (hero == nullptr || !sim::InstanceEntranceAuthority::isStoryDungeon(opened.classId)) return;
+    const std::string giver(sim::StoryDungeons::giverFor(opened.classId));
+    _questBoard->setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
+                                                 giver, _solo->world().clock().now(), hero->activityStartedAtByGiver));
+  });
   // A story opener refused for its cooldown: the board shows what is left.
   _bridge->on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
     if (!_bridge->isLocalActor(rejected.actorId) || rejected.reason != "activity_cooldown") return;

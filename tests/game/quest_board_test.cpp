@@ -158,6 +158,7 @@ TEST_F(QuestBoardPlay, AnUnlockedActivitySendsTheHeroIntoItsDungeon) {
   EXPECT_EQ(root->floorId(), hero().floorId) << "the view followed";
   EXPECT_TRUE(chatHas("Revenge of the Mouse King")) << "the activity's title as the banner";
   EXPECT_NE(hero().activityStartedAtByGiver.get("dezodu"), nullptr) << "the giver's cooldown started";
+  EXPECT_GT(board.cooldownRemainingSeconds("dezodu"), 1100) << "and the board knows it";
   // Inside, the giver opens nothing more.
   EXPECT_EQ(root->openDezoduActivity("revenge_of_the_mouse_king", 0, 2, false, true),
             "Return to the city square before requesting a new entrance.");
