@@ -161,7 +161,9 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
 PanelScreenModel MarketScreenState::model() const {
   PanelScreenModel m;
   m.title = _title;
-  m.text = _mode == Mode::browse ? "[Browse]  List  Mine" : _mode == Mode::list ? "Browse  [List]  Mine" : "Browse  List  [Mine]";
+  m.text = _mode == Mode::browse ? "[Browse]  List  Mine"
+           : _mode == Mode::list ? "Browse  [List]  Mine"
+                                 : "Browse  List  [Mine]";
   if (const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr) {
     m.text += "\nYour gold: " + std::to_string(hero->gold);
   }
@@ -169,8 +171,9 @@ PanelScreenModel MarketScreenState::model() const {
   if (_error) m.text += "\n" + *_error;
   for (const Row& r : rows()) m.options.push_back(r.label);
   if (m.options.empty()) {
-    m.options.emplace_back(_mode == Mode::browse ? "Nothing on the market" : _mode == Mode::list ? "Your bag is empty"
-                                                                                                 : "No offers or parcels");
+    m.options.emplace_back(_mode == Mode::browse ? "Nothing on the market"
+                           : _mode == Mode::list ? "Your bag is empty"
+                                                 : "No offers or parcels");
   }
   m.footer = "1-9 pick   Tab browse/list/mine   PgUp/PgDn page   Esc leave";
   return m;

@@ -20,6 +20,7 @@
 namespace quill::client {
 namespace {
 
+constexpr double kMaxCooldownSeconds = 365.0 * 86'400.0;
 constexpr BoardPane kPanes[] = {BoardPane::tasks, BoardPane::quests, BoardPane::activities};
 
 std::string npcName(const std::string& id) {
@@ -138,7 +139,9 @@ void QuestBoardState::setDeadline(const std::string& npcId, double seconds) {
     _deadlines.erase(npcId);
     return;
   }
-  const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1'000'000.0));
+  // A cooldown beyond a year is a bad report, not a wait: capped before it
+  // could overflow the microsecond count.
+  const auto micros = static_cast<std::int64_t>(std::llround(std::min(seconds, kMaxCooldownSeconds) * 1'000'000.0));
   _deadlines.insert_or_assign(npcId, now() + std::chrono::microseconds(micros));
 }
 
@@ -212,8 +215,7 @@ std::vector<const sim::QuestBalanceEntry*> QuestBoardState::questsForPane(BoardP
 }
 
 std::int64_t QuestBoardState::done(const sim::QuestBalanceEntry& quest) const {
-  return sim::questObjectiveProgress(quest, progress(quest.id),
-                                     [this](std::int64_t id) { return heldCount(id); });
+  return sim::questObjectiveProgress(quest, progress(quest.id), [this](std::int64_t id) { return heldCount(id); });
 }
 
 DezoduContractStatus QuestBoardState::status(const sim::QuestBalanceEntry& quest) const {
@@ -252,7 +254,8 @@ std::string QuestBoardState::objectiveLabel(const sim::QuestBalanceEntry& q) con
       std::string out = "Collect: ";
       for (std::size_t i = 0; i < q.collectItems.size(); ++i) {
         const sim::QuestRewardStack& line = q.collectItems[i];
-        const std::int64_t held = std::clamp<std::int64_t>(heldCount(line.itemClassId), 0, std::max<std::int64_t>(0, line.count));
+        const std::int64_t held =
+            std::clamp<std::int64_t>(heldCount(line.itemClassId), 0, std::max<std::int64_t>(0, line.count));
         if (i > 0) out += ", ";
         out += std::to_string(held) + " / " + std::to_string(line.count) + " " + itemNameOrNumber(line.itemClassId);
       }
@@ -277,7 +280,8 @@ double QuestBoardState::activityCooldownRemaining() const {
   const double reported = cooldownRemainingSeconds(_giver);
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (hero == nullptr) return reported;
-  return std::max(reported, sim::StoryDungeons::remainingSecondsForGiver(_giver, now(), hero->activityStartedAtByGiver));
+  return std::max(reported,
+                  sim::StoryDungeons::remainingSecondsForGiver(_giver, now(), hero->activityStartedAtByGiver));
 }
 
 std::vector<const sim::StoryDungeon*> QuestBoardState::activities() const {
@@ -362,8 +366,8 @@ bool QuestBoardState::openStoryActivity(const sim::StoryDungeon& activity) {
   if (_launcher) {
     // Pending while the launcher runs, so a second pick cannot open it twice.
     _pendingActivity = classId;
-    reply = _launcher(ActivityLaunch{
-        .classId = classId, .levelCount = activity.levelCount(), .teleportPlayer = true, .goldCost = 0});
+    reply = _launcher(
+        ActivityLaunch{.classId = classId, .levelCount = activity.levelCount(), .teleportPlayer = true, .goldCost = 0});
     _pendingActivity.reset();
   }
   if (!reply.empty() && _ports.banner) _ports.banner(reply);

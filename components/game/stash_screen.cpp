@@ -91,10 +91,10 @@ const sim::StashTabSnapshot* StashScreenState::activeTab() const {
 std::string StashScreenState::nextRequestId() {
   ++_requestCounter;
   const std::int64_t micros =
-      _ports.nowMicros ? _ports.nowMicros()
-                       : std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+      _ports.nowMicros
+          ? _ports.nowMicros()
+          : std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
   return "stash-" + std::to_string(micros) + "-" + std::to_string(_requestCounter);
 }
 
@@ -193,8 +193,7 @@ std::vector<StashScreenState::Row> StashScreenState::rows() const {
   if (_showingBag) {
     if (hero == nullptr) return out;
     for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
-      out.push_back(
-          {Row::Kind::deposit, static_cast<std::int64_t>(i), "Deposit " + entryLabel(hero->inventory[i])});
+      out.push_back({Row::Kind::deposit, static_cast<std::int64_t>(i), "Deposit " + entryLabel(hero->inventory[i])});
     }
     if (hero->gold > 0) {
       out.push_back({Row::Kind::depositGold, hero->gold, "Deposit " + std::to_string(hero->gold) + " gold"});
@@ -209,8 +208,7 @@ std::vector<StashScreenState::Row> StashScreenState::rows() const {
     }
   }
   if (_snapshot && _snapshot->gold > 0) {
-    out.push_back(
-        {Row::Kind::withdrawGold, _snapshot->gold, "Withdraw " + std::to_string(_snapshot->gold) + " gold"});
+    out.push_back({Row::Kind::withdrawGold, _snapshot->gold, "Withdraw " + std::to_string(_snapshot->gold) + " gold"});
   }
   if (_snapshot) {
     if (const auto cost = sim::nextStashExpansionCost(*_snapshot)) {

@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "components/game/client_runtime.h"
-#include "components/game/game_world_sim_bridge.h"
-#include "components/game/npc_dungeon_entrance.h"
-#include "components/game/net_world_sync.h"
-#include "components/game/npc_proxies.h"
 #include "components/game/character/character.h"
 #include "components/game/character/tap_interactions.h"
+#include "components/game/client_runtime.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "components/game/market_screen.h"
+#include "components/game/net_world_sync.h"
+#include "components/game/npc_dungeon_entrance.h"
+#include "components/game/npc_proxies.h"
 #include "components/game/quest_board.h"
-#include "components/game/stash_screen.h"
-#include "sim/protocol/messages_market.h"
-#include "sim/protocol/messages_quest.h"
-#include "sim/protocol/messages_stash_trade.h"
-#include "sim/quests/quest_master_catalog.h"
 #include "components/game/solo_world.h"
+#include "components/game/stash_screen.h"
 #include "components/game/world_root.h"
 #include "dungeon/dungeon_class.h"
 #include "imports/item_catalog.h"
@@ -30,7 +26,11 @@
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_stash_trade.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/server/world_services.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
@@ -56,16 +56,16 @@ bool obstacleAt(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) 
 }  // namespace
 
 void GameWorldRoot::wireScreens() {
-  _questBoard = std::make_unique<QuestBoardState>(QuestBoardState::Ports{
-      .hero = [this] { return _solo->hero(); },
-      .actorId = [this] { return _bridge->actorIdForLocal(); },
-      .submit =
-          [this](const sim::SimIntent& intent) {
-            if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
-          },
-      .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
-      .now = [this] { return _solo->world().clock().now(); },
-      .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
+  _questBoard = std::make_unique<QuestBoardState>(
+      QuestBoardState::Ports{.hero = [this] { return _solo->hero(); },
+                             .actorId = [this] { return _bridge->actorIdForLocal(); },
+                             .submit =
+                                 [this](const sim::SimIntent& intent) {
+                                   if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
+                                 },
+                             .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
+                             .now = [this] { return _solo->world().clock().now(); },
+                             .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
   // The board asks for story activities only: a class that is no story
   // dungeon would be a plain one, whose portal goes to the ritual site.
   _questBoard->setActivityLauncher([this](const ActivityLaunch& launch) {
@@ -79,8 +79,10 @@ void GameWorldRoot::wireScreens() {
   };
   _stashScreen = std::make_unique<StashScreenState>(
       StashScreenState::Ports{.hero = [this] { return _solo->hero(); }, .send = submit, .nowMicros = nullptr});
-  _marketScreen = std::make_unique<MarketScreenState>(MarketScreenState::Ports{
-      .hero = [this] { return _solo->hero(); }, .actorId = [this] { return _bridge->actorIdForLocal(); }, .submit = submit});
+  _marketScreen = std::make_unique<MarketScreenState>(
+      MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
+                               .actorId = [this] { return _bridge->actorIdForLocal(); },
+                               .submit = submit});
   _npcs->attachScreen(*_stashScreen);
   _npcs->attachScreen(*_marketScreen);
   // The hero walked to a stash tile it was sent to: the stash opens there.
@@ -145,8 +147,8 @@ void GameWorldRoot::wireScreens() {
     const sim::HeadlessActor* hero = _solo->hero();
     if (hero == nullptr) return;
     const std::string& giver = _questBoard->giverNpcId();
-    const double left =
-        sim::StoryDungeons::remainingSecondsForGiver(giver, _solo->world().clock().now(), hero->activityStartedAtByGiver);
+    const double left = sim::StoryDungeons::remainingSecondsForGiver(giver, _solo->world().clock().now(),
+                                                                     hero->activityStartedAtByGiver);
     if (left > 0) _questBoard->setCooldownRemaining(giver, left);
   });
 }
@@ -204,18 +206,19 @@ std::string GameWorldRoot::openDezoduActivity(const std::string& classId, std::i
   const std::int64_t entranceX = placesCityPortal ? kRitualSiteX : giverX;
   const std::int64_t entranceY = placesCityPortal ? kRitualSiteY : giverY;
 
-  const std::optional<std::string> before = _activeInstance ? _activeInstance->instanceId : std::optional<std::string>();
+  const std::optional<std::string> before =
+      _activeInstance ? _activeInstance->instanceId : std::optional<std::string>();
   const std::int64_t floorBefore = hero->floorId;
   // The world seeds, prices and places the instance; the client's copy and
   // the city pad follow its instance-opened answer.
-  _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, returnFloor, entranceX, entranceY,
-                                                 levelCount, goldCost});
+  _runtime->submitIntent(
+      sim::OpenInstanceIntent{kLocalActorId, classId, 0, returnFloor, entranceX, entranceY, levelCount, goldCost});
   if (!placesCityPortal && here == sim::kCityFloorId) syncTeleportProps();
   if (_bridge->isSimAuthority()) {
     // The local world answered already: a refusal has said why in its own
     // banner, and the giver claims no entrance that is not there.
-    const bool opened = _activeInstance && _activeInstance->classId == classId &&
-                        (_activeInstance->instanceId != before || !before);
+    const bool opened =
+        _activeInstance && _activeInstance->classId == classId && (_activeInstance->instanceId != before || !before);
     if (!opened) return {};
     const sim::HeadlessActor* after = _solo->hero();
     // A story opener is sent in by the world itself; a plain portal is walked into when asked.

@@ -179,8 +179,7 @@ TEST_F(QuestBoardPlay, TheGiversChecksAnswerInOrderAndChangeNothing) {
       {"below the entry level", "revenge_of_the_mouse_king", 1, 0, false, false, "Level 6 required"},
       {"cooldown before the entry level passes", "revenge_of_the_mouse_king", 6, 0, true, false,
        "Next activity in 20:00."},
-      {"entry item missing", "plague_bat_cave", 6, 0, false, false,
-       "You need a required item to start this activity."},
+      {"entry item missing", "plague_bat_cave", 6, 0, false, false, "You need a required item to start this activity."},
       {"not enough gold", "shallow_cave", 6, 500, false, true, "You need 500 gold to open the entrance."},
   };
   for (const Case& c : cases) {
@@ -213,6 +212,8 @@ TEST(QuestBoardState, DeadlinesFollowTheClockAndAZeroForgetsThem) {
     board.setCooldownRemaining("neferkhet", gone);
     EXPECT_EQ(board.cooldownRemainingSeconds("neferkhet"), 0) << gone;
   }
+  board.setCooldownRemaining("neferkhet", 1e300);
+  EXPECT_DOUBLE_EQ(board.cooldownRemainingSeconds("neferkhet"), 365.0 * 86'400.0) << "capped, not overflowed";
   now += std::chrono::seconds(1000);
   board.setCooldownRemaining("sigrid", 10);
   now += std::chrono::seconds(11);
