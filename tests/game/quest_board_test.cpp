@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/npc_panel_view.h"
 #include "components/game/npc_proxies.h"
 #include "components/game/quest_board.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
@@ -117,6 +119,20 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(board.isOpen());
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(QuestBoardPlay, TheOpenBoardIsDrawnInThePanelWithNumberedContracts) {
+  NpcPanelView view(root->npcs(), [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  openBoard();
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_FALSE(canvas.commands().empty());
+  EXPECT_GT(view.drawnBox().right - view.drawnBox().left, 100);
+  const auto model = root->npcs().panel();
+  ASSERT_TRUE(model.has_value());
+  ASSERT_FALSE(model->options.empty());
+  EXPECT_EQ(model->options.front().rfind("1. [Available] ", 0), 0u) << model->options.front();
+  EXPECT_NE(model->text.find("[Tasks]"), std::string::npos) << model->text;
 }
 
 TEST_F(QuestBoardPlay, ALockedQuestSaysWhyAndSendsNothing) {
