@@ -32,6 +32,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/hidden_pocket_records.h"
+#include "sim/world/world_records.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -469,9 +470,25 @@ TEST_F(HeroScreen, TheDeathScreenShowsWhileTheHeroLiesDeadAndStartOverRespawnsIt
   ASSERT_NE(overlay, nullptr);
   EXPECT_FALSE(overlay->isVisible());
   Character& hero = root->population().hero();
+  // The blow comes from a monster the client shows: it is the killer.
+  sim::HeadlessMonsterSnapshot wolf;
+  wolf.entityId = 880001;
+  wolf.creatureId = wolf.spriteId = 1;
+  wolf.floorId = solo->hero()->floorId;
+  wolf.x = solo->hero()->x + 16;
+  wolf.y = solo->hero()->y;
+  wolf.hp = wolf.maxHp = 50;
+  wolf.alive = true;
+  (void)solo->world().spawnMonster(std::move(wolf));
+  frames(1);
+  ASSERT_NE(root->population().creatures().find(880001), nullptr);
   solo->world().actorState(kLocalActorId)->hp = 0;
-  root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  sim::ActorDamagedEvent blow{.actorId = kLocalActorId, .hp = 0, .maxHp = 50};
+  blow.sourceEntityId = 880001;
+  root->bridge().applyEvents({blow});
   ASSERT_TRUE(hero.dead());
+  ASSERT_NE(hero.killer(), nullptr);
+  EXPECT_EQ(hero.killer()->netId(), 880001);
   EXPECT_TRUE(hero.deathState().dead());
   EXPECT_TRUE(overlay->isVisible());
   EXPECT_EQ(overlay->geometry(), view->rect());
@@ -485,6 +502,7 @@ TEST_F(HeroScreen, TheDeathScreenShowsWhileTheHeroLiesDeadAndStartOverRespawnsIt
   EXPECT_EQ(startOver->text(), QStringLiteral("Start over"));
   startOver->click();
   EXPECT_FALSE(hero.dead());
+  EXPECT_EQ(hero.killer(), nullptr) << "risen, the hero forgets its killer";
   EXPECT_GT(solo->hero()->hp, 0);
   EXPECT_FALSE(hero.deathState().dead());
   EXPECT_FALSE(overlay->isVisible());

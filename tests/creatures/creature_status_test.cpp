@@ -288,3 +288,52 @@ TEST(CreatureBanner, IsDrawnOverTheActorAsPlainText) {
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(AuthoritativeDamage, TheAttackerIsTheKnownMonsterElseTheShownPlayerElseTheHero) {
+  Creature monster(CreatureSnapshot{.netId = 12, .kind = CreatureKind::monster});
+  Creature player(CreatureSnapshot{.netId = -1'000'000, .kind = CreatureKind::remotePlayer, .peerId = "p2"});
+  Creature hero(CreatureSnapshot{.netId = -1, .kind = CreatureKind::hero});
+  const MonsterLookup monsters = [&](std::int64_t id) { return id == 12 ? &monster : nullptr; };
+  const RemotePlayerLookup players = [&](const std::string& id) { return id == "p2" ? &player : nullptr; };
+  struct Case {
+    std::int64_t sourceEntityId;
+    std::optional<std::string> sourceActorId;
+    const Creature* expected;
+  };
+  for (const Case& c :
+       {Case{12, std::nullopt, &monster}, Case{12, "p2", &monster}, Case{13, "p2", &player}, Case{0, "p2", &player},
+        Case{13, "p9", &hero}, Case{0, "", &hero}, Case{0, std::nullopt, &hero}}) {
+    sim::ActorDamagedEvent e;
+    e.sourceEntityId = c.sourceEntityId;
+    e.sourceActorId = c.sourceActorId;
+    EXPECT_EQ(resolveActorDamageAttacker(e, monsters, players, &hero), c.expected)
+        << c.sourceEntityId << " " << c.sourceActorId.value_or("-");
+  }
+  sim::ActorDamagedEvent unknown;
+  unknown.sourceEntityId = 12;
+  EXPECT_EQ(resolveActorDamageAttacker(unknown, nullptr, nullptr, &hero), &hero) << "no lookups, the hero";
+}
+
+TEST(AuthoritativeDamage, AReviveAimsAtAnotherPlayerOrTheHeroAndNeverAtAnEmptyId) {
+  const Creature player(CreatureSnapshot{.netId = -1'000'000, .kind = CreatureKind::remotePlayer, .peerId = "p2"});
+  const Creature nameless(CreatureSnapshot{.netId = -1'000'001, .kind = CreatureKind::remotePlayer});
+  const Creature hero(CreatureSnapshot{.netId = -1, .kind = CreatureKind::hero});
+  const Creature monster(CreatureSnapshot{.netId = 5, .kind = CreatureKind::monster});
+  EXPECT_EQ(reviveTargetActorIdFrom(player, "local"), "p2");
+  EXPECT_EQ(reviveTargetActorIdFrom(nameless, "local"), std::nullopt);
+  EXPECT_EQ(reviveTargetActorIdFrom(hero, "local"), "local");
+  EXPECT_EQ(reviveTargetActorIdFrom(hero, ""), std::nullopt);
+  EXPECT_EQ(reviveTargetActorIdFrom(monster, "local"), std::nullopt);
+
+  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", true), "crea") << "the creature first";
+  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", false), "fig");
+  EXPECT_EQ(pickReviveTargetActorId("fig", true, "", true), std::nullopt) << "an empty id is no one";
+  EXPECT_EQ(pickReviveTargetActorId("", true, std::nullopt, false), std::nullopt);
+  EXPECT_EQ(pickReviveTargetActorId("fig", false, "crea", false), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quill::client

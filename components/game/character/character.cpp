@@ -13,6 +13,7 @@
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -147,6 +148,14 @@ void Character::wire() {
     if (e.magicShieldActive == false) _statuses.clearMagicShield();
     if (e.hp <= 0 && _creature->alive()) {
       // The hero falls where it stands; its corpse stays until it revives.
+      const Creature* killer = resolveActorDamageAttacker(
+          e, [this](std::int64_t entityId) { return _manager.find(entityId); },
+          [this](const std::string& actorId) -> Creature* {
+            const Creature* figure = _root.population().remotePlayerFigure(actorId);
+            return figure != nullptr ? _manager.find(figure->netId()) : nullptr;
+          },
+          _creature.get());
+      _killer = killer != nullptr && killer != _creature.get() ? _manager.handle(killer->netId()) : CreatureHandle{};
       _creature->beginDeath();
       if (const auto stains = _stains.lock()) {
         const sim::HeadlessActor* a = _root.solo().hero();
@@ -197,6 +206,7 @@ void Character::wire() {
     clearMovementCrowdControl();
     syncFromWorld();
     _death.clear();
+    _killer = {};
   });
   b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) {
     if (_activeSummonEntityId == e.entityId) _activeSummonEntityId.reset();
@@ -1099,9 +1109,11 @@ void Character::stopAutoActions() {
 std::optional<std::string> Character::reviveTarget() const {
   const sim::HeadlessActor* self = _root.solo().hero();
   if (self == nullptr || dead()) return std::nullopt;
-  if (const Creature* t = _target.get();
-      t != nullptr && t->kind() == CreatureKind::remotePlayer && reviveTargetValid(t->peerId())) {
-    return t->peerId();
+  if (const Creature* t = _target.get()) {
+    // The hero itself is no one to revive while it stands.
+    if (const auto id = reviveTargetActorIdFrom(*t, self->id); id && *id != self->id && reviveTargetValid(*id)) {
+      return id;
+    }
   }
   std::optional<std::string> best;
   std::int64_t bestDistance = INT64_MAX;

@@ -168,6 +168,10 @@ class Character {
   // Whether the hero lies dead, with its revival countdown; the death
   // screen follows it.
   [[nodiscard]] const PlayerDeathState& deathState() const { return _death; }
+  // Who struck the blow that felled the hero, while it lies dead and the
+  // client still shows it; none when the hero fell to itself or the striker
+  // is gone.
+  [[nodiscard]] Creature* killer() const { return _killer.get(); }
   [[nodiscard]] PlayerDeathState& deathState() { return _death; }
 
   // ---- Shown vitals. A gain the hero's own leech brings is held off the
@@ -298,6 +302,7 @@ class Character {
   std::optional<DelayedCallback> _secondBurst;
   std::vector<std::string> _sentAttackKinds;
   CreatureHandle _followPeer;
+  CreatureHandle _killer;
   std::optional<TapTarget> _pending;
   std::int64_t _pendingFloor = 0;
   InteractionPanels _panels;

@@ -77,4 +77,40 @@ bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId
   return heroDead || heroHp < 1;
 }
 
+Creature* resolveActorDamageAttacker(const sim::ActorDamagedEvent& e, const MonsterLookup& monster,
+                                     const RemotePlayerLookup& remotePlayer, Creature* hero) {
+  if (e.sourceEntityId != 0 && monster) {
+    if (Creature* m = monster(e.sourceEntityId)) return m;
+  }
+  if (e.sourceActorId && !e.sourceActorId->empty() && remotePlayer) {
+    if (Creature* p = remotePlayer(*e.sourceActorId)) return p;
+  }
+  return hero;
+}
+
+std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature, std::string_view localActorId) {
+  switch (creature.kind()) {
+    case CreatureKind::remotePlayer:
+      if (creature.peerId().empty()) return std::nullopt;
+      return creature.peerId();
+    case CreatureKind::hero:
+      if (localActorId.empty()) return std::nullopt;
+      return std::string(localActorId);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
+                                                   bool proxyIsReviveTarget,
+                                                   const std::optional<std::string>& creaturePeerId,
+                                                   bool creatureIsReviveTarget) {
+  if (creatureIsReviveTarget) {
+    if (creaturePeerId && !creaturePeerId->empty()) return creaturePeerId;
+    return std::nullopt;
+  }
+  if (proxyIsReviveTarget && proxyPeerId && !proxyPeerId->empty()) return proxyPeerId;
+  return std::nullopt;
+}
+
 }  // namespace quill::client

@@ -4,6 +4,7 @@
 // stun arms, and which rejected moves the hero takes back. The same rules
 // serve the local world and a server's events.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +54,23 @@ void applyCrowdControlFromHit(Creature& target, const HitStatusReport& report);
 // floor or for a step cooldown; "dead" only when the hero is dead.
 [[nodiscard]] bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
                                                 std::int64_t viewedFloorId, std::string_view reason);
+
+// Who struck in an actor-damaged event: the monster it names when the client
+// still knows it, else the player it names when shown, else the hero. The
+// killer of a death the event causes.
+using MonsterLookup = std::function<Creature*(std::int64_t entityId)>;
+using RemotePlayerLookup = std::function<Creature*(const std::string& actorId)>;
+[[nodiscard]] Creature* resolveActorDamageAttacker(const sim::ActorDamagedEvent& e, const MonsterLookup& monster,
+                                                   const RemotePlayerLookup& remotePlayer, Creature* hero);
+// The actor a revive cast at a creature aims at: another player's peer id,
+// the local actor for the hero, none for anything else or an empty id.
+[[nodiscard]] std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature,
+                                                                 std::string_view localActorId);
+// Another player is both a creature and a drawn figure: the creature's peer
+// id when it is a revive target, else the figure's when it is, else none.
+[[nodiscard]] std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
+                                                                 bool proxyIsReviveTarget,
+                                                                 const std::optional<std::string>& creaturePeerId,
+                                                                 bool creatureIsReviveTarget);
 
 }  // namespace quill::client
