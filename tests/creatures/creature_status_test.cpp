@@ -337,3 +337,71 @@ TEST(AuthoritativeDamage, AReviveAimsAtAnotherPlayerOrTheHeroAndNeverAtAnEmptyId
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+CreatureSnapshot walkerAt(double x, double y) {
+  return CreatureSnapshot{.netId = 40, .kind = CreatureKind::monster, .floorId = 2, .x = x, .y = y, .speed = 64};
+}
+
+void run(Creature& c, double seconds) {
+  for (double t = 0; t < seconds; t += 1.0 / 60) c.update(1.0 / 60);
+}
+
+TEST(AuthoritativeMotion, AStepOfTheAuthorityPlaysThroughTheBufferAtItsSpeed) {
+  Creature c(walkerAt(32, 32));
+  EXPECT_FALSE(c.hasAuthoritativeMotion());
+  c.applySnapshot(walkerAt(48, 32));
+  ASSERT_TRUE(c.hasAuthoritativeMotion()) << "made on the first step";
+  EXPECT_TRUE(c.moving());
+  EXPECT_EQ(c.target(), engine::Vector2(48, 32));
+  // 16 pixels at 64 a second: a quarter of a second.
+  run(c, 0.125);
+  EXPECT_GT(c.position().x, 32);
+  EXPECT_LT(c.position().x, 48);
+  run(c, 0.5);
+  EXPECT_NEAR(c.position().x, 48, 1e-6);
+  EXPECT_EQ(c.position().y, 32);
+  EXPECT_FALSE(c.moving());
+  EXPECT_EQ(c.tileX(), 3);
+}
+
+TEST(AuthoritativeMotion, AFlushOfStepsWalksThemInTurnWithoutAJump) {
+  Creature c(walkerAt(32, 32));
+  // A server's batch late by three steps brings them in one frame.
+  for (const double x : {48.0, 64.0, 80.0}) c.applySnapshot(walkerAt(x, 32));
+  c.update(1.0 / 60);
+  EXPECT_LT(c.position().x, 48) << "the first step still plays";
+  double last = c.position().x;
+  bool backwards = false;
+  for (int frame = 0; frame < 90; ++frame) {
+    c.update(1.0 / 60);
+    backwards = backwards || c.position().x < last - 1e-9;
+    last = c.position().x;
+  }
+  EXPECT_FALSE(backwards);
+  EXPECT_NEAR(c.position().x, 80, 1e-6) << "all three walked by 1.5 s";
+  EXPECT_FALSE(c.authoritativeMotionActive());
+}
+
+TEST(AuthoritativeMotion, AJumpOrAClientGlideDropsTheBuffer) {
+  Creature c(walkerAt(32, 32));
+  c.applySnapshot(walkerAt(48, 32));
+  ASSERT_TRUE(c.hasAuthoritativeMotion());
+  c.applySnapshot(walkerAt(480, 320));
+  EXPECT_FALSE(c.hasAuthoritativeMotion());
+  EXPECT_EQ(c.position(), engine::Vector2(480, 320)) << "a teleport jumps";
+  c.applySnapshot(walkerAt(496, 320));
+  ASSERT_TRUE(c.hasAuthoritativeMotion());
+  c.glideTo(engine::Vector2(512, 320), 0.2);
+  EXPECT_FALSE(c.hasAuthoritativeMotion());
+  c.clearMovementState();
+  EXPECT_FALSE(c.moving());
+  const sim::AuthoritativeMotionPose still = c.advanceAuthoritativeMotion(0.1);
+  EXPECT_EQ(still.x, c.position().x);
+  EXPECT_FALSE(still.moving);
+}
+
+}  // namespace
+}  // namespace quill::client

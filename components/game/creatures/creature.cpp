@@ -183,6 +183,18 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
     if (s.facing && !moving()) setDirection(s.facing->first, s.facing->second);
     return;
   }
+  // One tile from where the authority last had it: a step, played back
+  // through the buffer so steps that arrive in bursts still walk evenly.
+  const double sx = target.x - _to.x;
+  const double sy = target.y - _to.y;
+  if (std::abs(sx) <= kTileSize + 0.5 && std::abs(sy) <= kTileSize + 0.5 && s.floorId == _floorId) {
+    (void)applyAuthoritativeMotionSample(sim::AuthoritativeMotionSample{
+        .floorId = s.floorId, .fromX = _to.x, .fromY = _to.y, .toX = target.x, .toY = target.y, .speed = _speed});
+    _to = target;
+    return;
+  }
+  _motion.reset();
+  _motionMoving = false;
   const double dx = target.x - _position.x;
   const double dy = target.y - _position.y;
   if (std::abs(dx) > 2 * kTileSize || std::abs(dy) > 2 * kTileSize) {
@@ -195,7 +207,52 @@ void Creature::applySnapshot(const CreatureSnapshot& s) {
   glideTo(target, distance / (_speed * (diagonal ? 0.75 : 1.0)));
 }
 
+sim::MotionSampleResult Creature::applyAuthoritativeMotionSample(const sim::AuthoritativeMotionSample& sample) {
+  if (!_motion) _motion.emplace(sim::MotionSmoothing::creatures());
+  const sim::MotionSampleResult result = _motion->push(sample, _position.x, _position.y);
+  if (result == sim::MotionSampleResult::started || result == sim::MotionSampleResult::corrected ||
+      result == sim::MotionSampleResult::gap) {
+    const sim::AuthoritativeMotionPose& pose = _motion->pose();
+    _position = engine::Vector2(pose.x, pose.y);
+    _from = _position;
+    _glide = 1;
+    _motionMoving = pose.moving;
+    if (pose.dirX != 0 || pose.dirY != 0) setDirection(pose.dirX, pose.dirY);
+  }
+  return result;
+}
+
+sim::AuthoritativeMotionPose Creature::advanceAuthoritativeMotion(double dt) {
+  if (!_motion) {
+    sim::AuthoritativeMotionPose still;
+    still.x = _position.x;
+    still.y = _position.y;
+    return still;
+  }
+  const sim::AuthoritativeMotionPose pose = _motion->advance(dt);
+  _position = engine::Vector2(pose.x, pose.y);
+  _motionMoving = pose.moving;
+  if (pose.targetX && (pose.dirX != 0 || pose.dirY != 0)) setDirection(pose.dirX, pose.dirY);
+  return pose;
+}
+
+bool Creature::authoritativeMotionActive() const {
+  if (!_motion) return false;
+  return _motion->pose().moving || _motion->pose().coasting || _motion->offsetX() != 0 || _motion->offsetY() != 0;
+}
+
+void Creature::clearMovementState() {
+  _motion.reset();
+  _motionMoving = false;
+  _from = _to = _position;
+  _glide = 1;
+  _walkHold = 0;
+}
+
 void Creature::glideTo(engine::Vector2 target, double seconds) {
+  // What the client predicts plays on its own: the buffer's steps are over.
+  _motion.reset();
+  _motionMoving = false;
   setDirection(sign(target.x - _position.x), sign(target.y - _position.y));
   _from = _position;
   _to = target;
@@ -204,6 +261,8 @@ void Creature::glideTo(engine::Vector2 target, double seconds) {
 }
 
 void Creature::snapTo(engine::Vector2 position) {
+  _motion.reset();
+  _motionMoving = false;
   _position = _from = _to = position;
   _glide = 1;
 }
@@ -219,7 +278,9 @@ void Creature::setDirection(int dx, int dy) {
 void Creature::update(double dt) {
   if (dt <= 0) return;
   const bool wasMoving = moving();
-  if (_glide < 1) {
+  if (_motion) {
+    (void)advanceAuthoritativeMotion(dt);
+  } else if (_glide < 1) {
     _glide = std::min(1.0, _glide + dt / _glideSeconds);
     _position = _from + (_to - _from) * _glide;
   }

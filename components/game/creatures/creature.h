@@ -13,6 +13,7 @@
 
 #include "components/game/creatures/creature_statuses.h"
 #include "engine/math/vector2.h"
+#include "sim/map/motion_buffer.h"
 
 namespace quill::client {
 
@@ -141,6 +142,17 @@ class Creature {
   // Glides to a tile the client already knows the actor walks to (the hero's
   // accepted step), over `seconds`.
   void glideTo(engine::Vector2 target, double seconds);
+  // One step of the authority's, played through the actor's playback buffer
+  // (made on the first); a step that starts playback anew puts the actor
+  // where the buffer draws it.
+  sim::MotionSampleResult applyAuthoritativeMotionSample(const sim::AuthoritativeMotionSample& sample);
+  // Plays the buffer on by `dt`; without one, the pose where the actor stands.
+  sim::AuthoritativeMotionPose advanceAuthoritativeMotion(double dt);
+  // A step plays, a coast runs or a correction has not yet faded.
+  [[nodiscard]] bool authoritativeMotionActive() const;
+  [[nodiscard]] bool hasAuthoritativeMotion() const { return _motion.has_value(); }
+  // Stops where it is drawn and drops the playback buffer.
+  void clearMovementState();
   void snapTo(engine::Vector2 position);
   // Turns the actor without a step (a leap faces where it lands).
   void faceTowards(int dx, int dy) { setDirection(dx, dy); }
@@ -198,7 +210,7 @@ class Creature {
   [[nodiscard]] engine::Vector2 target() const { return _to; }
   [[nodiscard]] std::int64_t tileX() const;
   [[nodiscard]] std::int64_t tileY() const;
-  [[nodiscard]] bool moving() const { return _glide < 1; }
+  [[nodiscard]] bool moving() const { return _motion ? _motionMoving : _glide < 1; }
   // The heading of the latest step, each part -1, 0 or 1; a purely vertical
   // step keeps the last horizontal facing.
   [[nodiscard]] int directionX() const { return _dirX; }
@@ -246,6 +258,11 @@ class Creature {
   engine::Vector2 _to;
   double _glide = 1;
   double _glideSeconds = 0;
+  // The authority's one-tile steps played back smoothly when they come in
+  // bursts (a server's batches); made on the first step, dropped by a jump,
+  // a snap or a glide the client predicted.
+  std::optional<sim::AuthoritativeMotionBuffer> _motion;
+  bool _motionMoving = false;
   int _dirX = 0;
   int _dirY = 0;
   int _facingX = 0;
