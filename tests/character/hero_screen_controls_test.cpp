@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -613,7 +614,18 @@ TEST(GameViewControls, TheRunningGameLaysTheTouchStickAndTheDeathScreenOverTheWo
   EXPECT_EQ(stick->geometry(), QRect(44, 720 - 36 - 132, 132, 132));
   view.resize(1000, 600);
   EXPECT_EQ(stick->geometry().top(), 600 - 36 - 132) << "laid out again with the view";
-  EXPECT_NE(view.findChild<DeathOverlay*>(QStringLiteral("death-overlay")), nullptr);
+  auto* death = view.findChild<DeathOverlay*>(QStringLiteral("death-overlay"));
+  ASSERT_NE(death, nullptr);
+  // The hero falls in the running game: the screen goes dim over the world.
+  GameWorldRoot* root = view.worldRoot();
+  root->solo().world().actorState(kLocalActorId)->hp = 0;
+  root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  EXPECT_TRUE(death->isVisible());
+  EXPECT_EQ(death->geometry(), view.rect());
+  // A picture of the screen for a person to look at, when asked for.
+  if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR")) {
+    (void)view.grab().save(QString::fromUtf8(dir) + QStringLiteral("/hero_screen_controls.png"));
+  }
 }
 
 }  // namespace
