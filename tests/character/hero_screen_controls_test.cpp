@@ -291,6 +291,28 @@ TEST(AltarPanels, AnOfferingOfTwoGoesOutOnTheTapThatCompletesIt) {
   EXPECT_EQ(notes, closed) << "closing a closed altar notifies nobody";
 }
 
+TEST(AltarPanels, AnOfferingNoOneAnswersCountsAsRefusedSoThePanelCanClose) {
+  OfferAltairOverlayState offer;
+  sim::OfferAltair altar;
+  altar.itemIds = {7};
+  offer.open(altar, nullptr, [](const sim::OfferAltairIntent&) {});
+  offer.submissionTimedOut();
+  EXPECT_FALSE(offer.selection().message()) << "nothing on its way, nothing happens";
+  ASSERT_TRUE(offer.offer(0));
+  ASSERT_TRUE(offer.selection().isSubmitting());
+  offer.submissionTimedOut();
+  EXPECT_FALSE(offer.selection().isSubmitting());
+  EXPECT_EQ(offer.selection().message(), "The offering was not accepted.");
+  SummonAltairOverlayState summon;
+  sim::SummonAltair stone;
+  stone.itemIds = {7};
+  summon.open(stone, nullptr, [](const sim::SummonAltairIntent&) {});
+  ASSERT_TRUE(summon.summon(1));
+  summon.submissionTimedOut();
+  EXPECT_FALSE(summon.selection().isSubmitting());
+  EXPECT_EQ(summon.selection().message(), "The summoning was not accepted.");
+}
+
 TEST(AltarPanels, AKeyOnlyAltarIsAskedAtOnceAndItsRefusalReadsCold) {
   std::vector<sim::OfferAltairIntent> sent;
   OfferAltairOverlayState state;

@@ -72,8 +72,22 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
 
   _altarPanel = new AltarPanel(_states->offer, _states->summon, view);
   _states->panel = _altarPanel;
-  const auto refresh = [states] {
-    if (const auto s = states.lock(); s && s->panel) s->panel->refresh();
+  _altarAnswer = new QTimer(this);
+  _altarAnswer->setSingleShot(true);
+  _altarAnswer->setInterval(kAltarAnswerMs);
+  connect(_altarAnswer, &QTimer::timeout, this, [this] {
+    _states->offer.submissionTimedOut();
+    _states->summon.submissionTimedOut();
+  });
+  QPointer<QTimer> answer = _altarAnswer;
+  const auto refresh = [states, answer] {
+    const auto s = states.lock();
+    if (!s) return;
+    if (s->panel) s->panel->refresh();
+    // An offering on its way waits for its answer only so long.
+    const bool waiting = s->offer.selection().isSubmitting() || s->summon.selection().isSubmitting();
+    if (answer && waiting && !answer->isActive()) answer->start();
+    if (answer && !waiting) answer->stop();
   };
   _states->offer.setChanged(refresh);
   _states->summon.setChanged(refresh);

@@ -32,6 +32,8 @@ class HeroScreenControls final : public QObject {
  public:
   // How often the walk control is checked against the player's settings.
   static constexpr int kSettingsPollMs = 250;
+  // An offering the world has not answered in this long counts as refused.
+  static constexpr int kAltarAnswerMs = 10000;
 
   HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk);
   ~HeroScreenControls() override;
@@ -64,6 +66,7 @@ class HeroScreenControls final : public QObject {
   DeathOverlay* _death = nullptr;
   AltarPanel* _altarPanel = nullptr;
   QTimer* _poll = nullptr;
+  QTimer* _altarAnswer = nullptr;
 };
 
 }  // namespace quill::client

@@ -134,6 +134,12 @@ void OfferAltairOverlayState::apply(const sim::OfferAltairResultEvent& result) {
   notify();
 }
 
+void OfferAltairOverlayState::submissionTimedOut() {
+  if (!_selection.isSubmitting()) return;
+  _selection.refused(offerAltairRejectionText(""));
+  notify();
+}
+
 std::string OfferAltairOverlayState::instruction() const {
   if (_selection.requiredCount() == 0) return "The altar reads what you carry...";
   return selectText(_selection.requiredCount());
@@ -186,6 +192,12 @@ bool SummonAltairOverlayState::summon(std::int64_t slotIndex) {
 void SummonAltairOverlayState::apply(const sim::SummonAltairResultEvent& result) {
   if (result.success) return close();
   _selection.refused(summonAltairRejectionText(result.reason.value_or("")));
+  notify();
+}
+
+void SummonAltairOverlayState::submissionTimedOut() {
+  if (!_selection.isSubmitting()) return;
+  _selection.refused(summonAltairRejectionText(""));
   notify();
 }
 

@@ -78,6 +78,9 @@ class OfferAltairOverlayState {
   bool submitKeyOnly();
   // The world's answer to the hero's offering.
   void apply(const sim::OfferAltairResultEvent& result);
+  // No answer came (a lost connection): the offering counts as refused, so
+  // the panel can be closed again. Nothing unless one is on its way.
+  void submissionTimedOut();
 
   [[nodiscard]] bool isOpen() const { return _altar.has_value(); }
   [[nodiscard]] const std::optional<sim::OfferAltair>& altar() const { return _altar; }
@@ -105,6 +108,7 @@ class SummonAltairOverlayState {
   void close();
   bool summon(std::int64_t slotIndex);
   void apply(const sim::SummonAltairResultEvent& result);
+  void submissionTimedOut();
   void setPrivateSummon(bool on);
 
   [[nodiscard]] bool isOpen() const { return _altar.has_value(); }
