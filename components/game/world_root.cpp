@@ -7,6 +7,8 @@
 
 #include "components/game/actor_stage.h"
 #include "components/game/ambient/ambient_layers.h"
+#include "components/game/ambient/foot_fx.h"
+#include "components/game/ambient/haunted_layers.h"
 #include "components/game/ambient/screen_fx.h"
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
@@ -17,6 +19,7 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_layer.h"
@@ -24,6 +27,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/npc_panel_view.h"
@@ -34,6 +38,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
+#include "dungeon/water_depth.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
@@ -957,6 +962,73 @@ void GameWorldRoot::buildAtmosphere() {
                         .zoom = [this] { return camera().viewfinder().zoom(); }});
   camera().setPostProcess(_screenFx);
   _storm = std::make_unique<StormLightning>();
+  const auto hauntSources = [this](const char* effect) {
+    return HauntSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                        .detail = [this] { return _enhanced->level(); },
+                        .enabled = [this, effect] { return lightingEffectOn(effect); },
+                        .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                        .ground = [this] { return floorGrid("ground"); },
+                        .water = [this] { return floorGrid("water"); },
+                        .items = [this] { return floorGrid("items"); },
+                        .hero = [this] { return _drawn; }};
+  };
+  // The haunted fog over the overlay and under the darkness, which dims it by
+  // day and lets it glow at night; the set piece above the darkness.
+  _vozavuzovoFog = std::make_shared<VozavuzovoFogLayer>(hauntSources("fog"), kOverlayPriority + 10);
+  this->world().add(_vozavuzovoFog);
+  _vozavuzovoHaunts = std::make_shared<VozavuzovoLayer>(hauntSources("haunts"), Sfx::kPriority + 3);
+  this->world().add(_vozavuzovoHaunts);
+  if (_mapOverlay != nullptr) {
+    _mapOverlay->setLightGutter(
+        [this](std::int32_t x, std::int32_t y) { return _vozavuzovoHaunts->lanternGutter(x, y); });
+  }
+  _wardGlyphs = std::make_shared<WardGlyphLayer>(
+      WardSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                  .enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                  .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                  .water = [this] { return floorGrid("water"); },
+                  .obstacles = [this] { return floorGrid("obstacles"); }},
+      11, Sfx::kPriority + 4);
+  _mapLayer->add(_wardGlyphs);
+  this->world().add(_wardGlyphs->glow());
+  _caveFog = std::make_shared<CaveFogLayer>(
+      CaveFogLayer::Sources{
+          .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+          .fogEnabled = [this] { return lightingEffectOn("fog") && !_vozavuzovoFog->isActive(); },
+          .enhanced = [this] { return _enhanced->isEnabled(); },
+          .level = [this] { return _enhanced->level(); },
+          .caveFloor = [this] { return _enhanced->caveFloor(); },
+          .surfaceFloor = [this] { return _enhanced->surfaceFloor(); },
+          .huntingGrounds = [this]() -> const std::vector<std::array<std::int64_t, 2>>& { return _huntingGroundTiles; },
+          .surfaceDaylight =
+              [this] {
+                return _presentation.surfaceDaylight ? Daylight::strength(_solo->world().dayNight().nightFactor())
+                                                     : 0.0;
+              },
+          .hero = [this] { return _drawn; },
+          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); }},
+      Sfx::kPriority + 5);
+  this->world().add(_caveFog);
+  _footFx = std::make_shared<FootFxLayer>(
+      FootFxLayer::Sources{.visitShownBodies =
+                               [this](const FootFxLayer::BodyVisitor& visit) {
+                                 engine::ComponentSet* actors = _actorStage->childrenOrNull();
+                                 if (actors == nullptr) return;
+                                 const engine::Rect view = camera().visibleWorldRect();
+                                 for (std::size_t i = 0; i < actors->size(); ++i) {
+                                   const auto* actor = dynamic_cast<const StageActor*>(actors->at(i).get());
+                                   const std::optional<engine::Rect> box =
+                                       actor != nullptr ? actor->bodyRect() : std::nullopt;
+                                   if (box && box->overlaps(view)) visit(actor, *box);
+                                 }
+                               },
+                           .detail = [this] { return _enhanced->level(); },
+                           .enabled = [this] { return lightingEffectOn("footsteps"); },
+                           .ground = [this] { return floorGrid("ground"); },
+                           .items = [this] { return floorGrid("items"); },
+                           .water = [this] { return floorGrid("water"); }},
+      12);
+  _mapLayer->add(_footFx);
 }
 
 void GameWorldRoot::lightFloor() {
@@ -971,6 +1043,31 @@ void GameWorldRoot::lightFloor() {
   if (_presentation.vozavuzovo) tone = SunTone{0xFFC0B890, 0xFFD4E4CC, 0.55, 0.35, 0.6, 0.9};
   _daylight->setFloor(_presentation.surfaceDaylight, tone);
   _daylightGround->setFloor(_presentation.surfaceDaylight, tone);
+  _huntingGroundTiles.clear();
+  if (!_presentation.belowGround) {
+    for (const HuntingGround& g : HuntingGroundCatalog::instance().onFloor(floor))
+      _huntingGroundTiles.push_back({g.x, g.y});
+  }
+  _vozavuzovoFog->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
+  _vozavuzovoHaunts->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
+  _wardGlyphs->setFloor(floor);
+  // Murky water of the map, except on a sea floor, whose navy shadow covers all.
+  std::vector<engine::Rect> murk;
+  if (!_presentation.underwater) {
+    if (const sim::TileMatrix* ground = floorGrid("ground"); ground != nullptr && !ground->empty()) {
+      std::int64_t width = 0;
+      for (const sim::TileRow& row : *ground)
+        width = std::max<std::int64_t>(width, static_cast<std::int64_t>(row.size()));
+      for (const sim::UnderwaterMurkRect& r : sim::underwaterMurkRectsFromGrid(
+               [ground](std::int64_t x, std::int64_t y) { return sim::gidAt(ground, x, y); },
+               static_cast<std::int64_t>(ground->size()), width)) {
+        murk.push_back(engine::Rect::fromLTRB(16.0 * static_cast<double>(r.x), 16.0 * static_cast<double>(r.y),
+                                              16.0 * static_cast<double>(r.x + r.width),
+                                              16.0 * static_cast<double>(r.y + r.height)));
+      }
+    }
+  }
+  _sfx->setUnderwaterRegions(std::move(murk));
   _sfx->setFloorLighting(_presentation.darkness);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   // Wisps drift over a land's open ground, but not in the haunted land.

@@ -9,6 +9,7 @@
 // and the bridge (bridge()) whose handler table the areas add their event
 // handlers to. The hero's drawn position glides along the steps the local
 // world accepted; held keys become move intents at the world's own pace.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -48,7 +49,12 @@ class ActorStage;
 class CritterLayer;
 class DaylightGroundLayer;
 class DaylightLayer;
+class CaveFogLayer;
 class EnhancedLightingLayer;
+class FootFxLayer;
+class VozavuzovoFogLayer;
+class VozavuzovoLayer;
+class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
 class NightWispsLayer;
@@ -156,6 +162,17 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Sun shafts over the surface floors by day, dappled shade under the trees.
   [[nodiscard]] DaylightLayer& daylight() const { return *_daylight; }
   [[nodiscard]] DaylightGroundLayer& daylightGround() const { return *_daylightGround; }
+  // The haunted land's fog and set piece (its draft makes the torches
+  // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
+  [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
+  [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
+  [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
+  [[nodiscard]] CaveFogLayer& caveFog() const { return *_caveFog; }
+  [[nodiscard]] FootFxLayer& footFx() const { return *_footFx; }
+  // The hunting grounds of the shown floor; none below ground.
+  [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& huntingGroundTiles() const {
+    return _huntingGroundTiles;
+  }
   // Whether a lighting effect is on: its own switch under the master switch.
   [[nodiscard]] bool lightingEffectOn(std::string_view id) const;
   // Rain falls on the shown floor and the weather effect is on.
@@ -318,6 +335,12 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<DaylightGroundLayer> _daylightGround;
   std::shared_ptr<ScreenFx> _screenFx;
   std::unique_ptr<StormLightning> _storm;
+  std::shared_ptr<VozavuzovoFogLayer> _vozavuzovoFog;
+  std::shared_ptr<VozavuzovoLayer> _vozavuzovoHaunts;
+  std::shared_ptr<WardGlyphLayer> _wardGlyphs;
+  std::shared_ptr<CaveFogLayer> _caveFog;
+  std::shared_ptr<FootFxLayer> _footFx;
+  std::vector<std::array<std::int64_t, 2>> _huntingGroundTiles;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<QuestBoardState> _questBoard;

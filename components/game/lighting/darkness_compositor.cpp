@@ -139,7 +139,51 @@ void Sfx::composeDarkness(engine::Canvas& canvas, const engine::Rect& area, doub
   }
 }
 
+void Sfx::setUnderwaterRegions(std::vector<engine::Rect> regions) {
+  _underwater = std::move(regions);
+}
+
 void Sfx::render(engine::Canvas& canvas) {
+  renderDarkness(canvas);
+  renderMurk(canvas);
+}
+
+void Sfx::renderMurk(engine::Canvas& canvas) {
+  _drawnMurk = 0;
+  if (_underwater.empty()) return;
+  engine::QuarryGame* game = findGame();
+  if (game == nullptr) return;
+  const engine::Rect view = game->camera().visibleWorldRect();
+  _visibleMurk.clear();
+  for (const engine::Rect& r : _underwater) {
+    const engine::Rect cut{std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
+                           std::min(r.bottom, view.bottom)};
+    if (cut.left < cut.right && cut.top < cut.bottom) _visibleMurk.push_back(cut);
+  }
+  if (_visibleMurk.empty()) return;
+  _drawnMurk = _visibleMurk.size();
+  engine::Paint tint;
+  tint.color = engine::Color::fromArgb32(0xFF5EC4D4).withAlpha(0.3);
+  tint.isAntiAlias = false;
+  engine::Paint navy;
+  navy.color = engine::Color::fromArgb32(0xFF0A1833).withAlpha(0.95);
+  navy.isAntiAlias = false;
+  for (const engine::Rect& r : _visibleMurk) canvas.drawRect(r, tint);
+  // The navy murk in one layer, so the lights cut holes in it and not in the world.
+  canvas.saveLayer(view, engine::Paint{});
+  for (const engine::Rect& r : _visibleMurk) {
+    engine::CanvasSave saved(canvas);
+    canvas.clipRect(r);
+    canvas.drawRect(r, navy);
+    for (const std::weak_ptr<LightEffect>& weak : _lights) {
+      const std::shared_ptr<LightEffect> light = weak.lock();
+      if (light != nullptr && light->affectsRect(r)) light->render(canvas);
+    }
+  }
+  canvas.restore();
+}
+
+void Sfx::renderDarkness(engine::Canvas& canvas) {
   _drawn = 0;
   double dark = std::max(_darkness, _night);
   if (dark <= 0) {

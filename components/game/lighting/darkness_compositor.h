@@ -81,6 +81,13 @@ class Sfx final : public engine::Component {
   void setNightOverlay(bool snap, double target);
   [[nodiscard]] double nightOverlay() const { return _night; }
 
+  // Murky water of a lit or dark floor (world pixels): each visible region
+  // is tinted cyan and drawn navy over it, with the lights cutting through.
+  void setUnderwaterRegions(std::vector<engine::Rect> regions);
+  [[nodiscard]] const std::vector<engine::Rect>& underwaterRegions() const { return _underwater; }
+  // The murk regions drawn by the last render.
+  [[nodiscard]] std::size_t drawnMurkRegions() const { return _drawnMurk; }
+
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   // The lights drawn by the last render (those reaching the view, or the
@@ -94,6 +101,8 @@ class Sfx final : public engine::Component {
   // light reaching it, with what it is drawn from.
   [[nodiscard]] std::uint64_t maskSignature(const engine::Rect& area, double dark) const;
   void composeDarkness(engine::Canvas& canvas, const engine::Rect& area, double dark);
+  void renderDarkness(engine::Canvas& canvas);
+  void renderMurk(engine::Canvas& canvas);
 
   struct Mask {
     std::shared_ptr<engine::Image> image;
@@ -109,6 +118,9 @@ class Sfx final : public engine::Component {
   double _night = 0;
   double _nightTarget = 0;
   std::size_t _drawn = 0;
+  std::vector<engine::Rect> _underwater;
+  std::vector<engine::Rect> _visibleMurk;
+  std::size_t _drawnMurk = 0;
 };
 
 }  // namespace quill::client

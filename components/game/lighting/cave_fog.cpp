@@ -1,0 +1,150 @@
+#include "components/game/lighting/cave_fog.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::client {
+namespace {
+
+// The fog's own colour, lit by what reaches it.
+constexpr double kFogR = 154;
+constexpr double kFogG = 163;
+constexpr double kFogB = 174;
+
+double smooth(double u) {
+  return u * u * (3 - 2 * u);
+}
+
+double corner(std::int64_t seed, std::int64_t i, std::int64_t j) {
+  const std::uint64_t v = static_cast<std::uint64_t>(i) * 374761393ULL + static_cast<std::uint64_t>(j) * 668265263ULL +
+                          static_cast<std::uint64_t>(seed) * 1442695041ULL;
+  std::uint64_t h = v & 0x7FFFFFFFULL;
+  h = ((h ^ (h >> 13)) * 1274126177ULL) & 0x7FFFFFFFULL;
+  return static_cast<double>((h ^ (h >> 16)) & 0xFFFF) / 65535.0;
+}
+
+}  // namespace
+
+double CaveFogField::noise(std::int64_t seed, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return 0;
+  const double fi = std::floor(x);
+  const double fj = std::floor(y);
+  const auto i = static_cast<std::int64_t>(fi);
+  const auto j = static_cast<std::int64_t>(fj);
+  const double sx = smooth(x - fi);
+  const double sy = smooth(y - fj);
+  const double a = corner(seed, i, j) + (corner(seed, i + 1, j) - corner(seed, i, j)) * sx;
+  const double b = corner(seed, i, j + 1) + (corner(seed, i + 1, j + 1) - corner(seed, i, j + 1)) * sx;
+  return a + (b - a) * sy;
+}
+
+double CaveFogField::smoothstep(double e0, double e1, double x) {
+  const double u = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+  return u * u * (3 - 2 * u);
+}
+
+double CaveFogField::playerClear(double distance, double reach) {
+  return 0.35 + 0.65 * smoothstep(reach, 3.5 * reach, distance);
+}
+
+double CaveFogField::density(double x, double y, double time) {
+  const double tau = 0.25 * time;
+  const double k = smoothstep(0.2, 0.45, noise(101, (x + 0.4 * tau) / 34, (y - 0.3 * tau) / 34));
+  if (k <= 0) return 0;
+  const double a = x / 9;
+  const double b = y / 9;
+  const double c = tau / 9;
+  const double w = (noise(7, 0.7 * a - 0.5 * c, 0.7 * b + 0.8 * c) - 0.5) * 0.8;
+  const double n0 = noise(0, a + c + w, b + 0.35 * c);
+  const double n1 = noise(31, 2.1 * a - 1.6 * c, 2.1 * b + c);
+  const double n2 = noise(57, 4.3 * a + 2.2 * c, 4.3 * b - 1.4 * c);
+  return smoothstep(0.35, 0.5, 0.6 * n0 + 0.28 * n1 + 0.12 * n2) * k;
+}
+
+CaveFogLayer::CaveFogLayer(Sources sources, std::int64_t priority)
+    : engine::Component(priority), _sources(std::move(sources)) {}
+
+CaveFogLayer::~CaveFogLayer() = default;
+
+bool CaveFogLayer::isActive() const {
+  if (!_sources.fogEnabled || !_sources.fogEnabled() || !_sources.enhanced || !_sources.enhanced()) return false;
+  if (_sources.level && _sources.level() <= 0) return false;
+  if (_sources.caveFloor && _sources.caveFloor()) return true;
+  return _sources.surfaceFloor && _sources.surfaceFloor() && _sources.huntingGrounds &&
+         !_sources.huntingGrounds().empty();
+}
+
+void CaveFogLayer::update(double dt) {
+  if (isActive() && std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 36000.0);
+}
+
+std::uint32_t CaveFogLayer::sampleAt(int column, int row) const {
+  if (_picture == nullptr) return 0;
+  const QImage& image = _picture->image();
+  if (column < 0 || row < 0 || column >= image.width() || row >= image.height()) return 0;
+  return image.pixel(column, row);
+}
+
+void CaveFogLayer::render(engine::Canvas& canvas) {
+  if (!isActive() || !_sources.visibleWorldRect) return;
+  const engine::Rect view = _sources.visibleWorldRect();
+  if (view.isEmpty()) return;
+  const auto c0 = static_cast<std::int64_t>(std::floor(view.left / 16));
+  const auto r0 = static_cast<std::int64_t>(std::floor(view.top / 16));
+  const auto c1 = static_cast<std::int64_t>(std::ceil(view.right / 16));
+  const auto r1 = static_cast<std::int64_t>(std::ceil(view.bottom / 16));
+  const int w = static_cast<int>(std::clamp<std::int64_t>(c1 - c0 + 1, 1, 1024));
+  const int h = static_cast<int>(std::clamp<std::int64_t>(r1 - r0 + 1, 1, 1024));
+  if (_picture == nullptr || _picture->width() != w || _picture->height() != h) {
+    _picture = std::make_unique<engine::QtImage>(QImage(w, h, QImage::Format_ARGB32));
+  }
+  // The picture is this layer's alone, so writing it never copies it.
+  auto& image = const_cast<QImage&>(_picture->image());
+  const bool cave = _sources.caveFloor && _sources.caveFloor();
+  const engine::Vector2 hero = _sources.hero ? _sources.hero() : engine::Vector2(0, 0);
+  const double hx = (hero.x + 8) / 16;
+  const double hy = (hero.y + 8) / 16;
+  const double radius = _sources.heroLightRadius ? _sources.heroLightRadius() : 0.0;
+  const double reach = radius > 0 ? radius / 4 : 0.01;
+  const double day =
+      cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
+  static const std::vector<std::array<std::int64_t, 2>> kNone;
+  const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
+  for (int j = 0; j < h; ++j) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(j));
+    const double vy = static_cast<double>(r0 + j);
+    for (int i = 0; i < w; ++i) {
+      const double vx = static_cast<double>(c0 + i);
+      const double d = std::hypot(vx - hx, vy - hy);
+      double alpha = CaveFogField::density(vx, vy, _time) * 0.98 * CaveFogField::playerClear(d, reach);
+      if (!cave && alpha > 0) {
+        double near = 0;
+        for (const auto& g : grounds) {
+          const double gd = std::hypot(vx - (static_cast<double>(g[0]) + 0.5), vy - (static_cast<double>(g[1]) + 0.5));
+          near = std::max(near, 1 - CaveFogField::smoothstep(14, 24, gd));
+        }
+        alpha *= 0.4 * near;
+      }
+      // Without the light grid the fog is lit by the day and the hero's glow;
+      // a dim base keeps it visible as grey mist in the dark.
+      double lit = 0.3 + day;
+      if (d < 4.5 * reach) lit += 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach));
+      lit = std::min(lit, 1.0);
+      const auto channel = [&](double c) { return std::clamp(static_cast<int>(std::lround(c * lit)), 0, 255); };
+      line[i] = qRgba(channel(kFogR), channel(kFogG), channel(kFogB),
+                      std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255));
+    }
+  }
+  engine::Paint paint;
+  paint.filterQuality = engine::FilterQuality::low;
+  // Each pixel is a tile corner: drawn so that pixel centres sit on the corners.
+  canvas.drawImageRect(*_picture, engine::Rect::fromLTWH(0, 0, w, h),
+                       engine::Rect::fromLTWH(static_cast<double>(c0) * 16 - 8, static_cast<double>(r0) * 16 - 8,
+                                              static_cast<double>(w) * 16, static_cast<double>(h) * 16),
+                       paint);
+}
+
+}  // namespace quill::client
