@@ -335,7 +335,12 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   root.sfx().setUnderwaterRegions({engine::Rect::fromLTWH(0, 0, 100000, 100000)});
   const QImage murky = renderRoot(root);
   EXPECT_GT(root.sfx().drawnMurkRegions(), 0u);
-  EXPECT_LT(qGray(murky.pixel(160, 90)), qGray(withRunes.pixel(160, 90)));
+  // Navy over a cyan tint, whatever lay under it.
+  // (The HUD lies over the top-left corner.)
+  const QRgb m = murky.pixel(40, 150);
+  EXPECT_GT(qBlue(m), qRed(m) + 20);
+  EXPECT_LT(qGray(m), 70);
+  EXPECT_NE(m, withRunes.pixel(40, 150));
   root.sfx().setUnderwaterRegions({});
   // Away from the haunted land nothing of it is left.
   root.placeHero(101, solo->floor(101)->x, solo->floor(101)->y);

@@ -553,8 +553,9 @@ void WardGlyphLayer::setFloor(std::int64_t floorId) {
 }
 
 const std::vector<std::array<std::int64_t, 3>>& WardGlyphLayer::drawnCells() {
-  static const std::vector<std::array<std::int64_t, 3>> kNone;
   if (_drawn) return *_drawn;
+  // The client reads a floor's layers with the floor, so a layer missing now
+  // stays missing: it counts as free.
   const sim::TileMatrix* water = _sources.water ? _sources.water() : nullptr;
   const sim::TileMatrix* obstacles = _sources.obstacles ? _sources.obstacles() : nullptr;
   std::vector<std::array<std::int64_t, 3>> cells;
@@ -563,12 +564,6 @@ const std::vector<std::array<std::int64_t, 3>>& WardGlyphLayer::drawnCells() {
       if (gidAt(water, x, y, 0) != 0 || gidAt(obstacles, x, y, 0) != 0) continue;
       cells.push_back({static_cast<std::int64_t>(i), x, y});
     }
-  }
-  // The map's layers may come later: without both, ask again next frame.
-  if (water == nullptr || obstacles == nullptr) {
-    _viewKey.reset();
-    _visible = std::move(cells);
-    return _visible.empty() ? kNone : _visible;
   }
   _drawn = std::move(cells);
   return *_drawn;
@@ -588,11 +583,10 @@ void WardGlyphLayer::update(double dt) {
   if (_rings.empty() || !_sources.visibleWorldRect) return;
   if (std::isfinite(dt) && dt > 0) _time = std::fmod(_time + dt, 3600.0);
   const CellRange range = cellRange(_sources.visibleWorldRect(), 2);
-  if (_viewKey == range && _drawn) return;
+  if (_viewKey == range) return;
   _viewKey = range;
-  std::vector<std::array<std::int64_t, 3>> all = drawnCells();
   _visible.clear();
-  for (const auto& c : all) {
+  for (const auto& c : drawnCells()) {
     if (c[1] >= range[0] && c[1] <= range[2] && c[2] >= range[1] && c[2] <= range[3]) _visible.push_back(c);
   }
 }

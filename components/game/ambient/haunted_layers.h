@@ -206,7 +206,8 @@ class WardGlyphLayer final : public engine::Component {
   ~WardGlyphLayer() override;
   void setFloor(std::int64_t floorId);
   [[nodiscard]] bool hasWards() const { return !_rings.empty(); }
-  // The glyph cells not under water or an obstacle: (ring, x, y).
+  // The glyph cells not under water or an obstacle: (ring, x, y), worked
+  // out once per floor.
   [[nodiscard]] const std::vector<std::array<std::int64_t, 3>>& drawnCells();
   [[nodiscard]] const std::vector<std::array<std::int64_t, 3>>& visibleCells() const { return _visible; }
   [[nodiscard]] double pulse(std::int64_t x, std::int64_t y) const;
