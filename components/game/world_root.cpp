@@ -20,6 +20,7 @@
 #include "components/game/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_fog.h"
+#include "components/game/lighting/cave_light.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_layer.h"
@@ -29,13 +30,13 @@
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
+#include "components/game/market_screen.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/npc_panel_view.h"
 #include "components/game/npc_proxies.h"
-#include "components/game/market_screen.h"
 #include "components/game/quest_board.h"
-#include "components/game/stash_screen.h"
 #include "components/game/solo_world.h"
+#include "components/game/stash_screen.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
@@ -1009,6 +1010,16 @@ void GameWorldRoot::buildAtmosphere() {
           .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); }},
       Sfx::kPriority + 5);
   this->world().add(_caveFog);
+  _caveLight = std::make_shared<CaveLightLayer>(
+      CaveLightLayer::Sources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                              .enabled = [this] { return lightingEffectOn("cave_light"); },
+                              .enhanced = [this] { return _enhanced->isEnabled(); },
+                              .level = [this] { return _enhanced->level(); },
+                              .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                              .ground = [this] { return floorGrid("ground"); },
+                              .obstacles = [this] { return floorGrid("obstacles"); }},
+      _sfx, Sfx::kPriority + 5);
+  this->world().add(_caveLight);
   _footFx = std::make_shared<FootFxLayer>(
       FootFxLayer::Sources{.visitShownBodies =
                                [this](const FootFxLayer::BodyVisitor& visit) {
@@ -1048,6 +1059,7 @@ void GameWorldRoot::lightFloor() {
     for (const HuntingGround& g : HuntingGroundCatalog::instance().onFloor(floor))
       _huntingGroundTiles.push_back({g.x, g.y});
   }
+  _caveLight->setFloor(_enhanced->caveFloor(), floor, _enhanced->mood());
   _vozavuzovoFog->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
   _vozavuzovoHaunts->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
   _wardGlyphs->setFloor(floor);

@@ -50,6 +50,7 @@ class CritterLayer;
 class DaylightGroundLayer;
 class DaylightLayer;
 class CaveFogLayer;
+class CaveLightLayer;
 class EnhancedLightingLayer;
 class FootFxLayer;
 class VozavuzovoFogLayer;
@@ -168,6 +169,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
   [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
   [[nodiscard]] CaveFogLayer& caveFog() const { return *_caveFog; }
+  [[nodiscard]] CaveLightLayer& caveLight() const { return *_caveLight; }
   [[nodiscard]] FootFxLayer& footFx() const { return *_footFx; }
   // The hunting grounds of the shown floor; none below ground.
   [[nodiscard]] const std::vector<std::array<std::int64_t, 2>>& huntingGroundTiles() const {
@@ -339,6 +341,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<VozavuzovoLayer> _vozavuzovoHaunts;
   std::shared_ptr<WardGlyphLayer> _wardGlyphs;
   std::shared_ptr<CaveFogLayer> _caveFog;
+  std::shared_ptr<CaveLightLayer> _caveLight;
   std::shared_ptr<FootFxLayer> _footFx;
   std::vector<std::array<std::int64_t, 2>> _huntingGroundTiles;
   // Before the population, which asks it for the floor's NPCs.

@@ -8,6 +8,8 @@
 
 #include "components/game/ambient/screen_fx.h"
 #include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/cave_light.h"
+#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_moods.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
@@ -368,6 +370,71 @@ TEST(DaylightLayer, ShaftsShowByDayOnTheSurfaceWhileSwitchedOn) {
   night = 0;
   on = false;
   EXPECT_EQ(drawn(), 0u) << "switched off";
+}
+
+TEST(SunShaft, LightIsBrightestOnTheCentreLineAThirdOfTheWayDown) {
+  const SunShaft s{.x = 100, .top = 0, .width = 20, .length = 64};
+  EXPECT_NEAR(s.lightAt(100, 19.2, 0, 0), 1.0, 1e-9);
+  EXPECT_NEAR(s.lightAt(100, 0, 0, 0), 0.7, 1e-9);
+  EXPECT_NEAR(s.lightAt(105, 0, 0, 0), 0.35, 1e-9);
+  EXPECT_EQ(s.lightAt(110, 0, 0, 0), 0);
+  EXPECT_EQ(s.lightAt(100, 64, 0, 0), 0);
+  EXPECT_EQ(s.lightAt(100, -1, 0, 0), 0);
+  EXPECT_NEAR(s.lightAt(106, 50, 0.12, 0), SunShaft::fade(50.0 / 64), 1e-9) << "the line leans 6 px in 50";
+}
+
+TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
+  sim::TileMatrix ground(64, sim::TileRow(64, 3905));
+  const auto cracks = CaveLightPlacement::cracks(&ground, nullptr, -7);
+  ASSERT_FALSE(cracks.empty());
+  EXPECT_LE(cracks.size(), 16u) << "one at most per 16 x 16 block";
+  EXPECT_EQ(CaveLightPlacement::cracks(&ground, nullptr, -7), cracks);
+  // A strip one tile high never holds the three stacked open tiles a crack needs.
+  sim::TileMatrix strip(64, sim::TileRow(64, 0));
+  for (auto& row : strip) row[10] = 0;
+  for (int x = 0; x < 64; ++x) strip[20][x] = 3905;
+  EXPECT_TRUE(CaveLightPlacement::cracks(&strip, nullptr, -7).empty());
+  EXPECT_TRUE(CaveLightPlacement::cracks(nullptr, nullptr, -7).empty());
+  EXPECT_EQ(CaveLightLayer::poolColour(1) >> 24, 51u);
+  EXPECT_EQ(CaveLightLayer::poolColour(0) >> 24, 20u);
+  EXPECT_EQ(CaveLightLayer::poolColour(1) & 0xFFFFFFu, 0xD8E6FFu);
+
+  auto sfx = std::make_shared<Sfx>();
+  bool on = false;
+  int level = 3;
+  CaveLightLayer layer({.visibleWorldRect = [] { return engine::Rect::fromLTWH(0, 0, 1024, 1024); },
+                        .enabled = [&] { return on; },
+                        .enhanced = [] { return true; },
+                        .level = [&] { return level; },
+                        .nightFactor = [] { return 0.0; },
+                        .ground = [&] { return &ground; },
+                        .obstacles = [] { return nullptr; },
+                        .random = [] { return 0.5; }},
+                       sfx, 0);
+  layer.setFloor(true, -7, *BiomeLightMood::byId("cavern"));
+  ASSERT_EQ(layer.beams().size(), cracks.size());
+  EXPECT_EQ(layer.beams().front().length, 64);
+  layer.update(0.1);
+  EXPECT_EQ(sfx->lightCount(), 0u) << "switched off: no pools";
+  engine::RecordingCanvas off;
+  layer.render(off);
+  EXPECT_TRUE(off.commands().empty());
+  on = true;
+  layer.update(0.1);
+  EXPECT_EQ(sfx->lightCount(), cracks.size());
+  EXPECT_EQ(layer.liveMotes(), CaveLightLayer::kMaxMotes);
+  level = 1;
+  layer.update(0.1);
+  EXPECT_EQ(layer.liveMotes(), 50u);
+  engine::RecordingCanvas canvas;
+  layer.render(canvas);
+  EXPECT_FALSE(canvas.commands().empty());
+  // Not a cave: no beams, the pools leave the compositor.
+  layer.setFloor(false, 101, *BiomeLightMood::byId("surface"));
+  layer.update(0.1);
+  EXPECT_TRUE(layer.beams().empty());
+  EXPECT_EQ(sfx->lightCount(), 0u);
+  EXPECT_EQ(layer.liveMotes(), 0u);
 }
 
 QImage renderRoot(GameWorldRoot& root) {

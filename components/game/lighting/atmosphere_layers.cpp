@@ -167,6 +167,54 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   }
 }
 
+double SunShaft::fade(double t) {
+  if (t < 0 || t > 1) return 0;
+  return t < 0.3 ? 0.7 + t : (1 - t) / 0.7;
+}
+
+double SunShaft::lightAt(double px, double py, double slant, double offset) const {
+  const double dy = py - top;
+  if (dy < 0 || dy > length || !(length > 0)) return 0;
+  const double t = dy / length;
+  const double cx = x + offset + slant * dy;
+  const double h = width * (1 + 0.4 * t) / 2;
+  const double d = std::fabs(px - cx);
+  if (d >= h) return 0;
+  return (1 - d / h) * fade(t);
+}
+
+void drawSunShafts(engine::Canvas& canvas, const std::vector<SunShaft>& shafts, double slant,
+                   const std::vector<double>* sway, std::uint32_t argb, const std::vector<double>& alphas, bool softTop,
+                   std::vector<engine::Vector2>& quad) {
+  quad.resize(4);
+  // The two stretches of a shaft: to its brightest point, then to its foot;
+  // each drawn at the mean of the fade over it.
+  constexpr double kRows[3] = {0, 0.3, 1};
+  for (std::size_t i = 0; i < shafts.size() && i < alphas.size(); ++i) {
+    const SunShaft& sh = shafts[i];
+    const double a = alphas[i];
+    if (!(a > 0.002)) continue;
+    const double s = sway != nullptr && i < sway->size() ? (*sway)[i] : 0.0;
+    for (const auto& [widthFactor, alphaFactor] : {std::pair{1.0, 0.5}, std::pair{0.42, 0.8}}) {
+      for (int k = 0; k < 2; ++k) {
+        const double t0 = kRows[k];
+        const double t1 = kRows[k + 1];
+        const double top = softTop && k == 0 ? 0.0 : SunShaft::fade(t0);
+        const double mean = (top + SunShaft::fade(t1)) / 2;
+        const auto edge = [&](double t, double side) {
+          return engine::Vector2(sh.x + s + slant * t * sh.length + side * (1 + 0.4 * t) * widthFactor * sh.width / 2,
+                                 sh.top + t * sh.length);
+        };
+        quad[0] = edge(t0, -1);
+        quad[1] = edge(t0, 1);
+        quad[2] = edge(t1, 1);
+        quad[3] = edge(t1, -1);
+        canvas.drawPolygon(quad, fill(argb, a * alphaFactor * mean, engine::BlendMode::plus));
+      }
+    }
+  }
+}
+
 std::uint32_t SunTone::shaftArgb(double elevation) const {
   return Daylight::lerpArgb(lowColor, highColor, std::clamp(elevation, 0.0, 1.0));
 }
@@ -347,29 +395,12 @@ void DaylightLayer::render(engine::Canvas& canvas) {
   const std::uint32_t colour = _tone.shaftArgb(e);
   const double g = Daylight::gust(_time);
   const double base = s * 0.26 * (0.45 * e + 0.55) * _tone.shaftScale;
+  _alphas.resize(_shafts.size());
   for (std::size_t i = 0; i < _shafts.size(); ++i) {
     const SunShaft& sh = _shafts[i];
-    const double alpha =
-        base * (0.3 * sh.phase + 0.7) * (0.15 * std::sin(0.8 * _time + 9 * sh.phase) + 0.85) * (0.1 * g + 0.9);
-    if (alpha <= 0.002) continue;
-    // Three lengths of the shaft, each fainter than the one above, widening
-    // as it falls: the light fades out towards the ground.
-    constexpr int kSteps = 3;
-    for (int k = 0; k < kSteps; ++k) {
-      const double a0 = static_cast<double>(k) / kSteps;
-      const double a1 = static_cast<double>(k + 1) / kSteps;
-      const auto edge = [&](double a, double side) {
-        const double y = sh.top + a * sh.length;
-        const double x = sh.x + _sway[i] * a + a * slope * sh.length + side * sh.width * (1 + 0.4 * a) / 2;
-        return engine::Vector2(x, y);
-      };
-      _quad[0] = edge(a0, -1);
-      _quad[1] = edge(a0, 1);
-      _quad[2] = edge(a1, 1);
-      _quad[3] = edge(a1, -1);
-      canvas.drawPolygon(_quad, fill(colour, alpha * (1 - a0), engine::BlendMode::plus));
-    }
+    _alphas[i] = base * (0.3 * sh.phase + 0.7) * (0.15 * std::sin(0.8 * _time + 9 * sh.phase) + 0.85) * (0.1 * g + 0.9);
   }
+  drawSunShafts(canvas, _shafts, slope, &_sway, colour, _alphas, false, _quad);
 }
 
 DaylightGroundLayer::DaylightGroundLayer(DaylightSources sources, std::int64_t priority)

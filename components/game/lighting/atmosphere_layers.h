@@ -110,7 +110,20 @@ struct SunShaft {
   double length = 0;
   double phase = 0;
   bool lone = false;
+  // The brightness at a world point, 0 to 1, with the centre line leaning
+  // `slant` pixels aside per pixel down and moved `offset` aside: brightest
+  // on the centre line 30 % of the way down, gone at the foot.
+  [[nodiscard]] double lightAt(double x, double y, double slant, double offset) const;
+  [[nodiscard]] static double fade(double t);
 };
+
+// Draws shafts additively: each a wide faint band round a narrow bright
+// core, in two lengths (its brightest stretch, then the fade to the foot).
+// `alphas` holds each shaft's strength; `quad` is the caller's own scratch,
+// so a frame allocates nothing.
+void drawSunShafts(engine::Canvas& canvas, const std::vector<SunShaft>& shafts, double slant,
+                   const std::vector<double>* sway, std::uint32_t argb, const std::vector<double>& alphas, bool softTop,
+                   std::vector<engine::Vector2>& quad);
 
 struct Dapple {
   std::int32_t col = 0;
@@ -165,6 +178,7 @@ class DaylightLayer final : public engine::Component {
   std::optional<std::array<std::int32_t, 4>> _window;
   std::vector<SunShaft> _shafts;
   std::vector<double> _sway;
+  std::vector<double> _alphas;
   std::vector<engine::Vector2> _quad;
 };
 
