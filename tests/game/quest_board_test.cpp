@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,46 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(board.isOpen());
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(QuestBoardPlay, AnAcceptanceTheWorldRefusesIsReportedAsRefusedNotAccepted) {
+  struct Case {
+    const char* name;
+    std::string questId;
+    // Makes the hero's log one the world refuses the quest for.
+    std::function<void(sim::QuestLog&)> prepare;
+  };
+  const std::vector<Case> cases{
+      {"its earlier quest not yet done", "wolf_pack", [](sim::QuestLog& log) { log.erase("rat_trouble"); }},
+      {"done already and not repeatable", "rat_trouble",
+       [](sim::QuestLog& log) {
+         sim::QuestProgressEntry done;
+         done.completed = true;
+         log.insert_or_assign("rat_trouble", done);
+       }},
+  };
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  for (const Case& c : cases) {
+    hero().questLog.clear();
+    c.prepare(hero().questLog);
+    const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(c.questId);
+    ASSERT_NE(quest, nullptr) << c.name;
+    ASSERT_FALSE(board.lockMessage(*quest).has_value()) << c.name << ": the board's own checks let it through";
+    EXPECT_TRUE(board.accept(c.questId)) << c.name << ": the request went to the world";
+    const sim::QuestProgressEntry* entry = hero().questLog.get(c.questId);
+    EXPECT_TRUE(entry == nullptr || !entry->accepted) << c.name << ": the world refused it";
+    EXPECT_EQ(board.message(), "This quest cannot be accepted now") << c.name;
+    const auto panel = root->npcs().panel();
+    ASSERT_TRUE(panel.has_value()) << c.name;
+    EXPECT_EQ(panel->text.find("Quest accepted"), std::string::npos) << c.name << ": " << panel->text;
+  }
+  // The same board reports a granted acceptance as accepted.
+  hero().questLog.clear();
+  EXPECT_TRUE(board.accept("rat_trouble"));
+  ASSERT_NE(hero().questLog.get("rat_trouble"), nullptr);
+  EXPECT_TRUE(hero().questLog.get("rat_trouble")->accepted);
+  EXPECT_EQ(board.message(), "Quest accepted");
 }
 
 TEST_F(QuestBoardPlay, TheOpenBoardIsDrawnInThePanelWithNumberedContracts) {
