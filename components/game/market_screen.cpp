@@ -1,7 +1,9 @@
 #include "components/game/market_screen.h"
 
 #include "components/game/npc_proxies.h"
+#include "engine/events/keyboard.h"
 #include "imports/item_display.h"
+#include "sim/economy/marketplace_authority.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -25,6 +27,7 @@ sim::MarketplaceItemKey keyOf(const sim::HeadlessInventoryEntry& e) {
 
 void MarketScreenState::open(std::string title) {
   _open = true;
+  _priceEntry.end();
   _title = std::move(title);
   _mode = Mode::browse;
   _error.reset();
@@ -93,17 +96,79 @@ bool MarketScreenState::collectInbox() {
   return send(sim::CollectMarketplaceInboxIntent{actor(), nextRequestId(), std::nullopt});
 }
 
-bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
+const sim::HeadlessInventoryEntry* MarketScreenState::bagSlot(std::int64_t inventoryIndex) const {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (hero == nullptr || inventoryIndex < 0 || inventoryIndex >= static_cast<std::int64_t>(hero->inventory.size())) {
-    return false;
+    return nullptr;
   }
-  const sim::HeadlessInventoryEntry& e = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
-  const std::optional<std::int64_t> price = listingPriceFor(keyOf(e));
+  return &hero->inventory[static_cast<std::size_t>(inventoryIndex)];
+}
+
+bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
+  const sim::HeadlessInventoryEntry* e = bagSlot(inventoryIndex);
+  if (e == nullptr) return false;
+  const std::optional<std::int64_t> price = listingPriceFor(keyOf(*e));
   if (!price || *price < 1) {
     _error = "Set a price first";
     return false;
   }
+  return listAt(inventoryIndex, *e, *price);
+}
+
+bool MarketScreenState::beginPriceEntry(std::int64_t inventoryIndex) {
+  const sim::HeadlessInventoryEntry* e = bagSlot(inventoryIndex);
+  if (e == nullptr || e->itemClassId < 1) return false;
+  _pricedSlot = inventoryIndex;
+  _pricedKey = keyOf(*e);
+  _priceEntry.begin(1, sim::MarketplaceAuthority::kMaxUnitPrice, listingPriceFor(*_pricedKey));
+  _error.reset();
+  return true;
+}
+
+bool MarketScreenState::confirmPrice() {
+  if (!_priceEntry.active()) return false;
+  if (!_priceEntry.acceptable()) {
+    _error = "Type a price from 1 to " + std::to_string(sim::MarketplaceAuthority::kMaxUnitPrice) + " gold";
+    return false;
+  }
+  const std::int64_t price = *_priceEntry.value();
+  _priceEntry.end();
+  const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
+  if (e == nullptr || !_pricedKey || !(keyOf(*e) == *_pricedKey)) {
+    _error = "Your bag changed; pick the goods again";
+    return false;
+  }
+  return listAt(_pricedSlot, *e, price);
+}
+
+bool MarketScreenState::onTypedKey(engine::LogicalKey key) {
+  using engine::LogicalKey;
+  if (!_priceEntry.active()) return false;
+  if (key >= LogicalKey::digit0 && key <= LogicalKey::digit9) {
+    return _priceEntry.typeDigit(
+        static_cast<int>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit0)));
+  }
+  switch (key) {
+    case LogicalKey::backspace:
+      _priceEntry.erase();
+      return true;
+    case LogicalKey::enter:
+      (void)confirmPrice();
+      return true;
+    case LogicalKey::escape:
+      _priceEntry.end();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MarketScreenState::close() {
+  _open = false;
+  _priceEntry.end();
+}
+
+bool MarketScreenState::listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& e, std::int64_t price) {
   sim::CreateMarketplaceSellOfferIntent i;
   i.actorId = actor();
   i.requestId = nextRequestId();
@@ -113,7 +178,7 @@ bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
   i.materialTier = e.materialTier;
   i.attackElement = e.attackElement;
   i.quantity = std::max<std::int64_t>(1, e.count);
-  i.unitPriceGold = *price;
+  i.unitPriceGold = price;
   return send(i);
 }
 
@@ -161,6 +226,16 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
 PanelScreenModel MarketScreenState::model() const {
   PanelScreenModel m;
   m.title = _title;
+  if (_priceEntry.active()) {
+    const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
+    std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
+    if (e != nullptr && e->count > 1) what += " x" + std::to_string(e->count);
+    m.text = "Price for " + what + ", gold each:\n> " + _priceEntry.text() + "_\n(1 to " +
+             std::to_string(_priceEntry.maximum()) + ")";
+    if (_error) m.text += "\n" + *_error;
+    m.footer = kNumberEntryFooter;
+    return m;
+  }
   m.text = _mode == Mode::browse ? "[Browse]  List  Mine"
            : _mode == Mode::list ? "Browse  [List]  Mine"
                                  : "Browse  List  [Mine]";
@@ -187,7 +262,7 @@ bool MarketScreenState::choose(std::size_t index) {
     case Row::Kind::fill:
       return fill(r.offerId, r.index);
     case Row::Kind::list:
-      return listFromBag(r.index);
+      return beginPriceEntry(r.index);
     case Row::Kind::cancel:
       return cancel(r.offerId);
     case Row::Kind::collect:

@@ -16,7 +16,8 @@
 
 namespace quill::sim {
 class HeadlessActor;
-}
+struct HeadlessInventoryEntry;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -37,12 +38,15 @@ class MarketScreenState final : public PanelScreen {
   // Opens and asks the world for the market.
   void open(std::string title = "Marketplace");
   bool openFor(const NpcScreenRequest& request) override;
-  void close() override { _open = false; }
+  void close() override;
   [[nodiscard]] bool isOpen() const override { return _open; }
   [[nodiscard]] PanelScreenModel model() const override;
   bool choose(std::size_t index) override;
   // Tab: browse, list from the bag, own offers and parcels.
   void onTab() override;
+  // The price entry of a listing: digits, Backspace, Enter lists, Escape goes back.
+  [[nodiscard]] bool typing() const override { return _priceEntry.active(); }
+  bool onTypedKey(engine::LogicalKey key) override;
 
   // The world's answers for this client's hero.
   void applySnapshot(const sim::MarketplaceSnapshotEvent& event);
@@ -62,6 +66,14 @@ class MarketScreenState final : public PanelScreen {
   bool browse();
   bool fill(const std::string& offerId, std::int64_t quantity);
   bool listFromBag(std::int64_t inventoryIndex);
+  // Asks for the unit price of a bag slot's listing, starting from the
+  // market's lowest asking price for the same goods; false for no such slot.
+  bool beginPriceEntry(std::int64_t inventoryIndex);
+  [[nodiscard]] const PanelNumberEntry& priceEntry() const { return _priceEntry; }
+  // Lists the slot being priced at the typed price; false (and the entry
+  // stays) while the typed price is outside the market's bounds.
+  bool confirmPrice();
+  void cancelPriceEntry() { _priceEntry.end(); }
   bool cancel(const std::string& offerId);
   bool collectInbox();
 
@@ -76,6 +88,8 @@ class MarketScreenState final : public PanelScreen {
   [[nodiscard]] std::string actor() const;
   [[nodiscard]] std::string nextRequestId();
   bool send(const sim::SimIntent& intent);
+  [[nodiscard]] const sim::HeadlessInventoryEntry* bagSlot(std::int64_t inventoryIndex) const;
+  bool listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry, std::int64_t unitPrice);
 
   Ports _ports;
   bool _open = false;
@@ -85,6 +99,11 @@ class MarketScreenState final : public PanelScreen {
   std::optional<sim::MarketplaceSnapshotEvent> _snapshot;
   std::optional<std::string> _error;
   std::optional<std::int64_t> _listingPrice;
+  PanelNumberEntry _priceEntry;
+  std::int64_t _pricedSlot = -1;
+  // What the priced slot held when the entry began: a bag that changed
+  // under the entry lists nothing rather than other goods.
+  std::optional<sim::MarketplaceItemKey> _pricedKey;
   std::int64_t _requestCounter = 0;
 };
 

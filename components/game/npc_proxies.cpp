@@ -346,8 +346,14 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   if (event.type == engine::KeyEventType::up) return false;
   const bool panelKey = digit || key == LogicalKey::escape || key == LogicalKey::tab || key == LogicalKey::pageUp ||
                         key == LogicalKey::pageDown;
-  if (!down) return panelKey;
   PanelScreen* screen = _dialogue.isOpen() || _shop.isOpen() ? nullptr : openPanelScreen();
+  // A screen taking an amount gets the keys first; the keys it has no use
+  // for are swallowed too, so typing a price neither walks nor casts.
+  if (screen != nullptr && screen->typing()) {
+    if (down) (void)screen->onTypedKey(key);
+    return true;
+  }
+  if (!down) return panelKey;
   const std::size_t count = _dialogue.isOpen() ? _dialogue.options().size()
                             : _shop.isOpen()   ? _shop.optionLabels().size()
                                                : screen->model().options.size();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "engine/events/keyboard.h"
 #include "imports/item_display.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/protocol/messages_stash_trade.h"
@@ -49,6 +50,7 @@ void StashScreenState::openAt(std::int64_t floorId, std::int64_t tileX, std::int
   _tileY = tileY;
   _open = true;
   _showingBag = true;
+  _amountEntry.end();
   _error.reset();
   sim::OpenStashIntent open;
   open.floorId = floorId;
@@ -59,6 +61,7 @@ void StashScreenState::openAt(std::int64_t floorId, std::int64_t tileX, std::int
 
 void StashScreenState::close() {
   _open = false;
+  _amountEntry.end();
   _busy = false;
   _error.reset();
   _snapshot.reset();
@@ -135,7 +138,7 @@ bool StashScreenState::deposit(std::int64_t inventoryIndex) {
   return send(i);
 }
 
-bool StashScreenState::withdraw(std::int64_t stashSlot) {
+bool StashScreenState::withdraw(std::int64_t stashSlot, std::optional<std::int64_t> count) {
   const sim::StashTabSnapshot* tab = activeTab();
   if (!_floorId || tab == nullptr || stashSlot < 0 || stashSlot >= static_cast<std::int64_t>(tab->slots.size()) ||
       !used(tab->slots[static_cast<std::size_t>(stashSlot)])) {
@@ -144,7 +147,66 @@ bool StashScreenState::withdraw(std::int64_t stashSlot) {
   sim::StashWithdrawIntent i;
   i.tabId = _activeTabId;
   i.stashSlot = stashSlot;
+  i.count = count;
   return send(i);
+}
+
+bool StashScreenState::beginWithdrawAmount(std::int64_t stashSlot) {
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (tab == nullptr || stashSlot < 0 || stashSlot >= static_cast<std::int64_t>(tab->slots.size())) return false;
+  const std::optional<sim::HeadlessInventoryEntry>& slot = tab->slots[static_cast<std::size_t>(stashSlot)];
+  if (!used(slot) || slot->count < 2) return false;
+  _amountTab = _activeTabId;
+  _amountSlot = stashSlot;
+  _amountItemClassId = slot->itemClassId;
+  _amountEntry.begin(1, slot->count, slot->count);
+  _error.reset();
+  return true;
+}
+
+bool StashScreenState::confirmAmount() {
+  if (!_amountEntry.active()) return false;
+  if (!_amountEntry.acceptable()) {
+    _error = "Type an amount from 1 to " + std::to_string(_amountEntry.maximum());
+    return false;
+  }
+  const std::int64_t count = *_amountEntry.value();
+  const std::int64_t stack = _amountEntry.maximum();
+  _amountEntry.end();
+  const sim::StashTabSnapshot* tab = activeTab();
+  const bool same = tab != nullptr && _activeTabId == _amountTab && _amountSlot >= 0 &&
+                    _amountSlot < static_cast<std::int64_t>(tab->slots.size()) &&
+                    used(tab->slots[static_cast<std::size_t>(_amountSlot)]) &&
+                    tab->slots[static_cast<std::size_t>(_amountSlot)]->itemClassId == _amountItemClassId &&
+                    tab->slots[static_cast<std::size_t>(_amountSlot)]->count >= count;
+  if (!same) {
+    _error = "The stash changed; pick the goods again";
+    return false;
+  }
+  // The whole stack goes as the stash rules place it, a part as counted.
+  return withdraw(_amountSlot, count == stack ? std::nullopt : std::optional<std::int64_t>(count));
+}
+
+bool StashScreenState::onTypedKey(engine::LogicalKey key) {
+  using engine::LogicalKey;
+  if (!_amountEntry.active()) return false;
+  if (key >= LogicalKey::digit0 && key <= LogicalKey::digit9) {
+    return _amountEntry.typeDigit(
+        static_cast<int>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit0)));
+  }
+  switch (key) {
+    case LogicalKey::backspace:
+      _amountEntry.erase();
+      return true;
+    case LogicalKey::enter:
+      (void)confirmAmount();
+      return true;
+    case LogicalKey::escape:
+      _amountEntry.end();
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool StashScreenState::depositGold(std::int64_t amount) {
@@ -221,6 +283,18 @@ std::vector<StashScreenState::Row> StashScreenState::rows() const {
 PanelScreenModel StashScreenState::model() const {
   PanelScreenModel m;
   m.title = "Stash";
+  if (_amountEntry.active()) {
+    const sim::StashTabSnapshot* tab = activeTab();
+    const bool shown = tab != nullptr && _amountSlot >= 0 &&
+                       _amountSlot < static_cast<std::int64_t>(tab->slots.size()) &&
+                       used(tab->slots[static_cast<std::size_t>(_amountSlot)]);
+    const std::string what = shown ? entryLabel(*tab->slots[static_cast<std::size_t>(_amountSlot)]) : "goods";
+    m.text = "How many to withdraw of " + what + "?\n> " + _amountEntry.text() + "_\n(1 to " +
+             std::to_string(_amountEntry.maximum()) + ")";
+    if (_error) m.text += "\n" + *_error;
+    m.footer = kNumberEntryFooter;
+    return m;
+  }
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (_showingBag) {
     m.text = "Your bag";
@@ -245,7 +319,8 @@ bool StashScreenState::choose(std::size_t index) {
     case Row::Kind::deposit:
       return deposit(r.index);
     case Row::Kind::withdraw:
-      return withdraw(r.index);
+      // A stack asks how many; a single piece goes at once.
+      return beginWithdrawAmount(r.index) || withdraw(r.index);
     case Row::Kind::depositGold:
       return depositGold(r.index);
     case Row::Kind::withdrawGold:

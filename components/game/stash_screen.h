@@ -47,6 +47,9 @@ class StashScreenState final : public PanelScreen {
   void onTab() override;
   // Only beside the stash tile, on its floor.
   [[nodiscard]] bool inReach() const override;
+  // The amount entry of a stack's withdrawal: digits, Backspace, Enter takes, Escape goes back.
+  [[nodiscard]] bool typing() const override { return _amountEntry.active(); }
+  bool onTypedKey(engine::LogicalKey key) override;
 
   // The world's answers for this client's hero.
   void applyEvent(const sim::StashUpdatedEvent& event);
@@ -63,7 +66,14 @@ class StashScreenState final : public PanelScreen {
 
   // The actions; each answers whether it sent a request.
   bool deposit(std::int64_t inventoryIndex);
-  bool withdraw(std::int64_t stashSlot);
+  // The whole stack when no count is given.
+  bool withdraw(std::int64_t stashSlot, std::optional<std::int64_t> count = std::nullopt);
+  // Asks how many of a stack to take, from 1 to the stack; the whole stack
+  // is offered. False for a slot that holds no stack of more than one.
+  bool beginWithdrawAmount(std::int64_t stashSlot);
+  [[nodiscard]] const PanelNumberEntry& amountEntry() const { return _amountEntry; }
+  // Withdraws the typed amount; false (and the entry stays) while it is outside 1 to the stack.
+  bool confirmAmount();
   bool depositGold(std::int64_t amount);
   bool withdrawGold(std::int64_t amount);
   bool expandNextTab();
@@ -93,6 +103,12 @@ class StashScreenState final : public PanelScreen {
   std::optional<std::int64_t> _tileX;
   std::optional<std::int64_t> _tileY;
   std::int64_t _requestCounter = 0;
+  PanelNumberEntry _amountEntry;
+  std::int64_t _amountTab = 0;
+  std::int64_t _amountSlot = -1;
+  // The stack's class when the entry began: a stash that changed under the
+  // entry takes nothing rather than other goods.
+  std::int64_t _amountItemClassId = 0;
 };
 
 }  // namespace quill::client

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QWidget>
+#include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "components/game/character/character.h"
+#include "components/game/character/hero_screen_controls.h"
+#include "components/game/character/tap_interactions.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/market_screen.h"
 #include "components/game/npc_proxies.h"
@@ -61,6 +68,19 @@ std::int64_t marketableItem() {
   return 0;
 }
 
+// A class the stash stacks and the market takes.
+std::int64_t stackableItem() {
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (sim::StashAuthority::isStackableItem(id) && sim::isMarketableItem(id, 0, 0)) return id;
+  }
+  return 0;
+}
+
+std::optional<Tile> cityStashTile() {
+  const auto world = std::make_shared<SoloWorld>(dataFolder());
+  return stashTileOn(world->floorMap(sim::kCityFloorId));
+}
+
 class ScreenPlay : public ::testing::Test {
  protected:
   void start(std::int64_t floorId, std::int64_t x, std::int64_t y) {
@@ -74,12 +94,26 @@ class ScreenPlay : public ::testing::Test {
     for (int i = 0; i < n; ++i) root->update(1.0 / 60);
   }
   bool key(engine::LogicalKey k) { return root->onKeyEvent(press(k), {}) == engine::KeyEventResult::handled; }
+  // Types a number digit by digit, as the keyboard sends it.
+  void type(const std::string& digits) {
+    for (const char c : digits) {
+      const auto k = static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit0) +
+                                                     static_cast<std::uint32_t>(c - '0'));
+      EXPECT_TRUE(key(k)) << c;
+    }
+  }
+  std::int64_t heldInBag(std::int64_t classId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& e : hero().inventory) n += e.itemClassId == classId ? e.count : 0;
+    return n;
+  }
   sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
   void giveItem(std::int64_t classId, std::int64_t count) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = classId;
     e.count = count;
     e.itemInstanceId = "test-item-" + std::to_string(classId);
+    if (sim::StashAuthority::isStackableItem(classId)) e.itemInstanceId.reset();
     hero().inventory.push_back(e);
   }
 
@@ -172,6 +206,183 @@ TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
   ASSERT_TRUE(market.fill("mkt_no_such_offer", 1));
   ASSERT_TRUE(market.error().has_value()) << "the world's refusal is shown";
   EXPECT_FALSE(market.error()->empty());
+}
+
+TEST_F(ScreenPlay, AnUnlistedItemIsListedAtAPriceTypedIntoTheMarket) {
+  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+  ASSERT_NE(auctioneer, nullptr);
+  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+  const std::int64_t item = marketableItem();
+  ASSERT_GT(item, 0);
+  giveItem(item, 1);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
+  ASSERT_TRUE(key(digit(1))) << "its service";
+  MarketScreenState& market = root->marketScreen();
+  ASSERT_TRUE(market.isOpen());
+  ASSERT_TRUE(market.snapshot().has_value());
+  market.setMode(MarketScreenState::Mode::list);
+  const std::size_t bag = hero().inventory.size();
+  ASSERT_FALSE(market.listingPriceFor({.itemClassId = item}).has_value()) << "nobody lists it";
+
+  // Picking the goods asks for their price; Escape goes back to the list, not out.
+  ASSERT_TRUE(market.choose(bag - 1));
+  ASSERT_TRUE(market.typing());
+  EXPECT_FALSE(market.priceEntry().value().has_value()) << "no market price to offer";
+  auto panel = root->npcs().panel();
+  ASSERT_TRUE(panel.has_value());
+  EXPECT_NE(panel->text.find("Price for"), std::string::npos) << panel->text;
+  EXPECT_TRUE(panel->options.empty()) << "digits type, they pick nothing";
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(market.typing());
+  EXPECT_TRUE(market.isOpen());
+  EXPECT_TRUE(root->npcs().panelOpen());
+  EXPECT_EQ(hero().inventory.size(), bag);
+
+  // A zero and an empty entry list nothing; 40 lists at 40 gold each.
+  ASSERT_TRUE(market.choose(bag - 1));
+  type("0");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_TRUE(market.typing()) << "a price below 1 stays in the entry";
+  ASSERT_TRUE(market.error().has_value());
+  EXPECT_EQ(*market.error(), "Type a price from 1 to 100000000000 gold");
+  ASSERT_TRUE(key(engine::LogicalKey::backspace));
+  type("40");
+  EXPECT_EQ(market.priceEntry().text(), "40");
+  EXPECT_NE(root->npcs().panel()->text.find("> 40_"), std::string::npos);
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(market.typing());
+  EXPECT_FALSE(market.error().has_value()) << market.error().value_or("");
+  EXPECT_EQ(hero().inventory.size(), bag - 1) << "the goods went into escrow";
+  ASSERT_EQ(market.snapshot()->myOffers.size(), 1u);
+  EXPECT_EQ(market.snapshot()->myOffers.front().unitPriceGold, 40);
+  EXPECT_EQ(market.snapshot()->myOffers.front().key.itemClassId, item);
+}
+
+TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
+  const std::optional<Tile> stash = cityStashTile();
+  ASSERT_TRUE(stash.has_value());
+  start(sim::kCityFloorId, stash->x, stash->y + 1);
+  const std::int64_t item = stackableItem();
+  ASSERT_GT(item, 0) << "the catalog has a stackable marketable item";
+  giveItem(item, 5);
+  StashScreenState& screen = root->stashScreen();
+  screen.openAt(sim::kCityFloorId, stash->x, stash->y);
+  root->npcs().showScreen(screen);
+  ASSERT_TRUE(screen.snapshot().has_value());
+  ASSERT_TRUE(screen.deposit(static_cast<std::int64_t>(hero().inventory.size() - 1)));
+  ASSERT_EQ(heldInBag(item), 0);
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  ASSERT_FALSE(screen.showingBag());
+  const sim::StashTabSnapshot* tab = screen.activeTab();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->slots.front().has_value());
+  ASSERT_EQ(tab->slots.front()->count, 5);
+
+  // The stack asks how many, offering all five; a typed 9 passes the stack and is refused.
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(screen.typing());
+  EXPECT_EQ(screen.amountEntry().text(), "5");
+  EXPECT_NE(root->npcs().panel()->text.find("How many to withdraw"), std::string::npos);
+  type("2");
+  EXPECT_EQ(screen.amountEntry().text(), "2") << "the first digit replaces the offered amount";
+  EXPECT_TRUE(key(digit(9))) << "swallowed while typing";
+  EXPECT_EQ(screen.amountEntry().text(), "2");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(screen.typing());
+  EXPECT_EQ(heldInBag(item), 2);
+  tab = screen.activeTab();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->slots.front().has_value());
+  EXPECT_EQ(tab->slots.front()->count, 3) << "the rest stays in the stash";
+
+  // Escape leaves the entry and keeps the stash open; Enter on the offer takes the rest.
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(screen.typing());
+  EXPECT_TRUE(screen.isOpen());
+  EXPECT_EQ(heldInBag(item), 2);
+  ASSERT_TRUE(key(digit(1)));
+  EXPECT_EQ(screen.amountEntry().text(), "3");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_EQ(heldInBag(item), 5);
+}
+
+TEST(PanelNumberEntry, DigitsStayWithinTheBoundsAndTheOfferedAmountIsReplaced) {
+  struct Case {
+    const char* name;
+    std::int64_t minimum;
+    std::int64_t maximum;
+    std::optional<std::int64_t> offered;
+    std::string typed;  // 'b' erases
+    std::string shown;
+    bool acceptable;
+  };
+  const std::vector<Case> cases{
+      {"typed within", 1, 100, std::nullopt, "42", "42", true},
+      {"a digit past the bound is refused", 1, 100, std::nullopt, "1001", "100", true},
+      {"below the minimum", 1, 100, std::nullopt, "0", "0", false},
+      {"empty", 1, 100, std::nullopt, "", "", false},
+      {"erased to empty", 1, 100, std::nullopt, "7b", "", false},
+      {"the offer stands", 1, 5, 5, "", "5", true},
+      {"the first digit replaces the offer", 1, 5, 5, "3", "3", true},
+      {"an erase keeps the rest of the offer", 1, 50, 45, "b3", "43", true},
+      {"an offer past the bound is not offered", 1, 5, 9, "", "", false},
+      {"the market's top price and no further", 1, sim::MarketplaceAuthority::kMaxUnitPrice, std::nullopt,
+       "1000000000000", "100000000000", true},
+      {"the largest amount does not overflow", 1, std::numeric_limits<std::int64_t>::max(), std::nullopt,
+       "99999999999999999999", "999999999999999999", true},
+  };
+  for (const Case& c : cases) {
+    PanelNumberEntry entry;
+    entry.begin(c.minimum, c.maximum, c.offered);
+    for (const char ch : c.typed) {
+      if (ch == 'b') {
+        entry.erase();
+      } else {
+        (void)entry.typeDigit(ch - '0');
+      }
+    }
+    EXPECT_EQ(entry.text(), c.shown) << c.name;
+    EXPECT_EQ(entry.acceptable(), c.acceptable) << c.name;
+    if (entry.value()) {
+      EXPECT_LE(*entry.value(), c.maximum) << c.name;
+    }
+  }
+  PanelNumberEntry closed;
+  EXPECT_FALSE(closed.typeDigit(1)) << "nothing is typed into a closed entry";
+}
+
+TEST(HeroScreenControls, InstallingAndRemovingTheAltarPanelsKeepsTheStashOpeningTheStash) {
+  engine::installQtEngineServices(dataFolder());
+  const std::optional<Tile> stash = cityStashTile();
+  ASSERT_TRUE(stash.has_value());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enter(sim::kCityFloorId, stash->x, stash->y + 1);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  QWidget view;
+  view.resize(1280, 720);
+  Character& hero = root->population().hero();
+  ASSERT_TRUE(hero.interactionPanels().openStash) << "the world root's own hook";
+
+  const auto stashOpens = [&](const char* when) {
+    root->stashScreen().close();
+    ASSERT_EQ(root->npcs().openPanelScreen(), nullptr) << when;
+    const InteractionPanels panels = hero.interactionPanels();
+    ASSERT_TRUE(panels.openStash) << when;
+    panels.openStash(sim::kCityFloorId, stash->x, stash->y);
+    EXPECT_TRUE(root->stashScreen().isOpen()) << when;
+    EXPECT_TRUE(root->stashScreen().snapshot().has_value()) << when << ": the world answered";
+    EXPECT_EQ(root->npcs().openPanelScreen(), &root->stashScreen()) << when;
+  };
+  auto* controls = new HeroScreenControls(root, &view, [](bool) { return std::optional<TouchWalkControl>(); });
+  EXPECT_TRUE(hero.interactionPanels().openOfferAltar);
+  EXPECT_TRUE(hero.interactionPanels().openSummonAltar);
+  stashOpens("with the altar panels installed");
+  delete controls;
+  EXPECT_FALSE(hero.interactionPanels().openOfferAltar);
+  EXPECT_FALSE(hero.interactionPanels().openSummonAltar);
+  stashOpens("after the altar panels are removed");
 }
 
 TEST(StashScreenState, AnErrorWithoutAMessageShowsItsCodeAndNoSenderSaysSo) {
