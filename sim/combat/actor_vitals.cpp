@@ -290,6 +290,7 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
   }
   if (died) {
     a.hp = 0;
+    ++a.placementSerial;
     setOverhealShield(world, a, 0);
     a.revivalSeconds = 60.0;
     a.breathOfForestSeconds = 0;
@@ -309,7 +310,9 @@ std::optional<ActorHitApply> ActorVitals::applyActorHit(HeadlessDungeonState& wo
 bool ActorVitals::setActorHp(HeadlessDungeonState& world, const std::string& actorId, std::int64_t hp) {
   HeadlessActor* a = world.actorState(actorId);
   if (a == nullptr) return false;
+  const std::int64_t before = a->hp;
   a->hp = std::clamp<std::int64_t>(hp, 0, std::max<std::int64_t>(a->maxHp, 0));
+  if (before > 0 && a->hp == 0) ++a->placementSerial;
   world.syncActorOccupancy(actorId);
   return true;
 }

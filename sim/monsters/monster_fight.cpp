@@ -155,8 +155,10 @@ void coneAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessAct
   cast.coneHalfAngleRadians = kConeHalfAngle;
   ctx.events.emplace_back(cast);
   for (const std::string& v : victims) {
-    ctx.world.pendingMonsterRangedImpacts.push_back(
-        {m.entityId, v, attack.spellId, damage, element, kConeDelaySeconds, mt.x, mt.y});
+    const HeadlessActor* victim = ctx.world.actorState(v);
+    ctx.world.pendingMonsterRangedImpacts.push_back({m.entityId, v, attack.spellId, damage, element,
+                                                     kConeDelaySeconds, mt.x, mt.y,
+                                                     victim != nullptr ? victim->placementSerial : 0});
   }
 }
 
@@ -212,7 +214,8 @@ bool rangedAttack(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m, HeadlessA
     cast.isArrow = arrow;
     ctx.events.emplace_back(cast);
     ctx.world.pendingMonsterRangedImpacts.push_back({m.entityId, a.id, arrow ? 0 : attack.spellId, damage, element,
-                                                     flightSeconds(fx, fy, offset, speed, tx, ty), mt.x, mt.y});
+                                                     flightSeconds(fx, fy, offset, speed, tx, ty), mt.x, mt.y,
+                                                     a.placementSerial});
     return true;
   }
   return false;
@@ -515,7 +518,8 @@ std::vector<SimEvent> MonsterAuthority::_resolvePendingRangedImpacts(HeadlessDun
   w.pendingMonsterRangedImpacts = std::move(kept);
   for (const PendingMonsterRangedImpact& p : due) {
     HeadlessActor* a = w.actorState(p.targetActorId);
-    if (a == nullptr || a->hp < 1) continue;
+    // A target that died or jumped since the launch is out of the shot's way.
+    if (a == nullptr || a->hp < 1 || a->placementSerial != p.targetPlacementSerial) continue;
     HeadlessMonsterSnapshot* m = w.monster(p.entityId);
     if (m == nullptr || !m->alive || m->floorId != a->floorId) continue;
     if (isActorProtected(w, *a)) continue;

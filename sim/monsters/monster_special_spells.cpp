@@ -167,7 +167,8 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::cast(HeadlessDungeonState& w
   const double fx = m.x + 8, fy = m.y + 8, tx = target.x + 8, ty = target.y + 8;
   const double seconds = std::max(0.0, std::hypot(tx - fx, ty - fy) - 8) / speed;
   const TileXY from = tileOf(m);
-  world.pendingMonsterSpecialImpacts.push_back({m.entityId, target.id, from.x, from.y, to.x, to.y, d, seconds});
+  world.pendingMonsterSpecialImpacts.push_back(
+      {m.entityId, target.id, from.x, from.y, to.x, to.y, d, seconds, target.placementSerial});
   MonsterRangedCastEvent e;
   e.entityId = m.entityId;
   e.spellId = d.visualSpellId;
@@ -313,7 +314,8 @@ std::vector<SimEvent> MonsterSpecialSpellAuthority::tick(HeadlessDungeonState& w
       continue;
     }
     const HeadlessActor* t = world.actorState(p.targetActorId);
-    if (t == nullptr || !hostileLine(world, m->floorId, TileXY{p.fromTileX, p.fromTileY}, tileOf(*t))) continue;
+    if (t == nullptr || t->placementSerial != p.targetPlacementSerial) continue;
+    if (!hostileLine(world, m->floorId, TileXY{p.fromTileX, p.fromTileY}, tileOf(*t))) continue;
     land(world, ports, *m, p.definition, TileXY{p.toTileX, p.toTileY}, p.targetActorId, random, events);
   }
   return events;

@@ -171,6 +171,10 @@ class HeadlessActor {
   // "melee_right") may still swing for this long inside the interval.
   double offHandSwingSeconds = 0;
   std::string offHandSwingKind;
+  // Counts the actor's deaths and jumps (spawn, respawn, teleport, travel);
+  // a shot in flight remembers it, so it never lands on a later life or a
+  // body that moved away by a jump. Transient.
+  std::int64_t placementSerial = 0;
 
   // Regeneration, revival and buffs.
   double hpRegenSeconds = 0, manaRegenSeconds = 0;

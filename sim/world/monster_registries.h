@@ -106,6 +106,9 @@ struct PendingMonsterRangedImpact {
   double remainingSeconds = 0;
   std::int64_t fromTileX = 0;
   std::int64_t fromTileY = 0;
+  // The target's placement serial at launch: a different one means it died
+  // or jumped since, and the shot misses.
+  std::int64_t targetPlacementSerial = 0;
 };
 
 // One spawn node of a static floor's zones document.
@@ -139,6 +142,7 @@ struct PendingMonsterSpecialImpact {
   std::int64_t toTileX = 0, toTileY = 0;
   MonsterSpellDefinition definition;
   double remainingSeconds = 0;
+  std::int64_t targetPlacementSerial = 0;  // as for a ranged impact
 };
 
 // One running monster-made damage over time on one actor.

@@ -109,7 +109,10 @@ std::optional<TileXY> HeadlessDungeonState::freeArrivalTile(std::int64_t floorId
 
 void HeadlessDungeonState::_reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync occasion) {
   occupancy.release(actorId);
-  const HeadlessActor* a = actorState(actorId);
+  HeadlessActor* a = actorState(actorId);
+  if (a != nullptr && occasion != ActorOccupancySync::pull && occasion != ActorOccupancySync::reconcile) {
+    ++a->placementSerial;
+  }
   if (a == nullptr || a->hp <= 0 || a->invisible) return;
   const std::int64_t tx = a->tileX();
   const std::int64_t ty = a->tileY();

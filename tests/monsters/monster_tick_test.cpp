@@ -5,6 +5,7 @@
 #include <set>
 
 #include "monsters/monster_fixture.h"
+#include "sim/combat/actor_vitals.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/summon_authority.h"
 
@@ -171,6 +172,52 @@ TEST_F(MonsterTick, ProjectileOfADeadShooterDoesNoDamage) {
   for (int i = 0; i < 20; ++i) (void)tick();
   EXPECT_EQ(p.hp, p.maxHp);
   EXPECT_TRUE(t.world->pendingMonsterRangedImpacts.empty());
+}
+
+// An arrow in flight belongs to the life and the place it was loosed at: a
+// target that jumped (even back onto the same tile), changed floor and came
+// back, or died and rose again is out of its way.
+TEST_F(MonsterTick, AnArrowInFlightMissesATargetThatDiedOrJumpedSinceItWasLoosed) {
+  struct Case {
+    const char* name;
+    void (*since)(HeadlessDungeonState& world);
+    bool lands;
+  };
+  const Case cases[] = {
+      {"stayed put", [](HeadlessDungeonState&) {}, true},
+      {"jumped back onto its own tile", [](HeadlessDungeonState& w) { (void)w.relocateActorTo("p", 1, 16, 10); },
+       false},
+      {"went to another floor and came back",
+       [](HeadlessDungeonState& w) {
+         (void)w.relocateActorTo("p", 2, 16, 10);
+         (void)w.relocateActorTo("p", 1, 16, 10);
+       },
+       false},
+      {"died and was raised where it fell",
+       [](HeadlessDungeonState& w) {
+         (void)ActorVitals::setActorHp(w, "p", 0);
+         (void)ActorVitals::setActorHp(w, "p", w.actorState("p")->maxHp);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    TestWorld w;
+    w.addFloor(1, open(30, 20));
+    w.addFloor(2, open(30, 20));
+    HeadlessActor& p = w.addActor("p", 1, 16, 10);
+    (void)placeMonster(*w.world, 11, 1, 10, 10);
+    const auto step = [&] {
+      ++w.world->tickCount;
+      PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+      return MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05);
+    };
+    (void)step();
+    ASSERT_EQ(w.world->pendingMonsterRangedImpacts.size(), 1u) << c.name;
+    c.since(*w.world);
+    for (int i = 0; i < 20 && !w.world->pendingMonsterRangedImpacts.empty(); ++i) (void)step();
+    EXPECT_TRUE(w.world->pendingMonsterRangedImpacts.empty()) << c.name;
+    EXPECT_EQ(p.hp < p.maxHp, c.lands) << c.name;
+  }
 }
 
 TEST_F(MonsterTick, RoamingStaysWithinTheRoamRadiusAndWaitsWhenBoxedIn) {
