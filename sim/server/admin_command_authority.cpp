@@ -8,74 +8,151 @@
 #include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/quests/activity_cooldown.h"
+#include "sim/server/admin_command_support.h"
 #include "sim/server/chat_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
-namespace {
+namespace admin {
 
-constexpr std::array<std::string_view, 17> kCommandWords = {
-    "/nightreign", "/item", "/rites", "/skins", "/commands", "/forgekit", "/monster", "/unlockwarps", "/tp",
-    "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time", "/rain", "/levelup",
-};
-constexpr std::array<std::string_view, 6> kServed = {"/commands", "/where",   "/tp",
-                                                     "/invisible", "/levelup", "/nightreign"};
-
-std::vector<std::string> wordsOf(std::string_view text) {
-  std::vector<std::string> words;
+Line parseLine(std::string_view text) {
+  Line line;
+  const std::string_view trimmed = trimAscii(text);
   std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < trimmed.size()) {
+    while (i < trimmed.size() && (trimmed[i] == ' ' || trimmed[i] == '\t')) ++i;
     const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
+    while (i < trimmed.size() && trimmed[i] != ' ' && trimmed[i] != '\t') ++i;
+    if (i > start) line.words.emplace_back(trimmed.substr(start, i - start));
   }
-  return words;
+  if (!line.words.empty()) {
+    line.word = toLowerAscii(line.words.front());
+    line.rest = std::string(trimAscii(trimmed.substr(line.words.front().size())));
+  }
+  return line;
 }
 
 std::optional<std::int64_t> parseInt(std::string_view s) {
   std::int64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
 }
 
-SimEvent refuse(const std::string& actorId, const char* code) { return ChatRejectedEvent{actorId, code}; }
-SimEvent applied(const std::string& actorId, std::string_view command, std::string message) {
-  return AdminCommandAppliedEvent{actorId, std::string(command), std::move(message)};
+}  // namespace admin
+
+namespace {
+
+using admin::applied;
+using admin::Line;
+using admin::parseInt;
+using admin::refuse;
+
+constexpr std::array<std::string_view, 17> kCommandWords = {
+    "/nightreign", "/item", "/rites", "/skins", "/commands", "/forgekit", "/monster", "/unlockwarps", "/tp",
+    "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time", "/rain", "/levelup",
+};
+// The first words this server runs; the clear commands are whole lines.
+constexpr std::array<std::string_view, 14> kServedWords = {
+    "/commands", "/where", "/tp", "/tpplayer", "/tpto", "/invisible", "/levelup",
+    "/nightreign", "/item", "/rites", "/monster", "/unlockwarps", "/time", "/rain",
+};
+
+// The checks every teleport shares, then the one relocation step of the
+// world, so a jump by command sends the same travel and interest events as
+// any other jump.
+std::vector<SimEvent> teleportTo(HeadlessDungeonState& world, const HeadlessActor& admin, HeadlessActor& mover,
+                                 std::int64_t x, std::int64_t y, std::int64_t z) {
+  if (!world.authorityHasFloor(z)) return refuse(admin.id, "admin_tp_unknown_floor");
+  if (mover.hp <= 0) return refuse(admin.id, "admin_tp_dead");
+  if (!world.canWalkTile(z, x, y, {.exceptActorId = mover.id})) return refuse(admin.id, "admin_tp_blocked");
+  return world.adminTeleportActor(mover.id, z, x, y);
 }
 
-std::vector<SimEvent> teleport(HeadlessDungeonState& world, HeadlessActor& a, const std::vector<std::string>& w) {
-  if (w.size() != 4) return {refuse(a.id, "admin_tp_usage")};
+std::vector<SimEvent> teleport(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
+  if (w.size() != 4) return refuse(a.id, "admin_tp_usage");
   const auto x = parseInt(w[1]), y = parseInt(w[2]), z = parseInt(w[3]);
-  if (!x || !y || !z) return {refuse(a.id, "admin_tp_usage")};
-  if (!world.authorityHasFloor(*z)) return {refuse(a.id, "admin_tp_unknown_floor")};
-  if (a.hp <= 0) return {refuse(a.id, "admin_tp_dead")};
-  if (!world.canWalkTile(*z, *x, *y, {.exceptActorId = a.id})) return {refuse(a.id, "admin_tp_blocked")};
-  a.floorId = *z;
-  a.x = static_cast<double>(*x) * 16.0;
-  a.y = static_cast<double>(*y) * 16.0;
-  a.clearStepContact();
-  world.syncActorOccupancy(a.id);
-  return {SimEvent(TravelEvent{a.id, *z, *x, *y}),
-          applied(a.id, "/tp", "Teleported to " + w[1] + ", " + w[2] + " on floor " + w[3] + ".")};
+  if (!x || !y || !z) return refuse(a.id, "admin_tp_usage");
+  std::vector<SimEvent> events = teleportTo(world, a, a, *x, *y, *z);
+  if (events.size() == 1 && events.front().is<ChatRejectedEvent>()) return events;
+  events.push_back(applied(a.id, "/tp", "Teleported to " + w[1] + ", " + w[2] + " on floor " + w[3] + "."));
+  return events;
 }
 
-std::vector<SimEvent> levelUp(HeadlessDungeonState& world, HeadlessActor& a, const std::vector<std::string>& w) {
+// "/tpplayer NAME X Y Z": the named character, not the administrator, moves.
+std::vector<SimEvent> teleportPlayer(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
+  if (w.size() != 5) return refuse(a.id, "admin_tpplayer_usage");
+  const auto x = parseInt(w[2]), y = parseInt(w[3]), z = parseInt(w[4]);
+  if (!x || !y || !z) return refuse(a.id, "admin_tpplayer_usage");
+  const HeadlessActor* found = ChatAuthority::resolveActorByName("", w[1], world);
+  if (found == nullptr) return refuse(a.id, "unknown_player");
+  HeadlessActor* target = world.actorState(found->id);
+  const std::string name = target->name;
+  std::vector<SimEvent> events = teleportTo(world, a, *target, *x, *y, *z);
+  if (events.size() == 1 && events.front().is<ChatRejectedEvent>()) return events;
+  events.push_back(
+      applied(a.id, "/tpplayer", "Teleported " + name + " to " + w[2] + ", " + w[3] + " on floor " + w[4] + "."));
+  return events;
+}
+
+// A free tile beside (never on) the character: orthogonal neighbours first,
+// then diagonals. An invisible character claims no tile, so its own tile
+// would pass the walk check and the two would share it.
+std::optional<TileXY> tileBeside(const HeadlessDungeonState& world, const HeadlessActor& target,
+                                 const std::string& moverId) {
+  static constexpr std::array<std::array<std::int64_t, 2>, 8> kRing = {
+      {{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
+  for (const auto& [dx, dy] : kRing) {
+    const std::int64_t x = target.tileX() + dx, y = target.tileY() + dy;
+    if (world.canWalkTile(target.floorId, x, y, {.exceptActorId = moverId})) return TileXY{x, y};
+  }
+  return std::nullopt;
+}
+
+// "/tpto TARGET" moves the administrator next to a character;
+// "/tpto PLAYER TARGET" moves that player there instead.
+std::vector<SimEvent> teleportBeside(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
+  if (w.size() != 2 && w.size() != 3) return refuse(a.id, "admin_tpto_usage");
+  HeadlessActor* mover = &a;
+  if (w.size() == 3) {
+    const HeadlessActor* named = ChatAuthority::resolveActorByName("", w[1], world);
+    if (named == nullptr) return refuse(a.id, "unknown_player");
+    mover = world.actorState(named->id);
+  }
+  const HeadlessActor* target = ChatAuthority::resolveActorByName(mover->id, w.back(), world);
+  if (target == nullptr) return refuse(a.id, "unknown_player");
+  if (mover->hp <= 0) return refuse(a.id, "admin_tp_dead");
+  const auto at = tileBeside(world, *target, mover->id);
+  if (!at) return refuse(a.id, "admin_tpto_no_tile");
+  const std::string moverName = mover->name, targetName = target->name;
+  const bool self = mover == &a;
+  std::vector<SimEvent> events = world.adminTeleportActor(mover->id, target->floorId, at->x, at->y);
+  events.push_back(applied(a.id, "/tpto",
+                           self ? "Teleported next to " + targetName + "."
+                                : "Teleported " + moverName + " next to " + targetName + "."));
+  return events;
+}
+
+std::vector<SimEvent> levelUp(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
   std::string targetId = a.id;
   std::optional<std::int64_t> levels;
   if (w.size() == 2) {
     levels = parseInt(w[1]);
   } else if (w.size() == 3) {
     const HeadlessActor* target = ChatAuthority::resolveActorByName("", w[1], world);
-    if (target == nullptr) return {refuse(a.id, "unknown_player")};
+    if (target == nullptr) return refuse(a.id, "unknown_player");
     targetId = target->id;
     levels = parseInt(w[2]);
   }
-  if (!levels || *levels < 1) return {refuse(a.id, "admin_levelup_usage")};
+  if (!levels || *levels < 1) return refuse(a.id, "admin_levelup_usage");
   const HeadlessActor* target = world.actorState(targetId);
   const std::int64_t before = world.levelOf(*target);
-  if (before >= 10000) return {refuse(a.id, "admin_levelup_max")};
+  if (before >= 10000) return refuse(a.id, "admin_levelup_max");
   auto [events, after] = world.adminGrantLevels(targetId, *levels);
   events.push_back(applied(a.id, "/levelup", target->name + " is now level " + std::to_string(after) + "."));
   return events;
@@ -83,17 +160,44 @@ std::vector<SimEvent> levelUp(HeadlessDungeonState& world, HeadlessActor& a, con
 
 // "/nightreign [seconds]": 120 s when no number is given; below 35 s the
 // players would have no time to enlist.
-std::vector<SimEvent> nightReign(HeadlessDungeonState& world, HeadlessActor& a, const std::vector<std::string>& w) {
+std::vector<SimEvent> nightReign(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
   std::int64_t seconds = 120;
   if (w.size() == 2) {
     const auto n = parseInt(w[1]);
-    if (!n) return {refuse(a.id, "admin_nightreign_usage")};
+    if (!n) return refuse(a.id, "admin_nightreign_usage");
     seconds = *n;
   } else if (w.size() != 1) {
-    return {refuse(a.id, "admin_nightreign_usage")};
+    return refuse(a.id, "admin_nightreign_usage");
   }
-  if (seconds < 35) return {refuse(a.id, "admin_nightreign_usage")};
+  if (seconds < 35) return refuse(a.id, "admin_nightreign_usage");
   return {applied(a.id, "/nightreign", NightReignAuthority::scheduleAdminStart(world, seconds))};
+}
+
+std::vector<SimEvent> invisible(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
+  const auto& w = line.words;
+  bool on = !a.invisible;
+  if (w.size() == 2 && toLowerAscii(w[1]) == "on") {
+    on = true;
+  } else if (w.size() == 2 && toLowerAscii(w[1]) == "off") {
+    on = false;
+  } else if (w.size() != 1) {
+    return refuse(a.id, "admin_invisible_usage");
+  }
+  world.adminSetInvisible(a.id, on);
+  return {applied(a.id, "/invisible", on ? "You are invisible." : "You are visible again.")};
+}
+
+std::vector<SimEvent> where(HeadlessActor& a) {
+  return {applied(a.id, "/where",
+                  "Floor " + std::to_string(a.floorId) + " at " + std::to_string(a.tileX()) + ", " +
+                      std::to_string(a.tileY()) + ".")};
+}
+
+std::vector<SimEvent> commands(HeadlessActor& a) {
+  std::string list;
+  for (const std::string_view c : AdminCommandAuthority::served()) list += (list.empty() ? "" : ", ") + std::string(c);
+  return {applied(a.id, "/commands", "Commands: " + list + ".")};
 }
 
 }  // namespace
@@ -113,44 +217,43 @@ std::optional<std::string> AdminCommandAuthority::unknownToServerNotice(std::str
 
 std::optional<SimEvent> AdminCommandAuthority::rejectUnlessAdmin(const HeadlessActor& actor) {
   if (actor.isAdmin) return std::nullopt;
-  return refuse(actor.id, "admin_only");
+  return ChatRejectedEvent{actor.id, "admin_only"};
 }
 
-std::vector<std::string_view> AdminCommandAuthority::served() { return {kServed.begin(), kServed.end()}; }
+std::vector<std::string_view> AdminCommandAuthority::served() {
+  std::vector<std::string_view> words(kServedWords.begin(), kServedWords.end());
+  words.emplace_back("/arenaclear");
+  words.emplace_back("/activityclear");
+  return words;
+}
 
 std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatIntent& intent,
                                                                      HeadlessDungeonState& world) {
   if (!isAdminCommand(intent.text)) return std::nullopt;
   if (auto cleared = ArenaAuthority::tryApplyClearCommand(intent, world)) return cleared;
-  const std::vector<std::string> w = wordsOf(trimAscii(intent.text));
-  const std::string word = toLowerAscii(w.front());
-  if (std::find(kServed.begin(), kServed.end(), word) == kServed.end()) return std::nullopt;
+  if (auto cleared = DezoduActivityCooldown::tryApplyClearCommand(intent, world)) return cleared;
+  const Line line = admin::parseLine(intent.text);
+  if (std::find(kServedWords.begin(), kServedWords.end(), line.word) == kServedWords.end()) return std::nullopt;
   HeadlessActor* a = world.actorState(intent.actorId);
-  if (a == nullptr) return std::vector<SimEvent>{refuse(intent.actorId, "admin_no_actor")};
+  if (a == nullptr) return refuse(intent.actorId, "admin_no_actor");
+  // The right is the flag the server set from the account's verified role;
+  // nothing in the line or the intent can grant it.
   if (auto refusal = rejectUnlessAdmin(*a)) return std::vector<SimEvent>{*refusal};
-  if (word == "/where") {
-    return std::vector<SimEvent>{applied(a->id, word,
-                                         "Floor " + std::to_string(a->floorId) + " at " + std::to_string(a->tileX()) +
-                                             ", " + std::to_string(a->tileY()) + ".")};
-  }
-  if (word == "/tp") return teleport(world, *a, w);
-  if (word == "/levelup") return levelUp(world, *a, w);
-  if (word == "/nightreign") return nightReign(world, *a, w);
-  if (word == "/invisible") {
-    bool on = !a->invisible;
-    if (w.size() == 2 && toLowerAscii(w[1]) == "on") {
-      on = true;
-    } else if (w.size() == 2 && toLowerAscii(w[1]) == "off") {
-      on = false;
-    } else if (w.size() != 1) {
-      return std::vector<SimEvent>{refuse(a->id, "admin_invisible_usage")};
-    }
-    world.adminSetInvisible(a->id, on);
-    return std::vector<SimEvent>{applied(a->id, word, on ? "You are invisible." : "You are visible again.")};
-  }
-  std::string list;
-  for (const std::string_view c : kServed) list += (list.empty() ? "" : ", ") + std::string(c);
-  return std::vector<SimEvent>{applied(a->id, word, "Commands: " + list + ".")};
+  const std::string& word = line.word;
+  if (word == "/where") return where(*a);
+  if (word == "/tp") return teleport(world, *a, line);
+  if (word == "/tpplayer") return teleportPlayer(world, *a, line);
+  if (word == "/tpto") return teleportBeside(world, *a, line);
+  if (word == "/levelup") return levelUp(world, *a, line);
+  if (word == "/nightreign") return nightReign(world, *a, line);
+  if (word == "/invisible") return invisible(world, *a, line);
+  if (word == "/item") return admin::item(world, *a, line);
+  if (word == "/rites") return admin::rites(world, *a, line);
+  if (word == "/monster") return admin::monster(world, *a, line);
+  if (word == "/unlockwarps") return admin::unlockWarps(world, *a, line);
+  if (word == "/time") return admin::time(world, *a, line);
+  if (word == "/rain") return admin::rain(world, *a, line);
+  return commands(*a);
 }
 
 }  // namespace quill::sim

@@ -102,6 +102,8 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
       _epoch(newSimEpoch()),
       _queue(_options.loginQueue) {
   _world->world().setWorldRates(_options.rates);
+  // The world's clock starts at the configured origin; "/time" moves it later.
+  if (_options.dayNightOriginMs != 0) _world->world().dayNight().setOrigin(_options.dayNightOriginMs);
   _ops->start();
   _locks = std::make_unique<ActorLockTable>();
   AccountStashStore* stashes = _services->stashStore();
@@ -510,7 +512,7 @@ void SimShard::welcome(ClientId client, const Session& s) {
                       .actorId = s.actorId,
                       .shardId = _options.shardId,
                       .worldRates = worldRatesToJson(_world->world().worldRates()),
-                      .dayNightOriginMs = _options.dayNightOriginMs,
+                      .dayNightOriginMs = _world->world().dayNight().originMs(),
                       .name = s.identity.name,
                       .characterId = s.identity.characterId};
   w.rainingLands = _world->world().weather().rainingLands();

@@ -488,6 +488,11 @@ class HeadlessDungeonState {
                                                      std::int64_t y, const ArrivalProducer& arrival = {});
   [[nodiscard]] std::vector<SimEvent> relocateActorTo(const std::string& actorId, std::int64_t floorId, std::int64_t x,
                                                       std::int64_t y);
+  // An administrator's jump to exactly that tile; the command checked it.
+  [[nodiscard]] std::vector<SimEvent> adminTeleportActor(const std::string& actorId, std::int64_t floorId,
+                                                         std::int64_t x, std::int64_t y);
+  // The actor's discovered stones, ascending; none for an unknown actor.
+  [[nodiscard]] std::optional<TeleportStoneStateEvent> teleportStoneStateEvent(const std::string& actorId) const;
   // The target when free and standable, else the nearest free standable tile
   // within maxRing rings (rows, then columns): arrivals never share a tile.
   [[nodiscard]] std::optional<TileXY> freeLandingNear(std::int64_t floorId, std::int64_t x, std::int64_t y,

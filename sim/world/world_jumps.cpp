@@ -94,6 +94,19 @@ std::vector<SimEvent> HeadlessDungeonState::relocateActorTo(const std::string& a
   return _relocateActor(*a, floorId, at.x, at.y);
 }
 
+std::vector<SimEvent> HeadlessDungeonState::adminTeleportActor(const std::string& actorId, std::int64_t floorId,
+                                                               std::int64_t x, std::int64_t y) {
+  HeadlessActor* a = actorState(actorId);
+  if (a == nullptr) return {};
+  return _relocateActor(*a, floorId, x, y);
+}
+
+std::optional<TeleportStoneStateEvent> HeadlessDungeonState::teleportStoneStateEvent(const std::string& actorId) const {
+  const HeadlessActor* a = actorState(actorId);
+  if (a == nullptr) return std::nullopt;
+  return TeleportStoneStateEvent{a->id, sortedIds(a->discoveredTeleportStoneIds)};
+}
+
 // ---------------------------------------------------------------------------
 // Places and combat.
 

@@ -1,0 +1,290 @@
+// Administrator commands typed as chat and sent through the shard's facade:
+// what each changes in the world, its answer, its usage refusals, and the
+// refusal every command gives a player without the server-set right.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "imports/creature_balance.h"
+#include "items/item_fixture.h"
+#include "sim/map/floor_features.h"
+#include "sim/protocol/messages_forge.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/server/admin_command_authority.h"
+#include "sim/server/shard_world.h"
+
+namespace quill::sim::testing {
+namespace {
+
+class AdminFacade : public ItemCatalogTest {
+ protected:
+  void SetUp() override {
+    ItemCatalogTest::SetUp();
+    CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(
+        R"({"creatures": [{"id": 40, "class_name": "colossus", "display_name": "Colossus", "hp": 200}]})"));
+    TeleportStoneCatalog::loadFromFloorJsonList(nlohmann::ordered_json::parse(R"([
+      {"id": 101, "teleportStones": [{"id": "quill_gate", "x": 3, "y": 3}, {"id": "quill_dock", "x": 9, "y": 3}]},
+      {"id": 201, "teleportStones": [{"id": "kemet_oasis", "x": 5, "y": 5}]}])"));
+    ShardWorld::installServerRoutes(f.harness.sim());
+    // A floor whose tiles (1, 3) and (3, 3) are cells walled in on every side.
+    const CachedFloorMap cell = drawnFloor({"#####", "#...#", "#####", "#.#.#", "#####"});
+    f.harness.world().collision.registerFloor(2, cell, {});
+    f.harness.world().authority.registerFloor(2, cell, {});
+    admin().isAdmin = true;
+    f.add("bram", 10, 5).name = "Bram";
+    f.add("cara", 14, 5).name = "Cara";
+  }
+  void TearDown() override {
+    TeleportStoneCatalog::clear();
+    CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(R"({"creatures": []})"));
+    ItemCatalogTest::TearDown();
+  }
+  HeadlessActor& admin() { return *f.harness.world().actorState("ada"); }
+  HeadlessActor& actor(const std::string& id) { return *f.harness.world().actorState(id); }
+  HeadlessDungeonState& world() { return f.harness.world(); }
+  std::vector<SimEvent> say(const std::string& line, const std::string& who = "ada") {
+    return f.harness.submit(ChatIntent{who, "say", line});
+  }
+  static std::string refusal(const std::vector<SimEvent>& events) {
+    if (events.size() == 1) {
+      if (const auto* r = events[0].as<ChatRejectedEvent>()) return r->reason;
+    }
+    return "<none>";
+  }
+  static std::string answer(const std::vector<SimEvent>& events) {
+    const auto done = eventsOf<AdminCommandAppliedEvent>(events);
+    return done.size() == 1 ? done[0].message : "<none>";
+  }
+
+  FacadeWorld f;
+  HeadlessActor& ada = f.add("ada", 5, 5);
+};
+
+TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) {
+  HeadlessActor& bram = actor("bram");
+  const char* lines[] = {"/item 288 5",        "/item 'Iron Sword'", "/rites",       "/monster 40",
+                         "/unlockwarps",       "/tpplayer Cara 3 3 1", "/tpto Cara", "/time night",
+                         "/rain start quill",  "/activityclear",     "/tp 3 3 1",    "/where",
+                         "/commands",          "/levelup 3",         "/invisible",   "/nightreign"};
+  const std::int64_t originBefore = world().dayNight().originMs();
+  const std::vector<std::string> stonesBefore = bram.discoveredTeleportStoneIds;
+  for (const char* line : lines) {
+    EXPECT_EQ(refusal(say(line, "bram")), "admin_only") << line;
+    // Upper case and stray blanks make no difference to the check.
+    EXPECT_EQ(refusal(say(std::string("  ") + line, "bram")), "admin_only") << line;
+  }
+  EXPECT_TRUE(bram.inventory.empty());
+  EXPECT_TRUE(bram.forgeCodex.empty());
+  EXPECT_EQ(bram.discoveredTeleportStoneIds, stonesBefore);
+  EXPECT_EQ(bram.tileX(), 10);
+  EXPECT_EQ(actor("cara").tileX(), 14);
+  EXPECT_EQ(world().monsters.size(), 0u);
+  EXPECT_EQ(world().dayNight().originMs(), originBefore);
+  EXPECT_FALSE(world().weather().isRaining("mainland"));
+  // A character the world does not hold is told so, not served.
+  EXPECT_EQ(refusal(say("/item 288", "ghost")), "admin_no_actor");
+  // A command this server does not run goes out as chat.
+  EXPECT_EQ(eventsOf<ChatEvent>(say("/skins")).size(), 1u);
+}
+
+TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
+  ada.inventory.clear();
+  struct Case {
+    const char* line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/item", "admin_item_usage"},
+      {"/item sword", "admin_item_usage"},
+      {"/item 288 0", "admin_item_usage"},
+      {"/item 288 10001", "admin_item_usage"},
+      {"/item 900 1 water", "admin_item_usage"},
+      {"/item 900 1 fire extra", "admin_item_usage"},
+      {"/item 'Iron Sword", "admin_item_usage"},
+      {"/item 4242", "admin_item_unknown"},
+      {"/item 'Nothing Such' 2", "admin_item_unknown_name"},
+      {"/item 400 1 fire", "admin_item_not_wand"},
+      {"/rites all", "admin_rites_usage"},
+      {"/monster", "admin_monster_usage"},
+      {"/monster goblin", "admin_monster_usage"},
+      {"/monster 999", "admin_monster_unknown"},
+      {"/unlockwarps now", "admin_unlockwarps_usage"},
+      {"/tpplayer Bram 3 3", "admin_tpplayer_usage"},
+      {"/tpplayer Bram x 3 1", "admin_tpplayer_usage"},
+      {"/tpplayer Nobody 3 3 1", "unknown_player"},
+      {"/tpplayer Bram 3 3 77", "admin_tp_unknown_floor"},
+      {"/tpplayer Bram 0 0 1", "admin_tp_blocked"},
+      {"/tpto", "admin_tpto_usage"},
+      {"/tpto Bram Cara Ada", "admin_tpto_usage"},
+      {"/tpto Nobody", "unknown_player"},
+      {"/tpto Bram Nobody", "unknown_player"},
+      {"/tpto Ada", "unknown_player"},  // never next to oneself
+      {"/time noon", "admin_time_usage"},
+      {"/time 24", "admin_time_usage"},
+      {"/time -1", "admin_time_usage"},
+      {"/time 6 30", "admin_time_usage"},
+      {"/rain pour", "admin_rain_usage"},
+      {"/rain start quill now", "admin_rain_usage"},
+      {"/rain start kemet", "admin_rain_land"},
+      {"/rain", "admin_rain_land"},  // floor 1 lies in no land that rains
+  };
+  for (const Case& c : cases) EXPECT_EQ(refusal(say(c.line)), c.reason) << c.line;
+  EXPECT_TRUE(ada.inventory.empty());
+  EXPECT_EQ(world().monsters.size(), 0u);
+}
+
+TEST_F(AdminFacade, ItemGrantsStacksUnitsWandsAndCoinsOrNothingWhenTheBagIsFull) {
+  ada.inventory.clear();
+  ada.gold = 10;
+  const auto draughts = say("/item 288 5");
+  ASSERT_EQ(eventsOf<LootGrantedEvent>(draughts).size(), 1u);
+  EXPECT_EQ(answer(draughts), "Granted 5 x Small Healing Draught.");
+  const auto swords = say("/ITEM 'iron sword' 2");
+  EXPECT_EQ(eventsOf<LootGrantedEvent>(swords).size(), 2u);
+  const auto wand = say("/item 900 1 Fire");
+  EXPECT_EQ(answer(wand), "Granted 1 x Ember Wand (fire).");
+  ASSERT_EQ(ada.inventory.size(), 4u);
+  EXPECT_EQ(ada.inventory[0].itemClassId, kHealthDraught);
+  EXPECT_EQ(ada.inventory[0].count, 5);
+  EXPECT_EQ(ada.inventory[1].itemClassId, kSword);
+  EXPECT_EQ(ada.inventory[2].itemClassId, kSword);
+  EXPECT_EQ(ada.inventory[3].attackElement, "fire");
+  // Coins become gold at their metal's worth and take no bag slot.
+  const auto coins = say("/item 2155 3");
+  EXPECT_EQ(answer(coins), "Granted 3 x Platinum Coin, 300 gold.");
+  EXPECT_EQ(ada.gold, 310);
+  EXPECT_EQ(ada.inventory.size(), 4u);
+  // A grant that does not fit whole is not made at all.
+  while (static_cast<std::int64_t>(ada.inventory.size()) < world().bagCapacity(ada)) {
+    ada.inventory.push_back(entry(kTrinket));
+  }
+  EXPECT_EQ(refusal(say("/item 400")), "admin_item_no_room");
+  EXPECT_EQ(static_cast<std::int64_t>(ada.inventory.size()), world().bagCapacity(ada));
+}
+
+TEST_F(AdminFacade, RitesFillTheCodexAndUnlockWarpsKnowsEveryStone) {
+  ada.forgeCodex = {};
+  const auto rites = say("/rites");
+  const auto codex = eventsOf<ForgeCodexEvent>(rites);
+  ASSERT_EQ(codex.size(), 1u);
+  EXPECT_EQ(codex[0].recipeIds, std::vector<std::int64_t>{kRecipe});
+  EXPECT_EQ(codex[0].learnedRecipeId, 0);
+  EXPECT_TRUE(ada.forgeCodex.contains(kRecipe));
+  EXPECT_EQ(answer(rites), "Your codex holds all 1 patterns and rites.");
+
+  ada.discoveredTeleportStoneIds = {"quill_dock"};
+  const auto warps = say("/unlockwarps");
+  const auto state = eventsOf<TeleportStoneStateEvent>(warps);
+  ASSERT_EQ(state.size(), 1u);
+  EXPECT_EQ(state[0].discoveredStoneIds, (std::vector<std::string>{"kemet_oasis", "quill_dock", "quill_gate"}));
+  EXPECT_EQ(answer(warps), "Unlocked 2 teleport stones; you know all 3.");
+  EXPECT_EQ(ada.discoveredTeleportStoneIds.size(), 3u);
+}
+
+TEST_F(AdminFacade, MonsterSpawnsBesideTheAdministratorWhereThereIsRoom) {
+  const auto spawned = say("/monster 40");
+  const auto snapshots = eventsOf<EntitySnapshotEvent>(spawned);
+  ASSERT_EQ(snapshots.size(), 1u);
+  const HeadlessMonsterSnapshot* m = world().monster(snapshots[0].entityId);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->creatureId, 40);
+  EXPECT_EQ(m->floorId, 1);
+  EXPECT_EQ(std::max(std::abs(m->tileX() - 5), std::abs(m->tileY() - 5)), 1);
+  EXPECT_EQ(answer(spawned), "Spawned Colossus (entity " + std::to_string(m->entityId) + ") next to you.");
+  // Walled in on every side: nowhere to put it.
+  ada.floorId = 2;
+  ada.x = 16;
+  ada.y = 48;
+  world().syncActorOccupancy("ada");
+  EXPECT_EQ(refusal(say("/monster 40")), "admin_monster_no_tile");
+  EXPECT_EQ(world().monsters.size(), 1u);
+}
+
+TEST_F(AdminFacade, TeleportsMoveTheNamedCharacterThroughTheWorldsRelocation) {
+  HeadlessActor& bram = actor("bram");
+  const auto sent = say("/tpplayer bram 7 3 1");
+  const auto travel = eventsOf<TravelEvent>(sent);
+  ASSERT_EQ(travel.size(), 1u);
+  EXPECT_EQ(travel[0].actorId, "bram");
+  EXPECT_EQ(answer(sent), "Teleported Bram to 7, 3 on floor 1.");
+  EXPECT_EQ(bram.tileX(), 7);
+  EXPECT_EQ(bram.tileY(), 3);
+  EXPECT_EQ(world().occupancy.positionOf("bram")->x, 7);
+  EXPECT_EQ(ada.tileX(), 5);
+
+  const auto beside = say("/tpto Cara");
+  EXPECT_EQ(answer(beside), "Teleported next to Cara.");
+  EXPECT_EQ(std::max(std::abs(ada.tileX() - 14), std::abs(ada.tileY() - 5)), 1);
+  const auto sentBeside = say("/tpto Bram Cara");
+  EXPECT_EQ(answer(sentBeside), "Teleported Bram next to Cara.");
+  EXPECT_EQ(std::max(std::abs(bram.tileX() - 14), std::abs(bram.tileY() - 5)), 1);
+  EXPECT_NE(bram.tileX() * 100 + bram.tileY(), ada.tileX() * 100 + ada.tileY());
+
+  // Nobody can be put beside a character in a one-tile cell, nor move dead.
+  HeadlessActor& cara = actor("cara");
+  cara.floorId = 2;
+  cara.x = 48;
+  cara.y = 48;
+  world().syncActorOccupancy("cara");
+  EXPECT_EQ(refusal(say("/tpto Cara")), "admin_tpto_no_tile");
+  bram.hp = 0;
+  EXPECT_EQ(refusal(say("/tpplayer Bram 3 3 1")), "admin_tp_dead");
+  EXPECT_EQ(refusal(say("/tpto Bram Ada")), "admin_tp_dead");
+}
+
+TEST_F(AdminFacade, TimeMovesTheWorldsClockAndRainTurnsTheNamedLands) {
+  const auto night = say("/time night");
+  const auto clock = eventsOf<DayNightClockEvent>(night);
+  ASSERT_EQ(clock.size(), 1u);
+  EXPECT_EQ(clock[0].originMs, world().dayNight().originMs());
+  EXPECT_EQ(world().dayNight().nightFactor(), 1.0);
+  EXPECT_EQ(answer(night), "World time set to 22:00.");
+  EXPECT_EQ(answer(say("/time 6.5")), "World time set to 06:30.");
+  EXPECT_NEAR(world().dayNight().inWorldHour(), 6.5, 1e-6);
+  EXPECT_EQ(answer(say("/time")), "World time is 06:30.");
+  EXPECT_EQ(answer(say("/time day")), "World time set to 12:00.");
+  EXPECT_EQ(world().dayNight().nightFactor(), 0.0);
+
+  const auto rain = say("/rain start quill");
+  const auto turned = eventsOf<LandWeatherEvent>(rain);
+  ASSERT_EQ(turned.size(), 1u);
+  EXPECT_EQ(turned[0], (LandWeatherEvent{"mainland", true}));
+  EXPECT_TRUE(world().weather().isRaining("mainland"));
+  EXPECT_NEAR(world().weather().secondsToTurn("mainland"), 900, 1e-9);
+  EXPECT_EQ(answer(rain), "Rain falls in Quill Watch for 15 minutes.");
+  EXPECT_EQ(eventsOf<LandWeatherEvent>(say("/rain start hallowmere")).size(), 1u);
+  EXPECT_TRUE(world().weather().isRaining("vozavuzovo"));
+  // Only the lands that were raining turn.
+  const auto stop = say("/rain stop all");
+  EXPECT_EQ(eventsOf<LandWeatherEvent>(stop).size(), 2u);
+  EXPECT_EQ(answer(stop), "Rain stops in Quill Watch, Vozavuzovo and Niflheim.");
+  EXPECT_TRUE(world().weather().rainingLands().empty());
+  // Standing in a land that rains, the land may be left out.
+  ada.floorId = 101;
+  EXPECT_EQ(eventsOf<LandWeatherEvent>(say("/rain")).size(), 1u);
+  EXPECT_TRUE(world().weather().isRaining("mainland"));
+}
+
+TEST_F(AdminFacade, ActivityClearForgetsTheGiversStartsAndCommandsListsWhatRuns) {
+  ada.activityStartedAtByGiver.insert_or_assign("dezodu", f.clock.now());
+  const auto cleared = say(" /ActivityClear ");
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(*cleared[0].as<DezoduActivityCooldownClearedEvent>(), DezoduActivityCooldownClearedEvent{"ada"});
+  EXPECT_TRUE(ada.activityStartedAtByGiver.empty());
+  actor("bram").activityStartedAtByGiver.insert_or_assign("dezodu", f.clock.now());
+  EXPECT_EQ(refusal(say("/activityclear", "bram")), "admin_only");
+  EXPECT_FALSE(actor("bram").activityStartedAtByGiver.empty());
+
+  const std::string list = answer(say("/commands"));
+  for (const char* word : {"/item", "/rites", "/monster", "/unlockwarps", "/tpplayer", "/tpto", "/time", "/rain",
+                           "/activityclear", "/arenaclear"}) {
+    EXPECT_NE(list.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(list.find("/skins"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quill::sim::testing
