@@ -834,5 +834,120 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
   EXPECT_EQ((*proceeds)["goldBurned"], 6);
 }
 
+Json chatLine(const std::string& text) {
+  return Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", text}}}};
+}
+
+// The administrator right comes from the account's role, set by the
+// operator's --admin at start; whatever a client claims in its hello counts
+// for nothing.
+TEST(Loopback, AnAdministratorsItemGrantArrivesAndAPlayersClaimOfTheRightIsRefused) {
+  const auto dir = freshDir("admin-item");
+  Player ada, bram;
+  {
+    LiveServer first({.dataDir = dir.string()});
+    ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
+    bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
+  }
+  LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
+  TcpLineClient a(s.app().tcpPort());
+  WebSocketClient b(s.app().wsPort(), "/sim?world=world-1");
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  const auto first = a.until("sim_snapshot");
+  ASSERT_TRUE(first);
+  const std::int64_t goldBefore = (*first)["actor"]["gold"];
+  a.send(Json{{"t", "sim_ready"}});
+  Json claim = hello(bram);
+  claim["isAdmin"] = true;
+  claim["role"] = "admin";
+  claim["name"] = "Ada";
+  b.send(claim);
+  ASSERT_TRUE(b.until("sim_welcome"));
+  b.send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(a.untilEvent("actor_joined"));
+
+  b.send(chatLine("/item 288 3"));
+  const auto refused = b.untilEvent("chat_rejected");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["reason"], "admin_only");
+  b.send(chatLine("/tpto Ada"));
+  const auto refusedAgain = b.untilEvent("chat_rejected");
+  ASSERT_TRUE(refusedAgain);
+  EXPECT_EQ((*refusedAgain)["reason"], "admin_only");
+
+  a.send(chatLine("/item 288 3"));
+  const auto granted = a.untilEvent("loot_granted");
+  ASSERT_TRUE(granted);
+  EXPECT_EQ((*granted)["itemClassId"], 288);
+  EXPECT_EQ((*granted)["count"], 3);
+  const auto answer = a.untilEvent("admin_command_applied");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["command"], "/item");
+  EXPECT_EQ((*answer)["message"], "Granted 3 x Small Healing Draught.");
+  // Neither the refused lines nor the grant reached the other player as chat.
+  EXPECT_FALSE(a.untilEvent("chat", std::chrono::milliseconds(300)));
+  EXPECT_FALSE(b.untilEvent("admin_command_applied", std::chrono::milliseconds(300)));
+
+  // Coins are gold at their metal's worth, kept in the saved character.
+  a.send(chatLine("/item 2155 2"));
+  const auto coins = a.untilEvent("admin_command_applied");
+  ASSERT_TRUE(coins);
+  EXPECT_EQ((*coins)["message"], "Granted 2 x Platinum Coins, 200 gold.");
+  a.send(Json{{"t", "sim_logout"}});
+  ASSERT_TRUE(a.until("sim_logout_ack"));
+  TcpLineClient again(s.app().tcpPort());
+  again.send(hello(ada));
+  ASSERT_TRUE(again.until("sim_welcome"));
+  const auto snap = again.until("sim_snapshot");
+  ASSERT_TRUE(snap);
+  EXPECT_EQ((*snap)["actor"]["gold"], goldBefore + 200);
+}
+
+TEST(Loopback, AnAdministratorsTimeAndRainReachEveryPlayerAndLaterArrivals) {
+  const auto dir = freshDir("admin-sky");
+  Player ada, bram;
+  {
+    LiveServer first({.dataDir = dir.string()});
+    ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
+    bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
+  }
+  LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
+  TcpLineClient a(s.app().tcpPort());
+  a.send(hello(ada));
+  const auto before = a.until("sim_welcome");
+  ASSERT_TRUE(before);
+  a.send(Json{{"t", "sim_ready"}});
+  TcpLineClient b(s.app().tcpPort());
+  b.send(hello(bram));
+  ASSERT_TRUE(b.until("sim_welcome"));
+  b.send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(a.untilEvent("actor_joined"));
+
+  a.send(chatLine("/time night"));
+  const auto clock = b.untilEvent("day_night_clock");
+  ASSERT_TRUE(clock);
+  const std::int64_t origin = (*clock)["originMs"];
+  EXPECT_NE(origin, (*before)["dayNightOriginMs"].get<std::int64_t>());
+  a.send(chatLine("/rain start quill"));
+  const auto weather = b.untilEvent("land_weather");
+  ASSERT_TRUE(weather);
+  EXPECT_EQ((*weather)["landId"], "mainland");
+  EXPECT_EQ((*weather)["raining"], true);
+  const auto answer = a.untilEvent("admin_command_applied");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["message"], "World time set to 22:00.");
+
+  // Bram comes back later: his welcome already carries the new sky.
+  b.send(Json{{"t", "sim_logout"}});
+  ASSERT_TRUE(b.until("sim_logout_ack"));
+  TcpLineClient later(s.app().tcpPort());
+  later.send(hello(bram));
+  const auto welcome = later.until("sim_welcome");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ((*welcome)["dayNightOriginMs"], origin);
+  EXPECT_EQ((*welcome)["rainingLands"], Json::array({"mainland"}));
+}
+
 }  // namespace
 }  // namespace quill::testing
