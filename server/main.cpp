@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
   app.add_option("--reconnect-grace-seconds", c.reconnectGraceSeconds, "How long a dropped player stays in the world")
       ->capture_default_str();
   app.add_option("--intents-per-second", c.intentsPerSecond, "Sustained intents per connection")->capture_default_str();
+  app.add_option("--step-report-seconds", c.stepReportSeconds,
+                 "How often the log gets the step times (median, 99th percentile, worst); 0: never")
+      ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);
   if (!shards.empty()) c.shards = shards;

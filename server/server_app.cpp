@@ -1,10 +1,12 @@
 #include "server/server_app.h"
 
+#include <algorithm>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -147,7 +149,11 @@ struct ServerApp::Impl {
   double sinceAutosave = 0;
   double sinceLeaseRenewal = 0;
   double sinceWorldRows = 1;
+  double sinceStepReport = 0;
   std::vector<float> stepMillis;
+  // The steps since the last report; emptied by each report, so it holds at
+  // most a period's worth.
+  std::vector<float> reportSteps;
 
   std::mutex worldRowsMutex;
   Json worldRows = Json::array();
@@ -188,10 +194,9 @@ struct ServerApp::Impl {
       while (nextStepAt <= now && steps < kMaxStepsPerFiring) {
         const auto started = std::chrono::steady_clock::now();
         registry->tick();
-        if (stepMillis.size() < 4'000'000) {
-          stepMillis.push_back(
-              std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count());
-        }
+        const float took = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (stepMillis.size() < 4'000'000) stepMillis.push_back(took);
+        if (config.stepReportSeconds > 0) reportSteps.push_back(took);
         nextStepAt += kStep;
         ++steps;
       }
@@ -223,6 +228,40 @@ struct ServerApp::Impl {
       sinceWorldRows = 0;
       buildWorldRows();
     }
+    sinceStepReport += seconds;
+    if (config.stepReportSeconds > 0 && sinceStepReport >= config.stepReportSeconds) {
+      sinceStepReport = 0;
+      reportStepTimes();
+    }
+  }
+
+  // An operator reads from the log whether the loop keeps its 50 ms: a
+  // period whose worst step overran it is a warning.
+  void reportStepTimes() {
+    if (reportSteps.empty()) return;
+    std::vector<float> sorted = reportSteps;
+    reportSteps.clear();
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&sorted](double p) {
+      return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+    };
+    const auto ms = [](float v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+      return std::string(text);
+    };
+    const float worst = sorted.back();
+    const auto over = static_cast<std::size_t>(
+        sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), static_cast<float>(kStep.count())));
+    std::size_t players = 0;
+    for (sim::SimShard* shard : registry->shards()) players += shard->playerCount();
+    log.write(worst > static_cast<float>(kStep.count()) ? sim::LogLevel::warn : sim::LogLevel::info, "step times",
+              {{"steps", std::to_string(sorted.size())},
+               {"players", std::to_string(players)},
+               {"p50Ms", ms(at(0.5))},
+               {"p99Ms", ms(at(0.99))},
+               {"worstMs", ms(worst)},
+               {"overBudget", std::to_string(over)}});
   }
 };
 

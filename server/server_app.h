@@ -37,6 +37,9 @@ struct ServerConfig {
   double inactivitySeconds = 900;
   double autosaveSeconds = 30;
   double intentsPerSecond = 40;
+  // How often the log gets the step times of the period (count, median,
+  // 99th percentile and the worst step); 0: never.
+  double stepReportSeconds = 60;
 };
 
 class ServerApp {
