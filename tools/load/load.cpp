@@ -2,7 +2,10 @@
 // walking back and forth and attacking each other, for a number of seconds.
 // It runs the real server in-process (its own data folder, fast password
 // hashing) and reports the step time percentiles, bytes per player per
-// second and resident memory per player.
+// second and resident memory per player. With --http-port and --tcp-port it
+// drives a server that is already running on loopback instead (its step times
+// are then in that server's log, not here).
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <boost/asio/connect.hpp>
@@ -21,8 +24,8 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "server/server_app.h"
 #include "sim/server/world_sim_log.h"
@@ -89,8 +92,12 @@ struct Bot : std::enable_shared_from_this<Bot> {
   void start(std::uint16_t port) {
     socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     socket.set_option(tcp::no_delay(true));
-    send(Json{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"name", "bot"}, {"shardId", "world-1"},
-              {"token", token}, {"characterId", characterId}}
+    send(Json{{"t", "sim_hello"},
+              {"clientSimVersion", 1},
+              {"name", "bot"},
+              {"shardId", "world-1"},
+              {"token", token},
+              {"characterId", characterId}}
              .dump());
     read();
   }
@@ -160,14 +167,20 @@ struct Bot : std::enable_shared_from_this<Bot> {
         ++self->steps;
         self->send(Json{{"t", "sim_intent"},
                         {"intent",
-                         {{"type", "move_start"}, {"floorId", 101}, {"fromX", self->x}, {"fromY", self->y},
-                          {"dirX", dir}, {"dirY", 0}, {"moveSeq", ++self->seq}}}}
+                         {{"type", "move_start"},
+                          {"floorId", 101},
+                          {"fromX", self->x},
+                          {"fromY", self->y},
+                          {"dirX", dir},
+                          {"dirY", 0},
+                          {"moveSeq", ++self->seq}}}}
                        .dump());
         if (self->steps % 5 == 0) {
           self->send(R"({"t":"sim_intent","intent":{"type":"heartbeat"}})");
           if (!self->target.empty()) {
-            self->send(Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", self->target}}}}
-                           .dump());
+            self->send(
+                Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", self->target}}}}
+                    .dump());
           }
         }
       }
@@ -188,44 +201,67 @@ int main(int argc, char** argv) {
   int players = 100;
   int seconds = 60;
   bool spread = false;
+  std::uint16_t externalHttp = 0;
+  std::uint16_t externalTcp = 0;
   std::string contentDir = QUILL_SOURCE_ROOT;
   CLI::App app{"Quillmoor load: simulated players on one shard over loopback"};
   app.add_option("-n,--players", players, "Players")->capture_default_str();
   app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
   app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
   app.add_flag("--spread", spread, "Start the players spread over the town instead of at its gate");
+  app.add_option("--http-port", externalHttp, "Account port of a running loopback server to drive instead");
+  app.add_option("--tcp-port", externalTcp, "TCP port of that running server");
   CLI11_PARSE(app, argc, argv);
+  const bool external = externalHttp != 0 || externalTcp != 0;
+  if (external && (externalHttp == 0 || externalTcp == 0)) {
+    std::cerr << "quillmoor-load: --http-port and --tcp-port go together\n";
+    return 2;
+  }
 
   quill::sim::WorldSimLog::shared().setSink([](std::string_view) {});
   const auto dir = std::filesystem::temp_directory_path() / ("quill-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
-  quill::server::ServerConfig config{.tcpPort = 0, .wsPort = 0, .httpPort = 0, .dataDir = dir.string(),
-                                     .contentDir = contentDir, .tokenSecret = std::string(40, 'l'),
+  quill::server::ServerConfig config{.tcpPort = 0,
+                                     .wsPort = 0,
+                                     .httpPort = 0,
+                                     .dataDir = dir.string(),
+                                     .contentDir = contentDir,
+                                     .tokenSecret = std::string(40, 'l'),
                                      .maxPlayers = static_cast<std::size_t>(players) + 10,
                                      .passwordCost = quill::server::PasswordCost::minimum(),
-                                     .inactivitySeconds = 1e9, .autosaveSeconds = 30, .intentsPerSecond = 100};
-  quill::server::ServerApp server(config);
-  std::thread loop([&server] { server.run(); });
+                                     .inactivitySeconds = 1e9,
+                                     .autosaveSeconds = 30,
+                                     .intentsPerSecond = 100};
+  std::optional<quill::server::ServerApp> server;
+  std::thread loop;
+  if (!external) {
+    server.emplace(config);
+    loop = std::thread([&server] { server->run(); });
+  }
+  const std::uint16_t httpPort = external ? externalHttp : server->httpPort();
+  const std::uint16_t tcpPort = external ? externalTcp : server->tcpPort();
 
   const std::size_t rssBefore = rssBytes();
   asio::io_context io;
   std::vector<std::shared_ptr<Bot>> bots;
   for (int i = 0; i < players; ++i) {
     const std::string user = "loadbot" + std::to_string(i);
-    (void)http(server.httpPort(), "POST", "/auth/register",
+    (void)http(httpPort, "POST", "/auth/register",
                Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
-    const Json login = http(server.httpPort(), "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
+    const Json login = http(httpPort, "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
     const std::string token = login.value("token", "");
     Json sheet = Json::object();
     if (spread) {
       // A fixed scatter over the town's inner 160 x 160 tiles.
       const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
-      sheet = Json{{"floorId", 101}, {"tileX", 20 + static_cast<int>(h % 160)}, {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
+      sheet = Json{{"floorId", 101},
+                   {"tileX", 20 + static_cast<int>(h % 160)},
+                   {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
     }
     const Json made =
-        http(server.httpPort(), "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
+        http(httpPort, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
-    bots.back()->start(server.tcpPort());
+    bots.back()->start(tcpPort);
   }
   for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
   // The measure starts once every player is in and the storm of arrivals
@@ -249,18 +285,20 @@ int main(int argc, char** argv) {
   io.run_for(std::chrono::seconds(seconds));
   std::uint64_t bytesAfter = 0;
   for (const auto& b : bots) bytesAfter += b->bytes;
-  server.stop();
-  loop.join();
-
-  std::vector<float> steps = server.stepMillis();
+  std::vector<float> steps;
+  if (server) {
+    server->stop();
+    loop.join();
+    steps = server->stepMillis();
+  }
   const std::size_t window = static_cast<std::size_t>(seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
   const double perPlayerPerSecond = static_cast<double>(bytesAfter - bytesBefore) / players / seconds;
-  std::cout << "players=" << players << " seconds=" << seconds << " steps=" << steps.size()
+  const auto joined = std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed; });
+  std::cout << "players=" << players << " joined=" << joined << " seconds=" << seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
             << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond)
-            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / players : 0)
-            << '\n';
+            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / players : 0) << '\n';
   // Where the sampled players' traffic went, per player, largest first.
   std::vector<std::pair<std::uint64_t, std::string>> byKind;
   for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
