@@ -815,6 +815,9 @@ void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int
   // The client follows the world as after a travel.
   (void)_floorChange.changeFloor(floorId, tileX, tileY, _clockSeconds);
   snapToHero();
+  // No travel event tells the hero's sprite; left where it stood, it would
+  // pick NPCs and targets around the old tile.
+  _population->hero().syncFromWorld();
 }
 
 bool GameWorldRoot::step(int dirX, int dirY) {

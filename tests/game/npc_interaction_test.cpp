@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
@@ -277,6 +278,24 @@ TEST_F(NpcPlay, WalkingAwayClosesThePanel) {
   root->placeHero(100, 112, 90);
   frames(2);
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+TEST_F(NpcPlay, AHeroPutOnAnotherTileTalksFromThere) {
+  // Off the start floor and back beside Ulf: the sprite follows each
+  // placement, so E finds the NPCs around the tile the hero stands on.
+  const sim::HeadlessFloorEntry* start = solo->floor(SoloWorld::kStartFloor);
+  ASSERT_NE(start, nullptr);
+  root->placeHero(start->id, start->x, start->y);
+  frames(2);
+  EXPECT_EQ(root->population().hero().creature().tileX(), start->x);
+  EXPECT_EQ(root->population().hero().creature().tileY(), start->y);
+  root->placeHero(100, 112, 76);
+  frames(2);
+  EXPECT_EQ(root->population().hero().creature().tileX(), 112);
+  EXPECT_EQ(root->population().hero().creature().tileY(), 76);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  frames(2);
+  EXPECT_TRUE(root->npcs().dialogue().isOpen());
 }
 
 TEST_F(NpcPlay, TheOpenPanelIsDrawnOverTheWorld) {

@@ -239,9 +239,11 @@ class Character {
   [[nodiscard]] std::int64_t fullSetEnhanceLevel() const;
   // Seconds of play, the clock of the glows.
   [[nodiscard]] double clockSeconds() const { return _clock; }
+  // The sprite stands where the world has the hero: after a travel, and
+  // after a placement that sends no event (the root's placeHero).
+  void syncFromWorld();
 
  private:
-  void syncFromWorld();
   // A heal the hero's own hit leeched: held off the bars while its sparkles fly.
   void presentLeech(const sim::ActorHealedEvent& e);
   void syncActiveSummon();
