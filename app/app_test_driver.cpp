@@ -12,15 +12,25 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/ui/root_view.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
+#include "components/game/hud_state.h"
+#include "components/game/npc_dialogue.h"
+#include "components/game/npc_proxies.h"
+#include "components/game/shop_panel.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "imports/headless_floors.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 namespace {
@@ -134,6 +144,131 @@ void addNewCharacterSteps(Script& script, RootView* view, const QString& name, c
                           }});
 }
 
+void say(const std::string& line) {
+  std::printf("quillmoor playthrough: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+GameWorldRoot* bootedRoot(RootView& root) {
+  auto* game = find<GameView>(root, "game-view");
+  return game != nullptr && game->booted() ? game->worldRoot() : nullptr;
+}
+
+// A key pressed and let go on the game's widget, as the keyboard sends it.
+void tapKey(RootView& root, Qt::Key key, const QString& text) {
+  auto* game = find<GameView>(root, "game-view");
+  QWidget* widget = game != nullptr ? game->findChild<QWidget*>(QStringLiteral("game-widget")) : nullptr;
+  if (widget == nullptr) return;
+  // The game takes keys only while it holds the focus, as a player's click gives it.
+  if (!widget->hasFocus()) {
+    QApplication::setActiveWindow(widget->window());
+    widget->setFocus(Qt::MouseFocusReason);
+  }
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+// The banner over the hero (a refusal says why there).
+std::string bannerOverHero(GameWorldRoot& world) {
+  const auto& banner = world.population().hero().creature().banner();
+  return banner ? banner->text : std::string();
+}
+
+// A new character walks up to the town's merchant, talks with E, opens the
+// counter from the dialogue, buys its first ware, leaves the counter with
+// Esc, and leaves the world; each step is printed as it happens.
+void addMerchantSteps(Script& script, RootView* view) {
+  auto merchant = std::make_shared<std::string>();
+  auto goldBefore = std::make_shared<std::int64_t>(0);
+  auto bagBefore = std::make_shared<std::size_t>(0);
+  auto shopBefore = std::make_shared<std::uint64_t>(0);
+  script.steps.push_back({"the merchant's approach", [view, merchant] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            // The merchant of the hero's floor, else the first one (the city's).
+                            const sim::NpcCatalogEntry* chosen = nullptr;
+                            for (const sim::NpcCatalogEntry* entry : CityNpcProxies::mountOrder()) {
+                              if (entry->capability != sim::NpcCapability::shopUlf ||
+                                  !CityNpcProxies::shownOn(*entry, entry->floorId, nullptr))
+                                continue;
+                              if (chosen == nullptr || entry->floorId == hero->floorId) chosen = entry;
+                              if (entry->floorId == hero->floorId) break;
+                            }
+                            if (chosen != nullptr) {
+                              *merchant = std::string(chosen->id);
+                              world->placeHero(chosen->floorId, chosen->approachTileX(), chosen->approachTileY());
+                              say("went to " + std::string(chosen->name) + " on floor " +
+                                  std::to_string(chosen->floorId) + " tile=" + std::to_string(chosen->approachTileX()) +
+                                  "," + std::to_string(chosen->approachTileY()));
+                              return true;
+                            }
+                            say("no merchant in the content");
+                            QCoreApplication::exit(1);
+                            return true;
+                          }});
+  script.steps.push_back({"the merchant's dialogue", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            if (!world->npcs().dialogue().isOpen()) {
+                              tapKey(*view, Qt::Key_E, QStringLiteral("e"));
+                              return false;
+                            }
+                            std::string options;
+                            for (const NpcDialogueOption& o : world->npcs().dialogue().options())
+                              options += (options.empty() ? "" : " | ") + o.label;
+                            say("talked to " + world->npcs().dialogue().speaker() + ": " + options);
+                            return true;
+                          }});
+  script.steps.push_back({"the merchant's counter", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            NpcInteraction& npcs = world->npcs();
+                            if (npcs.shop().isOpen()) {
+                              say("opened the counter \"" + npcs.shop().title() + "\" with " +
+                                  std::to_string(npcs.shop().lines().size()) + " wares");
+                              return true;
+                            }
+                            if (!npcs.dialogue().isOpen()) return false;
+                            // The first answer is the merchant's service.
+                            tapKey(*view, Qt::Key_1, QStringLiteral("1"));
+                            return false;
+                          }});
+  script.steps.push_back({"a purchase", [view, goldBefore, bagBefore, shopBefore] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr || !world->npcs().shop().isOpen()) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            *goldBefore = hero->gold;
+                            *bagBefore = hero->inventory.size();
+                            *shopBefore = world->npcs().shop().revision();
+                            tapKey(*view, Qt::Key_1, QStringLiteral("1"));
+                            return true;
+                          }});
+  script.steps.push_back({"the purchase's answer", [view, goldBefore, bagBefore, shopBefore] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            const bool changed = hero->gold != *goldBefore || hero->inventory.size() != *bagBefore;
+                            if (!changed && world->npcs().shop().revision() == *shopBefore) return false;
+                            say("bought: gold " + std::to_string(*goldBefore) + " -> " + std::to_string(hero->gold) +
+                                ", bag " + std::to_string(*bagBefore) + " -> " +
+                                std::to_string(hero->inventory.size()) + ", over the hero \"" + bannerOverHero(*world) +
+                                "\", banner \"" + world->hudState().banner.text().value_or("") + "\"");
+                            tapKey(*view, Qt::Key_Escape, QString());
+                            return true;
+                          }});
+  script.steps.push_back(
+      {"the counter closing", [view] {
+         GameWorldRoot* world = bootedRoot(*view);
+         if (world == nullptr || world->npcs().panelOpen()) return false;
+         say("left the counter");
+         find<GameView>(*view, "game-view")->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+         return true;
+       }});
+}
+
 // Runs the script's steps on the event loop, one when its condition holds; a
 // step that waits a minute in vain ends the program with what did not appear.
 void runScript(RootView& root, const std::shared_ptr<Script>& script) {
@@ -193,6 +328,22 @@ void installTestDriver(RootView& root) {
                                const QImage shot = (widget != nullptr ? widget->grab() : game->grab()).toImage();
                                shot.convertToFormat(QImage::Format_ARGB32).save(path);
                                printPictureMeasure(shot);
+                               view->close();
+                               return true;
+                             }});
+    runScript(root, script);
+    return;
+  }
+  if (std::getenv("QUILL_APP_TEST_PLAYTHROUGH") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Player One"), "residency-card-mainland");
+    addMerchantSteps(*script, view);
+    script->steps.push_back({"the character list after play", [view] {
+                               if (find<GameView>(*view, "game-view") != nullptr) return false;
+                               CharacterSelectPage* page = listedPage(*view);
+                               if (page == nullptr || page->state().saves().empty()) return false;
+                               printList(*page);
                                view->close();
                                return true;
                              }});

@@ -1,0 +1,35 @@
+# The real program, offscreen, played as a new player plays: a character is
+# made, walks up to the town's merchant, talks with E, opens the counter from
+# the dialogue, tries to buy with an empty purse and is told why, leaves the
+# counter with Esc and the world by its button, and is listed where it stood.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
+set(ENV{XDG_DATA_HOME} ${WORK}/data)
+set(ENV{HOME} ${WORK})
+set(ENV{QUILLMOOR_INSECURE_KEYSTORE} ${WORK}/keys.json)
+set(ENV{QT_QPA_PLATFORM} offscreen)
+set(ENV{ALSOFT_DRIVERS} null)
+set(ENV{QUILL_APP_TEST_PLAYTHROUGH} 1)
+execute_process(COMMAND ${RUNNER} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
+message(STATUS "quillmoor output:\n${out}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quillmoor exited with ${rc} (expected 0)\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "quillmoor playthrough: went to Ulf on floor 100 tile=([0-9]+),([0-9]+)")
+  message(FATAL_ERROR "quillmoor did not walk up to Ulf:\n${out}\n${err}")
+endif()
+set(x ${CMAKE_MATCH_1})
+set(y ${CMAKE_MATCH_2})
+foreach(stage
+    "talked to Ulf: Show me your wares\\."
+    "opened the counter \"Ulf\" with [1-9][0-9]* wares"
+    "bought: gold 0 -> 0, bag 0 -> 0, over the hero \"Not enough gold\""
+    "left the counter")
+  if(NOT out MATCHES "quillmoor playthrough: ${stage}")
+    message(FATAL_ERROR "quillmoor did not report \"${stage}\":\n${out}\n${err}")
+  endif()
+endforeach()
+if(NOT out MATCHES "quillmoor character name=\"Player One\" floor=100 tile=${x},${y}")
+  message(FATAL_ERROR "the character was not listed beside Ulf where it left:\n${out}\n${err}")
+endif()
