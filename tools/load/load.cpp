@@ -197,7 +197,7 @@ double percentile(std::vector<float> v, double p) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   int players = 100;
   int seconds = 60;
   bool spread = false;
@@ -309,4 +309,14 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(dir);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // A server that is not there (or refuses) is said in a line, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "quillmoor-load: " << e.what() << '\n';
+    return 1;
+  }
 }
