@@ -31,6 +31,7 @@
 #include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_records.h"
 
 namespace quill::client {
 namespace {
@@ -259,11 +260,59 @@ void addMerchantSteps(Script& script, RootView* view) {
                             tapKey(*view, Qt::Key_Escape, QString());
                             return true;
                           }});
+  script.steps.push_back({"the counter closing", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr || world->npcs().panelOpen()) return false;
+                            say("left the counter");
+                            return true;
+                          }});
+}
+
+// On the road below the start floor's ward a monster is brought beside a
+// hero of one life point; Space strikes it, it strikes back, the hero falls
+// and rises again at home on Enter; then the player leaves the world.
+void addFallAndRiseSteps(Script& script, RootView* view) {
+  script.steps.push_back({"a monster beside the hero", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            world->placeHero(SoloWorld::kStartFloor, 101, 121);
+                            sim::HeadlessDungeonState& state = world->solo().world();
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
+                              if (!m->alive || m->creatureId == 1267) continue;  // not the training doll
+                              for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                                if (!state.tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + dy))
+                                  continue;
+                                state.actorState(kLocalActorId)->hp = 1;
+                                say("met a monster at " + std::to_string(hero->tileX() + dx) + "," +
+                                    std::to_string(hero->tileY() + dy));
+                                return true;
+                              }
+                            }
+                            return false;
+                          }});
+  script.steps.push_back({"the hero's fall", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            if (!world->population().hero().dead()) {
+                              tapKey(*view, Qt::Key_Space, QStringLiteral(" "));
+                              return false;
+                            }
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            say("fell on floor " + std::to_string(hero->floorId) + " hp=" + std::to_string(hero->hp));
+                            return true;
+                          }});
   script.steps.push_back(
-      {"the counter closing", [view] {
+      {"the hero rising", [view] {
          GameWorldRoot* world = bootedRoot(*view);
-         if (world == nullptr || world->npcs().panelOpen()) return false;
-         say("left the counter");
+         if (world == nullptr) return false;
+         if (world->population().hero().dead()) {
+           tapKey(*view, Qt::Key_Return, QStringLiteral("\r"));
+           return false;
+         }
+         const sim::HeadlessActor* hero = world->solo().hero();
+         say("rose on floor " + std::to_string(hero->floorId) + " tile=" + std::to_string(hero->tileX()) + "," +
+             std::to_string(hero->tileY()) + " hp=" + std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp));
          find<GameView>(*view, "game-view")->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
          return true;
        }});
@@ -339,6 +388,7 @@ void installTestDriver(RootView& root) {
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Player One"), "residency-card-mainland");
     addMerchantSteps(*script, view);
+    addFallAndRiseSteps(*script, view);
     script->steps.push_back({"the character list after play", [view] {
                                if (find<GameView>(*view, "game-view") != nullptr) return false;
                                CharacterSelectPage* page = listedPage(*view);

@@ -7,8 +7,9 @@
 //   QUILL_APP_TEST_LIST_CHARACTERS=1  open the solo list, print each
 //     character with its tile, quit;
 //   QUILL_APP_TEST_PLAYTHROUGH=1  create a character, walk up to the town's
-//     merchant, talk, open the counter, buy, leave it, leave the world, print
-//     each step ("quillmoor playthrough: ...") and the list, quit.
+//     merchant, talk, open the counter, buy, leave it; fall to a monster on
+//     the road and rise on Enter; leave the world, print each step
+//     ("quillmoor playthrough: ...") and the list, quit.
 // A step that does not happen within 60 s ends the program with exit code 1.
 namespace quill::client {
 
