@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
@@ -27,6 +28,7 @@
 
 #include "imports/item_balance.h"
 #include "imports/quest_content.h"
+#include "imports/spell_balance.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
@@ -270,7 +272,12 @@ void Character::wireStatuses() {
     if (e.spellId == kLeapSpellId && e.toTileX && e.toTileY) {
       if (!leaping) startLeap(*e.toTileX, *e.toTileY);
     } else if (e.spellId == kGroundSlamSpellId && !hopping) {
-      startHop();
+      const sim::SpellBalanceEntry* slam = sim::SpellBalanceData::entryFor(kGroundSlamSpellId);
+      const std::int64_t tiles = std::clamp<std::int64_t>(slam != nullptr ? slam->areaRadius : 1, 1, 12);
+      startHop(static_cast<double>(tiles) * kTileSize);
+    }
+    if (e.spellId == kConjureFighterSpellId) {
+      flashDisc(creatureCentre(*_creature), kTileSize, kConjureFighterArgb);
     }
   });
   b.on<sim::ActorPulledEvent>([this](const sim::ActorPulledEvent& e) {
@@ -1349,8 +1356,23 @@ void Character::stopHeldWalk() {
   _root.setJoystickDirection(0, 0);
 }
 
-void Character::startHop() {
-  _flight.startHop(_creature->position());
+void Character::startHop(std::optional<double> slamRadiusPixels) {
+  std::function<void()> landed;
+  if (slamRadiusPixels) {
+    // The burst is drawn where the hero comes down, taken at landing.
+    landed = [this, radius = *slamRadiusPixels] {
+      flashDisc(creatureCentre(*_creature), radius, kGroundSlamBurstArgb);
+    };
+  }
+  _flight.startHop(_creature->position(), std::move(landed));
+}
+
+void Character::flashDisc(Vector2 centre, double radiusPixels, std::uint32_t argb) {
+  const auto layer = _projectiles.lock();
+  if (!layer) return;
+  // Two half-disc wedges back to back make the whole disc.
+  layer->launchCone(centre, Vector2(1, 0), radiusPixels, std::numbers::pi / 2, argb);
+  layer->launchCone(centre, Vector2(-1, 0), radiusPixels, std::numbers::pi / 2, argb);
 }
 
 void Character::startLeap(std::int64_t toTileX, std::int64_t toTileY) {

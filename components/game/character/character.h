@@ -32,7 +32,7 @@ struct KeyEvent;
 namespace quill::sim {
 class SimEvent;
 struct ActorHealedEvent;
-}
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -129,8 +129,15 @@ class Character {
   // in the air.
   [[nodiscard]] bool inFlight() const { return _flight.active(); }
   [[nodiscard]] const HeroFlight& flight() const { return _flight; }
-  void startHop();
+  // A hop that lands with the slam's burst when `slamRadiusPixels` is given.
+  void startHop(std::optional<double> slamRadiusPixels = std::nullopt);
   void startLeap(std::int64_t toTileX, std::int64_t toTileY);
+  // A flash of a full disc round a point: the slam's burst, the conjured
+  // fighter's arrival. Drawn by the projectile layer's fading wedges.
+  void flashDisc(engine::Vector2 centre, double radiusPixels, std::uint32_t argb);
+  static constexpr std::uint32_t kGroundSlamBurstArgb = 0xFFD8B070;
+  static constexpr std::uint32_t kConjureFighterArgb = 0xFF7FE08A;
+  static constexpr std::int64_t kConjureFighterSpellId = 9059;
   // ---- Channels. The revive is counted down here: cast at a fallen
   // player (the target, else the nearest in the spell's range) it runs for
   // the spell's time while the hero keeps still, then asks the world to

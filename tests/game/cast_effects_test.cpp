@@ -1,0 +1,104 @@
+// The flashes an accepted cast draws over the world in solo play: the
+// ground slam's burst where the hero lands from its hop, the conjured
+// fighter's arrival round the hero.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "components/game/character/character.h"
+#include "components/game/character/hero_flight.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "imports/spell_balance.h"
+#include "sim/protocol/messages_combat.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+
+class CastEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    frames(3);
+    root->population().projectiles().clear();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+  void cast(std::int64_t spellId, bool accepted = true) {
+    root->bridge().applyEvents(
+        {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = spellId, .accepted = accepted}});
+  }
+  [[nodiscard]] std::vector<Projectile> discs() const {
+    std::vector<Projectile> out;
+    for (const Projectile& p : root->population().projectiles().flights()) {
+      if (p.kind == ProjectileKind::cone) out.push_back(p);
+    }
+    return out;
+  }
+  // Two half-disc wedges back to back round one centre, of one reach and colour.
+  static void expectDisc(const std::vector<Projectile>& wedges, engine::Vector2 centre, double reach,
+                         std::uint32_t argb) {
+    ASSERT_EQ(wedges.size(), 2u);
+    for (const Projectile& p : wedges) {
+      EXPECT_EQ(p.position, centre);
+      EXPECT_DOUBLE_EQ(p.reach, reach);
+      EXPECT_DOUBLE_EQ(p.halfAngle, std::numbers::pi / 2);
+      EXPECT_EQ(p.argb, argb);
+    }
+    EXPECT_DOUBLE_EQ(wedges[0].direction.x, -wedges[1].direction.x) << "back to back";
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+};
+
+TEST_F(CastEffects, TheGroundSlamBurstsWhereTheHeroLandsFromItsHopAtTheSpellsRadius) {
+  Character& hero = root->population().hero();
+  cast(kGroundSlamSpellId);
+  ASSERT_TRUE(hero.inFlight());
+  EXPECT_TRUE(discs().empty()) << "nothing bursts while the hero is in the air";
+  for (int i = 0; i < 60 && hero.inFlight(); ++i) frames(1);
+  ASSERT_FALSE(hero.inFlight());
+  const sim::SpellBalanceEntry* slam = sim::SpellBalanceData::entryFor(kGroundSlamSpellId);
+  const double tiles = slam != nullptr ? static_cast<double>(std::clamp<std::int64_t>(slam->areaRadius, 1, 12)) : 1;
+  expectDisc(discs(), creatureCentre(hero.creature()), tiles * 16, Character::kGroundSlamBurstArgb);
+  engine::RecordingCanvas canvas;
+  root->population().projectiles().render(canvas);
+  EXPECT_FALSE(canvas.commands().empty()) << "the burst is drawn";
+  frames(30);
+  EXPECT_TRUE(discs().empty()) << "and fades";
+
+  // A refused slam neither hops nor bursts.
+  cast(kGroundSlamSpellId, false);
+  EXPECT_FALSE(hero.inFlight());
+  frames(30);
+  EXPECT_TRUE(discs().empty());
+}
+
+TEST_F(CastEffects, TheConjuredFighterAppearsInAFlashRoundTheHero) {
+  Character& hero = root->population().hero();
+  cast(Character::kConjureFighterSpellId, false);
+  EXPECT_TRUE(discs().empty()) << "a refused conjuring shows nothing";
+  cast(Character::kConjureFighterSpellId);
+  expectDisc(discs(), creatureCentre(hero.creature()), 16, Character::kConjureFighterArgb);
+  EXPECT_FALSE(hero.inFlight());
+}
+
+}  // namespace
+}  // namespace quill::client
