@@ -46,6 +46,10 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// A leave saves the sheet and tells everyone near; a crowd that drops at once
+// (a network blip) would otherwise all leave in one step and stall the world
+// for seconds. The rest leave on the next steps, oldest first.
+constexpr std::size_t kMaxLeavesPerStep = 4;
 // How far a player sees the moves of others, in tiles. An online client draws
 // a square of at most 20 tiles a side around its hero, whatever its zoom, so
 // nothing past 10 tiles is ever on its screen; 4 tiles more (a second of
@@ -1123,6 +1127,14 @@ void SimShard::housekeeping() {
       sendError(s.client, kInactivityWarning, false);
     }
   }
+  std::ranges::sort(gone, [&](const std::string& l, const std::string& r) {
+    return _sessions.at(l).disconnectedAt < _sessions.at(r).disconnectedAt;
+  });
+  std::ranges::sort(idle, [&](const std::string& l, const std::string& r) {
+    return _sessions.at(l).lastActiveAt < _sessions.at(r).lastActiveAt;
+  });
+  if (gone.size() > kMaxLeavesPerStep) gone.resize(kMaxLeavesPerStep);
+  idle.resize(std::min(idle.size(), kMaxLeavesPerStep - gone.size()));
   for (const std::string& characterId : gone) unregister(characterId, true);
   for (const std::string& characterId : idle) {
     const ClientId client = _sessions.at(characterId).client;

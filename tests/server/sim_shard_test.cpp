@@ -628,6 +628,32 @@ TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThen
   EXPECT_EQ(shard->playerCount(), 0u);
 }
 
+TEST_F(SimShardTest, ACrowdWhoseGraceRunsOutTogetherLeavesAFewAStepOldestFirst) {
+  make({.reconnectGraceSeconds = 30});
+  std::vector<Client> crowd;
+  for (int i = 0; i < 10; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    services.add(id, "P" + std::to_string(i));
+    crowd.push_back(join(id));
+  }
+  // c9 dropped first, the rest a moment later, all together.
+  shard->detach(crowd[9].id);
+  clock.advanceMillis(100);
+  for (int i = 0; i < 9; ++i) shard->detach(crowd[i].id);
+  clock.advanceMillis(31'000);
+  shard->tick();
+  std::size_t inWorld = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (shard->shardWorld().world().actorState("chr-c" + std::to_string(i)) != nullptr) ++inWorld;
+  }
+  EXPECT_EQ(inWorld, 6u);
+  EXPECT_EQ(shard->shardWorld().world().actorState("chr-c9"), nullptr);
+  EXPECT_TRUE(services.sheets.contains("c9"));
+  for (int step = 0; step < 3; ++step) shard->tick();
+  EXPECT_EQ(shard->playerCount(), 0u);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(services.sheets.contains("c" + std::to_string(i))) << i;
+}
+
 TEST_F(SimShardTest, AFailingStoreOnJoinIsThatPlayersFaultOnly) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
