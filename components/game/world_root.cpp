@@ -288,10 +288,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
   _overlayLayer->add(_wisps);
   _rain = std::make_shared<RainLayer>(RainLayer::Sources{
-      .raining =
-          [this] {
-            return _presentation.rainLandId.has_value() && _solo->world().weather().isRaining(*_presentation.rainLandId);
-          },
+      // The lighting dialog's weather switch holds the rain back as it does the storm.
+      .raining = [this] { return rainShownHere(); },
       .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
   _overlayLayer->add(_rain);
   buildAtmosphere();

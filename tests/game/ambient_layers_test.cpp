@@ -112,7 +112,8 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
   engine::installQtEngineServices(dataFolder());
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
-  GameWorldRoot root(solo, WorldRootHooks{});
+  // The rain shows with the lighting dialog's weather effect on.
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view id) { return id == "weather"; }});
   const FloorPresentation& p = root.floorPresentation();
   ASSERT_TRUE(p.surfaceDaylight);
   ASSERT_FALSE(root.critters().critters().empty());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/screen_fx.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_light.h"
@@ -138,9 +139,9 @@ TEST(ScreenFx, ShakeFreezeAndFlashesRunOutByThemselves) {
 }
 
 // A square of colour over a grey world, drawn through the effect.
-QImage throughFx(ScreenFx& fx, QRgb fillColour, int w = 64, int h = 48) {
+QImage throughFx(ScreenFx& fx, QRgb fillColour, int w = 64, int h = 48, QRgb background = 0xFF000000) {
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
+  image.fill(background);
   const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& c) {
     engine::Paint p;
     p.color = engine::Color::fromArgb32(fillColour);
@@ -186,6 +187,28 @@ TEST(ScreenFx, TheGradeAndVignetteChangeTheWorldsPixelsOnlyWhileSwitchedOn) {
   EXPECT_LT(qRed(v.pixel(0, 0)), 0x80 * (1 - 0.5));
   EXPECT_LT(qRed(v.pixel(0, 0)), qRed(v.pixel(10, 10)));
   EXPECT_LE(qRed(v.pixel(10, 10)), 0x80);
+}
+
+TEST(ScreenFx, TheGradedPictureCoversWhatLiesBelowOnlyWhereItIsOpaque) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  ScreenGrade vignette;
+  vignette.vignette = 0.6;
+  fx.setGrade(vignette, true);
+  const QRgb blue = 0xFF0000FF;
+  // An opaque world hides the view below it entirely, corners included.
+  const QImage opaque = throughFx(fx, 0xFF808080, 64, 48, blue);
+  EXPECT_EQ(opaque.pixel(32, 24), 0xFF808080u);
+  EXPECT_EQ(qBlue(opaque.pixel(0, 0)), qRed(opaque.pixel(0, 0))) << "a vignetted corner keeps no blue";
+  EXPECT_EQ(opaque, throughFx(fx, 0xFF808080, 64, 48, 0xFFFF0000)) << "nothing of the background shows";
+  // A half-clear world is blended over it: the blue shows through.
+  const QRgb see = throughFx(fx, 0x80404040, 64, 48, blue).pixel(32, 24);
+  EXPECT_EQ(qAlpha(see), 0xFF);
+  EXPECT_NEAR(qRed(see), 0x20, 1);
+  EXPECT_NEAR(qBlue(see), 0x20 + 0xFF * 127 / 255, 2);
+  // And the opaque world after it covers the view again.
+  EXPECT_EQ(throughFx(fx, 0xFF808080, 64, 48, blue), opaque);
 }
 
 TEST(ScreenFx, AFlashBrightensTheViewAndAFreezeHoldsThePicture) {
@@ -508,6 +531,26 @@ TEST(WorldAtmosphere, TheRootGradesItsFloorByTheMoodAndStormsOverTheMainland) {
   cues.clear();
   for (int i = 0; i < 45 * 10; ++i) root.update(0.1);
   EXPECT_TRUE(cues.empty());
+}
+
+TEST(WorldAtmosphere, RainFallsOnlyWhileTheWeatherEffectIsOn) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  bool weather = false;
+  GameWorldRoot root(solo,
+                     WorldRootHooks{.lightingEffect = [&](std::string_view id) { return weather && id == "weather"; }});
+  const std::optional<std::string> land = root.floorPresentation().rainLandId;
+  ASSERT_TRUE(land.has_value());
+  (void)sim::WeatherAuthority::setRain(solo->world().weather(), *land, true, 600.0);
+  for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
+  EXPECT_EQ(root.rain().intensity(), 0) << "switched off, the rain stays away though it rains";
+  weather = true;
+  for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
+  EXPECT_EQ(root.rain().intensity(), 1);
+  weather = false;
+  for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
+  EXPECT_EQ(root.rain().intensity(), 0) << "switching it off mid-shower clears the view";
 }
 
 }  // namespace

@@ -76,13 +76,16 @@ constexpr std::array<MoodGrade, 38> kGrades{{
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default"), optimize("O3")))
 #endif
-void gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coefficients,
-              const std::uint16_t* __restrict vig) {
+std::uint32_t
+gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coefficients, const std::uint16_t* __restrict vig) {
+  // The alphas of the row ANDed together: 255 when every pixel is opaque.
+  std::uint32_t alphas = 0xFF000000u;
   const int k00 = coefficients[0], k01 = coefficients[1], k02 = coefficients[2], o0 = coefficients[3];
   const int k10 = coefficients[4], k11 = coefficients[5], k12 = coefficients[6], o1 = coefficients[7];
   const int k20 = coefficients[8], k21 = coefficients[9], k22 = coefficients[10], o2 = coefficients[11];
   for (int x = 0; x < w; ++x) {
     const std::uint32_t p = px[x];
+    alphas &= p;
     const int a = static_cast<int>(p >> 24);
     const int cr = static_cast<int>((p >> 16) & 0xFF);
     const int cg = static_cast<int>((p >> 8) & 0xFF);
@@ -101,6 +104,7 @@ void gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coeffic
     px[x] = (p & 0xFF000000u) | (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
             static_cast<std::uint32_t>(b);
   }
+  return alphas >> 24;
 }
 
 // The grade's time constant: a floor change blends over about a second.
@@ -232,7 +236,7 @@ void ScreenFx::prepareFrame(int width, int height) {
   _heldValid = false;
 }
 
-void ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
+bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
   const int w = image.width();
@@ -278,12 +282,14 @@ void ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
     coefficients[i * 4 + 3] = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255));
   }
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
+  std::uint32_t alphas = 0xFF;
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
         vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
-    gradeRow(px, w, coefficients, factors);
+    alphas &= gradeRow(px, w, coefficients, factors);
   }
+  return alphas == 0xFF;
 }
 
 void ScreenFx::renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const {
@@ -344,12 +350,15 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
       frameCanvas.translate(-r.left, -r.top);
       drawDirect(frameCanvas, r, offset);
     }
-    gradePixels(g, grading);
+    _frameOpaque = gradePixels(g, grading);
     ++_rasterised;
     if (frozen) _heldValid = true;
   }
   engine::Paint frame;
   frame.filterQuality = engine::FilterQuality::none;
+  // Over an opaque picture the blend leaves nothing of what lies below, so
+  // the rows are copied instead of blended pixel by pixel.
+  if (_frameOpaque) frame.blendMode = engine::BlendMode::src;
   canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, 0, w, h), r, frame);
   renderFlashes(canvas, r);
 }

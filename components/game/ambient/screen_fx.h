@@ -98,7 +98,9 @@ class ScreenFx final : public engine::PostProcess {
   [[nodiscard]] bool active() const { return _sources.enabled && _sources.enabled(); }
   void drawDirect(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset);
   void prepareFrame(int width, int height);
-  void gradePixels(const ScreenGrade& g, bool grading);
+  // Grades and vignettes the picture in place; true when every pixel of it
+  // is opaque.
+  bool gradePixels(const ScreenGrade& g, bool grading);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
 
   Sources _sources;
@@ -108,6 +110,7 @@ class ScreenFx final : public engine::PostProcess {
   double _shake = 0;
   double _freezeLeft = 0;
   bool _heldValid = false;
+  bool _frameOpaque = false;
   std::vector<Flash> _flashes;
   std::size_t _rasterised = 0;
   // The world's picture, device pixels, and what its vignette was made for.
