@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -209,6 +211,75 @@ TEST(ScreenFx, TheGradedPictureCoversWhatLiesBelowOnlyWhereItIsOpaque) {
   EXPECT_NEAR(qBlue(see), 0x20 + 0xFF * 127 / 255, 2);
   // And the opaque world after it covers the view again.
   EXPECT_EQ(throughFx(fx, 0xFF808080, 64, 48, blue), opaque);
+}
+
+// The grade of one premultiplied pixel worked out plainly, channel by
+// channel, from the grade's matrix in 8-bit fixed point.
+QRgb gradedByHand(const ScreenGrade& grade, QRgb p) {
+  const std::array<double, 20> m = grade.colorMatrix();
+  const int a = qAlpha(p);
+  const int in[3] = {qRed(p), qGreen(p), qBlue(p)};
+  int out[3];
+  for (int i = 0; i < 3; ++i) {
+    int sum = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255)) * a;
+    for (int j = 0; j < 3; ++j) sum += static_cast<int>(std::lround(m[i * 5 + j] * 256)) * in[j];
+    out[i] = std::clamp(sum >> 8, 0, a);
+  }
+  return qRgba(out[0], out[1], out[2], a);
+}
+
+TEST(ScreenFx, EveryPixelIsGradedAsTheMatrixSays) {
+  bool enabled = true;
+  int detail = 3;
+  ScreenFx fx = makeFx(enabled, detail);
+  // A width that is no multiple of eight, so the row ends are graded too,
+  // and pixels of every alpha, premultiplied.
+  constexpr int kW = 67;
+  constexpr int kH = 5;
+  QImage world(kW, kH, QImage::Format_ARGB32_Premultiplied);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const int a = (x + y) % 3 == 0 ? 255 : static_cast<int>(next() % 256);
+      const auto c = [&] { return static_cast<int>(next() % static_cast<std::uint32_t>(a + 1)); };
+      world.setPixel(x, y, qRgba(c(), c(), c(), a));
+    }
+  }
+  world.setPixel(0, 0, qRgba(255, 255, 255, 255));
+  world.setPixel(1, 0, qRgba(0, 0, 0, 255));
+  world.setPixel(2, 0, qRgba(0, 0, 0, 0));
+  const engine::QtImage worldImage(world);
+  const engine::PostProcess::SubtreeStep draw = [&](engine::Canvas& c) {
+    engine::Paint p;
+    p.filterQuality = engine::FilterQuality::none;
+    c.drawImageRect(worldImage, engine::Rect::fromLTWH(0, 0, kW, kH), engine::Rect::fromLTWH(0, 0, kW, kH), p);
+  };
+  for (const char* mood : {"surface", "night_reign", "lava", "underwater", "niflheim_frost"}) {
+    ScreenGrade grade = ScreenGrade::forMood(mood, false);
+    grade.vignette = 0;
+    fx.setGrade(grade, true);
+    QImage out(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    {
+      QPainter painter(&out);
+      engine::QPainterCanvas canvas(painter);
+      fx.render(canvas, engine::Vector2(kW, kH), draw);
+    }
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const QRgb want = gradedByHand(grade, world.pixel(x, y));
+        const QRgb got = out.pixel(x, y);
+        ASSERT_EQ(qAlpha(got), qAlpha(want)) << mood << " at " << x << "," << y;
+        ASSERT_NEAR(qRed(got), qRed(want), 1) << mood << " at " << x << "," << y;
+        ASSERT_NEAR(qGreen(got), qGreen(want), 1) << mood << " at " << x << "," << y;
+        ASSERT_NEAR(qBlue(got), qBlue(want), 1) << mood << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(ScreenFx, AFlashBrightensTheViewAndAFreezeHoldsThePicture) {

@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/qt/qpainter_canvas.h"
 
@@ -70,14 +73,14 @@ constexpr std::array<MoodGrade, 38> kGrades{{
 }};
 
 // One row of premultiplied pixels through the matrix (8 fraction bits) and
-// the vignette's factors (256 leaves a pixel). The coefficients are copied
-// into locals and the loop has no branches, so the compiler works on eight
-// pixels at once where the processor can.
+// the vignette's factors (256 leaves a pixel); returns the row's alphas
+// ANDed together. This is the reference the wide path below must match bit
+// for bit, and it grades the pixels that path leaves at a row's end.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default"), optimize("O3")))
 #endif
-std::uint32_t
-gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coefficients, const std::uint16_t* __restrict vig) {
+std::uint32_t gradeRowScalar(std::uint32_t* __restrict px, int w, const int* __restrict coefficients,
+                             const std::uint16_t* __restrict vig) {
   // The alphas of the row ANDed together: 255 when every pixel is opaque.
   std::uint32_t alphas = 0xFF000000u;
   const int k00 = coefficients[0], k01 = coefficients[1], k02 = coefficients[2], o0 = coefficients[3];
@@ -105,6 +108,92 @@ gradeRow(std::uint32_t* __restrict px, int w, const int* __restrict coefficients
             static_cast<std::uint32_t>(b);
   }
   return alphas >> 24;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUILL_SCREEN_FX_AVX2 1
+// Four 16-bit coefficients, repeated in every 64 bits of a register: the
+// widened bytes of a pixel are b, g, r, a in that order.
+#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                    \
+  _mm256_set1_epi64x(static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint16_t>(kb)) |         \
+                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kg)) << 16) | \
+                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kr)) << 32) | \
+                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(ka)) << 48)))
+// One channel of eight pixels: the 16-bit products summed in pairs (madd)
+// and the pairs summed (hadd) give exactly the scalar sums, so the result
+// is the same to the bit. A clamped channel times a factor stays below
+// 65536, so the 16-bit multiply loses nothing.
+#define QUILL_FX_CHANNEL(k)                                                                                           \
+  _mm256_srli_epi32(                                                                                                  \
+      _mm256_mullo_epi16(                                                                                             \
+          _mm256_min_epi32(                                                                                           \
+              _mm256_max_epi32(                                                                                       \
+                  _mm256_srai_epi32(_mm256_hadd_epi32(_mm256_madd_epi16(lo, k), _mm256_madd_epi16(hi, k)), 8), zero), \
+              a),                                                                                                     \
+          f),                                                                                                         \
+      8)
+
+// Eight pixels at a time in 16-bit lanes. The caller checks that the
+// processor has the instructions and that the coefficients fit 16 bits.
+__attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __restrict px, int w, const int* __restrict c,
+                                                           const std::uint16_t* __restrict vig) {
+  const __m256i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
+  const __m256i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
+  const __m256i kb = QUILL_FX_COEFFICIENTS(c[10], c[9], c[8], c[11]);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i alphas = alphaMask;
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+    alphas = _mm256_and_si256(alphas, p);
+    // Pixels 0-1 and 2-3 of each half, widened; hadd puts them back in order.
+    const __m256i lo = _mm256_unpacklo_epi8(p, zero);
+    const __m256i hi = _mm256_unpackhi_epi8(p, zero);
+    const __m256i a = _mm256_srli_epi32(p, 24);
+    const __m256i f = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vig + x)));
+    const __m256i r = QUILL_FX_CHANNEL(kr);
+    const __m256i g = QUILL_FX_CHANNEL(kg);
+    const __m256i b = QUILL_FX_CHANNEL(kb);
+    __m256i out = _mm256_and_si256(p, alphaMask);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(r, 16));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(g, 8));
+    out = _mm256_or_si256(out, b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), out);
+  }
+  alignas(32) std::uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), alphas);
+  std::uint32_t all = 0xFF;
+  for (const std::uint32_t lane : lanes) all &= lane >> 24;
+  if (x < w) all &= gradeRowScalar(px + x, w - x, c, vig + x);
+  return all;
+}
+#undef QUILL_FX_CHANNEL
+#undef QUILL_FX_COEFFICIENTS
+#endif
+
+bool wideGradeFits(const int* coefficients) {
+#ifdef QUILL_SCREEN_FX_AVX2
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (!hasAvx2) return false;
+  // A coefficient beyond 16 bits (an absurd grade) takes the scalar path.
+  for (int i = 0; i < 12; ++i) {
+    if (coefficients[i] < -32768 || coefficients[i] > 32767) return false;
+  }
+  return true;
+#else
+  (void)coefficients;
+  return false;
+#endif
+}
+
+std::uint32_t gradeRow(std::uint32_t* px, int w, const int* coefficients, const std::uint16_t* vig, bool wide) {
+#ifdef QUILL_SCREEN_FX_AVX2
+  if (wide) return gradeRowWide(px, w, coefficients, vig);
+#else
+  (void)wide;
+#endif
+  return gradeRowScalar(px, w, coefficients, vig);
 }
 
 // The grade's time constant: a floor change blends over about a second.
@@ -283,11 +372,12 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
   }
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
   std::uint32_t alphas = 0xFF;
+  const bool wide = wideGradeFits(coefficients);
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
         vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
-    alphas &= gradeRow(px, w, coefficients, factors);
+    alphas &= gradeRow(px, w, coefficients, factors, wide);
   }
   return alphas == 0xFF;
 }
