@@ -1,8 +1,13 @@
 #include "components/game/game_view.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -25,6 +30,20 @@
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
+
+namespace {
+
+// A field the player types into: chat, a price, a name.
+bool textEntryHasFocus() {
+  const QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) return false;
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+  return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+}  // namespace
 
 GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
     : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
@@ -201,7 +220,8 @@ void GameView::runStage(int stage) {
                 .heatHaze = _heatHaze,
                 .enhancedLighting = _enhancedLighting,
                 .lightingEffect = _lightingEffect,
-                .playCue = _playCue},
+                .playCue = _playCue,
+                .textFieldFocused = [] { return textEntryHasFocus(); }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

@@ -869,8 +869,12 @@ void GameWorldRoot::setJoystickDirection(int dx, int dy) {
 
 void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   Character& hero = _population->hero();
+  // A spell waiting for its place takes the tap first: on the hero's own
+  // figure only a spell aimed at a point does.
+  if (hero.onTapOwnSprite(worldPoint)) return;
   // A hero in the air lands where its flight takes it.
   if (hero.inFlight()) return;
+  if (hero.tryGroundCast(worldPoint)) return;
   hero.stopAutoActions();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
@@ -1350,7 +1354,8 @@ void GameWorldRoot::update(double dt) {
   }
   if (_solo->heroReadyToStep() && !_population->hero().inFlight()) {
     std::optional<WalkDirection> held;
-    if (_keys != nullptr) {
+    // Keys typed into a text field are the field's, held or not.
+    if (_keys != nullptr && !textFieldFocused()) {
       using engine::LogicalKey;
       const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
       held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),
@@ -1379,6 +1384,12 @@ void GameWorldRoot::update(double dt) {
 }
 
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  if (textFieldFocused()) {
+    // A key a text field passed on (an arrow, Escape) is not the game's;
+    // the hero only lets go of what it held.
+    (void)_population->onKey(event);
+    return engine::KeyEventResult::ignored;
+  }
   // An open NPC panel takes its answer keys before the hotbar does.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
   if (_population->onKey(event)) return engine::KeyEventResult::handled;

@@ -98,6 +98,9 @@ struct WorldRootHooks {
   std::function<bool(std::string_view)> lightingEffect;
   // Plays an interface sound cue ("world/thunder").
   std::function<void(std::string_view)> playCue;
+  // Whether a text field (chat, a price) has the keyboard; while it has,
+  // no key walks the hero, casts or uses anything. None: never.
+  std::function<bool()> textFieldFocused;
 };
 
 class GameWorldRoot final : public engine::QuarryGame {
@@ -141,6 +144,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The hero, creatures and ground loot of the viewed floor (creatures/).
   [[nodiscard]] WorldPopulation& population() const { return *_population; }
   [[nodiscard]] const WorldRootHooks& hooks() const { return _hooks; }
+  [[nodiscard]] bool textFieldFocused() const { return _hooks.textFieldFocused && _hooks.textFieldFocused(); }
   // The floors the client searches without showing them, and the shown
   // floor's path finder over its live obstacle grid (doors as they toggle).
   [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }

@@ -25,6 +25,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -323,6 +324,125 @@ TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
   EXPECT_TRUE(root->population().hero().autoCast().isHolding(0));
   (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
   EXPECT_FALSE(root->population().hero().autoCast().isHolding(0));
+}
+
+TEST_F(SoloPlay, KeysTypedIntoATextFieldNeitherWalkNorCast) {
+  bool typing = true;
+  root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.textFieldFocused = [&] { return typing; }});
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = 9031;
+  const std::int64_t startX = solo->hero()->tileX();
+  // D held on the widget while a chat line has the keyboard.
+  engine::KeySet held{engine::LogicalKey::keyD};
+  root->setHeldKeys(&held);
+  frames(60);
+  EXPECT_EQ(solo->hero()->tileX(), startX);
+  Character& h = root->population().hero();
+  for (const engine::LogicalKey key : {engine::LogicalKey::digit1, engine::LogicalKey::space, engine::LogicalKey::keyR,
+                                       engine::LogicalKey::enter, engine::LogicalKey::keyQ}) {
+    EXPECT_EQ(root->onKeyEvent(press(key), {}), engine::KeyEventResult::ignored) << static_cast<int>(key);
+  }
+  EXPECT_FALSE(h.autoCast().isHolding(0));
+  EXPECT_FALSE(h.pullLootHold().pressed());
+  EXPECT_FALSE(h.creature().banner()) << "no cast was asked for";
+
+  // The field lets go of the keyboard: the same held key walks, a digit casts.
+  typing = false;
+  frames(60);
+  EXPECT_GT(solo->hero()->tileX(), startX);
+  root->setHeldKeys(nullptr);
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit1), {}), engine::KeyEventResult::handled);
+  EXPECT_TRUE(h.autoCast().isHolding(0));
+  // A slot held when the field takes the keyboard stops repeating.
+  typing = true;
+  frames(30);
+  EXPECT_FALSE(h.autoCast().isHolding(0));
+}
+
+TEST_F(SoloPlay, ASpellCastAtAPlaceWaitsForATapOnTheGroundOrOnTheHerosOwnFigure) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = sim::spell_ids::wildGrowth;
+  hero->hotbarItemIds[1] = 9055;  // scorching earth, aimed at the ground only
+  Character& h = root->population().hero();
+  const auto tapTile = [&](std::int64_t x, std::int64_t y) {
+    root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
+  };
+  const auto release = [&](engine::LogicalKey key) {
+    (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, key, {}}, {});
+  };
+  // No target: the press asks nothing of the world and the spell waits.
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit1), {}), engine::KeyEventResult::handled);
+  release(engine::LogicalKey::digit1);
+  EXPECT_EQ(h.pendingLaunchSpell(), sim::spell_ids::wildGrowth);
+  EXPECT_FALSE(h.creature().banner());
+  // Holding the key longer does not let it go again.
+  frames(30);
+  EXPECT_EQ(h.pendingLaunchSpell(), sim::spell_ids::wildGrowth);
+  // Pressed again it is let go; a third press arms it anew.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  release(engine::LogicalKey::digit1);
+  EXPECT_FALSE(h.pendingLaunchSpell());
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  release(engine::LogicalKey::digit1);
+  ASSERT_EQ(h.pendingLaunchSpell(), sim::spell_ids::wildGrowth);
+
+  // A tap on the hero's own figure (its upper half too) is the spell's: the
+  // hero does not walk, and the cast goes to the world, which answers it.
+  const sim::HeadlessActor* a = solo->hero();
+  const std::int64_t x = a->tileX(), y = a->tileY();
+  const engine::Vector2 head = h.creature().position() + engine::Vector2(8, -8);
+  ASSERT_TRUE(h.figureContains(head));
+  root->tapWorld(head);
+  frames(20);
+  EXPECT_EQ(solo->hero()->tileX(), x);
+  EXPECT_EQ(solo->hero()->tileY(), y);
+  EXPECT_TRUE(h.creature().banner() || !h.pendingLaunchSpell()) << "refused with its reason, or cast";
+  EXPECT_FALSE(h.pendingInteraction());
+
+  // A spell aimed at the ground is not taken by the figure, only by the ground.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  release(engine::LogicalKey::digit2);
+  ASSERT_EQ(h.pendingLaunchSpell(), 9055) << "another spell replaces the waiting one";
+  EXPECT_FALSE(h.onTapOwnSprite(head));
+  tapTile(x + 3, y);
+  frames(60);
+  EXPECT_EQ(solo->hero()->tileX(), x) << "the tap on the ground cast instead of walking";
+  // While a spell waits the hero holds its swing at a monster beside it.
+  const std::int64_t monster = monsterBesideHero();
+  ASSERT_NE(monster, 0);
+  frames(10);
+  // Armed again if the world took the cast at the ground.
+  if (!h.pendingLaunchSpell()) {
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+    release(engine::LogicalKey::digit2);
+  }
+  ASSERT_EQ(h.pendingLaunchSpell(), 9055);
+  (void)h.cycleTarget();
+  ASSERT_NE(h.target(), nullptr);
+  frames(60);
+  EXPECT_EQ(h.attacksSent(), 0);
+  // Death lets it go.
+  root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  frames(2);
+  ASSERT_TRUE(h.dead());
+  EXPECT_FALSE(h.pendingLaunchSpell());
+}
+
+TEST_F(SoloPlay, WithNothingWaitingATapOnTheGroundWalksThere) {
+  makeRoot();
+  frames(5);
+  Character& h = root->population().hero();
+  ASSERT_FALSE(h.pendingLaunchSpell());
+  EXPECT_FALSE(h.tryGroundCast(h.creature().position()));
+  const std::int64_t x = solo->hero()->tileX(), y = solo->hero()->tileY();
+  root->tapWorld(engine::Vector2(static_cast<double>(x + 3) * 16 + 8, static_cast<double>(y) * 16 + 8));
+  frames(120);
+  EXPECT_GT(solo->hero()->tileX(), x);
 }
 
 TEST_F(SoloPlay, SpaceTakesTheMonstersInRangeNearestFirstThenBeginsAgain) {

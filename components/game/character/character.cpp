@@ -425,9 +425,24 @@ bool Character::castSpell(std::int64_t spellId) {
     if (_channel.running()) return false;
     if (auto who = reviveTarget(); who && startReviveChannel(std::move(*who))) return true;
   }
+  const bool atPlace = castsAtPlace(spellId);
+  // Pressed again, a waiting spell is let go; another spell replaces it.
+  const bool wasWaiting = _pendingLaunch == spellId;
+  _pendingLaunch.reset();
+  if (atPlace && wasWaiting) return true;
+  if (atPlace && _target.get() == nullptr) {
+    // Nothing to aim at: the spell waits for the player to tap its place.
+    _pendingLaunch = spellId;
+    return true;
+  }
   sim::CastSpellIntent cast;
   cast.actorId = kLocalActorId;
   cast.spellId = spellId;
+  if (const Creature* t = _target.get(); atPlace && t != nullptr) {
+    // A spell cast at a place falls where the target stands.
+    cast.centerTileX = t->tileX();
+    cast.centerTileY = t->tileY();
+  }
   if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::monster) cast.entityId = t->netId();
   if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::remotePlayer) {
     cast.targetActorId = t->peerId();
@@ -473,7 +488,77 @@ bool Character::autoCastHotbarSlot(int slot) {
   // never floods it with refusals.
   if (def == nullptr || spellCoolingDown(*entry) || a->mana < def->manaCost) return false;
   if (def->needsTarget && _target.get() == nullptr) return false;
+  // A held key never lets a waiting spell go or arms it again; only presses do.
+  if (castsAtPlace(*entry) && (_target.get() == nullptr || _pendingLaunch)) return false;
   return castSpell(*entry);
+}
+
+bool Character::isPointTargetLaunch(std::optional<std::int64_t> spellId) {
+  namespace id = sim::spell_ids;
+  if (!spellId) return false;
+  switch (*spellId) {
+    case id::wildGrowth:
+    case id::magicWall:
+    case id::revive:
+    case id::friendHealing:
+    case id::breathOfForest:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Character::castsAtPlace(std::int64_t spellId) {
+  namespace id = sim::spell_ids;
+  // The ground fields: scorching earth, mana drain, frozen ground.
+  constexpr std::int64_t kScorchingEarth = 9055, kManaDrainField = 9056, kFrozenGround = 9061;
+  switch (spellId) {
+    case id::wildGrowth:
+    case id::magicWall:
+    case kScorchingEarth:
+    case kManaDrainField:
+    case kFrozenGround:
+    case id::firePillar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Character::tryGroundCast(Vector2 worldPoint) {
+  if (!_pendingLaunch) return false;
+  // The tap is the spell's, but nothing is cast from a channel or the air;
+  // the spell keeps waiting.
+  if (dead() || _channel.running() || inFlight()) return true;
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return true;
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = *_pendingLaunch;
+  cast.centerTileX = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
+  cast.centerTileY = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
+  const std::int64_t spellId = cast.spellId;
+  const auto events = _root.bridge().submitAndApply(cast);
+  const bool accepted = std::any_of(events.begin(), events.end(), [spellId](const sim::SimEvent& e) {
+    const auto* c = e.as<sim::SpellCastEvent>();
+    return c != nullptr && c->spellId == spellId && c->accepted;
+  });
+  // A refused place (out of range, a wall) leaves the spell waiting for another tap.
+  if (accepted) _pendingLaunch.reset();
+  return true;
+}
+
+bool Character::figureContains(Vector2 worldPoint) const {
+  if (_creature == nullptr || !_creature->alive()) return false;
+  // The figure stands a tile wide and two tall, its feet on its tile.
+  const Vector2 p = _creature->position();
+  const double top = _creature->feetY() - 2 * kTilePixels;
+  return worldPoint.x >= p.x && worldPoint.x < p.x + kTilePixels && worldPoint.y >= top &&
+         worldPoint.y < _creature->feetY();
+}
+
+bool Character::onTapOwnSprite(Vector2 worldPoint) {
+  if (!isPointTargetLaunch(_pendingLaunch) || !figureContains(worldPoint)) return false;
+  return tryGroundCast(worldPoint);
 }
 
 bool Character::activatePotion(sim::PotionCarryKind kind) {
@@ -542,6 +627,14 @@ bool Character::onKey(const engine::KeyEvent& event) {
   const LogicalKey key = event.logicalKey;
   if (event.type == KeyEventType::down) _heldKeys.insert(key);
   if (event.type == KeyEventType::up) _heldKeys.erase(key);
+  if (_root.textFieldFocused()) {
+    // What the player types is the field's: held slots and the Q hold end
+    // rather than fire on keys meant as text.
+    _heldKeys.clear();
+    _autoCast.endAll();
+    _pullLootHold.cancel();
+    return false;
+  }
   // Rising again is the one thing a fallen hero can ask for.
   if (key == LogicalKey::enter && event.type == KeyEventType::down) return respawn();
   if (dead()) {
@@ -559,7 +652,8 @@ bool Character::onKey(const engine::KeyEvent& event) {
   }
   if (const auto slot = hotbarSlotForKey(key)) {
     if (event.type == KeyEventType::down) {
-      _autoCast.pressKey(*slot, [this, key] { return !dead() && _heldKeys.contains(key); });
+      _autoCast.pressKey(*slot,
+                         [this, key] { return !dead() && !_root.textFieldFocused() && _heldKeys.contains(key); });
     } else if (event.type == KeyEventType::up) {
       _autoCast.end(*slot);
     }
@@ -686,6 +780,8 @@ void Character::attackLoop(double dt) {
     _target = {};
     return;
   }
+  // While a spell waits for its place the hero holds its swing.
+  if (_pendingLaunch) return;
   const std::int64_t distance =
       chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
   // A player stays the target only while the hero may fight it: PvP turned
@@ -905,6 +1001,7 @@ void Character::update(double dt) {
   syncActiveSummon();
   // A channel the hero can no longer hold ends with it.
   if (dead()) _channel.cancel();
+  if (dead()) _pendingLaunch.reset();
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
     attackLoop(dt);

@@ -152,6 +152,27 @@ class Character {
   [[nodiscard]] Creature* consumeSoulVictim() const;
   // The fallen player the running channel is on, while the client shows it.
   [[nodiscard]] Creature* channelTargetCreature() const;
+  // ---- Aimed spells. A spell cast at a place (wild growth, magic wall, the
+  // ground fields, the fire pillar) pressed with no target waits for the
+  // player to pick the place: the next tap on the ground casts it there, and
+  // for the spells aimed at a point a tap on the hero's own figure too. The
+  // same spell pressed again, another spell, or death lets it go; while one
+  // waits the hero's basic attack holds.
+  [[nodiscard]] std::optional<std::int64_t> pendingLaunchSpell() const { return _pendingLaunch; }
+  void clearLaunchMode() { _pendingLaunch.reset(); }
+  // Spells a tap on a player's figure aims at that figure's place.
+  [[nodiscard]] static bool isPointTargetLaunch(std::optional<std::int64_t> spellId);
+  // Spells the world only casts at a tile.
+  [[nodiscard]] static bool castsAtPlace(std::int64_t spellId);
+  // Casts the waiting spell at the tile of the world point. True when the
+  // tap was used, also by a cast the world refused (the spell then keeps
+  // waiting for another tap); false when nothing waits.
+  bool tryGroundCast(engine::Vector2 worldPoint);
+  // A tap at a world point on the hero's own figure: used only by a waiting
+  // point spell, which is cast there.
+  bool onTapOwnSprite(engine::Vector2 worldPoint);
+  // Whether a world point lies on the hero's drawn figure.
+  [[nodiscard]] bool figureContains(engine::Vector2 worldPoint) const;
   // Whether the authority has pulled the hero and its sprite still slides.
   [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
 
@@ -313,6 +334,7 @@ class Character {
   CreatureHandle _followPeer;
   CreatureHandle _killer;
   std::optional<TapTarget> _pending;
+  std::optional<std::int64_t> _pendingLaunch;
   std::int64_t _pendingFloor = 0;
   InteractionPanels _panels;
   HeroFlight _flight;
