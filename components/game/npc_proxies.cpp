@@ -335,6 +335,12 @@ void NpcInteraction::update() {
   closeAll();
 }
 
+bool NpcInteraction::typing() const {
+  if (_dialogue.isOpen() || _shop.isOpen()) return false;
+  const PanelScreen* screen = openPanelScreen();
+  return screen != nullptr && screen->typing();
+}
+
 bool NpcInteraction::onKey(const engine::KeyEvent& event) {
   using engine::LogicalKey;
   if (!panelOpen()) return false;

@@ -155,6 +155,8 @@ class NpcInteraction {
   // Closes the panels when the hero left the NPC's reach or floor.
   void update();
 
+  // An open screen takes a typed amount (a price, a count).
+  [[nodiscard]] bool typing() const;
   [[nodiscard]] bool panelOpen() const { return _dialogue.isOpen() || _shop.isOpen() || openPanelScreen() != nullptr; }
   [[nodiscard]] std::size_t page() const { return _page; }
   static constexpr std::size_t kOptionsPerPage = 9;

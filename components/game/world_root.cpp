@@ -1383,15 +1383,21 @@ void GameWorldRoot::update(double dt) {
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
 }
 
+bool GameWorldRoot::textFieldFocused() const {
+  if (_npcs != nullptr && _npcs->typing()) return true;
+  return _hooks.textFieldFocused && _hooks.textFieldFocused();
+}
+
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  // An open NPC panel takes its answer keys before the hotbar does, and
+  // every key while it takes a typed amount.
+  if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
   if (textFieldFocused()) {
     // A key a text field passed on (an arrow, Escape) is not the game's;
     // the hero only lets go of what it held.
     (void)_population->onKey(event);
     return engine::KeyEventResult::ignored;
   }
-  // An open NPC panel takes its answer keys before the hotbar does.
-  if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
   if (_population->onKey(event)) return engine::KeyEventResult::handled;
   // E reads the sign in front of the hero or beside it.
   if (event.type == engine::KeyEventType::down && event.logicalKey == engine::LogicalKey::keyE) {

@@ -144,7 +144,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The hero, creatures and ground loot of the viewed floor (creatures/).
   [[nodiscard]] WorldPopulation& population() const { return *_population; }
   [[nodiscard]] const WorldRootHooks& hooks() const { return _hooks; }
-  [[nodiscard]] bool textFieldFocused() const { return _hooks.textFieldFocused && _hooks.textFieldFocused(); }
+  // A text field of the view has the keyboard, or an open panel takes a
+  // typed amount (a price, a count): keys are then text, not play.
+  [[nodiscard]] bool textFieldFocused() const;
   // The floors the client searches without showing them, and the shown
   // floor's path finder over its live obstacle grid (doors as they toggle).
   [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }

@@ -307,6 +307,34 @@ TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
   EXPECT_EQ(heldInBag(item), 5);
 }
 
+TEST_F(ScreenPlay, KeysHeldWhileAnAmountIsTypedNeitherWalkTheHeroNorCast) {
+  const std::optional<Tile> stash = cityStashTile();
+  ASSERT_TRUE(stash.has_value());
+  start(sim::kCityFloorId, stash->x, stash->y + 1);
+  const std::int64_t item = stackableItem();
+  ASSERT_GT(item, 0);
+  giveItem(item, 5);
+  StashScreenState& screen = root->stashScreen();
+  screen.openAt(sim::kCityFloorId, stash->x, stash->y);
+  root->npcs().showScreen(screen);
+  ASSERT_TRUE(screen.deposit(static_cast<std::int64_t>(hero().inventory.size() - 1)));
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(screen.typing());
+  EXPECT_TRUE(root->textFieldFocused());
+  const std::int64_t x = hero().tileX(), y = hero().tileY();
+  // The key the player holds down while typing is never a walk.
+  engine::KeySet held{engine::LogicalKey::arrowDown};
+  root->setHeldKeys(&held);
+  frames(60);
+  root->setHeldKeys(nullptr);
+  EXPECT_EQ(hero().tileX(), x);
+  EXPECT_EQ(hero().tileY(), y);
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(screen.typing());
+  EXPECT_FALSE(root->textFieldFocused());
+}
+
 TEST(PanelNumberEntry, DigitsStayWithinTheBoundsAndTheOfferedAmountIsReplaced) {
   struct Case {
     const char* name;
