@@ -642,6 +642,28 @@ TEST_F(SoloPlay, AMonsterThatLeavesTheWorldMidAttackIsLetGoAndNothingReachesIt) 
   EXPECT_LE(world.hero().attacksSent(), sent + 1);
 }
 
+TEST_F(SoloPlay, AMonsterTargetIsKeptUpToEightTilesAndLetGoPastThem) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  frames(2);
+  Creature* monster = world.creatures().find(id);
+  ASSERT_NE(monster, nullptr);
+  const engine::Vector2 hero = world.hero().creature().position();
+  struct Case {
+    double tiles;
+    bool kept;
+  };
+  for (const Case c : {Case{1, true}, Case{8, true}, Case{8.1, false}, Case{14, false}}) {
+    monster->snapTo(engine::Vector2(hero.x + c.tiles * kTileSize, hero.y));
+    EXPECT_EQ(world.hero().retainsTarget(*monster), c.kept) << c.tiles << " tiles";
+  }
+  // Diagonally the distance is measured straight, not by the larger axis.
+  monster->snapTo(engine::Vector2(hero.x + 6 * kTileSize, hero.y + 6 * kTileSize));
+  EXPECT_FALSE(world.hero().retainsTarget(*monster));
+}
+
 // Two one-handed melee weapons of the content pack, lowest ids first.
 std::vector<std::int64_t> twoOneHandedBlades() {
   std::vector<std::int64_t> ids;

@@ -340,6 +340,14 @@ bool Character::onCamera(const Creature& c) const {
   return p.x < view.right && p.x + kTileSize > view.left && p.y < view.bottom && p.y + kTileSize > view.top;
 }
 
+bool Character::retainsTarget(const Creature& target) const {
+  double reach = kRetainRangeTiles;
+  if (target.kind() == CreatureKind::remotePlayer) {
+    reach = std::max(static_cast<double>(sim::AttackRules::weaponReachTiles(attackKind())) + 4.0, kRetainRangeTiles);
+  }
+  return _creature->position().distanceTo(target.position()) <= reach * kTileSize;
+}
+
 bool Character::cycleTarget() {
   if (dead()) return false;
   // Nearest first, ties in the manager's order.
@@ -350,7 +358,7 @@ bool Character::cycleTarget() {
     if (c->kind() != CreatureKind::monster && !(c->kind() == CreatureKind::remotePlayer && mayTargetPlayer(*c))) {
       continue;
     }
-    if (chebyshevTiles(c->tileX(), c->tileY(), _creature->tileX(), _creature->tileY()) > kRetainRangeTiles) continue;
+    if (!retainsTarget(*c)) continue;
     if (onCamera(*c)) candidates.push_back(c);
   }
   const auto report = [this](const Creature* picked) {
@@ -788,7 +796,7 @@ void Character::attackLoop(double dt) {
   // off, a party joined or the player gone to another floor lets it go.
   const bool lostPlayer = target->kind() == CreatureKind::remotePlayer &&
                           (!mayTargetPlayer(*target) || !target->alive() || target->floorId() != _creature->floorId());
-  if (distance > kRetainRangeTiles || lostPlayer) {
+  if (!retainsTarget(*target) || lostPlayer) {
     _target = {};
     return;
   }

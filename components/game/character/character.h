@@ -49,9 +49,12 @@ class Character {
  public:
   // Targets are picked among living monsters this many tiles away at most.
   static constexpr std::int64_t kTargetRangeTiles = 12;
-  // A target farther than this is let go.
-  static constexpr std::int64_t kRetainRangeTiles = 14;
+  // A monster target farther than this is let go; a player target is held
+  // four tiles past the hero's reach, and never closer than this.
+  static constexpr double kRetainRangeTiles = 8.0;
   static constexpr std::size_t kMaxPickupsPerStep = 4;
+  // Whether the hero may keep `target` as its target at its present distance.
+  [[nodiscard]] bool retainsTarget(const Creature& target) const;
   static constexpr std::uint32_t kExperienceArgb = 0xFFB9F56A;
   static constexpr std::uint32_t kLevelUpArgb = 0xFFFFD54A;
   static constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
