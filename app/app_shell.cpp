@@ -298,6 +298,8 @@ void ClientShell::openSoloCharacters(RootView& view) {
                                  return info != nullptr && settings->lightingEffect(info->value);
                                },
                                [](std::string_view cue) { GameSfx::ui(cue); });
+      game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
+                              [settings = _settings.get()] { return settings->threatZoomOut(); });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

@@ -574,6 +574,8 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                              return info != nullptr && settings.lightingEffect(info->value);
                            },
                            [](std::string_view cue) { GameSfx::ui(cue); });
+  game->setDisplaySources([&settings = _shell.settings()] { return settings.showFps(); },
+                          [&settings = _shell.settings()] { return settings.threatZoomOut(); });
   view.push(game);
   game->boot();
 }

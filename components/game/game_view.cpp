@@ -221,7 +221,9 @@ void GameView::runStage(int stage) {
                 .enhancedLighting = _enhancedLighting,
                 .lightingEffect = _lightingEffect,
                 .playCue = _playCue,
-                .textFieldFocused = [] { return textEntryHasFocus(); }},
+                .textFieldFocused = [] { return textEntryHasFocus(); },
+                .showFps = _showFps,
+                .threatZoomOut = _threatZoomOut},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

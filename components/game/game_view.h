@@ -61,6 +61,12 @@ class GameView final : public QWidget {
     _lightingEffect = std::move(effect);
     _playCue = std::move(cue);
   }
+  // Where the world reads the show-FPS and threat-zoom-out settings each
+  // frame; set before `boot`. Unset, no frame rate and the zoom-out on.
+  void setDisplaySources(std::function<bool()> showFps, std::function<bool()> threatZoomOut) {
+    _showFps = std::move(showFps);
+    _threatZoomOut = std::move(threatZoomOut);
+  }
   // Hands the hero to the start's `persist`, as the game does every 20 s,
   // after each floor change, when the player acknowledges a quest, class or
   // arena win, and when the player leaves.
@@ -106,6 +112,8 @@ class GameView final : public QWidget {
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
   std::function<void(std::string_view)> _playCue;
+  std::function<bool()> _showFps;
+  std::function<bool()> _threatZoomOut;
   QTimer* _autosave = nullptr;
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;

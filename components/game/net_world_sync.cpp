@@ -12,6 +12,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
+#include "components/game/spell_playback.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_dynamic_delta.h"
@@ -275,28 +276,7 @@ void NetWorldSync::applyPeerSpellFx(const Json& json) {
   // This client's own effect comes back from the server: it was shown already.
   if (!fx || (fx->peerId && isHero(*fx->peerId))) return;
   if (fx->floorId != _root->floorId()) return;
-  const PeerFxLook look = peerFxLook(fx->kind);
-  if (look.visual == PeerFxVisual::none) return;
-  engine::Vector2 from(fx->fromX, fx->fromY);
-  // A wand's missile and an arrow leave from where the caster is drawn.
-  if (fx->peerId && (look.visual == PeerFxVisual::wandMissile || look.visual == PeerFxVisual::arrow)) {
-    if (const Creature* caster = _root->population().remotePlayerFigure(*fx->peerId)) from = creatureCentre(*caster);
-  }
-  const engine::Vector2 to(fx->toX, fx->toY);
-  switch (look.visual) {
-    case PeerFxVisual::wandMissile:
-      _root->population().projectiles().launch(ProjectileKind::magicMissile, from, to,
-                                               ProjectileLayer::wandArgb(look.element));
-      break;
-    case PeerFxVisual::arrow:
-      _root->population().projectiles().launch(ProjectileKind::arrow, from, to, 0xFFD8D8D0);
-      break;
-    case PeerFxVisual::orb:
-      _root->population().projectiles().launch(ProjectileKind::spellOrb, from, to, damageElementArgb(look.element));
-      break;
-    case PeerFxVisual::none:
-      break;
-  }
+  _root->spellPlayback().playPeerFx(*fx);
 }
 
 void NetWorldSync::heroReadyIn(double seconds) {

@@ -29,6 +29,50 @@ void ThreatZoomAnimator::update(double dt, double wanted) {
   current = out;
 }
 
+GameWorldViewLayout GameWorldViewLayout::fromSize(engine::Vector2 size) {
+  if (!(size.x > 0) || !(size.y > 0)) return GameWorldViewLayout{};
+  const double sx = size.x / 1920;
+  const double sy = size.y / 1080;
+  const double c = std::min(sx, sy);
+  if (c >= 1) {
+    return GameWorldViewLayout{.canvasSize = engine::Vector2(1920 * c, 1080 * c),
+                               .offset = engine::Vector2((size.x - 1920 * c) / 2, (size.y - 1080 * c) / 2),
+                               .scale = c};
+  }
+  return GameWorldViewLayout{
+      .canvasSize = size, .offset = engine::Vector2(0, 0), .scale = std::max(1.0, std::max(sx, sy))};
+}
+
+double resolveGameWorldZoom(engine::Vector2 viewport, bool online, std::optional<double> scale, double zoom) {
+  if (online) zoom = std::max(zoom, 0.6 * 3);
+  const double by = scale ? *scale : GameWorldViewLayout::fromSize(viewport).scale;
+  return zoom * by;
+}
+
+void ThreatZoomFactor::set(double value) {
+  if (value == _value) return;
+  _value = value;
+  // A copy: a listener may remove itself while told.
+  const auto listeners = _listeners;
+  for (const auto& [id, listener] : listeners) {
+    if (listener) listener();
+  }
+}
+
+ThreatZoomFactor::ListenerId ThreatZoomFactor::addListener(std::function<void()> listener) {
+  _listeners.emplace_back(_next, std::move(listener));
+  return _next++;
+}
+
+void ThreatZoomFactor::removeListener(ListenerId id) {
+  std::erase_if(_listeners, [id](const auto& l) { return l.first == id; });
+}
+
+ThreatZoomFactor& threatZoomFactor() {
+  static ThreatZoomFactor factor;
+  return factor;
+}
+
 double visionScale(bool online, double percent) {
   if (!online) return 1;
   return 3 / std::max(percent * 3 / 100, 1.8);

@@ -3,7 +3,11 @@
 // world is drawn in; online a centred square of a fixed number of tiles),
 // the threat zoom-out that eases the camera out until off-screen attackers
 // fit and back in once they are gone, and small view tests.
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/math/vector2.h"
 
@@ -25,6 +29,40 @@ class ThreatZoomAnimator {
   double velocity = 0;
   double target = 1;
 };
+
+// How a 1920 x 1080 reference canvas fits the screen: a screen at least that
+// large scales it up whole, centred; a smaller one is covered at a scale of
+// at least 1, so the world is never drawn smaller than its own pixels.
+struct GameWorldViewLayout {
+  engine::Vector2 canvasSize;
+  engine::Vector2 offset;
+  double scale = 1;
+  [[nodiscard]] static GameWorldViewLayout fromSize(engine::Vector2 size);
+};
+
+// The base zoom of the world: `zoom` (the percent setting x 3 / 100, online
+// at least 1.8) times `scale` when given, else the layout's scale of the
+// viewport.
+[[nodiscard]] double resolveGameWorldZoom(engine::Vector2 viewport, bool online, std::optional<double> scale,
+                                          double zoom);
+
+// The threat zoom-out the game shows now (1: none), for what is drawn over
+// the game and scales with it. Listeners hear every change of value.
+class ThreatZoomFactor {
+ public:
+  using ListenerId = std::uint64_t;
+  [[nodiscard]] double value() const { return _value; }
+  void set(double value);
+  ListenerId addListener(std::function<void()> listener);
+  void removeListener(ListenerId id);
+
+ private:
+  double _value = 1;
+  ListenerId _next = 1;
+  std::vector<std::pair<ListenerId, std::function<void()>>> _listeners;
+};
+// The one the game writes and its overlays read.
+[[nodiscard]] ThreatZoomFactor& threatZoomFactor();
 
 // Offline 1; online 3 / s with s the zoom percent x 3 / 100, at least 1.8.
 [[nodiscard]] double visionScale(bool online, double viewZoomPercent);

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "audio/game_sound_director.h"
 #include "components/game/actor_stage.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
 #include "components/game/ambient/screen_fx.h"
+#include "components/game/bot_hooks.h"
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
@@ -36,10 +38,13 @@
 #include "components/game/npc_proxies.h"
 #include "components/game/quest_board.h"
 #include "components/game/solo_world.h"
+#include "components/game/spell_playback.h"
 #include "components/game/stash_screen.h"
 #include "components/game/teleport_props.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
+#include "engine/components/fps_component.h"
+#include "engine/components/mixins.h"
 #include "engine/events/pointer_events.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qt_engine_services.h"
@@ -293,6 +298,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
   _overlayLayer->add(_rain);
   buildAtmosphere();
+  // In the game, not the world: it draws in screen space, over the window's corner.
+  _fps = std::make_shared<FpsCounter>();
+  (void)add(_fps);
   applyViewZoom();
   wireHandlers();
   snapToHero();
@@ -300,6 +308,9 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
   wireScreens();
+  wireSpellPlayback();
+  _bot = std::make_unique<Bot>();
+  actionRegistry().initState(*this, *_bot);
   syncTeleportProps();
   activateFloorNav();
   lightFloor();
@@ -309,6 +320,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
 }
 
 GameWorldRoot::~GameWorldRoot() {
+  if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_net != nullptr) _net->detach(*this);
   // The world may outlive the root; the service goes with it.
   _solo->drawInstanceFloorsFrom(nullptr);
@@ -318,6 +330,39 @@ GameWorldRoot::~GameWorldRoot() {
   _worldManager->gameMap = nullptr;
   // The compositor is held by the world tree too, which outlives the backend.
   _sfx->setRaster(nullptr);
+}
+
+void GameWorldRoot::wireSpellPlayback() {
+  _sounds = std::make_unique<GameSoundDirector>();
+  // The cues reach the interface's sound player, where the audio engine plays them.
+  _sounds->setPlayer([this](const SoundCue& cue) {
+    if (_hooks.playCue) _hooks.playCue(cue.key);
+  });
+  _sounds->setLocalActorTest([this](const std::string& id) { return _bridge->isLocalActor(id); });
+  _sounds->setListener([this]() -> std::optional<SoundListener> {
+    return SoundListener{floorId(), _drawn.x / kTilePixels, _drawn.y / kTilePixels};
+  });
+  _bridge->afterBatch([this](const std::vector<sim::SimEvent>& events) { _sounds->onSimEvents(events); });
+  _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
+  (void)_overlayLayer->add(_spellFx);
+  _spellPlayback = std::make_unique<SpellPlayback>(
+      _population->projectiles(), *_spellFx, *_sounds,
+      SpellPlayback::Ports{.shownFloor = [this] { return floorId(); },
+                           .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
+                           .figureOf =
+                               [this](const std::string& id) {
+                                 CreatureManager& manager = _population->creatures();
+                                 if (_bridge->isLocalActor(id)) return manager.handle(kHeroNetId);
+                                 const Creature* figure = _population->remotePlayerFigure(id);
+                                 return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
+                               },
+                           .worldPositionOf = [this](const std::string& id) -> std::optional<Vector2> {
+                             const sim::HeadlessActor* a =
+                                 _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
+                             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
+                             return Vector2(a->x, a->y);
+                           }});
+  _spellPlayback->wire(*_bridge);
 }
 
 engine::Component& GameWorldRoot::hud() const {
@@ -435,6 +480,12 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::InstanceBossKilledEvent>(
       [this](const sim::InstanceBossKilledEvent& killed) { onInstanceBossKilled(killed); });
+  // Online the copy runs no monsters: the world's word is the only news of the seal.
+  b.on<sim::InstanceBossFightStartedEvent>([this](const sim::InstanceBossFightStartedEvent& started) {
+    if (!_activeInstance || _activeInstance->instanceId != started.instanceId) return;
+    _bossFightReportedFor = started.instanceId;
+    syncBossFightSeal();
+  });
   b.on<sim::DungeonRewardGrantedEvent>([this](const sim::DungeonRewardGrantedEvent& reward) {
     if (_bridge->isLocalActor(reward.actorId)) showDungeonCompletionReward(reward);
   });
@@ -514,6 +565,14 @@ void GameWorldRoot::wireHud() {
 }
 
 void GameWorldRoot::updateThreatZoom(double dt) {
+  // Turned off while zoomed out, the view is back to its own zoom that frame.
+  if (_hooks.threatZoomOut && !_hooks.threatZoomOut()) {
+    if (!_threatZoom.isIdle()) {
+      _threatZoom.reset();
+      applyViewZoom();
+    }
+    return;
+  }
   if (_threats.threats().empty() && _threatZoom.isIdle()) return;
   double wanted = 1;
   const double base = baseViewZoom();
@@ -545,13 +604,40 @@ double GameWorldRoot::visionScale() const {
 }
 
 double GameWorldRoot::baseViewZoom() const {
-  if (_net == nullptr) return kZoom;
-  // The percent's factor of the game's own zoom, 60 % at the least online.
-  return kZoom * std::max(_viewZoomPercent * 3.0 / 100, 1.8) / 3;
+  // Offline the percent is the game's own (no setting reaches solo play),
+  // so the world is drawn at the game's zoom of 3 on any screen up to the
+  // reference size; online it is the player's, 60 % at the least.
+  const double factor = _net == nullptr ? kZoom : _viewZoomPercent * kZoom / 100;
+  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), _net != nullptr, _worldZoomScale, factor);
+}
+
+void GameWorldRoot::setWorldZoomScale(std::optional<double> scale) {
+  if (scale == _worldZoomScale) return;
+  _worldZoomScale = scale;
+  if (hasLayout()) applyViewZoom();
 }
 
 void GameWorldRoot::applyViewZoom() {
   camera().viewfinder().setZoom(baseViewZoom() * _threatZoom.current);
+  syncFpsCounter();
+  threatZoomFactor().set(_threatZoom.current);
+}
+
+void GameWorldRoot::setDebugMode(bool on) {
+  _debugMode = on;
+  if (on) {
+    FrameProbe::setRecorder(&_frameTimings);
+  } else if (FrameProbe::recorder() == &_frameTimings) {
+    FrameProbe::setRecorder(nullptr);
+  }
+  syncFpsCounter();
+}
+
+void GameWorldRoot::syncFpsCounter() {
+  if (_fps == nullptr) return;
+  const engine::Rect window = worldWindow();
+  _fps->setPosition(Vector2(window.left, window.bottom - 24));
+  _fps->setVisible(_debugMode || (_hooks.showFps && _hooks.showFps()));
 }
 
 engine::Rect GameWorldRoot::worldWindow() const {
@@ -565,6 +651,10 @@ void GameWorldRoot::onGameResize(Vector2 size) {
 }
 
 void GameWorldRoot::renderTree(engine::Canvas& canvas) {
+  FrameProbe::time(FrameStep::render, [&] { renderFrame(canvas); });
+}
+
+void GameWorldRoot::renderFrame(engine::Canvas& canvas) {
   const engine::Rect window = worldWindow();
   const bool margins = window.left > 0 || window.top > 0;
   if (!margins || !(window.left < window.right && window.top < window.bottom)) {
@@ -675,6 +765,7 @@ void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& kil
   if (!_activeInstance || !_activeInstance->instanceId || *_activeInstance->instanceId != killed.instanceId) return;
   if (_exitAnnouncedFor == killed.instanceId) return;
   _exitAnnouncedFor = killed.instanceId;
+  _bossFightReportedFor.reset();
   if (const sim::DungeonInstance* mine = _instances->activeInstance();
       mine != nullptr && mine->instanceId == killed.instanceId && killed.creatureId) {
     (void)_instances->tryRevealExitOnBossKill(*killed.creatureId);
@@ -691,7 +782,10 @@ void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& kil
 
 void GameWorldRoot::syncBossFightSeal() {
   if (!_activeInstance || !_activeInstance->instanceId || _sealedBossStair) return;
-  if (!_solo->world().instanceBossFightStarted(*_activeInstance->instanceId)) return;
+  if (!_solo->world().instanceBossFightStarted(*_activeInstance->instanceId) &&
+      _bossFightReportedFor != _activeInstance->instanceId) {
+    return;
+  }
   const sim::DungeonInstance* mine = _instances->activeInstance();
   if (mine == nullptr || mine->instanceId != *_activeInstance->instanceId) return;
   (void)_instances->beginBossFight();
@@ -1304,7 +1398,13 @@ void GameWorldRoot::followAuthoritativeHero() {
 }
 
 void GameWorldRoot::update(double dt) {
+  FrameProbe::time(FrameStep::update, [&] { updateFrame(dt); });
+}
+
+void GameWorldRoot::updateFrame(double dt) {
   engine::QuarryGame::update(dt);
+  syncFpsCounter();
+  if (_debugMode) _fps->setText(_fps->text() + "  " + _frameTimings.summary());
   if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);
@@ -1380,6 +1480,7 @@ void GameWorldRoot::update(double dt) {
   }
   _population->update(dt);
   _npcs->update();
+  _bot->update(dt);
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
 }
 

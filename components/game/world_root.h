@@ -22,6 +22,7 @@
 #include "components/game/client_movement.h"
 #include "components/game/floor_change.h"
 #include "components/game/floor_presentation.h"
+#include "components/game/frame_probe.h"
 #include "components/game/hud_state.h"
 #include "components/game/instance_capacity.h"
 #include "components/game/map/path_finder.h"
@@ -35,6 +36,9 @@
 
 namespace quill::engine {
 class RasterBackend;
+class FpsTextComponent;
+template <class Base>
+class HasVisibility;
 }
 
 namespace quill::sim {
@@ -46,6 +50,7 @@ class DungeonInstanceService;
 namespace quill::client {
 
 class ActorStage;
+class Bot;
 class CritterLayer;
 class DaylightGroundLayer;
 class DaylightLayer;
@@ -58,6 +63,9 @@ class VozavuzovoLayer;
 class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
+class GameSoundDirector;
+class SpellFxLayer;
+class SpellPlayback;
 class NightWispsLayer;
 class RainLayer;
 class ClientRuntime;
@@ -101,7 +109,14 @@ struct WorldRootHooks {
   // Whether a text field (chat, a price) has the keyboard; while it has,
   // no key walks the hero, casts or uses anything. None: never.
   std::function<bool()> textFieldFocused;
+  // The show-FPS and threat-zoom-out settings, read each frame; none hides
+  // the frame rate and leaves the zoom-out on.
+  std::function<bool()> showFps;
+  std::function<bool()> threatZoomOut;
 };
+
+// The frame rate shown over the world's bottom-left corner.
+using FpsCounter = engine::HasVisibility<engine::FpsTextComponent>;
 
 class GameWorldRoot final : public engine::QuarryGame {
  public:
@@ -185,6 +200,14 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] bool lightingEffectOn(std::string_view id) const;
   // Rain falls on the shown floor and the weather effect is on.
   [[nodiscard]] bool rainShownHere() const;
+  // What the world's events and the peers' spells sound like, and how
+  // spells are shown: every accepted cast and every peer's effect record.
+  [[nodiscard]] GameSoundDirector& sounds() const { return *_sounds; }
+  [[nodiscard]] SpellPlayback& spellPlayback() const { return *_spellPlayback; }
+  [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
+  // The automated player's hooks (off unless switched on): it plays
+  // through the same entries as the keys and taps.
+  [[nodiscard]] Bot& bot() const { return *_bot; }
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
@@ -229,7 +252,19 @@ class GameWorldRoot final : public engine::QuarryGame {
   void setViewZoomPercent(int percent);
   [[nodiscard]] int viewZoomPercent() const { return _viewZoomPercent; }
   [[nodiscard]] double visionScale() const;
+  // The percent's factor times the layout scale of the screen (1 up to
+  // 1920 x 1080), or times `worldZoomScale` when one is set.
   [[nodiscard]] double baseViewZoom() const;
+  // A scale the view's layout sets in place of the screen's; a new value
+  // applies at once once the game has a size.
+  void setWorldZoomScale(std::optional<double> scale);
+  [[nodiscard]] std::optional<double> worldZoomScale() const { return _worldZoomScale; }
+  // The debug switch: while on, each frame's update and render are timed
+  // and the timings are shown beside the frame rate.
+  void setDebugMode(bool on);
+  [[nodiscard]] bool debugMode() const { return _debugMode; }
+  [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
+  [[nodiscard]] FpsCounter& fpsCounter() const { return *_fps; }
   // The screen rectangle the world is drawn in; the whole view offline.
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;
@@ -274,6 +309,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireSpellPlayback();
+  void updateFrame(double dt);
+  void renderFrame(engine::Canvas& canvas);
+  // The frame rate's place and visibility, and the debug timings beside it.
+  void syncFpsCounter();
   void snapToHero();
   void wireHud();
   void updateThreatZoom(double dt);
@@ -357,6 +397,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
+  std::unique_ptr<GameSoundDirector> _sounds;
+  std::shared_ptr<SpellFxLayer> _spellFx;
+  std::unique_ptr<SpellPlayback> _spellPlayback;
+  std::unique_ptr<Bot> _bot;
   std::unique_ptr<FloorNav> _floorNav;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;
   std::optional<std::int64_t> _shownObstaclesFloor;
@@ -368,6 +412,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   OffscreenThreatTracker _threats;
   ThreatZoomAnimator _threatZoom;
   int _viewZoomPercent = 100;
+  std::optional<double> _worldZoomScale;
+  bool _debugMode = false;
+  FrameTimings _frameTimings;
+  std::shared_ptr<FpsCounter> _fps;
   std::optional<sim::NetInstanceOpen> _activeInstance;
   std::vector<std::shared_ptr<engine::Component>> _teleportProps;
   InstanceCapacityBook _capacity;
@@ -387,6 +435,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::optional<sim::TileXY> _sealedBossStair;
   std::optional<sim::TileXY> _stairToRestore;
   std::optional<std::string> _sealedFor;
+  // The instance whose seal the world reported (online, the only news of it).
+  std::optional<std::string> _bossFightReportedFor;
   double _clockSeconds = 0;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;

@@ -94,6 +94,12 @@ inline constexpr auto wireSchema<InstanceBossKilledEvent> =
                                     field("instanceId", &InstanceBossKilledEvent::instanceId, When::NotEmpty));
 
 template <>
+inline constexpr auto wireSchema<InstanceBossFightStartedEvent> = schema<InstanceBossFightStartedEvent>(
+    field("instanceId", &InstanceBossFightStartedEvent::instanceId),
+    field("floorId", &InstanceBossFightStartedEvent::floorId), field("stairX", &InstanceBossFightStartedEvent::stairX),
+    field("stairY", &InstanceBossFightStartedEvent::stairY));
+
+template <>
 inline constexpr auto wireSchema<DungeonTimerEvent> = schema<DungeonTimerEvent>(
     field("actorId", &DungeonTimerEvent::actorId), field("remainingSeconds", &DungeonTimerEvent::remainingSeconds));
 

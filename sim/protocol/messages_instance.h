@@ -20,6 +20,7 @@
   X(InstanceCapacityChangedEvent, "instance_capacity_changed")      \
   X(InstanceCompletedEvent, "instance_completed")                   \
   X(InstanceBossKilledEvent, "instance_boss_killed")                \
+  X(InstanceBossFightStartedEvent, "instance_boss_fight_started")   \
   X(DungeonTimerEvent, "dungeon_timer")                             \
   X(DungeonRewardGrantedEvent, "dungeon_reward_granted")            \
   X(FriendTeleportRequestSentEvent, "friend_teleport_request_sent") \
@@ -125,6 +126,18 @@ struct InstanceBossKilledEvent {
   // so without it each would reveal its own exit portal for any boss.
   std::string instanceId;
   bool operator==(const InstanceBossKilledEvent&) const = default;
+};
+
+// The boss of an instance took its first target: the stair up from its
+// floor is gone until the boss dies. Clients that do not run the world's
+// monsters learn of the seal only from this.
+struct InstanceBossFightStartedEvent {
+  std::string instanceId;
+  // The boss floor and the tile of the stair the fight took away.
+  std::int64_t floorId = 0;
+  std::int64_t stairX = 0;
+  std::int64_t stairY = 0;
+  bool operator==(const InstanceBossFightStartedEvent&) const = default;
 };
 
 struct DungeonTimerEvent {

@@ -19,12 +19,16 @@ constexpr std::array<std::string_view, 26> kOrigin = {
     "quest_cancelled",       "friend_teleport_request_sent",
 };
 
-constexpr std::array<std::string_view, 17> kAll = {
-    "actor_joined",       "actor_left",          "entity_snapshot",      "land_weather",
-    "day_night_clock",    "world_drain_notice",  "party_updated",        "arena_match_started",
-    "night_reign_status", "night_reign_markers", "npc_snapshot",         "instance_opened",
-    "instance_closed",    "instance_capacity_changed", "instance_completed", "instance_boss_killed",
-    "reputation_changed",
+constexpr std::array<std::string_view, 18> kAll = {
+    "actor_joined",       "actor_left",
+    "entity_snapshot",    "land_weather",
+    "day_night_clock",    "world_drain_notice",
+    "party_updated",      "arena_match_started",
+    "night_reign_status", "night_reign_markers",
+    "npc_snapshot",       "instance_opened",
+    "instance_closed",    "instance_capacity_changed",
+    "instance_completed", "instance_boss_killed",
+    "reputation_changed", "instance_boss_fight_started",
 };
 
 // A refused move tells its mover where it stands; the others never saw the

@@ -458,7 +458,9 @@ class HeadlessDungeonState {
   void _revealPendingInstanceExit(WorldInstanceShard* shard = nullptr);
   // The boss of an instance engaged: the stair up from its floor is taken
   // away, so nobody leaves the fight the way they came, until it dies.
-  void _sealEngagedBossFloors();
+  // One event for each floor sealed, so clients that do not run the world
+  // (online, co-op guests) hear of it.
+  [[nodiscard]] std::vector<SimEvent> _sealEngagedBossFloors();
   [[nodiscard]] bool instanceBossFightStarted(const std::string& instanceId) const;
   [[nodiscard]] std::int64_t _playerCountOn(const WorldInstanceShard& shard) const;
   [[nodiscard]] std::vector<std::string> _instanceCompletionActorIds(const WorldInstanceShard& shard) const;

@@ -605,7 +605,8 @@ void HeadlessDungeonState::_evictInstanceFloorRuntime(const std::vector<std::int
 // ---------------------------------------------------------------------------
 // Ticks.
 
-void HeadlessDungeonState::_sealEngagedBossFloors() {
+std::vector<SimEvent> HeadlessDungeonState::_sealEngagedBossFloors() {
+  std::vector<SimEvent> events;
   for (const std::string& id : instanceShards.keys()) {
     const auto* slot = instanceShards.get(id);
     if (slot == nullptr) continue;
@@ -628,7 +629,9 @@ void HeadlessDungeonState::_sealEngagedBossFloors() {
     st.bossFightStarted = true;
     st.sealedStair = *up;
     links->erase(up);
+    events.emplace_back(InstanceBossFightStartedEvent{shard.id, deepest, st.sealedStair->x, st.sealedStair->y});
   }
+  return events;
 }
 
 bool HeadlessDungeonState::instanceBossFightStarted(const std::string& instanceId) const {
@@ -637,9 +640,8 @@ bool HeadlessDungeonState::instanceBossFightStarted(const std::string& instanceI
 }
 
 std::vector<SimEvent> HeadlessDungeonState::tickInstanceLifecycle(double dt) {
-  _sealEngagedBossFloors();
-  if (!(dt > 0) || instanceCompletionCooldowns.empty()) return {};
-  std::vector<SimEvent> events;
+  std::vector<SimEvent> events = _sealEngagedBossFloors();
+  if (!(dt > 0) || instanceCompletionCooldowns.empty()) return events;
   for (const std::string& classId : instanceCompletionCooldowns.keys()) {
     const double left = std::max(0.0, *instanceCompletionCooldowns.get(classId) - dt);
     if (left > 0) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "audio/game_sound_director.h"
 #include "components/game/character/character.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
@@ -18,14 +19,18 @@
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
+#include "components/game/spell_playback.h"
 #include "components/game/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/server/sim_event_audience.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -954,6 +959,264 @@ TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) 
   EXPECT_EQ(w.right, 1280);
   EXPECT_EQ(root->camera().viewfinder().zoom(), GameWorldRoot::kZoom);
   EXPECT_EQ(root->visionScale(), 1);
+}
+
+// What the hero heard, in order.
+struct HeardCues {
+  std::vector<SoundCue> cues;
+  explicit HeardCues(GameWorldRoot& root) {
+    root.sounds().setPlayer([this](const SoundCue& cue) { cues.push_back(cue); });
+  }
+  [[nodiscard]] bool heard(const std::string& key) const {
+    return std::any_of(cues.begin(), cues.end(), [&](const SoundCue& c) { return c.key == key; });
+  }
+};
+
+sim::SpellCastEvent castBy(const std::string& actor, std::int64_t spellId, std::int64_t floor,
+                           std::optional<sim::TileXY> to = std::nullopt) {
+  sim::SpellCastEvent e;
+  e.actorId = actor;
+  e.spellId = spellId;
+  e.accepted = true;
+  e.floorId = floor;
+  if (to) {
+    e.toTileX = to->x;
+    e.toTileY = to->y;
+  }
+  return e;
+}
+
+TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHisSide) {
+  WithBram s;
+  HeardCues ears(*s.root);
+  ProjectileLayer& flights = s.root->population().projectiles();
+  const SpellFxLayer& fx = s.root->spellFx();
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  const sim::TileXY aim{s.start.x + 3, s.start.y};
+
+  // A fireball flies from Bram to the tile and bursts there once it lands.
+  s.sync->applyEvents({castBy("chr-bram", sim::spell_ids::greatFireball, s.floor, aim)});
+  ASSERT_EQ(flights.flights().size(), 1u);
+  EXPECT_EQ(flights.flights().back().kind, ProjectileKind::spellOrb);
+  EXPECT_NEAR(flights.flights().back().position.x, creatureCentre(*bram).x, 0.01);
+  EXPECT_EQ(flights.flights().back().to.x, (aim.x + 0.5) * 16);
+  ASSERT_EQ(fx.effects().size(), 1u);
+  EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::burst);
+  EXPECT_GT(fx.effects().back().delay, 0);
+  ASSERT_TRUE(ears.heard("spell/fireball"));
+  // Bram stands beside the hero: loud, and from his side.
+  const SoundCue& cue = ears.cues.back();
+  EXPECT_GT(cue.volume, 0.9);
+  EXPECT_EQ(cue.pan > 0, s.at.x > s.start.x);
+
+  // A heal shows on him; a chain of lightning from him to its mark.
+  s.sync->applyEvents({castBy("chr-bram", sim::spell_ids::lightHealing, s.floor)});
+  EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::aura);
+  EXPECT_EQ(fx.effects().back().follow.netId(), bram->netId());
+
+  // Refused casts, a buff wearing off and casts on another floor show nothing.
+  const std::size_t shown = fx.effects().size() + flights.flights().size();
+  sim::SpellCastEvent refused = castBy("chr-bram", sim::spell_ids::greatFireball, s.floor, aim);
+  refused.accepted = false;
+  sim::SpellCastEvent ended = castBy("chr-bram", sim::spell_ids::stoneSkin, s.floor);
+  ended.buffKind = "stone_skin";
+  ended.buffActive = false;
+  s.sync->applyEvents({refused, ended, castBy("chr-bram", sim::spell_ids::greatFireball, s.floor + 1, aim),
+                       castBy("chr-nobody", sim::spell_ids::greatFireball, s.floor, aim)});
+  EXPECT_EQ(fx.effects().size() + flights.flights().size(), shown);
+
+  // The effects end with the floor shown when they began.
+  s.root->placeHero(s.floor, s.start.x, s.start.y);
+  s.frames(1);
+  EXPECT_FALSE(fx.effects().empty());
+  s.frames(240);
+  EXPECT_TRUE(fx.effects().empty());
+}
+
+TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
+  WithBram s;
+  HeardCues ears(*s.root);
+  const SpellFxLayer& fx = s.root->spellFx();
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  const double x = s.start.x * 16.0;
+  const double y = s.start.y * 16.0;
+  const auto record = [&](const std::string& kind, Json extra = Json::object()) {
+    Json j{{"kind", kind},  {"floorId", s.floor}, {"fromX", x},          {"fromY", y},
+           {"toX", x + 48}, {"toY", y},           {"peerId", "chr-bram"}};
+    j.update(extra);
+    return j;
+  };
+  struct Case {
+    const char* kind;
+    SpellFxLayer::Kind shows;
+    const char* cue;
+  };
+  for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst, "spell/lightning"},
+                        Case{"death_wave", SpellFxLayer::Kind::burst, "spell/wave"},
+                        Case{"exura", SpellFxLayer::Kind::aura, "spell/heal"},
+                        Case{"potion_mana", SpellFxLayer::Kind::aura, "item/potion"},
+                        Case{"ground_slam", SpellFxLayer::Kind::burst, "spell/ground_slam"}}) {
+    const std::size_t before = fx.effects().size();
+    s.sync->applyPeerSpellFx(record(c.kind));
+    ASSERT_GT(fx.effects().size(), before) << c.kind;
+    EXPECT_EQ(fx.effects().back().kind, c.shows) << c.kind;
+    EXPECT_EQ(ears.cues.back().key, c.cue) << c.kind;
+  }
+  // A record without a radius takes the spell's area.
+  const sim::SpellDef* slam = sim::Spells::def(sim::spell_ids::groundSlam);
+  ASSERT_NE(slam, nullptr);
+  EXPECT_EQ(fx.effects().back().radius, slam->areaRadius > 0 ? slam->areaRadius * 16.0 : 32.0);
+
+  // A chain hops along its points, pairs taken in order, a lone last value left out.
+  s.sync->applyPeerSpellFx(record("chain", Json{{"points", {x + 16, y, x + 32, y + 16, x + 99}}}));
+  const SpellFxLayer::Effect& chain = fx.effects().back();
+  ASSERT_EQ(chain.kind, SpellFxLayer::Kind::bolt);
+  ASSERT_EQ(chain.points.size(), 3u);
+  EXPECT_EQ(chain.points[2].y, y + 16);
+
+  // A kind the client does not draw is still heard; one on the caster is
+  // only heard when his figure is not shown.
+  const std::size_t before = fx.effects().size();
+  ears.cues.clear();
+  s.sync->applyPeerSpellFx(record("unheard_of"));
+  s.sync->applyPeerSpellFx(record("exura", Json{{"peerId", "chr-nobody"}}));
+  EXPECT_EQ(fx.effects().size(), before);
+  ASSERT_EQ(ears.cues.size(), 2u);
+  EXPECT_EQ(ears.cues[0].key, "spell/cast");
+  EXPECT_EQ(ears.cues[1].key, "spell/heal");
+}
+
+TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
+  OnlineRoot s;
+  HeardCues ears(*s.root);
+  s.sync->applyEvents({castBy(kOwnId, sim::spell_ids::groundSlam, s.floor)});
+  ASSERT_FALSE(s.root->spellFx().effects().empty());
+  EXPECT_EQ(
+      std::count_if(ears.cues.begin(), ears.cues.end(), [](const SoundCue& c) { return c.key == "spell/ground_slam"; }),
+      1);
+}
+
+// The boss fight of a real world's instance, sealed by its own tick, and
+// what the world said of it written to the wire and read back.
+struct SealedInSoloWorld {
+  std::shared_ptr<SoloWorld> solo = std::make_shared<SoloWorld>(dataFolder());
+  std::shared_ptr<GameWorldRoot> root;
+  std::vector<sim::SimEvent> said;
+  bool skipped = false;
+  std::optional<std::int64_t> bossId;
+  std::int64_t deepest = 0;
+
+  SealedInSoloWorld() {
+    const sim::HeadlessFloorEntry* ward = solo->floor(101);
+    const sim::HeadlessStairLink* portal = nullptr;
+    for (const sim::HeadlessStairLink& st : ward->stairs) {
+      if (st.opensInstance && *st.opensInstance == "mossy_crypt") portal = &st;
+    }
+    std::optional<sim::TileXY> beside;
+    for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+      if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+        beside = sim::TileXY{portal->x + dx, portal->y + dy};
+    }
+    solo->enter(101, beside->x, beside->y);
+    solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+    root->bridge().on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& e) { said.emplace_back(e); });
+    root->bridge().on<sim::InstanceBossFightStartedEvent>(
+        [this](const sim::InstanceBossFightStartedEvent& e) { said.emplace_back(e); });
+    (void)root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y));
+    for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
+    const auto* slot = solo->world().instanceShards.get(*root->activeInstance()->instanceId);
+    const sim::WorldInstanceShard& shard = **slot;
+    if (!shard.state.bossCreatureId) {
+      skipped = true;
+      return;
+    }
+    deepest = shard.generated.deepestFloorId();
+    bossId = shard.state.bossCreatureId;
+    const auto& bossFloor = shard.generated.floors.back().data;
+    // The fight runs long enough to be told: the hero outlasts the boss's blows.
+    sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+    hero->maxHp = hero->hp = 1'000'000;
+    sim::HeadlessMonsterSnapshot boss;
+    boss.entityId = 990001;
+    boss.creatureId = boss.spriteId = *shard.state.bossCreatureId;
+    boss.floorId = deepest;
+    boss.x = static_cast<double>(bossFloor.downX) * 16;
+    boss.y = static_cast<double>(bossFloor.downY) * 16;
+    boss.hp = boss.maxHp = 500;
+    boss.alive = true;
+    boss.targetActorId = kLocalActorId;
+    (void)solo->world().spawnMonster(std::move(boss));
+    // The hero beside the boss, which goes for it.
+    for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
+      if (solo->world().canWalkTile(deepest, bossFloor.downX + dx, bossFloor.downY + dy)) {
+        root->placeHero(deepest, bossFloor.downX + dx, bossFloor.downY + dy);
+        break;
+      }
+    }
+    for (int frame = 0; frame < 90; ++frame) root->update(1.0 / 60);
+  }
+  // Each event as its text on the wire, read back.
+  [[nodiscard]] std::vector<sim::SimEvent> overTheWire() const {
+    std::vector<sim::SimEvent> out;
+    for (const sim::SimEvent& e : said) {
+      const std::string text = sim::simEventToJson(e).dump();
+      if (auto back = sim::simEventFromJson(Json::parse(text))) out.push_back(std::move(*back));
+    }
+    return out;
+  }
+};
+
+TEST(NetWorldSync, TheServersSealReachesTheOnlineCopyWhichDrawsTheWayBackSealedOnce) {
+  SealedInSoloWorld world;
+  if (world.skipped) GTEST_SKIP() << "the crypt has no boss";
+  const auto sealed = std::count_if(world.said.begin(), world.said.end(),
+                                    [](const sim::SimEvent& e) { return e.is<sim::InstanceBossFightStartedEvent>(); });
+  // The world says it once, however long the fight runs, and every player of the shard hears it.
+  ASSERT_EQ(sealed, 1);
+  EXPECT_EQ(sim::simEventAudienceForTag("instance_boss_fight_started"), sim::SimEventAudience::all);
+  const auto* told = std::find_if(world.said.begin(), world.said.end(), [](const sim::SimEvent& e) {
+                       return e.is<sim::InstanceBossFightStartedEvent>();
+                     })->as<sim::InstanceBossFightStartedEvent>();
+  EXPECT_EQ(told->floorId, world.deepest);
+
+  // The online client runs no monsters: only the event tells it.
+  OnlineRoot online;
+  const std::vector<sim::SimEvent> wire = world.overTheWire();
+  ASSERT_EQ(wire.size(), world.said.size());
+  std::vector<sim::SimEvent> opened;
+  std::copy_if(wire.begin(), wire.end(), std::back_inserter(opened),
+               [](const sim::SimEvent& e) { return e.is<sim::InstanceOpenedEvent>(); });
+  online.sync->applyEvents(opened);
+  ASSERT_TRUE(online.root->activeInstance());
+  online.frames(5);
+  EXPECT_FALSE(online.root->instanceService().activeInstance()->bossFightStarted);
+  online.root->hudState().banner.clear();
+  online.sync->applyEvents(wire);
+  ASSERT_TRUE(online.root->hudState().banner.text());
+  EXPECT_EQ(*online.root->hudState().banner.text(), "The way back is sealed!");
+  const sim::DungeonInstance* copy = online.root->instanceService().activeInstance();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->bossFightStarted);
+  ASSERT_TRUE(copy->removedBossStair);
+  // The stair the server took is the one the client's own copy of the floor takes.
+  EXPECT_EQ(copy->removedBossStair->x, told->stairX);
+  EXPECT_EQ(copy->removedBossStair->y, told->stairY);
+  // Told once; the boss's death opens the way again.
+  online.root->hudState().banner.clear();
+  online.sync->applyEvents(wire);
+  online.frames(5);
+  EXPECT_FALSE(online.root->hudState().banner.text());
+  online.sync->applyEvents({sim::InstanceBossKilledEvent{world.bossId, told->instanceId}});
+  EXPECT_EQ(*online.root->hudState().banner.text(), "The exit portal has opened!");
+  EXPECT_FALSE(copy->removedBossStair);
+  // A seal of another instance changes nothing here.
+  online.root->hudState().banner.clear();
+  online.sync->applyEvents({sim::InstanceBossFightStartedEvent{"inst-other", told->floorId, 1, 1}});
+  online.frames(2);
+  EXPECT_FALSE(online.root->hudState().banner.text());
 }
 
 }  // namespace

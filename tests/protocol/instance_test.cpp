@@ -99,6 +99,14 @@ TEST(InstanceWire, BossKillNamesItsInstanceSoOtherInstancesIgnoreIt) {
   EXPECT_EQ(decodeEvent<InstanceBossKilledEvent>(written.dump()), kill);
 }
 
+TEST(InstanceWire, TheBossFightsSealNamesItsInstanceFloorAndStair) {
+  const InstanceBossFightStartedEvent sealed{"inst-4", -1003, 12, 7};
+  const Json written = simEventToJson(sealed);
+  EXPECT_EQ(written["type"], "instance_boss_fight_started");
+  EXPECT_EQ(keysOf(written), (std::vector<std::string>{"type", "instanceId", "floorId", "stairX", "stairY"}));
+  EXPECT_EQ(decodeEvent<InstanceBossFightStartedEvent>(written.dump()), sealed);
+}
+
 TEST(InstanceWire, CapacityWithoutCooldownWritesNoCooldown) {
   const Json written = simEventToJson(InstanceCapacityChangedEvent{"crypt", 2, 5, 0.0});
   EXPECT_FALSE(written.contains("cooldownRemainingSeconds"));
