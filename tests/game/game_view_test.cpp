@@ -479,6 +479,9 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   boss.hp = boss.maxHp = 500;
   boss.alive = true;
   boss.targetActorId = kLocalActorId;
+  // Stunned, it holds its target but throws nobody about: a push or pull
+  // onto the exit would take the hero out and close the instance.
+  boss.stunRemainingSeconds = 600;
   (void)solo->world().spawnMonster(std::move(boss));
   // The hero on the boss floor beside the boss: it goes for the hero.
   const auto& bossFloor = shard.generated.floors.back().data;
@@ -488,6 +491,10 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
       near = sim::TileXY{bossFloor.downX + dx, bossFloor.downY + dy};
   }
   ASSERT_TRUE(near);
+  // The hero outlasts the boss's first blows, or a quick death would empty
+  // the instance and close it before the seal is seen.
+  sim::HeadlessActor* tough = solo->world().actorState(kLocalActorId);
+  tough->maxHp = tough->hp = 1'000'000;
   root->placeHero(deepest, near->x, near->y);
   // The crypt is new each run and its last floor may be crowded: a hero the
   // crowd could fell before the first tick has nobody left for the boss to

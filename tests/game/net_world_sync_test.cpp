@@ -1148,6 +1148,9 @@ struct SealedInSoloWorld {
     boss.hp = boss.maxHp = 500;
     boss.alive = true;
     boss.targetActorId = kLocalActorId;
+    // Stunned, it holds its target but throws nobody about: a push or pull
+    // onto the exit would take the hero out and close the instance.
+    boss.stunRemainingSeconds = 600;
     (void)solo->world().spawnMonster(std::move(boss));
     // The hero beside the boss, which goes for it.
     for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}}) {
