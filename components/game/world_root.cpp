@@ -298,9 +298,6 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
       .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
   _overlayLayer->add(_rain);
   buildAtmosphere();
-  // In the game, not the world: it draws in screen space, over the window's corner.
-  _fps = std::make_shared<FpsCounter>();
-  (void)add(_fps);
   applyViewZoom();
   wireHandlers();
   snapToHero();
@@ -634,10 +631,18 @@ void GameWorldRoot::setDebugMode(bool on) {
 }
 
 void GameWorldRoot::syncFpsCounter() {
-  if (_fps == nullptr) return;
+  const bool shown = _debugMode || (_hooks.showFps && _hooks.showFps());
+  // Made the first time it is asked for: its text needs the toolkit's fonts,
+  // which a world root without a display (a headless test) never touches.
+  if (_fps == nullptr) {
+    if (!shown) return;
+    // In the game, not the world: it draws in screen space, over the window's corner.
+    _fps = std::make_shared<FpsCounter>();
+    (void)add(_fps);
+  }
   const engine::Rect window = worldWindow();
   _fps->setPosition(Vector2(window.left, window.bottom - 24));
-  _fps->setVisible(_debugMode || (_hooks.showFps && _hooks.showFps()));
+  _fps->setVisible(shown);
 }
 
 engine::Rect GameWorldRoot::worldWindow() const {
@@ -1404,7 +1409,7 @@ void GameWorldRoot::update(double dt) {
 void GameWorldRoot::updateFrame(double dt) {
   engine::QuarryGame::update(dt);
   syncFpsCounter();
-  if (_debugMode) _fps->setText(_fps->text() + "  " + _frameTimings.summary());
+  if (_debugMode && _fps != nullptr) _fps->setText(_fps->text() + "  " + _frameTimings.summary());
   if (_net != nullptr) _net->update(dt);
   if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
   _floorChange.update(_clockSeconds);

@@ -264,7 +264,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   void setDebugMode(bool on);
   [[nodiscard]] bool debugMode() const { return _debugMode; }
   [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
-  [[nodiscard]] FpsCounter& fpsCounter() const { return *_fps; }
+  // The frame rate's text; none until it was first shown.
+  [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
   // The screen rectangle the world is drawn in; the whole view offline.
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;

@@ -227,10 +227,11 @@ TEST(GameWorldRoot, TheFrameRateShowsAtTheWindowsCornerWhenAskedAndDebugModeTime
   bool showFps = false;
   SoloRoot s(WorldRootHooks{.showFps = [&showFps] { return showFps; }});
   s.frames(3);
-  FpsCounter& fps = s.root->fpsCounter();
-  EXPECT_FALSE(fps.isVisible());
+  EXPECT_EQ(s.root->fpsCounter(), nullptr);
   showFps = true;
   s.frames(3);
+  ASSERT_NE(s.root->fpsCounter(), nullptr);
+  FpsCounter& fps = *s.root->fpsCounter();
   EXPECT_TRUE(fps.isVisible());
   EXPECT_EQ(fps.position().x(), 0);
   EXPECT_EQ(fps.position().y(), 720 - 24);
