@@ -300,6 +300,10 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   // The hero's own casts are heard with the rest of its batch.
   const bool local = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
   if (!local) _sfx.playAt(spellCastCue(cast.spellId), floor, from->x / 16, from->y / 16);
+  // The hero draws its own slam where it lands and its conjuring round it.
+  if (local && (cast.spellId == sim::spell_ids::groundSlam || cast.spellId == sim::spell_ids::conjureSummon)) {
+    return true;
+  }
   playSpellVisual(cast.spellId, *from, to, caster);
   return true;
 }
