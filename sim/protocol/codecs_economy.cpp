@@ -132,6 +132,146 @@ std::optional<HeadlessInventoryEntry> sheetRowFrom(WireValue row) {
   return inventoryEntryFromSheetFields(f);
 }
 
+// A text key as the record readers take it: null is absent, any other kind
+// than a string is the readers' type error.
+std::optional<std::string> recordText(WireValue v, std::string_view field) {
+  const WireKind k = v.kind();
+  if (k == WireKind::String) return std::string(v.string());
+  v.check();
+  if (k == WireKind::Null) return std::nullopt;
+  record_json::fail(field, "a string");
+}
+
+// An enumeration by name: a missing name is the fallback, and so is an
+// unknown one, so a newer peer's value never fails a read.
+template <class E, std::size_t N>
+E recordName(WireValue v, std::string_view field, const std::array<std::string_view, N>& names, E fallback) {
+  const auto name = recordText(v, field);
+  if (!name) return fallback;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == *name) return static_cast<E>(i);
+  }
+  return fallback;
+}
+
+// Lenient on purpose, as the records' own reader: a time of any other kind,
+// or one that does not parse, is the epoch.
+Timestamp recordTime(WireValue v) {
+  if (v.kind() != WireKind::String) {
+    v.check();
+    return Timestamp{};
+  }
+  return parseIsoTimestamp(v.string()).value_or(Timestamp{});
+}
+
+MarketplaceItemKey itemKeyFrom(WireValue v) {
+  MarketplaceItemKey k;
+  if (v.kind() != WireKind::Object) {
+    v.check();  // anything but an object is the default key
+    return k;
+  }
+  v.withObject([&](WireObject& obj) {
+    obj.forEachField([&](std::string_view key, WireValue f) {
+      if (sameWireKey(key, "kind")) {
+        k.kind = recordName(f, key, kMarketplaceCommodityKindNames, MarketplaceCommodityKind::item);
+      } else if (sameWireKey(key, "itemClassId")) {
+        k.itemClassId = recordInt(f, key).value_or(0);
+      } else if (sameWireKey(key, "enhanceLevel")) {
+        k.enhanceLevel = recordInt(f, key).value_or(0);
+      } else if (sameWireKey(key, "materialTier")) {
+        k.materialTier = recordInt(f, key).value_or(0);
+      } else if (sameWireKey(key, "attackElement")) {
+        k.attackElement = recordText(f, key);
+      } else {
+        f.check();
+      }
+    });
+  });
+  return k;
+}
+
+// One entry of an offer's escrow or a parcel. The record reader looks at the
+// class and the count first and gives up on an entry that names no usable
+// item before it reads the rest, so a wrong kind elsewhere in such an entry is
+// no error: those are noted and raised only for a usable entry.
+std::optional<HeadlessInventoryEntry> marketplaceEntryFrom(WireObject& obj) {
+  HeadlessInventoryEntry e;
+  e.itemClassId = 0;
+  e.count = 0;
+  std::optional<std::string> lateError;
+  const auto late = [&](std::string_view key, std::string_view expected) {
+    if (!lateError) lateError = "\"" + std::string(key) + "\" expects " + std::string(expected);
+  };
+  const auto lateInt = [&](WireValue v, std::string_view key, std::int64_t& out) {
+    if (v.kind() == WireKind::Number || v.kind() == WireKind::Null) {
+      out = recordInt(v, key).value_or(0);
+      return;
+    }
+    v.check();
+    late(key, "a number");
+  };
+  const auto lateText = [&](WireValue v, std::string_view key, std::optional<std::string>& out) {
+    const WireKind k = v.kind();
+    if (k == WireKind::String) {
+      out = std::string(v.string());
+      return;
+    }
+    v.check();
+    if (k != WireKind::Null) late(key, "a string");
+  };
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "itemClassId")) {
+      e.itemClassId = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "count")) {
+      e.count = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "itemInstanceId")) {
+      lateText(v, key, e.itemInstanceId);
+    } else if (sameWireKey(key, "enhanceLevel")) {
+      lateInt(v, key, e.enhanceLevel);
+    } else if (sameWireKey(key, "materialTier")) {
+      lateInt(v, key, e.materialTier);
+    } else if (sameWireKey(key, "attackElement")) {
+      lateText(v, key, e.attackElement);
+    } else if (sameWireKey(key, "appliedShardClassIds") && v.kind() == WireKind::Array) {
+      v.forEachElement([&](WireValue id) {
+        if (id.kind() != WireKind::Number) {
+          id.check();
+          return;
+        }
+        const auto i = id.exactInt();
+        e.appliedShardClassIds.push_back(i ? *i : record_json::numberToInt(id.tree()));
+      });
+    } else if (sameWireKey(key, "wearRemainingSeconds") && v.kind() == WireKind::Number) {
+      e.wearRemainingSeconds = v.number();
+    } else {
+      v.check();
+    }
+  });
+  if (e.itemClassId < 1 || e.count < 1) return std::nullopt;
+  if (lateError) throw RecordFormatError(*lateError);
+  return e;
+}
+
+// A value that is not a list is no entries; elements that are no object, or
+// name no usable item, drop out.
+std::vector<HeadlessInventoryEntry> marketplaceEntriesFrom(WireValue v) {
+  std::vector<HeadlessInventoryEntry> entries;
+  if (v.kind() != WireKind::Array) {
+    v.check();
+    return entries;
+  }
+  v.forEachElement([&](WireValue e) {
+    if (e.kind() != WireKind::Object) {
+      e.check();
+      return;
+    }
+    e.withObject([&](WireObject& o) {
+      if (auto entry = marketplaceEntryFrom(o)) entries.push_back(std::move(*entry));
+    });
+  });
+  return entries;
+}
+
 struct TabRead {
   std::int64_t tabId = 0, width = 10, height = 10;
   // Rows by slot index as they came, with the error a row raised: the tree
@@ -175,6 +315,90 @@ TabRead readTab(WireObject& t) {
 }
 
 }  // namespace
+
+MarketplaceOffer marketplaceOfferFromWire(WireObject& obj) {
+  MarketplaceOffer f;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "id")) {
+      f.id = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "ownerId")) {
+      f.ownerId = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "ownerAccountId")) {
+      f.ownerAccountId = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "side")) {
+      f.side = recordName(v, key, kMarketplaceSideNames, MarketplaceSide::sell);
+    } else if (sameWireKey(key, "key")) {
+      f.key = itemKeyFrom(v);
+    } else if (sameWireKey(key, "unitPriceGold")) {
+      f.unitPriceGold = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "remainingQuantity")) {
+      f.remainingQuantity = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "originalQuantity")) {
+      f.originalQuantity = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "status")) {
+      f.status = recordName(v, key, kMarketplaceOfferStatusNames, MarketplaceOfferStatus::active);
+    } else if (sameWireKey(key, "escrowItems")) {
+      f.escrowItems = marketplaceEntriesFrom(v);
+    } else if (sameWireKey(key, "escrowGold")) {
+      f.escrowGold = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "escrowQuillCoins")) {
+      f.escrowQuillCoins = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "createdAt")) {
+      f.createdAt = recordTime(v);
+    } else if (sameWireKey(key, "expiresAt")) {
+      f.expiresAt = recordTime(v);
+    } else {
+      v.check();
+    }
+  });
+  return f;
+}
+
+MarketplaceInboxEntry marketplaceInboxEntryFromWire(WireObject& obj) {
+  MarketplaceInboxEntry e;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "id")) {
+      e.id = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "ownerId")) {
+      e.ownerId = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "ownerAccountId")) {
+      e.ownerAccountId = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "gold")) {
+      e.gold = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "quillCoins")) {
+      e.quillCoins = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "items")) {
+      e.items = marketplaceEntriesFrom(v);
+    } else if (sameWireKey(key, "createdAt")) {
+      e.createdAt = recordTime(v);
+    } else if (sameWireKey(key, "reason")) {
+      e.reason = recordText(v, key).value_or(std::string());
+    } else {
+      v.check();
+    }
+  });
+  return e;
+}
+
+MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj) {
+  MarketplaceCatalogSummary s;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "key")) {
+      s.key = itemKeyFrom(v);
+    } else if (sameWireKey(key, "lowestSellPrice")) {
+      s.lowestSellPrice = recordInt(v, key);
+    } else if (sameWireKey(key, "highestBuyPrice")) {
+      s.highestBuyPrice = recordInt(v, key);
+    } else if (sameWireKey(key, "sellQuantity")) {
+      s.sellQuantity = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "buyQuantity")) {
+      s.buyQuantity = recordInt(v, key).value_or(0);
+    } else {
+      v.check();
+    }
+  });
+  return s;
+}
 
 void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
   w.beginObject();

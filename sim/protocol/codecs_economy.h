@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sim/economy/account_stash.h"
+#include "sim/economy/marketplace_records.h"
 
 #include "sim/protocol/wire_schema.h"
 #include "sim/protocol/wire_value.h"
@@ -75,6 +76,35 @@ inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStas
                  std::string_view key) {
   if (k != WireKind::Object) return false;
   v.withObject([&](WireObject& o) { out = stashSnapshotFromWire(o, key); });
+  return true;
+}
+
+// The marketplace records read from the text, reading what their fromJson
+// reads and refusing what it refuses (with RecordFormatError): a snapshot
+// carries every active offer of the market, which the tree paid for one node
+// at a time.
+[[nodiscard]] MarketplaceOffer marketplaceOfferFromWire(WireObject& obj);
+[[nodiscard]] MarketplaceInboxEntry marketplaceInboxEntryFromWire(WireObject& obj);
+[[nodiscard]] MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj);
+
+// A list of area records read from the text as RecordListCodec reads its
+// tree: a list or a type error, object elements read, the others checked and
+// skipped, a record's refusal the wire's type error for the key.
+template <class R, R (*ReadOne)(WireObject&)>
+bool readAreaRecordsFrom(WireValue v, WireKind k, std::vector<R>& out, std::string_view key) {
+  if (k != WireKind::Array) return false;
+  out.clear();
+  try {
+    v.forEachElement([&](WireValue e) {
+      if (e.kind() != WireKind::Object) {
+        e.check();
+        return;
+      }
+      e.withObject([&](WireObject& o) { out.push_back(ReadOne(o)); });
+    });
+  } catch (const RecordFormatError& e) {
+    throw WireDecodeError("wire: \"" + std::string(key) + "\": " + e.what());
+  }
   return true;
 }
 

@@ -329,6 +329,25 @@ struct SummariesCodec : AreaRecords<RecordListCodec<MarketplaceCatalogSummary>> 
   }
 };
 
+// The four lists are read from the text, each record by the reader of its
+// own form (the catalog and owner forms differ only in the keys written).
+inline bool fast(const CatalogOffersCodec&, WireValue v, WireKind k, std::vector<MarketplaceOffer>& out,
+                 std::string_view key) {
+  return readAreaRecordsFrom<MarketplaceOffer, &marketplaceOfferFromWire>(v, k, out, key);
+}
+inline bool fast(const OwnerOffersCodec&, WireValue v, WireKind k, std::vector<MarketplaceOffer>& out,
+                 std::string_view key) {
+  return readAreaRecordsFrom<MarketplaceOffer, &marketplaceOfferFromWire>(v, k, out, key);
+}
+inline bool fast(const OwnerInboxCodec&, WireValue v, WireKind k, std::vector<MarketplaceInboxEntry>& out,
+                 std::string_view key) {
+  return readAreaRecordsFrom<MarketplaceInboxEntry, &marketplaceInboxEntryFromWire>(v, k, out, key);
+}
+inline bool fast(const SummariesCodec&, WireValue v, WireKind k, std::vector<MarketplaceCatalogSummary>& out,
+                 std::string_view key) {
+  return readAreaRecordsFrom<MarketplaceCatalogSummary, &marketplaceSummaryFromWire>(v, k, out, key);
+}
+
 template <MarketplaceIntent T, class... Fs>
 constexpr auto marketplaceIntentSchema(Fs... keys) {
   return schema<T>(field("requestId", &T::requestId), keys...);

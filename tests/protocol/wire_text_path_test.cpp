@@ -180,6 +180,87 @@ TEST(WireTextPath, OddValuesInsideTheStashReadAlike) {
   for (const auto& text : cases) expectSameReading(text);
 }
 
+// The marketplace snapshot's four record lists read themselves from text, in
+// both the catalog and the owner's form; an escrow or parcel entry that names
+// no usable item drops out before the rest of it is looked at.
+TEST(WireTextPath, OddValuesInsideMarketplaceRecordsReadAlike) {
+  const Json base = simEventToJson(sampleEvent(EventKind::MarketplaceSnapshotEvent, 2));
+  for (const char* list : {"summaries", "offers", "myOffers", "inbox"}) {
+    ASSERT_TRUE(base[list].is_array() && !base[list].empty()) << list;
+  }
+  ASSERT_FALSE(base["myOffers"][0]["escrowItems"].empty());
+  ASSERT_FALSE(base["inbox"][0]["items"].empty());
+  const char* offerKeys[] = {"id",        "ownerId",     "ownerAccountId",   "side",      "key",
+                             "unitPriceGold", "remainingQuantity", "originalQuantity", "status", "escrowItems",
+                             "escrowGold", "escrowQuillCoins", "createdAt", "expiresAt", "other"};
+  const char* inboxKeys[] = {"id", "ownerId", "ownerAccountId", "gold", "quillCoins", "items", "createdAt", "reason",
+                             "other"};
+  const char* summaryKeys[] = {"key", "lowestSellPrice", "highestBuyPrice", "sellQuantity", "buyQuantity", "other"};
+  const char* itemKeyKeys[] = {"kind", "itemClassId", "enhanceLevel", "materialTier", "attackElement", "other"};
+  const char* entryKeys[] = {"itemInstanceId", "itemClassId",          "count",      "enhanceLevel",
+                             "materialTier",   "attackElement",        "appliedShardClassIds", "wearRemainingSeconds",
+                             "boundAccountId", "craft",                "other"};
+  const auto expectAlike = [](const Json& obj) { expectSameReading(wire::dumpWireJson(Json::array({obj}))); };
+  for (const auto& value : oddValues()) {
+    for (const char* list : {"summaries", "offers", "myOffers", "inbox"}) {
+      Json whole = base;
+      whole[list] = value;
+      expectAlike(whole);
+      Json element = base;
+      element[list][1] = value;
+      expectAlike(element);
+    }
+    for (const char* list : {"offers", "myOffers"}) {
+      for (const char* key : offerKeys) {
+        Json obj = base;
+        obj[list][0][key] = value;
+        expectAlike(obj);
+      }
+      for (const char* key : itemKeyKeys) {
+        Json obj = base;
+        obj[list][0]["key"][key] = value;
+        expectAlike(obj);
+      }
+    }
+    for (const char* key : inboxKeys) {
+      Json obj = base;
+      obj["inbox"][0][key] = value;
+      expectAlike(obj);
+    }
+    for (const char* key : summaryKeys) {
+      Json obj = base;
+      obj["summaries"][0][key] = value;
+      expectAlike(obj);
+    }
+    for (const char* key : itemKeyKeys) {
+      Json obj = base;
+      obj["summaries"][0]["key"][key] = value;
+      expectAlike(obj);
+    }
+    for (const char* key : entryKeys) {
+      Json escrow = base;
+      escrow["myOffers"][0]["escrowItems"][0][key] = value;
+      expectAlike(escrow);
+      Json parcel = base;
+      parcel["inbox"][0]["items"][0][key] = value;
+      expectAlike(parcel);
+      Json unusable = parcel;
+      unusable["inbox"][0]["items"][0]["count"] = 0;
+      if (std::string_view(key) != "count") expectAlike(unusable);
+    }
+  }
+  const std::string cases[] = {
+      R"([{"type":"marketplace_snapshot","actorId":"a","offers":[{"id":"o","side":"nope","status":"filled","createdAt":"2026-01-02T03:04:05.250Z","expiresAt":"not a time"}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","offers":[{"key":{"kind":"quillCoins","attackElement":"fire"},"unitPriceGold":2.9}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","inbox":[{"items":[{"itemClassId":5,"count":1,"attackElement":7}]}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","inbox":[{"items":[{"itemClassId":5,"count":0.5,"attackElement":7}]}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","inbox":[{"items":[{"itemClassId":5,"count":2,"appliedShardClassIds":[-1,0,2.5,"x",9],"wearRemainingSeconds":-4}]}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","summaries":[{"lowestSellPrice":null,"highestBuyPrice":1e300}]}])",
+      R"([{"type":"marketplace_snapshot","actorId":"a","myOffers":[{"id":"o","id":"p"}]}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+}
+
 // The piles and monster snapshots of every step are written and read without
 // a tree: the snapshot's motion start stands in for a missing one and its
 // disposition travels as two keys; a pile is the world snapshot's form of it.
