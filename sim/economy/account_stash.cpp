@@ -23,7 +23,11 @@ const StashTabSnapshot* AccountStashSnapshot::tabById(std::int64_t tabId) const 
 }
 
 AccountStashSnapshot emptyAccountStash(std::int64_t version) {
-  return AccountStashSnapshot{version, {StashTabSnapshot::empty(0)}, 0, 0};
+  // Built in place: a braced list would copy its tab, slots and all, and every
+  // record holding a stash starts from this one.
+  AccountStashSnapshot stash{version, {}, 0, 0};
+  stash.tabs.push_back(StashTabSnapshot::empty(0));
+  return stash;
 }
 
 Json stashSnapshotToJson(const AccountStashSnapshot& stash) {

@@ -504,21 +504,25 @@ void StashSnapshotCodec::writeText(const AccountStashSnapshot& stash, WireWriter
   w.endObject();
 }
 
-AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key) {
+void readStashSnapshotFrom(WireObject& obj, std::string_view key, AccountStashSnapshot& out) {
   try {
     std::int64_t version = 1;
     std::optional<std::int64_t> gold, coins;
     // The balances are read only when a tab was: a balance of the wrong kind
     // beside no tabs is no error.
     std::optional<std::string> balanceError;
-    const auto readBalance = [&](WireValue v, std::string_view k, std::optional<std::int64_t>& out) {
+    const auto readBalance = [&](WireValue v, std::string_view k, std::optional<std::int64_t>& into) {
       try {
-        out = recordInt(v, k);
+        into = recordInt(v, k);
       } catch (const RecordFormatError& e) {
         if (!balanceError) balanceError = e.what();
       }
     };
-    std::vector<StashTabSnapshot> tabs;
+    // The tabs the stash held before (a record's default holds one of 100
+    // empty slots) lend their slot storage to the tabs read, in order, so a
+    // stash read over its default allocates no slots it throws away.
+    std::vector<StashTabSnapshot> tabs = std::move(out.tabs);
+    std::size_t count = 0;
     std::int64_t totalSlots = 0;
     obj.forEachField([&](std::string_view k, WireValue v) {
       if (k == "version") {
@@ -536,13 +540,14 @@ AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key
           TabRead read;
           t.withObject([&](WireObject& o) { read = readTab(o); });
           StashTabSnapshot tab;
+          if (count < tabs.size()) tab.slots = std::move(tabs[count].slots);
           // A negative side gives a tab without slots.
           tab.width = std::max<std::int64_t>(read.width, 0);
           tab.height = std::max<std::int64_t>(read.height, 0);
           const std::int64_t size = saturatingMul(tab.width, tab.height);
           totalSlots = saturatingAdd(totalSlots, size);
           if (totalSlots > kMaxStashSlots) throw RecordFormatError("the stash claims more slots than a stash can hold");
-          tab.slots.resize(static_cast<std::size_t>(size));
+          tab.slots.assign(static_cast<std::size_t>(size), std::nullopt);
           const std::size_t inside = read.slotsIsArray ? std::min(read.listLength, tab.slots.size()) : 0;
           for (const auto& [at, why] : read.rowErrors) {
             if (at < inside) throw RecordFormatError(why);
@@ -551,18 +556,27 @@ AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key
             if (at < inside) tab.slots[at] = std::move(row);
           }
           tab.tabId = read.tabId;
-          tabs.push_back(std::move(tab));
+          if (count < tabs.size()) {
+            tabs[count] = std::move(tab);
+          } else {
+            tabs.push_back(std::move(tab));
+          }
+          ++count;
         });
       } else {
         v.check();
       }
     });
-    if (tabs.empty()) return emptyAccountStash(version);
+    if (count == 0) {
+      out = emptyAccountStash(version);
+      return;
+    }
     if (balanceError) throw RecordFormatError(*balanceError);
     const auto balance = [](std::optional<std::int64_t> v) {
       return std::clamp<std::int64_t>(v.value_or(0), 0, kMaxStashBalance);
     };
-    return AccountStashSnapshot{version, std::move(tabs), balance(gold), balance(coins)};
+    tabs.erase(tabs.begin() + static_cast<std::ptrdiff_t>(count), tabs.end());
+    out = AccountStashSnapshot{version, std::move(tabs), balance(gold), balance(coins)};
   } catch (const RecordFormatError& e) {
     rethrowAsWire(e, key);
   }

@@ -63,8 +63,9 @@ struct SheetRowsCodec {
 struct StashSnapshotCodec : AreaRecords<RecordCodec<AccountStashSnapshot>> {
   void writeText(const AccountStashSnapshot& stash, WireWriter& w) const;
 };
-// Reads what stashSnapshotFromJson reads, refusing what it refuses.
-[[nodiscard]] AccountStashSnapshot stashSnapshotFromWire(WireObject& obj, std::string_view key);
+// Reads into out what stashSnapshotFromJson reads, refusing what it refuses
+// (out is then left in no particular state).
+void readStashSnapshotFrom(WireObject& obj, std::string_view key, AccountStashSnapshot& out);
 
 inline bool fast(const SheetRowsCodec&, WireValue v, WireKind k, std::vector<HeadlessInventoryEntry>& out,
                  std::string_view key) {
@@ -75,7 +76,7 @@ inline bool fast(const SheetRowsCodec&, WireValue v, WireKind k, std::vector<Hea
 inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStashSnapshot& out,
                  std::string_view key) {
   if (k != WireKind::Object) return false;
-  v.withObject([&](WireObject& o) { out = stashSnapshotFromWire(o, key); });
+  v.withObject([&](WireObject& o) { readStashSnapshotFrom(o, key, out); });
   return true;
 }
 
