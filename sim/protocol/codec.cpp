@@ -1,6 +1,7 @@
 #include "sim/protocol/codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -39,18 +40,40 @@ const WireTables& wireTables() {
 
 namespace {
 
+// Every message of a frame looks its tag up: an open-addressed table by a
+// hash of the tag costs one or two comparisons where a sorted search of a few
+// hundred tags cost eight.
 template <class Kind, std::size_t N>
 struct TagIndex {
-  std::array<std::pair<std::string_view, Kind>, N> entries{};
-  explicit TagIndex(const std::string_view (&tags)[N]) {
-    for (std::size_t i = 0; i < N; ++i) entries[i] = {tags[i], static_cast<Kind>(i)};
-    std::sort(entries.begin(), entries.end());
+  static constexpr std::size_t kSlots = std::bit_ceil(N * 4);
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+  static_assert(N < kEmpty);
+  std::array<std::string_view, N> tags{};
+  std::array<std::uint16_t, kSlots> slots{};
+
+  static std::size_t hash(std::string_view s) noexcept {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  explicit TagIndex(const std::string_view (&list)[N]) {
+    slots.fill(kEmpty);
+    for (std::size_t i = 0; i < N; ++i) {
+      tags[i] = list[i];
+      std::size_t at = hash(list[i]) & (kSlots - 1);
+      while (slots[at] != kEmpty) {
+        // A tag listed twice keeps its first kind.
+        if (tags[slots[at]] == list[i]) break;
+        at = (at + 1) & (kSlots - 1);
+      }
+      if (slots[at] == kEmpty) slots[at] = static_cast<std::uint16_t>(i);
+    }
   }
   [[nodiscard]] std::optional<Kind> find(std::string_view tag) const {
-    auto it = std::lower_bound(entries.begin(), entries.end(), tag,
-                               [](const auto& e, std::string_view t) { return e.first < t; });
-    if (it == entries.end() || it->first != tag) return std::nullopt;
-    return it->second;
+    for (std::size_t at = hash(tag) & (kSlots - 1); slots[at] != kEmpty; at = (at + 1) & (kSlots - 1)) {
+      if (wire::sameWireKey(tags[slots[at]], tag)) return static_cast<Kind>(slots[at]);
+    }
+    return std::nullopt;
   }
 };
 

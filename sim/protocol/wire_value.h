@@ -6,6 +6,7 @@
 // and refuse the same texts. Values the fast readers do not take are built as
 // trees and read by the tree readers, so both paths decode alike.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -19,12 +20,30 @@ enum class WireKind : std::uint8_t { Object, Array, String, Number, Boolean, Nul
 
 // Key equality for the readers' many comparisons of short keys: most pairs
 // differ in length or in their first or last letter, which is checked before
-// the bytes are compared.
+// the bytes are compared. Keys up to 16 bytes are compared as two words that
+// may overlap, inline, instead of through a call to memcmp.
 [[nodiscard]] inline bool sameWireKey(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  if (a.front() != b.front() || a.back() != b.back()) return false;
-  return a == b;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n == 0) return true;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (p[0] != q[0] || p[n - 1] != q[n - 1]) return false;
+  const auto word = [](const char* at, auto zero) {
+    decltype(zero) w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    if (n > 16) return a == b;
+    return word(p, std::uint64_t{}) == word(q, std::uint64_t{}) &&
+           word(p + n - 8, std::uint64_t{}) == word(q + n - 8, std::uint64_t{});
+  }
+  if (n >= 4) {
+    return word(p, std::uint32_t{}) == word(q, std::uint32_t{}) &&
+           word(p + n - 4, std::uint32_t{}) == word(q + n - 4, std::uint32_t{});
+  }
+  return n < 3 || p[1] == q[1];
 }
 
 // A non-owning callable reference, so the readers take lambdas without a
