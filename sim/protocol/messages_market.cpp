@@ -32,6 +32,24 @@ ShopPurchaseLine ShopPurchaseLine::fromJson(const wire::Json& value) {
   return line;
 }
 
+ShopPurchaseLine ShopPurchaseLine::fromWire(wire::WireObject& obj) {
+  ShopPurchaseLine line;
+  obj.forEachField([&](std::string_view key, wire::WireValue v) {
+    if (wire::sameWireKey(key, "itemClassId")) {
+      wire::readIntFrom(v, key, line.itemClassId);
+    } else if (wire::sameWireKey(key, "count")) {
+      wire::readIntFrom(v, key, line.count);
+    } else if (wire::sameWireKey(key, "attackElement")) {
+      wire::readTextFrom(v, key, line.attackElement);
+    } else if (wire::sameWireKey(key, "itemInstanceId")) {
+      wire::readTextFrom(v, key, line.itemInstanceId);
+    } else {
+      v.check();
+    }
+  });
+  return line;
+}
+
 ShopPurchaseLine ShopPurchaseLine::sample(int seed) {
   return ShopPurchaseLine{8501 + seed, 3 + seed, "fire", "itm_" + std::string(31, 'e') + std::to_string(seed % 10)};
 }
@@ -132,6 +150,14 @@ struct OptionalRowsCodec {
     return std::vector<InventoryEntrySnapshot>{InventoryEntrySnapshot::sample(seed)};
   }
 };
+
+inline bool fast(const OptionalRowsCodec&, WireValue v, WireKind k,
+                 std::optional<std::vector<InventoryEntrySnapshot>>& out, std::string_view key) {
+  std::vector<InventoryEntrySnapshot> rows;
+  if (!direct::fast(InventoryRowsCodec{}, v, k, rows, key)) return false;
+  out = std::move(rows);
+  return true;
+}
 
 Json offerForOwner(const MarketplaceOffer& offer) {
   Json o = MarketplaceOffer::toJson(offer);
@@ -354,8 +380,8 @@ constexpr auto marketplaceIntentSchema(Fs... keys) {
 }
 
 // "currencySpent" falls back to "goldSpent" for senders that wrote only gold.
-bool readCurrencySpent(const Json& obj, ShopPurchaseEvent& e) {
-  if (presentValue(obj, "currencySpent") == nullptr) e.currencySpent = e.goldSpent;
+bool readCurrencySpent(const PresentKeys& keys, ShopPurchaseEvent& e) {
+  if (!keys.has("currencySpent")) e.currencySpent = e.goldSpent;
   return true;
 }
 
@@ -458,7 +484,7 @@ inline constexpr auto wireSchema<ShopPurchaseEvent> =
                               field("inventory", &ShopPurchaseEvent::inventory, OptionalRowsCodec{}, When::NotNull),
                               field("goldAfter", &ShopPurchaseEvent::goldAfter, When::NotNull),
                               field("currencyAfter", &ShopPurchaseEvent::currencyAfter, When::NotNull))
-        .withAfterRead(readCurrencySpent);
+        .withAfterReadKeys(readCurrencySpent);
 
 template <>
 inline constexpr auto wireSchema<ShopPurchaseRejectedEvent> = schema<ShopPurchaseRejectedEvent>(

@@ -365,12 +365,9 @@ void InventoryEntrySnapshot::writeText(const InventoryEntrySnapshot& r, wire::Wi
   w.endObject();
 }
 
-namespace {
-
-// The typed readers of fromJson, on one value of the text: null reads as
-// missing, and any kind the fast path does not take goes through the tree
-// reader, which gives the same value or the same type error.
-void readTextField(wire::WireValue v, std::string_view key, std::optional<std::string>& out) {
+// Any kind the fast path does not take goes through the tree reader, which
+// gives the same value or the same type error.
+void wire::readTextFrom(wire::WireValue v, std::string_view key, std::optional<std::string>& out) {
   const auto kind = v.kind();
   if (kind == wire::WireKind::String) {
     out = std::string(v.string());
@@ -380,7 +377,7 @@ void readTextField(wire::WireValue v, std::string_view key, std::optional<std::s
     v.check();
   }
 }
-void readIntField(wire::WireValue v, std::string_view key, std::int64_t& out) {
+void wire::readIntFrom(wire::WireValue v, std::string_view key, std::int64_t& out) {
   const auto kind = v.kind();
   if (kind == wire::WireKind::Number) {
     if (const auto i = v.exactInt()) {
@@ -392,21 +389,19 @@ void readIntField(wire::WireValue v, std::string_view key, std::int64_t& out) {
   if (!j.is_null()) out = wire::readInt(j, key);
 }
 
-}  // namespace
-
 InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
   InventoryEntrySnapshot r;
   obj.forEachField([&](std::string_view key, wire::WireValue v) {
     if (key == "itemInstanceId") {
-      readTextField(v, key, r.itemInstanceId);
+      wire::readTextFrom(v, key, r.itemInstanceId);
     } else if (key == "itemClassId") {
-      readIntField(v, key, r.itemClassId);
+      wire::readIntFrom(v, key, r.itemClassId);
     } else if (key == "count") {
-      readIntField(v, key, r.count);
+      wire::readIntFrom(v, key, r.count);
     } else if (key == "enhanceLevel") {
-      readIntField(v, key, r.enhanceLevel);
+      wire::readIntFrom(v, key, r.enhanceLevel);
     } else if (key == "materialTier") {
-      readIntField(v, key, r.materialTier);
+      wire::readIntFrom(v, key, r.materialTier);
     } else if (key == "wearRemainingSeconds") {
       if (v.kind() == wire::WireKind::Number) {
         r.wearRemainingSeconds = v.number();
@@ -414,9 +409,9 @@ InventoryEntrySnapshot InventoryEntrySnapshot::fromWire(wire::WireObject& obj) {
         r.wearRemainingSeconds = wire::readDouble(j, key);
       }
     } else if (key == "attackElement") {
-      readTextField(v, key, r.attackElement);
+      wire::readTextFrom(v, key, r.attackElement);
     } else if (key == "boundPlayerName") {
-      readTextField(v, key, r.boundPlayerName);
+      wire::readTextFrom(v, key, r.boundPlayerName);
     } else if (key == "appliedShardClassIds") {
       r.appliedShardClassIds = wire::intListFromWire(v);
     } else if (key == "craft") {

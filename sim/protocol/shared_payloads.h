@@ -85,6 +85,11 @@ namespace wire {
 // The same two readings of a value of a text read in one pass, without a tree.
 [[nodiscard]] std::vector<std::int64_t> intListFromWire(WireValue value);
 [[nodiscard]] std::optional<CraftedItemData> craftedItemFromWire(WireValue value);
+// The typed readers of the records' fromJson (readString, readInt) on one
+// value of the text: null leaves out as it stands, a wrong kind is the same
+// type error.
+void readTextFrom(WireValue value, std::string_view key, std::optional<std::string>& out);
+void readIntFrom(WireValue value, std::string_view key, std::int64_t& out);
 [[nodiscard]] std::optional<std::int64_t> nullableIntFromJson(const Json& value);
 // Cut to maxUnits UTF-16 units, never inside a code point.
 [[nodiscard]] std::string boundedWireString(const Json& value, std::size_t maxUnits);

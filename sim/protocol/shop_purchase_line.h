@@ -7,6 +7,9 @@
 #include <string>
 
 namespace quill::sim {
+namespace wire {
+class WireObject;
+}
 
 struct ShopPurchaseLine {
   std::int64_t itemClassId = 0;
@@ -21,6 +24,8 @@ struct ShopPurchaseLine {
   // Missing keys read their defaults (count 1); a value of the wrong JSON kind
   // throws wire::WireDecodeError.
   [[nodiscard]] static ShopPurchaseLine fromJson(const nlohmann::ordered_json& value);
+  // The same reading of an object of a text read in one pass.
+  [[nodiscard]] static ShopPurchaseLine fromWire(wire::WireObject& obj);
   [[nodiscard]] static ShopPurchaseLine sample(int seed);
 };
 

@@ -155,6 +155,14 @@ inline bool fast(const EquipmentSnapshotsCodec&, WireValue v, WireKind k, Equipm
   return true;
 }
 
+// A crafted part reads as its tree reader reads it: anything but an object
+// with a name is none.
+inline bool fast(const RecordCodec<CraftedItemData>&, WireValue v, WireKind, std::optional<CraftedItemData>& out,
+                 std::string_view) {
+  out = craftedItemFromWire(v);
+  return true;
+}
+
 template <class R>
 requires kSchemaRecord<R>
 bool fast(const RecordCodec<R>&, WireValue v, WireKind k, std::optional<R>& out, std::string_view) {
@@ -244,10 +252,14 @@ bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
   return false;
 }
 
+// True when the key is the field's; present is set when it held a value.
 template <class T, class M, class C>
-bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record) {
+bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T& record, bool& present) {
   if constexpr (kReadsKeysFromText<Field<T, M, C>>) {
-    return f.codec.readKeyFrom(key, v, record.*(f.member));
+    // A key such a codec takes counts as held, null or not.
+    if (!f.codec.readKeyFrom(key, v, record.*(f.member))) return false;
+    present = true;
+    return true;
   } else {
     if (!sameWireKey(f.key, key)) return false;
     M& out = record.*(f.member);
@@ -256,9 +268,16 @@ bool readFieldFrom(const Field<T, M, C>& f, std::string_view key, WireValue v, T
       v.check();  // null reads as missing
       return true;
     }
+    present = true;
     if (!fast(f.codec, v, k, out, f.key)) f.codec.read(v.tree(), out, f.key);
     return true;
   }
+}
+
+template <class T>
+constexpr auto schemaKeyArray() {
+  return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                    wireSchema<T>.fields);
 }
 
 }  // namespace direct
@@ -270,11 +289,18 @@ template <class T>
 bool decodeFieldsFrom(WireObject& obj, T& record) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   if constexpr (direct::readsDirectly<T>()) {
+    static constexpr auto keys = direct::schemaKeyArray<T>();
+    std::array<bool, keys.size()> present{};
     obj.forEachField([&](std::string_view key, WireValue v) {
-      const bool known = std::apply([&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record) || ...); },
-                                    wireSchema<T>.fields);
+      std::size_t i = 0;
+      const bool known = std::apply(
+          [&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
+          wireSchema<T>.fields);
       if (!known) v.check();
     });
+    if (wireSchema<T>.afterReadKeys) {
+      return wireSchema<T>.afterReadKeys(PresentKeys(keys.data(), present.data(), keys.size()), record);
+    }
     return true;
   } else {
     return decodeRecordInto(obj.tree(), record);

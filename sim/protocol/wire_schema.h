@@ -100,17 +100,49 @@ struct Field {
   bool (*writeIf)(const T&) = nullptr;
 };
 
+// Which of a schema's keys a message holds with a value (present and not
+// null), for the hooks that follow the table; both readers answer it, the one
+// of the text only for keys of the record's own schema.
+class PresentKeys {
+ public:
+  explicit PresentKeys(const Json& obj) : _obj(&obj) {}
+  PresentKeys(const std::string_view* keys, const bool* present, std::size_t count)
+      : _keys(keys), _present(present), _count(count) {}
+  [[nodiscard]] bool has(std::string_view key) const {
+    if (_obj != nullptr) return presentValue(*_obj, key) != nullptr;
+    for (std::size_t i = 0; i < _count; ++i) {
+      if (_keys[i] == key) return _present[i];
+    }
+    return false;
+  }
+
+ private:
+  const Json* _obj = nullptr;
+  const std::string_view* _keys = nullptr;
+  const bool* _present = nullptr;
+  std::size_t _count = 0;
+};
+
 template <class T, class... Fs>
 struct Schema {
   std::tuple<Fs...> fields;
-  // Runs after the keys are read; false makes the whole message decode to nothing.
+  // Runs after the keys are read; false makes the whole message decode to
+  // nothing. It sees the whole object, so the text reader builds its tree.
   bool (*afterRead)(const Json& obj, T& record) = nullptr;
+  // Runs after the keys are read, before afterRead, knowing only which keys
+  // held a value; the text reader answers that without a tree.
+  bool (*afterReadKeys)(const PresentKeys& keys, T& record) = nullptr;
   // Runs after the keys are written, for keys that follow no table rule.
   void (*afterWrite)(const T& record, Json& obj) = nullptr;
 
   [[nodiscard]] constexpr Schema withAfterRead(bool (*fn)(const Json&, T&)) const {
     Schema s = *this;
     s.afterRead = fn;
+    return s;
+  }
+  [[nodiscard]] constexpr Schema withAfterReadKeys(bool (*fn)(const PresentKeys&, T&)) const {
+    Schema s = *this;
+    s.afterReadKeys = fn;
     return s;
   }
   [[nodiscard]] constexpr Schema withAfterWrite(void (*fn)(const T&, Json&)) const {
@@ -847,6 +879,7 @@ bool decodeRecordInto(const Json& obj, T& record) {
   const auto& s = wireSchema<T>;
   const detail::KeyLookup keys(obj);
   std::apply([&](const auto&... f) { (detail::readField(f, obj, keys, record), ...); }, s.fields);
+  if (s.afterReadKeys && !s.afterReadKeys(PresentKeys(obj), record)) return false;
   return s.afterRead ? s.afterRead(obj, record) : true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
@@ -259,6 +260,36 @@ TEST(WireTextPath, OddValuesInsideMarketplaceRecordsReadAlike) {
       R"([{"type":"marketplace_snapshot","actorId":"a","myOffers":[{"id":"o","id":"p"}]}])",
   };
   for (const auto& text : cases) expectSameReading(text);
+}
+
+// A purchase reads without a tree: its lines, its optional bag, and the spent
+// currency that falls back to the gold spent when it is missing or null.
+TEST(WireTextPath, PurchasesReadAsTheTreeReadsThem) {
+  const Json base = simEventToJson(sampleEvent(EventKind::ShopPurchaseEvent, 2));
+  ASSERT_TRUE(base["items"].is_array() && !base["items"].empty());
+  for (const auto& value : oddValues()) {
+    for (const char* key : {"itemClassId", "count", "attackElement", "itemInstanceId", "other"}) {
+      Json obj = base;
+      obj["items"][0][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+    Json row = base;
+    row["inventory"][0]["itemClassId"] = value;
+    expectSameReading(wire::dumpWireJson(Json::array({row})));
+  }
+  Json noCurrency = base;
+  noCurrency.erase("currencySpent");
+  const std::string cases[] = {
+      wire::dumpWireJson(Json::array({noCurrency})),
+      R"([{"type":"shop_purchase","actorId":"a","goldSpent":40}])",
+      R"([{"type":"shop_purchase","actorId":"a","currencySpent":null,"goldSpent":40}])",
+      R"([{"type":"shop_purchase","actorId":"a","currencySpent":7,"goldSpent":40}])",
+      R"([{"type":"shop_purchase","actorId":"a","goldSpent":40,"currencySpent":"x"}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+  const auto read = simEventsFromWireText(cases[2]);
+  ASSERT_EQ(read.size(), 1U);
+  EXPECT_EQ(read[0].as<ShopPurchaseEvent>()->currencySpent, 40);
 }
 
 // The piles and monster snapshots of every step are written and read without
