@@ -62,6 +62,9 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 4;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
+// Players whose look one session remembers having sent; past this the memory
+// starts over, and the next arrivals carry their looks again.
+constexpr std::size_t kMaxLooksSent = 1024;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
@@ -546,6 +549,9 @@ Json SimShard::playerJson(const std::string& actorId) const {
 void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason) {
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
+  // A client that takes a snapshot may rebuild its players from it (the
+  // roster alone it does not apply).
+  if (reason != kSnapshotReasonOnlineRoster) s.looksSent.clear();
   SimSnapshotMessage m{.tick = currentTick(),
                        .baselineSeq = s.nextBatchSeq - 1,
                        .snapshotReason = std::string(reason),
@@ -869,6 +875,10 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     s->pending += text;
   };
   for (const SimEvent& e : events) {
+    // Every client drops a player who leaves, and with it the look it held.
+    if (const auto* left = e.as<ActorLeftEvent>()) {
+      for (auto& [characterId, s] : _sessions) s.looksSent.erase(left->actorId);
+    }
     // Each event is written once, whatever the number of its receivers, and
     // straight from its record: a tree per event was most of delivery's cost.
     const std::string text = simEventToWireText(e);
@@ -1015,6 +1025,14 @@ void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
   // would stay where the walker last saw it (or unseen): each player that
   // stepped is sent the pose of every other that came within its view.
   if (stepped.empty()) return;
+  // Each other player's arrival is written once a step, however many it
+  // reaches: whole, and without its look (the one key it may leave out) for
+  // the clients that hold that look already.
+  struct Arrival {
+    std::string whole, bare;
+    std::uint64_t look = 0;
+  };
+  std::unordered_map<const Session*, Arrival> arrivals;
   for (const Stepped& v : stepped) {
     Session& s = *v.session;
     for (const Session* listed : _roster) {
@@ -1026,10 +1044,27 @@ void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
       }
       const HeadlessActor* a = _world->world().actorState(other.actorId);
       if (a == nullptr || a->invisible) continue;
-      const std::string text =
-          simEventToWireText(SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}));
+      auto [at, fresh] = arrivals.try_emplace(&other);
+      Arrival& arrival = at->second;
+      if (fresh) {
+        ActorJoinedEvent joined{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance};
+        arrival.whole = simEventToWireText(SimEvent(joined));
+        if (joined.appearance) {
+          joined.appearance.reset();
+          arrival.bare = simEventToWireText(SimEvent(joined));
+          // The look is the last key: what the whole text has past the bare one's end.
+          arrival.look = std::hash<std::string_view>{}(std::string_view(arrival.whole).substr(arrival.bare.size() - 1));
+        }
+      }
+      bool knowsLook = false;
+      if (!arrival.bare.empty()) {
+        if (s.looksSent.size() >= kMaxLooksSent && !s.looksSent.contains(other.actorId)) s.looksSent.clear();
+        auto [seen, first] = s.looksSent.try_emplace(other.actorId, arrival.look);
+        knowsLook = !first && seen->second == arrival.look;
+        seen->second = arrival.look;
+      }
       if (!s.pending.empty()) s.pending += ',';
-      s.pending += text;
+      s.pending += knowsLook ? arrival.bare : arrival.whole;
     }
   }
 }

@@ -9,6 +9,7 @@
 // missed. Event batches are numbered per session from 1 and kept in a bounded
 // log until acknowledged.
 #include <cstdint>
+#include <unordered_map>
 #include <deque>
 #include <functional>
 #include <map>
@@ -202,6 +203,11 @@ class SimShard {
     // Where the actor stood at the end of the last step (or its arrival).
     bool placed = false;
     std::int64_t atFloor = 0, atX = 0, atY = 0;
+    // The look of each other player as its arrival last reached this
+    // player's client (a hash of its written form), so one seen again with
+    // the same look is sent where it stands without it. Forgotten when the
+    // other leaves the world and when this client takes a snapshot.
+    std::unordered_map<std::string, std::uint64_t> looksSent;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;

@@ -362,6 +362,63 @@ TEST_F(SimShardTest, APlayerStandingStillComesIntoTheViewOfOneWhoWalksUpToIt) {
   EXPECT_TRUE(joinsOf(*b.link, "chr-c2").empty());
 }
 
+// The look is the one key of an arrival that may be left out: a player seen
+// again with the look its client already holds comes without it, and with it
+// after the look changed, after the client took a snapshot (which may
+// rebuild its players), and after the player left the world and came back.
+TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  CharacterPieceAppearance look;
+  look.hairColor = 0x336699;
+  bram->appearance = look;
+  const std::int64_t home = ada->tileX();
+  bram->x = (home + 60) * 16;
+  shard->tick();
+  // Ada walks into Bram's view and out of it again, n times.
+  const auto visit = [&] {
+    a.link->sent.clear();
+    ada->x = (home + 50) * 16;
+    shard->tick();
+    ada->x = home * 16;
+    shard->tick();
+    const auto seen = joinsOf(*a.link, "chr-c2");
+    EXPECT_EQ(seen.size(), 1u);
+    return seen.empty() ? Json() : seen[0];
+  };
+  const Json first = visit();
+  EXPECT_EQ(first["appearance"]["hairColor"], 0x336699);
+  const Json again = visit();
+  EXPECT_FALSE(again.contains("appearance"));
+  EXPECT_EQ(again["name"], "Bram");
+  EXPECT_EQ(again["toX"], bram->tileX());
+
+  look.hairColor = 0x112233;
+  bram->appearance = look;
+  EXPECT_EQ(visit()["appearance"]["hairColor"], 0x112233);
+  EXPECT_FALSE(visit().contains("appearance"));
+
+  send(a, SimRefreshMessage{}.toJson());
+  EXPECT_TRUE(visit().contains("appearance"));
+  EXPECT_FALSE(visit().contains("appearance"));
+
+  // Bram logs out and back in far from Ada (his arrival does not reach her).
+  send(b, Json{{"t", "sim_logout"}});
+  b = join("c2");
+  bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(bram, nullptr);
+  bram->appearance = look;
+  bram->x = (home + 60) * 16;
+  shard->tick();
+  EXPECT_TRUE(visit().contains("appearance"));
+}
+
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
