@@ -24,6 +24,8 @@ inline constexpr std::int32_t kOfferAltar = 6114;
 inline constexpr std::int32_t kOfferAltarLand = 13063;
 inline constexpr std::int32_t kSummonAltar = 6115;
 inline constexpr std::int32_t kSummonAltarLand = 13062;
+// A chest a floor map places in its items layer (the item class of its contents' box).
+inline constexpr std::int32_t kMapChest = 854;
 
 [[nodiscard]] constexpr bool isDoorGid(std::int32_t g) noexcept {
   return g == kDoorClosed || g == kDoorOpen || g == kDoorClosedSecond || g == kDoorOpenSecond;

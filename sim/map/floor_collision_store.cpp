@@ -60,6 +60,9 @@ ScannedFloorFacts scanFloorMap(std::int64_t floorId, const CachedFloorMap& sourc
       if (WorldGids::isSummonAltarGid(g)) facts.summonAltars.emplace_back(t, g);
     });
   }
+  scanLayer(map, "items", [&](TileXY t, std::int32_t g) {
+    if (g == WorldGids::kMapChest) facts.mapChests.push_back(t);
+  });
   return facts;
 }
 
@@ -76,6 +79,7 @@ void FloorCollisionStore::registerScannedFloor(std::int64_t floorId, ScannedFloo
   for (const auto& [t, g] : facts.stashes) f.stashGids[t] = g;
   f.nonPvpTiles.insert(facts.nonPvp.begin(), facts.nonPvp.end());
   f.stairTiles.insert(facts.stairs.begin(), facts.stairs.end());
+  f.mapChestTiles.insert(facts.mapChests.begin(), facts.mapChests.end());
   f.levelGates = std::move(levelGates);
   f.revision = 1;
   if (!_floors.contains(floorId)) _order.push_back(floorId);
@@ -115,6 +119,11 @@ std::int32_t FloorCollisionStore::doorGidAt(std::int64_t floorId, std::int64_t x
   if (f == nullptr) return 0;
   const auto it = f->doorGids.find(TileXY{x, y});
   return it == f->doorGids.end() ? 0 : it->second;
+}
+
+bool FloorCollisionStore::isMapChestTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+  const Floor* f = floor(floorId);
+  return f != nullptr && f->mapChestTiles.contains(TileXY{x, y});
 }
 
 std::int32_t FloorCollisionStore::stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {

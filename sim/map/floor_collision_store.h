@@ -25,6 +25,7 @@ struct ScannedFloorFacts {
   std::vector<TileXY> stairs;
   std::vector<std::pair<TileXY, std::int32_t>> offerAltars;
   std::vector<std::pair<TileXY, std::int32_t>> summonAltars;
+  std::vector<TileXY> mapChests;  // chests of the items layer
   bool scannedAltarLayer = false;  // "items" or "overlay" exists
 };
 
@@ -49,6 +50,7 @@ class FloorCollisionStore {
   [[nodiscard]] std::int32_t stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] bool isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] bool isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] bool isMapChestTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
 
   // Records a door state the authority map decided; a tile without a
   // recorded door or a gid that is no door changes nothing.
@@ -61,6 +63,7 @@ class FloorCollisionStore {
     std::unordered_map<TileXY, std::int32_t, TileXYHash> stashGids;
     std::unordered_set<TileXY, TileXYHash> nonPvpTiles;
     std::unordered_set<TileXY, TileXYHash> stairTiles;
+    std::unordered_set<TileXY, TileXYHash> mapChestTiles;
     std::vector<LevelGate> levelGates;
     std::int64_t revision = 1;
   };

@@ -21,6 +21,17 @@ inline constexpr auto wireSchema<OfferAltairIntent> =
                               field("inventoryIndices", &OfferAltairIntent::inventoryIndices, InventoryIndicesCodec{}));
 
 template <>
+inline constexpr auto wireSchema<OpenMapChestIntent> = schema<OpenMapChestIntent>(
+    field("tileX", &OpenMapChestIntent::tileX), field("tileY", &OpenMapChestIntent::tileY));
+
+template <>
+inline constexpr auto wireSchema<MapChestOpenedEvent> = schema<MapChestOpenedEvent>(
+    field("actorId", &MapChestOpenedEvent::actorId), field("floorId", &MapChestOpenedEvent::floorId),
+    field("tileX", &MapChestOpenedEvent::tileX), field("tileY", &MapChestOpenedEvent::tileY),
+    field("ok", &MapChestOpenedEvent::ok), field("reason", &MapChestOpenedEvent::reason, When::NotEmpty),
+    field("itemClassIds", &MapChestOpenedEvent::itemClassIds, IntListCodec{}, When::NotEmpty));
+
+template <>
 inline constexpr auto wireSchema<BossChestEvent> =
     schema<BossChestEvent>(field("actorId", &BossChestEvent::actorId), field("chestKey", &BossChestEvent::chestKey),
                            field("floorId", &BossChestEvent::floorId), field("tileX", &BossChestEvent::tileX),

@@ -10,7 +10,8 @@
 #define QUILL_INTENTS_ALTARS(X)             \
   X(OpenBossChestIntent, "open_boss_chest") \
   X(SummonAltairIntent, "summon_altair")    \
-  X(OfferAltairIntent, "offer_altair")
+  X(OfferAltairIntent, "offer_altair")      \
+  X(OpenMapChestIntent, "open_map_chest")
 
 #define QUILL_EVENTS_ALTARS(X)                       \
   X(BossChestEvent, "boss_chest")                    \
@@ -20,7 +21,8 @@
   X(BossSummonedEvent, "boss_summoned")              \
   X(LandSummonNoticeEvent, "land_summon_notice")     \
   X(SummonAltairResultEvent, "summon_altair_result") \
-  X(OfferAltairResultEvent, "offer_altair_result")
+  X(OfferAltairResultEvent, "offer_altair_result") \
+  X(MapChestOpenedEvent, "map_chest_opened")
 
 namespace quill::sim {
 
@@ -51,6 +53,15 @@ struct OfferAltairIntent {
   std::int64_t tileY = 0;
   std::vector<std::int64_t> inventoryIndices;  // empty for an altar that takes only a key
   bool operator==(const OfferAltairIntent&) const = default;
+};
+
+// A chest that a floor map places in its items layer, opened by a player
+// standing near it; each player finds its contents once.
+struct OpenMapChestIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  bool operator==(const OpenMapChestIntent&) const = default;
 };
 
 // A boss chest as one actor sees it.
@@ -89,6 +100,17 @@ struct BossChestRemovedEvent {
   std::string chestKey;
   std::int64_t floorId = 0;
   bool operator==(const BossChestRemovedEvent&) const = default;
+};
+
+struct MapChestOpenedEvent {
+  std::string actorId;
+  std::int64_t floorId = 0;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  bool ok = false;
+  std::string reason;                // "no_chest", "too_far", "already_opened" or "bag_full"
+  std::vector<std::int64_t> itemClassIds;  // what the player took
+  bool operator==(const MapChestOpenedEvent&) const = default;
 };
 
 struct BossSummonedEvent {

@@ -14,6 +14,7 @@
 #include "sim/economy/marketplace_authority.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
+#include "sim/items/map_chest_authority.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/loot_authority.h"
@@ -247,6 +248,7 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<SetHotbarIntent>(sim, &worldRule<SetHotbarIntent, &setHotbar>);
   route<SetAppearanceIntent>(sim, &worldRule<SetAppearanceIntent, &OutfitAchievementAuthority::applySetAppearance>);
   route<OpenBossChestIntent>(sim, &worldRule<OpenBossChestIntent, &BossChestAuthority::applyOpen>);
+  route<OpenMapChestIntent>(sim, &worldRule<OpenMapChestIntent, &MapChestAuthority::applyOpen>);
   route<SummonAltairIntent>(sim, &worldRule<SummonAltairIntent, &applySummonAltair>);
   route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
 }

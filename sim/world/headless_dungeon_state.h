@@ -24,6 +24,7 @@
 #include "sim/forge/rite_states.h"
 #include "sim/items/altar_records.h"
 #include "sim/items/boss_chest_records.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/items/ground_loot.h"
 #include "sim/map/floor_authority_map.h"
 #include "sim/map/floor_collision_store.h"
@@ -229,6 +230,7 @@ class HeadlessDungeonState {
   std::int64_t nextBossChestNumber = 1;
   BossContributionLedger bossContributions;
   IndexedOrderedMap<std::string, BossLootChest> bossChests;
+  MapChestLedger openedMapChests;
   IndexedOrderedMap<std::int64_t, BossSummonRecord> bossSummons;
   // Entities registered as bosses besides the creatures whose role is boss.
   std::unordered_set<std::int64_t> bossEntityIds;
