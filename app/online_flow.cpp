@@ -16,6 +16,7 @@
 #include "app/ui/ui_text.h"
 #include "app/update/store_update.h"
 #include "components/game/game_view.h"
+#include "components/game/map/floor_map_assets.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
@@ -615,8 +616,7 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 std::unique_ptr<CoopSession> makeCoopSession(ClientShell& shell, CoopRoomOpener opener) {
   const std::string data = shell.dataFolder();
   auto content = [data]() -> std::shared_ptr<const sim::CoopWorldContent> {
-    sim::FolderAssetBundle bundle(data);
-    return std::make_shared<const sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+    return std::make_shared<const sim::CoopWorldContent>(client::FloorMapAssets::loadWorldContent(data));
   };
   auto write = [&shell](const CharacterSave& save, std::function<void(std::optional<std::string>)> done) {
     shell.saves().upsertSave(save, [done](SaveError error) { done(error); });

@@ -167,7 +167,7 @@ void QuestImport::reset() {
   QuestContent::clear();
 }
 
-CoopWorldContent loadCoopWorldContent(AssetBundle* bundle) {
+CoopWorldContent loadCoopWorldContent(AssetBundle* bundle, const FloorMapLoader* parseMap) {
   AssetBundle& files = bundle != nullptr ? *bundle : applicationAssetBundle();
   CatalogBootstrap::ensureLoaded();
   QuestImport::load();
@@ -184,7 +184,7 @@ CoopWorldContent loadCoopWorldContent(AssetBundle* bundle) {
       // zones, a missing map file fails just below with its path.
     }
   }
-  return CoopWorldContent::fromFiles(floorsText, texts);
+  return CoopWorldContent::fromFiles(floorsText, texts, parseMap);
 }
 
 }  // namespace quill::sim

@@ -69,6 +69,9 @@ class QuestImport {
 // names, read through `bundle` (the application's bundle when null). A world
 // file that is not packaged is skipped (the zones of its floor stay empty);
 // any other read error, and a missing map file, fails.
-[[nodiscard]] CoopWorldContent loadCoopWorldContent(AssetBundle* bundle = nullptr);
+// With `parseMap` the floor maps come from it (a cache shared across worlds)
+// rather than being parsed from the texts read here.
+[[nodiscard]] CoopWorldContent loadCoopWorldContent(AssetBundle* bundle = nullptr,
+                                                    const FloorMapLoader* parseMap = nullptr);
 
 }  // namespace quill::sim

@@ -37,7 +37,8 @@ std::vector<std::string> CoopWorldContent::requiredPaths(const std::string& floo
 }
 
 CoopWorldContent CoopWorldContent::fromFiles(const std::string& floorsText,
-                                             const CatalogMap<std::string, std::string>& files) {
+                                             const CatalogMap<std::string, std::string>& files,
+                                             const FloorMapLoader* parseMap) {
   CoopWorldContent content;
   content.mapTexts = files;
   const Json doc = parseContentJson(floorsText, DungeonFloors::path);
@@ -46,7 +47,9 @@ CoopWorldContent CoopWorldContent::fromFiles(const std::string& floorsText,
     const std::string* text = files.get(path);
     if (text == nullptr) throw MissingWorldFileError(path);
     try {
-      auto map = std::make_shared<const CachedFloorMap>(parseTiledMapJson(*text));
+      auto map = parseMap != nullptr && *parseMap ? (*parseMap)(path)
+                                                  : std::make_shared<const CachedFloorMap>(parseTiledMapJson(*text));
+      if (map == nullptr) throw MissingWorldFileError(path);
       content.maps.emplace(path, map);
       return map;
     } catch (const std::exception& e) {

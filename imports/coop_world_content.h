@@ -26,8 +26,11 @@ struct CoopWorldContent {
   [[nodiscard]] std::shared_ptr<const CachedFloorMap> mapFor(const std::string& path) const;
 
   // Throws MissingWorldFileError when a floor's map file is not in `files`.
+  // With `parseMap` a map present in `files` is taken from it instead of
+  // being parsed from its text.
   [[nodiscard]] static CoopWorldContent fromFiles(const std::string& floorsText,
-                                                  const CatalogMap<std::string, std::string>& files);
+                                                  const CatalogMap<std::string, std::string>& files,
+                                                  const FloorMapLoader* parseMap = nullptr);
   // For each floor object in order: its "map" when a text, then its "zones"
   // when a non-empty text. Not JSON or no object throws.
   [[nodiscard]] static std::vector<std::string> requiredPaths(const std::string& floorsText);

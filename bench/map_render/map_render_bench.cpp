@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/boot_asset_preload.h"
+#include "components/game/map/floor_map_assets.h"
+#include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/solo_world.h"
@@ -261,6 +264,56 @@ BENCHMARK(BM_WasetNoonFrame)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
+
+// Starting a world over the pack: with the run's map cache empty (every
+// floor map read and parsed, as at the first start) and with it warm (a
+// second world in the same run: back from the title, a co-op host), then
+// the background preload's heaviest frame (one floor's map or navigation).
+void BM_WorldContentLoad(benchmark::State& state) {
+  const bool warm = state.range(0) != 0;
+  std::vector<double> ms;
+  { client::SoloWorld first(dataFolder()); }
+  for (auto _ : state) {
+    if (!warm) client::FloorMapAssets::clear();
+    const auto t0 = Clock::now();
+    client::SoloWorld world(dataFolder());
+    const double f = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    benchmark::DoNotOptimize(world.floorMap(100));
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_WorldContentLoad)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BootPreloadStep(benchmark::State& state) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    client::FloorMapAssets::clear();
+    Scene scene;
+    client::FloorMapAssets::clear();
+    // A cold cache, as when the content came from elsewhere: each step parses a map.
+    auto preload = client::BootAssetPreload::forCatalog(&scene.root->floorNav());
+    state.ResumeTiming();
+    double worst = 0;
+    for (bool more = true; more;) {
+      const auto t0 = Clock::now();
+      more = preload.step();
+      worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    ms.push_back(worst);
+    state.SetIterationTime(worst / 1000);
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_BootPreloadStep)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -100,6 +100,19 @@ std::string bossChestFadingText(double secondsRemaining) {
   return "Your boss chest fades in " + std::to_string(static_cast<std::int64_t>(std::llround(s))) + " s.";
 }
 
+std::string mapChestOpenedText(bool ok, const std::string& reason, const std::vector<std::int64_t>& itemClassIds) {
+  if (reason == "already_opened") return "You have emptied this chest already.";
+  if (reason == "bag_full") return "Your bag is full.";
+  if (!ok) return "";
+  if (itemClassIds.empty()) return "The chest is empty.";
+  std::string names;
+  for (const std::int64_t id : itemClassIds) {
+    if (!names.empty()) names += ", ";
+    names += sim::ItemDisplay::nameForId(id);
+  }
+  return "You found " + names + " in the chest.";
+}
+
 namespace {
 
 // What the handlers remember between events: the hero's class as last
@@ -151,6 +164,12 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
     h->acknowledgements.show(
         {Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId)});
+  });
+  bridge.on<sim::MapChestOpenedEvent>([=](const sim::MapChestOpenedEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const std::string text = mapChestOpenedText(e.ok, e.reason, e.itemClassIds); !text.empty()) {
+      h->banner.show(text);
+    }
   });
   bridge.on<sim::ExperienceGrantedEvent>([=](const sim::ExperienceGrantedEvent& e) {
     if (!local(e.actorId) || e.gainedExperience <= 0 || !sources.hero) return;

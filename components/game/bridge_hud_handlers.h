@@ -47,5 +47,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // A name that is blank after trimming becomes `fallback`.
 [[nodiscard]] std::string nameOr(const std::string& name, const std::string& fallback);
 [[nodiscard]] std::string bossChestFadingText(double secondsRemaining);
+// What opening a map chest says: what was found, that it is empty or full
+// bag; nothing for a refusal the walk to the chest mends (too far, no chest).
+[[nodiscard]] std::string mapChestOpenedText(bool ok, const std::string& reason,
+                                             const std::vector<std::int64_t>& itemClassIds);
 
 }  // namespace quill::client

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "components/game/map/floor_map_assets.h"
+#include "components/game/map/floor_runtime_pool.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "imports/dungeon_floors.h"
@@ -34,8 +36,8 @@ std::vector<sim::SimEvent> routeSellSlot(sim::MutableWorldSim& sim, const sim::S
 }  // namespace
 
 SoloWorld::SoloWorld(const std::string& dataFolder) {
-  sim::FolderAssetBundle bundle(dataFolder);
-  _content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(&bundle));
+  // Through the run's map cache: a second world over the same folder parses no map again.
+  _content = std::make_unique<sim::CoopWorldContent>(FloorMapAssets::loadWorldContent(dataFolder));
   _world = sim::HeadlessDungeonState::fromContent(*_content);
   _sim = std::make_unique<sim::MutableWorldSim>(*_world);
   _sim->setRoute(sim::IntentKind::ShopBuyCartIntent, &routeShopCart);
@@ -101,8 +103,8 @@ sim::TileMatrix matrixOf(const sim::GeneratedLayer& layer) {
   return m;
 }
 
-std::unique_ptr<sim::CachedFloorMap> mapOf(const sim::GeneratedFloorData& data) {
-  auto map = std::make_unique<sim::CachedFloorMap>();
+std::shared_ptr<sim::CachedFloorMap> mapOf(const sim::GeneratedFloorData& data) {
+  auto map = std::make_shared<sim::CachedFloorMap>();
   map->width = static_cast<std::int32_t>(data.width);
   map->height = static_cast<std::int32_t>(data.height);
   map->layers.emplace("ground", matrixOf(data.ground));
@@ -155,26 +157,34 @@ const sim::CachedFloorMap* SoloWorld::floorMap(std::int64_t floorId) const {
     const sim::DungeonInstanceFloor* drawn =
         _clientInstances != nullptr ? _clientInstances->floorDefinition(floorId) : nullptr;
     if (drawn == nullptr) {
-      _instanceMaps.erase(floorId);
+      if (_instanceMaps.erase(floorId) > 0) FloorMapAssets::remove(floorRuntimeKeyFor(floorId).mapPath);
       return nullptr;
     }
     auto& held = _instanceMaps[floorId];
-    if (held == nullptr) held = mapOf(drawn->data);
+    if (held == nullptr) held = shareGenerated(floorId, mapOf(drawn->data));
     return held.get();
   }
   auto& held = _instanceMaps[floorId];
   if (held == nullptr) {
     for (const sim::HeadlessGeneratedFloor& f : shard->generated.floors) {
       if (f.floorId != floorId) continue;
-      held = mapOf(f.data);
+      held = shareGenerated(floorId, mapOf(f.data));
     }
   }
   return held.get();
 }
 
+std::shared_ptr<const sim::CachedFloorMap> SoloWorld::shareGenerated(std::int64_t floorId,
+                                                                     std::shared_ptr<const sim::CachedFloorMap> map) {
+  // Under the name the floor's runtime is keyed by, so what searches or
+  // pictures a generated floor by name finds the map it was drawn from.
+  FloorMapAssets::put(floorRuntimeKeyFor(floorId).mapPath, map);
+  return map;
+}
+
 void SoloWorld::forgetFloors(const std::vector<std::int64_t>& floorIds) {
   for (std::int64_t f : floorIds) {
-    _instanceMaps.erase(f);
+    if (_instanceMaps.erase(f) > 0) FloorMapAssets::remove(floorRuntimeKeyFor(f).mapPath);
     _instanceEntries.erase(f);
   }
 }

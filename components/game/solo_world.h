@@ -94,6 +94,9 @@ class SoloWorld {
   static constexpr std::int64_t kStartFloor = 101;
 
  private:
+  static std::shared_ptr<const sim::CachedFloorMap> shareGenerated(std::int64_t floorId,
+                                                                   std::shared_ptr<const sim::CachedFloorMap> map);
+
   std::unique_ptr<sim::CoopWorldContent> _content;
   std::unique_ptr<sim::HeadlessDungeonState> _world;
   std::unique_ptr<sim::MutableWorldSim> _sim;
@@ -103,7 +106,7 @@ class SoloWorld {
   sim::FixedStepAccumulator _steps;
   // The maps and stair lists of the generated floors of open instances, made
   // from the world's shards on first need.
-  mutable std::map<std::int64_t, std::unique_ptr<sim::CachedFloorMap>> _instanceMaps;
+  mutable std::map<std::int64_t, std::shared_ptr<const sim::CachedFloorMap>> _instanceMaps;
   mutable std::map<std::int64_t, std::unique_ptr<sim::HeadlessFloorEntry>> _instanceEntries;
   const sim::DungeonInstanceService* _clientInstances = nullptr;
 };

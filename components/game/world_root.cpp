@@ -25,9 +25,11 @@
 #include "components/game/lighting/cave_light.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/heat_haze.h"
+#include "components/game/map/boot_asset_preload.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
+#include "components/game/map/held_item_art.h"
 #include "components/game/map/lower_floor_ghosts.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/minimap_cache.h"
@@ -52,6 +54,7 @@
 #include "imports/headless_floors.h"
 #include "imports/item_display.h"
 #include "sim/core/clock.h"
+#include "sim/items/map_chest_authority.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
@@ -164,6 +167,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
                                 }});
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
+  _worldManager->intentHook = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); };
+  _worldManager->simInputBlocked = [this] { return _floorChange.inFlight(); };
   this->world().add(_worldManager);
   camera().viewport().add(_hud);
   wireHud();
@@ -227,6 +232,8 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
               return HeatHaze::strengthFor(scorch, true,
                                            1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0));
             }};
+    // Hands draw their weapons from this world's sheets while it is shown.
+    HeldItemArt::install(tiles);
     _raster = std::make_unique<engine::QtRasterBackend>();
     _gameMap =
         std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
@@ -312,12 +319,15 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   activateFloorNav();
   lightFloor();
   reloadGroundItems();
+  // Not awaited: the world is shown first, the other floors come in behind it.
+  _assetPreload = std::make_unique<BootAssetPreload>(BootAssetPreload::forCatalog(_floorNav.get()));
   // Last: what the server said before the root existed is applied through it.
   if (_net != nullptr) _net->attach(*this);
 }
 
 GameWorldRoot::~GameWorldRoot() {
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
+  if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);
   // The world may outlive the root; the service goes with it.
   _solo->drawInstanceFloorsFrom(nullptr);
@@ -977,10 +987,30 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   hero.stopAutoActions();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
+  _pendingChest.reset();
+  // A chest on the map opens from beside it; from further off the hero
+  // walks there first and opens it on arrival.
+  if (const auto item = _worldManager->getItem(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      item != nullptr && item->chest) {
+    if (!openChestInReach(x, y)) {
+      _pendingChest = sim::TileXY{x, y};
+      (void)walkTo(x, y, false);
+    }
+    return;
+  }
   // A door, a stash, an altar, a sign or the forge: the hero walks there
   // and uses it.
   if (hero.tapObject(x, y)) return;
   (void)walkTo(x, y);
+}
+
+bool GameWorldRoot::openChestInReach(std::int64_t x, std::int64_t y) {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr || sim::tileChebyshev(a->tileX(), a->tileY(), x, y) > sim::MapChestAuthority::kOpenRangeTiles) {
+    return false;
+  }
+  return _worldManager->onTap(Vector2(static_cast<double>(x) * kTilePixels + kTilePixels / 2,
+                                      static_cast<double>(y) * kTilePixels + kTilePixels / 2));
 }
 
 void GameWorldRoot::activateFloorNav() {
@@ -1436,6 +1466,7 @@ void GameWorldRoot::updateFrame(double dt) {
     if (_hooks.heatHaze) _gameMap->setHeatHaze(_hooks.heatHaze());
   }
   updateThreatZoom(dt);
+  (void)_assetPreload->step();
   _bridge->tick(dt);
   // A seal or stair of an instance that is no longer the hero's goes with it.
   if ((_sealedBossStair || _stairToRestore) && (!_activeInstance || _activeInstance->instanceId != _sealedFor)) {
@@ -1448,6 +1479,11 @@ void GameWorldRoot::updateFrame(double dt) {
   // map: the sealed stair is erased from it again.
   if (_sealedBossStair || _stairToRestore) drawBossFloorStair();
   if (_route) _route->tick(dt);
+  // The walk to a tapped chest ends beside it (or wherever it stopped).
+  if (_pendingChest && !_route && _glide >= 1) {
+    (void)openChestInReach(_pendingChest->x, _pendingChest->y);
+    _pendingChest.reset();
+  }
   if (_glide < 1) {
     _glide = std::min(1.0, _glide + dt / std::max(0.01, _glideSeconds));
     _drawn = _from + (_to - _from) * _glide;

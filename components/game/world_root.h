@@ -69,6 +69,7 @@ class SpellPlayback;
 class NightWispsLayer;
 class RainLayer;
 class ClientRuntime;
+class BootAssetPreload;
 struct ClientObstacleGrid;
 class FloorNav;
 class GameMap;
@@ -165,6 +166,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floors the client searches without showing them, and the shown
   // floor's path finder over its live obstacle grid (doors as they toggle).
   [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
+  // The background preload of every floor's map and navigation, one piece a frame.
+  [[nodiscard]] const BootAssetPreload& assetPreload() const { return *_assetPreload; }
   [[nodiscard]] const PathFinder& pathFinder();
   // The darkness over the world and the lights that cut it.
   [[nodiscard]] Sfx& sfx() const { return *_sfx; }
@@ -348,6 +351,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Builds the shown floor's obstacle grid when the floor changed and
   // registers it with the navigation registry.
   void activateFloorNav();
+  // Asks the world to open the map chest on the tile when the hero stands within reach.
+  bool openChestInReach(std::int64_t x, std::int64_t y);
   // The shown floor's darkness.
   void lightFloor();
   // The atmosphere layers and the camera's post-process, made once.
@@ -403,6 +408,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<SpellPlayback> _spellPlayback;
   std::unique_ptr<Bot> _bot;
   std::unique_ptr<FloorNav> _floorNav;
+  std::unique_ptr<BootAssetPreload> _assetPreload;
   std::shared_ptr<ClientObstacleGrid> _shownObstacles;
   std::optional<std::int64_t> _shownObstaclesFloor;
   PathFinder _pathFinder;
@@ -442,6 +448,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;
   std::optional<ClickMoveRoute> _route;
+  // A chest tapped out of reach, opened when the walk to it ends.
+  std::optional<sim::TileXY> _pendingChest;
   std::deque<sim::TileXY> _path;
   // The hero is drawn gliding from the start of its step to its end.
   engine::Vector2 _from;

@@ -16,6 +16,8 @@
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/map/floor_map_assets.h"
+#include "components/game/map/floor_runtime_pool.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -433,6 +435,9 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   EXPECT_GT(map->width, 0);
   EXPECT_NE(solo->floor(first), nullptr);
   EXPECT_GT(solo->instanceFloorsHeld(), 0u);
+  // The run's map cache holds the generated floor under its runtime's name.
+  const std::string generatedName = floorRuntimeKeyFor(first).mapPath;
+  EXPECT_EQ(FloorMapAssets::find(generatedName).get(), map);
 
   // Closing the instance drops what the client built of its floors.
   root->runtime().submitIntent(sim::CloseInstanceIntent{kLocalActorId, *root->activeInstance()->instanceId});
@@ -440,6 +445,7 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   EXPECT_FALSE(root->activeInstance().has_value());
   EXPECT_EQ(solo->instanceFloorsHeld(), 0u);
   EXPECT_EQ(solo->floorMap(first), nullptr);
+  EXPECT_EQ(FloorMapAssets::find(generatedName), nullptr);
 }
 
 TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {

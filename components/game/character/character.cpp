@@ -18,6 +18,7 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/map/held_item_art.h"
 #include "components/game/npc_proxies.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
@@ -1604,11 +1605,15 @@ void HeroSprite::render(engine::Canvas& canvas) {
   const auto drawHeld = [&](std::int64_t slot) {
     const std::optional<std::int64_t> item = _hero.heldItem(slot);
     if (!item || _sheets == nullptr || !_sheets->ready()) return;
-    const std::string path = itemIconPath(*item);
-    auto image = engine::Quarry::images().fromCache(path);
+    // A sheet weapon in its forged tier's look; the item's icon otherwise.
+    std::shared_ptr<engine::Image> image = HeldItemArt::imageFor(*item);
     if (image == nullptr) {
-      if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
-      return;
+      const std::string path = itemIconPath(*item);
+      image = engine::Quarry::images().fromCache(path);
+      if (image == nullptr) {
+        if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+        return;
+      }
     }
     const auto pose = HeldWeaponLayout::poseFor(item, slot == kSecondHandSlot);
     // An infused wand glows in its element's colour behind it.

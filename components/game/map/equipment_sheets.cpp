@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/sprite/sprite.h"
+
 namespace quill::client {
 namespace {
 
@@ -44,10 +47,33 @@ void WeaponSheetSprites::load(const ImageBytesReader& read) {
   _ready = true;
 }
 
+std::string WeaponSheetSprites::tileKey(int column, int tier, int row) {
+  tier = std::clamp(tier, 0, kTiers - 1);
+  return std::string(sheetPaths()[static_cast<std::size_t>(tier)]) + ":" + std::to_string(row) + ":" +
+         std::to_string(column);
+}
+
+std::shared_ptr<engine::Sprite> WeaponSheetSprites::tileSprite(int column, int tier, int row) const {
+  const std::string key = tileKey(column, tier, row);
+  if (const auto it = _tileSprites.find(key); it != _tileSprites.end()) return it->second;
+  const QImage& sheet = _sheets[static_cast<std::size_t>(std::clamp(tier, 0, kTiers - 1))];
+  if (sheet.isNull() || column < 0 || row < 0 || sheet.width() < 16 * column + 16 || sheet.height() < 16 * row + 16) {
+    return nullptr;
+  }
+  QImage cell = sheet.copy(16 * column, 16 * row, 16, 16).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto sprite = std::make_shared<engine::Sprite>(std::make_shared<engine::QtImage>(std::move(cell)));
+  _tileSprites.emplace(key, sprite);
+  return sprite;
+}
+
+std::shared_ptr<engine::Image> WeaponSheetSprites::heldImage(int column, int tier, int row) const {
+  const std::shared_ptr<engine::Sprite> sprite = tileSprite(column, tier, row);
+  return sprite != nullptr ? sprite->image() : nullptr;
+}
+
 std::optional<std::string> WeaponSheetSprites::tileBytesSync(int column, int tier, int row) {
   tier = std::clamp(tier, 0, kTiers - 1);
-  const std::string key = std::string(sheetPaths()[static_cast<std::size_t>(tier)]) + ":" + std::to_string(row) + ":" +
-                          std::to_string(column);
+  const std::string key = tileKey(column, tier, row);
   if (const auto it = _bytes.find(key); it != _bytes.end()) return it->second;
   auto png = cropPng(_sheets[static_cast<std::size_t>(tier)], 16 * column, 16 * row, 16);
   if (png) _bytes.emplace(key, *png);

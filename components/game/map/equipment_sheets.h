@@ -7,9 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+namespace quill::engine {
+class Image;
+class Sprite;
+}  // namespace quill::engine
 
 namespace quill::client {
 
@@ -27,10 +33,20 @@ class WeaponSheetSprites {
   // The cell's PNG bytes, or none outside the sheet; the tier is clamped.
   [[nodiscard]] std::optional<std::string> tileBytesSync(int column, int tier, int row);
   [[nodiscard]] std::size_t cachedCells() const { return _bytes.size(); }
+  // "sheet path:row:column" of the cell on the tier's sheet (tier clamped).
+  [[nodiscard]] static std::string tileKey(int column, int tier, int row);
+  // The cell as a sprite, and as the picture a hand holds (the sprite's
+  // whole image): cut once per cell and kept; none outside the sheet (asked
+  // again on the next call) or before the sheets are loaded.
+  [[nodiscard]] std::shared_ptr<engine::Sprite> tileSprite(int column, int tier, int row) const;
+  [[nodiscard]] std::shared_ptr<engine::Image> heldImage(int column, int tier, int row) const;
+  [[nodiscard]] std::size_t heldImageCount() const { return _tileSprites.size(); }
 
  private:
   std::array<QImage, kTiers> _sheets;
   std::unordered_map<std::string, std::string> _bytes;
+  // Cut on demand by drawing code that holds the sheets as read-only art.
+  mutable std::unordered_map<std::string, std::shared_ptr<engine::Sprite>> _tileSprites;
   bool _ready = false;
 };
 

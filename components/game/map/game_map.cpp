@@ -5,6 +5,7 @@
 #include <map>
 
 #include "components/game/lighting/heat_haze.h"
+#include "components/game/map/floor_map_assets.h"
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
@@ -89,6 +90,18 @@ GameMap::~GameMap() {
   for (LowerFloor& l : _lower) {
     if (l.chunks) l.chunks->dispose();
   }
+}
+
+std::shared_ptr<const sim::CachedFloorMap> GameMap::loadCacheEntry(const std::string& name) {
+  return FloorMapAssets::load(name);
+}
+
+std::size_t GameMap::preloadAssets(const std::vector<std::string>& names) {
+  return FloorMapAssets::preload(names);
+}
+
+bool GameMap::cachedMapTileIsNonPvp(const std::string& name, std::int64_t x, std::int64_t y) {
+  return cachedMapTileIsNonPvp(FloorMapAssets::find(name).get(), x, y);
 }
 
 bool GameMap::patchCachedItemsTile(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value) {

@@ -63,6 +63,14 @@ class GameMap final : public engine::Component {
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
+  // The floor map of a name from the run's shared cache (read and parsed
+  // on first need; see FloorMapAssets), and every name not cached yet, in
+  // order. Failures propagate to the caller; nothing is cached for them.
+  [[nodiscard]] static std::shared_ptr<const sim::CachedFloorMap> loadCacheEntry(const std::string& name);
+  static std::size_t preloadAssets(const std::vector<std::string>& names);
+  // The test below on the cached map of a name; false when it is not cached.
+  [[nodiscard]] static bool cachedMapTileIsNonPvp(const std::string& name, std::int64_t x, std::int64_t y);
+
   // Writes a value into a floor map's "items" grid at (x, y); nothing when
   // the map has no such grid or the tile lies outside it. Nobody is told:
   // the caller renews what it drew from the map. False when nothing changed.

@@ -357,4 +357,11 @@ const engine::Sprite* TileSet::spriteForItem(std::int32_t id) const {
   return tile(id);
 }
 
+const engine::Sprite* TileSet::spriteForHeldItem(std::int64_t itemId) const {
+  const sim::ItemData* def = sim::ItemImport::byId(itemId);
+  const std::optional<std::int64_t> spriteId = def != nullptr ? std::optional<std::int64_t>(def->spriteId) : std::nullopt;
+  const auto* art = preferHeldItemArt(itemId, itemSprites, tileSprites, spriteId);
+  return art != nullptr ? art->get() : nullptr;
+}
+
 }  // namespace quill::client

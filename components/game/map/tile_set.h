@@ -60,6 +60,25 @@ class TileSet {
   // every other gid from the plain sprite.
   [[nodiscard]] const engine::Sprite* waterSprite(std::int32_t gid, int frame) const;
   [[nodiscard]] const engine::Sprite* spriteForItem(std::int32_t id) const;
+  // The art of an item held in a hand: by the item's sprite id, then by its
+  // own id (none for an id the catalog lacks and has no art of its own).
+  [[nodiscard]] const engine::Sprite* spriteForHeldItem(std::int64_t itemId) const;
+  // The key is the sprite id, else the item id; item art wins over tile art;
+  // when both lack the key and it is not the item id, the item id is tried.
+  template <class Map>
+  [[nodiscard]] static const typename Map::mapped_type* preferHeldItemArt(std::int64_t itemId, const Map& itemArt,
+                                                                          const Map& tileArt,
+                                                                          std::optional<std::int64_t> spriteId) {
+    const auto lookup = [&](std::int64_t key) -> const typename Map::mapped_type* {
+      const auto k = static_cast<typename Map::key_type>(key);
+      if (const auto it = itemArt.find(k); it != itemArt.end()) return &it->second;
+      if (const auto it = tileArt.find(k); it != tileArt.end()) return &it->second;
+      return nullptr;
+    };
+    const std::int64_t key = spriteId.value_or(itemId);
+    if (const auto* found = lookup(key)) return found;
+    return key != itemId ? lookup(itemId) : nullptr;
+  }
   // Art that arrives at run time (an item whose picture is shared): the
   // bytes are kept under the gid, and a sprite is made from them where the
   // gid has none yet; an existing sprite is never replaced. Bytes that do

@@ -1,5 +1,6 @@
 #include "components/game/map/world_manager.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "components/game/client_dynamic_collision_index.h"
@@ -9,6 +10,8 @@
 #include "imports/dungeon_floors.h"
 #include "imports/item_catalog.h"
 #include "sim/items/ground_loot.h"
+#include "sim/protocol/messages_altars.h"
+#include "sim/protocol/sim_message.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/stair_tiles.h"
 
@@ -280,6 +283,18 @@ bool WorldManager::isDynamicTileBlocked(std::int32_t x, std::int32_t y, std::int
   const std::vector<std::string> others = localActorIds ? localActorIds() : std::vector<std::string>{};
   return dynamicCollisionIndex->isTileBlocked(*floor, x, y, self ? &*self : nullptr, others,
                                               sim::TileXY{startX, startY});
+}
+
+bool WorldManager::onTap(engine::Vector2 worldPoint) {
+  const auto x = static_cast<std::int32_t>(std::floor(worldPoint.x / 16));
+  const auto y = static_cast<std::int32_t>(std::floor(worldPoint.y / 16));
+  const std::shared_ptr<GroundItem> item = getItem(x, y);
+  if (item == nullptr || !item->chest || !intentHook) return false;
+  if (simInputBlocked && simInputBlocked()) return false;
+  const std::optional<std::string> actor = localActorId ? localActorId() : std::nullopt;
+  if (!actor) return false;
+  intentHook(sim::SimIntent(sim::OpenMapChestIntent{*actor, x, y}));
+  return true;
 }
 
 }  // namespace quill::client

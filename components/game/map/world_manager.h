@@ -20,7 +20,8 @@
 
 namespace quill::sim {
 struct CachedFloorMap;
-}
+class SimIntent;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -83,6 +84,11 @@ class WorldManager final : public engine::Component {
   [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
   [[nodiscard]] const GroundLootTileIndex<std::shared_ptr<GroundItem>>& groundLootIndex() const { return _index; }
 
+  // Lets the item on the tapped tile (a world position in pixels) answer the
+  // tap: a chest asks the world to open it for the local actor. False when
+  // nothing there answers (or no intent can be sent).
+  bool onTap(engine::Vector2 worldPoint);
+
   // -- map queries of the shown floor
   [[nodiscard]] const MapLayer* getObstaclesLayer() const;
   [[nodiscard]] const sim::TileMatrix* getOverlayMapLayer() const;
@@ -110,6 +116,14 @@ class WorldManager final : public engine::Component {
   const ClientDynamicCollisionIndex* dynamicCollisionIndex = nullptr;
   std::function<std::optional<std::string>()> localActorId;
   std::function<std::vector<std::string>()> localActorIds;
+
+  // -- the hooks the world root leaves here for the components that hold
+  // the world manager
+  // Submits an intent of this client to the world that runs it (the local
+  // world or the server); unset, no component sends intents.
+  std::function<void(const sim::SimIntent&)> intentHook;
+  // Whether input to the world is held back now (a floor change in flight).
+  std::function<bool()> simInputBlocked;
 
  private:
   [[nodiscard]] const sim::CachedFloorMap* shownMap() const;

@@ -21,10 +21,13 @@
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
+#include "components/game/map/floor_map_assets.h"
+#include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/ui/characters/creature_animation_preview.h"
 #include "imports/creature_catalog.h"
 #include "imports/dungeon_floors.h"
+#include "sim/core/asset_bundle.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 
@@ -137,11 +140,14 @@ void ResidencyMinimapView::load() {
       sim::TileCollision::install(
           sim::TileCollision::fromJson(nlohmann::ordered_json::parse(collision.readAll().toStdString())));
     }
-    QFile file(q(_dataFolder + "/" + residencyMapAsset(_card)));
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("no map file");
-    const sim::CachedFloorMap map = sim::parseTiledMapJson(file.readAll().toStdString());
-    if (map.width < 1 || map.height < 1) throw std::runtime_error("empty map");
-    built = MinimapSnapshot::fromCachedFloorMap(map, std::string(_card.townName));
+    // Through the run's map cache: a town the game has shown is not read
+    // again, and one read here is ready when the game starts.
+    if (FloorMapAssets::sourceKey() != _dataFolder) {
+      FloorMapAssets::useAssets(std::make_shared<sim::FolderAssetBundle>(_dataFolder), _dataFolder);
+    }
+    const auto map = GameMap::loadCacheEntry(residencyMapAsset(_card));
+    if (map->width < 1 || map->height < 1) throw std::runtime_error("empty map");
+    built = MinimapSnapshot::fromCachedFloorMap(*map, std::string(_card.townName));
   } catch (const std::exception&) {
     fail();
     return;
