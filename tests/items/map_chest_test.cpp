@@ -24,6 +24,7 @@ class MapChestTest : public ItemCatalogTest {
                  R"({"id": 342, "name": "Notched Test Axe", "kind": "weapon", "damage": 6},
   )");
     bundle->put("assets/import/items.json", items);
+    bundle->clearCache();  // the bundle keeps the text it read first
     CatalogBootstrap::reset();
     ItemImport::load();
   }

@@ -92,5 +92,23 @@ TEST(AltarsWire, ChestViewWritesAllKeysInTableOrder) {
                                       "secondsRemaining", "eligible", "itemCount"}));
 }
 
+TEST(AltarsWire, AMapChestIsOpenedForItsSenderAndItsResultListsWhatWasTaken) {
+  // The actor is the connection's, never one the message names.
+  const auto open = simIntentFromJson(
+      Json::parse(R"({"type":"open_map_chest","actorId":"someone else","tileX":7,"tileY":9})"), "p");
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(*open->as<OpenMapChestIntent>(), (OpenMapChestIntent{"p", 7, 9}));
+  EXPECT_EQ(keysOf(simIntentToJson(OpenMapChestIntent{"p", 7, 9})), (std::vector<std::string>{"type", "tileX", "tileY"}));
+
+  const MapChestOpenedEvent found{"p", 100, 7, 9, true, "", {342}};
+  const Json written = simEventToJson(found);
+  EXPECT_EQ(keysOf(written),
+            (std::vector<std::string>{"type", "actorId", "floorId", "tileX", "tileY", "ok", "itemClassIds"}));
+  EXPECT_EQ(*simEventFromJson(written)->as<MapChestOpenedEvent>(), found);
+  const MapChestOpenedEvent refused{"p", 100, 7, 9, false, "already_opened", {}};
+  EXPECT_EQ(keysOf(simEventToJson(refused)),
+            (std::vector<std::string>{"type", "actorId", "floorId", "tileX", "tileY", "ok", "reason"}));
+}
+
 }  // namespace
 }  // namespace quill::sim
