@@ -11,7 +11,7 @@ bytes. Written under assets/images/:
       the full-outfit sheets, and the region masks of the colourisable ones
   animations/<class_name>_animation.png   one strip per creature of the catalog
   weapons/icons/{bow,dagger,arrow_projectile}.png
-  items/<class id>.png                    a 16 x 16 icon for every item of the pack
+  items/<class id>.png                    a 16 x 16 icon for every item and look of the pack
   animations/layers/items/<slot>_<subclass>_<tier>.png and items.json
       worn armour pieces over the ragdoll body, and their table
   animations/layers/chest/<template>.png and chest_layers.json
@@ -1014,6 +1014,8 @@ def outputs():
         files[path] = creature_strip(c["class_name"], meta).encode()
     items = json.loads((ROOT / "assets/import/items.json").read_text())["items"]
     items += json.loads((ROOT / "assets/import/armor_items.json").read_text())["items"]
+    # A crafted item can wear one of these looks: each needs a picture too.
+    items += json.loads((ROOT / "assets/import/item_looks.json").read_text())["looks"]
     for item in items:
         files[f"items/{item['id']}.png"] = item_icon(item).encode()
     files.update(armor_layer_files())

@@ -8,6 +8,7 @@
 #include "components/game/items/item.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
+#include "imports/item_catalog.h"
 
 namespace quill::client {
 std::string itemIconPath(std::int64_t itemClassId) {
@@ -63,9 +64,15 @@ void GroundLootLayer::render(engine::Canvas& canvas) {
     }
     const engine::Rect dst = engine::Rect::fromLTWH(static_cast<double>(item.tileX) * kTileSize,
                                                     static_cast<double>(item.tileY) * kTileSize, kTileSize, kTileSize);
-    const std::string path = itemIconPath(GroundLootProjection::displayClassId(item));
-    auto image = engine::Quarry::images().fromCache(path);
-    if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+    // Only a class the catalog knows has a file: an id a peer makes up gets
+    // the placeholder and never an entry in the image cache.
+    const std::int64_t classId = GroundLootProjection::displayClassId(item);
+    const bool known = sim::ItemImport::byId(classId) != nullptr;
+    const std::string path = itemIconPath(classId);
+    auto image = known ? engine::Quarry::images().fromCache(path) : nullptr;
+    if (known && image == nullptr && !engine::Quarry::images().containsKey(path)) {
+      (void)engine::Quarry::images().load(path);
+    }
     paint.color = engine::Color::white().withAlpha(locked ? 0.4 : 1.0);
     if (image != nullptr) {
       if (locked) canvas.saveLayer(std::nullopt, paint);

@@ -7,9 +7,12 @@
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/wand_infusion.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "components/game/map/held_item_art.h"
+#include "components/game/map/tile_set.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
+#include "engine/sprite/sprite.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "sim/items/currency.h"
@@ -30,6 +33,22 @@ std::string named(const char* kind, const StackingItem& item) {
          " id=" + std::to_string(item.classID()) + ")";
 }
 
+// Draws the part `source` of `image` over the item's tile, faded while the
+// item is kept for another player.
+void drawPicture(engine::Canvas& canvas, const engine::Image& image, const engine::Rect& source, bool faded,
+                 engine::Vector2 at) {
+  const engine::Rect dst = engine::Rect::fromLTWH(at.x, at.y, Item::kSize, Item::kSize);
+  engine::Paint plain;
+  plain.isAntiAlias = false;
+  if (faded) {
+    engine::Paint layer;
+    layer.color = engine::Color::white().withAlpha(0.4);
+    canvas.saveLayer(std::nullopt, layer);
+  }
+  canvas.drawImageRect(image, source, dst, plain);
+  if (faded) canvas.restore();
+}
+
 // Draws a picture cut from `source` of an image under "assets/images/",
 // loading it on first use; nothing until it has loaded.
 bool drawArt(engine::Canvas& canvas, const std::string& path, const engine::Rect* source, bool faded,
@@ -39,17 +58,13 @@ bool drawArt(engine::Canvas& canvas, const std::string& path, const engine::Rect
     if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
     return false;
   }
-  const engine::Rect dst = engine::Rect::fromLTWH(at.x, at.y, Item::kSize, Item::kSize);
-  engine::Paint plain;
-  plain.isAntiAlias = false;
-  if (faded) {
-    engine::Paint layer;
-    layer.color = engine::Color::white().withAlpha(0.4);
-    canvas.saveLayer(std::nullopt, layer);
-  }
-  canvas.drawImageRect(*image, source != nullptr ? *source : image->getBoundingRect(), dst, plain);
-  if (faded) canvas.restore();
+  drawPicture(canvas, *image, source != nullptr ? *source : image->getBoundingRect(), faded, at);
   return true;
+}
+
+ItemGroundArt fromSprite(ItemArtSource source, const engine::Sprite* sprite) {
+  if (sprite == nullptr || sprite->image() == nullptr) return {};
+  return {source, sprite->image().get(), sprite->src()};
 }
 
 }  // namespace
@@ -73,9 +88,54 @@ std::string Item::iconPath() const {
   return itemIconPath(artClassId());
 }
 
+std::int64_t Item::groundSpriteId() const {
+  const sim::ItemData* def = sim::ItemImport::byId(_classId);
+  return def != nullptr ? def->spriteId : _classId;
+}
+
+ItemGroundArt Item::groundArt() const {
+  const std::shared_ptr<const TileSet> tiles = HeldItemArt::installedTiles();
+  const sim::ItemData* def = sim::ItemImport::byId(_classId);
+  // A sheet weapon shows its own class in its own tier, whatever look a
+  // craft gave it: the look is a bag icon, the sheet is what lies there.
+  if (def != nullptr && def->usesWeaponSheet() && tiles != nullptr && tiles->weapons.isReady()) {
+    const auto tier = static_cast<int>(std::clamp<std::int64_t>(materialTier, 0, WeaponSheetSprites::kTiers - 1));
+    const std::shared_ptr<engine::Sprite> cell = tiles->weapons.tileSprite(
+        static_cast<int>(*def->resolvedWeaponSheetCol()), tier, static_cast<int>(*def->resolvedWeaponSheetRow()));
+    if (ItemGroundArt art = fromSprite(ItemArtSource::weaponSheet, cell.get()); art.image != nullptr) return art;
+  }
+  const std::int64_t artId = artClassId();
+  const sim::ItemData* look = artId == _classId ? def : sim::ItemImport::byId(artId);
+  if (look != nullptr && look->usesArmorSheet() && tiles != nullptr) {
+    // The tile set registered each body piece's atlas cell under its id.
+    if (const auto it = tiles->itemSprites.find(static_cast<std::int32_t>(artId)); it != tiles->itemSprites.end()) {
+      if (ItemGroundArt art = fromSprite(ItemArtSource::armorAtlas, it->second.get()); art.image != nullptr) {
+        return art;
+      }
+    }
+  }
+  if (look != nullptr) {
+    const std::string path = itemIconPath(artId);
+    if (auto image = engine::Quarry::images().fromCache(path)) {
+      return {ItemArtSource::classIcon, image.get(), image->getBoundingRect()};
+    }
+    if (!engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+  }
+  // Item art only: the tile set's floor cells share ids with items and are
+  // never drawn as one.
+  if (tiles != nullptr) {
+    const auto key = static_cast<std::int32_t>(look != nullptr ? look->spriteId : groundSpriteId());
+    if (const auto it = tiles->itemSprites.find(key); it != tiles->itemSprites.end()) {
+      return fromSprite(ItemArtSource::tileSetItem, it->second.get());
+    }
+  }
+  return {};
+}
+
 void Item::render(engine::Canvas& canvas) const {
   if (!onTheGround) return;
-  (void)drawArt(canvas, iconPath(), nullptr, lockedForLocal, position);
+  const ItemGroundArt art = groundArt();
+  if (art.image != nullptr) drawPicture(canvas, *art.image, art.sourceRect, lockedForLocal, position);
 }
 
 // ---- Weapons.

@@ -16,7 +16,9 @@
 
 namespace quill::engine {
 class Canvas;
-}
+class Image;
+class Sprite;
+}  // namespace quill::engine
 namespace quill::sim {
 struct CraftedItemData;
 }
@@ -45,6 +47,19 @@ enum class ClientItemKind {
 
 enum class CoinMetal { gold, platinum, crystal };
 
+// Where an item's ground picture comes from, in the order it is looked for:
+// a sheet weapon's cell on the sheet of its material tier (as a hand holds
+// it), a body piece's cell of the gear atlases, the pack's icon of the class
+// the item shows, else the tile set's item art under its sprite id.
+enum class ItemArtSource { none, weaponSheet, armorAtlas, classIcon, tileSetItem };
+
+struct ItemGroundArt {
+  ItemArtSource source = ItemArtSource::none;
+  // The picture, and the part of it that is the item.
+  const engine::Image* image = nullptr;
+  engine::Rect sourceRect;
+};
+
 class Item {
  public:
   static constexpr double kSize = 16;
@@ -71,6 +86,14 @@ class Item {
   virtual void render(engine::Canvas& canvas) const;
   // The art's path under "assets/images/".
   [[nodiscard]] virtual std::string iconPath() const;
+  // The id the tile set files the class's art under: the record's sprite
+  // id, else the class id.
+  [[nodiscard]] std::int64_t groundSpriteId() const;
+  // The picture the item lies on the ground as, from the tile set the world
+  // root has installed; an icon not loaded yet is asked for and found on a
+  // later frame. Only classes the catalog knows are looked up by file, so
+  // ids a peer makes up never fill the image cache.
+  [[nodiscard]] ItemGroundArt groundArt() const;
 
   std::string name;
   std::optional<std::string> itemInstanceId;

@@ -46,6 +46,10 @@ void HeldItemArt::uninstall(const TileSet* tiles) {
   if (installed().tiles.get() == tiles) install(nullptr);
 }
 
+std::shared_ptr<const TileSet> HeldItemArt::installedTiles() {
+  return installed().tiles;
+}
+
 std::shared_ptr<engine::Image> HeldItemArt::imageFor(std::int64_t itemClassId) {
   Installed& s = installed();
   if (s.tiles == nullptr) return nullptr;

@@ -22,6 +22,8 @@ class HeldItemArt {
   static void install(std::shared_ptr<const TileSet> tiles);
   // Removes the tile set only when it is still `tiles` (a later world's stays).
   static void uninstall(const TileSet* tiles);
+  // The tile set installed now, if any; ground items draw from it too.
+  [[nodiscard]] static std::shared_ptr<const TileSet> installedTiles();
   // None without a tile set, for an unknown item without art, and for a
   // sheet weapon whose cell lies outside its sheet.
   [[nodiscard]] static std::shared_ptr<engine::Image> imageFor(std::int64_t itemClassId);
