@@ -89,17 +89,18 @@ std::int64_t AltarSelection::timesSelected(std::int64_t slotIndex) const {
   return std::count(_selected.begin(), _selected.end(), slotIndex);
 }
 
-// ---- The offer altar.
+// ---- What both altars share.
 
-void OfferAltairOverlayState::open(const sim::OfferAltair& altar, AltarBagRows rows, Submit submit) {
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::openOver(const Altar& altar, AltarBagRows rows, Submit submit) {
   _altar = altar;
   _selection.reset(altar.itemIds.size());
   _rows = std::move(rows);
   _submit = std::move(submit);
-  notify();
 }
 
-void OfferAltairOverlayState::close() {
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::close() {
   if (!_altar && !_selection.message() && !_selection.isSubmitting()) return;
   _altar.reset();
   _selection.reset(0);
@@ -108,36 +109,79 @@ void OfferAltairOverlayState::close() {
   notify();
 }
 
-bool OfferAltairOverlayState::offer(std::int64_t slotIndex) {
+template <class Altar, class Intent>
+bool AltarOverlayState<Altar, Intent>::choose(std::int64_t slotIndex) {
   if (!_altar || !_submit) return false;
   const bool complete = _selection.selectInventoryIndex(slotIndex);
   notify();
   if (!complete || !_selection.beginSubmit()) return false;
   notify();
-  // The submit may answer at once (the local world): the altar may be gone after it.
+  return true;
+}
+
+template <class Altar, class Intent>
+bool AltarOverlayState<Altar, Intent>::beginEmpty() {
+  if (!_altar || !_submit || !_selection.beginSubmit()) return false;
+  notify();
+  return true;
+}
+
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::send(const Intent& intent) const {
   const Submit submit = _submit;
-  submit(sim::OfferAltairIntent{{}, _altar->x, _altar->y, _selection.selectedInventoryIndices()});
+  submit(intent);
+}
+
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::answer(bool success, const std::optional<std::string>& reason) {
+  if (success) return close();
+  _selection.refused(_rejection(reason.value_or("")));
+  notify();
+}
+
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::submissionTimedOut() {
+  if (!_selection.isSubmitting()) return;
+  _selection.refused(_rejection(""));
+  notify();
+}
+
+template <class Altar, class Intent>
+std::string AltarOverlayState<Altar, Intent>::status() const {
+  return statusText(_selection, _submittingText);
+}
+
+template <class Altar, class Intent>
+void AltarOverlayState<Altar, Intent>::notify() const {
+  if (_changed) _changed();
+}
+
+template class AltarOverlayState<sim::OfferAltair, sim::OfferAltairIntent>;
+template class AltarOverlayState<sim::SummonAltair, sim::SummonAltairIntent>;
+
+// ---- The offer altar.
+
+OfferAltairOverlayState::OfferAltairOverlayState() : AltarOverlayState(&offerAltairRejectionText, "Offering...") {}
+
+void OfferAltairOverlayState::open(const sim::OfferAltair& altar, AltarBagRows rows, Submit submit) {
+  openOver(altar, std::move(rows), std::move(submit));
+  notify();
+}
+
+bool OfferAltairOverlayState::offer(std::int64_t slotIndex) {
+  if (!choose(slotIndex)) return false;
+  send(sim::OfferAltairIntent{{}, _altar->x, _altar->y, _selection.selectedInventoryIndices()});
   return true;
 }
 
 bool OfferAltairOverlayState::submitKeyOnly() {
-  if (!_altar || !_submit || !_altar->isKeyOnly() || !_selection.beginSubmit()) return false;
-  notify();
-  const Submit submit = _submit;
-  submit(sim::OfferAltairIntent{{}, _altar->x, _altar->y, {}});
+  if (!_altar || !_altar->isKeyOnly() || !beginEmpty()) return false;
+  send(sim::OfferAltairIntent{{}, _altar->x, _altar->y, {}});
   return true;
 }
 
 void OfferAltairOverlayState::apply(const sim::OfferAltairResultEvent& result) {
-  if (result.success) return close();
-  _selection.refused(offerAltairRejectionText(result.reason.value_or("")));
-  notify();
-}
-
-void OfferAltairOverlayState::submissionTimedOut() {
-  if (!_selection.isSubmitting()) return;
-  _selection.refused(offerAltairRejectionText(""));
-  notify();
+  answer(result.success, result.reason);
 }
 
 std::string OfferAltairOverlayState::instruction() const {
@@ -145,60 +189,29 @@ std::string OfferAltairOverlayState::instruction() const {
   return selectText(_selection.requiredCount());
 }
 
-std::string OfferAltairOverlayState::status() const {
-  return statusText(_selection, "Offering...");
-}
-
-void OfferAltairOverlayState::notify() const {
-  if (_changed) _changed();
-}
-
 // ---- The summon altar.
 
+SummonAltairOverlayState::SummonAltairOverlayState() : AltarOverlayState(&summonAltairRejectionText, "Summoning...") {}
+
 void SummonAltairOverlayState::open(const sim::SummonAltair& altar, AltarBagRows rows, Submit submit) {
-  _altar = altar;
-  _selection.reset(altar.itemIds.size());
-  _rows = std::move(rows);
-  _submit = std::move(submit);
+  openOver(altar, std::move(rows), std::move(submit));
   _private = false;
   notify();
 }
 
-void SummonAltairOverlayState::close() {
-  if (!_altar && !_selection.message() && !_selection.isSubmitting()) return;
-  _altar.reset();
-  _selection.reset(0);
-  _rows = nullptr;
-  _submit = nullptr;
-  notify();
-}
-
 bool SummonAltairOverlayState::summon(std::int64_t slotIndex) {
-  if (!_altar || !_submit) return false;
-  const bool complete = _selection.selectInventoryIndex(slotIndex);
-  notify();
-  if (!complete || !_selection.beginSubmit()) return false;
-  notify();
+  if (!choose(slotIndex)) return false;
   sim::SummonAltairIntent intent;
   intent.tileX = _altar->x;
   intent.tileY = _altar->y;
   intent.inventoryIndices = _selection.selectedInventoryIndices();
   intent.private_ = _private;
-  const Submit submit = _submit;
-  submit(intent);
+  send(intent);
   return true;
 }
 
 void SummonAltairOverlayState::apply(const sim::SummonAltairResultEvent& result) {
-  if (result.success) return close();
-  _selection.refused(summonAltairRejectionText(result.reason.value_or("")));
-  notify();
-}
-
-void SummonAltairOverlayState::submissionTimedOut() {
-  if (!_selection.isSubmitting()) return;
-  _selection.refused(summonAltairRejectionText(""));
-  notify();
+  answer(result.success, result.reason);
 }
 
 void SummonAltairOverlayState::setPrivateSummon(bool on) {
@@ -209,14 +222,6 @@ void SummonAltairOverlayState::setPrivateSummon(bool on) {
 
 std::string SummonAltairOverlayState::instruction() const {
   return selectText(_selection.requiredCount());
-}
-
-std::string SummonAltairOverlayState::status() const {
-  return statusText(_selection, "Summoning...");
-}
-
-void SummonAltairOverlayState::notify() const {
-  if (_changed) _changed();
 }
 
 // ---- The panel.

@@ -66,70 +66,86 @@ class AltarSelection {
   std::optional<std::string> _message;
 };
 
-class OfferAltairOverlayState {
+// What both altar states share: the altar open, the bag rows it offers,
+// the choice of slots, sending a completed choice once, and the world's
+// answer (success closes the panel, a refusal shows its sentence and the
+// choice starts again).
+template <class Altar, class Intent>
+class AltarOverlayState {
  public:
-  using Submit = std::function<void(const sim::OfferAltairIntent&)>;
+  using Submit = std::function<void(const Intent&)>;
 
-  void open(const sim::OfferAltair& altar, AltarBagRows rows, Submit submit);
   void close();
+  // No answer came (a lost connection): the offering counts as refused, so
+  // the panel can be closed again. Nothing unless one is on its way.
+  void submissionTimedOut();
+
+  [[nodiscard]] bool isOpen() const { return _altar.has_value(); }
+  [[nodiscard]] const std::optional<Altar>& altar() const { return _altar; }
+  [[nodiscard]] const AltarSelection& selection() const { return _selection; }
+  [[nodiscard]] std::vector<AltarBagRow> bagRows() const { return _rows ? _rows() : std::vector<AltarBagRow>{}; }
+  [[nodiscard]] std::string status() const;
+  void setChanged(std::function<void()> changed) { _changed = std::move(changed); }
+
+ protected:
+  using RejectionText = std::string (*)(const std::string& reason);
+  AltarOverlayState(RejectionText rejection, const char* submittingText)
+      : _rejection(rejection), _submittingText(submittingText) {}
+  ~AltarOverlayState() = default;
+
+  void openOver(const Altar& altar, AltarBagRows rows, Submit submit);
+  // Chooses the slot; true when that completed the choice and its
+  // submission began, so the caller sends it.
+  bool choose(std::int64_t slotIndex);
+  // Begins the submission of a choice that needs no slot; false while one
+  // is on its way.
+  bool beginEmpty();
+  // The submit may answer at once (the local world): the altar may be gone
+  // after it, so it runs on a copy.
+  void send(const Intent& intent) const;
+  void answer(bool success, const std::optional<std::string>& reason);
+  void notify() const;
+
+  std::optional<Altar> _altar;
+  AltarSelection _selection;
+  Submit _submit;
+
+ private:
+  AltarBagRows _rows;
+  std::function<void()> _changed;
+  RejectionText _rejection;
+  const char* _submittingText;
+};
+
+class OfferAltairOverlayState final : public AltarOverlayState<sim::OfferAltair, sim::OfferAltairIntent> {
+ public:
+  OfferAltairOverlayState();
+  void open(const sim::OfferAltair& altar, AltarBagRows rows, Submit submit);
   // A bag tile tapped: chooses it and, when that completes the offering, sends it.
   bool offer(std::int64_t slotIndex);
   // An altar that only wants a key to be carried is asked at once.
   bool submitKeyOnly();
   // The world's answer to the hero's offering.
   void apply(const sim::OfferAltairResultEvent& result);
-  // No answer came (a lost connection): the offering counts as refused, so
-  // the panel can be closed again. Nothing unless one is on its way.
-  void submissionTimedOut();
-
-  [[nodiscard]] bool isOpen() const { return _altar.has_value(); }
-  [[nodiscard]] const std::optional<sim::OfferAltair>& altar() const { return _altar; }
-  [[nodiscard]] const AltarSelection& selection() const { return _selection; }
-  [[nodiscard]] std::vector<AltarBagRow> bagRows() const { return _rows ? _rows() : std::vector<AltarBagRow>{}; }
   [[nodiscard]] std::string instruction() const;
-  [[nodiscard]] std::string status() const;
-  void setChanged(std::function<void()> changed) { _changed = std::move(changed); }
-
- private:
-  void notify() const;
-
-  std::optional<sim::OfferAltair> _altar;
-  AltarSelection _selection;
-  AltarBagRows _rows;
-  Submit _submit;
-  std::function<void()> _changed;
 };
 
-class SummonAltairOverlayState {
+class SummonAltairOverlayState final : public AltarOverlayState<sim::SummonAltair, sim::SummonAltairIntent> {
  public:
-  using Submit = std::function<void(const sim::SummonAltairIntent&)>;
-
+  SummonAltairOverlayState();
   void open(const sim::SummonAltair& altar, AltarBagRows rows, Submit submit);
-  void close();
   bool summon(std::int64_t slotIndex);
   void apply(const sim::SummonAltairResultEvent& result);
-  void submissionTimedOut();
   void setPrivateSummon(bool on);
-
-  [[nodiscard]] bool isOpen() const { return _altar.has_value(); }
   [[nodiscard]] bool privateSummon() const { return _private; }
-  [[nodiscard]] const std::optional<sim::SummonAltair>& altar() const { return _altar; }
-  [[nodiscard]] const AltarSelection& selection() const { return _selection; }
-  [[nodiscard]] std::vector<AltarBagRow> bagRows() const { return _rows ? _rows() : std::vector<AltarBagRow>{}; }
   [[nodiscard]] std::string instruction() const;
-  [[nodiscard]] std::string status() const;
-  void setChanged(std::function<void()> changed) { _changed = std::move(changed); }
 
  private:
-  void notify() const;
-
-  std::optional<sim::SummonAltair> _altar;
-  AltarSelection _selection;
-  AltarBagRows _rows;
-  Submit _submit;
   bool _private = false;
-  std::function<void()> _changed;
 };
+
+extern template class AltarOverlayState<sim::OfferAltair, sim::OfferAltairIntent>;
+extern template class AltarOverlayState<sim::SummonAltair, sim::SummonAltairIntent>;
 
 // One panel serves both altars: it shows whichever state is open and
 // rebuilds from it on each change.
