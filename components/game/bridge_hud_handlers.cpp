@@ -87,6 +87,15 @@ std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>
     const std::int64_t at = sim::SpellUnlocks::unlockLevelFor(spell->id);
     if (at > levelBefore && at <= levelAfter) opened.push_back(spell->id);
   }
+  // Announced, and bound to the hotbar, the earliest unlock first, then by name.
+  std::stable_sort(opened.begin(), opened.end(), [](std::int64_t a, std::int64_t b) {
+    const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(a);
+    const std::int64_t lb = sim::SpellUnlocks::unlockLevelFor(b);
+    if (la != lb) return la < lb;
+    const sim::SpellDef* da = sim::Spells::def(a);
+    const sim::SpellDef* db = sim::Spells::def(b);
+    return (da != nullptr ? da->name : std::string()) < (db != nullptr ? db->name : std::string());
+  });
   return opened;
 }
 

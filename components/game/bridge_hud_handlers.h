@@ -40,7 +40,8 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // The acknowledgement texts: what was won, then its rewards on a line of their own.
 [[nodiscard]] std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold);
 [[nodiscard]] std::string arenaVictoryText(std::int64_t experience, std::int64_t gold);
-// The spells a hero of the class opens by going from one level to a higher one, in display order.
+// The spells a hero of the class opens by going from one level to a higher
+// one, the earliest unlock level first, then by name.
 [[nodiscard]] std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
                                                               std::int64_t levelBefore, std::int64_t levelAfter);
 [[nodiscard]] std::string arenaDefeatText(const std::string& reason);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "appearance/character_sheets.h"
+#include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -24,7 +25,10 @@
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"
 #include "sim/combat/weapon_handedness.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -868,6 +872,61 @@ TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
   // Another actor's experience shows nothing over the hero.
   root->bridge().applyEvents({sim::ExperienceGrantedEvent{"someone", 5, 5}});
   EXPECT_EQ(world.hero().creature().numbers().numbers().size(), 2u);
+}
+
+TEST_F(SoloPlay, SpellsALevelOpensGoOntoTheFirstEmptyHotbarSlotsEarliestFirst) {
+  makeRoot();
+  frames(2);
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  // A class opens spells of its own on the way up.
+  hero->hunterClassId = std::string(sim::hunterClassId(sim::HunterClass::fireMage));
+  const std::int64_t before = hero->level();
+  std::int64_t gained = 0;
+  std::vector<std::int64_t> opened;
+  for (std::int64_t xp = 1; opened.size() < 2 && xp < 100'000'000; xp *= 2) {
+    opened =
+        spellsUnlockedBetween(hero->hunterClassId, before, sim::characterLevelFromExperience(hero->experience + xp));
+    gained = xp;
+  }
+  ASSERT_GE(opened.size(), 2u) << "a gain that opens two spells";
+  for (std::size_t i = 1; i < opened.size(); ++i) {
+    EXPECT_LE(sim::SpellUnlocks::unlockLevelFor(opened[i - 1]), sim::SpellUnlocks::unlockLevelFor(opened[i]));
+  }
+  struct Case {
+    const char* name;
+    sim::HotbarSlots bar;
+  };
+  sim::HotbarSlots full(sim::HotbarAuthority::kSlotCount, std::optional<std::int64_t>(9001));
+  sim::HotbarSlots holdsSecond(sim::HotbarAuthority::kSlotCount);
+  holdsSecond[0] = 9001;
+  holdsSecond[5] = opened[1];
+  const Case cases[] = {
+      {"an empty bar but its first slot", sim::HotbarAuthority::defaultSlots()},
+      {"the second spell already bound", holdsSecond},
+      {"a full bar", full},
+  };
+  const std::int64_t startExperience = hero->experience;
+  for (const Case& c : cases) {
+    hero->hotbarItemIds = c.bar;
+    hero->experience = startExperience + gained;
+    root->bridge().applyEvents({sim::ExperienceGrantedEvent{kLocalActorId, gained, gained}});
+    frames(1);
+    sim::HotbarSlots want = c.bar;
+    for (const std::int64_t id : opened) {
+      if (std::find(want.begin(), want.end(), std::optional<std::int64_t>(id)) != want.end()) continue;
+      const auto empty = std::find(want.begin(), want.end(), std::nullopt);
+      if (empty != want.end()) *empty = id;
+    }
+    EXPECT_EQ(hero->hotbarItemIds, want) << c.name;
+    const auto bound = [&](std::int64_t id) {
+      return std::count(hero->hotbarItemIds.begin(), hero->hotbarItemIds.end(), std::optional<std::int64_t>(id));
+    };
+    if (c.bar != full) {
+      for (const std::int64_t id : opened) EXPECT_EQ(bound(id), 1) << c.name << " " << id;
+    }
+    hero->experience = startExperience;
+  }
 }
 
 TEST_F(SoloPlay, NpcsStandInTheCityAndSpeakWhenTheHeroIsNear) {

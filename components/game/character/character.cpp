@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
+#include "components/game/bridge_hud_handlers.h"
 #include "components/game/character/blood_stains.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -34,6 +36,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
+#include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/map_signs.h"
@@ -43,6 +46,7 @@
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_party.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_stash_trade.h"
@@ -192,11 +196,17 @@ void Character::wire() {
     if (!_root.bridge().isLocalActor(e.actorId) || e.gainedExperience <= 0) return;
     showText("+" + std::to_string(e.gainedExperience) + " XP", kExperienceArgb, false);
     // The world has counted the gain already; a level crossed is celebrated.
-    if (const sim::HeadlessActor* a = _root.solo().hero();
-        a != nullptr &&
-        sim::characterLevelFromExperience(a->experience) >
-            sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience))) {
-      showText("Level Up!", kLevelUpArgb, true);
+    const sim::HeadlessActor* a = _root.solo().hero();
+    if (a == nullptr) return;
+    const std::int64_t after = sim::characterLevelFromExperience(a->experience);
+    const std::int64_t before =
+        sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience));
+    if (after <= before) return;
+    showText("Level Up!", kLevelUpArgb, true);
+    // Bound in the frame's update: a handler must not submit while the
+    // bridge is still applying this batch.
+    for (const std::int64_t spellId : spellsUnlockedBetween(a->hunterClassId, before, after)) {
+      if (_spellsToBind.size() < kMaxSpellsToBind) _spellsToBind.push_back(spellId);
     }
   });
   b.on<sim::LootGrantedEvent>([this](const sim::LootGrantedEvent& e) {
@@ -461,6 +471,24 @@ bool Character::castSpell(std::int64_t spellId) {
     const auto* c = e.as<sim::SpellCastEvent>();
     return c != nullptr && c->spellId == spellId && c->accepted;
   });
+}
+
+void Character::bindUnlockedSpells() {
+  const std::vector<std::int64_t> spells = std::exchange(_spellsToBind, {});
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return;
+  sim::HotbarSlots slots = sim::HotbarAuthority::sanitize(a->hotbarItemIds);
+  bool changed = false;
+  for (const std::int64_t spellId : spells) {
+    if (!sim::HotbarAuthority::sanitizeId(spellId)) continue;
+    if (std::find(slots.begin(), slots.end(), std::optional<std::int64_t>(spellId)) != slots.end()) continue;
+    const auto empty = std::find(slots.begin(), slots.end(), std::nullopt);
+    // A full bar leaves the spell announced but unbound.
+    if (empty == slots.end()) break;
+    *empty = spellId;
+    changed = true;
+  }
+  if (changed) (void)_root.bridge().submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
 }
 
 bool Character::activateHotbarSlot(int slot) {
@@ -994,6 +1022,7 @@ void Character::update(double dt) {
   }
   _statuses.tick(dt, dead());
   syncStatusesFromWorld();
+  if (!_spellsToBind.empty()) bindUnlockedSpells();
   tickFlight(dt);
   if (dead()) {
     _autoCast.endAll();

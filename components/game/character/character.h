@@ -278,6 +278,9 @@ class Character {
   // A heal the hero's own hit leeched: held off the bars while its sparkles fly.
   void presentLeech(const sim::ActorHealedEvent& e);
   void syncActiveSummon();
+  // Spells a level just opened go onto the first empty hotbar slots in the
+  // order they are announced; one already on the bar keeps its slot.
+  void bindUnlockedSpells();
   void wireStatuses();
   void wireRefusals();
   // What the local world's actor holds and events do not carry: its crowd
@@ -353,6 +356,8 @@ class Character {
   // The mana the hero had at the last look, to tell what a leech brought.
   std::int64_t _lastMana = 0;
   std::optional<std::int64_t> _activeSummonEntityId;
+  static constexpr std::size_t kMaxSpellsToBind = 32;
+  std::vector<std::int64_t> _spellsToBind;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
   // Tiles of steps that have ended or are under way, oldest first; a step
