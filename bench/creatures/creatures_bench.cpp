@@ -18,6 +18,10 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/items/item.h"
+#include "components/game/map/held_item_art.h"
+#include "components/game/map/tile_set.h"
+#include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -46,6 +50,7 @@ struct Scene {
   GroundLootProjection loot;
   std::unique_ptr<CreatureHudOverlay> hud;
   std::unique_ptr<GroundLootLayer> lootLayer;
+  std::shared_ptr<TileSet> tiles;
 
   Scene() {
     static const std::vector<std::int64_t> kinds = {1128, 1121, 1225, 1127, 1148, 1149, 1130, 1131, 1132, 1133};
@@ -60,15 +65,22 @@ struct Scene {
                          .maxHp = 25};
       auto c = manager.upsert(s);
       if (i % 4 == 0) manager.presentDamage(s.netId, 7, "fire", i % 8 == 0);
-      sprites.push_back(std::make_shared<CreatureSprite>(manager.handle(s.netId), CreatureLook::forCreature(s.creatureId)));
+      sprites.push_back(
+          std::make_shared<CreatureSprite>(manager.handle(s.netId), CreatureLook::forCreature(s.creatureId)));
     }
+    // Items of every art source: sheet weapons in several tiers, body
+    // pieces of the gear atlases, potions, runes and coins by their icons.
+    static const std::vector<std::int64_t> items = {288, 289, 8700, 8776, 8715, 600, 612, 620, 342, 435, 2151, 8504};
     for (int i = 0; i < 50; ++i) {
       sim::GroundLootSpawnedEvent e;
       e.lootKey = "L" + std::to_string(i);
       e.floorId = 1;
       e.tileX = i % 25;
       e.tileY = i / 25 + 3;
-      e.itemClassId = 288 + i % 6;
+      e.itemClassId = items[static_cast<std::size_t>(i) % items.size()];
+      e.materialTier = i % 8;
+      e.isCurrency = e.itemClassId == 2151;
+      e.currencyAmount = e.isCurrency ? 40 : 0;
       loot.spawn(e);
     }
     hud = std::make_unique<CreatureHudOverlay>(manager, [] { return kView; });
@@ -77,7 +89,14 @@ struct Scene {
         0);
     // Decode every picture once, as the game does while it boots.
     for (const auto& s : sprites) (void)engine::Quarry::images().load(s->look().strip);
-    for (int i = 0; i < 6; ++i) (void)engine::Quarry::images().load(itemIconPath(288 + i));
+    const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
+    engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+    tiles = TileSet::load(images, 2001, 2002,
+                          [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
+    HeldItemArt::install(tiles);
+    for (const GroundItemView* item : loot.onFloor(1)) {
+      if (item->item) (void)item->item->groundArt();
+    }
     QCoreApplication::processEvents();
   }
 };
@@ -146,7 +165,8 @@ void BM_SpatialMoveAllActors(benchmark::State& state) {
   for (auto _ : state) {
     t += 1;
     for (std::int64_t id = 0; id < 5000; ++id) {
-      index.update(id, engine::Vector2(static_cast<double>((id * 37) % 3200) + t, static_cast<double>((id * 91) % 3200)),
+      index.update(id,
+                   engine::Vector2(static_cast<double>((id * 37) % 3200) + t, static_cast<double>((id * 91) % 3200)),
                    engine::Vector2(16, 16));
     }
     if (t > 100) t = 0;
@@ -157,7 +177,8 @@ BENCHMARK(BM_SpatialMoveAllActors)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
   engine::installQtEngineServices(dataFolder());
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(dataFolder()));
