@@ -78,6 +78,21 @@ TEST(ProjectileLayer, AConeFlashesAsAWedgeAndFades) {
   EXPECT_TRUE(layer.flights().empty());
 }
 
+TEST(ProjectileLayer, CountsEveryFlightBegunEvenOneThatLandsWithinItsFirstFrame) {
+  ProjectileLayer layer;
+  layer.launch(ProjectileKind::magicMissile, engine::Vector2(0, 0), engine::Vector2(16, 0), 0xFFFF6A20);
+  layer.advance(0.5);
+  EXPECT_TRUE(layer.flights().empty());
+  EXPECT_EQ(layer.launched(), 1u);
+  layer.launchCone(engine::Vector2(0, 0), engine::Vector2(1, 0), 48, 0.4, 0xFF7AD8FF);
+  EXPECT_EQ(layer.launched(), 2u);
+  // What was never kept was never begun.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  layer.launch(ProjectileKind::arrow, engine::Vector2(nan, 0), engine::Vector2(1, 1), 0xFFFFFFFF);
+  layer.launchCone(engine::Vector2(0, 0), engine::Vector2(0, 0), 64, 0.5, 0xFFFFFFFF);
+  EXPECT_EQ(layer.launched(), 2u);
+}
+
 TEST(ProjectileLayer, WandColoursFollowTheElements) {
   EXPECT_EQ(ProjectileLayer::wandArgb(DamageElement::physical), 0xFFD32F45u);
   EXPECT_EQ(ProjectileLayer::wandArgb(DamageElement::fire), 0xFFFF6A20u);

@@ -194,14 +194,16 @@ TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsSh
     const Creature* c = remotePlayerNamed(root.population().creatures(), "Bram");
     return c != nullptr && c->faceLeft() != facedLeft;
   }));
-  const std::size_t flying = root.population().projectiles().flights().size();
+  // Counted as begun, not as flying: the short flight may land within the
+  // frame it began in when frames come far apart.
+  const std::uint64_t launched = root.population().projectiles().launched();
   bram.session.publishSpellFx(testing::Json{{"kind", "wand_fire"},
                                             {"floorId", bram.floor()},
                                             {"fromX", static_cast<double>(bramTo->x) * kTilePixels},
                                             {"fromY", static_cast<double>(bramTo->y) * kTilePixels},
                                             {"toX", static_cast<double>(to->x) * kTilePixels},
                                             {"toY", static_cast<double>(to->y) * kTilePixels}});
-  ASSERT_TRUE(waitFor([&] { return root.population().projectiles().flights().size() > flying; }));
+  ASSERT_TRUE(waitFor([&] { return root.population().projectiles().launched() > launched; }));
   // And Ada's client tells Bram's where she is drawn.
   bool heardAda = false;
   bram.session.onPose = [&](const testing::Json& pose) {

@@ -45,6 +45,7 @@ void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, std:
       kind == ProjectileKind::arrow ? kArrowSpeed : (kind == ProjectileKind::magicMissile ? kMissileSpeed : kOrbSpeed);
   _flights.push_back(
       Projectile{.kind = kind, .position = from, .to = to, .target = std::move(target), .argb = argb, .speed = speed});
+  ++_launched;
   while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
 
@@ -61,6 +62,7 @@ void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPi
                                 .direction = Vector2(direction.x / n, direction.y / n),
                                 .reach = std::clamp(reachPixels, 0.0, 16.0 * 16),
                                 .halfAngle = std::clamp(halfAngle, 0.0, std::numbers::pi / 2)});
+  ++_launched;
   while (_flights.size() > kMaxProjectiles) _flights.pop_front();
 }
 
