@@ -4,12 +4,8 @@
 # counter with Esc; on the road a monster is brought beside it at one life
 # point, Space strikes, the hero falls and rises at home on Enter, leaves the
 # world by its button, and is listed where it rose.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
-set(ENV{XDG_DATA_HOME} ${WORK}/data)
-set(ENV{HOME} ${WORK})
-set(ENV{QUILLMOOR_INSECURE_KEYSTORE} ${WORK}/keys.json)
+include(${CMAKE_CURRENT_LIST_DIR}/../runner_support.cmake)
+quill_runner_home(${WORK})
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{ALSOFT_DRIVERS} null)
 set(ENV{QUILL_APP_TEST_PLAYTHROUGH} 1)

@@ -1,16 +1,11 @@
 # Starts the real program under a virtual X server with the solo walk hook:
 # it opens solo play from the welcome page, makes a character, enters the
 # world, walks by keys, clicks its way to a stair and takes it, then closes.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
-set(ENV{XDG_DATA_HOME} ${WORK}/data)
-set(ENV{HOME} ${WORK})
-set(ENV{QUILLMOOR_INSECURE_KEYSTORE} ${WORK}/keys.json)
+include(${CMAKE_CURRENT_LIST_DIR}/../runner_support.cmake)
+quill_runner_home(${WORK})
 set(ENV{QUILL_APP_TEST_SOLO_WALK} 1)
 set(ENV{QT_QPA_PLATFORM} xcb)
-execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1400x900x24" ${RUNNER}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
+quill_run_under_xvfb(1400x900x24 rc out err)
 message(STATUS "quillmoor output:\n${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quillmoor exited with ${rc} (expected 0)\n${out}\n${err}")

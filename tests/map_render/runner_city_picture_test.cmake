@@ -1,14 +1,11 @@
 # The real program under a virtual X server: solo play, the city on screen,
 # and its picture measured. A drawn world has many colours and hardly a
 # block of one flat colour; flat shades or a failed tile set would not.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
-set(ENV{QUILLMOOR_INSECURE_KEYSTORE} ${WORK}/keys.json)
+include(${CMAKE_CURRENT_LIST_DIR}/../runner_support.cmake)
+quill_runner_home(${WORK})
 set(ENV{QT_QPA_PLATFORM} xcb)
 set(ENV{QUILL_APP_TEST_CITY_PICTURE} ${WORK}/city.png)
-execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x800x24" ${RUNNER}
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
+quill_run_under_xvfb(1280x800x24 rc out err)
 message(STATUS "run: ${out}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the program exited with ${rc}\n${out}\n${err}")
