@@ -32,16 +32,14 @@
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-engine::KeyEvent press(engine::LogicalKey key) {
-  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
-}
+using testsupport::press;
 
 // A solo world on the start floor with its world root, as the game view
 // builds them, run frame by frame without a window.

@@ -23,12 +23,14 @@
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/weather.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
+using testsupport::renderRoot;
 
 std::optional<std::string> text(const char* s) {
   return s != nullptr ? std::optional<std::string>(s) : std::nullopt;
@@ -529,23 +531,6 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
   EXPECT_TRUE(layer.beams().empty());
   EXPECT_EQ(sfx->lightCount(), 0u);
   EXPECT_EQ(layer.liveMotes(), 0u);
-}
-
-QImage renderRoot(GameWorldRoot& root) {
-  if (!root.hasLayout()) {
-    root.onGameResize(engine::Vector2(320, 180));
-    (void)root.load();
-    root.mount();
-  }
-  root.updateTree(1.0 / 60);
-  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  {
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    root.renderTree(canvas);
-  }
-  return image;
 }
 
 TEST(WorldAtmosphere, TheRootGradesItsFloorByTheMoodAndStormsOverTheMainland) {

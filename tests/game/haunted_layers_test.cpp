@@ -20,19 +20,32 @@
 #include "imports/headless_floors.h"
 #include "sim/npc/ward_glyphs.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
+using testsupport::renderRoot;
 
 std::size_t commands(engine::Component& layer) {
   engine::RecordingCanvas canvas;
   layer.render(canvas);
   return canvas.commands().size();
+}
+
+// The layer drawn for real over black, as the camera shows `view`.
+QImage picture(engine::Component& layer, const engine::Rect& view) {
+  QImage image(static_cast<int>(view.width()), static_cast<int>(view.height()), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    canvas.translate(-view.left, -view.top);
+    layer.render(canvas);
+  }
+  return image;
 }
 
 TEST(WardGlyphs, LanternfallsRingIsABandOfGlyphsWithCutCorners) {
@@ -174,14 +187,7 @@ TEST(VozavuzovoLayers, FogAndHauntsWorkOnlyOnTheHauntedLandWhileSwitchedOn) {
   on = true;
   fog.setFloor(true, false);
   fog.update(0.1);
-  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  {
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    canvas.translate(-view.left, -view.top);
-    fog.render(canvas);
-  }
+  const QImage image = picture(fog, view);
   int fogged = 0;
   for (int y = 0; y < 180; y += 4) {
     for (int x = 0; x < 320; x += 4) fogged += qGreen(image.pixel(x, y)) > qRed(image.pixel(x, y)) ? 1 : 0;
@@ -279,14 +285,7 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
                     .heroLightRadius = [] { return 4.0; }},
                    0);
   EXPECT_TRUE(fog.isActive());
-  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  {
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    canvas.translate(-view.left, -view.top);
-    fog.render(canvas);
-  }
+  const QImage image = picture(fog, view);
   EXPECT_GT(qGray(image.pixel(160, 90)), 10) << "the bank greys the dark cave";
   cave = false;
   EXPECT_FALSE(fog.isActive()) << "on the surface only round hunting grounds";
@@ -295,23 +294,6 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
   fogOn = false;
   EXPECT_FALSE(fog.isActive());
   EXPECT_EQ(commands(fog), 0u);
-}
-
-QImage renderRoot(GameWorldRoot& root) {
-  if (!root.hasLayout()) {
-    root.onGameResize(engine::Vector2(320, 180));
-    (void)root.load();
-    root.mount();
-  }
-  root.updateTree(1.0 / 60);
-  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  {
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    root.renderTree(canvas);
-  }
-  return image;
 }
 
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {

@@ -25,20 +25,15 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-engine::KeyEvent press(engine::LogicalKey key) {
-  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
-}
-
-engine::LogicalKey digit(int n) {
-  return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
-}
+using testsupport::press;
+using testsupport::digit;
 
 // The hero two tiles below Ulf in the city, with gold to spend.
 class NpcPlay : public ::testing::Test {

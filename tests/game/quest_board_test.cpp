@@ -20,20 +20,15 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-engine::KeyEvent press(engine::LogicalKey key) {
-  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
-}
-
-engine::LogicalKey digit(int n) {
-  return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
-}
+using testsupport::press;
+using testsupport::digit;
 
 sim::Timestamp at(std::int64_t seconds) {
   return sim::Timestamp(std::chrono::seconds(seconds));

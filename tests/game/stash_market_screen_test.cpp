@@ -27,20 +27,15 @@
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-engine::KeyEvent press(engine::LogicalKey key) {
-  return engine::KeyEvent{engine::KeyEventType::down, key, {}};
-}
-
-engine::LogicalKey digit(int n) {
-  return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
-}
+using testsupport::press;
+using testsupport::digit;
 
 struct Tile {
   std::int64_t x = 0;
@@ -108,6 +103,16 @@ class ScreenPlay : public ::testing::Test {
     return n;
   }
   sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  // The hero two tiles below the auctioneer holding one item the market
+  // takes; that item's class, or 0 when there is no auctioneer or no such item.
+  std::int64_t besideTheAuctioneerWithAnItem() {
+    const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+    const std::int64_t item = marketableItem();
+    if (auctioneer == nullptr || item == 0) return 0;
+    start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+    giveItem(item, 1);
+    return item;
+  }
   void giveItem(std::int64_t classId, std::int64_t count) {
     sim::HeadlessInventoryEntry e;
     e.itemClassId = classId;
@@ -168,12 +173,8 @@ TEST_F(ScreenPlay, TheStashDepositsAndWithdrawsThroughTheWorldAndNamesARefusal) 
 }
 
 TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
-  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
-  ASSERT_NE(auctioneer, nullptr);
-  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
-  const std::int64_t item = marketableItem();
+  const std::int64_t item = besideTheAuctioneerWithAnItem();
   ASSERT_GT(item, 0);
-  giveItem(item, 1);
   ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
   ASSERT_TRUE(root->npcs().dialogue().isOpen());
   ASSERT_TRUE(key(digit(1))) << "its service";
@@ -209,12 +210,8 @@ TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
 }
 
 TEST_F(ScreenPlay, AnUnlistedItemIsListedAtAPriceTypedIntoTheMarket) {
-  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
-  ASSERT_NE(auctioneer, nullptr);
-  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
-  const std::int64_t item = marketableItem();
+  const std::int64_t item = besideTheAuctioneerWithAnItem();
   ASSERT_GT(item, 0);
-  giveItem(item, 1);
   ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
   ASSERT_TRUE(key(digit(1))) << "its service";
   MarketScreenState& market = root->marketScreen();

@@ -16,14 +16,12 @@
 #include "imports/headless_floors.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/map/floor_map.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 constexpr const char* kSmallMap = R"({"width": 2, "height": 1, "layers": [
     {"name": "ground", "data": [3922, 3922]},

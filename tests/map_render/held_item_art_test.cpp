@@ -14,14 +14,12 @@
 #include "engine/sprite/sprite.h"
 #include "imports/item_catalog.h"
 #include "sim/items/item_class_lookups.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
 
-std::string dataFolder() {
-  const char* dir = std::getenv("QUILL_DATA_DIR");
-  return dir != nullptr ? dir : "build/bin/data";
-}
+using testsupport::dataFolder;
 
 // The tile set as the game view loads it: sheets, atlases and item art.
 const std::shared_ptr<TileSet>& fullTiles() {

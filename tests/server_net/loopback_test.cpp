@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
@@ -838,17 +839,21 @@ Json chatLine(const std::string& text) {
   return Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", text}}}};
 }
 
+// Ada and Bram sign up on a first run of the server over `dir`, so that the
+// run the test starts next names an account that already exists.
+std::pair<Player, Player> signUpBeforeTheAdministratorIsNamed(const std::filesystem::path& dir) {
+  LiveServer first({.dataDir = dir.string()});
+  Player ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
+  Player bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
+  return {std::move(ada), std::move(bram)};
+}
+
 // The administrator right comes from the account's role, set by the
 // operator's --admin at start; whatever a client claims in its hello counts
 // for nothing.
 TEST(Loopback, AnAdministratorsItemGrantArrivesAndAPlayersClaimOfTheRightIsRefused) {
   const auto dir = freshDir("admin-item");
-  Player ada, bram;
-  {
-    LiveServer first({.dataDir = dir.string()});
-    ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
-    bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
-  }
+  const auto [ada, bram] = signUpBeforeTheAdministratorIsNamed(dir);
   LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
   TcpLineClient a(s.app().tcpPort());
   WebSocketClient b(s.app().wsPort(), "/sim?world=world-1");
@@ -906,12 +911,7 @@ TEST(Loopback, AnAdministratorsItemGrantArrivesAndAPlayersClaimOfTheRightIsRefus
 
 TEST(Loopback, AnAdministratorsTimeAndRainReachEveryPlayerAndLaterArrivals) {
   const auto dir = freshDir("admin-sky");
-  Player ada, bram;
-  {
-    LiveServer first({.dataDir = dir.string()});
-    ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
-    bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
-  }
+  const auto [ada, bram] = signUpBeforeTheAdministratorIsNamed(dir);
   LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
   TcpLineClient a(s.app().tcpPort());
   a.send(hello(ada));
