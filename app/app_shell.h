@@ -1,7 +1,7 @@
 #pragma once
 // The client's start-up in its fixed order: the settings store (loading as
 // it is made), the interface language booted before the first page, then the
-// root view with the welcome page. What later issues add to the start (the
+// root view with the welcome page. Whatever else the start needs (the
 // content catalogs, the audio, the simulation link) hooks in here.
 #include <functional>
 #include <memory>
