@@ -27,6 +27,7 @@
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
@@ -870,6 +871,45 @@ TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
   // Another actor's experience shows nothing over the hero.
   root->bridge().applyEvents({sim::ExperienceGrantedEvent{"someone", 5, 5}});
   EXPECT_EQ(world.hero().creature().numbers().numbers().size(), 2u);
+}
+
+TEST(PickupTexts, CoinsShowTheirCountInTheirMetalsColourAndJewelsDeepenWithTheStack) {
+  using Text = Character::PickupText;
+  struct Case {
+    const char* name;
+    sim::LootGrantedEvent grant;
+    std::optional<Text> expected;
+  };
+  const Case cases[] = {
+      {"a gold pile", {.itemClassId = 2151, .gold = 40, .currencyItemClassId = 2151, .currencyAmount = 40},
+       Text{"+40", Character::kGoldArgb}},
+      {"platinum: the coins, not their worth",
+       {.itemClassId = 2153, .gold = 300, .currencyItemClassId = 2155, .currencyAmount = 3},
+       Text{"+3", Character::kPlatinumArgb}},
+      {"crystal", {.itemClassId = 2159, .gold = 20000, .currencyItemClassId = 2159, .currencyAmount = 2},
+       Text{"+2", Character::kCrystalArgb}},
+      {"gold with no coin named", {.gold = 25}, Text{"+25", Character::kGoldArgb}},
+      {"a coin class counted by the grant's count", {.itemClassId = 2154, .count = 4},
+       Text{"+4", Character::kPlatinumArgb}},
+      {"one violet jewel", {.itemClassId = 8504, .count = 1}, Text{"+1", 0xFFC8A0FF}},
+      {"five violet jewels", {.itemClassId = 8504, .count = 5}, Text{"+5", 0xFFA064E4}},
+      {"a stack of rose jewels past nine", {.itemClassId = 8505, .count = 40}, Text{"+40", 0xFFFF50A0}},
+      {"no jewels", {.itemClassId = 8505, .count = 0}, std::nullopt},
+      {"a potion shows nothing", {.itemClassId = 288, .count = 3}, std::nullopt},
+      {"an empty purse change", {.currencyItemClassId = 2151}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Character::pickupTextFor(c.grant), c.expected) << c.name;
+}
+
+TEST_F(SoloPlay, APickedUpPileShowsItsCoinsOverTheHero) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  root->bridge().applyEvents({sim::LootGrantedEvent{
+      .actorId = kLocalActorId, .itemClassId = 2155, .gold = 700, .currencyItemClassId = 2155, .currencyAmount = 7}});
+  ASSERT_EQ(world.hero().creature().numbers().numbers().size(), 1u);
+  const DamageNumber& shown = world.hero().creature().numbers().numbers().front();
+  EXPECT_EQ(shown.text(), "+7");
+  EXPECT_EQ(shown.argb, Character::kPlatinumArgb);
 }
 
 TEST_F(SoloPlay, SpellsALevelOpensGoOntoTheFirstEmptyHotbarSlotsEarliestFirst) {

@@ -36,6 +36,7 @@
 #include "sim/combat/combat_authority.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
+#include "sim/items/currency.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
@@ -210,7 +211,8 @@ void Character::wire() {
     }
   });
   b.on<sim::LootGrantedEvent>([this](const sim::LootGrantedEvent& e) {
-    if (_root.bridge().isLocalActor(e.actorId) && e.gold > 0) showText("+" + std::to_string(e.gold), kGoldArgb, false);
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    if (std::optional<PickupText> shown = pickupTextFor(e)) showText(std::move(shown->text), shown->argb, false);
   });
   b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -329,6 +331,48 @@ void Character::syncStatusesFromWorld() {
   if (!a->denyDeathActive) _statuses.clearDenyDeath();
   _statuses.setDenyDeathImmunitySeconds(a->denyDeathGraceSeconds);
   _creature->setPassiveStunReductionPercent(sim::loadoutFor(*a)->passiveStunDurationReductionPercent());
+}
+
+std::optional<std::uint32_t> Character::jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count) {
+  struct Ramp {
+    std::int64_t classId;
+    int from[3];
+    int to[3];
+  };
+  static constexpr Ramp kRamps[] = {{8504, {200, 160, 255}, {120, 40, 200}}, {8505, {255, 180, 210}, {255, 80, 160}}};
+  if (count < 1) return std::nullopt;
+  for (const Ramp& r : kRamps) {
+    if (r.classId != jewelClassId) continue;
+    // Nine jewels and more show the deepest colour.
+    const double t = std::clamp(static_cast<double>(count - 1) / 8.0, 0.0, 1.0);
+    std::uint32_t argb = 0xFF000000;
+    for (int c = 0; c < 3; ++c) {
+      const auto v = static_cast<std::uint32_t>(std::lround(r.from[c] + (r.to[c] - r.from[c]) * t));
+      argb |= v << (16 - 8 * c);
+    }
+    return argb;
+  }
+  return std::nullopt;
+}
+
+std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGrantedEvent& e) {
+  if (e.isCurrency()) {
+    const std::int64_t classId = e.currencyItemClassId.value_or(e.itemClassId);
+    const std::optional<sim::CurrencyMetal> metal = sim::currencyMetalOf(classId);
+    // Without an amount, a grant of a coin item counts its units, and one
+    // of plain gold its gold, which is its count of gold coins.
+    const std::int64_t coins =
+        e.currencyAmount >= 1 ? e.currencyAmount : (sim::isCurrencyClassId(e.itemClassId) ? e.count : e.gold);
+    if (coins < 1) return std::nullopt;
+    const std::uint32_t argb = metal == sim::CurrencyMetal::platinum ? kPlatinumArgb
+                               : metal == sim::CurrencyMetal::crystal ? kCrystalArgb
+                                                                      : kGoldArgb;
+    return PickupText{"+" + std::to_string(coins), argb};
+  }
+  if (const std::optional<std::uint32_t> argb = jewelPickupArgb(e.itemClassId, e.count)) {
+    return PickupText{"+" + std::to_string(e.count), *argb};
+  }
+  return std::nullopt;
 }
 
 void Character::showText(std::string text, std::uint32_t argb, bool big) {

@@ -32,6 +32,7 @@ struct KeyEvent;
 namespace quill::sim {
 class SimEvent;
 struct ActorHealedEvent;
+struct LootGrantedEvent;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -57,7 +58,20 @@ class Character {
   [[nodiscard]] bool retainsTarget(const Creature& target) const;
   static constexpr std::uint32_t kExperienceArgb = 0xFFB9F56A;
   static constexpr std::uint32_t kLevelUpArgb = 0xFFFFD54A;
-  static constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
+  static constexpr std::uint32_t kGoldArgb = 0xFFFFD240;
+  static constexpr std::uint32_t kPlatinumArgb = 0xFFD2E4FF;
+  static constexpr std::uint32_t kCrystalArgb = 0xFF5AD2FF;
+  // What a pickup shows over the hero: coins by their count (not their
+  // worth) in their metal's colour, the two enhancing jewels by their count
+  // in a colour that deepens with the stack; none for anything else.
+  struct PickupText {
+    std::string text;
+    std::uint32_t argb = 0;
+    bool operator==(const PickupText&) const = default;
+  };
+  [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
+  // The fill of a jewel's pickup text; none for a count below 1 or another item.
+  [[nodiscard]] static std::optional<std::uint32_t> jewelPickupArgb(std::int64_t jewelClassId, std::int64_t count);
   // A dual wielder's second hand strikes this long after the first, inside
   // the window the world keeps open for it.
   static constexpr double kSecondBurstDelaySeconds = 0.2;
