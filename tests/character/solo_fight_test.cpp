@@ -217,10 +217,19 @@ TEST_F(SoloPlay, TheWorldsStatusesShowOnTheMonstersAndTheHeroAndEndWithTheWorlds
   world.heroSprite().render(shielded);
   EXPECT_TRUE(world.hero().statuses().magicShieldActive());
   EXPECT_GT(drawsOf(shielded, Op::drawCircle, HeroBuffPainter::kMagicShieldArgb), 0);
+  // A hit the shield pays from mana shows in the shield's colour.
+  const auto lastHitArgb = [&](const char* element) {
+    root->bridge().applyEvents({sim::ActorDamagedEvent{
+        .actorId = hero->id, .damageDealt = 2, .hp = hero->hp, .maxHp = hero->maxHp, .element = element}});
+    return world.hero().creature().numbers().numbers().back().argb;
+  };
+  EXPECT_EQ(lastHitArgb("fire"), Character::kMagicShieldDamageArgb);
   // The world's shield breaks without a cast: the client's copy follows it.
   hero->magicShieldActive = false;
   frames(1);
   EXPECT_FALSE(world.hero().statuses().magicShieldActive());
+  EXPECT_EQ(world.hero().damageHudColorOverride(), std::nullopt);
+  EXPECT_EQ(lastHitArgb("fire"), damageElementArgb(DamageElement::fire)) << "unshielded, the element's colour";
 
   // Night dash: the body and its weapons are not drawn until it ends.
   sim::SpellCastEvent dash;

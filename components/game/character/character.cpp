@@ -140,9 +140,11 @@ void Character::wire() {
   b.on<sim::ActorDamagedEvent>([this](const sim::ActorDamagedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     if (e.damageDealt > 0) {
-      _creature->numbers().add(DamageNumber{.amount = e.damageDealt,
-                                            .argb = damageElementArgb(damageElementFromName(e.element)),
-                                            .stack = _creature->numbers().stackIndex()});
+      // The shield's colour says the hit was paid from mana; the element's otherwise.
+      _creature->numbers().add(
+          DamageNumber{.amount = e.damageDealt,
+                       .argb = damageHudColorOverride().value_or(damageElementArgb(damageElementFromName(e.element))),
+                       .stack = _creature->numbers().stackIndex()});
     }
     _creature->setVitals(e.hp, e.maxHp);
     if (e.hp > 0) {

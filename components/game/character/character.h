@@ -243,6 +243,12 @@ class Character {
   void applyFreeze(double seconds) { _creature->applyFreeze(seconds); }
   void applyConfusionStun(double seconds) { _creature->applyConfusionStun(seconds); }
   [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
+  // The colour of the hero's damage numbers while its magic shield holds;
+  // none otherwise, so each number takes its element's colour.
+  static constexpr std::uint32_t kMagicShieldDamageArgb = 0xFF2A5098;
+  [[nodiscard]] std::optional<std::uint32_t> damageHudColorOverride() const {
+    return _statuses.magicShieldActive() ? std::optional<std::uint32_t>(kMagicShieldDamageArgb) : std::nullopt;
+  }
 
   // Asks the world to pick up one item on the ground; the three refusals the
   // client can tell beforehand (too far, someone else's, no room) are shown
