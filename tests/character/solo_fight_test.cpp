@@ -890,15 +890,18 @@ TEST(PickupTexts, CoinsShowTheirCountInTheirMetalsColourAndJewelsDeepenWithTheSt
     std::optional<Text> expected;
   };
   const Case cases[] = {
-      {"a gold pile", {.itemClassId = 2151, .gold = 40, .currencyItemClassId = 2151, .currencyAmount = 40},
+      {"a gold pile",
+       {.itemClassId = 2151, .gold = 40, .currencyItemClassId = 2151, .currencyAmount = 40},
        Text{"+40", Character::kGoldArgb}},
       {"platinum: the coins, not their worth",
        {.itemClassId = 2153, .gold = 300, .currencyItemClassId = 2155, .currencyAmount = 3},
        Text{"+3", Character::kPlatinumArgb}},
-      {"crystal", {.itemClassId = 2159, .gold = 20000, .currencyItemClassId = 2159, .currencyAmount = 2},
+      {"crystal",
+       {.itemClassId = 2159, .gold = 20000, .currencyItemClassId = 2159, .currencyAmount = 2},
        Text{"+2", Character::kCrystalArgb}},
       {"gold with no coin named", {.gold = 25}, Text{"+25", Character::kGoldArgb}},
-      {"a coin class counted by the grant's count", {.itemClassId = 2154, .count = 4},
+      {"a coin class counted by the grant's count",
+       {.itemClassId = 2154, .count = 4},
        Text{"+4", Character::kPlatinumArgb}},
       {"one violet jewel", {.itemClassId = 8504, .count = 1}, Text{"+1", 0xFFC8A0FF}},
       {"five violet jewels", {.itemClassId = 8504, .count = 5}, Text{"+5", 0xFFA064E4}},

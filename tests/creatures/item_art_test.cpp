@@ -1,6 +1,6 @@
 // What an item lying on the ground is drawn as: a sheet weapon from the
 // sheet of its own material tier (as a hand holds it), a body piece from its
-// gear atlas cell, every other item, and a crafted look, from the pack's
+// gear atlas cell in the band of its tier, every other item, and a crafted look, from the pack's
 // icon of its class; ids the catalog does not know load no file.
 #include <gtest/gtest.h>
 
@@ -102,9 +102,26 @@ TEST_F(ItemArtTest, ABodyPieceLiesAsItsAtlasCellAndACraftedLookAsThatLook) {
       find([](const sim::ItemData& d) { return d.kind == sim::ItemKind::helmet && d.usesArmorSheet() && !d.unused; });
   ASSERT_NE(helmet, nullptr);
   std::unique_ptr<Item> item = ItemFactory::create(helmet->id, true);
+  const auto cellOf = [&](std::int64_t id, std::int64_t tier) {
+    const std::optional<sim::GearSpriteCell> cell = sim::ItemImport::byId(id)->armorSpriteAt(tier);
+    EXPECT_TRUE(cell.has_value()) << id << " tier " << tier;
+    return cell ? tiles()->armor.cellSprite(cell->sheet, static_cast<int>(cell->column), static_cast<int>(cell->row),
+                                            static_cast<int>(cell->cellSize))
+                : nullptr;
+  };
+  item->materialTier = 0;
   ItemGroundArt art = settledArt(*item);
   ASSERT_EQ(art.source, ItemArtSource::armorAtlas);
-  EXPECT_EQ(art.image, tiles()->itemSprites.at(static_cast<std::int32_t>(helmet->id))->image().get());
+  ASSERT_NE(cellOf(helmet->id, 0), nullptr);
+  EXPECT_EQ(art.image, cellOf(helmet->id, 0)->image().get());
+  // Each material tier lies in its own band of the atlas.
+  item->materialTier = 5;
+  const ItemGroundArt tiered = settledArt(*item);
+  ASSERT_EQ(tiered.source, ItemArtSource::armorAtlas);
+  EXPECT_EQ(tiered.image, cellOf(helmet->id, 5)->image().get());
+  EXPECT_NE(dynamic_cast<const engine::QtImage&>(*tiered.image).image(),
+            dynamic_cast<const engine::QtImage&>(*art.image).image());
+  item->materialTier = 0;
 
   // A look of the looks file is drawn as that look: it has no atlas cell
   // of its own (looks are never worn as themselves), so its icon shows.
@@ -116,7 +133,7 @@ TEST_F(ItemArtTest, ABodyPieceLiesAsItsAtlasCellAndACraftedLookAsThatLook) {
   EXPECT_EQ(art.image, engine::Quarry::images().fromCache(itemIconPath(7001)).get());
   // A look of 0 is no look.
   item->craftLook = 0;
-  EXPECT_EQ(settledArt(*item).image, tiles()->itemSprites.at(static_cast<std::int32_t>(helmet->id))->image().get());
+  EXPECT_EQ(settledArt(*item).image, cellOf(helmet->id, 0)->image().get());
 }
 
 TEST_F(ItemArtTest, EveryItemOfThePackLiesOnTheGroundAsItself) {

@@ -366,7 +366,7 @@ std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGra
     const std::int64_t coins =
         e.currencyAmount >= 1 ? e.currencyAmount : (sim::isCurrencyClassId(e.itemClassId) ? e.count : e.gold);
     if (coins < 1) return std::nullopt;
-    const std::uint32_t argb = metal == sim::CurrencyMetal::platinum ? kPlatinumArgb
+    const std::uint32_t argb = metal == sim::CurrencyMetal::platinum  ? kPlatinumArgb
                                : metal == sim::CurrencyMetal::crystal ? kCrystalArgb
                                                                       : kGoldArgb;
     return PickupText{"+" + std::to_string(coins), argb};

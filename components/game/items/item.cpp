@@ -106,12 +106,13 @@ ItemGroundArt Item::groundArt() const {
   }
   const std::int64_t artId = artClassId();
   const sim::ItemData* look = artId == _classId ? def : sim::ItemImport::byId(artId);
-  if (look != nullptr && look->usesArmorSheet() && tiles != nullptr) {
-    // The tile set registered each body piece's atlas cell under its id.
-    if (const auto it = tiles->itemSprites.find(static_cast<std::int32_t>(artId)); it != tiles->itemSprites.end()) {
-      if (ItemGroundArt art = fromSprite(ItemArtSource::armorAtlas, it->second.get()); art.image != nullptr) {
-        return art;
-      }
+  if (look != nullptr && tiles != nullptr) {
+    // A body piece's cell lies in the band of its material tier.
+    const auto tier = std::clamp<std::int64_t>(materialTier, 0, WeaponSheetSprites::kTiers - 1);
+    if (const std::optional<sim::GearSpriteCell> cell = look->armorSpriteAt(tier)) {
+      const std::shared_ptr<engine::Sprite> sprite = tiles->armor.cellSprite(
+          cell->sheet, static_cast<int>(cell->column), static_cast<int>(cell->row), static_cast<int>(cell->cellSize));
+      if (ItemGroundArt art = fromSprite(ItemArtSource::armorAtlas, sprite.get()); art.image != nullptr) return art;
     }
   }
   if (look != nullptr) {

@@ -110,6 +110,23 @@ std::optional<std::string> ArmorSheetSprites::spriteBytesSync(const std::string&
   return png;
 }
 
+std::shared_ptr<engine::Sprite> ArmorSheetSprites::cellSprite(const std::string& atlas, int column, int row,
+                                                               int cellSize) const {
+  const std::string key = atlas + ":" + std::to_string(row) + ":" + std::to_string(column) + ":" +
+                          std::to_string(cellSize);
+  if (const auto it = _cellSprites.find(key); it != _cellSprites.end()) return it->second;
+  const auto sheet = _atlases.find(atlas);
+  if (sheet == _atlases.end() || cellSize < 1 || column < 0 || row < 0 ||
+      sheet->second.width() < cellSize * (column + 1) || sheet->second.height() < cellSize * (row + 1)) {
+    return nullptr;
+  }
+  QImage cell = sheet->second.copy(cellSize * column, cellSize * row, cellSize, cellSize)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  auto sprite = std::make_shared<engine::Sprite>(std::make_shared<engine::QtImage>(std::move(cell)));
+  _cellSprites.emplace(key, sprite);
+  return sprite;
+}
+
 void CurrencyAnimations::load(const ImageBytesReader& read) {
   const char* names[] = {"gold", "platinum", "crystal"};
   for (int m = 0; m < 3; ++m) {

@@ -57,10 +57,16 @@ class ArmorSheetSprites {
   bool load(const ImageBytesReader& read);
   [[nodiscard]] std::optional<std::string> spriteBytesSync(const std::string& atlas, int column, int row,
                                                            int cellSize = 16);
+  // The cell as a sprite, cut once and kept; none for an atlas that did not
+  // load or a cell outside it.
+  [[nodiscard]] std::shared_ptr<engine::Sprite> cellSprite(const std::string& atlas, int column, int row,
+                                                           int cellSize = 16) const;
 
  private:
   std::unordered_map<std::string, QImage> _atlases;
   std::unordered_map<std::string, std::string> _bytes;
+  // Cut on demand by drawing code that holds the atlases as read-only art.
+  mutable std::unordered_map<std::string, std::shared_ptr<engine::Sprite>> _cellSprites;
 };
 
 enum class CurrencyMetal { gold, platinum, crystal };
