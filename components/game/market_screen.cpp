@@ -142,25 +142,9 @@ bool MarketScreenState::confirmPrice() {
 }
 
 bool MarketScreenState::onTypedKey(engine::LogicalKey key) {
-  using engine::LogicalKey;
-  if (!_priceEntry.active()) return false;
-  if (key >= LogicalKey::digit0 && key <= LogicalKey::digit9) {
-    return _priceEntry.typeDigit(
-        static_cast<int>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit0)));
-  }
-  switch (key) {
-    case LogicalKey::backspace:
-      _priceEntry.erase();
-      return true;
-    case LogicalKey::enter:
-      (void)confirmPrice();
-      return true;
-    case LogicalKey::escape:
-      _priceEntry.end();
-      return true;
-    default:
-      return false;
-  }
+  const PanelNumberEntry::Typed typed = _priceEntry.typeKey(key);
+  if (typed == PanelNumberEntry::Typed::confirm) (void)confirmPrice();
+  return typed != PanelNumberEntry::Typed::ignored;
 }
 
 void MarketScreenState::close() {

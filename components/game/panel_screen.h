@@ -55,6 +55,12 @@ class PanelNumberEntry {
   [[nodiscard]] std::int64_t maximum() const { return _max; }
   [[nodiscard]] std::string text() const { return _value ? std::to_string(*_value) : std::string(); }
 
+  // A key typed while the entry is active: a digit types (`ignored` when it
+  // is refused), Backspace erases, Escape ends the entry, and Enter asks the
+  // screen to confirm what was typed. Any other key is `ignored`.
+  enum class Typed { ignored, taken, confirm };
+  [[nodiscard]] Typed typeKey(engine::LogicalKey key);
+
  private:
   bool _active = false;
   std::int64_t _min = 0;

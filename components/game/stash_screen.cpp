@@ -188,25 +188,9 @@ bool StashScreenState::confirmAmount() {
 }
 
 bool StashScreenState::onTypedKey(engine::LogicalKey key) {
-  using engine::LogicalKey;
-  if (!_amountEntry.active()) return false;
-  if (key >= LogicalKey::digit0 && key <= LogicalKey::digit9) {
-    return _amountEntry.typeDigit(
-        static_cast<int>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit0)));
-  }
-  switch (key) {
-    case LogicalKey::backspace:
-      _amountEntry.erase();
-      return true;
-    case LogicalKey::enter:
-      (void)confirmAmount();
-      return true;
-    case LogicalKey::escape:
-      _amountEntry.end();
-      return true;
-    default:
-      return false;
-  }
+  const PanelNumberEntry::Typed typed = _amountEntry.typeKey(key);
+  if (typed == PanelNumberEntry::Typed::confirm) (void)confirmAmount();
+  return typed != PanelNumberEntry::Typed::ignored;
 }
 
 bool StashScreenState::depositGold(std::int64_t amount) {

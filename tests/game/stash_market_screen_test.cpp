@@ -377,6 +377,25 @@ TEST(PanelNumberEntry, DigitsStayWithinTheBoundsAndTheOfferedAmountIsReplaced) {
   EXPECT_FALSE(closed.typeDigit(1)) << "nothing is typed into a closed entry";
 }
 
+TEST(PanelNumberEntry, KeysTypeEraseEndTheEntryOrAskTheScreenToConfirm) {
+  using engine::LogicalKey;
+  using Typed = PanelNumberEntry::Typed;
+  PanelNumberEntry entry;
+  EXPECT_EQ(entry.typeKey(LogicalKey::digit1), Typed::ignored) << "a closed entry takes nothing";
+  entry.begin(1, 50);
+  EXPECT_EQ(entry.typeKey(LogicalKey::digit4), Typed::taken);
+  EXPECT_EQ(entry.typeKey(LogicalKey::digit7), Typed::taken);
+  EXPECT_EQ(entry.typeKey(LogicalKey::digit1), Typed::ignored) << "471 would pass the bound";
+  EXPECT_EQ(entry.text(), "47");
+  EXPECT_EQ(entry.typeKey(LogicalKey::backspace), Typed::taken);
+  EXPECT_EQ(entry.text(), "4");
+  EXPECT_EQ(entry.typeKey(LogicalKey::keyA), Typed::ignored);
+  EXPECT_EQ(entry.typeKey(LogicalKey::enter), Typed::confirm);
+  EXPECT_TRUE(entry.active()) << "what a confirmation does is the screen's";
+  EXPECT_EQ(entry.typeKey(LogicalKey::escape), Typed::taken);
+  EXPECT_FALSE(entry.active());
+}
+
 TEST(HeroScreenControls, InstallingAndRemovingTheAltarPanelsKeepsTheStashOpeningTheStash) {
   engine::installQtEngineServices(dataFolder());
   const std::optional<Tile> stash = cityStashTile();
