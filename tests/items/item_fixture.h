@@ -120,10 +120,11 @@ struct FacadeWorld {
   SeededRandom random{7}, lootRandom{8}, weatherRandom{9};
   ManualClock clock{timestampFromMillis(1'700'000'000'000)};
   HeadlessWorldSimHarness harness;
-  FacadeWorld()
+  FacadeWorld() : FacadeWorld(drawnFloor(kOpenRoom)) {}
+  // The world over `map` as floor 1.
+  explicit FacadeWorld(const CachedFloorMap& map)
       : harness(std::make_unique<HeadlessDungeonState>(WorldBuildOptions{
             .random = &random, .lootRandom = &lootRandom, .weatherRandom = &weatherRandom, .clock = &clock})) {
-    const CachedFloorMap map = drawnFloor(kOpenRoom);
     harness.world().collision.registerFloor(1, map, {});
     harness.world().authority.registerFloor(1, map, {});
   }

@@ -31,22 +31,14 @@ class MapChestTest : public ItemCatalogTest {
 };
 
 // The open room with a chest in its items layer, behind the facade.
-struct ChestRoom {
-  SeededRandom random{7}, lootRandom{8}, weatherRandom{9};
-  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
-  HeadlessWorldSimHarness harness;
-  ChestRoom()
-      : harness(std::make_unique<HeadlessDungeonState>(WorldBuildOptions{
-            .random = &random, .lootRandom = &lootRandom, .weatherRandom = &weatherRandom, .clock = &clock})) {
-    CachedFloorMap map = drawnFloor(kOpenRoom);
-    map.layers["items"][kChestY][kChestX] = WorldGids::kMapChest;
-    harness.world().collision.registerFloor(1, map, {});
-    harness.world().authority.registerFloor(1, map, {});
-  }
-  HeadlessActor& add(const std::string& id, std::int64_t tx, std::int64_t ty) {
-    return harness.world().addActor(
-        HeadlessActor(id, 1, tx * 16.0, ty * 16.0, HeadlessActorArgs{.accountId = "acct-" + id, .name = id}));
-  }
+CachedFloorMap openRoomWithAChest() {
+  CachedFloorMap map = drawnFloor(kOpenRoom);
+  map.layers["items"][kChestY][kChestX] = WorldGids::kMapChest;
+  return map;
+}
+
+struct ChestRoom : FacadeWorld {
+  ChestRoom() : FacadeWorld(openRoomWithAChest()) {}
   MapChestOpenedEvent open(const std::string& id, std::int64_t x = kChestX, std::int64_t y = kChestY) {
     const std::vector<SimEvent> events = harness.submit(OpenMapChestIntent{id, x, y});
     const auto opened = eventsOf<MapChestOpenedEvent>(events);
