@@ -2,7 +2,7 @@
 // players start a move (a step every 300 ms, as the load tool's players do)
 // and the shard runs its step and delivery. Reports the step's p50 and p99
 // and the bytes each player is sent per second, clustered at the town's gate
-// and spread over the town.
+// and spread over the town, and which kinds of event those bytes carry.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,11 +29,40 @@ using wire::Json;
 
 class CountingLink final : public SimClientLink {
  public:
-  void sendText(std::string text) override { bytes += text.size() + 1; }
+  void sendText(std::string text) override {
+    bytes += text.size() + 1;
+    if (sampled) texts.push_back(std::move(text));
+  }
   void close() override {}
   [[nodiscard]] std::string peer() const override { return "bench"; }
   std::uint64_t bytes = 0;
+  // A tenth of the players keep what they were sent, read after the timing
+  // to say which kinds of event the bytes went to.
+  bool sampled = false;
+  std::vector<std::string> texts;
 };
+
+// Bytes per player per second by event type, and the envelope's share.
+void countKinds(benchmark::State& state, const std::vector<const CountingLink*>& sample, double seconds) {
+  std::map<std::string, double> kinds;
+  for (const CountingLink* link : sample) {
+    for (const std::string& text : link->texts) {
+      const Json m = Json::parse(text);
+      double events = 0;
+      for (const Json& e : m.value("events", Json::array())) {
+        const auto n = static_cast<double>(e.dump().size() + 1);
+        kinds[e.value("type", std::string("?"))] += n;
+        events += n;
+      }
+      kinds["envelope"] += static_cast<double>(text.size() + 1) - events;
+    }
+  }
+  for (const auto& [kind, n] : kinds) {
+    if (n / static_cast<double>(sample.size()) / seconds >= 10) {
+      state.counters[kind + "_Bps"] = n / static_cast<double>(sample.size()) / seconds;
+    }
+  }
+}
 
 class BenchServices final : public ShardServices {
  public:
@@ -89,6 +118,11 @@ void crowd(benchmark::State& state, bool spread) {
   }
   for (int i = 0; i < 40; ++i) shard.tick();  // the arrivals are delivered
   std::vector<float> steps;
+  std::vector<const CountingLink*> sample;
+  for (std::size_t i = 0; i < crowd.size(); i += 10) {
+    crowd[i].link->sampled = true;
+    sample.push_back(crowd[i].link.get());
+  }
   std::uint64_t before = 0;
   for (const Player& p : crowd) before += p.link->bytes;
   std::int64_t step = 0;
@@ -117,6 +151,7 @@ void crowd(benchmark::State& state, bool spread) {
   state.counters["p99_ms"] = at(0.99);
   state.counters["bytes_per_player_per_s"] =
       static_cast<double>(after - before) / players / (static_cast<double>(step) * 0.05);
+  countKinds(state, sample, static_cast<double>(step) * 0.05);
 }
 
 void BM_ShardStepClustered(benchmark::State& state) { crowd(state, false); }

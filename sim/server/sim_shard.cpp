@@ -10,7 +10,6 @@
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
-#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -27,6 +26,7 @@
 #include "sim/server/chat_authority.h"
 #include "sim/server/marketplace_coordinator.h"
 #include "sim/server/marketplace_store.h"
+#include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/shop_purchase_coordinator.h"
@@ -52,11 +52,14 @@ constexpr double kCombatStateIntervalSeconds = 0.25;
 constexpr std::size_t kMaxLeavesPerStep = 4;
 // How far a player sees the moves of others, in tiles. An online client draws
 // a square of at most 20 tiles a side around its hero, whatever its zoom, so
-// nothing past 10 tiles is ever on its screen; 4 tiles more (a second of
-// walking) has a peer drawn before it crosses the window's edge. Moves are
-// most of what a player is sent, and they grow with the square of this.
+// nothing past 10 tiles of the drawn hero is ever on its screen. The drawn
+// hero may be a tile ahead of the hero's tile here (the client walks before
+// the answer), which may be a tile ahead of where the last step left it (the
+// place delivery reads): 2 tiles more, so a peer walking in is sent before it
+// can show. Moves are most of what a player is sent, and they grow with the
+// square of this.
 constexpr std::int64_t kOnlineVisionHalfTiles = 10;
-constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 4;
+constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so
 // everything within kViewTiles of where it stands is always current.
@@ -310,7 +313,7 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // cannot make the shard forget batches it still owes.
     if (ack.batchSeq > s->ackedBatchSeq && ack.batchSeq < s->nextBatchSeq) {
       s->ackedBatchSeq = ack.batchSeq;
-      while (!s->log.empty() && s->log.front().seq <= s->ackedBatchSeq) s->log.pop_front();
+      while (!s->log.empty() && s->log.front().seq <= s->ackedBatchSeq) dropLoggedBatch(*s);
     }
   } else if (type == SimRefreshMessage::kType) {
     sendSnapshot(client, *s, frame.get<SimRefreshMessage>().snapshotReason);
@@ -483,30 +486,7 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
   _ops->setConnectionLost(s.actorId, false);
   welcome(client, s);
   flushSession(s);
-  const std::int64_t lastSent = s.nextBatchSeq - 1;
-  const bool logReaches =
-      hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
-      (s.log.empty() ? hello.lastAckedBatchSeq == lastSent : s.log.front().seq <= hello.lastAckedBatchSeq + 1);
-  if (logReaches) {
-    SimCatchupMessage m{
-        .tick = currentTick(), .fromBatchSeq = hello.lastAckedBatchSeq + 1, .baselineSeq = hello.lastAckedBatchSeq};
-    std::vector<const std::string*> parts;
-    std::int64_t fromTick = currentTick();
-    for (const Batch& b : s.log) {
-      if (b.seq <= hello.lastAckedBatchSeq) continue;
-      if (parts.empty()) fromTick = b.tick;
-      parts.push_back(&b.eventsInner);
-    }
-    m.fromTick = fromTick;
-    if (lastSent > hello.lastAckedBatchSeq) m.toBatchSeq = lastSent;
-    // The events list is spliced in as written, never re-parsed.
-    Json head = m.toJson();
-    head.erase("events");
-    std::string text = wire::dumpWireJson(head);
-    text.pop_back();
-    text += ",\"events\":[" + joinInner(parts) + "]}";
-    if (auto it = _connections.find(client); it != _connections.end()) it->second.link->sendText(std::move(text));
-  } else {
+  if (!sendCatchup(client, s, hello)) {
     sendSnapshot(client, s, hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
   }
   joinSocial(s);
@@ -856,25 +836,116 @@ void SimShard::detach(ClientId client) {
   _connections.erase(it);
 }
 
-void SimShard::appendBatch(Session& s, std::string inner) {
-  Batch b{s.nextBatchSeq++, currentTick(), std::move(inner)};
+void SimShard::appendBatch(Session& s, std::string inner, std::vector<PlacedRule> rules) {
+  Batch b{s.nextBatchSeq++, currentTick(), std::move(inner), std::move(rules)};
   if (s.client != 0) {
     if (auto it = _connections.find(s.client); it != _connections.end() && !it->second.closing) {
       it->second.link->sendText(simEventsFrameText(b.tick, b.seq, "[" + b.eventsInner + "]"));
     }
   }
   s.log.push_back(std::move(b));
-  while (s.log.size() > _options.replicationLogDepth) s.log.pop_front();
+  while (s.log.size() > _options.replicationLogDepth) dropLoggedBatch(s);
+}
+
+void SimShard::dropLoggedBatch(Session& s) {
+  s.droppedThroughTick = std::max(s.droppedThroughTick, s.log.front().tick);
+  s.log.pop_front();
+}
+
+void SimShard::appendPending(Session& s, std::string_view text, const NightReignDeliveryPlan::Rule* rule) {
+  if (!s.pending.empty()) s.pending += ',';
+  const std::size_t begin = s.pending.size();
+  s.pending += text;
+  // Its own run's events always reach the runner again; the others depend
+  // on where the runner stands when it catches up.
+  if (rule != nullptr && rule->kind != NightReignDeliveryPlan::Kind::actor) {
+    s.pendingRules.push_back({begin, s.pending.size(), *rule});
+  }
+}
+
+std::string SimShard::catchupItems(const Session& s, const Batch& b) const {
+  if (b.rules.empty()) return b.eventsInner;
+  // The kept runs between refused events, each trimmed of the commas that
+  // joined it to them.
+  std::string out;
+  const auto keep = [&](std::size_t from, std::size_t to) {
+    while (from < to && b.eventsInner[from] == ',') ++from;
+    while (to > from && b.eventsInner[to - 1] == ',') --to;
+    if (from == to) return;
+    if (!out.empty()) out += ',';
+    out.append(b.eventsInner, from, to - from);
+  };
+  std::size_t cursor = 0;
+  for (const PlacedRule& r : b.rules) {
+    if (NightReignDeliveryPlan::ruleAllows(r.rule, _world->world(), s.actorId)) continue;
+    keep(cursor, r.begin);
+    cursor = r.end;
+  }
+  keep(cursor, b.eventsInner.size());
+  return out;
+}
+
+bool SimShard::sendCatchup(ClientId client, Session& s, const SimHelloMessage& hello) {
+  const std::int64_t lastSent = s.nextBatchSeq - 1;
+  // By batch: the log holds every batch after the acknowledged one. By tick
+  // (a client that numbers no batches): no batch after that tick was dropped.
+  const bool byBatch =
+      hello.lastAckedBatchSeq > 0 && hello.lastAckedBatchSeq <= lastSent &&
+      (s.log.empty() ? hello.lastAckedBatchSeq == lastSent : s.log.front().seq <= hello.lastAckedBatchSeq + 1);
+  const bool byTick = !byBatch && hello.lastAckedBatchSeq <= 0 && hello.lastAckedTick > 0 &&
+                      hello.lastAckedTick <= currentTick() && s.droppedThroughTick <= hello.lastAckedTick;
+  if (!byBatch && !byTick) return false;
+  SimCatchupMessage m{.tick = currentTick(),
+                      .fromBatchSeq = byBatch ? hello.lastAckedBatchSeq + 1 : 0,
+                      .baselineSeq = byBatch ? hello.lastAckedBatchSeq : 0};
+  std::vector<std::string> parts;
+  std::int64_t fromTick = currentTick(), firstSeq = 0, lastSeq = 0;
+  for (const Batch& b : s.log) {
+    if (byBatch ? b.seq <= hello.lastAckedBatchSeq : b.tick <= hello.lastAckedTick) continue;
+    std::string items = catchupItems(s, b);
+    if (firstSeq == 0) {
+      firstSeq = b.seq;
+      fromTick = b.tick;
+    }
+    lastSeq = b.seq;
+    if (!items.empty()) parts.push_back(std::move(items));
+  }
+  if (byTick) {
+    // Nothing the player may have since that tick: nothing is sent.
+    if (parts.empty()) return true;
+    m.fromBatchSeq = firstSeq;
+    m.toBatchSeq = lastSeq;
+  } else if (lastSent > hello.lastAckedBatchSeq) {
+    m.toBatchSeq = lastSent;
+  }
+  m.fromTick = fromTick;
+  // The events list is spliced in as written, never re-parsed.
+  Json head = m.toJson();
+  head.erase("events");
+  std::string text = wire::dumpWireJson(head);
+  text.pop_back();
+  std::vector<const std::string*> joined;
+  joined.reserve(parts.size());
+  for (const std::string& p : parts) joined.push_back(&p);
+  text += ",\"events\":[" + joinInner(joined) + "]}";
+  if (auto it = _connections.find(client); it != _connections.end()) it->second.link->sendText(std::move(text));
+  return true;
 }
 
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
   if (events.empty() || _sessions.empty()) return;
-  const auto to = [](Session* s, const std::string& text) {
+  // The night reign's own narrowing of who gets its events, on top of each
+  // event's audience; none for a batch without night reign traffic.
+  const std::optional<NightReignDeliveryPlan> plan = NightReignDeliveryPlan::forBatch(events, _world->world());
+  const NightReignDeliveryPlan::Rule* rule = nullptr;
+  const auto to = [&](Session* s, const std::string& text) {
     if (s == nullptr) return;
-    if (!s->pending.empty()) s->pending += ',';
-    s->pending += text;
+    if (rule != nullptr && !NightReignDeliveryPlan::ruleAllows(*rule, _world->world(), s->actorId)) return;
+    appendPending(*s, text, rule);
   };
-  for (const SimEvent& e : events) {
+  for (std::size_t index = 0; index < events.size(); ++index) {
+    const SimEvent& e = events[index];
+    rule = plan && plan->ruleAt(index) ? &*plan->ruleAt(index) : nullptr;
     // Every client drops a player who leaves, and with it the look it held.
     if (const auto* left = e.as<ActorLeftEvent>()) {
       for (auto& [characterId, s] : _sessions) s.looksSent.erase(left->actorId);
@@ -896,18 +967,6 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         if (speaker != nullptr && listener != nullptr &&
             ChatAuthority::visibleToListener(*chat, positionOf(*speaker), positionOf(*listener))) {
           to(&s, text);
-        }
-      }
-      continue;
-    }
-    // A night reign quarter's markers are for the players standing in it,
-    // read where they stand now, not where they stood when the step began.
-    if (const auto* markers = e.as<NightReignMarkersEvent>()) {
-      for (Session* listed : _roster) {
-        const HeadlessActor* a = _world->world().actorState(listed->actorId);
-        if (a != nullptr && a->floorId == NightReignRules::eventFloorId &&
-            NightReignRules::quadrantAt(a->tileX(), a->tileY()) == markers->tierIndex) {
-          to(listed, text);
         }
       }
       continue;
@@ -1006,16 +1065,26 @@ void SimShard::refreshViews() {
   }
   refreshPlayerViews(stepped);
   if (moved.empty()) return;
+  std::optional<bool> anyone;
+  const auto anyoneOnEventFloor = [&] {
+    if (!anyone) anyone = NightReignDeliveryPlan::anyoneOnEventFloor(_world->world());
+    return *anyone;
+  };
   _world->world().monsters.forEach([&](const std::int64_t&, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
     const std::int64_t tx = tileOfPixel(m->x), ty = tileOfPixel(m->y);
     std::optional<std::string> text;
+    std::optional<NightReignDeliveryPlan::Rule> rule;
     for (const Moved& v : moved) {
       const Session& s = *v.session;
       if (s.viewFloor != m->floorId || chebyshev(s.viewX, s.viewY, tx, ty) > kMonsterViewTiles) continue;
       if (v.sameFloor && chebyshev(v.oldX, v.oldY, tx, ty) <= kMonsterViewTiles) continue;
-      if (!text) text = simEventToWireText(SimEvent(HeadlessDungeonState::_entitySnapshotEvent(*m)));
-      if (!v.session->pending.empty()) v.session->pending += ',';
-      v.session->pending += *text;
+      if (!text) {
+        text = simEventToWireText(SimEvent(HeadlessDungeonState::_entitySnapshotEvent(*m)));
+        // A viewer on the monster's floor passes the night reign's floor
+        // rule now; the rule is kept for a later catch-up.
+        rule = NightReignDeliveryPlan::snapshotRule(m->floorId, anyoneOnEventFloor);
+      }
+      appendPending(*v.session, *text, rule ? &*rule : nullptr);
     }
   });
 }
@@ -1063,8 +1132,7 @@ void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
         knowsLook = !first && seen->second == arrival.look;
         seen->second = arrival.look;
       }
-      if (!s.pending.empty()) s.pending += ',';
-      s.pending += knowsLook ? arrival.bare : arrival.whole;
+      appendPending(s, knowsLook ? arrival.bare : arrival.whole, nullptr);
     }
   }
 }
@@ -1075,7 +1143,7 @@ void SimShard::flush() {
 
 void SimShard::flushSession(Session& s) {
   if (s.pending.empty()) return;
-  appendBatch(s, std::exchange(s.pending, std::string()));
+  appendBatch(s, std::exchange(s.pending, std::string()), std::exchange(s.pendingRules, {}));
 }
 
 bool SimShard::saveSession(Session& s) {

@@ -23,6 +23,7 @@
 #include "sim/protocol/wire_json.h"
 #include "sim/server/intent_log.h"
 #include "sim/server/login_queue.h"
+#include "sim/server/night_reign_delivery_plan.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
@@ -176,10 +177,17 @@ class SimShard {
   [[nodiscard]] std::int64_t lastBatchSeqOf(const std::string& characterId) const;
 
  private:
+  // A logged event that a catch-up must ask again whether its receiver may
+  // have: the night reign's rules that read where the receiver stands.
+  struct PlacedRule {
+    std::size_t begin = 0, end = 0;  // the event's text within the batch's items
+    NightReignDeliveryPlan::Rule rule;
+  };
   struct Batch {
     std::int64_t seq = 0;
     std::int64_t tick = 0;
     std::string eventsInner;  // the list's items, comma-joined, without brackets
+    std::vector<PlacedRule> rules;  // empty for nearly every batch
   };
   struct Session {
     SimPlayerIdentity identity;
@@ -189,7 +197,11 @@ class SimShard {
     std::int64_t nextBatchSeq = 1;
     std::int64_t ackedBatchSeq = 0;
     std::deque<Batch> log;
+    // The tick of the newest batch the log no longer holds (0: none dropped),
+    // so a catch-up by tick knows whether the log still reaches back to it.
+    std::int64_t droppedThroughTick = 0;
     std::string pending;  // events not yet in a batch, comma-joined
+    std::vector<PlacedRule> pendingRules;
     bool ready = false;
     bool announced = false;
     double disconnectedAt = -1;
@@ -248,7 +260,16 @@ class SimShard {
 
   // Every event to its audience, into each receiver's pending batch.
   void deliver(const std::vector<SimEvent>& events, const Session* origin);
-  void appendBatch(Session& s, std::string inner);
+  void appendBatch(Session& s, std::string inner, std::vector<PlacedRule> rules);
+  // One event's text into the player's pending batch; a rule is kept when
+  // a catch-up must ask it again.
+  static void appendPending(Session& s, std::string_view text, const NightReignDeliveryPlan::Rule* rule);
+  void dropLoggedBatch(Session& s);
+  // The logged batch's items that the player may have now (its position read now).
+  [[nodiscard]] std::string catchupItems(const Session& s, const Batch& b) const;
+  // The logged batches after the player's last acknowledged batch or tick as
+  // one catch-up; false when the log no longer reaches back that far.
+  [[nodiscard]] bool sendCatchup(ClientId client, Session& s, const SimHelloMessage& hello);
   // Where a player stood before the step that moved it.
   struct Stepped {
     Session* session;

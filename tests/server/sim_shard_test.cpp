@@ -419,6 +419,43 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
   EXPECT_TRUE(visit().contains("appearance"));
 }
 
+// A move reaches the players whose screen can hold it: the client's widest
+// window is 10 tiles each side of its hero, and its hero may be 2 tiles
+// ahead of where the server last placed it. Past that a move is sent to nobody.
+TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfIt) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  const std::int64_t home = ada->tileX(), row = ada->tileY();
+  struct Case {
+    std::int64_t landsAt;  // tiles east of Ada where Bram's step ends
+    bool seen;
+  };
+  for (const Case& c : {Case{11, true}, Case{12, true}, Case{13, false}, Case{20, false}}) {
+    bram->x = static_cast<double>((home + c.landsAt + 1) * 16);
+    bram->y = static_cast<double>(row * 16);
+    for (int i = 0; i < 20; ++i) shard->tick();  // the last step's walk has ended
+    a.link->sent.clear();
+    b.link->sent.clear();
+    intent(b, Json{{"type", "move_start"},
+                   {"floorId", bram->floorId},
+                   {"fromX", home + c.landsAt + 1},
+                   {"fromY", row},
+                   {"dirX", -1},
+                   {"dirY", 0},
+                   {"moveSeq", 1}});
+    const auto own = b.link->eventTypes();
+    ASSERT_EQ(std::count(own.begin(), own.end(), "move_started"), 1) << c.landsAt;
+    const auto seen = a.link->eventTypes();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seen ? 1 : 0) << c.landsAt;
+  }
+}
+
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   services.add("c1", "Ada");
   services.add("c2", "Bram");
@@ -517,6 +554,119 @@ TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_EQ(snaps[0]["snapshotReason"], "recovery");
   EXPECT_EQ(snaps[0]["baselineSeq"], shard->lastBatchSeqOf("c1"));
+}
+
+// A night reign's enlistments, run status, waves and results are its
+// runner's alone, however near another player stands.
+TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+  const auto mine = a.link->eventTypes();
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), "night_reign_enlistment"), 1);
+  const auto theirs = b.link->eventTypes();
+  EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
+}
+
+bool holdsSnapshotOf(const Json& message, std::int64_t entityId) {
+  for (const Json& e : message["events"]) {
+    if (e["type"] == "entity_snapshot" && e["entityId"] == entityId) return true;
+  }
+  return false;
+}
+
+// The event floor's monsters are for the players on it: a catch-up asks
+// where the player stands when it comes back, not where it stood then.
+TEST_F(SimShardTest, ACatchUpSendsTheEventFloorsMonstersOnlyToAPlayerStillOnIt) {
+  services.add("c1", "Ada");
+  Client a = join("c1");
+  constexpr std::int64_t kMonster = 900'104;
+  shard->shardWorld().world().monsters.insert_or_assign(
+      kMonster, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                    .entityId = kMonster, .floorId = 104, .x = 20 * 16 + 8, .y = 150 * 16 + 8}));
+  const std::int64_t acked = shard->lastBatchSeqOf("c1");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  a.link->sent.clear();
+  ada->floorId = 104;
+  ada->x = 24 * 16;
+  ada->y = 150 * 16;
+  shard->tick();
+  ASSERT_EQ(snapshotsOf(*a.link, kMonster), 1u);  // sent as she arrived
+  shard->detach(a.id);
+
+  a = join("c1", acked);
+  auto catchups = a.link->ofType("sim_catchup");
+  ASSERT_EQ(catchups.size(), 1u);
+  EXPECT_TRUE(holdsSnapshotOf(catchups[0], kMonster));
+  shard->detach(a.id);
+
+  // Gone back to town before she catches up: the same batches come without it.
+  ada->floorId = 101;
+  ada->x = 101 * 16;
+  ada->y = 107 * 16;
+  a = join("c1", acked);
+  catchups = a.link->ofType("sim_catchup");
+  ASSERT_EQ(catchups.size(), 1u);
+  EXPECT_FALSE(holdsSnapshotOf(catchups[0], kMonster));
+  EXPECT_EQ(catchups[0]["toBatchSeq"], shard->lastBatchSeqOf("c1"));
+}
+
+// A client that numbers no batches comes back with the last tick it took:
+// it is sent what it may have of the batches after that tick, and nothing
+// when there is nothing.
+TEST_F(SimShardTest, AReconnectByTickCatchesUpFromTheLogOrSendsNothing) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  Client a = join("c1");
+  for (int i = 0; i < 3; ++i) shard->tick();
+  const std::int64_t tookTick = shard->currentTick();
+  shard->detach(a.id);
+  shard->tick();
+  (void)join("c2");
+  const auto helloAt = [&](std::int64_t tick) {
+    Client c = connect();
+    SimHelloMessage hello{.name = "ignored",
+                          .shardId = "world-1",
+                          .token = "tok-c1",
+                          .characterId = "c1",
+                          .lastAckedTick = tick};
+    send(c, hello.toJson());
+    return c;
+  };
+  a = helloAt(tookTick);
+  auto catchups = a.link->ofType("sim_catchup");
+  ASSERT_EQ(catchups.size(), 1u);
+  EXPECT_TRUE(a.link->ofType("sim_snapshot").empty());
+  EXPECT_GT(catchups[0]["fromTick"].get<std::int64_t>(), tookTick);
+  EXPECT_EQ(catchups[0]["toBatchSeq"], shard->lastBatchSeqOf("c1"));
+  bool sawBram = false;
+  for (const Json& e : catchups[0]["events"]) sawBram |= e["type"] == "actor_joined" && e["actorId"] == "chr-c2";
+  EXPECT_TRUE(sawBram);
+  shard->detach(a.id);
+
+  // Nothing happened to her since: neither a catch-up nor a snapshot.
+  a = helloAt(shard->currentTick());
+  EXPECT_TRUE(a.link->ofType("sim_catchup").empty());
+  EXPECT_TRUE(a.link->ofType("sim_snapshot").empty());
+  shard->detach(a.id);
+
+  // A log that no longer reaches back to the tick: a snapshot.
+  make({.replicationLogDepth = 1});
+  a = join("c1");
+  const std::int64_t early = shard->currentTick();
+  shard->detach(a.id);
+  (void)join("c2");
+  shard->tick();
+  services.add("c3", "Cole");
+  (void)join("c3");
+  a = helloAt(early);
+  EXPECT_TRUE(a.link->ofType("sim_catchup").empty());
+  ASSERT_EQ(a.link->ofType("sim_snapshot").size(), 1u);
 }
 
 TEST_F(SimShardTest, RefreshAndRosterSnapshots) {
