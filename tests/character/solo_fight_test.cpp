@@ -13,6 +13,7 @@
 #include "components/game/character/character.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
@@ -977,6 +978,27 @@ TEST_F(SoloPlay, SpellsALevelOpensGoOntoTheFirstEmptyHotbarSlotsEarliestFirst) {
     }
     hero->experience = startExperience;
   }
+}
+
+TEST_F(SoloPlay, TheWorldsOverhealShieldOnTheHeroShowsOverItsHealthBar) {
+  makeRoot();
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->overhealShield = std::max<std::int64_t>(1, hero->maxHp / 2);
+  frames(1);
+  const Creature& body = root->population().hero().creature();
+  EXPECT_EQ(body.overhealShield(), hero->overhealShield);
+  engine::RecordingCanvas canvas;
+  CreatureHudOverlay::renderHealthBar(canvas, body);
+  const auto fills = std::count_if(canvas.commands().begin(), canvas.commands().end(), [](const auto& c) {
+    return c.op == engine::RecordingCanvas::Op::drawRect &&
+           c.paint.color.toArgb32() == OverheadOverhealShieldBar::kFillArgb;
+  });
+  EXPECT_EQ(fills, 1);
+  // The shield spent, the bar goes.
+  hero->overhealShield = 0;
+  frames(1);
+  EXPECT_EQ(body.overhealShield(), 0);
 }
 
 TEST_F(SoloPlay, NpcsStandInTheCityAndSpeakWhenTheHeroIsNear) {

@@ -22,8 +22,8 @@ TEST(HealthRamp, GreenThroughYellowAndRedToBlack) {
     double ratio;
     std::uint32_t colour;
   };
-  const Case cases[] = {{1.0, rgb(0, 255, 0)},    {0.51, rgb(46, 255, 0)},  {0.5, rgb(50, 255, 0)},
-                        {0.49, rgb(255, 255, 0)}, {0.3, rgb(252, 193, 0)},  {0.2, rgb(244, 67, 0)},
+  const Case cases[] = {{1.0, rgb(0, 255, 0)},    {0.51, rgb(46, 255, 0)}, {0.5, rgb(50, 255, 0)},
+                        {0.49, rgb(255, 255, 0)}, {0.3, rgb(252, 193, 0)}, {0.2, rgb(244, 67, 0)},
                         {0.1, rgb(122, 34, 0)},   {0.0, rgb(0, 0, 0)}};
   for (const Case& c : cases) EXPECT_EQ(interpolateHpColor(c.ratio), c.colour) << c.ratio;
   EXPECT_EQ(combatHpHudRatio(5, 0), 0);
@@ -66,6 +66,32 @@ TEST(CreatureHud, TheHealthBarFillsTwelvePixelsByHealthAboveTheTile) {
     EXPECT_DOUBLE_EQ(drawn[1].rect.width(), c.fill) << c.hp << "/" << c.maxHp;
     EXPECT_EQ(drawn[1].paint.color.toArgb32(), combatHpHudColor(c.hp, c.maxHp));
     EXPECT_EQ(drawn[2].paint.style, engine::PaintingStyle::stroke);
+  }
+}
+
+TEST(CreatureHud, AnOverhealShieldFillsABarJustAboveTheHealthBarByItsShareOfTheMaximum) {
+  struct Case {
+    std::int64_t shield, maxHp;
+    double fill;  // 0: no bar at all
+  };
+  const Case cases[] = {{0, 10, 0}, {-4, 10, 0}, {5, 0, 0}, {5, 10, 6}, {10, 10, 12}, {40, 10, 12}, {1, 12, 1}};
+  for (const Case& c : cases) {
+    RecordingCanvas canvas;
+    Creature creature(rat(c.maxHp, c.maxHp));
+    creature.setOverhealShield(c.shield);
+    CreatureHudOverlay::renderHealthBar(canvas, creature);
+    const auto drawn = rects(canvas);
+    if (c.fill == 0) {
+      EXPECT_EQ(drawn.size(), 3u) << "the health bar alone, shield " << c.shield << " of " << c.maxHp;
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 6u) << c.shield;
+    // One pixel high, one pixel above the health bar's 44..45, over the same twelve pixels.
+    EXPECT_EQ(drawn[3].deviceRect(), engine::Rect::fromLTRB(34, 43, 46, 44));
+    EXPECT_EQ(drawn[3].paint.color.toArgb32(), OverheadOverhealShieldBar::kBackArgb);
+    EXPECT_DOUBLE_EQ(drawn[4].deviceRect().width(), c.fill) << c.shield << " of " << c.maxHp;
+    EXPECT_EQ(drawn[4].paint.color.toArgb32(), OverheadOverhealShieldBar::kFillArgb);
+    EXPECT_EQ(drawn[5].paint.style, engine::PaintingStyle::stroke);
   }
 }
 

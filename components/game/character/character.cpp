@@ -1065,6 +1065,7 @@ void Character::update(double dt) {
   _death.advance(dt);
   if (const sim::HeadlessActor* a = _root.solo().hero(); a != nullptr && _creature->alive()) {
     _creature->setVitals(a->hp, a->maxHp);
+    _creature->setOverhealShield(a->overhealShield);
   }
   _statuses.tick(dt, dead());
   syncStatusesFromWorld();

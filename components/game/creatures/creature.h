@@ -173,6 +173,9 @@ class Creature {
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] std::int64_t hp() const { return _hp; }
+  // Hit points of an overheal shield laid over the actor's health; 0 without one.
+  void setOverhealShield(std::int64_t shield) { _overhealShield = shield > 0 ? shield : 0; }
+  [[nodiscard]] std::int64_t overhealShield() const { return _overhealShield; }
   [[nodiscard]] std::int64_t maxHp() const { return _maxHp; }
   [[nodiscard]] bool alive() const { return _alive; }
   // Dead and its fade has run out: the manager drops it.
@@ -246,6 +249,7 @@ class Creature {
   std::int64_t _floorId;
   std::int64_t _hp;
   std::int64_t _maxHp;
+  std::int64_t _overhealShield = 0;
   bool _alive;
   double _speed;
   CreatureStatuses _statuses;

@@ -6,6 +6,7 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
 #include "engine/game/quarry.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/map/floor_ids.h"
 
 namespace quill::client {
@@ -101,6 +102,29 @@ void CreatureHudOverlay::renderHealthBar(Canvas& canvas, const Creature& c) {
   border.strokeWidth = 0.6;
   border.color = Color::fromArgb32(0xAA000000);
   canvas.drawRect(back, border);
+  if (c.overhealShield() > 0) {
+    engine::CanvasSave save(canvas);
+    canvas.translate(p.x, p.y);
+    OverheadOverhealShieldBar::paint(canvas, c.maxHp(), c.overhealShield(), 2, 12);
+  }
+}
+
+void OverheadOverhealShieldBar::paint(Canvas& canvas, std::int64_t maxHitPoints, std::int64_t shield, double left,
+                                      double width) {
+  const double fraction = sim::overhealShieldFraction(maxHitPoints, shield);
+  if (!(fraction > 0)) return;
+  Paint paint;
+  paint.isAntiAlias = false;
+  paint.color = Color::fromArgb32(kBackArgb);
+  const Rect whole = Rect::fromLTRB(left, -5, left + width, -4);
+  canvas.drawRect(whole, paint);
+  paint.color = Color::fromArgb32(kFillArgb);
+  canvas.drawRect(Rect::fromLTRB(left, -5, left + width * fraction, -4), paint);
+  Paint border;
+  border.style = engine::PaintingStyle::stroke;
+  border.strokeWidth = 0.6;
+  border.color = Color::fromArgb32(kBorderArgb);
+  canvas.drawRect(whole, border);
 }
 
 void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const DamageNumbers& numbers) {

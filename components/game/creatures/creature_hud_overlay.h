@@ -38,6 +38,18 @@ class CombatHudNameLabel {
   int _layouts = 0;
 };
 
+// The overheal shield's bar, one pixel high just above a health bar, filled
+// by the shield's share of the maximum hit points (all of it for a shield
+// larger than the maximum); nothing without a shield. Drawn in the actor's
+// own pixels.
+class OverheadOverhealShieldBar {
+ public:
+  static constexpr std::uint32_t kBackArgb = 0xFF2A2208;
+  static constexpr std::uint32_t kFillArgb = 0xFFFFD21F;
+  static constexpr std::uint32_t kBorderArgb = 0xAA000000;
+  static void paint(engine::Canvas& canvas, std::int64_t maxHitPoints, std::int64_t shield, double left, double width);
+};
+
 // What the quest glyphs over NPCs show, asked twice a second.
 struct QuestGlyphs {
   // NPCs with a quest the hero could take: an exclamation mark.
