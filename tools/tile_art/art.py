@@ -2,6 +2,7 @@
 blob sheets whose edges join, walls, and small objects on transparent
 cells. Every painter draws into an Image at an offset, from a seed, so a
 cell's look depends on its name and position only."""
+import functools
 import math
 
 from pixels import Image, blend, hexc, mix, name_seed, shade, unit
@@ -10,6 +11,7 @@ T = 16
 CLEAR = (0, 0, 0, 0)
 
 
+@functools.lru_cache(maxsize=1 << 16)
 def periodic_noise(seed, x, y, period=16, cell=4):
     """Smooth value noise that repeats every `period` pixels, so a texture
     cell laid beside itself shows no seam."""
@@ -81,12 +83,14 @@ def palette(name):
     return [hexc(c) for c in cols], style
 
 
-def paint_ground(img, ox, oy, material, variant=0, frame=0):
-    """A 16 x 16 ground texture; `variant` moves only its small marks, so
-    variants of one material join without a seam."""
+@functools.lru_cache(maxsize=None)
+def ground_base(material, frame=0):
+    """A ground texture's pixels before its marks, row by row. They depend on
+    the material and the frame alone, not on the variant, so a material laid
+    in a thousand cells is worked out once."""
     cols, style = palette(material)
     seed = name_seed(material)
-    vseed = mix(seed, variant + 1)
+    pixels = []
     for y in range(T):
         for x in range(T):
             n = periodic_noise(seed, x, y)
@@ -123,7 +127,19 @@ def paint_ground(img, ox, oy, material, variant=0, frame=0):
                 c = cols[1] if k < 0.5 else cols[2]
             elif style == "field":
                 c = cols[0] if x % 4 == 0 else cols[2] if (y + x // 4) % 3 == 0 else cols[1]
-            img.set(ox + x, oy + y, c)
+            pixels.append(c)
+    return tuple(pixels)
+
+
+def paint_ground(img, ox, oy, material, variant=0, frame=0):
+    """A 16 x 16 ground texture; `variant` moves only its small marks, so
+    variants of one material join without a seam."""
+    cols, style = palette(material)
+    vseed = mix(name_seed(material), variant + 1)
+    base = ground_base(material, frame)
+    for y in range(T):
+        for x in range(T):
+            img.set(ox + x, oy + y, base[y * T + x])
     # Small marks that differ by variant: grass blades, pebbles, snow glints.
     marks = {"grass": 5, "dirt": 3, "sand": 3, "snow": 2, "stone": 2, "ice": 2, "field": 0}.get(style, 0)
     for m in range(marks):
