@@ -2,12 +2,11 @@
 // What the game's tests share: keys as the game widget hands them over and a
 // picture of a world root drawn through the real painter.
 #include <QImage>
-#include <QPainter>
 #include <cstdint>
 
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
-#include "engine/qt/qpainter_canvas.h"
+#include "tests/engine/qt/painted_frame.h"
 
 namespace quill::client::testsupport {
 
@@ -28,15 +27,7 @@ inline QImage renderRoot(GameWorldRoot& root) {
     (void)root.load();
     root.mount();
   }
-  root.updateTree(1.0 / 60);
-  QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::black);
-  {
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    root.renderTree(canvas);
-  }
-  return image;
+  return engine::testing::paintedFrame(root, QSize(320, 180), Qt::black);
 }
 
 }  // namespace quill::client::testsupport

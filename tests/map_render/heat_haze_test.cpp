@@ -18,6 +18,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/engine/qt/painted_frame.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -133,15 +134,7 @@ TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
   game.mount();
   game.camera().viewfinder().setPosition(engine::Vector2(480, 480));
   game.camera().viewfinder().setZoom(2);
-  const auto frame = [&] {
-    game.updateTree(1.0 / 60);
-    QImage image(320, 180, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    game.renderTree(canvas);
-    return image;
-  };
+  const auto frame = [&] { return engine::testing::paintedFrame(game, QSize(320, 180), Qt::black); };
   const QImage still = frame();
   EXPECT_EQ(map->lastHazeBands(), 0);
   heat = 1;

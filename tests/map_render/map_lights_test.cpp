@@ -24,6 +24,7 @@
 #include "imports/headless_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
+#include "tests/engine/qt/painted_frame.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -281,15 +282,7 @@ struct DarkView {
     sfx->addLight(light);
     sfx->setFloorLighting(0.8);
   }
-  QImage frame() {
-    game.updateTree(1.0 / 60);
-    QImage image(640, 480, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    engine::QPainterCanvas canvas(painter);
-    game.renderTree(canvas);
-    return image;
-  }
+  QImage frame() { return engine::testing::paintedFrame(game, QSize(640, 480), Qt::white); }
 };
 
 TEST(Sfx, KeepsItsDarknessAsAPictureUntilTheViewLeavesItOrWhatItShowsChanges) {
