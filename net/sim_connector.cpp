@@ -1,6 +1,7 @@
 #include "net/sim_connector.h"
 
 #include <QUrlQuery>
+#include <QtGlobal>
 
 #include "net/host_policy.h"
 
@@ -46,6 +47,17 @@ std::vector<QUrl> simConnectCandidatesForHost(const QString& hostText, const std
   };
   if (!isDevelopmentHost(host)) return {at(QStringLiteral("wss"), wsPort)};
   return {at(QStringLiteral("tcp"), tcpPort), at(secureWebSocketScheme(host), wsPort)};
+}
+
+std::vector<QUrl> keepSimTransports(std::vector<QUrl> candidates, const QString& choice) {
+  const QString kind = choice.trimmed().toLower();
+  const bool tcp = kind == QLatin1String("tcp");
+  if (!tcp && kind != QLatin1String("websocket")) return candidates;
+  std::vector<QUrl> kept;
+  for (const QUrl& c : candidates) {
+    if ((c.scheme() == QLatin1String("tcp")) == tcp) kept.push_back(c);
+  }
+  return kept.empty() ? candidates : kept;
 }
 
 namespace {
@@ -105,7 +117,8 @@ void connectSimTransport(const QString& host, const std::optional<QString>& worl
                          std::function<void(SimTransportResult)> done) {
   auto attempt = std::make_shared<Attempt>();
   attempt->host = parseSimHost(host);
-  attempt->candidates = simConnectCandidatesForHost(host, world, tcpPort, wsPort, origin);
+  attempt->candidates = keepSimTransports(simConnectCandidatesForHost(host, world, tcpPort, wsPort, origin),
+                                          qEnvironmentVariable("QUILLMOOR_SIM_TRANSPORT"));
   attempt->timeoutMs = timeoutMs;
   attempt->done = std::move(done);
   attempt->tryNext();

@@ -25,6 +25,12 @@ inline constexpr int kSimConnectTimeoutMs = 8000;
                                                             int tcpPort, int wsPort,
                                                             const std::optional<QUrl>& origin);
 
+// The candidates of the kind `choice` names: "tcp" keeps the raw TCP ones,
+// "websocket" the WebSocket ones (a network that lets only one through, or a
+// test of each); any other choice, or one that would keep none, keeps all.
+// The program takes the choice from QUILLMOOR_SIM_TRANSPORT.
+[[nodiscard]] std::vector<QUrl> keepSimTransports(std::vector<QUrl> candidates, const QString& choice);
+
 struct SimTransportResult {
   QUrl connectedUri;
   std::unique_ptr<RelayTransport> transport;

@@ -154,6 +154,7 @@ void SimSession::openTransport(OpenRequest request, std::function<void(HelloResu
       done({SimConnectOutcome::failed, QStringLiteral("recovery invalidated"), {}});
       return;
     }
+    connectedUri = got.connectedUri;
     attach(std::move(got.transport));
     _helloWait = [this, alive, request, done = std::move(done)](HelloResult r) mutable {
       if (!*alive) return;

@@ -106,6 +106,8 @@ class SimSession final : public Notifier {
 
   // --- public state
   QString simHost = QStringLiteral("127.0.0.1");
+  // The address the link last connected to (its scheme names the transport).
+  QUrl connectedUri;
   std::optional<std::string> actorId;
   std::optional<std::string> shardId;
   sim::wire::Json worldRates;  // the welcome's object; null: the defaults

@@ -85,6 +85,28 @@ TEST(SimConnector, Candidates) {
   }
 }
 
+TEST(SimConnector, ATransportChoiceKeepsOnlyItsKind) {
+  const auto local = simConnectCandidatesForHost("127.0.0.1", QString("world-1"), 8770, 8771, std::nullopt);
+  const auto remote = simConnectCandidatesForHost("sim.example.com", QString("world-1"), 8770, 8771, std::nullopt);
+  const auto schemes = [](const std::vector<QUrl>& urls) {
+    QStringList s;
+    for (const QUrl& u : urls) s << u.scheme();
+    return s.join(QLatin1Char(','));
+  };
+  struct Case {
+    const std::vector<QUrl>* candidates;
+    const char* choice;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {&local, "", "tcp,ws"},           {&local, "tcp", "tcp"},       {&local, " WebSocket ", "ws"},
+      {&local, "carrier pigeon", "tcp,ws"}, {&remote, "websocket", "wss"},
+      // Raw TCP is never offered off loopback: the choice keeps the secure link rather than none.
+      {&remote, "tcp", "wss"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(schemes(keepSimTransports(*c.candidates, c.choice)), c.kept) << c.choice;
+}
+
 TEST(LineSplitter, LineEndsAndBounds) {
   Utf8LineSplitter lines(64);
   std::vector<std::string> out;
