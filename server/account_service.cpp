@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "server/session_tokens.h"
@@ -18,6 +20,7 @@
 #include "sim/protocol/wire_read.h"
 #include "sim/server/content_filter.h"
 #include "sim/server/leaderboard_stats.h"
+#include "sim/server/starting_kit.h"
 #include "sim/server/world_sim_log.h"
 
 namespace quill::server {
@@ -463,9 +466,20 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   // experience or place of the client's choosing (a made-up purse would
   // otherwise reach the account stash and every character of the account).
   for (const char* owned : {"sheetRevision", "gold", "quillCoins", "inventory", "equipment", "experience", "floorId",
-                            "tileX", "tileY", "hp", "maxHp", "mana", "maxManaPoints", "leaderboard", "pvpWeeklyKills"}) {
+                            "tileX", "tileY", "hp", "maxHp", "mana", "maxManaPoints", "leaderboard", "pvpWeeklyKills",
+                            "outfits", "questLog"}) {
     sheet.erase(owned);
   }
+  // The bag and gear of sheets written before their rows ("inventoryItemIds",
+  // "equipmentItemIds" and their companions) are read where the rows are
+  // missing: a request carrying them would make up its own gear.
+  for (auto it = sheet.begin(); it != sheet.end();) {
+    const std::string_view key = it.key();
+    it = key.starts_with("inventory") || key.starts_with("equipment") ? sheet.erase(it) : std::next(it);
+  }
+  // It starts with the weapon its player chose, the one thing of the world
+  // it takes from the request.
+  sim::writeStartingKit(sheet);
   std::string world = text(body, "worldId").value_or("world-1");
   if (world.empty() || world.size() > 64) world = "world-1";
   if (_store->charactersOf(who.accountId).size() >= _options.maxCharactersPerAccount) {

@@ -17,10 +17,15 @@
 #include "net/sim_session.h"
 #include "save/account_session.h"
 #include "save/save_repository.h"
+#include "save/server_character_mapping.h"
 #include "save/starting_weapon.h"
 #include "server/password_hash.h"
 #include "server/server_app.h"
 #include "sim/core/text.h"
+#include "sim/items/gear_rules.h"
+#include "sim/server/server_sheet_codec.h"
+#include "sim/server/starting_kit.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/server_net/live_server.h"
 
@@ -173,6 +178,59 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
       a.value<std::vector<ServerCharacterSummary>>([&](auto done) { a.session.listCharacters(std::move(done)); });
   ASSERT_TRUE(expired);
   EXPECT_TRUE(expired->sessionExpired);
+}
+
+// The server gave a new character nothing: the hero fought bare-handed,
+// and the bow the client showed from its own defaults was gone after the
+// first return. A request's own gear or bag is refused as any other
+// world-owned part of a sheet.
+TEST(AccountLoopback, ANewCharacterStartsWithTheWeaponItsPlayerChoseAndNoGearTheRequestMadeUp) {
+  for (std::int64_t i = 0; i < StartingWeapon::kCount; ++i) {
+    const StartingWeapon& shown = StartingWeapon::byIndex(i);
+    const sim::StartingKit& kit = sim::StartingKit::byIndex(i);
+    EXPECT_EQ(kit.weaponItemId, shown.itemId) << i;
+    EXPECT_EQ(kit.element, shown.element) << i;
+    EXPECT_EQ(kit.dualWield, shown.dualWield) << i;
+    EXPECT_EQ(kit.withAmmo, shown.withAmmo) << i;
+  }
+  LiveServer server("starting-kit");
+  Client a(originOf(server));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("kit_tester", "secret-pass", "k@example.org", done); }));
+  struct Case {
+    const char* name;
+    std::int64_t index;
+    bool forged;
+  };
+  for (const Case& c : {Case{"Archer", 0, false}, Case{"Cutter", 1, true}, Case{"Flamer", 7, false}}) {
+    SheetJson sheet = multiplayerCreateSheet({.name = c.name, .startingWeaponIndex = c.index});
+    if (c.forged) {
+      sheet["inventoryItemIds"] = SheetJson::array({288});
+      sheet["inventoryCounts"] = SheetJson::array({99});
+      sheet["equipmentItemIds"] = SheetJson{{"2", 8776}, {"1", 435}};
+      sheet["questLog"] = SheetJson::array();
+    }
+    auto [row, error] =
+        a.value<ServerCharacterSummary>([&](auto done) { a.session.createCharacter(c.name, sheet, std::move(done)); });
+    ASSERT_TRUE(row) << error->message;
+    const StartingWeapon& weapon = StartingWeapon::byIndex(c.index);
+    // What the client reads of it...
+    const CharacterWorldState local = characterSaveFromServer(*row, utcNow()).world;
+    EXPECT_EQ(local.equipmentItemIds.get("1")->value_or(0), weapon.itemId) << c.name;
+    EXPECT_EQ(local.equipmentItemIds.contains("3"), weapon.dualWield) << c.name;
+    EXPECT_EQ(local.equipmentItemIds.contains("6"), weapon.withAmmo) << c.name;
+    EXPECT_FALSE(local.equipmentItemIds.contains("2")) << c.name;
+    EXPECT_TRUE(local.inventoryItemIds.empty()) << c.name;
+    // ...and what the world puts on the hero when it signs in.
+    const sim::HeadlessActor hero = sim::ServerSheetCodec::actorFromSheet("a", c.name, row->sheet);
+    ASSERT_TRUE(hero.equipment.contains(sim::kSlotMainHand)) << c.name;
+    EXPECT_EQ(hero.equipment.at(sim::kSlotMainHand).itemClassId, weapon.itemId) << c.name;
+    EXPECT_EQ(hero.equipment.at(sim::kSlotMainHand).attackElement,
+              weapon.element ? std::optional<std::string>(*weapon.element) : std::nullopt)
+        << c.name;
+    EXPECT_EQ(hero.equipment.contains(sim::kSlotAmmo), weapon.withAmmo) << c.name;
+    EXPECT_EQ(hero.equipment.size(), 1u + (weapon.dualWield ? 1u : 0u) + (weapon.withAmmo ? 1u : 0u)) << c.name;
+    EXPECT_TRUE(hero.inventory.empty()) << c.name;
+  }
 }
 
 TEST(AccountLoopback, ARefusedTokenIsCheckedOnceThenTheSessionEnds) {
