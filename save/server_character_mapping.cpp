@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "save/starting_weapon.h"
 
@@ -22,6 +23,19 @@ CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Ti
   save.createdAt = sim::parseIsoTimestamp(row.createdAt).value_or(now);
   save.lastPlayedAt = now;
   save.world = CharacterWorldState::fromJson(row.sheet.is_object() ? row.sheet : SheetJson::object());
+  // The server writes the place as "floorId", "tileX" and "tileY" on today's
+  // maps: read as a local save, the tiles were missed and the old city
+  // layouts' migration sent every character to the city's gate.
+  const auto tile = [&row](const char* key) -> std::optional<std::int64_t> {
+    const auto it = row.sheet.is_object() ? row.sheet.find(key) : row.sheet.end();
+    if (it == row.sheet.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+  };
+  if (const auto floor = tile("floorId"), x = tile("tileX"), y = tile("tileY"); floor && x && y) {
+    save.world.floorId = *floor;
+    save.world.gridX = *x;
+    save.world.gridY = *y;
+  }
   save.normalizeOutfits();
   return save;
 }

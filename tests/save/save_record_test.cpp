@@ -163,5 +163,27 @@ TEST(ServerMapping, AWorldSheetKeepsTheLocalOnlyValuesOfTheSave) {
   EXPECT_TRUE(sheetFromCharacterSave(save).contains("activeInstance"));
 }
 
+// The server's sheet names the place "floorId", "tileX" and "tileY"; the
+// list showed every server character at the city's gate.
+TEST(ServerMapping, AServerCharacterIsListedWhereTheServerLastStoredIt) {
+  struct Case {
+    const char* sheet;
+    std::int64_t floor, x, y;
+  };
+  const Case cases[] = {
+      {R"({"floorId":101,"tileX":101,"tileY":121})", 101, 101, 121},
+      {R"({"floorId":100,"tileX":12,"tileY":7,"gold":5})", 100, 12, 7},
+      // A sheet without a place (a character never played) keeps the local default.
+      {R"({})", kCityFloorId, 100, 102},
+  };
+  for (const Case& c : cases) {
+    const ServerCharacterSummary row{.id = "chr-1", .name = "Mira", .sheet = SheetJson::parse(c.sheet)};
+    const CharacterSave save = characterSaveFromServer(row, sim::Timestamp{});
+    EXPECT_EQ(save.world.floorId, c.floor) << c.sheet;
+    EXPECT_EQ(save.world.gridX, c.x) << c.sheet;
+    EXPECT_EQ(save.world.gridY, c.y) << c.sheet;
+  }
+}
+
 }  // namespace
 }  // namespace quill::client
