@@ -15,12 +15,14 @@
 #include "components/game/spell_playback.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
+#include "sim/core/numbers.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/move_rules.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
@@ -509,6 +511,15 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
   sim::HeadlessDungeonState& w = _world->world();
   if (const auto* e = event.as<sim::DoorToggledEvent>()) {
     (void)setDoor(e->floorId, e->tileX, e->tileY, e->gid);
+    return;
+  }
+  if (const auto* e = event.as<sim::ExperienceGrantedEvent>()) {
+    // The server's world counted the gain as it said it; the copy counts it
+    // here (it was seen only at the next sign-in), before the handlers that
+    // read the level it reached.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->gainedExperience > 0) {
+      a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
+    }
     return;
   }
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {

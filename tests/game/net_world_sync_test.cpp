@@ -29,6 +29,7 @@
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -644,6 +645,19 @@ TEST(NetWorldSync, TheHerosLootGoldAndBagFromTheServerAreWrittenIntoTheCopy) {
   EXPECT_EQ(s.copy->hero()->maxMana, 90);
   EXPECT_EQ(s.copy->hero()->mana, 90);
   EXPECT_EQ(s.copy->hero()->experience, 77);
+}
+
+// Online the bar did not move after a kill: the gain was seen only at the
+// next sign-in, from the server's sheet.
+TEST(NetWorldSync, ExperienceTheServerGrantsIsCountedInTheCopyOnceForItsOwner) {
+  OnlineRoot s;
+  const std::int64_t before = s.copy->hero()->experience;
+  s.sync->applyEvents({sim::ExperienceGrantedEvent{kOwnId, 7, 9}});
+  EXPECT_EQ(s.copy->hero()->experience, before + 9);
+  // Another player's gain, one of nothing, and one for an actor the copy does not hold.
+  s.sync->applyEvents({sim::ExperienceGrantedEvent{"chr-bob", 50, 50}, sim::ExperienceGrantedEvent{kOwnId, 0, 0},
+                       sim::ExperienceGrantedEvent{kOwnId, 5, -5}});
+  EXPECT_EQ(s.copy->hero()->experience, before + 9);
 }
 
 TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {
