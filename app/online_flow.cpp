@@ -16,6 +16,8 @@
 #include "app/ui/ui_text.h"
 #include "app/update/store_update.h"
 #include "components/game/game_view.h"
+#include "components/game/hud_state.h"
+#include "components/game/world_root.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
@@ -517,7 +519,8 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   _shell.saveSession().startRemote(save);
   _shell.saveSession().loadLocalHotbar();
   auto finished = std::make_shared<bool>(false);
-  auto leave = [this, &view, done, finished](std::optional<std::string> error) {
+  // `loggedOut`: the world has let the character go, so nothing more is sent.
+  auto leave = [this, &view, done, finished](std::optional<std::string> error, bool loggedOut = false) {
     if (*finished) return;
     *finished = true;
     _link.onDisconnected = nullptr;
@@ -535,7 +538,11 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                                                   .manaPotionItemId = sheet.hotbarManaPotionItemId,
                                                   .hasPotionBinds = true});
     }
-    sendSheetToServer([this] { _link.disconnect(); });
+    if (loggedOut) {
+      _link.disconnect();
+    } else {
+      sendSheetToServer([this] { _link.disconnect(); });
+    }
     _shell.serverPlay().reset();
     _shell.saveSession().clear();
     done(error);
@@ -555,8 +562,27 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _shell.saveSession().persist(hero);
     sendSheetToServer(nullptr);
   };
-  auto* game = makeOnlineGameView(
-      _shell.dataFolder(), _link, save, [leave] { leave(std::nullopt); }, persist);
+  // The way out logs the character out, its sheet sent first. A world that
+  // refuses (a fight still on) keeps the player in it with the reason:
+  // leaving anyway left the character standing in the world, unsaved and
+  // open to attack, through the reconnect grace, and the character list
+  // showed its old sheet meanwhile.
+  auto shown = std::make_shared<QPointer<GameView>>();
+  auto logoutAndLeave = [this, leave, finished, shown, asking = std::make_shared<bool>(false)] {
+    if (*finished || *asking) return;
+    *asking = true;
+    sendSheetToServer([this, leave, finished, shown, asking, alive = std::weak_ptr<bool>(_alive)] {
+      if (alive.expired() || *finished) return;
+      _link.requestLogout([leave, finished, shown, asking](std::optional<std::string> refusal) {
+        *asking = false;
+        if (*finished) return;
+        if (!refusal) return leave(std::nullopt, true);
+        if (*shown && (*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
+      });
+    });
+  };
+  auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
+  *shown = game;
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
     if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
