@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_test_script.h"
 #include "app/ui/root_view.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
@@ -34,23 +35,15 @@
 #include "sim/world/world_records.h"
 
 namespace quill::client {
+namespace test_driver {
 namespace {
-
-// Steps that each wait until their condition holds, then act once.
-struct Script {
-  struct Step {
-    const char* what;
-    std::function<bool()> run;
-  };
-  std::vector<Step> steps;
-  std::size_t at = 0;
-  QElapsedTimer sinceStep;
-};
 
 template <class T>
 T* find(RootView& root, const char* name) {
   return root.findChild<T*>(QString::fromUtf8(name));
 }
+
+}  // namespace
 
 void typeInto(QWidget* field, const QString& text) {
   field->setFocus();
@@ -78,7 +71,7 @@ void printList(CharacterSelectPage& page) {
   std::fflush(stdout);
 }
 
-}  // namespace
+}  // namespace test_driver
 
 // How much of a picture is a drawn world: its colours, and the share of its
 // 32 x 32 blocks that are one flat colour (an empty area).
@@ -106,6 +99,7 @@ void printPictureMeasure(const QImage& picture) {
   std::fflush(stdout);
 }
 
+namespace test_driver {
 namespace {
 
 void addSoloPlayStep(Script& script, RootView* view) {
@@ -117,8 +111,8 @@ void addSoloPlayStep(Script& script, RootView* view) {
                           }});
 }
 
-// From the character list to the world: the create dialog named `name`, and
-// the residency picker, with the card `home` tapped first when one is given.
+}  // namespace
+
 void addNewCharacterSteps(Script& script, RootView* view, const QString& name, const char* home) {
   script.steps.push_back({"the character list", [view] {
                             CharacterSelectPage* page = listedPage(*view);
@@ -150,14 +144,19 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+GameView* gameView(RootView& root) {
+  // Solo play's view and the online one have names of their own.
+  if (auto* solo = find<GameView>(root, "game-view")) return solo;
+  return find<GameView>(root, "online-world-view");
+}
+
 GameWorldRoot* bootedRoot(RootView& root) {
-  auto* game = find<GameView>(root, "game-view");
+  GameView* game = gameView(root);
   return game != nullptr && game->booted() ? game->worldRoot() : nullptr;
 }
 
-// A key pressed and let go on the game's widget, as the keyboard sends it.
 void tapKey(RootView& root, Qt::Key key, const QString& text) {
-  auto* game = find<GameView>(root, "game-view");
+  GameView* game = gameView(root);
   QWidget* widget = game != nullptr ? game->findChild<QWidget*>(QStringLiteral("game-widget")) : nullptr;
   if (widget == nullptr) return;
   // The game takes keys only while it holds the focus, as a player's click gives it.
@@ -170,6 +169,8 @@ void tapKey(RootView& root, Qt::Key key, const QString& text) {
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
   QApplication::sendEvent(widget, &release);
 }
+
+namespace {
 
 // The banner over the hero (a refusal says why there).
 std::string bannerOverHero(GameWorldRoot& world) {
@@ -318,6 +319,8 @@ void addFallAndRiseSteps(Script& script, RootView* view) {
        }});
 }
 
+}  // namespace
+
 // Runs the script's steps on the event loop, one when its condition holds; a
 // step that waits a minute in vain ends the program with what did not appear.
 void runScript(RootView& root, const std::shared_ptr<Script>& script) {
@@ -341,6 +344,7 @@ void runScript(RootView& root, const std::shared_ptr<Script>& script) {
       script->sinceStep.restart();
     } else if (script->sinceStep.elapsed() > 60'000) {
       std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
+      if (script->diagnose) std::printf("quillmoor test driver: %s\n", script->diagnose().c_str());
       std::fflush(stdout);
       timer->stop();
       QCoreApplication::exit(1);
@@ -349,10 +353,17 @@ void runScript(RootView& root, const std::shared_ptr<Script>& script) {
   timer->start();
 }
 
-}  // namespace
+}  // namespace test_driver
 
 void installTestDriver(RootView& root) {
+  using namespace test_driver;
   RootView* view = &root;
+  if (std::getenv("QUILL_APP_TEST_ONLINE") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addOnlineSteps(*script, view);
+    runScript(root, script);
+    return;
+  }
   // The city from the running program: enter solo play, go to the city and
   // save what the game view shows, with its measure.
   if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {

@@ -10,6 +10,20 @@
 //     merchant, talk, open the counter, buy, leave it; fall to a monster on
 //     the road and rise on Enter; leave the world, print each step
 //     ("quillmoor playthrough: ...") and the list, quit.
+//   QUILL_APP_TEST_ONLINE=first|again  multiplayer against the server that
+//     QUILLMOOR_ACCOUNT_ORIGIN names, as QUILL_APP_TEST_ONLINE_USER with
+//     QUILL_APP_TEST_ONLINE_PASSWORD (registered on the sign-in page first
+//     when QUILL_APP_TEST_ONLINE_REGISTER is set): "first" creates the
+//     character QUILL_APP_TEST_ONLINE_CHARACTER and enters; with
+//     QUILL_APP_TEST_ONLINE_PEER (another program's character) both greet
+//     each other in chat, see each other walk, and fight a monster that the
+//     one with QUILL_APP_TEST_ONLINE_ADMIN set calls up (creature
+//     QUILL_APP_TEST_ONLINE_MONSTER, else 1121) and then grants itself gold and
+//     draughts; it leaves, enters again and says whether the hero kept its
+//     place, gold and bag. "again" signs in and enters the character;
+//     "register" only signs in and quits at the character list. Each
+//     step is printed ("quillmoor playthrough: ..."); the program quits at
+//     the character list.
 // A step that does not happen within 60 s ends the program with exit code 1.
 namespace quill::client {
 
