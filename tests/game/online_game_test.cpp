@@ -44,9 +44,14 @@ using testsupport::waitFor;
 using testing::httpCall;
 using testing::LiveServer;
 
+// The link's own waits for the connection and the welcome as long as the
+// test's: on a loaded machine the welcome may take longer than a player
+// would be asked to wait, and what is tested here is what follows it.
+constexpr SimSessionTimings kPatientLink{.helloTimeoutMs = 20000, .connectTimeoutMs = 20000};
+
 // A registered account with one character, and its link to the world.
 struct Player {
-  Player(const LiveServer& s, const std::string& user, const std::string& name) : session(&prefs) {
+  Player(const LiveServer& s, const std::string& user, const std::string& name) : session(&prefs, kPatientLink) {
     const testing::Json reg{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}};
     EXPECT_EQ(httpCall(s.http(), "POST", "/auth/register", reg).status, 201);
     const auto login =
