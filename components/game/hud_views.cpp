@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"
@@ -62,6 +64,32 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 }  // namespace
+
+std::string GameUiTheme::sanitizeDisplayText(const std::string& text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
+      {"\u00D7", "x"},   {"\u00B7", "-"},  {"\u2014", "-"},  {"\u2013", "-"}, {"\u2022", "-"},
+      {"\u2026", "..."}, {"\u2192", "->"}, {"\u2190", "<-"}, {"\u2605", "*"},
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    // Every sign is a multi-byte sequence, so plain ASCII is copied at once.
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      for (const auto& [sign, plain] : kSigns) {
+        if (text.compare(i, sign.size(), sign) == 0) {
+          out += plain;
+          i += sign.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
 
 void HudText::set(const std::string& text, std::uint32_t argb) {
   if (_fill != nullptr && text == _text && argb == _argb) return;

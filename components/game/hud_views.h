@@ -25,6 +25,13 @@ namespace quill::client {
 class ChatLog;
 struct GameHudState;
 
+// The HUD's small typographic rules.
+struct GameUiTheme {
+  // The typographic signs the HUD's small fonts draw poorly become plain
+  // ones: "×" x, "·" "—" "–" "•" -, "…" ..., "→" ->, "←" <-, "★" *.
+  [[nodiscard]] static std::string sanitizeDisplayText(const std::string& text);
+};
+
 // A text that keeps its layout until its string or colour changes.
 class HudText {
  public:

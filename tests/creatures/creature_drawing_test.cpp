@@ -5,6 +5,7 @@
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
+#include "components/game/hud_views.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {
@@ -93,6 +94,37 @@ TEST(CreatureHud, AnOverhealShieldFillsABarJustAboveTheHealthBarByItsShareOfTheM
     EXPECT_EQ(drawn[4].paint.color.toArgb32(), OverheadOverhealShieldBar::kFillArgb);
     EXPECT_EQ(drawn[5].paint.style, engine::PaintingStyle::stroke);
   }
+}
+
+TEST(GameUiTheme, TypographicSignsBecomePlainOnesAndEverythingElseStays) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Rat \u00D72", "Rat x2"},
+      {"Ada \u00B7 Bram \u2014 Cy \u2013 Di \u2022 Ed", "Ada - Bram - Cy - Di - Ed"},
+      {"Wait\u2026", "Wait..."},
+      {"\u2190 back \u2192", "<- back ->"},
+      {"\u2605Star\u2605", "*Star*"},
+      {"<b>plain</b> &amp;", "<b>plain</b> &amp;"},
+      {"\u00C5sa \u6771\u4EAC", "\u00C5sa \u6771\u4EAC"},  // other letters are kept whole
+      {"", ""},
+      {"\xE2\x80", "\xE2\x80"},  // a cut sequence is left as it is
+  };
+  for (const Case& c : cases) EXPECT_EQ(GameUiTheme::sanitizeDisplayText(c.in), c.out) << c.in;
+  // A name label shows the cleaned text.
+  CreatureManager manager;
+  manager.upsert(rat(10, 10, "Ratking \u2605"));
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Ratking *");
 }
 
 TEST(CreatureHud, NamesAreDrawnAsTheirPlainTextAndLaidOutOnlyWhenTheyChange) {

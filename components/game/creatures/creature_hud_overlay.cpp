@@ -5,6 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
+#include "components/game/hud_views.h"
 #include "engine/game/quarry.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/map/floor_ids.h"
@@ -51,9 +52,10 @@ void drawOutlined(Canvas& canvas, const engine::TextLayout& outline, const engin
 void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
   if (_fill != nullptr && text == _text && argb == _argb) return;
   auto& engine = engine::Quarry::textLayout();
-  _fill = engine.layout(text, hudStyle(CreatureHudOverlay::kNameSize, argb, false), engine::TextDirection::ltr);
+  const std::string shown = GameUiTheme::sanitizeDisplayText(text);
+  _fill = engine.layout(shown, hudStyle(CreatureHudOverlay::kNameSize, argb, false), engine::TextDirection::ltr);
   _outline =
-      engine.layout(text, hudStyle(CreatureHudOverlay::kNameSize, 0xFF000000, false), engine::TextDirection::ltr);
+      engine.layout(shown, hudStyle(CreatureHudOverlay::kNameSize, 0xFF000000, false), engine::TextDirection::ltr);
   _text = text;
   _argb = argb;
   ++_layouts;
