@@ -70,7 +70,9 @@ TEST(Sanitise, CastSpellTakesTheSpellsOwnElementAndNoPenetration) {
   cast.entityId = 77;
   cast.element = "ice";
   cast.armorPenetration = 40;
-  const auto* safe = sanitizeClientCombatIntent(cast).as<CastSpellIntent>();
+  // The sanitised intent owns the record `safe` points into: it must outlive it.
+  const SimIntent sanitized = sanitizeClientCombatIntent(cast);
+  const auto* safe = sanitized.as<CastSpellIntent>();
   ASSERT_TRUE(safe);
   EXPECT_EQ(safe->element, "fire");
   EXPECT_EQ(safe->armorPenetration, 0);
@@ -123,7 +125,8 @@ TEST(Sanitise, SpawnRequestsResolveClampAndDropUnknownSummons) {
   s.weaponProficiency = -5;
   s.equipmentGroup = 12;
   s.summonCreatureId = 424242;
-  const auto* safe = sanitizeClientCombatIntent(s).as<SpawnVirtualPlayerIntent>();
+  const SimIntent sanitized = sanitizeClientCombatIntent(s);
+  const auto* safe = sanitized.as<SpawnVirtualPlayerIntent>();
   ASSERT_TRUE(safe);
   EXPECT_EQ(safe->actorId, "p");
   EXPECT_EQ(safe->level, 10000);
