@@ -35,6 +35,10 @@ const E* first(const std::vector<SimEvent>& events) {
   }
   return nullptr;
 }
+// The pointer points into the list: a list that dies with the statement
+// leaves it dangling, so only named lists are searched.
+template <class E>
+const E* first(std::vector<SimEvent>&&) = delete;
 
 template <class E>
 int countOf(const std::vector<SimEvent>& events) {
@@ -183,7 +187,8 @@ TEST(AttackEntity, AHitDamagesRecordsCreditAndStartsTheSwingInterval) {
   a.ticks(20);
   EXPECT_TRUE(a.hitMonster("p", m).empty());
   a.ticks(40);
-  EXPECT_NE(first<EntityDamagedEvent>(a.hitMonster("p", m)), nullptr);
+  const auto later = a.hitMonster("p", m);
+  EXPECT_NE(first<EntityDamagedEvent>(later), nullptr);
 }
 
 // A monster of a spawn node killed by an attack frees its tile at once and
@@ -249,7 +254,8 @@ TEST(AttackEntity, ClientClaimsNeverReachTheDamageMaths) {
       i.element = "fire";
       i.weaponFamily = "axe";
     }
-    const auto* damaged = first<EntityDamagedEvent>(a.sim->submitIntent(i));
+    const auto events = a.sim->submitIntent(i);
+    const auto* damaged = first<EntityDamagedEvent>(events);
     ASSERT_NE(damaged, nullptr);
     EXPECT_EQ(damaged->element, "physical");
     if (plain < 0) plain = damaged->damageDealt;
@@ -262,7 +268,8 @@ TEST(AttackEntity, AFrozenMonsterShattersAndThawsOnTheHit) {
   a.actor("p", 2, 1);
   const std::int64_t m = a.monster(3, 1, 500);
   a.t.world->monster(m)->freezeRemainingSeconds = 3;
-  const auto* damaged = first<EntityDamagedEvent>(a.hitMonster("p", m));
+  const auto events = a.hitMonster("p", m);
+  const auto* damaged = first<EntityDamagedEvent>(events);
   ASSERT_NE(damaged, nullptr);
   // The shatter of a 500-hp monster is 90 on top of the blow itself.
   EXPECT_GE(damaged->damageDealt, 91);
@@ -360,7 +367,8 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   p.hp = 50;
   p.inventory.push_back(HeadlessInventoryEntry{.itemClassId = 92001, .count = 3});
   const UseHealingItemIntent drink{"p", 92001};
-  const auto* healed = first<ActorHealedEvent>(a.sim->submitIntent(drink));
+  const auto events = a.sim->submitIntent(drink);
+  const auto* healed = first<ActorHealedEvent>(events);
   ASSERT_NE(healed, nullptr);
   EXPECT_EQ(healed->hp, 60);
   EXPECT_EQ(healed->itemClassId, 92001);
@@ -368,7 +376,8 @@ TEST(HealingItems, TheServerKeepsThePotionCooldown) {
   EXPECT_EQ(p.hp, 60);
   EXPECT_EQ(p.inventory.front().count, 2);
   a.ticks(40);
-  EXPECT_NE(first<ActorHealedEvent>(a.sim->submitIntent(drink)), nullptr);
+  const auto again = a.sim->submitIntent(drink);
+  EXPECT_NE(first<ActorHealedEvent>(again), nullptr);
   EXPECT_EQ(p.hp, 70);
   // At full health a potion without mana is kept.
   p.hp = p.maxHp;
@@ -448,7 +457,8 @@ TEST(WorldCombat, ADeadPlayerIsRespawnedWhenTheCountdownEndsOnlyThroughTheRespaw
   HeadlessActor& k = a.actor("k", 3, 1);
   k.pvpEnabled = true;
   p.hp = 1;
-  ASSERT_NE(first<ActorDamagedEvent>(a.hitActor("k", "p")), nullptr);
+  const auto fatal = a.hitActor("k", "p");
+  ASSERT_NE(first<ActorDamagedEvent>(fatal), nullptr);
   EXPECT_EQ(p.hp, 0);
   EXPECT_DOUBLE_EQ(p.revivalSeconds, 60);
   EXPECT_DOUBLE_EQ(k.fightStatusSeconds, 900);
