@@ -253,6 +253,9 @@ std::vector<const E*> all(const std::vector<SimEvent>& events) {
   }
   return out;
 }
+// The pointers point into the list: only a list that outlives them is searched.
+template <class E>
+std::vector<const E*> all(std::vector<SimEvent>&&) = delete;
 
 TEST(ShardCombatProcs, ASwingThroughTheFacadeShowsTheShardStun) {
   FacadeWorld w;

@@ -37,6 +37,9 @@ const E* first(const std::vector<SimEvent>& events) {
   }
   return nullptr;
 }
+// The pointer points into the list: only a list that outlives it is searched.
+template <class E>
+const E* first(std::vector<SimEvent>&&) = delete;
 
 TEST(EntityCombat, MeleeReachIsOneTileDiagonalsIncluded) {
   for (const auto& [dx, hits] : std::vector<std::pair<std::int64_t, bool>>{{1, true}, {2, false}}) {

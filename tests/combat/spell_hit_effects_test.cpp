@@ -121,6 +121,9 @@ const E* first(const std::vector<SimEvent>& events) {
   }
   return nullptr;
 }
+// The pointer points into the list: only a list that outlives it is searched.
+template <class E>
+const E* first(std::vector<SimEvent>&&) = delete;
 
 TEST(SpellCrowdControl, APaidSpellSlowsTheMonsterItHitsAndShowsIt) {
   SpellWorld w;

@@ -70,12 +70,15 @@ struct Duel {
 
 TEST(SwingGate, BothHandsOfADualWieldLandInsideTheWindowAndAThirdSwingWaits) {
   Duel d;
-  const auto first = all<EntityDamagedEvent>(d.swing("melee_left"));
+  // The found events point into the swing's list, which must outlive them.
+  const auto leftSwing = d.swing("melee_left");
+  const auto first = all<EntityDamagedEvent>(leftSwing);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_GE(first[0]->damageDealt, 1);
   d.steps(4);  // the other hand swings 0.2 s later
   EXPECT_EQ(SwingGate::refusal(*d.p, "melee_right", true), std::nullopt);
-  const auto second = all<EntityDamagedEvent>(d.swing("melee_right"));
+  const auto rightSwing = d.swing("melee_right");
+  const auto second = all<EntityDamagedEvent>(rightSwing);
   ASSERT_EQ(second.size(), 1u);
   EXPECT_GE(second[0]->damageDealt, 1);
   EXPECT_EQ(d.monsterHp(), kMonsterHp - first[0]->damageDealt - second[0]->damageDealt);
