@@ -228,7 +228,9 @@ TEST(InstanceTravelTest, DownTheStairsToTheBossFloorAndOutByTheRevealedExit) {
   EXPECT_EQ(killed->instanceId, shard->id);
   EXPECT_FALSE(iw.world().revealExitIfBossKilled(900, g.deepestFloorId()));
 
+  // Leaving closes the shard and frees `g` with it: keep what is checked after.
   const std::string shardId = shard->id;
+  const std::vector<std::int64_t> floorIds = g.floorIds;
   events = iw.submit(TravelIntent{"p", 100, 0, 0});
   EXPECT_EQ(p.floorId, 100);
   EXPECT_LE(tileChebyshev(p.tileX(), p.tileY(), InstanceWorld::kEntryX, InstanceWorld::kEntryY), 1);
@@ -241,7 +243,7 @@ TEST(InstanceTravelTest, DownTheStairsToTheBossFloorAndOutByTheRevealedExit) {
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0]->instanceId, shardId);
   EXPECT_TRUE(iw.world().instanceShards.empty());
-  for (const std::int64_t f : g.floorIds) EXPECT_FALSE(iw.world().authorityHasFloor(f));
+  for (const std::int64_t f : floorIds) EXPECT_FALSE(iw.world().authorityHasFloor(f));
 }
 
 TEST(InstanceTravelTest, NorthSeaFloorsLinkByTeleportAndLandOnThePad) {
