@@ -1,5 +1,9 @@
 #include "components/game/market_screen.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "components/game/npc_proxies.h"
 #include "engine/events/keyboard.h"
 #include "imports/item_display.h"
@@ -27,7 +31,7 @@ sim::MarketplaceItemKey keyOf(const sim::HeadlessInventoryEntry& e) {
 
 void MarketScreenState::open(std::string title) {
   _open = true;
-  _priceEntry.end();
+  cancelPriceEntry();
   _title = std::move(title);
   _mode = Mode::browse;
   _error.reset();
@@ -112,7 +116,55 @@ bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
     _error = "Set a price first";
     return false;
   }
-  return listAt(inventoryIndex, *e, *price);
+  return listAt(inventoryIndex, *e, *price, std::max<std::int64_t>(1, e->count));
+}
+
+std::int64_t MarketScreenState::ownedCount(const sim::MarketplaceItemKey& key) const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (hero == nullptr) return 0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::int64_t n = 0;
+  for (const sim::HeadlessInventoryEntry& e : hero->inventory) {
+    // Saturating: a bag of absurd counts cannot wrap the sum round.
+    if (keyOf(e) == key && e.count > 0) n = e.count > kMax - n ? kMax : n + e.count;
+  }
+  return n;
+}
+
+bool MarketScreenState::beginListing(std::int64_t inventoryIndex) {
+  const sim::HeadlessInventoryEntry* e = bagSlot(inventoryIndex);
+  if (e == nullptr || e->itemClassId < 1) return false;
+  const std::int64_t owned = std::min(ownedCount(keyOf(*e)), sim::MarketplaceAuthority::kMaxQuantity);
+  if (owned <= 1) return beginPriceEntry(inventoryIndex);
+  _pricedSlot = inventoryIndex;
+  _pricedKey = keyOf(*e);
+  _priceEntry.end();
+  _quantityEntry.begin(1, owned, std::clamp<std::int64_t>(e->count, 1, owned));
+  _error.reset();
+  return true;
+}
+
+bool MarketScreenState::pickedGoodsStillHeld(std::int64_t quantity) const {
+  const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
+  return e != nullptr && _pricedKey && keyOf(*e) == *_pricedKey && ownedCount(*_pricedKey) >= quantity;
+}
+
+bool MarketScreenState::confirmQuantity() {
+  if (!_quantityEntry.active()) return false;
+  if (!_quantityEntry.acceptable()) {
+    _error = "Type an amount from 1 to " + std::to_string(_quantityEntry.maximum());
+    return false;
+  }
+  const std::int64_t quantity = *_quantityEntry.value();
+  _quantityEntry.end();
+  if (!pickedGoodsStillHeld(quantity)) {
+    _error = "Your bag changed; pick the goods again";
+    return false;
+  }
+  _listQuantity = quantity;
+  _priceEntry.begin(1, sim::MarketplaceAuthority::kMaxUnitPrice, listingPriceFor(*_pricedKey));
+  _error.reset();
+  return true;
 }
 
 bool MarketScreenState::beginPriceEntry(std::int64_t inventoryIndex) {
@@ -120,6 +172,8 @@ bool MarketScreenState::beginPriceEntry(std::int64_t inventoryIndex) {
   if (e == nullptr || e->itemClassId < 1) return false;
   _pricedSlot = inventoryIndex;
   _pricedKey = keyOf(*e);
+  _listQuantity = std::max<std::int64_t>(1, e->count);
+  _quantityEntry.end();
   _priceEntry.begin(1, sim::MarketplaceAuthority::kMaxUnitPrice, listingPriceFor(*_pricedKey));
   _error.reset();
   return true;
@@ -133,26 +187,28 @@ bool MarketScreenState::confirmPrice() {
   }
   const std::int64_t price = *_priceEntry.value();
   _priceEntry.end();
-  const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
-  if (e == nullptr || !_pricedKey || !(keyOf(*e) == *_pricedKey)) {
+  if (!pickedGoodsStillHeld(_listQuantity)) {
     _error = "Your bag changed; pick the goods again";
     return false;
   }
-  return listAt(_pricedSlot, *e, price);
+  return listAt(_pricedSlot, *bagSlot(_pricedSlot), price, _listQuantity);
 }
 
 bool MarketScreenState::onTypedKey(engine::LogicalKey key) {
-  const PanelNumberEntry::Typed typed = _priceEntry.typeKey(key);
-  if (typed == PanelNumberEntry::Typed::confirm) (void)confirmPrice();
+  // The amount is asked before the price; only one entry is open at a time.
+  PanelNumberEntry& entry = _quantityEntry.active() ? _quantityEntry : _priceEntry;
+  const PanelNumberEntry::Typed typed = entry.typeKey(key);
+  if (typed == PanelNumberEntry::Typed::confirm) (void)(&entry == &_quantityEntry ? confirmQuantity() : confirmPrice());
   return typed != PanelNumberEntry::Typed::ignored;
 }
 
 void MarketScreenState::close() {
   _open = false;
-  _priceEntry.end();
+  cancelPriceEntry();
 }
 
-bool MarketScreenState::listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& e, std::int64_t price) {
+bool MarketScreenState::listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& e, std::int64_t price,
+                               std::int64_t quantity) {
   sim::CreateMarketplaceSellOfferIntent i;
   i.actorId = actor();
   i.requestId = nextRequestId();
@@ -161,7 +217,7 @@ bool MarketScreenState::listAt(std::int64_t inventoryIndex, const sim::HeadlessI
   i.enhanceLevel = e.enhanceLevel;
   i.materialTier = e.materialTier;
   i.attackElement = e.attackElement;
-  i.quantity = std::max<std::int64_t>(1, e.count);
+  i.quantity = quantity;
   i.unitPriceGold = price;
   return send(i);
 }
@@ -210,10 +266,19 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
 PanelScreenModel MarketScreenState::model() const {
   PanelScreenModel m;
   m.title = _title;
+  if (_quantityEntry.active()) {
+    const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
+    const std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
+    m.text = "How many " + what + " to list? In your bag: " + std::to_string(_quantityEntry.maximum()) + "\n> " +
+             _quantityEntry.text() + "_\n(1 to " + std::to_string(_quantityEntry.maximum()) + ")";
+    if (_error) m.text += "\n" + *_error;
+    m.footer = kNumberEntryFooter;
+    return m;
+  }
   if (_priceEntry.active()) {
     const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
     std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
-    if (e != nullptr && e->count > 1) what += " x" + std::to_string(e->count);
+    if (_listQuantity > 1) what += " x" + std::to_string(_listQuantity);
     m.text = "Price for " + what + ", gold each:\n> " + _priceEntry.text() + "_\n(1 to " +
              std::to_string(_priceEntry.maximum()) + ")";
     if (_error) m.text += "\n" + *_error;
@@ -246,7 +311,7 @@ bool MarketScreenState::choose(std::size_t index) {
     case Row::Kind::fill:
       return fill(r.offerId, r.index);
     case Row::Kind::list:
-      return beginPriceEntry(r.index);
+      return beginListing(r.index);
     case Row::Kind::cancel:
       return cancel(r.offerId);
     case Row::Kind::collect:

@@ -44,8 +44,10 @@ class MarketScreenState final : public PanelScreen {
   bool choose(std::size_t index) override;
   // Tab: browse, list from the bag, own offers and parcels.
   void onTab() override;
-  // The price entry of a listing: digits, Backspace, Enter lists, Escape goes back.
-  [[nodiscard]] bool typing() const override { return _priceEntry.active(); }
+  // The amount and price entries of a listing: digits, Backspace, Enter
+  // goes on (from the amount to the price, from the price to the listing),
+  // Escape goes back to the list.
+  [[nodiscard]] bool typing() const override { return _quantityEntry.active() || _priceEntry.active(); }
   bool onTypedKey(engine::LogicalKey key) override;
 
   // The world's answers for this client's hero.
@@ -66,6 +68,18 @@ class MarketScreenState final : public PanelScreen {
   bool browse();
   bool fill(const std::string& offerId, std::int64_t quantity);
   bool listFromBag(std::int64_t inventoryIndex);
+  // How many of a bag slot's goods the bag holds, over all its stacks.
+  [[nodiscard]] std::int64_t ownedCount(const sim::MarketplaceItemKey& key) const;
+  // Picks a bag slot's goods for listing: asks how many first where the
+  // bag holds more than one of them (starting from the slot's stack), then
+  // the unit price; false for no such slot.
+  bool beginListing(std::int64_t inventoryIndex);
+  [[nodiscard]] const PanelNumberEntry& quantityEntry() const { return _quantityEntry; }
+  // Takes the typed amount and goes on to the price; false (and the entry
+  // stays) while it is outside 1 to what the bag holds.
+  bool confirmQuantity();
+  // The amount the listing being priced offers.
+  [[nodiscard]] std::int64_t listingQuantity() const { return _listQuantity; }
   // Asks for the unit price of a bag slot's listing, starting from the
   // market's lowest asking price for the same goods; false for no such slot.
   bool beginPriceEntry(std::int64_t inventoryIndex);
@@ -73,7 +87,10 @@ class MarketScreenState final : public PanelScreen {
   // Lists the slot being priced at the typed price; false (and the entry
   // stays) while the typed price is outside the market's bounds.
   bool confirmPrice();
-  void cancelPriceEntry() { _priceEntry.end(); }
+  void cancelPriceEntry() {
+    _priceEntry.end();
+    _quantityEntry.end();
+  }
   bool cancel(const std::string& offerId);
   bool collectInbox();
 
@@ -89,7 +106,11 @@ class MarketScreenState final : public PanelScreen {
   [[nodiscard]] std::string nextRequestId();
   bool send(const sim::SimIntent& intent);
   [[nodiscard]] const sim::HeadlessInventoryEntry* bagSlot(std::int64_t inventoryIndex) const;
-  bool listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry, std::int64_t unitPrice);
+  bool listAt(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry, std::int64_t unitPrice,
+              std::int64_t quantity);
+  // Whether the slot being listed still holds the goods picked and the bag
+  // at least `quantity` of them.
+  [[nodiscard]] bool pickedGoodsStillHeld(std::int64_t quantity) const;
 
   Ports _ports;
   bool _open = false;
@@ -99,8 +120,10 @@ class MarketScreenState final : public PanelScreen {
   std::optional<sim::MarketplaceSnapshotEvent> _snapshot;
   std::optional<std::string> _error;
   std::optional<std::int64_t> _listingPrice;
+  PanelNumberEntry _quantityEntry;
   PanelNumberEntry _priceEntry;
   std::int64_t _pricedSlot = -1;
+  std::int64_t _listQuantity = 1;
   // What the priced slot held when the entry began: a bag that changed
   // under the entry lists nothing rather than other goods.
   std::optional<sim::MarketplaceItemKey> _pricedKey;

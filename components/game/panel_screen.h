@@ -39,7 +39,9 @@ class PanelNumberEntry {
   bool typeDigit(int digit) {
     if (!_active || digit < 0 || digit > 9) return false;
     const std::int64_t v = _offered ? 0 : _value.value_or(0);
-    if (v > (_max - digit) / 10) return false;
+    // A bound below the digit is checked apart: (max - digit) / 10 would
+    // round a negative toward zero and let the digit past it.
+    if (_max < digit || v > (_max - digit) / 10) return false;
     _value = v * 10 + digit;
     _offered = false;
     return true;

@@ -255,6 +255,90 @@ TEST_F(ScreenPlay, AnUnlistedItemIsListedAtAPriceTypedIntoTheMarket) {
   EXPECT_EQ(market.snapshot()->myOffers.front().key.itemClassId, item);
 }
 
+TEST_F(ScreenPlay, AStackIsListedByATypedAmountOfWhatTheBagHoldsThenAtATypedPrice) {
+  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+  ASSERT_NE(auctioneer, nullptr);
+  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+  const std::int64_t item = stackableItem();
+  ASSERT_GT(item, 0);
+  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  giveItem(item, 3);
+  giveItem(item, 5);
+  const std::int64_t owned = 8;
+  ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
+  ASSERT_TRUE(key(digit(1))) << "its service";
+  MarketScreenState& market = root->marketScreen();
+  ASSERT_TRUE(market.isOpen());
+  market.setMode(MarketScreenState::Mode::list);
+  const std::size_t slot = hero().inventory.size() - 1;
+
+  // Picking the stack of five asks how many first, offering the stack; the
+  // bound is what the bag holds of the goods over both stacks.
+  ASSERT_TRUE(market.choose(slot));
+  ASSERT_TRUE(market.typing());
+  ASSERT_TRUE(market.quantityEntry().active());
+  EXPECT_FALSE(market.priceEntry().active());
+  EXPECT_EQ(market.quantityEntry().text(), "5");
+  EXPECT_EQ(market.quantityEntry().maximum(), owned);
+  EXPECT_NE(root->npcs().panel()->text.find("How many"), std::string::npos) << root->npcs().panel()->text;
+  EXPECT_TRUE(root->npcs().panel()->options.empty()) << "digits type, they pick nothing";
+
+  // Escape goes back to the list with nothing listed.
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(market.typing());
+  EXPECT_TRUE(market.isOpen());
+  EXPECT_EQ(heldInBag(item), owned);
+
+  // Zero stays in the entry; a digit past the bag is refused.
+  ASSERT_TRUE(market.choose(slot));
+  type("0");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_TRUE(market.quantityEntry().active());
+  EXPECT_EQ(market.error(), "Type an amount from 1 to " + std::to_string(owned));
+  ASSERT_TRUE(key(engine::LogicalKey::backspace));
+  EXPECT_FALSE(market.onTypedKey(digit(9))) << "more than the bag holds";
+  type("7");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  ASSERT_TRUE(market.priceEntry().active()) << "the amount taken, the price is asked";
+  EXPECT_EQ(market.listingQuantity(), 7);
+  EXPECT_NE(root->npcs().panel()->text.find(" x7, gold each"), std::string::npos) << root->npcs().panel()->text;
+  type("12");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(market.typing());
+  EXPECT_FALSE(market.error().has_value()) << market.error().value_or("");
+  ASSERT_TRUE(market.snapshot().has_value());
+  ASSERT_EQ(market.snapshot()->myOffers.size(), 1u);
+  EXPECT_EQ(market.snapshot()->myOffers.front().remainingQuantity, 7);
+  EXPECT_EQ(market.snapshot()->myOffers.front().unitPriceGold, 12);
+  EXPECT_EQ(heldInBag(item), owned - 7) << "seven went into escrow, the rest stays";
+}
+
+TEST_F(ScreenPlay, AListingWhoseBagNoLongerHoldsTheAmountListsNothing) {
+  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+  ASSERT_NE(auctioneer, nullptr);
+  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+  const std::int64_t item = stackableItem();
+  ASSERT_GT(item, 0);
+  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  giveItem(item, 6);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(key(digit(1)));
+  MarketScreenState& market = root->marketScreen();
+  market.setMode(MarketScreenState::Mode::list);
+  const std::size_t slot = hero().inventory.size() - 1;
+  ASSERT_TRUE(market.choose(slot));
+  ASSERT_TRUE(key(engine::LogicalKey::enter)) << "the offered stack of six";
+  ASSERT_TRUE(market.priceEntry().active());
+  // The stack shrinks while the price is typed.
+  hero().inventory[slot].count = 2;
+  type("30");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_EQ(market.error(), "Your bag changed; pick the goods again");
+  EXPECT_EQ(heldInBag(item), 2) << "nothing went into escrow";
+  ASSERT_TRUE(market.snapshot().has_value());
+  EXPECT_TRUE(market.snapshot()->myOffers.empty());
+}
+
 TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
   const std::optional<Tile> stash = cityStashTile();
   ASSERT_TRUE(stash.has_value());
@@ -352,6 +436,8 @@ TEST(PanelNumberEntry, DigitsStayWithinTheBoundsAndTheOfferedAmountIsReplaced) {
       {"the first digit replaces the offer", 1, 5, 5, "3", "3", true},
       {"an erase keeps the rest of the offer", 1, 50, 45, "b3", "43", true},
       {"an offer past the bound is not offered", 1, 5, 9, "", "", false},
+      {"a first digit past a small bound is refused", 1, 8, std::nullopt, "9", "", false},
+      {"a digit past a small bound after an erase", 1, 5, 5, "b7", "", false},
       {"the market's top price and no further", 1, sim::MarketplaceAuthority::kMaxUnitPrice, std::nullopt,
        "1000000000000", "100000000000", true},
       {"the largest amount does not overflow", 1, std::numeric_limits<std::int64_t>::max(), std::nullopt,
