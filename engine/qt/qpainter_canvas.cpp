@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -97,10 +98,7 @@ void QPainterCanvas::saveLayer(const std::optional<Rect>&, const Paint& paint) {
   next.layer = std::move(layer);
   _states.push_back(std::move(next));
   _transformApplied = false;
-  _opacity.reset();
-  _mode.reset();
-  _smooth.reset();
-  _antialias.reset();
+  forgetPainterState();
 }
 
 void QPainterCanvas::restore() {
@@ -117,16 +115,10 @@ void QPainterCanvas::restore() {
     target.setCompositionMode(toCompositionMode(top.layer->paint.blendMode));
     target.drawImage(QPointF(0, 0), *top.layer->image);
     target.restore();
-    _opacity.reset();
-    _mode.reset();
-    _smooth.reset();
-    _antialias.reset();
+    forgetPainterState();
   } else if (top.painterSaved) {
     painter().restore();
-    _opacity.reset();
-    _mode.reset();
-    _smooth.reset();
-    _antialias.reset();
+    forgetPainterState();
   }
   _transformApplied = false;
 }
@@ -194,8 +186,25 @@ void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
 
 namespace {
 
-void applyBrushAndPen(QPainter& p, const Paint& paint) {
-  if (paint.style == PaintingStyle::fill) {
+}  // namespace
+
+void QPainterCanvas::forgetPainterState() {
+  _opacity.reset();
+  _mode.reset();
+  _smooth.reset();
+  _antialias.reset();
+  _brushAndPen.reset();
+}
+
+void QPainterCanvas::applyBrushAndPen(const Paint& paint) {
+  // A pen or brush set anew, even of the same colour, makes the painter
+  // take its state over again at the next draw; most draws repeat the last.
+  const BrushAndPen next{.fill = paint.style == PaintingStyle::fill,
+                         .color = paint.color,
+                         .width = paint.style == PaintingStyle::fill ? 0.0 : paint.strokeWidth};
+  if (_brushAndPen && *_brushAndPen == next) return;
+  QPainter& p = painter();
+  if (next.fill) {
     p.setPen(Qt::NoPen);
     p.setBrush(toQColor(paint.color));
   } else {
@@ -204,19 +213,52 @@ void applyBrushAndPen(QPainter& p, const Paint& paint) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
   }
+  _brushAndPen = next;
 }
-
-}  // namespace
 
 void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
   prepare(paint, false);
-  applyBrushAndPen(painter(), paint);
+  // Aliased strokes keep the painter's own pixel rules.
+  if (paint.style == PaintingStyle::stroke && paint.isAntiAlias && paint.strokeWidth > 0 &&
+      std::isfinite(paint.strokeWidth)) {
+    fillRectOutline(rect, paint);
+    return;
+  }
+  applyBrushAndPen(paint);
   painter().drawRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
+}
+
+void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {
+  // The band a pen of this width strokes round the rectangle, with the pen's
+  // bevelled corners, filled as one polygon: the outer ring, then the inner
+  // one as the hole, joined by an edge walked both ways that the odd-even
+  // fill cancels. It covers what the stroke covers (only the smoothing of
+  // a corner's pixel may differ, where the stroker's overlapping corner
+  // pieces count twice); the painter's stroker would work the outline out
+  // afresh for every rectangle: a health bar's frame on every creature,
+  // every frame, and most of the frame's arc tangents.
+  const double h = paint.strokeWidth / 2;
+  const double left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+  const double top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+  QPolygonF& ring = _outline;
+  ring.clear();
+  ring << QPointF(left, top - h) << QPointF(right, top - h) << QPointF(right + h, top) << QPointF(right + h, bottom)
+       << QPointF(right, bottom + h) << QPointF(left, bottom + h) << QPointF(left - h, bottom)
+       << QPointF(left - h, top);
+  // A band as wide as the rectangle leaves no hole.
+  if (right - left > 2 * h && bottom - top > 2 * h) {
+    ring << QPointF(left, top - h) << QPointF(left + h, top + h) << QPointF(left + h, bottom - h)
+         << QPointF(right - h, bottom - h) << QPointF(right - h, top + h) << QPointF(left + h, top + h);
+  }
+  Paint band = paint;
+  band.style = PaintingStyle::fill;
+  applyBrushAndPen(band);
+  painter().drawPolygon(ring, Qt::OddEvenFill);
 }
 
 void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& paint) {
   prepare(paint, false);
-  applyBrushAndPen(painter(), paint);
+  applyBrushAndPen(paint);
   painter().drawEllipse(QPointF(center.x, center.y), radius, radius);
 }
 
@@ -225,12 +267,13 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
   painter().setPen(pen);
+  _brushAndPen.reset();
   painter().drawLine(QPointF(from.x, from.y), QPointF(to.x, to.y));
 }
 
 void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint& paint) {
   prepare(paint, false);
-  applyBrushAndPen(painter(), paint);
+  applyBrushAndPen(paint);
   QPolygonF polygon;
   polygon.reserve(static_cast<int>(points.size()));
   for (const Vector2 p : points) polygon << QPointF(p.x, p.y);
@@ -251,6 +294,8 @@ void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
   Paint plain;
   prepare(plain, false);
   qt->draw(painter(), QPointF(topLeft.x, topLeft.y));
+  // Text sets its own pen.
+  _brushAndPen.reset();
 }
 
 }  // namespace quill::engine

@@ -5,7 +5,9 @@
 // painter state copies; the painter itself is saved only where a clip needs it.
 #include <QImage>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTransform>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -69,6 +71,10 @@ class QPainterCanvas final : public Canvas {
   [[nodiscard]] QPainter& painter() { return *_painters.back(); }
   // Brings the painter's transform and paint state in line before a draw.
   void prepare(const Paint& paint, bool forImage);
+  void fillRectOutline(const Rect& rect, const Paint& paint);
+  void applyBrushAndPen(const Paint& paint);
+  // After the painter's state was restored or replaced: nothing is assumed.
+  void forgetPainterState();
   void applyTransform(const QTransform& t) {
     _states.back().transform = t;
     _transformApplied = false;
@@ -83,6 +89,15 @@ class QPainterCanvas final : public Canvas {
   std::optional<QPainter::CompositionMode> _mode;
   std::optional<bool> _smooth;
   std::optional<bool> _antialias;
+  struct BrushAndPen {
+    bool fill = true;
+    Color color;
+    double width = 0;
+    bool operator==(const BrushAndPen&) const = default;
+  };
+  std::optional<BrushAndPen> _brushAndPen;
+  // Scratch for rectangle outlines, so drawing them allocates nothing.
+  QPolygonF _outline;
 };
 
 }  // namespace quill::engine

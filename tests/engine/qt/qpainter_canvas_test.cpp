@@ -6,7 +6,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -92,6 +96,81 @@ TEST_F(QtCanvas, ASpriteOfTheWorldLandsWhereTheCameraShowsIt) {
   renderGame(*game, frame);
   EXPECT_EQ(frame.pixelColor(53, 53), QColor(Qt::red));
   EXPECT_EQ(frame.pixelColor(51, 51), QColor(Qt::black));
+}
+
+// A stroked rectangle covers what the painter's own pen strokes: the same
+// band with the same bevelled corners, at any scale and sub-pixel offset.
+// Only the smoothing of a few pixels at the corners may differ (the painter
+// counts its overlapping corner pieces twice there); aliased strokes are the
+// painter's own.
+TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
+  struct Case {
+    double scale, dx, dy, width;
+    Rect rect;
+  };
+  const Case cases[] = {{3, 0.37, 0.81, 0.6, Rect::fromLTRB(2, 4, 14, 5)},
+                        {3, 0.5, 0.25, 0.6, Rect::fromLTRB(2, 4, 14, 5)},
+                        {1, 0, 0, 1, Rect::fromLTRB(3, 3, 20, 12)},
+                        {2.5, 0.1, 0.9, 2, Rect::fromLTRB(4, 4, 12, 10)},
+                        {3, 0.2, 0.2, 3, Rect::fromLTRB(4, 4, 6, 6)},
+                        {2, 0, 0, 1, Rect::fromLTRB(14, 9, 2, 3)}};
+  for (const Case& c : cases) {
+    for (const bool antiAlias : {true, false}) {
+      const std::string what = std::to_string(c.scale) + " x " + std::to_string(c.width) + (antiAlias ? " smooth" : " aliased");
+      QImage expected(64, 48, QImage::Format_ARGB32_Premultiplied);
+      expected.fill(Qt::white);
+      QImage drawn = expected;
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing, antiAlias);
+        p.translate(c.dx, c.dy);
+        p.scale(c.scale, c.scale);
+        QPen pen(QColor::fromRgba(0xAA102030));
+        pen.setWidthF(c.width);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(c.rect.left, c.rect.top, c.rect.width(), c.rect.height()));
+      }
+      {
+        QPainter p(&drawn);
+        QPainterCanvas canvas(p);
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        Paint paint;
+        paint.style = PaintingStyle::stroke;
+        paint.strokeWidth = c.width;
+        paint.isAntiAlias = antiAlias;
+        paint.color = Color::fromArgb32(0xAA102030);
+        canvas.drawRect(c.rect, paint);
+      }
+      // The rectangle's corners on the device, and how near one a pixel
+      // must be for its smoothing to be let differ.
+      std::vector<QPointF> corners;
+      for (const double x : {c.rect.left, c.rect.right}) {
+        for (const double y : {c.rect.top, c.rect.bottom}) corners.emplace_back(c.dx + x * c.scale, c.dy + y * c.scale);
+      }
+      const double nearCorner = c.width * c.scale / 2 + 1.5;
+      double inkExpected = 0;
+      double inkDrawn = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+          const QRgb a = expected.pixel(x, y);
+          const QRgb b = drawn.pixel(x, y);
+          inkExpected += 255 - qRed(a);
+          inkDrawn += 255 - qRed(b);
+          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+          if (d <= 1) continue;
+          const bool cornerPixel = std::any_of(corners.begin(), corners.end(), [&](const QPointF& k) {
+            return std::abs(x + 0.5 - k.x()) <= nearCorner && std::abs(y + 0.5 - k.y()) <= nearCorner;
+          });
+          EXPECT_TRUE(antiAlias && cornerPixel) << what << ": pixel " << x << "," << y << " off by " << d;
+        }
+      }
+      ASSERT_GT(inkExpected, 0) << what;
+      EXPECT_NEAR(inkDrawn / inkExpected, 1.0, 0.03) << what;
+    }
+  }
 }
 
 TEST_F(QtCanvas, ClipsAndTransformsUnwindWithRestore) {
