@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "audio/game_sound_director.h"
+#include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/net_peer_presence.h"
@@ -225,9 +226,126 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
   }
 }
 
+SoulBondLayer::SoulBondLayer(Ports ports, std::int64_t priority)
+    : engine::Component(priority), _ports(std::move(ports)) {}
+
+SoulBondLayer::Bond* SoulBondLayer::find(const std::string& casterId) {
+  const auto it = std::find_if(_bonds.begin(), _bonds.end(), [&](const Bond& b) { return b.casterId == casterId; });
+  return it != _bonds.end() ? &*it : nullptr;
+}
+
+SoulBondLayer::Bond* SoulBondLayer::start(const std::string& casterId) {
+  if (casterId.empty()) return nullptr;
+  const CreatureHandle caster = _ports.figureOf ? _ports.figureOf(casterId) : CreatureHandle{};
+  const Creature* body = caster.get();
+  if (body == nullptr) return nullptr;
+  Bond* bond = find(casterId);
+  if (bond == nullptr) {
+    // A peer's casts cannot make the list grow: the oldest bond gives way.
+    if (_bonds.size() >= kMaxBonds) _bonds.erase(_bonds.begin());
+    _bonds.push_back(Bond{.casterId = casterId});
+    bond = &_bonds.back();
+  }
+  bond->caster = caster;
+  bond->casterTileX = body->tileX();
+  bond->casterTileY = body->tileY();
+  bond->quiet = 0;
+  return bond;
+}
+
+bool SoulBondLayer::followsWorld() const {
+  return _ports.worldChannels && _ports.holdsWorld && _ports.holdsWorld();
+}
+
+void SoulBondLayer::began(const std::string& casterId, std::optional<std::int64_t> victimId) {
+  if (followsWorld()) return;
+  if (Bond* bond = start(casterId)) bond->victimId = victimId;
+}
+
+void SoulBondLayer::ticked(const std::string& casterId, std::int64_t victimId) {
+  if (followsWorld()) return;
+  Bond* bond = find(casterId);
+  // A tick heard before its cast (or after the cast went unseen) still
+  // shows the channel; one on another victim moves the bond there.
+  if (bond == nullptr) bond = start(casterId);
+  if (bond == nullptr) return;
+  bond->victimId = victimId;
+  bond->quiet = 0;
+}
+
+void SoulBondLayer::ended(const std::string& casterId) {
+  if (followsWorld()) return;
+  std::erase_if(_bonds, [&](const Bond& b) { return b.casterId == casterId; });
+}
+
+void SoulBondLayer::victimGone(std::int64_t victimId) {
+  if (followsWorld()) return;
+  std::erase_if(_bonds, [&](const Bond& b) { return b.victimId == victimId; });
+}
+
+bool SoulBondLayer::bonded(const std::string& casterId, std::int64_t victimId) const {
+  return std::any_of(_bonds.begin(), _bonds.end(),
+                     [&](const Bond& b) { return b.casterId == casterId && b.victimId == victimId; });
+}
+
+void SoulBondLayer::followWorld() {
+  _scratch.clear();
+  _ports.worldChannels(_scratch);
+  std::erase_if(_bonds, [&](const Bond& b) {
+    return std::none_of(_scratch.begin(), _scratch.end(), [&](const auto& c) {
+      return c.first == b.casterId && b.victimId == c.second;
+    });
+  });
+  for (const auto& [casterId, victimId] : _scratch) {
+    if (bonded(casterId, victimId)) continue;
+    if (Bond* bond = start(casterId)) bond->victimId = victimId;
+  }
+}
+
+void SoulBondLayer::update(double dt) {
+  if (_ports.shownFloor) {
+    const std::int64_t now = _ports.shownFloor();
+    if (_floor != now) _bonds.clear();
+    _floor = now;
+  }
+  if (std::isfinite(dt) && dt > 0) _clock = std::fmod(_clock + dt, 3600.0);
+  if (followsWorld()) {
+    followWorld();
+    return;
+  }
+  const double step = std::isfinite(dt) && dt > 0 ? dt : 0.0;
+  std::erase_if(_bonds, [&](Bond& b) {
+    const Creature* caster = b.caster.get();
+    // The channel holds only while the caster stands still on its tile.
+    if (caster == nullptr || caster->tileX() != b.casterTileX || caster->tileY() != b.casterTileY) return true;
+    if (b.victimId) {
+      const CreatureHandle victim = _ports.creatureOf ? _ports.creatureOf(*b.victimId) : CreatureHandle{};
+      const Creature* body = victim.get();
+      if (body == nullptr || !body->alive()) return true;
+    }
+    b.quiet += step;
+    return b.quiet > kQuietSeconds;
+  });
+}
+
+void SoulBondLayer::render(engine::Canvas& canvas) {
+  for (const Bond& b : _bonds) {
+    if (!b.victimId || (_ports.drawnByHero && _ports.drawnByHero(b.casterId))) continue;
+    const Creature* caster = b.caster.get();
+    const CreatureHandle victim = _ports.creatureOf ? _ports.creatureOf(*b.victimId) : CreatureHandle{};
+    const Creature* body = victim.get();
+    if (caster == nullptr || body == nullptr) continue;
+    // The points the hero's own bond joins: the caster's chest, the victim's body.
+    LifeDrainBeamPainter::paint(canvas, caster->position() + Vector2(8, -8), body->position() + Vector2(8, -4), _clock,
+                                true);
+  }
+}
+
 SpellVisual spellVisualFor(std::int64_t spellId) {
   namespace ids = sim::spell_ids;
   switch (spellId) {
+    case ids::consumeSoul:
+      return SpellVisual::bond;
     case ids::groundSlam:
       return SpellVisual::groundSlam;
     case ids::leap:
@@ -276,7 +394,29 @@ SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Gam
     : _projectiles(projectiles), _fx(fx), _sfx(sfx), _ports(std::move(ports)) {}
 
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
-  bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) { (void)playCast(cast); });
+  bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) {
+    (void)playCast(cast);
+    if (_bonds == nullptr) return;
+    if (cast.spellId == sim::spell_ids::consumeSoul) {
+      if (!cast.accepted) {
+        _bonds->ended(cast.actorId);
+      } else {
+        const bool local = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
+        _bonds->began(cast.actorId, local && _heroTarget ? _heroTarget() : std::nullopt);
+      }
+    } else if (cast.buffKind.empty() || cast.buffActive) {
+      // Any other cast ends the caster's channel; a buff wearing off is no cast.
+      _bonds->ended(cast.actorId);
+    }
+  });
+  bridge.on<sim::EntityDamagedEvent>([this](const sim::EntityDamagedEvent& hit) {
+    if (_bonds != nullptr && hit.spellId == sim::spell_ids::consumeSoul && hit.sourceActorId) {
+      _bonds->ticked(*hit.sourceActorId, hit.entityId);
+    }
+  });
+  bridge.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) {
+    if (_bonds != nullptr) _bonds->victimGone(killed.entityId);
+  });
 }
 
 bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
@@ -312,6 +452,7 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
   if (!finite(from) || !finite(to)) return;
   switch (spellVisualFor(spellId)) {
     case SpellVisual::none:
+    case SpellVisual::bond:
       return;
     case SpellVisual::missile:
       _projectiles.launch(ProjectileKind::spellOrb, from, to, elementArgb(spellId, kHeavyMissileArgb));

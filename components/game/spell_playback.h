@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
@@ -18,6 +19,8 @@
 
 namespace quill::sim {
 struct SpellCastEvent;
+struct EntityDamagedEvent;
+struct EntityKilledEvent;
 }
 
 namespace quill::client {
@@ -69,8 +72,73 @@ class SpellFxLayer final : public engine::Component {
   std::deque<Effect> _effects;
 };
 
+// Consume soul as every client sees it: a bond from the caster's figure to
+// its victim's while the channel holds. Where this client holds the world
+// (solo) the world's own channels are read each frame; online the bond
+// follows what the server says: the accepted cast begins it (on the hero's
+// target for the hero's own cast), each tick's damage from the caster names
+// or confirms the victim, and it ends with a refusal, another cast, the
+// victim's death, the caster taking a step, or ticks that stop coming.
+class SoulBondLayer final : public engine::Component {
+ public:
+  static constexpr std::size_t kMaxBonds = 32;
+  // Online a bond with no tick heard for this long has ended unseen (a hit
+  // the caster landed, mana run out).
+  static constexpr double kQuietSeconds = 2.5;
+
+  struct Ports {
+    std::function<std::int64_t()> shownFloor;
+    std::function<CreatureHandle(const std::string& actorId)> figureOf;
+    std::function<CreatureHandle(std::int64_t entityId)> creatureOf;
+    // True while this client runs the world (solo); the bonds are then the
+    // channels the world runs, caster and victim, and the events do not
+    // drive them.
+    std::function<bool()> holdsWorld;
+    std::function<void(std::vector<std::pair<std::string, std::int64_t>>& out)> worldChannels;
+    // True when the hero draws this actor's bond itself (its own, solo).
+    std::function<bool(const std::string& actorId)> drawnByHero;
+  };
+  struct Bond {
+    std::string casterId;
+    CreatureHandle caster;
+    std::optional<std::int64_t> victimId;
+    std::int64_t casterTileX = 0;
+    std::int64_t casterTileY = 0;
+    double quiet = 0;
+  };
+
+  explicit SoulBondLayer(Ports ports, std::int64_t priority = 105);
+
+  // The world accepted a cast of consume soul; the victim when known.
+  void began(const std::string& casterId, std::optional<std::int64_t> victimId);
+  // A tick of the channel hurt `victimId`.
+  void ticked(const std::string& casterId, std::int64_t victimId);
+  void ended(const std::string& casterId);
+  void victimGone(std::int64_t victimId);
+  void clear() { _bonds.clear(); }
+
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+  // The bonds held; only those with a victim shown are drawn.
+  [[nodiscard]] const std::vector<Bond>& bonds() const { return _bonds; }
+  [[nodiscard]] bool bonded(const std::string& casterId, std::int64_t victimId) const;
+
+ private:
+  Bond* find(const std::string& casterId);
+  Bond* start(const std::string& casterId);
+  [[nodiscard]] bool followsWorld() const;
+  void followWorld();
+
+  Ports _ports;
+  std::vector<Bond> _bonds;
+  std::vector<std::pair<std::string, std::int64_t>> _scratch;
+  std::optional<std::int64_t> _floor;
+  double _clock = 0;
+};
+
 // How a spell is shown when the world accepted it.
-enum class SpellVisual { none, missile, areaBall, chain, wave, heal, buff, groundSlam, leap, pullPush, groundField };
+// A bond is held between caster and victim by the soul bond layer, not thrown.
+enum class SpellVisual { none, missile, areaBall, chain, wave, heal, buff, groundSlam, leap, pullPush, groundField, bond };
 [[nodiscard]] SpellVisual spellVisualFor(std::int64_t spellId);
 
 class SpellPlayback {
@@ -89,6 +157,10 @@ class SpellPlayback {
 
   // Plays every accepted cast the bridge applies, solo and online.
   void wire(GameWorldSimBridge& bridge);
+  // The layer the consume-soul bonds are kept in; none draws none.
+  void setSoulBonds(SoulBondLayer* bonds) { _bonds = bonds; }
+  // The hero's target when it casts consume soul online (the cast names no victim).
+  void setHeroTarget(std::function<std::optional<std::int64_t>()> target) { _heroTarget = std::move(target); }
   // One accepted cast as the world reported it; false when nothing was shown.
   bool playCast(const sim::SpellCastEvent& cast);
   // A peer's effect record, on the shown floor; its sound plays whatever
@@ -102,6 +174,8 @@ class SpellPlayback {
   SpellFxLayer& _fx;
   GameSoundDirector& _sfx;
   Ports _ports;
+  SoulBondLayer* _bonds = nullptr;
+  std::function<std::optional<std::int64_t>()> _heroTarget;
 };
 
 }  // namespace quill::client

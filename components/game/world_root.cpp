@@ -369,6 +369,36 @@ void GameWorldRoot::wireSpellPlayback() {
                              if (a == nullptr || a->floorId != floorId()) return std::nullopt;
                              return Vector2(a->x, a->y);
                            }});
+  _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
+      .shownFloor = [this] { return floorId(); },
+      .figureOf =
+          [this](const std::string& id) {
+            CreatureManager& manager = _population->creatures();
+            if (_bridge->isLocalActor(id)) return manager.handle(kHeroNetId);
+            const Creature* figure = _population->remotePlayerFigure(id);
+            return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
+          },
+      .creatureOf = [this](std::int64_t entityId) { return _population->creatures().handle(entityId); },
+      .holdsWorld = [this] { return _bridge->isSimAuthority(); },
+      .worldChannels =
+          [this](std::vector<std::pair<std::string, std::int64_t>>& out) {
+            const std::int64_t shown = floorId();
+            _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+              if (a != nullptr && a->floorId == shown && a->hp > 0 && a->consumeSoulTargetEntityId) {
+                out.emplace_back(id, *a->consumeSoulTargetEntityId);
+              }
+            });
+          },
+      .drawnByHero =
+          [this](const std::string& id) {
+            return _bridge->isLocalActor(id) && _population->hero().consumeSoulVictim() != nullptr;
+          }});
+  (void)_overlayLayer->add(_soulBonds);
+  _spellPlayback->setSoulBonds(_soulBonds.get());
+  _spellPlayback->setHeroTarget([this]() -> std::optional<std::int64_t> {
+    const Creature* target = _population->hero().target();
+    return target != nullptr ? std::optional<std::int64_t>(target->netId()) : std::nullopt;
+  });
   _spellPlayback->wire(*_bridge);
 }
 

@@ -64,6 +64,7 @@ class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
 class GameSoundDirector;
+class SoulBondLayer;
 class SpellFxLayer;
 class SpellPlayback;
 class NightWispsLayer;
@@ -208,6 +209,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] GameSoundDirector& sounds() const { return *_sounds; }
   [[nodiscard]] SpellPlayback& spellPlayback() const { return *_spellPlayback; }
   [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
+  [[nodiscard]] const SoulBondLayer& soulBonds() const { return *_soulBonds; }
   // The automated player's hooks (off unless switched on): it plays
   // through the same entries as the keys and taps.
   [[nodiscard]] Bot& bot() const { return *_bot; }
@@ -405,6 +407,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;
   std::shared_ptr<SpellFxLayer> _spellFx;
+  std::shared_ptr<SoulBondLayer> _soulBonds;
   std::unique_ptr<SpellPlayback> _spellPlayback;
   std::unique_ptr<Bot> _bot;
   std::unique_ptr<FloorNav> _floorNav;

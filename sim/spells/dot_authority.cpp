@@ -422,6 +422,9 @@ std::vector<SimEvent> DotAuthority::_tickConsumeSoul(SpellContext ctx, HeadlessA
     a.stopConsumeSoul();
     return {};
   }
+  // How long the channel has held: the client's engaged slot and the bond
+  // it draws read it.
+  a.consumeSoulChannelSeconds += dt;
   a.consumeSoulTickSeconds += dt;
   const double interval = ctx.ports.consumeSoulTickSeconds(a, _tickIntervalSeconds(9060));
   const std::int64_t cost = e != nullptr ? e->manaPerSecond : 5;
@@ -444,7 +447,8 @@ std::vector<SimEvent> DotAuthority::_tickConsumeSoul(SpellContext ctx, HeadlessA
     if (removed > 0) {
       ctx.ports.recordMonsterHit(ctx.world, m->entityId, a.id, removed);
       events.emplace_back(
-          EntityDamagedEvent{.entityId = m->entityId, .damageDealt = removed, .element = "death", .spellId = 9060});
+          EntityDamagedEvent{
+              .entityId = m->entityId, .damageDealt = removed, .element = "death", .spellId = 9060, .sourceActorId = a.id});
       EntitySnapshotEvent snap = spellEntitySnapshot(*m);
       snap.disposition = m->disposition;
       events.emplace_back(std::move(snap));

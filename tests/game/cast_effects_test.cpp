@@ -15,11 +15,14 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/solo_world.h"
+#include "components/game/spell_playback.h"
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/spell_balance.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -98,6 +101,46 @@ TEST_F(CastEffects, TheConjuredFighterAppearsInAFlashRoundTheHero) {
   cast(Character::kConjureFighterSpellId);
   expectDisc(discs(), creatureCentre(hero.creature()), 16, Character::kConjureFighterArgb);
   EXPECT_FALSE(hero.inFlight());
+}
+
+// Solo the bond is the world's own channel: it shows while the world holds
+// it and goes when the world lets it go; the hero draws its own, now that
+// the world counts how long the channel has held.
+TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHoldsIt) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->mana = hero->maxMana = 100000;
+  sim::HeadlessMonsterSnapshot m;
+  m.entityId = 900041;
+  m.creatureId = m.spriteId = 1128;
+  m.floorId = hero->floorId;
+  m.x = hero->x;
+  m.y = hero->y;
+  m.hp = m.maxHp = 1'000'000;
+  m.alive = true;
+  m.name = "Moss Rat";
+  m.targetActorId = kLocalActorId;
+  (void)solo->world().spawnMonster(std::move(m));
+  frames(2);
+  const SoulBondLayer& bonds = root->soulBonds();
+  EXPECT_TRUE(bonds.bonds().empty());
+
+  hero->consumeSoulTargetEntityId = 900041;
+  frames(3);
+  ASSERT_TRUE(hero->consumeSoulTargetEntityId.has_value()) << "the world keeps the channel on its hunter";
+  EXPECT_TRUE(bonds.bonded(kLocalActorId, 900041));
+  ASSERT_NE(root->population().hero().consumeSoulVictim(), nullptr) << "the hero draws its own bond";
+  engine::RecordingCanvas canvas;
+  const_cast<SoulBondLayer&>(bonds).render(canvas);
+  EXPECT_TRUE(canvas.commands().empty()) << "and the layer does not draw it twice";
+  // Events do not move a bond the world holds.
+  root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = 9001, .accepted = true}});
+  EXPECT_TRUE(bonds.bonded(kLocalActorId, 900041));
+
+  hero->stopConsumeSoul();
+  frames(1);
+  EXPECT_TRUE(bonds.bonds().empty());
+  EXPECT_EQ(root->population().hero().consumeSoulVictim(), nullptr);
 }
 
 }  // namespace

@@ -123,6 +123,7 @@ TEST(SpellPlayback, EachSpellHasTheVisualOfItsKind) {
         Case{sim::spell_ids::lightHealing, SpellVisual::heal},
         Case{sim::spell_ids::heavyMagicMissile, SpellVisual::missile},
         Case{sim::spell_ids::stoneSkin, SpellVisual::buff}, Case{sim::spell_ids::nightDash, SpellVisual::buff},
+        Case{sim::spell_ids::consumeSoul, SpellVisual::bond},
         Case{424242, SpellVisual::none}}) {
     EXPECT_EQ(spellVisualFor(c.spell), c.visual) << c.spell;
   }

@@ -1115,6 +1115,98 @@ TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
       1);
 }
 
+// Another player's consume soul, as the server tells of it: the cast
+// names no victim, each tick of the channel names its caster and victim
+// (read back from the wire); the bond holds while the ticks come and ends
+// with another cast, a refusal, the victim's death, Bram's step or silence.
+TEST(NetWorldSync, AnotherPlayersConsumeSoulIsABondToItsVictimWhileTheServerTellsOfTicks) {
+  WithBram s;
+  constexpr std::int64_t kVictim = 4101;
+  s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = kVictim,
+                                                .floorId = s.floor,
+                                                .worldX = (s.at.x + 2) * 16.0,
+                                                .worldY = s.at.y * 16.0,
+                                                .hp = 50,
+                                                .maxHp = 50}});
+  s.frames(1);
+  ASSERT_TRUE(s.root->population().creatures().handle(kVictim));
+  const SoulBondLayer& bonds = s.root->soulBonds();
+  const SpellFxLayer& fx = s.root->spellFx();
+  const auto tick = [&](const std::string& caster = "chr-bram") {
+    const sim::SimEvent hurt = sim::EntityDamagedEvent{
+        .entityId = kVictim, .damageDealt = 3, .element = "death", .spellId = 9060, .sourceActorId = caster};
+    const std::vector<sim::SimEvent> read = sim::simEventsFromWireText(sim::simEventsToWireText({hurt}));
+    ASSERT_EQ(read.size(), 1u);
+    s.sync->applyEvents(read);
+  };
+  const auto drawnLines = [&] {
+    engine::RecordingCanvas canvas;
+    const_cast<SoulBondLayer&>(bonds).render(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(),
+                         [](const auto& c) { return c.op == engine::RecordingCanvas::Op::drawLine; });
+  };
+
+  s.sync->applyEvents({castBy("chr-bram", sim::spell_ids::consumeSoul, s.floor)});
+  ASSERT_EQ(bonds.bonds().size(), 1u);
+  EXPECT_FALSE(bonds.bonds()[0].victimId.has_value()) << "the cast names no victim";
+  EXPECT_EQ(drawnLines(), 0);
+  EXPECT_TRUE(fx.effects().empty()) << "nothing is thrown";
+  EXPECT_TRUE(s.root->population().projectiles().flights().empty());
+  tick();
+  EXPECT_TRUE(bonds.bonded("chr-bram", kVictim));
+  EXPECT_GT(drawnLines(), 0) << "the bond is drawn between the two";
+  // Ticks keep it; a tick of another player's makes that one's own bond.
+  s.frames(90);
+  tick();
+  s.frames(90);
+  EXPECT_TRUE(bonds.bonded("chr-bram", kVictim));
+  tick("chr-nobody");
+  EXPECT_EQ(bonds.bonds().size(), 1u) << "no figure, no bond";
+  // Silence ends it.
+  s.frames(static_cast<int>(SoulBondLayer::kQuietSeconds * 60) + 5);
+  EXPECT_TRUE(bonds.bonds().empty());
+
+  // Another cast, a refusal and the victim's death end it.
+  sim::SpellCastEvent refused = castBy("chr-bram", sim::spell_ids::consumeSoul, s.floor);
+  refused.accepted = false;
+  sim::SpellCastEvent worn = castBy("chr-bram", sim::spell_ids::stoneSkin, s.floor);
+  worn.buffKind = "stone_skin";
+  worn.buffActive = false;
+  for (const sim::SimEvent& end : std::vector<sim::SimEvent>{castBy("chr-bram", sim::spell_ids::lightHealing, s.floor),
+                                                            refused, sim::EntityKilledEvent{kVictim, "chr-bram"}}) {
+    tick();
+    ASSERT_TRUE(bonds.bonded("chr-bram", kVictim));
+    s.sync->applyEvents({worn});
+    EXPECT_TRUE(bonds.bonded("chr-bram", kVictim)) << "a buff wearing off is no cast";
+    s.sync->applyEvents({end});
+    EXPECT_TRUE(bonds.bonds().empty());
+  }
+}
+
+TEST(NetWorldSync, TheHerosOwnConsumeSoulBondsToItsTargetAtOnceAndEndsWithItsStep) {
+  WithBram s;
+  constexpr std::int64_t kVictim = 4102;
+  s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = kVictim,
+                                                .floorId = s.floor,
+                                                .worldX = (s.start.x + 2) * 16.0,
+                                                .worldY = s.start.y * 16.0,
+                                                .hp = 50,
+                                                .maxHp = 50}});
+  s.frames(1);
+  const CreatureHandle victim = s.root->population().creatures().handle(kVictim);
+  ASSERT_TRUE(victim);
+  s.root->population().hero().setTarget(victim);
+  const SoulBondLayer& bonds = s.root->soulBonds();
+  s.sync->applyEvents({castBy(kOwnId, sim::spell_ids::consumeSoul, s.floor)});
+  EXPECT_TRUE(bonds.bonded(kOwnId, kVictim)) << "the hero's target is its victim";
+  // The hero steps away: the channel is over.
+  const std::optional<sim::TileXY> step = s.openBeside(s.start);
+  ASSERT_TRUE(step.has_value());
+  s.root->placeHero(s.floor, step->x, step->y);
+  s.frames(2);
+  EXPECT_TRUE(bonds.bonds().empty());
+}
+
 // The boss fight of a real world's instance, sealed by its own tick, and
 // what the world said of it written to the wire and read back.
 struct SealedInSoloWorld {

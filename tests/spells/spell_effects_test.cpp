@@ -269,6 +269,8 @@ TEST_F(EffectsTest, AConsumeSoulTickMeetsTheVictimsDeathResistance) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].damageDealt, 10) << "20 outgoing, half resisted";
   EXPECT_EQ(hits[0].element, "death");
+  EXPECT_EQ(hits[0].sourceActorId, std::optional<std::string>(caster->id)) << "the tick names who channels it";
+  EXPECT_GT(caster->consumeSoulChannelSeconds, 0) << "the channel's time counts while it holds";
   EXPECT_EQ(m.hp, 990);
   EXPECT_EQ(caster->mana, 95);
   // A victim that resists all it may (75 %) still loses at least a point a tick.
