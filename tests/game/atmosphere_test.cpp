@@ -284,6 +284,41 @@ TEST(ScreenFx, EveryPixelIsGradedAsTheMatrixSays) {
   }
 }
 
+// The grade's wide paths change no bit of what the one-by-one loop gives:
+// random premultiplied pixels of every alpha, random coefficients within 16
+// bits (negative ones too), vignette factors from 0 to 256, and rows whose
+// ends fall at every place of a sixteen-pixel block.
+TEST(ScreenFx, TheWideGradePathsGiveThePlainLoopsBits) {
+  std::uint32_t seed = 987654321;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 40; ++round) {
+    int coefficients[12];
+    for (int i = 0; i < 12; ++i) {
+      coefficients[i] = i % 4 == 3 ? static_cast<int>(next() % 201) - 100 : static_cast<int>(next() % 641) - 160;
+    }
+    const int w = 1 + round * 7 % 70;
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+    std::vector<std::uint16_t> vignette(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t a = x % 5 == 0 ? 255 : next() % 256;
+      const auto c = [&] { return next() % (a + 1); };
+      row[static_cast<std::size_t>(x)] = a << 24 | c() << 16 | c() << 8 | c();
+      vignette[static_cast<std::size_t>(x)] = static_cast<std::uint16_t>(x % 3 == 0 ? 256 : next() % 257);
+    }
+    std::vector<std::uint32_t> plain = row;
+    const std::uint32_t plainAlphas = gradeRowAtMost(plain.data(), w, coefficients, vignette.data(), 1);
+    for (const int widest : {8, 16}) {
+      std::vector<std::uint32_t> wide = row;
+      EXPECT_EQ(gradeRowAtMost(wide.data(), w, coefficients, vignette.data(), widest), plainAlphas)
+          << widest << " wide, round " << round;
+      EXPECT_EQ(wide, plain) << widest << " wide, round " << round << ", width " << w;
+    }
+  }
+}
+
 TEST(ScreenFx, AFlashBrightensTheViewAndAFreezeHoldsThePicture) {
   bool enabled = true;
   int detail = 3;

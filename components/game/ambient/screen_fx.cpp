@@ -170,6 +170,71 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __rest
 }
 #undef QUILL_FX_CHANNEL
 #undef QUILL_FX_COEFFICIENTS
+
+// g++ 12 takes the intrinsics' undefined pass-through operands for
+// uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same sixteen pixels at a time. AVX-512 has no horizontal add: each
+// pair of a pixel's two sums is added within its 64 bits and the pairs'
+// low halves gathered back in order (shuffle_ps moves bits, it computes
+// nothing), which is what hadd gives; so this too matches the scalar loop
+// bit for bit.
+#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                 \
+  _mm512_set1_epi64(static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint16_t>(kb)) |         \
+                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kg)) << 16) | \
+                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kr)) << 32) | \
+                                           (static_cast<std::uint64_t>(static_cast<std::uint16_t>(ka)) << 48)))
+__attribute__((target("avx512f,avx512bw"))) inline __m512i pairSums512(__m512i lo, __m512i hi, __m512i k) {
+  const __m512i a = _mm512_madd_epi16(lo, k);
+  const __m512i b = _mm512_madd_epi16(hi, k);
+  const __m512i sa = _mm512_add_epi32(a, _mm512_srli_epi64(a, 32));
+  const __m512i sb = _mm512_add_epi32(b, _mm512_srli_epi64(b, 32));
+  return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(sa), _mm512_castsi512_ps(sb), 0x88));
+}
+#define QUILL_FX_CHANNEL(k)                                                                                         \
+  _mm512_srli_epi32(                                                                                                \
+      _mm512_mullo_epi16(                                                                                           \
+          _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(pairSums512(lo, hi, k), 8), zero), a), f), \
+      8)
+
+__attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(std::uint32_t* __restrict px, int w,
+                                                                          const int* __restrict c,
+                                                                          const std::uint16_t* __restrict vig) {
+  const __m512i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
+  const __m512i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
+  const __m512i kb = QUILL_FX_COEFFICIENTS(c[10], c[9], c[8], c[11]);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  __m512i alphas = alphaMask;
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m512i p = _mm512_loadu_si512(px + x);
+    alphas = _mm512_and_si512(alphas, p);
+    const __m512i lo = _mm512_unpacklo_epi8(p, zero);
+    const __m512i hi = _mm512_unpackhi_epi8(p, zero);
+    const __m512i a = _mm512_srli_epi32(p, 24);
+    const __m512i f = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(vig + x)));
+    const __m512i r = QUILL_FX_CHANNEL(kr);
+    const __m512i g = QUILL_FX_CHANNEL(kg);
+    const __m512i b = QUILL_FX_CHANNEL(kb);
+    __m512i out = _mm512_and_si512(p, alphaMask);
+    out = _mm512_or_si512(out, _mm512_slli_epi32(r, 16));
+    out = _mm512_or_si512(out, _mm512_slli_epi32(g, 8));
+    out = _mm512_or_si512(out, b);
+    _mm512_storeu_si512(px + x, out);
+  }
+  alignas(64) std::uint32_t lanes[16];
+  _mm512_store_si512(lanes, alphas);
+  std::uint32_t all = 0xFF;
+  for (const std::uint32_t lane : lanes) all &= lane >> 24;
+  // The rest in eights, then one by one, as the narrower path grades them.
+  if (x < w) all &= gradeRowWide(px + x, w - x, c, vig + x);
+  return all;
+}
+#pragma GCC diagnostic pop
+#undef QUILL_FX_CHANNEL
+#undef QUILL_FX_COEFFICIENTS
 #endif
 
 bool wideGradeFits(const int* coefficients) {
@@ -187,8 +252,18 @@ bool wideGradeFits(const int* coefficients) {
 #endif
 }
 
+bool hasAvx512() {
+#ifdef QUILL_SCREEN_FX_AVX2
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return has;
+#else
+  return false;
+#endif
+}
+
 std::uint32_t gradeRow(std::uint32_t* px, int w, const int* coefficients, const std::uint16_t* vig, bool wide) {
 #ifdef QUILL_SCREEN_FX_AVX2
+  if (wide && hasAvx512()) return gradeRowWide512(px, w, coefficients, vig);
   if (wide) return gradeRowWide(px, w, coefficients, vig);
 #else
   (void)wide;
@@ -200,6 +275,19 @@ std::uint32_t gradeRow(std::uint32_t* px, int w, const int* coefficients, const 
 constexpr double kGradeSeconds = 0.26666666666666666;
 
 }  // namespace
+
+std::uint32_t gradeRowAtMost(std::uint32_t* px, int w, const int* coefficients, const std::uint16_t* vignette,
+                             int widest) {
+#ifdef QUILL_SCREEN_FX_AVX2
+  if (widest >= 8 && wideGradeFits(coefficients)) {
+    if (widest >= 16 && hasAvx512()) return gradeRowWide512(px, w, coefficients, vignette);
+    return gradeRowWide(px, w, coefficients, vignette);
+  }
+#else
+  (void)widest;
+#endif
+  return gradeRowScalar(px, w, coefficients, vignette);
+}
 
 const ScreenGrade& ScreenGrade::forMood(std::string_view moodId, bool underground) {
   for (const MoodGrade& g : kGrades) {
