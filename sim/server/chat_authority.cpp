@@ -33,7 +33,9 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
                  .x = speaker->x,
                  .y = speaker->y};
   if (channel == "whisper") {
-    const std::string_view target = trimAscii(intent.whisperTarget.value_or(""));
+    // The trimmed view looks into the intent's own text; value_or would hand it
+    // a copy that dies before the lookup reads it.
+    const std::string_view target = intent.whisperTarget ? trimAscii(*intent.whisperTarget) : std::string_view{};
     if (target.empty()) return {rejected(intent.actorId, "empty")};
     const HeadlessActor* to = resolveActorByName(intent.actorId, target, world);
     if (to == nullptr) return {rejected(intent.actorId, "unknown_player")};

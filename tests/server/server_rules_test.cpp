@@ -81,6 +81,24 @@ TEST(Chat, LineCarriesSpeakerAndMaskedTextAndWhisperTarget) {
   EXPECT_EQ(line->floorId, 1);
 }
 
+// The whisper target is read from the intent's own text: a name past the
+// short-string buffer, padded with spaces, still finds its player (a copy
+// of it that died before the lookup made the name garbage).
+TEST(Chat, AWhisperFindsAPlayerWithALongNameGivenWithSpaces) {
+  TestWorld t;
+  t.addFloor(1, kField);
+  t.addActor("a", 1, 2, 2).name = "Ada";
+  const std::string longName = "Bramwell of the Northern Marches";
+  t.addActor("b", 1, 3, 2).name = longName;
+  const auto events =
+      ChatAuthority::apply({"a", "whisper", "hello", "   " + longName + "   "}, *t.world, ContentFilter());
+  ASSERT_EQ(events.size(), 1u);
+  const auto* line = events[0].as<ChatEvent>();
+  ASSERT_NE(line, nullptr) << rejectionOf(events);
+  EXPECT_EQ(line->toActorId, "b");
+  EXPECT_EQ(line->toName, longName);
+}
+
 TEST(Chat, ListenersByChannelFloorAndDistance) {
   const auto px = [](std::int64_t tile) { return static_cast<double>(tile) * 16.0; };
   const ChatAuthority::Position speaker{"a", 1, px(10), px(10)};
