@@ -141,6 +141,22 @@ TEST_F(CastEffects, TheWorldsConsumeSoulChannelIsABondToItsVictimWhileTheWorldHo
   frames(1);
   EXPECT_TRUE(bonds.bonds().empty());
   EXPECT_EQ(root->population().hero().consumeSoulVictim(), nullptr);
+
+  // A computer-driven player's channel is drawn by the layer, from its figure.
+  sim::HeadlessActor other("vp-ash", hero->floorId, hero->x + 16, hero->y);
+  other.name = "Ash";
+  other.hp = other.maxHp = 1'000'000;
+  other.mana = other.maxMana = 100000;
+  sim::HeadlessActor& ash = solo->world().addActor(std::move(other));
+  solo->world().monster(900041)->targetActorId = "vp-ash";
+  ash.consumeSoulTargetEntityId = 900041;
+  frames(2);
+  ASSERT_TRUE(ash.consumeSoulTargetEntityId.has_value());
+  EXPECT_TRUE(bonds.bonded("vp-ash", 900041));
+  engine::RecordingCanvas drawn;
+  const_cast<SoulBondLayer&>(bonds).render(drawn);
+  EXPECT_TRUE(std::any_of(drawn.commands().begin(), drawn.commands().end(),
+                          [](const auto& c) { return c.op == engine::RecordingCanvas::Op::drawLine; }));
 }
 
 }  // namespace
