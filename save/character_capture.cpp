@@ -185,6 +185,7 @@ CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const C
   }
   s.discoveredTeleportStoneIds = hero.discoveredTeleportStoneIds;
   std::sort(s.discoveredTeleportStoneIds.begin(), s.discoveredTeleportStoneIds.end());
+  s.openedMapChests = hero.openedMapChests;
   s.arenaLastMatchAt = hero.arenaLastMatchAt;
   s.deathMarker.reset();
   if (hero.deathMarker) s.deathMarker = sim::DeathMarker::toJson(*hero.deathMarker);
@@ -262,6 +263,7 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
     hero.questLog.clear();
   }
   hero.discoveredTeleportStoneIds = s.discoveredTeleportStoneIds;
+  hero.openedMapChests = s.openedMapChests;
   hero.arenaLastMatchAt = s.arenaLastMatchAt;
   hero.deathMarker.reset();
   if (s.deathMarker) {

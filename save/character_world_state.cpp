@@ -443,6 +443,7 @@ SheetJson CharacterWorldState::toJson() const {
     std::sort(stones.begin(), stones.end());
     j["discoveredTeleportStoneIds"] = stones;
   }
+  if (openedMapChests.size() > 0) j["openedMapChests"] = openedMapChests.toJson();
   if (arenaLastMatchAt) j["arenaLastMatchAt"] = timeJson(arenaLastMatchAt);
   if (deathMarker) j["deathMarker"] = *deathMarker;
   if (!activityStartedAtByGiver.empty()) j["activityStartedAtByGiver"] = activityStartedAtByGiver;
@@ -597,6 +598,8 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
     for (const Json& stone : *stones) s.discoveredTeleportStoneIds.push_back(textForm(stone));
     std::sort(s.discoveredTeleportStoneIds.begin(), s.discoveredTeleportStoneIds.end());
   }
+  // A save from before chests were remembered has none opened.
+  if (const Json* chests = present(sheet, "openedMapChests")) s.openedMapChests = sim::MapChestLedger::fromJson(*chests);
   s.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
   s.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");

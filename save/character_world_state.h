@@ -14,6 +14,7 @@
 
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/pvp_weekly_kills.h"
 #include "sim/world/world_rates.h"
@@ -96,6 +97,7 @@ struct CharacterWorldState {
   std::int64_t dropRateMultiplier = 1;
   sim::GameDifficulty difficulty = sim::GameDifficulty::normal;
   std::vector<std::string> discoveredTeleportStoneIds;
+  sim::MapChestLedger openedMapChests;
   std::optional<sim::Timestamp> arenaLastMatchAt;
   std::optional<SheetJson> deathMarker;
   SheetJson activityStartedAtByGiver = SheetJson::object();

@@ -8,6 +8,7 @@
 #include "sim/core/numbers.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/server/leaderboard_stats.h"
@@ -107,6 +108,10 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     a.hotbarHealthPotionItemId = HotbarAuthority::sanitizeHealthPotionBind(idAt(sheet, "hotbarHealthPotionItemId"));
     a.hotbarManaPotionItemId = HotbarAuthority::sanitizeManaPotionBind(idAt(sheet, "hotbarManaPotionItemId"));
   }
+  // A sheet from before chests were remembered has none opened.
+  if (const auto it = sheet.find("openedMapChests"); it != sheet.end()) {
+    a.openedMapChests = MapChestLedger::fromJson(*it);
+  }
   (void)OutfitAchievementAuthority::prepareHydratedActor(a);
   // A log entry whose count is not a number is a damaged sheet; the log is
   // then left empty rather than the sign-in failing.
@@ -151,6 +156,11 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
     }
   }
   sheet["questLog"] = QuestCatalog::questLogToJson(a.questLog);
+  if (a.openedMapChests.size() > 0) {
+    sheet["openedMapChests"] = a.openedMapChests.toJson();
+  } else {
+    sheet.erase("openedMapChests");
+  }
   // What the account service's leaderboards rank, current with every save.
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {

@@ -16,6 +16,7 @@
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
 #include "sim/items/loot_filter_config.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/items/quick_equip_rotation.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_progress.h"
@@ -140,6 +141,8 @@ class HeadlessActor {
   std::vector<Timestamp> dezoduTaskStartTimes;
   OrderedMap<std::string, Timestamp> activityStartedAtByGiver;
   std::vector<std::string> discoveredTeleportStoneIds;
+  // The floor maps' chests this player has emptied; kept in the sheet.
+  MapChestLedger openedMapChests;
   std::optional<Timestamp> arenaLastMatchAt;
   std::optional<DeathMarker> deathMarker;
   std::optional<Timestamp> lastPlayerAttackAt;

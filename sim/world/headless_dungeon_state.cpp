@@ -65,6 +65,9 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
     if (auto pockets = parseHiddenPockets(zones, floorId); !pockets.empty()) {
       world->hiddenPocketsByFloor.insert_or_assign(floorId, std::move(pockets));
     }
+    if (auto chests = parseMapChests(zones); !chests.empty()) {
+      world->mapChestsByFloor.insert_or_assign(floorId, std::move(chests));
+    }
     if (auto summons = parseSummonAltairs(zones); !summons.empty()) {
       world->summonAltairsByFloor.insert_or_assign(floorId, std::move(summons));
     }

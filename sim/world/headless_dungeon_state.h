@@ -230,13 +230,14 @@ class HeadlessDungeonState {
   std::int64_t nextBossChestNumber = 1;
   BossContributionLedger bossContributions;
   IndexedOrderedMap<std::string, BossLootChest> bossChests;
-  MapChestLedger openedMapChests;
   IndexedOrderedMap<std::int64_t, BossSummonRecord> bossSummons;
   // Entities registered as bosses besides the creatures whose role is boss.
   std::unordered_set<std::int64_t> bossEntityIds;
   // The altars of each floor's zone data.
   IndexedOrderedMap<std::int64_t, std::vector<OfferAltair>> offerAltairsByFloor;
   IndexedOrderedMap<std::int64_t, std::vector<SummonAltair>> summonAltairsByFloor;
+  // What the chests of each floor's items layer hold, from its zone data.
+  IndexedOrderedMap<std::int64_t, std::vector<MapChest>> mapChestsByFloor;
 
   // ---- Pending event queues, drained by the world simulation.
   std::vector<SimEvent> pendingDoorEvents;

@@ -33,6 +33,7 @@
 #include "imports/spell_balance.h"
 #include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/residence.h"
@@ -515,6 +516,72 @@ TEST_F(ContentPack, FixedPlacesOfTheRules) {
       }
     }
   }
+}
+
+// A chest is the map's chest tile and the zones' contents together: one
+// without the other is a chest nobody can open or contents nobody finds. Each
+// holds items of the catalog and has a tile beside it that the floor's start
+// reaches on foot, so it can be opened.
+TEST_F(ContentPack, EveryChestOfTheMapsHoldsItemsOfTheCatalogAndCanBeOpened) {
+  std::size_t chests = 0;
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_NE(map, nullptr) << floor.id;
+    std::set<std::pair<std::int64_t, std::int64_t>> tiles;
+    if (const TileMatrix* items = map->layer("items")) {
+      for (std::int64_t y = 0; y < map->height; ++y) {
+        for (std::int64_t x = 0; x < map->width; ++x) {
+          if (gidAt(items, x, y) == WorldGids::kMapChest) tiles.insert({x, y});
+        }
+      }
+    }
+    const Json* zones = world->zonesByFloor.get(floor.id);
+    const std::vector<MapChest> listed = zones == nullptr ? std::vector<MapChest>{} : parseMapChests(*zones);
+    std::set<std::pair<std::int64_t, std::int64_t>> listedTiles;
+    for (const MapChest& c : listed) listedTiles.insert({c.x, c.y});
+    EXPECT_EQ(tiles, listedTiles) << "floor " << floor.id << ": chest tiles and the zones' chests differ";
+    if (listed.empty()) continue;
+
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    // On foot from the start, or from the landing of a hidden pocket an altar opens.
+    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor.x, floor.y}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor.x, floor.y}};
+    if (const Json* pockets = member(*zones, "hiddenPockets")) {
+      for (const Json& pocket : *pockets) {
+        const Json& landing = pocket.at("landing");
+        const std::pair<std::int64_t, std::int64_t> at{landing.at(0).get<std::int64_t>(),
+                                                       landing.at(1).get<std::int64_t>()};
+        if (reached.insert(at).second) queue.push_back(at);
+      }
+    }
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
+        if ((grid.isWalkable(next.first, next.second) ||
+             WorldGids::isDoorGid(gidAt(obstacles, next.first, next.second))) &&
+            reached.insert(next).second) {
+          queue.push_back(next);
+        }
+      }
+    }
+    for (const MapChest& c : listed) {
+      ++chests;
+      EXPECT_FALSE(c.items.empty()) << "floor " << floor.id << " chest " << c.x << "," << c.y;
+      for (const MapChestItem& item : c.items) {
+        EXPECT_NE(ItemImport::byId(item.itemClassId), nullptr) << "floor " << floor.id << " chest " << c.x << ","
+                                                               << c.y << " holds " << item.itemClassId;
+      }
+      EXPECT_FALSE(grid.isWalkable(c.x, c.y)) << "a chest is furniture: floor " << floor.id << " " << c.x << ","
+                                               << c.y;
+      const bool beside = reached.contains({c.x + 1, c.y}) || reached.contains({c.x - 1, c.y}) ||
+                          reached.contains({c.x, c.y + 1}) || reached.contains({c.x, c.y - 1});
+      EXPECT_TRUE(beside) << "floor " << floor.id << " chest " << c.x << "," << c.y << " cannot be walked up to";
+    }
+  }
+  EXPECT_GT(chests, 0U) << "the pack places no chest";
 }
 
 }  // namespace

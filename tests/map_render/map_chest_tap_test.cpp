@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "components/game/bridge_hud_handlers.h"
 #include "components/game/hud_state.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
@@ -14,8 +14,11 @@
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/qt/qt_engine_services.h"
-#include "imports/dungeon_floors.h"
-#include "imports/headless_floors.h"
+#include "save/character_capture.h"
+#include "save/character_save.h"
+#include "save/starting_weapon.h"
+#include "sim/items/map_chest_records.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
@@ -23,97 +26,98 @@
 namespace quill::client {
 namespace {
 
-namespace fs = std::filesystem;
-
 using testsupport::dataFolder;
 
-constexpr std::int64_t kAxe = 342;
+// A chest the pack places on the start floor, with a tile a few steps off
+// it in a clear straight line, so the hero has to walk before it can open it.
+struct PackChest {
+  std::int64_t floorId = SoloWorld::kStartFloor;
+  sim::MapChest chest;
+  std::int64_t standX = 0, standY = 0;
 
-// The pack with one chest put into the start floor's items layer, a few
-// steps east of the start tile, in a data folder of its own.
-struct ChestPack {
-  fs::path root = fs::temp_directory_path() / ("quill_chest_pack_" + std::to_string(::getpid()));
-  std::int64_t floorId = 0;
-  std::int64_t startX = 0, startY = 0, chestX = 0, chestY = 0;
-
-  ChestPack() {
-    fs::remove_all(root);
-    const fs::path from = fs::absolute(dataFolder()) / "assets";
-    fs::create_directories(root / "assets");
-    for (const auto& entry : fs::directory_iterator(from)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "maps" || name == "import") {
-        fs::copy(entry.path(), root / "assets" / name, fs::copy_options::recursive);
-      } else {
-        fs::create_directory_symlink(entry.path(), root / "assets" / name);
+  explicit PackChest(SoloWorld& probe) {
+    const std::vector<sim::MapChest>* chests = probe.world().mapChestsByFloor.get(floorId);
+    if (chests == nullptr) return;
+    for (const sim::MapChest& c : *chests) {
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, 1}, {0, -1}}) {
+        bool clear = true;
+        for (int i = 1; i <= 4 && clear; ++i) clear = probe.world().canWalkTile(floorId, c.x + dx * i, c.y + dy * i);
+        if (!clear) continue;
+        chest = c;
+        standX = c.x + dx * 4;
+        standY = c.y + dy * 4;
+        return;
       }
     }
-    SoloWorld probe(dataFolder());
-    const sim::HeadlessFloorEntry* start = probe.floor(SoloWorld::kStartFloor);
-    floorId = start->id;
-    startX = start->x;
-    startY = start->y;
-    // Four walkable steps in a row east (or west) of the start, none a stair.
-    for (const int dir : {1, -1}) {
-      bool clear = true;
-      for (int i = 1; i <= 5 && clear; ++i) {
-        clear = probe.world().canWalkTile(floorId, startX + dir * i, startY) &&
-                start->stairAt(startX + dir * i, startY) == nullptr;
-      }
-      if (clear) {
-        chestX = startX + dir * 5;
-        chestY = startY;
-        break;
-      }
-    }
-    const fs::path map = root / sim::DungeonFloors::byId(floorId)->map;
-    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(std::ifstream(map));
-    for (auto& layer : doc["layers"]) {
-      if (layer.value("name", "") != "items") continue;
-      layer["data"][chestY * doc["width"].get<std::int64_t>() + chestX] = 854;
-    }
-    std::ofstream(map) << doc.dump();
   }
-  ~ChestPack() { fs::remove_all(root); }
+  [[nodiscard]] bool found() const { return !chest.items.empty(); }
 };
 
-std::int64_t axesOf(const SoloWorld& solo) {
+std::int64_t countOf(const SoloWorld& solo, std::int64_t classId) {
   std::int64_t n = 0;
   for (const auto& e : solo.hero()->inventory) {
-    if (e.itemClassId == kAxe) n += e.count;
+    if (e.itemClassId == classId) n += e.count;
   }
   return n;
 }
 
-TEST(MapChestTap, TappingAChestWalksTheHeroBesideItAndOpensItOnceAsTheWorldDecides) {
-  ChestPack pack;
-  ASSERT_NE(pack.chestX, 0) << "no clear row beside the start tile";
-  engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(pack.root.string()),
+std::string foundText(const sim::MapChest& chest) {
+  std::vector<std::int64_t> ids;
+  for (const sim::MapChestItem& item : chest.items) ids.push_back(item.itemClassId);
+  return mapChestOpenedText(true, "", ids);
+}
+
+TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheWorldDecides) {
+  engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                         std::make_shared<engine::QtImageDecoder>());
   auto tiles = TileSet::load(images);
-  auto solo = std::make_shared<SoloWorld>(pack.root.string());
-  solo->enter(pack.floorId, pack.startX, pack.startY);
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const PackChest pack(*solo);
+  ASSERT_TRUE(pack.found()) << "the start floor places no chest with a clear approach";
+  const sim::MapChestItem& first = pack.chest.items.front();
+  solo->enter(pack.floorId, pack.standX, pack.standY);
+  const std::int64_t before = countOf(*solo, first.itemClassId);
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{}, tiles);
   root->update(1.0 / 60);
-  const std::shared_ptr<GroundItem> chest = root->worldManager().getItem(static_cast<std::int32_t>(pack.chestX),
-                                                                          static_cast<std::int32_t>(pack.chestY));
+  const std::shared_ptr<GroundItem> chest = root->worldManager().getItem(static_cast<std::int32_t>(pack.chest.x),
+                                                                          static_cast<std::int32_t>(pack.chest.y));
   ASSERT_NE(chest, nullptr);
   ASSERT_TRUE(chest->chest);
-  const engine::Vector2 onChest(pack.chestX * 16.0 + 8, pack.chestY * 16.0 + 8);
+  const engine::Vector2 onChest(pack.chest.x * 16.0 + 8, pack.chest.y * 16.0 + 8);
 
-  // Out of reach: the hero walks there first and opens it on arrival.
+  // Out of reach: the hero walks there first and opens it on arrival; what it
+  // finds is what the floor's zones put in the chest.
   root->tapWorld(onChest);
-  for (int frame = 0; frame < 600 && axesOf(*solo) == 0; ++frame) root->update(1.0 / 60);
-  EXPECT_EQ(axesOf(*solo), 1);
-  EXPECT_LE(sim::tileChebyshev(solo->hero()->tileX(), solo->hero()->tileY(), pack.chestX, pack.chestY), 2);
+  for (int frame = 0; frame < 600 && countOf(*solo, first.itemClassId) == before; ++frame) root->update(1.0 / 60);
+  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
+  EXPECT_LE(sim::tileChebyshev(solo->hero()->tileX(), solo->hero()->tileY(), pack.chest.x, pack.chest.y), 2);
   ASSERT_TRUE(root->hudState().banner.text().has_value());
-  EXPECT_EQ(*root->hudState().banner.text(), "You found Notched Test Axe in the chest.");
+  EXPECT_EQ(*root->hudState().banner.text(), foundText(pack.chest));
 
   // Once per player: a second tap finds it emptied.
   root->tapWorld(onChest);
   for (int frame = 0; frame < 10; ++frame) root->update(1.0 / 60);
-  EXPECT_EQ(axesOf(*solo), 1);
+  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
   EXPECT_EQ(root->hudState().banner.text().value_or(""), "You have emptied this chest already.");
+
+  // Saved and played again in a new world, the chest stays emptied.
+  CharacterSave save = CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+  save.world = captureFromCharacter(*solo->hero(), save.world, {.playTimeSeconds = 60});
+  const CharacterSave stored = CharacterSave::fromJson(save.toJson());
+  root.reset();
+  auto again = std::make_shared<SoloWorld>(dataFolder());
+  sim::HeadlessActor hero("local", 0, 0, 0);
+  applyToCharacter(stored, hero);
+  again->enterHero(std::move(hero));
+  const std::int64_t carried = countOf(*again, first.itemClassId);
+  const std::vector<sim::SimEvent> events =
+      again->submit(sim::OpenMapChestIntent{"local", pack.chest.x, pack.chest.y});
+  std::string reason;
+  for (const sim::SimEvent& e : events) {
+    if (const auto* opened = e.as<sim::MapChestOpenedEvent>()) reason = opened->reason;
+  }
+  EXPECT_EQ(reason, "already_opened");
+  EXPECT_EQ(countOf(*again, first.itemClassId), carried);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "app/core/preferences.h"
 #include "app/core/secure_storage.h"
 #include "save/character_capture.h"
@@ -40,6 +42,8 @@ sim::HeadlessActor hero() {
   a.storyFlags.insert_or_assign("count", std::int64_t{3});
   a.discoveredTeleportStoneIds = {"stone_b", "stone_a"};
   a.forgeCodex = {30, 10};
+  a.openedMapChests.record(101, 67, 82);
+  a.openedMapChests.record(-201, 57, 44);
   return a;
 }
 
@@ -75,6 +79,9 @@ TEST(CaptureRestore, ACapturedHeroStoredAndRestoredIsTheSameCharacter) {
   EXPECT_EQ(after.storyFlags, before.storyFlags);
   EXPECT_EQ(after.discoveredTeleportStoneIds, (std::vector<std::string>{"stone_a", "stone_b"}));
   EXPECT_EQ(after.forgeCodex, before.forgeCodex);
+  // The chests it emptied stay emptied after a restart.
+  EXPECT_EQ(after.openedMapChests, before.openedMapChests);
+  EXPECT_TRUE(after.openedMapChests.contains(-201, 57, 44));
   EXPECT_EQ(stored.world.playTimeSeconds, 321);
   // Captured again, the sheet is unchanged: nothing drifts between sessions.
   EXPECT_EQ(captureFromCharacter(after, stored.world, {.playTimeSeconds = 321}).toJson(), stored.world.toJson());
@@ -110,6 +117,21 @@ TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
   ASSERT_TRUE(a.equipment.contains(6));
   EXPECT_EQ(a.equipment.at(6).itemClassId, kArrowItemId);
   EXPECT_EQ(a.equipment.at(6).count, 200);
+  // A save from before chests were remembered has emptied none.
+  EXPECT_EQ(a.openedMapChests.size(), 0u);
+}
+
+TEST(CaptureRestore, EmptiedChestsReadFromTheSheetAndADamagedRecordLosesOnlyItself) {
+  const CharacterWorldState read = CharacterWorldState::fromJson(SheetJson::parse(
+      R"({"gold": 5, "openedMapChests": [[100, 87, 22], "damaged", [100, 140]]})"));
+  EXPECT_EQ(read.gold, 5);
+  EXPECT_EQ(read.openedMapChests.entries(), (std::deque<sim::MapChestKey>{{100, 87, 22}}));
+  EXPECT_EQ(read.toJson()["openedMapChests"], SheetJson::parse("[[100, 87, 22]]"));
+  const CharacterWorldState wrongKind =
+      CharacterWorldState::fromJson(SheetJson::parse(R"({"gold": 5, "openedMapChests": {"100": 1}})"));
+  EXPECT_EQ(wrongKind.gold, 5);
+  EXPECT_EQ(wrongKind.openedMapChests.size(), 0u);
+  EXPECT_FALSE(CharacterWorldState::fresh().toJson().contains("openedMapChests"));
 }
 
 TEST(SaveSession, PlayTimeCountsWholeSecondsSinceTheStart) {

@@ -3,7 +3,8 @@
 
 Each floor is described by a short JSON file under tools/mapgen/floors/
 (areas, roads, buildings, walls, doors, water, stairs, portals, spawn nodes,
-signs, offer altars and the hidden pockets they open). This script turns every description into its map file and zones
+signs, offer altars and the hidden pockets they open, chests and what they
+hold). This script turns every description into its map file and zones
 file under assets/maps/ and writes the floor list
 assets/import/dungeon_floors.json that names them. The output depends on the
 descriptions alone, so running it twice gives the same bytes.
@@ -37,6 +38,7 @@ STONE_TOP = 4767
 STONE_BOTTOM = 4804
 SIGN_GIDS = {"north": 6105, "south": 6106, "east": 6107, "west": 6108}
 OFFER_ALTAR_GIDS = (6114, 13063)
+CHEST_GID = 854
 LAYERS = ("ground", "obstacles", "items", "overlay")
 
 # The blob cell of a tile from its four neighbours of the same kind
@@ -186,6 +188,11 @@ class Floor:
             if gid not in OFFER_ALTAR_GIDS:
                 raise SystemExit(f"floor {d['id']}: altar {altar['at']} has gid {gid}, not an offer altar's")
             self.put("items", altar["at"][0], altar["at"][1], gid)
+        for chest in d.get("chests", []):
+            x, y = chest["at"]
+            if not self.walkable(x, y):
+                raise SystemExit(f"floor {d['id']}: chest {chest['at']} stands on no free tile")
+            self.put("items", x, y, CHEST_GID)
         # A wall line that runs into the sea ends at the shore.
         for y in range(self.h):
             for x in range(self.w):
@@ -476,7 +483,24 @@ class Floor:
                "summonAltairs": []}
         if self.desc.get("hiddenPockets"):
             doc["hiddenPockets"] = self.hidden_pockets()
+        if self.desc.get("chests"):
+            doc["chests"] = self.chests()
         return doc
+
+    def chests(self):
+        """What each chest holds, beside the chest tile in the items layer;
+        a chest must be stood beside to be opened, so one walled in on all
+        four sides is a fault of its description."""
+        out = []
+        for c in self.desc.get("chests", []):
+            x, y = c["at"]
+            if not any(self.walkable(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                raise SystemExit(f"floor {self.desc['id']}: chest {c['at']} has no free tile beside it")
+            items = [{"itemClassId": i["itemClassId"], "count": i.get("count", 1)} for i in c.get("items", [])]
+            if not items or any(i["count"] < 1 for i in items):
+                raise SystemExit(f"floor {self.desc['id']}: chest {c['at']} holds nothing")
+            out.append({"x": x, "y": y, "items": items})
+        return out
 
     def hidden_pockets(self):
         out = []
@@ -606,7 +630,7 @@ def zones_text(floor):
     doc = floor.zones_document()
     zones = doc.pop("zones")
     lines = ['{"width": %d, "height": %d,' % (doc["width"], doc["height"])]
-    for key in ("spawns", "signs", "offerAltairs", "summonAltairs", "hiddenPockets"):
+    for key in ("spawns", "signs", "offerAltairs", "summonAltairs", "hiddenPockets", "chests"):
         if key not in doc:
             continue
         entries = [json.dumps(e) for e in doc[key]]
