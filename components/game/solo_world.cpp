@@ -175,7 +175,7 @@ const sim::CachedFloorMap* SoloWorld::floorMap(std::int64_t floorId) const {
 }
 
 std::shared_ptr<const sim::CachedFloorMap> SoloWorld::shareGenerated(std::int64_t floorId,
-                                                                     std::shared_ptr<const sim::CachedFloorMap> map) {
+                                                                     std::shared_ptr<sim::CachedFloorMap> map) {
   // Under the name the floor's runtime is keyed by, so what searches or
   // pictures a generated floor by name finds the map it was drawn from.
   FloorMapAssets::put(floorRuntimeKeyFor(floorId).mapPath, map);

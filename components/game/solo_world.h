@@ -94,8 +94,10 @@ class SoloWorld {
   static constexpr std::int64_t kStartFloor = 101;
 
  private:
+  // Shared changeable, so a patch of the cache by name (the boss floor's
+  // sealed stair) reaches this world's copy too.
   static std::shared_ptr<const sim::CachedFloorMap> shareGenerated(std::int64_t floorId,
-                                                                   std::shared_ptr<const sim::CachedFloorMap> map);
+                                                                   std::shared_ptr<sim::CachedFloorMap> map);
 
   std::unique_ptr<sim::CoopWorldContent> _content;
   std::unique_ptr<sim::HeadlessDungeonState> _world;

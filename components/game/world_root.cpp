@@ -28,6 +28,7 @@
 #include "components/game/map/boot_asset_preload.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
+#include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/lower_floor_ghosts.h"
@@ -818,6 +819,14 @@ void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& kil
   if (_sealedBossStair) {
     _stairToRestore = _sealedBossStair;
     _sealedBossStair.reset();
+    const sim::DungeonInstance* instance = _instances->activeInstance();
+    // Floors linked by pads draw no stair: their pads are rebuilt instead.
+    const bool pads = instance != nullptr && instance->classDef != nullptr && instance->classDef->usesFloorTeleports();
+    if (!pads && !_activeInstance->floorIds.empty()) {
+      (void)GameMap::patchCachedItemsTile(floorRuntimeKeyFor(_activeInstance->floorIds.back()).mapPath,
+                                          _stairToRestore->x, _stairToRestore->y,
+                                          sim::DungeonInstanceService::kStairUpGid);
+    }
     drawBossFloorStair();
   }
   _hudState.banner.show("The exit portal has opened!");
@@ -839,6 +848,12 @@ void GameWorldRoot::syncBossFightSeal() {
   _sealedBossStair = sim::TileXY{mine->removedBossStair->x, mine->removedBossStair->y};
   _sealedFor = mine->instanceId;
   _hudState.banner.show("The way back is sealed!");
+  // The cached map too, so a runtime or search built from it anew while the
+  // fight lasts has no stair either.
+  if (!_activeInstance->floorIds.empty()) {
+    (void)GameMap::patchCachedItemsTile(floorRuntimeKeyFor(_activeInstance->floorIds.back()).mapPath,
+                                        _sealedBossStair->x, _sealedBossStair->y, 0);
+  }
   drawBossFloorStair();
 }
 

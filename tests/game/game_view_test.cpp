@@ -517,6 +517,15 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   EXPECT_TRUE(copy->bossFightStarted);
   // Away from the boss, on the stair up: it leads nowhere while the fight runs.
   ASSERT_TRUE(bossFloor.upX && bossFloor.upY);
+  // The floor's cached map lost the stair too, so nothing built from it anew shows one.
+  const std::string bossMapName = floorRuntimeKeyFor(deepest).mapPath;
+  const auto cachedStair = [&] {
+    const auto map = FloorMapAssets::find(bossMapName);
+    const sim::TileMatrix* items = map != nullptr ? map->layer("items") : nullptr;
+    return items != nullptr ? (*items)[static_cast<std::size_t>(*bossFloor.upY)][static_cast<std::size_t>(*bossFloor.upX)]
+                            : -1;
+  };
+  EXPECT_EQ(cachedStair(), 0);
   root->placeHero(deepest, *bossFloor.upX, *bossFloor.upY);
   solo->world().actorState(kLocalActorId)->hp = solo->world().actorState(kLocalActorId)->maxHp;
   EXPECT_FALSE(root->takeStairHere());
@@ -532,6 +541,8 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   EXPECT_EQ(*root->hudState().banner.text(), "The exit portal has opened!");
   EXPECT_TRUE(copy->exitRevealed);
   EXPECT_FALSE(copy->removedBossStair);
+  const bool pads = copy->classDef != nullptr && copy->classDef->usesFloorTeleports();
+  EXPECT_EQ(cachedStair(), pads ? 0 : sim::DungeonInstanceService::kStairUpGid) << "the stair is back in the cached map";
 }
 
 TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {

@@ -122,6 +122,50 @@ TEST_F(MemoryAssets, GeneratedMapsAreBoundedOldestFirst) {
   EXPECT_EQ(FloorMapAssets::proceduralCount(), FloorMapAssets::kMaxProcedural - 1);
 }
 
+// The boss floor's stair is taken out of its cached map by name while the
+// fight lasts: a map the cache read, or one handed in changeable, is patched
+// where it lies, so every holder sees it; a read-only one is replaced by a
+// patched copy and its holders keep the old.
+TEST_F(MemoryAssets, AnItemsTileIsPatchedByTheNameOfItsCachedMap) {
+  const auto asset = GameMap::loadCacheEntry("assets/maps/small.json");
+  const std::int32_t before = asset->layer("items") != nullptr ? (*asset->layer("items"))[0][1] : -1;
+  ASSERT_GE(before, 0) << "the small map has an items layer";
+  EXPECT_TRUE(GameMap::patchCachedItemsTile("assets/maps/small.json", 1, 0, 2009));
+  EXPECT_EQ((*asset->layer("items"))[0][1], 2009) << "the holder sees the patch";
+  EXPECT_FALSE(GameMap::patchCachedItemsTile("assets/maps/small.json", 1, 0, 2009)) << "nothing changed";
+  EXPECT_TRUE(GameMap::patchCachedItemsTile("assets/maps/small.json", 1, 0, before));
+
+  auto generated = std::make_shared<sim::CachedFloorMap>();
+  generated->width = 3;
+  generated->height = 2;
+  generated->layers["items"] = sim::TileMatrix{{0, 2006, 0}, {0, 0, 0}};
+  const std::shared_ptr<const sim::CachedFloorMap> held = generated;
+  FloorMapAssets::put("proc://floor/9001.json", generated);
+  EXPECT_TRUE(GameMap::patchCachedItemsTile("proc://floor/9001.json", 1, 0, 0));
+  EXPECT_EQ((*held->layer("items"))[0][1], 0);
+  EXPECT_EQ(FloorMapAssets::find("proc://floor/9001.json"), held);
+
+  auto readOnly = std::make_shared<const sim::CachedFloorMap>(*generated);
+  FloorMapAssets::put("proc://floor/9002.json", readOnly);
+  EXPECT_TRUE(GameMap::patchCachedItemsTile("proc://floor/9002.json", 2, 1, 2006));
+  EXPECT_EQ((*readOnly->layer("items"))[1][2], 0) << "a read-only map is not written";
+  EXPECT_EQ((*FloorMapAssets::find("proc://floor/9002.json")->layer("items"))[1][2], 2006);
+
+  struct Case {
+    const char* name;
+    std::int64_t x, y;
+  };
+  for (const Case& c : {Case{"proc://floor/9001.json", 3, 0}, Case{"proc://floor/9001.json", -1, 0},
+                        Case{"proc://floor/9001.json", 0, 2}, Case{"proc://floor/9001.json", 0, -1},
+                        Case{"proc://floor/404.json", 0, 0}, Case{"assets/maps/b.json", 0, 0}}) {
+    EXPECT_FALSE(GameMap::patchCachedItemsTile(c.name, c.x, c.y, 7)) << c.name << " " << c.x << "," << c.y;
+  }
+  auto bare = std::make_shared<sim::CachedFloorMap>();
+  bare->layers["ground"] = sim::TileMatrix{{1}};
+  FloorMapAssets::put("proc://floor/9003.json", bare);
+  EXPECT_FALSE(GameMap::patchCachedItemsTile("proc://floor/9003.json", 0, 0, 7)) << "no items layer";
+}
+
 TEST_F(MemoryAssets, ThePreloadKeepsAFailureAndGoesOnWithTheRest) {
   bundle->put("assets/maps/b.json", kSmallMap);
   BootAssetPreload preload({"assets/maps/missing.json", "assets/maps/small.json", "assets/maps/b.json"}, {}, nullptr);

@@ -14,10 +14,17 @@
 namespace quill::client {
 namespace {
 
+// A cached map, and the same map as changeable when the cache may patch it
+// in place (it read it itself, or was handed it so).
+struct Entry {
+  FloorMapAssets::Map map;
+  std::shared_ptr<sim::CachedFloorMap> owned;
+};
+
 struct AssetCache {
   std::shared_ptr<sim::AssetBundle> bundle;
   std::string sourceKey;
-  std::map<std::string, FloorMapAssets::Map, std::less<>> maps;
+  std::map<std::string, Entry, std::less<>> maps;
   // Generated names, oldest first.
   std::deque<std::string> procedural;
   std::size_t parses = 0;
@@ -52,7 +59,7 @@ const std::string& FloorMapAssets::sourceKey() {
 FloorMapAssets::Map FloorMapAssets::find(const std::string& name) {
   const AssetCache& c = cache();
   const auto it = c.maps.find(name);
-  return it == c.maps.end() ? nullptr : it->second;
+  return it == c.maps.end() ? nullptr : it->second.map;
 }
 
 FloorMapAssets::Map FloorMapAssets::load(const std::string& name) {
@@ -63,9 +70,9 @@ FloorMapAssets::Map FloorMapAssets::load(const std::string& name) {
   // The bundle keeps the text, so the co-op content that reads the same
   // file for its guests does not read it again.
   const std::string& text = c.bundle->readText(name);
-  auto map = std::make_shared<const sim::CachedFloorMap>(sim::parseTiledMapJson(text));
+  auto map = std::make_shared<sim::CachedFloorMap>(sim::parseTiledMapJson(text));
   ++c.parses;
-  c.maps.insert_or_assign(name, map);
+  c.maps.insert_or_assign(name, Entry{map, map});
   return map;
 }
 
@@ -79,20 +86,62 @@ std::size_t FloorMapAssets::preload(const std::vector<std::string>& names) {
   return loaded;
 }
 
-void FloorMapAssets::put(const std::string& name, Map map) {
+namespace {
+
+void store(const std::string& name, Entry entry) {
   AssetCache& c = cache();
+  c.maps.insert_or_assign(name, std::move(entry));
+  if (!FloorMapAssets::isProcedural(name)) return;
+  forgetProcedural(c, name);
+  c.procedural.push_back(name);
+  while (c.procedural.size() > FloorMapAssets::kMaxProcedural) {
+    c.maps.erase(c.procedural.front());
+    c.procedural.pop_front();
+  }
+}
+
+}  // namespace
+
+void FloorMapAssets::put(const std::string& name, Map map) {
   if (map == nullptr) {
     remove(name);
     return;
   }
-  c.maps.insert_or_assign(name, std::move(map));
-  if (!isProcedural(name)) return;
-  forgetProcedural(c, name);
-  c.procedural.push_back(name);
-  while (c.procedural.size() > kMaxProcedural) {
-    c.maps.erase(c.procedural.front());
-    c.procedural.pop_front();
+  store(name, Entry{std::move(map), nullptr});
+}
+
+void FloorMapAssets::put(const std::string& name, std::shared_ptr<sim::CachedFloorMap> map) {
+  if (map == nullptr) {
+    remove(name);
+    return;
   }
+  store(name, Entry{map, map});
+}
+
+bool FloorMapAssets::patchItemsGrid(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value) {
+  const auto it = map.layers.find("items");
+  if (it == map.layers.end()) return false;
+  sim::TileMatrix& items = it->second;
+  if (y < 0 || static_cast<std::size_t>(y) >= items.size()) return false;
+  sim::TileRow& row = items[static_cast<std::size_t>(y)];
+  if (x < 0 || static_cast<std::size_t>(x) >= row.size()) return false;
+  if (row[static_cast<std::size_t>(x)] == value) return false;
+  row[static_cast<std::size_t>(x)] = value;
+  return true;
+}
+
+bool FloorMapAssets::patchItemsTile(const std::string& name, std::int64_t x, std::int64_t y, std::int32_t value) {
+  AssetCache& c = cache();
+  const auto it = c.maps.find(name);
+  if (it == c.maps.end()) return false;
+  Entry& entry = it->second;
+  if (entry.owned != nullptr) return patchItemsGrid(*entry.owned, x, y, value);
+  // Not ours to change: the name takes a patched copy, and whoever holds the
+  // old map keeps what it drew.
+  auto copy = std::make_shared<sim::CachedFloorMap>(*entry.map);
+  if (!patchItemsGrid(*copy, x, y, value)) return false;
+  entry = Entry{copy, copy};
+  return true;
 }
 
 void FloorMapAssets::remove(const std::string& name) {

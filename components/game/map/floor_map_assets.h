@@ -45,8 +45,18 @@ class FloorMapAssets {
   // Loads each name not cached yet, in list order; the first failure propagates.
   // Returns the maps that were read and parsed.
   static std::size_t preload(const std::vector<std::string>& names);
-  // A map parsed or generated elsewhere; replaces what the name held.
+  // A map parsed or generated elsewhere; replaces what the name held. A map
+  // handed in as changeable is patched in place by patchItemsTile, so every
+  // holder of it sees the patch; a read-only one is copied on its first patch.
   static void put(const std::string& name, Map map);
+  static void put(const std::string& name, std::shared_ptr<sim::CachedFloorMap> map);
+  // Writes a value into the "items" grid of the map cached under a name;
+  // nothing when the name is not cached, the map has no such grid or the
+  // tile lies outside it. Nobody is told: whoever drew from the map renews
+  // it. False when nothing changed.
+  static bool patchItemsTile(const std::string& name, std::int64_t x, std::int64_t y, std::int32_t value);
+  // The same on a map of one's own.
+  static bool patchItemsGrid(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value);
   static void remove(const std::string& name);
   static void clear();
   [[nodiscard]] static std::size_t size();

@@ -105,15 +105,11 @@ bool GameMap::cachedMapTileIsNonPvp(const std::string& name, std::int64_t x, std
 }
 
 bool GameMap::patchCachedItemsTile(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value) {
-  const auto it = map.layers.find("items");
-  if (it == map.layers.end()) return false;
-  sim::TileMatrix& items = it->second;
-  if (y < 0 || static_cast<std::size_t>(y) >= items.size()) return false;
-  sim::TileRow& row = items[static_cast<std::size_t>(y)];
-  if (x < 0 || static_cast<std::size_t>(x) >= row.size()) return false;
-  if (row[static_cast<std::size_t>(x)] == value) return false;
-  row[static_cast<std::size_t>(x)] = value;
-  return true;
+  return FloorMapAssets::patchItemsGrid(map, x, y, value);
+}
+
+bool GameMap::patchCachedItemsTile(const std::string& name, std::int64_t x, std::int64_t y, std::int32_t value) {
+  return FloorMapAssets::patchItemsTile(name, x, y, value);
 }
 
 bool GameMap::cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) {

@@ -75,6 +75,8 @@ class GameMap final : public engine::Component {
   // the map has no such grid or the tile lies outside it. Nobody is told:
   // the caller renews what it drew from the map. False when nothing changed.
   static bool patchCachedItemsTile(sim::CachedFloorMap& map, std::int64_t x, std::int64_t y, std::int32_t value);
+  // The same on the run's cached map of a name (FloorMapAssets::patchItemsTile).
+  static bool patchCachedItemsTile(const std::string& name, std::int64_t x, std::int64_t y, std::int32_t value);
   // Whether the map marks the tile as ground where players cannot fight (the
   // "ground", "overlay" or "items" gid there is 6110); false without a map.
   [[nodiscard]] static bool cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y);
