@@ -599,7 +599,8 @@ CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
     std::sort(s.discoveredTeleportStoneIds.begin(), s.discoveredTeleportStoneIds.end());
   }
   // A save from before chests were remembered has none opened.
-  if (const Json* chests = present(sheet, "openedMapChests")) s.openedMapChests = sim::MapChestLedger::fromJson(*chests);
+  if (const Json* chests = present(sheet, "openedMapChests"))
+    s.openedMapChests = sim::MapChestLedger::fromJson(*chests);
   s.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
   s.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
   s.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");

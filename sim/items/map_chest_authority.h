@@ -24,8 +24,8 @@ struct MapChestAuthority {
   [[nodiscard]] static std::vector<SimEvent> applyOpen(HeadlessDungeonState& world, const OpenMapChestIntent& intent);
 
   // The zones' chest at a tile that the floor's map also has, or none.
-  [[nodiscard]] static const MapChest* chestAt(const HeadlessDungeonState& world, std::int64_t floorId,
-                                               std::int64_t x, std::int64_t y);
+  [[nodiscard]] static const MapChest* chestAt(const HeadlessDungeonState& world, std::int64_t floorId, std::int64_t x,
+                                               std::int64_t y);
 };
 
 }  // namespace quill::sim

@@ -42,7 +42,8 @@ std::vector<MapChest> parseMapChests(const Json& zoneData) {
         if (!row.is_object()) continue;
         const auto id = wholeAt(row, "itemClassId");
         if (!id || *id <= 0) continue;
-        const std::int64_t count = std::clamp<std::int64_t>(wholeAt(row, "count").value_or(1), 1, kMaxMapChestItemCount);
+        const std::int64_t count =
+            std::clamp<std::int64_t>(wholeAt(row, "count").value_or(1), 1, kMaxMapChestItemCount);
         chest.items.push_back(MapChestItem{*id, count});
       }
     }

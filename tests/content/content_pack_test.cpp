@@ -571,11 +571,10 @@ TEST_F(ContentPack, EveryChestOfTheMapsHoldsItemsOfTheCatalogAndCanBeOpened) {
       ++chests;
       EXPECT_FALSE(c.items.empty()) << "floor " << floor.id << " chest " << c.x << "," << c.y;
       for (const MapChestItem& item : c.items) {
-        EXPECT_NE(ItemImport::byId(item.itemClassId), nullptr) << "floor " << floor.id << " chest " << c.x << ","
-                                                               << c.y << " holds " << item.itemClassId;
+        EXPECT_NE(ItemImport::byId(item.itemClassId), nullptr)
+            << "floor " << floor.id << " chest " << c.x << "," << c.y << " holds " << item.itemClassId;
       }
-      EXPECT_FALSE(grid.isWalkable(c.x, c.y)) << "a chest is furniture: floor " << floor.id << " " << c.x << ","
-                                               << c.y;
+      EXPECT_FALSE(grid.isWalkable(c.x, c.y)) << "a chest is furniture: floor " << floor.id << " " << c.x << "," << c.y;
       const bool beside = reached.contains({c.x + 1, c.y}) || reached.contains({c.x - 1, c.y}) ||
                           reached.contains({c.x, c.y + 1}) || reached.contains({c.x, c.y - 1});
       EXPECT_TRUE(beside) << "floor " << floor.id << " chest " << c.x << "," << c.y << " cannot be walked up to";

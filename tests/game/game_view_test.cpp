@@ -522,8 +522,9 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   const auto cachedStair = [&] {
     const auto map = FloorMapAssets::find(bossMapName);
     const sim::TileMatrix* items = map != nullptr ? map->layer("items") : nullptr;
-    return items != nullptr ? (*items)[static_cast<std::size_t>(*bossFloor.upY)][static_cast<std::size_t>(*bossFloor.upX)]
-                            : -1;
+    return items != nullptr
+               ? (*items)[static_cast<std::size_t>(*bossFloor.upY)][static_cast<std::size_t>(*bossFloor.upX)]
+               : -1;
   };
   EXPECT_EQ(cachedStair(), 0);
   root->placeHero(deepest, *bossFloor.upX, *bossFloor.upY);
@@ -542,7 +543,8 @@ TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   EXPECT_TRUE(copy->exitRevealed);
   EXPECT_FALSE(copy->removedBossStair);
   const bool pads = copy->classDef != nullptr && copy->classDef->usesFloorTeleports();
-  EXPECT_EQ(cachedStair(), pads ? 0 : sim::DungeonInstanceService::kStairUpGid) << "the stair is back in the cached map";
+  EXPECT_EQ(cachedStair(), pads ? 0 : sim::DungeonInstanceService::kStairUpGid)
+      << "the stair is back in the cached map";
 }
 
 TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {

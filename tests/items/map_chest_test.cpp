@@ -48,7 +48,8 @@ CachedFloorMap openRoomWithAChest(bool chestTile) {
 
 // That room behind the facade, with the zones' contents for its chest.
 struct ChestRoom : FacadeWorld {
-  explicit ChestRoom(const char* zones = kRoomZones, bool chestTile = true) : FacadeWorld(openRoomWithAChest(chestTile)) {
+  explicit ChestRoom(const char* zones = kRoomZones, bool chestTile = true)
+      : FacadeWorld(openRoomWithAChest(chestTile)) {
     harness.world().mapChestsByFloor.insert_or_assign(1, parseMapChests(nlohmann::ordered_json::parse(zones)));
   }
   MapChestOpenedEvent open(const std::string& id, std::int64_t x = kChestX, std::int64_t y = kChestY) {
@@ -125,11 +126,11 @@ TEST_F(MapChestTest, RefusalsTakeNothingAndRecordNothing) {
            Case{"outside the map", kRoomZones, true, 1, 1, -1, -1, "no_chest"},
            // A chest tile the content gives nothing to is no chest: its
            // contents are never made up by the rule.
-           Case{"a chest tile without contents in the zones", R"({"chests": []})", true, kChestX + 1, kChestY,
-                kChestX, kChestY, "no_chest"},
-           // Zones naming a chest the map does not place open nothing.
-           Case{"contents where the map has no chest tile", kRoomZones, false, kChestX + 1, kChestY, kChestX,
+           Case{"a chest tile without contents in the zones", R"({"chests": []})", true, kChestX + 1, kChestY, kChestX,
                 kChestY, "no_chest"},
+           // Zones naming a chest the map does not place open nothing.
+           Case{"contents where the map has no chest tile", kRoomZones, false, kChestX + 1, kChestY, kChestX, kChestY,
+                "no_chest"},
        }) {
     ChestRoom room(c.zones, c.chestTile);
     room.add("a", c.standX, c.standY);

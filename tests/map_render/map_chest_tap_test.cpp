@@ -79,8 +79,8 @@ TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheW
   const std::int64_t before = countOf(*solo, first.itemClassId);
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{}, tiles);
   root->update(1.0 / 60);
-  const std::shared_ptr<GroundItem> chest = root->worldManager().getItem(static_cast<std::int32_t>(pack.chest.x),
-                                                                          static_cast<std::int32_t>(pack.chest.y));
+  const std::shared_ptr<GroundItem> chest =
+      root->worldManager().getItem(static_cast<std::int32_t>(pack.chest.x), static_cast<std::int32_t>(pack.chest.y));
   ASSERT_NE(chest, nullptr);
   ASSERT_TRUE(chest->chest);
   const engine::Vector2 onChest(pack.chest.x * 16.0 + 8, pack.chest.y * 16.0 + 8);
@@ -101,7 +101,8 @@ TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheW
   EXPECT_EQ(root->hudState().banner.text().value_or(""), "You have emptied this chest already.");
 
   // Saved and played again in a new world, the chest stays emptied.
-  CharacterSave save = CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+  CharacterSave save =
+      CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
   save.world = captureFromCharacter(*solo->hero(), save.world, {.playTimeSeconds = 60});
   const CharacterSave stored = CharacterSave::fromJson(save.toJson());
   root.reset();
@@ -110,8 +111,7 @@ TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheW
   applyToCharacter(stored, hero);
   again->enterHero(std::move(hero));
   const std::int64_t carried = countOf(*again, first.itemClassId);
-  const std::vector<sim::SimEvent> events =
-      again->submit(sim::OpenMapChestIntent{"local", pack.chest.x, pack.chest.y});
+  const std::vector<sim::SimEvent> events = again->submit(sim::OpenMapChestIntent{"local", pack.chest.x, pack.chest.y});
   std::string reason;
   for (const sim::SimEvent& e : events) {
     if (const auto* opened = e.as<sim::MapChestOpenedEvent>()) reason = opened->reason;

@@ -122,8 +122,8 @@ TEST(CaptureRestore, RestoreRepairsWhatOlderSavesHold) {
 }
 
 TEST(CaptureRestore, EmptiedChestsReadFromTheSheetAndADamagedRecordLosesOnlyItself) {
-  const CharacterWorldState read = CharacterWorldState::fromJson(SheetJson::parse(
-      R"({"gold": 5, "openedMapChests": [[100, 87, 22], "damaged", [100, 140]]})"));
+  const CharacterWorldState read = CharacterWorldState::fromJson(
+      SheetJson::parse(R"({"gold": 5, "openedMapChests": [[100, 87, 22], "damaged", [100, 140]]})"));
   EXPECT_EQ(read.gold, 5);
   EXPECT_EQ(read.openedMapChests.entries(), (std::deque<sim::MapChestKey>{{100, 87, 22}}));
   EXPECT_EQ(read.toJson()["openedMapChests"], SheetJson::parse("[[100, 87, 22]]"));

@@ -62,8 +62,9 @@ TEST(ServerSheetCodec, EmptiedChestsSurviveASaveAndALoad) {
       "a", "Ann", Json::parse(R"({"gold": 4, "openedMapChests": [[100, 87, 22], [true, 1, 2], "x"]})"));
   EXPECT_EQ(damaged.gold, 4);
   EXPECT_EQ(damaged.openedMapChests.entries(), (std::deque<MapChestKey>{{100, 87, 22}}));
-  EXPECT_EQ(ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({"openedMapChests": 5})")).openedMapChests.size(),
-            0U);
+  EXPECT_EQ(
+      ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({"openedMapChests": 5})")).openedMapChests.size(),
+      0U);
 }
 
 }  // namespace
