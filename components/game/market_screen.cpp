@@ -92,6 +92,78 @@ bool MarketScreenState::fill(const std::string& offerId, std::int64_t quantity) 
   return send(sim::FillMarketplaceOfferIntent{actor(), nextRequestId(), offerId, quantity});
 }
 
+const sim::MarketplaceOffer* MarketScreenState::standingOffer(const std::string& offerId) const {
+  if (!_snapshot) return nullptr;
+  for (const sim::MarketplaceOffer& o : _snapshot->offers) {
+    if (o.id == offerId && o.status == sim::MarketplaceOfferStatus::active && o.remainingQuantity > 0) return &o;
+  }
+  return nullptr;
+}
+
+std::int64_t MarketScreenState::fillBound(const sim::MarketplaceOffer& offer) const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (hero == nullptr || offer.unitPriceGold < 1) return 0;
+  std::int64_t held = 0;
+  if (offer.side == sim::MarketplaceSide::sell) {
+    // The buyer pays the whole price; the market's fee comes off the seller's proceeds.
+    held = std::max<std::int64_t>(0, hero->gold) / offer.unitPriceGold;
+  } else if (offer.key.kind == sim::MarketplaceCommodityKind::quillCoins) {
+    held = std::max<std::int64_t>(0, hero->quillCoins);
+  } else {
+    held = ownedCount(offer.key);
+  }
+  return std::min({offer.remainingQuantity, held, sim::MarketplaceAuthority::kMaxQuantity});
+}
+
+std::string MarketScreenState::cannotFillReason(const sim::MarketplaceOffer& offer) const {
+  if (offer.side == sim::MarketplaceSide::sell) {
+    return "Not enough gold: one costs " + std::to_string(offer.unitPriceGold) + " gold";
+  }
+  return "You have no " + goodsName(offer.key) + " to sell";
+}
+
+bool MarketScreenState::beginFill(const std::string& offerId) {
+  const sim::MarketplaceOffer* o = standingOffer(offerId);
+  if (o == nullptr) return false;
+  const std::int64_t bound = fillBound(*o);
+  if (bound < 1) {
+    _error = cannotFillReason(*o);
+    return false;
+  }
+  if (bound == 1) return fill(offerId, 1);
+  _fillOfferId = offerId;
+  _quantityEntry.end();
+  _priceEntry.end();
+  _fillEntry.begin(1, bound, 1);
+  _error.reset();
+  return true;
+}
+
+bool MarketScreenState::confirmFill() {
+  if (!_fillEntry.active()) return false;
+  if (!_fillEntry.acceptable()) {
+    _error = "Type an amount from 1 to " + std::to_string(_fillEntry.maximum());
+    return false;
+  }
+  const std::int64_t quantity = *_fillEntry.value();
+  _fillEntry.end();
+  // The snapshot or the purse may have changed under the entry: what can no
+  // longer be taken is refused here rather than sent to be refused.
+  const sim::MarketplaceOffer* o = standingOffer(_fillOfferId);
+  if (o == nullptr) {
+    _error = "The offer is gone; pick again";
+    return false;
+  }
+  if (fillBound(*o) < quantity) {
+    _error = o->side == sim::MarketplaceSide::sell
+                 ? "Not enough gold for " + std::to_string(quantity) + " at " + std::to_string(o->unitPriceGold) +
+                       " gold each"
+                 : "You no longer hold " + std::to_string(quantity) + " " + goodsName(o->key);
+    return false;
+  }
+  return fill(_fillOfferId, quantity);
+}
+
 bool MarketScreenState::cancel(const std::string& offerId) {
   return send(sim::CancelMarketplaceOfferIntent{actor(), nextRequestId(), offerId});
 }
@@ -196,9 +268,15 @@ bool MarketScreenState::confirmPrice() {
 
 bool MarketScreenState::onTypedKey(engine::LogicalKey key) {
   // The amount is asked before the price; only one entry is open at a time.
-  PanelNumberEntry& entry = _quantityEntry.active() ? _quantityEntry : _priceEntry;
+  PanelNumberEntry& entry = _fillEntry.active()       ? _fillEntry
+                            : _quantityEntry.active() ? _quantityEntry
+                                                      : _priceEntry;
   const PanelNumberEntry::Typed typed = entry.typeKey(key);
-  if (typed == PanelNumberEntry::Typed::confirm) (void)(&entry == &_quantityEntry ? confirmQuantity() : confirmPrice());
+  if (typed == PanelNumberEntry::Typed::confirm) {
+    (void)(&entry == &_fillEntry       ? confirmFill()
+           : &entry == &_quantityEntry ? confirmQuantity()
+                                       : confirmPrice());
+  }
   return typed != PanelNumberEntry::Typed::ignored;
 }
 
@@ -233,8 +311,8 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
     for (const sim::MarketplaceOffer& o : _snapshot->offers) {
       if (o.status != sim::MarketplaceOfferStatus::active || o.remainingQuantity < 1) continue;
       const std::string what = goodsName(o.key) + " for " + std::to_string(o.unitPriceGold) + " gold";
-      const std::string label = o.side == sim::MarketplaceSide::sell ? "Buy 1 " + what : "Sell 1 " + what;
-      out.push_back({Row::Kind::fill, o.id, 1, label + " (" + std::to_string(o.remainingQuantity) + " left)"});
+      const std::string label = o.side == sim::MarketplaceSide::sell ? "Buy " + what : "Sell " + what;
+      out.push_back({Row::Kind::fill, o.id, 0, label + " each (" + std::to_string(o.remainingQuantity) + " left)"});
     }
   } else if (_mode == Mode::list) {
     const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
@@ -275,6 +353,21 @@ PanelScreenModel MarketScreenState::model() const {
     m.footer = kNumberEntryFooter;
     return m;
   }
+  if (_fillEntry.active()) {
+    const sim::MarketplaceOffer* o = standingOffer(_fillOfferId);
+    const std::string max = std::to_string(_fillEntry.maximum());
+    if (o != nullptr && o->side == sim::MarketplaceSide::sell) {
+      m.text = "How many " + goodsName(o->key) + " to buy at " + std::to_string(o->unitPriceGold) +
+               " gold each? " + std::to_string(o->remainingQuantity) + " left, your gold pays for " + max;
+    } else {
+      m.text = "How many " + (o != nullptr ? goodsName(o->key) : std::string("goods")) + " to sell" +
+               (o != nullptr ? " at " + std::to_string(o->unitPriceGold) + " gold each" : std::string()) + "?";
+    }
+    m.text += "\n> " + _fillEntry.text() + "_\n(1 to " + max + ")";
+    if (_error) m.text += "\n" + *_error;
+    m.footer = kNumberEntryFooter;
+    return m;
+  }
   if (_priceEntry.active()) {
     const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
     std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
@@ -309,7 +402,7 @@ bool MarketScreenState::choose(std::size_t index) {
   const Row& r = list[index];
   switch (r.kind) {
     case Row::Kind::fill:
-      return fill(r.offerId, r.index);
+      return beginFill(r.offerId);
     case Row::Kind::list:
       return beginListing(r.index);
     case Row::Kind::cancel:

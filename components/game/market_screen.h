@@ -47,7 +47,9 @@ class MarketScreenState final : public PanelScreen {
   // The amount and price entries of a listing: digits, Backspace, Enter
   // goes on (from the amount to the price, from the price to the listing),
   // Escape goes back to the list.
-  [[nodiscard]] bool typing() const override { return _quantityEntry.active() || _priceEntry.active(); }
+  [[nodiscard]] bool typing() const override {
+    return _quantityEntry.active() || _priceEntry.active() || _fillEntry.active();
+  }
   bool onTypedKey(engine::LogicalKey key) override;
 
   // The world's answers for this client's hero.
@@ -67,6 +69,20 @@ class MarketScreenState final : public PanelScreen {
   // The actions; each answers whether it sent a request.
   bool browse();
   bool fill(const std::string& offerId, std::int64_t quantity);
+  // Picks an offer on the market to fill: asks how many where more than one
+  // could be taken (up to what is left of it, and what the hero's gold pays
+  // for, or its bag or coins hold for an offer to buy), fills one at once
+  // otherwise; false, with the reason shown, when the hero can take none.
+  bool beginFill(const std::string& offerId);
+  [[nodiscard]] const PanelNumberEntry& fillEntry() const { return _fillEntry; }
+  // Fills the picked offer by the typed amount; false (and the entry stays)
+  // while it is outside 1 to the bound, false with the entry ended when the
+  // offer is gone or the hero can no longer pay for the amount.
+  bool confirmFill();
+  // How many of an offer the hero may take now: what is left of it, bounded
+  // by the gold the hero holds (an offer to sell) or the goods or coins
+  // (an offer to buy) and by the market's largest amount.
+  [[nodiscard]] std::int64_t fillBound(const sim::MarketplaceOffer& offer) const;
   bool listFromBag(std::int64_t inventoryIndex);
   // How many of a bag slot's goods the bag holds, over all its stacks.
   [[nodiscard]] std::int64_t ownedCount(const sim::MarketplaceItemKey& key) const;
@@ -90,6 +106,7 @@ class MarketScreenState final : public PanelScreen {
   void cancelPriceEntry() {
     _priceEntry.end();
     _quantityEntry.end();
+    _fillEntry.end();
   }
   bool cancel(const std::string& offerId);
   bool collectInbox();
@@ -111,6 +128,9 @@ class MarketScreenState final : public PanelScreen {
   // Whether the slot being listed still holds the goods picked and the bag
   // at least `quantity` of them.
   [[nodiscard]] bool pickedGoodsStillHeld(std::int64_t quantity) const;
+  [[nodiscard]] const sim::MarketplaceOffer* standingOffer(const std::string& offerId) const;
+  // Why the hero can take none of an offer, said before anything is sent.
+  [[nodiscard]] std::string cannotFillReason(const sim::MarketplaceOffer& offer) const;
 
   Ports _ports;
   bool _open = false;
@@ -127,6 +147,8 @@ class MarketScreenState final : public PanelScreen {
   // What the priced slot held when the entry began: a bag that changed
   // under the entry lists nothing rather than other goods.
   std::optional<sim::MarketplaceItemKey> _pricedKey;
+  PanelNumberEntry _fillEntry;
+  std::string _fillOfferId;
   std::int64_t _requestCounter = 0;
 };
 

@@ -339,6 +339,129 @@ TEST_F(ScreenPlay, AListingWhoseBagNoLongerHoldsTheAmountListsNothing) {
   EXPECT_TRUE(market.snapshot()->myOffers.empty());
 }
 
+TEST_F(ScreenPlay, AnOfferIsFilledByATypedAmountBoundedByWhatTheGoldPaysFor) {
+  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+  ASSERT_NE(auctioneer, nullptr);
+  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+  const std::int64_t item = stackableItem();
+  ASSERT_GT(item, 0);
+  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
+  ASSERT_TRUE(key(digit(1))) << "its service";
+  MarketScreenState& market = root->marketScreen();
+  ASSERT_TRUE(market.isOpen());
+
+  // The seller: a copy of the hero, standing where it stands, who spoke to the auctioneer too.
+  sim::HeadlessActor seller = hero();
+  seller.id = "seller";
+  seller.inventory.clear();
+  sim::HeadlessInventoryEntry goods;
+  goods.itemClassId = item;
+  goods.count = 10;
+  seller.inventory.push_back(goods);
+  solo->world().addActor(std::move(seller));
+  sim::CreateMarketplaceSellOfferIntent sell;
+  sell.actorId = "seller";
+  sell.requestId = "seller-1";
+  sell.inventoryIndex = 0;
+  sell.itemClassId = item;
+  sell.quantity = 10;
+  sell.unitPriceGold = 7;
+  (void)solo->submit(sell);
+  ASSERT_TRUE(market.browse());
+  ASSERT_TRUE(market.snapshot().has_value());
+  ASSERT_EQ(market.snapshot()->offers.size(), 1u) << "the seller's offer stands";
+  const std::string offerId = market.snapshot()->offers.front().id;
+
+  // 30 gold pays for four of the ten at 7 gold each.
+  hero().gold = 30;
+  market.setMode(MarketScreenState::Mode::browse);
+  auto panel = root->npcs().panel();
+  ASSERT_TRUE(panel.has_value());
+  ASSERT_EQ(panel->options.size(), 1u);
+  EXPECT_NE(panel->options.front().find("7 gold each (10 left)"), std::string::npos) << panel->options.front();
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(market.typing());
+  ASSERT_TRUE(market.fillEntry().active());
+  EXPECT_EQ(market.fillEntry().maximum(), 4);
+  panel = root->npcs().panel();
+  EXPECT_NE(panel->text.find("your gold pays for 4"), std::string::npos) << panel->text;
+  EXPECT_TRUE(panel->options.empty()) << "digits type, they pick nothing";
+
+  // Five is past what the gold pays for: the digit is refused, zero stays in the entry.
+  EXPECT_FALSE(market.onTypedKey(digit(5)));
+  type("0");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_TRUE(market.fillEntry().active());
+  EXPECT_EQ(market.error(), "Type an amount from 1 to 4");
+  ASSERT_TRUE(key(engine::LogicalKey::backspace));
+  type("3");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(market.typing());
+  EXPECT_FALSE(market.error().has_value()) << market.error().value_or("");
+  EXPECT_EQ(hero().gold, 30 - 3 * 7) << "three paid for";
+  ASSERT_EQ(market.snapshot()->offers.size(), 1u);
+  EXPECT_EQ(market.snapshot()->offers.front().remainingQuantity, 7);
+  ASSERT_TRUE(market.collectInbox());
+  EXPECT_EQ(heldInBag(item), 3) << "the three bought came as a parcel";
+
+  // Gold lost while the amount is typed: refused before anything is sent.
+  hero().gold = 14;
+  ASSERT_TRUE(market.beginFill(offerId));
+  type("2");
+  hero().gold = 13;
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_EQ(market.error(), "Not enough gold for 2 at 7 gold each");
+  EXPECT_FALSE(market.typing());
+  EXPECT_EQ(market.snapshot()->offers.front().remainingQuantity, 7) << "nothing was bought";
+
+  // Too little gold for one: refused at the pick, with the price.
+  hero().gold = 6;
+  EXPECT_FALSE(market.beginFill(offerId));
+  EXPECT_FALSE(market.typing());
+  EXPECT_EQ(market.error(), "Not enough gold: one costs 7 gold");
+
+  // Gold for one fills one at once; the world refuses an amount the purse
+  // cannot pay for, and its reason is shown.
+  hero().gold = 7;
+  ASSERT_TRUE(market.beginFill(offerId));
+  EXPECT_FALSE(market.typing());
+  EXPECT_EQ(hero().gold, 0);
+  EXPECT_EQ(market.snapshot()->offers.front().remainingQuantity, 6);
+  ASSERT_TRUE(market.fill(offerId, 2));
+  EXPECT_EQ(market.error(), "insufficient_gold");
+  EXPECT_EQ(market.snapshot()->offers.front().remainingQuantity, 6);
+
+  // An offer to buy five is filled from the bag, up to what the bag holds;
+  // Escape leaves the entry with nothing sold.
+  solo->world().actorState("seller")->gold = 1'000;
+  sim::CreateMarketplaceBuyOfferIntent buy;
+  buy.actorId = "seller";
+  buy.requestId = "seller-2";
+  buy.itemClassId = item;
+  buy.quantity = 5;
+  buy.unitPriceGold = 9;
+  (void)solo->submit(buy);
+  ASSERT_TRUE(market.browse());
+  std::string buyId;
+  for (const sim::MarketplaceOffer& o : market.snapshot()->offers) {
+    if (o.side == sim::MarketplaceSide::buy) buyId = o.id;
+  }
+  ASSERT_FALSE(buyId.empty()) << "the seller's offer to buy stands";
+  ASSERT_TRUE(market.beginFill(buyId));
+  EXPECT_EQ(market.fillEntry().maximum(), 3) << "the three in the bag";
+  EXPECT_NE(root->npcs().panel()->text.find("to sell at 9 gold each"), std::string::npos)
+      << root->npcs().panel()->text;
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(market.typing());
+  EXPECT_EQ(heldInBag(item), 3);
+  ASSERT_TRUE(market.beginFill(buyId));
+  type("2");
+  ASSERT_TRUE(key(engine::LogicalKey::enter));
+  EXPECT_FALSE(market.error().has_value()) << market.error().value_or("");
+  EXPECT_EQ(heldInBag(item), 1) << "two sold into the offer";
+}
+
 TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
   const std::optional<Tile> stash = cityStashTile();
   ASSERT_TRUE(stash.has_value());
