@@ -990,12 +990,19 @@ bool GameWorldRoot::step(int dirX, int dirY) {
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
   if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
   // A level gate says what it asks for.
-  if (constexpr std::string_view gate = "level_required:"; rejected.reason.starts_with(gate)) {
-    show("Level " + rejected.reason.substr(gate.size()) + " required");
-  }
+  constexpr std::string_view gate = "level_required:";
+  const bool gated = rejected.reason.starts_with(gate);
+  if (gated) show("Level " + rejected.reason.substr(gate.size()) + " required");
   const std::optional<sim::TileXY> refused = rejectedStepDestination(_pending, rejected.tileX, rejected.tileY);
   _pending.clear();
   snapToHero();
+  // The gate refuses every try alike until the hero has the level: a route
+  // kept through it froze the hero beside the gate, a step and a message a frame.
+  if (gated) {
+    _route.reset();
+    _path.clear();
+    return;
+  }
   if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
   if (refused) _route->rememberRejectedTile(refused->x, refused->y);
   if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;

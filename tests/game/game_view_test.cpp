@@ -421,6 +421,15 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   // The portal's tile asks for level 8: refused and said so.
   EXPECT_FALSE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
   EXPECT_EQ(shown, (std::vector<std::string>{"Level 8 required"}));
+  // A click on it walks there and stops at the gate, said once: the route
+  // retried the step every frame, and the hero stood frozen beside it.
+  shown.clear();
+  ASSERT_TRUE(root->walkTo(portal->x, portal->y));
+  for (int frame = 0; frame < 120; ++frame) root->update(1.0 / 60);
+  EXPECT_FALSE(root->walkingRoute());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Level 8 required"}));
+  EXPECT_EQ(solo->hero()->tileX(), beside->x);
+  EXPECT_EQ(solo->hero()->tileY(), beside->y);
   solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
   ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
   for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
