@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
+#include <vector>
 
 #include "imports/dungeon_floors.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -84,6 +86,23 @@ std::optional<std::string> restoreActiveInstance(sim::HeadlessDungeonState& worl
   }
   const sim::WorldInstanceShard* shard = world._focusShard();
   if (shard == nullptr) return std::nullopt;
+  // Its monsters and its boss stand again as they did when it opened (the
+  // floors are the seed's): it came back empty, with no boss to fight, no
+  // exit to reveal and no chest. A boss the save counted as felled stays so.
+  if (world.instanceHooks.activated != nullptr) {
+    const std::unordered_set<std::int64_t> bossesBefore = world.bossEntityIds;
+    (void)world.instanceHooks.activated(world, shard->id);
+    if (record.bossKilled) {
+      std::vector<std::int64_t> risen;
+      for (const std::int64_t id : world.bossEntityIds) {
+        if (!bossesBefore.contains(id)) risen.push_back(id);
+      }
+      for (const std::int64_t id : risen) {
+        world.unregisterMonster(id);
+        world.bossEntityIds.erase(id);
+      }
+    }
+  }
   const auto level = std::find(record.floorIds.begin(), record.floorIds.end(), sheet.floorId);
   if (level != record.floorIds.end()) {
     const auto index = static_cast<std::size_t>(level - record.floorIds.begin());

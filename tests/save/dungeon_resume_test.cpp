@@ -152,6 +152,40 @@ TEST_F(DungeonResume, ASoloSaveInsideATimedDungeonResumesItWithTheTimeLeft) {
   EXPECT_NEAR(again.activeInstance()->timeoutRemainingSeconds, left - 1.0, 0.01);
 }
 
+// A dungeon resumed from a save came back empty: no monster on its floors,
+// no boss to fight, so no exit to reveal and no chest.
+TEST_F(DungeonResume, AResumedDungeonHasItsMonstersAndItsBossUnlessTheSaveCountedItFelled) {
+  auto first = freshWorld();
+  const std::vector<std::int64_t> floors = enterShallowCave(*first);
+  ASSERT_EQ(floors.size(), 3u);
+  const auto census = [&floors](const sim::HeadlessDungeonState& w) {
+    std::vector<std::size_t> perFloor;
+    for (const std::int64_t f : floors) perFloor.push_back(w.monstersOnFloor(f).size());
+    std::size_t bossesDeepest = 0;
+    for (const sim::HeadlessMonsterSnapshot* m : w.monstersOnFloor(floors.back()))
+      bossesDeepest += w.bossEntityIds.contains(m->entityId) && m->creatureId == 1702 ? 1 : 0;
+    return std::pair{perFloor, bossesDeepest};
+  };
+  const auto opened = census(first->world());
+  ASSERT_EQ(opened.second, 1u);
+  ASSERT_GT(opened.first.front(), 0u);
+  const std::optional<SheetJson> record = captureActiveInstanceOpen(first->world(), std::nullopt);
+  ASSERT_TRUE(record);
+  for (const bool felled : {false, true}) {
+    CharacterWorldState sheet;
+    sheet.floorId = floors.front();
+    sheet.activeInstance = *record;
+    (*sheet.activeInstance)["bossKilled"] = felled;
+    auto again = freshWorld();
+    ASSERT_FALSE(restoreActiveInstance(again->world(), sheet));
+    const auto resumed = census(again->world());
+    std::vector<std::size_t> expected = opened.first;
+    if (felled) --expected.back();
+    EXPECT_EQ(resumed.first, expected) << felled;
+    EXPECT_EQ(resumed.second, felled ? 0u : 1u) << felled;
+  }
+}
+
 TEST_F(DungeonResume, ASaveOutsideAnyDungeonRecordsNoneAndABrokenRecordIsDropped) {
   auto h = freshWorld();
   EXPECT_FALSE(captureActiveInstanceOpen(h->world(), 12.0));
