@@ -5,6 +5,7 @@
 
 #include "components/game/solo_stash.h"
 #include "components/game/solo_world.h"
+#include "sim/map/floor_ids.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_movement.h"
@@ -290,6 +291,9 @@ void GameWorldSimBridge::restoreMonsterWorld(const sim::SavedMonsterWorld& saved
   for (const sim::SavedMonsterSnapshot& m : saved.live) floors.insert(m.floorId);
   std::vector<std::int64_t> replaced;
   world.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    // A dungeon's generated floors keep their own roster and boss (the save
+    // brings none of theirs back): replaced, a resumed dungeon stood empty.
+    if (sim::isInstanceFloorId(m->floorId)) return;
     if (floors.contains(m->floorId) && !m->isFriendly()) replaced.push_back(id);
   });
   for (const std::int64_t id : replaced) world.unregisterMonster(id);

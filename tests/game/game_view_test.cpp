@@ -576,6 +576,50 @@ TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
   EXPECT_EQ(s.solo->world().monsters.size(), monsters);
 }
 
+// The saved monsters replaced every monster of the floors the save covered,
+// a dungeon's generated floors among them, whose own monsters the save does
+// not keep: a dungeon resumed from a save stood empty, its boss gone.
+TEST(GameWorldSimBridge, RestoringTheSavedMonstersKeepsTheOpenDungeonsOwn) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  const sim::HeadlessStairLink* portal = nullptr;
+  for (const sim::HeadlessStairLink& l : ward->stairs) {
+    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
+  }
+  ASSERT_NE(portal, nullptr);
+  std::optional<sim::TileXY> beside;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+  }
+  ASSERT_TRUE(beside.has_value());
+  solo->enter(101, beside->x, beside->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(root->activeInstance().has_value());
+  const std::vector<std::int64_t> floors = root->activeInstance()->floorIds;
+  sim::HeadlessDungeonState& world = solo->world();
+  const auto census = [&] {
+    std::size_t n = 0;
+    for (const std::int64_t f : floors) n += world.monstersOnFloor(f).size();
+    return n;
+  };
+  const std::size_t inside = census();
+  ASSERT_GT(inside, 0u);
+  const std::size_t outside = world.monstersOnFloor(101).size();
+  const sim::SavedMonsterWorld saved = root->bridge().captureMonsterWorld(1'700'000'000'000);
+  root->bridge().restoreMonsterWorld(saved);
+  EXPECT_EQ(census(), inside);
+  EXPECT_EQ(world.monstersOnFloor(101).size(), outside);
+  std::size_t bosses = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : world.monstersOnFloor(floors.back()))
+    bosses += world.bossEntityIds.contains(m->entityId) ? 1 : 0;
+  EXPECT_EQ(bosses, 1u);
+}
+
 TEST(LootFilterDialogState, KeepsTheFilterWithinItsBoundsAndSendsOnlyAChange) {
   std::vector<sim::SetLootFilterIntent> sent;
   sim::LootFilterConfig current;
