@@ -394,6 +394,13 @@ void installTestDriver(RootView& root) {
     runScript(root, script);
     return;
   }
+  if (std::getenv("QUILL_APP_TEST_JOURNEY") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addJourneySteps(*script, view);
+    runScript(root, script);
+    return;
+  }
   if (std::getenv("QUILL_APP_TEST_PLAYTHROUGH") != nullptr) {
     auto script = std::make_shared<Script>();
     addSoloPlayStep(*script, view);

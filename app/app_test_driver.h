@@ -24,6 +24,13 @@
 //     "register" only signs in and quits at the character list. Each
 //     step is printed ("quillmoor playthrough: ..."); the program quits at
 //     the character list.
+//   QUILL_APP_TEST_JOURNEY=1  a new solo character walks down to the town
+//     and back, is given the level the dungeons ask, enters a dungeon
+//     (QUILL_APP_TEST_JOURNEY_DUNGEON, else "mossy_crypt"), fights its way
+//     down to the boss, fells it and climbs out, leaving the world and
+//     entering it again in town, in the dungeon (unless
+//     QUILL_APP_TEST_JOURNEY_NO_DUNGEON_SAVE is set), on the boss floor and
+//     outside; each return says whether the save put it back where it left.
 // A step that does not happen within 60 s ends the program with exit code 1.
 namespace quill::client {
 

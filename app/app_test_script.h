@@ -53,6 +53,9 @@ void addNewCharacterSteps(Script& script, RootView* view, const QString& name, c
 
 // The online play of QUILL_APP_TEST_ONLINE (app_test_driver_online.cpp).
 void addOnlineSteps(Script& script, RootView* view);
+// The solo journey of QUILL_APP_TEST_JOURNEY from the character list on
+// (app_test_driver_journey.cpp).
+void addJourneySteps(Script& script, RootView* view);
 
 }  // namespace test_driver
 }  // namespace quill::client
