@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "app/core/preferences.h"
@@ -247,10 +248,12 @@ TEST(SimLink, FallsBackFromTcpToWebSocketOnLoopback) {
   QWebSocketServer ws(QStringLiteral("sim"), QWebSocketServer::NonSecureMode);
   ASSERT_TRUE(ws.listen(QHostAddress::LocalHost, 0));
   std::vector<Json> received;
-  QWebSocket* peer = nullptr;
+  // The web socket server hands its connections over unowned (unlike a TCP
+  // server, it does not parent them): the test deletes its peer.
+  std::unique_ptr<QWebSocket> peer;
   QObject::connect(&ws, &QWebSocketServer::newConnection, [&] {
-    peer = ws.nextPendingConnection();
-    QObject::connect(peer, &QWebSocket::textMessageReceived, [&](const QString& text) {
+    peer.reset(ws.nextPendingConnection());
+    QObject::connect(peer.get(), &QWebSocket::textMessageReceived, [&](const QString& text) {
       received.push_back(sim::wire::parseWireJson(text.toStdString()));
     });
   });
