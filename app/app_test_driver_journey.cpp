@@ -76,7 +76,7 @@ void addTravel(Script& script, RootView* view, const char* what,
                             // Monsters in the way are fought first, as a player would.
                             if (world->population().hero().target() != nullptr) return false;
                             for (const BotCreatureView& m : api.monsters()) {
-                              if (std::max(std::abs(m.tile.x - hero->tileX()), std::abs(m.tile.y - hero->tileY())) > 2)
+                              if (std::max(std::abs(m.tile.x - hero->tileX()), std::abs(m.tile.y - hero->tileY())) > 4)
                                 continue;
                               // Each fight has its own minute: a crowded floor takes a while.
                               if (api.target(m.netId)) {
@@ -87,13 +87,16 @@ void addTravel(Script& script, RootView* view, const char* what,
                             if (!api.heroIdle() || world->walkingRoute()) return false;
                             const sim::HeadlessFloorEntry* floor = world->solo().floor(hero->floorId);
                             if (floor == nullptr) return false;
-                            for (const sim::HeadlessStairLink& s : floor->stairs) {
-                              if (!pick(s)) continue;
-                              if (hero->tileX() == s.x && hero->tileY() == s.y) {
-                                (void)world->takeStairHere();
-                                return false;
+                            // A way out of the dungeon before any other the pick takes.
+                            for (const bool out : {true, false}) {
+                              for (const sim::HeadlessStairLink& s : floor->stairs) {
+                                if (!pick(s) || (sim::isInstanceFloorId(s.toFloor) == out)) continue;
+                                if (hero->tileX() == s.x && hero->tileY() == s.y) {
+                                  (void)world->takeStairHere();
+                                  return false;
+                                }
+                                if (world->walkTo(s.x, s.y)) return false;
                               }
-                              if (world->walkTo(s.x, s.y)) return false;
                             }
                             return false;
                           }});
@@ -153,6 +156,7 @@ void addSaveAndLoad(Script& script, RootView* view, const std::string& label) {
 
 void addBossSteps(Script& script, RootView* view) {
   auto boss = std::make_shared<std::int64_t>(0);
+  Script* timed = &script;
   script.steps.push_back({"the boss", [view, boss] {
                             GameWorldRoot* world = bootedRoot(*view);
                             if (world == nullptr) return false;
@@ -168,7 +172,7 @@ void addBossSteps(Script& script, RootView* view) {
                             }
                             return false;
                           }});
-  script.steps.push_back({"the boss's fall", [view, boss] {
+  script.steps.push_back({"the boss's fall", [view, boss, timed] {
                             GameWorldRoot* world = bootedRoot(*view);
                             if (world == nullptr) return false;
                             keepAlive(*world);
@@ -192,9 +196,11 @@ void addBossSteps(Script& script, RootView* view) {
                             // Its guards first, then on towards it.
                             for (const BotCreatureView& near : api.monsters()) {
                               if (std::max(std::abs(near.tile.x - hero->tileX()), std::abs(near.tile.y - hero->tileY())) <=
-                                      2 &&
-                                  api.target(near.netId))
+                                      4 &&
+                                  api.target(near.netId)) {
+                                timed->sinceStep.restart();
                                 return false;
+                              }
                             }
                             if (api.heroIdle() && !world->walkingRoute()) (void)world->walkTo(m->tileX(), m->tileY());
                             return false;
@@ -274,7 +280,8 @@ void addJourneySteps(Script& script, RootView* view) {
   addBossSteps(script, view);
   addSaveAndLoad(script, view, "on the boss floor");
   addTravel(
-      script, view, "the way back up", [](const sim::HeadlessStairLink& s) { return s.dir == "up"; },
+      script, view, "the way back up",
+      [](const sim::HeadlessStairLink& s) { return s.dir == "up" || !sim::isInstanceFloorId(s.toFloor); },
       [](GameWorldRoot& w) { return !inInstance(w); });
   addSaveAndLoad(script, view, "out of the dungeon");
   script.steps.push_back({"the end", [view] {
