@@ -42,11 +42,7 @@ std::optional<std::int64_t> integralNumber(const Json& v) {
 std::optional<std::int64_t> colorFromJson(const Json& obj, const char* key, bool rgb24) {
   const auto it = obj.find(key);
   if (it == obj.end()) return std::nullopt;
-  const auto n = integralNumber(*it);
-  if (!n) return std::nullopt;
-  if (rgb24) return *n >= 0 && *n <= kMaxRgb24 ? n : std::nullopt;
-  if (*n < 0 || *n > 255) return std::nullopt;
-  return OutfitColorPalette::rgbAt(*n);
+  return CharacterPieceAppearance::colorFromValue(*it, rgb24);
 }
 
 std::string pieceIdFromJson(const Json& obj, const char* key) {
@@ -153,6 +149,14 @@ CharacterPieceAppearance CharacterPieceAppearance::fromJson(const Json& value) {
   a.eyeColor = colorFromJson(value, "eyeColor", true);
   a.shoeColor = colorFromJson(value, "shoeColor", true);
   return a;
+}
+
+std::optional<std::int64_t> CharacterPieceAppearance::colorFromValue(const Json& value, bool rgb24) {
+  const auto n = integralNumber(value);
+  if (!n) return std::nullopt;
+  if (rgb24) return *n >= 0 && *n <= kMaxRgb24 ? n : std::nullopt;
+  if (*n < 0 || *n > 255) return std::nullopt;
+  return OutfitColorPalette::rgbAt(*n);
 }
 
 CharacterPieceAppearance CharacterPieceAppearance::sample(int seed) {

@@ -400,6 +400,22 @@ MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj) {
   return s;
 }
 
+TradeOfferLine tradeOfferLineFromWire(WireObject& obj) {
+  TradeOfferLine line;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "itemInstanceId")) {
+      line.itemInstanceId = recordText(v, key).value_or(std::string());
+    } else if (sameWireKey(key, "quantity")) {
+      line.quantity = recordInt(v, key).value_or(0);
+    } else if (sameWireKey(key, "itemClassId")) {
+      line.itemClassId = recordInt(v, key);
+    } else {
+      v.check();
+    }
+  });
+  return line;
+}
+
 void writeSheetRowText(const HeadlessInventoryEntry& e, WireWriter& w) {
   w.beginObject();
   if (e.itemInstanceId && ItemInstanceIds::isValid(*e.itemInstanceId)) {

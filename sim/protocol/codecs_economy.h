@@ -5,6 +5,7 @@
 
 #include "sim/economy/account_stash.h"
 #include "sim/economy/marketplace_records.h"
+#include "sim/economy/trade_records.h"
 
 #include "sim/protocol/wire_schema.h"
 #include "sim/protocol/wire_value.h"
@@ -87,6 +88,8 @@ inline bool fast(const StashSnapshotCodec&, WireValue v, WireKind k, AccountStas
 [[nodiscard]] MarketplaceOffer marketplaceOfferFromWire(WireObject& obj);
 [[nodiscard]] MarketplaceInboxEntry marketplaceInboxEntryFromWire(WireObject& obj);
 [[nodiscard]] MarketplaceCatalogSummary marketplaceSummaryFromWire(WireObject& obj);
+// A trade's offered row, as TradeOfferLine::fromJson reads it.
+[[nodiscard]] TradeOfferLine tradeOfferLineFromWire(WireObject& obj);
 
 // A list of area records read from the text as RecordListCodec reads its
 // tree: a list or a type error, object elements read, the others checked and

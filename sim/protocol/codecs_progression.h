@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/appearance/character_piece_appearance.h"
 #include "sim/protocol/wire_schema.h"
+#include "sim/protocol/wire_value.h"
 
 namespace quill::sim::wire {
 
@@ -28,5 +30,25 @@ struct ForeignRecordCodec : RecordCodec<R> {
     }
   }
 };
+
+// A look read from the text as CharacterPieceAppearance::fromJson reads its
+// tree: an empty object is the default look, a piece id that is neither a
+// string nor null fails the message, colours follow the object's colour form
+// wherever its key stands.
+[[nodiscard]] CharacterPieceAppearance appearanceFromWire(WireObject& obj);
+
+// Only objects are read from the text; any other kind reads as its tree does.
+inline bool fast(const ForeignRecordCodec<CharacterPieceAppearance>&, WireValue v, WireKind k,
+                 CharacterPieceAppearance& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  v.withObject([&](WireObject& o) { out = appearanceFromWire(o); });
+  return true;
+}
+inline bool fast(const ForeignRecordCodec<CharacterPieceAppearance>&, WireValue v, WireKind k,
+                 std::optional<CharacterPieceAppearance>& out, std::string_view) {
+  if (k != WireKind::Object) return false;
+  v.withObject([&](WireObject& o) { out = appearanceFromWire(o); });
+  return true;
+}
 
 }  // namespace quill::sim::wire

@@ -194,6 +194,50 @@ inline constexpr auto wireSchema<ItemEnhancedEvent> = schema<ItemEnhancedEvent>(
     field("enhanceLevel", &ItemEnhancedEvent::enhanceLevelAfter, FallbackIntCodec{"enhanceLevelAfter"}),
     field("materialTier", &ItemEnhancedEvent::materialTier));
 
+// Read from the text without a tree. The older "enhanceLevel" may come
+// before or after "enhanceLevelAfter" in the text, so its value is held until
+// the end and read only when the newer key held none (its kind is then
+// checked, as the tree reader checks it).
+template <>
+bool decodeFieldsFrom<ItemEnhancedEvent>(WireObject& obj, ItemEnhancedEvent& event) {
+  bool afterHeld = false;
+  std::optional<std::int64_t> olderInt;
+  std::optional<Json> olderOther;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "enhanceLevel")) {
+      const auto exact = v.kind() == WireKind::Number ? v.exactInt() : std::nullopt;
+      if (exact) {
+        olderInt = exact;
+      } else if (Json j = v.tree(); !j.is_null()) {
+        olderOther = std::move(j);
+      }
+      return;
+    }
+    bool present = false;
+    const bool known = std::apply(
+        [&](const auto&... f) {
+          return ([&](const auto& one) {
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(one.codec)>, FallbackIntCodec>) {
+              return false;
+            } else {
+              return direct::readFieldFrom(one, key, v, event, present);
+            }
+          }(f) || ...);
+        },
+        wireSchema<ItemEnhancedEvent>.fields);
+    if (!known) v.check();
+    if (present && sameWireKey(key, "enhanceLevelAfter")) afterHeld = true;
+  });
+  if (!afterHeld) {
+    if (olderInt) {
+      event.enhanceLevelAfter = *olderInt;
+    } else if (olderOther) {
+      event.enhanceLevelAfter = readInt(*olderOther, "enhanceLevel");
+    }
+  }
+  return true;
+}
+
 template <>
 inline constexpr auto wireSchema<ItemSalvagedEvent> = schema<ItemSalvagedEvent>(
     field("actorId", &ItemSalvagedEvent::actorId), field("success", &ItemSalvagedEvent::success),

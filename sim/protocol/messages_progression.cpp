@@ -1,12 +1,68 @@
 #include "sim/protocol/messages_progression.h"
 
 #include <algorithm>
+#include <array>
 
 #include "sim/protocol/codecs_progression.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim::wire {
+
+CharacterPieceAppearance appearanceFromWire(WireObject& obj) {
+  static constexpr std::array<std::string_view, 3> kPieces = {"bodyId", "faceId", "hairId"};
+  static constexpr std::array<std::string_view, 6> kColors = {"hairColor",  "skinColor", "decalColor",
+                                                              "robeColor",  "eyeColor",  "shoeColor"};
+  std::array<std::optional<std::string>, kPieces.size()> pieces;
+  std::array<std::optional<Json>, kColors.size()> colors;
+  bool rgb24 = false, anyKey = false;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    anyKey = true;
+    const WireKind k = v.kind();
+    for (std::size_t i = 0; i < kPieces.size(); ++i) {
+      if (!sameWireKey(key, kPieces[i])) continue;
+      if (k == WireKind::String) {
+        pieces[i] = std::string(v.string());
+      } else if (k == WireKind::Null) {
+        v.check();
+      } else {
+        v.check();
+        throw WireDecodeError("wire: \"appearance\": appearance: \"" + std::string(kPieces[i]) +
+                              "\" must be a string");
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < kColors.size(); ++i) {
+      if (!sameWireKey(key, kColors[i])) continue;
+      // Only numbers can be colours; the number is kept until the colour
+      // form is known.
+      if (k == WireKind::Number) {
+        colors[i] = v.tree();
+      } else {
+        v.check();
+      }
+      return;
+    }
+    if (sameWireKey(key, "colorFormat") && k == WireKind::String) {
+      rgb24 = v.string() == "rgb24";
+      return;
+    }
+    v.check();
+  });
+  CharacterPieceAppearance a;
+  if (!anyKey) return a;
+  std::string* ids[] = {&a.bodyId, &a.faceId, &a.hairId};
+  for (std::size_t i = 0; i < kPieces.size(); ++i) {
+    *ids[i] = pieces[i] ? resolvePieceId(*pieces[i]) : std::string(kDefaultPieceId);
+  }
+  std::optional<std::int64_t>* slots[] = {&a.hairColor, &a.skinColor, &a.decalColor,
+                                          &a.robeColor, &a.eyeColor,  &a.shoeColor};
+  for (std::size_t i = 0; i < kColors.size(); ++i) {
+    // Eye and shoe colours were never palette indices.
+    if (colors[i]) *slots[i] = CharacterPieceAppearance::colorFromValue(*colors[i], rgb24 || i >= 4);
+  }
+  return a;
+}
 
 template <>
 inline constexpr auto wireSchema<AllocateSkillPointIntent> =

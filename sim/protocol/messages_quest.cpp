@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim/protocol/shared_codecs.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim {
@@ -41,6 +42,30 @@ struct QuestRewardItemsCodec {
     if (!lines.empty()) grant.lines = std::move(lines);
     if (const Json* v = presentValue(obj, "itemClassId")) grant.itemClassId = readInt(*v, "itemClassId");
     out = QuestRewardEvent::make({}, {}, 0, 0, std::move(grant)).items;
+  }
+  // The same two keys met one by one in the text, in either order: usable
+  // lines of "items" replace whatever the single key gave, and the single
+  // key fills only a list still empty. Its value is read, and refused when
+  // of the wrong kind, either way, as above.
+  bool readKeyFrom(std::string_view key, WireValue v, std::vector<ShopPurchaseLine>& out) const {
+    if (sameWireKey(key, "itemClassId")) {
+      std::int64_t itemClassId = 0;
+      readIntFrom(v, key, itemClassId);
+      if (out.empty() && itemClassId > 0) out = {ShopPurchaseLine{itemClassId, 1, std::nullopt, std::nullopt}};
+      return true;
+    }
+    if (!sameWireKey(key, "items")) return false;
+    const WireKind k = v.kind();
+    if (k == WireKind::Null) {
+      v.check();
+      return true;
+    }
+    std::vector<ShopPurchaseLine> lines;
+    const RecordListCodec<ShopPurchaseLine> list;
+    if (!direct::fast(list, v, k, lines, key)) list.read(v.tree(), lines, key);
+    std::erase_if(lines, [](const ShopPurchaseLine& l) { return l.itemClassId < 1 || l.count < 1; });
+    if (!lines.empty()) out = std::move(lines);
+    return true;
   }
   void writeWhole(const std::vector<ShopPurchaseLine>& items, std::string_view key, Json& obj) const {
     if (!items.empty() && items.front().itemClassId > 0) obj["itemClassId"] = items.front().itemClassId;

@@ -20,7 +20,13 @@ namespace {
 template <class E>
 constexpr EnumCodec<E> kStrict{.strict = true};
 
-constexpr AreaRecords<RecordListCodec<TradeOfferLine>> kOfferLines{};
+// Offered rows read from the text, each by the reader of its own form.
+struct OfferLinesCodec : AreaRecords<RecordListCodec<TradeOfferLine>> {};
+inline bool fast(const OfferLinesCodec&, WireValue v, WireKind k, std::vector<TradeOfferLine>& out,
+                 std::string_view key) {
+  return readAreaRecordsFrom<TradeOfferLine, &tradeOfferLineFromWire>(v, k, out, key);
+}
+constexpr OfferLinesCodec kOfferLines{};
 
 // The keys every stash intent writes first, in this order.
 template <StashIntent T, class... Fs>

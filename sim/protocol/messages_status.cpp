@@ -1,5 +1,7 @@
 #include "sim/protocol/messages_status.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "sim/protocol/wire_registry.h"
@@ -103,6 +105,58 @@ inline constexpr auto wireSchema<DeathMarkerEvent> =
     schema<DeathMarkerEvent>(field("actorId", &DeathMarkerEvent::actorId),
                              field("marker", &DeathMarkerEvent::marker, RequiredDeathMarkerCodec{}))
         .withAfterRead(readRequiredMarker);
+
+namespace {
+
+// The marker's four keys met in the text, read as the marker's own reader
+// reads them: a missing or null key leaves it incomplete (the message then
+// decodes to nothing), a key of another kind than a number fails it.
+bool markerFrom(WireValue v, DeathMarker& out) {
+  if (v.kind() != WireKind::Object) {
+    v.check();
+    return false;
+  }
+  static constexpr std::array<std::string_view, 4> kKeys = {"floorId", "tileX", "tileY", "expiresAtEpochMs"};
+  std::array<std::int64_t DeathMarker::*, 4> members = {&DeathMarker::floorId, &DeathMarker::tileX,
+                                                         &DeathMarker::tileY, &DeathMarker::expiresAtEpochMs};
+  std::array<bool, 4> held{};
+  v.withObject([&](WireObject& marker) {
+    marker.forEachField([&](std::string_view key, WireValue f) {
+      std::size_t i = 0;
+      while (i < kKeys.size() && !sameWireKey(key, kKeys[i])) ++i;
+      const WireKind kind = i < kKeys.size() ? f.kind() : WireKind::Null;
+      if (kind == WireKind::Null) {
+        f.check();
+        return;
+      }
+      if (kind != WireKind::Number) {
+        throw WireDecodeError("wire: \"marker\": death marker: \"" + std::string(kKeys[i]) +
+                              "\" expects a number, got " + std::string(wireKindName(kind)));
+      }
+      const auto exact = f.exactInt();
+      out.*members[i] = exact ? *exact : numberToInt(f.tree());
+      held[i] = true;
+    });
+  });
+  return std::all_of(held.begin(), held.end(), [](bool h) { return h; });
+}
+
+}  // namespace
+
+// Read from the text without a tree: the marker's reader decides whether the
+// message decodes at all, which the table's readers cannot say.
+template <>
+bool decodeFieldsFrom<DeathMarkerEvent>(WireObject& obj, DeathMarkerEvent& event) {
+  bool marked = false, present = false;
+  obj.forEachField([&](std::string_view key, WireValue v) {
+    if (sameWireKey(key, "marker")) {
+      marked = markerFrom(v, event.marker);
+    } else if (!direct::readFieldFrom(std::get<0>(wireSchema<DeathMarkerEvent>.fields), key, v, event, present)) {
+      v.check();
+    }
+  });
+  return marked;
+}
 
 template <>
 inline constexpr auto wireSchema<GoldDroppedOnDeathEvent> = schema<GoldDroppedOnDeathEvent>(

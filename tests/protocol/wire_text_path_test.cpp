@@ -6,7 +6,11 @@
 
 #include "sim/protocol/codec.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_progression.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
@@ -290,6 +294,101 @@ TEST(WireTextPath, PurchasesReadAsTheTreeReadsThem) {
   const auto read = simEventsFromWireText(cases[2]);
   ASSERT_EQ(read.size(), 1U);
   EXPECT_EQ(read[0].as<ShopPurchaseEvent>()->currencySpent, 40);
+}
+
+// A quest reward, an enhancement's result and a death marker read without a
+// tree, whatever the order of the keys that decide together: the reward's
+// usable lines win over its single class key, the enhancement's newer level
+// over the older key, and a marker missing a key drops the message.
+TEST(WireTextPath, RewardsEnhancementsAndMarkersReadAsTheTreeReadsThemInAnyKeyOrder) {
+  const std::string cases[] = {
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","itemClassId":5,"items":[{"itemClassId":8,"count":2}]}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","items":[{"itemClassId":8,"count":2}],"itemClassId":5}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","items":[{"itemClassId":0,"count":2}],"itemClassId":5}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","itemClassId":5,"items":[{"itemClassId":8,"count":0}]}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","itemClassId":5.9,"items":null}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","itemClassId":-3}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","items":[{"itemClassId":8,"count":2}],"itemClassId":"x"}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","items":"x","itemClassId":5}])",
+      R"([{"type":"quest_reward","actorId":"a","questId":"q","items":[3,{"itemClassId":9,"count":1},null]}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevel":4,"enhanceLevelAfter":6}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevelAfter":6,"enhanceLevel":4}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevel":"x","enhanceLevelAfter":6}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevel":"x"}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevelAfter":null,"enhanceLevel":4.7}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevel":1e300}])",
+      R"([{"type":"item_enhanced","actorId":"a","enhanceLevelAfter":"x","enhanceLevel":4}])",
+      R"([{"type":"death_marker","marker":{"floorId":1,"tileX":2,"tileY":3,"expiresAtEpochMs":4},"actorId":"a"}])",
+      R"([{"type":"death_marker","actorId":"a","marker":{"tileY":3,"expiresAtEpochMs":4.5,"x":[],"tileX":2,"floorId":1}}])",
+      R"([{"type":"death_marker","actorId":"a","marker":{"floorId":1,"tileX":2,"tileY":3}}])",
+      R"([{"type":"death_marker","actorId":"a","marker":{"floorId":1,"tileX":null,"tileY":3,"expiresAtEpochMs":4}}])",
+      R"([{"type":"death_marker","actorId":"a","marker":{"floorId":"1","tileY":3}}])",
+      R"([{"type":"death_marker","actorId":"a","marker":null}])",
+      R"([{"type":"death_marker","actorId":"a","marker":[1,2,3,4]}])",
+      R"([{"type":"death_marker","actorId":"a"}])",
+      R"([{"type":"death_marker","actorId":7,"marker":{"floorId":1,"tileX":2,"tileY":3,"expiresAtEpochMs":4}}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+  const auto lines = simEventsFromWireText(cases[2]);
+  ASSERT_EQ(lines.size(), 1U);
+  ASSERT_EQ(lines[0].as<QuestRewardEvent>()->items.size(), 1U);
+  EXPECT_EQ(lines[0].as<QuestRewardEvent>()->items[0].itemClassId, 5);
+  const auto level = simEventsFromWireText(cases[9]);
+  ASSERT_EQ(level.size(), 1U);
+  EXPECT_EQ(level[0].as<ItemEnhancedEvent>()->enhanceLevelAfter, 6);
+  EXPECT_TRUE(simEventsFromWireText(cases[18]).empty());
+  EXPECT_THROW((void)simEventsFromWireText(cases[20]), wire::WireDecodeError);
+
+  // Odd values in every key of a marker and of a trade's offered rows.
+  const Json marker = simEventToJson(sampleEvent(EventKind::DeathMarkerEvent, 1));
+  const Json trade = simEventToJson(sampleEvent(EventKind::TradeUpdatedEvent, 1));
+  ASSERT_TRUE(trade["selfItems"].is_array() && !trade["selfItems"].empty());
+  for (const auto& value : oddValues()) {
+    for (const char* key : {"floorId", "tileX", "tileY", "expiresAtEpochMs", "other"}) {
+      Json obj = marker;
+      obj["marker"][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+    for (const char* key : {"itemInstanceId", "quantity", "itemClassId", "other"}) {
+      Json obj = trade;
+      obj["selfItems"][0][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+  }
+}
+
+// A look reads without a tree: its colours follow the colour form wherever
+// that key stands (palette indices when it is missing or another form).
+TEST(WireTextPath, LooksReadAsTheTreeReadsThem) {
+  const std::string cases[] = {
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"hairColor":12,"colorFormat":"rgb24"}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"hairColor":12,"eyeColor":12}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"hairColor":300,"colorFormat":7}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"skinColor":12.0,"robeColor":1e300}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"hairId":null,"faceId":"elf","other":[1]}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":{"hairColor":1,"bodyId":3}}])",
+      R"([{"type":"appearance_updated","actorId":"a","appearance":[1]}])",
+      R"([{"type":"actor_joined","actorId":"a","name":"A","floorId":1,"toX":2,"toY":3,"appearance":"x"}])",
+      R"([{"type":"actor_joined","actorId":"a","name":"A","floorId":1,"toX":2,"toY":3,"appearance":{}}])",
+      R"([{"type":"actor_joined","actorId":"a","name":"A","floorId":1,"toX":2,"toY":3,"appearance":{"faceId":[]}}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+  const auto palette = simEventsFromWireText(cases[2]);
+  ASSERT_EQ(palette.size(), 1U);
+  const auto& look = palette[0].as<AppearanceUpdatedEvent>()->appearance;
+  EXPECT_EQ(look.hairColor, OutfitColorPalette::rgbAt(12));
+  EXPECT_EQ(look.eyeColor, 12);
+  const Json base = simEventToJson(sampleEvent(EventKind::ActorJoinedEvent, 1));
+  ASSERT_TRUE(base["appearance"].is_object());
+  for (const auto& value : oddValues()) {
+    for (const char* key : {"bodyId", "faceId", "hairId", "colorFormat", "hairColor", "skinColor", "decalColor",
+                            "robeColor", "eyeColor", "shoeColor", "other"}) {
+      Json obj = base;
+      obj["appearance"][key] = value;
+      expectSameReading(wire::dumpWireJson(Json::array({obj})));
+    }
+  }
 }
 
 // The piles and monster snapshots of every step are written and read without
