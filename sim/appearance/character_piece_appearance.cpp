@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "sim/appearance/character_piece_colors.h"
 #include "sim/core/text.h"
 
 namespace quill::sim {
@@ -42,7 +43,7 @@ std::optional<std::int64_t> integralNumber(const Json& v) {
 std::optional<std::int64_t> colorFromJson(const Json& obj, const char* key, bool rgb24) {
   const auto it = obj.find(key);
   if (it == obj.end()) return std::nullopt;
-  return CharacterPieceAppearance::colorFromValue(*it, rgb24);
+  return pieceColorFromValue(*it, rgb24);
 }
 
 std::string pieceIdFromJson(const Json& obj, const char* key) {
@@ -151,7 +152,7 @@ CharacterPieceAppearance CharacterPieceAppearance::fromJson(const Json& value) {
   return a;
 }
 
-std::optional<std::int64_t> CharacterPieceAppearance::colorFromValue(const Json& value, bool rgb24) {
+std::optional<std::int64_t> pieceColorFromValue(const Json& value, bool rgb24) {
   const auto n = integralNumber(value);
   if (!n) return std::nullopt;
   if (rgb24) return *n >= 0 && *n <= kMaxRgb24 ? n : std::nullopt;

@@ -29,10 +29,6 @@ struct CharacterPieceAppearance {
   // Anything but a non-empty object gives the default look. A piece id that
   // is present but not a string throws std::invalid_argument.
   [[nodiscard]] static CharacterPieceAppearance fromJson(const nlohmann::ordered_json& value);
-  // One colour key's value as fromJson reads it: an integral number in the
-  // range of its form (24-bit, or a palette index when rgb24 is false); none
-  // for anything else. Readers of other forms of the record share it.
-  [[nodiscard]] static std::optional<std::int64_t> colorFromValue(const nlohmann::ordered_json& value, bool rgb24);
   [[nodiscard]] static CharacterPieceAppearance sample(int seed);
 };
 

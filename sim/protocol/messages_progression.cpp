@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sim/appearance/character_piece_colors.h"
 #include "sim/protocol/codecs_progression.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
@@ -59,7 +60,7 @@ CharacterPieceAppearance appearanceFromWire(WireObject& obj) {
                                           &a.robeColor, &a.eyeColor,  &a.shoeColor};
   for (std::size_t i = 0; i < kColors.size(); ++i) {
     // Eye and shoe colours were never palette indices.
-    if (colors[i]) *slots[i] = CharacterPieceAppearance::colorFromValue(*colors[i], rgb24 || i >= 4);
+    if (colors[i]) *slots[i] = pieceColorFromValue(*colors[i], rgb24 || i >= 4);
   }
   return a;
 }

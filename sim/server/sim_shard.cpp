@@ -325,6 +325,10 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
   } else if (type == SimLogoutMessage::kType) {
     handleLogout(client, *s);
   } else if (type == SimPoseMessage::kType || type == SimSpellFxMessage::kType) {
+    // A pose or effect is written to every player who can see the sender,
+    // so it spends the sender's tokens as an intent does: a flood of them
+    // is refused and closed, not multiplied by the crowd.
+    if (!takeToken(client, c, *s)) return;
     // Poses and effects are presentation: relayed to the other players as
     // they came, with the sender's own actor id stamped on, never a claimed one.
     const Json& message = frame.tree;
@@ -336,8 +340,17 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     relay["t"] = type;
     relay[key] = std::move(inner);
     const std::string text = wire::dumpWireJson(relay);
-    for (auto& [id, other] : _connections) {
-      if (id != client && !other.closing && !other.characterId.empty()) other.link->sendText(text);
+    // Only to the players whose view holds the sender, as its moves are: a
+    // walking client sends ten poses a second, which to every connection of
+    // the shard grew with the square of the players in it.
+    for (const Session* listed : _roster) {
+      const Session& other = *listed;
+      if (&other == s || other.client == 0 || !s->placed || !other.placed || other.atFloor != s->atFloor ||
+          chebyshev(other.atX, other.atY, s->atX, s->atY) > kViewTiles) {
+        continue;
+      }
+      const auto to = _connections.find(other.client);
+      if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
     }
   } else if (type == SimSocialRequestMessage::kType) {
     handleSocialRequest(client, *s, SimSocialRequestMessage::fromJson(frame.tree));
@@ -673,8 +686,8 @@ void SimShard::markReady(Session& s) {
   deliver({SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})}, &s);
 }
 
-void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame) {
-  // Tokens refill at the sustained rate up to the burst; an intent without a
+bool SimShard::takeToken(ClientId client, Connection& c, const Session& s) {
+  // Tokens refill at the sustained rate up to the burst; a message without a
   // token is refused and counted, and a connection that keeps flooding is closed.
   const double t = now();
   c.tokens = std::min(_options.intentBurst, c.tokens + (t - c.refilledAt) * _options.intentsPerSecond);
@@ -687,9 +700,15 @@ void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const Cl
     } else if (c.refused % 50 == 1) {
       sendError(client, "too many intents", false);
     }
-    return;
+    return false;
   }
   c.tokens -= 1;
+  return true;
+}
+
+void SimShard::handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame) {
+  if (!takeToken(client, c, s)) return;
+  const double t = now();
   const std::optional<SimIntent>& decoded = frame.get<ClientIntent>().intent;
   if (!decoded) {
     sendError(client, kErrorUnknownIntent, false);

@@ -242,6 +242,9 @@ class SimShard {
   void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
   void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
   void welcome(ClientId client, const Session& s);
+  // One of the connection's tokens for an intent, pose or effect; false when
+  // the message is refused (and the connection closed once it keeps flooding).
+  [[nodiscard]] bool takeToken(ClientId client, Connection& c, const Session& s);
   void handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame);
   void runIntent(Session& s, const SimIntent& intent);
   // Stash requests, trades and quill-coin carts go to their coordinators,

@@ -809,6 +809,36 @@ TEST_F(SimShardTest, AnIntentFloodIsRefusedAndClosedWithoutHarmToOthers) {
   EXPECT_FALSE(calm.link->closed);
 }
 
+// A pose goes to the players who can see its sender, stamped with the
+// sender's actor, and spends the sender's tokens: a flood of poses is
+// refused and closed instead of being written to the whole crowd.
+TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
+  make({.intentsPerSecond = 10, .intentBurst = 10, .floodLimit = 100});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  HeadlessActor* cole = shard->shardWorld().world().actorState("chr-c3");
+  ASSERT_NE(cole, nullptr);
+  cole->x += 30 * 16;
+  shard->tick();
+  for (const Client* k : {&a, &b, &c}) k->link->sent.clear();
+  send(a, Json{{"t", "sim_pose"}, {"pose", Json{{"x", 1}, {"peerId", "chr-c2"}}}});
+  const auto poses = b.link->ofType("sim_pose");
+  ASSERT_EQ(poses.size(), 1u);
+  EXPECT_EQ(poses[0]["pose"]["peerId"], "chr-c1");
+  EXPECT_TRUE(c.link->ofType("sim_pose").empty());
+  EXPECT_TRUE(a.link->ofType("sim_pose").empty());
+
+  for (int i = 0; i < 200; ++i) send(a, Json{{"t", "sim_spell_fx"}, {"fx", Json{{"kind", "bolt"}}}});
+  EXPECT_EQ(b.link->ofType("sim_spell_fx").size(), 9u);  // the burst's tokens less the pose's one
+  EXPECT_TRUE(a.link->closed);
+  EXPECT_EQ(a.link->ofType("sim_error").back()["message"], "too many intents");
+  EXPECT_FALSE(b.link->closed);
+}
+
 TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {
   make({.reconnectGraceSeconds = 30, .inactivitySeconds = 120});
   services.add("c1", "Ada");
