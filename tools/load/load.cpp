@@ -63,10 +63,11 @@ std::size_t rssBytes() {
 
 struct Bot : std::enable_shared_from_this<Bot> {
   Bot(asio::io_context& io, std::string token, std::string characterId)
-      : socket(io), timer(io), token(std::move(token)), characterId(std::move(characterId)) {}
+      : socket(io), timer(io), poseTimer(io), token(std::move(token)), characterId(std::move(characterId)) {}
 
   tcp::socket socket;
   asio::steady_timer timer;
+  asio::steady_timer poseTimer;
   asio::streambuf in;
   std::deque<std::string> out;
   bool writing = false;
@@ -74,6 +75,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::int64_t x = 101, y = 107, seq = 0, steps = 0;
   std::uint64_t bytes = 0;
   bool welcomed = false;
+  // Whether the bot sends its drawn pose as a walking client does.
+  bool poses = false;
   // Bytes by message kind and event type, kept for sampled bots only.
   std::map<std::string, std::uint64_t>* kinds = nullptr;
 
@@ -187,6 +190,30 @@ struct Bot : std::enable_shared_from_this<Bot> {
       self->act();
     });
   }
+  // A walking client's pose: at most ten a second, each one changed (the
+  // drawn hero glides between tiles), the movement form without a look.
+  void pose() {
+    poseTimer.expires_after(std::chrono::milliseconds(100));
+    poseTimer.async_wait([self = shared_from_this()](auto ec) {
+      if (ec) return;
+      if (self->welcomed) {
+        const int dir = (self->steps / 4) % 2 == 0 ? 1 : -1;
+        self->send(Json{{"t", "sim_pose"},
+                        {"pose",
+                         {{"floorId", 101},
+                          {"x", static_cast<double>(self->x * 16) + 0.5},
+                          {"y", static_cast<double>(self->y * 16)},
+                          {"hp", 100},
+                          {"maxHp", 100},
+                          {"facingX", dir},
+                          {"facingY", 0},
+                          {"moving", true},
+                          {"level", 1}}}}
+                       .dump());
+      }
+      self->pose();
+    });
+  }
 };
 
 double percentile(std::vector<float> v, double p) {
@@ -201,6 +228,7 @@ int run(int argc, char** argv) {
   int players = 100;
   int seconds = 60;
   bool spread = false;
+  bool poses = false;
   std::uint16_t externalHttp = 0;
   std::uint16_t externalTcp = 0;
   std::string contentDir = QUILL_SOURCE_ROOT;
@@ -209,6 +237,7 @@ int run(int argc, char** argv) {
   app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
   app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
   app.add_flag("--spread", spread, "Start the players spread over the town instead of at its gate");
+  app.add_flag("--poses", poses, "Send ten poses a second per player, as walking clients do");
   app.add_option("--http-port", externalHttp, "Account port of a running loopback server to drive instead");
   app.add_option("--tcp-port", externalTcp, "TCP port of that running server");
   CLI11_PARSE(app, argc, argv);
@@ -261,6 +290,7 @@ int run(int argc, char** argv) {
     const Json made =
         http(httpPort, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
+    bots.back()->poses = poses;
     bots.back()->start(tcpPort);
   }
   for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
@@ -281,7 +311,10 @@ int run(int argc, char** argv) {
     bots[i]->kinds = &kinds;
     ++sampled;
   }
-  for (const auto& b : bots) b->act();
+  for (const auto& b : bots) {
+    b->act();
+    if (b->poses) b->pose();
+  }
   io.run_for(std::chrono::seconds(seconds));
   std::uint64_t bytesAfter = 0;
   for (const auto& b : bots) bytesAfter += b->bytes;
