@@ -149,9 +149,10 @@ TEST(GameView, TheSoloWorldRunsAtTheCharactersRates) {
 // The save follows each floor change, but not the first floor the root shows
 // while it is built, before the save's world is loaded into it.
 TEST(GameView, AFloorChangeSavesTheHeroOnItsNewFloor) {
+  // The view saves once more as it closes: the list it saves into outlives it.
+  std::vector<std::int64_t> savedFloors;
   GameView view(dataFolder(), [] {});
   auto start = std::make_shared<SoloStart>();
-  std::vector<std::int64_t> savedFloors;
   start->persist = [&](const sim::HeadlessActor& hero) { savedFloors.push_back(hero.floorId); };
   view.setSoloStart(start);
   view.boot();
