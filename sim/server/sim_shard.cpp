@@ -812,8 +812,16 @@ void SimShard::handleCheckpoint(ClientId client, Session& s) {
 }
 
 void SimShard::handleLogout(ClientId client, Session& s) {
-  const HeadlessActor* a = _world->world().actorState(s.actorId);
-  if (a != nullptr && (a->engagedWithMonsters || a->targetEntityId)) {
+  const HeadlessDungeonState& world = _world->world();
+  const HeadlessActor* a = world.actorState(s.actorId);
+  // A remembered target that has since died is no fight: the memory lasts
+  // seconds past a kill, and refusing then kept the victor from leaving.
+  const auto fightsLiveTarget = [&] {
+    if (!a->targetEntityId) return false;
+    const HeadlessMonsterSnapshot* m = world.monster(*a->targetEntityId);
+    return m != nullptr && m->alive && m->hp > 0;
+  };
+  if (a != nullptr && (a->engagedWithMonsters || fightsLiveTarget())) {
     sendError(client, "You cannot log out during a fight.", false, kErrorCodeLogoutRejected);
     return;
   }

@@ -790,6 +790,30 @@ TEST_F(SimShardTest, LogoutSavesAndAcknowledgesCheckpointAcksOrNacks) {
   EXPECT_EQ(again.link->ofType("sim_welcome").size(), 1u);
 }
 
+TEST_F(SimShardTest, LogoutWaitsOutALiveTargetButNotADeadOne) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  // A monster on a floor nobody stands on, so nothing but the target ties Ada to it.
+  constexpr std::int64_t kFoe = 900'003;
+  world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                                            .entityId = kFoe, .floorId = 987'654, .x = 8, .y = 8}));
+  HeadlessMonsterSnapshot* m = world.monster(kFoe);
+  ASSERT_TRUE(m->alive && m->hp > 0);
+  HeadlessActor* ada = world.actorState("chr-c1");
+  ada->targetEntityId = m->entityId;
+  ada->targetMemorySeconds = 5;
+  send(a, SimLogoutMessage{}.toJson());
+  EXPECT_TRUE(a.link->ofType("sim_logout_ack").empty());
+  ASSERT_NE(world.actorState("chr-c1"), nullptr);
+  // The target falls; its memory has seconds left, but the fight is over.
+  m->alive = false;
+  m->hp = 0;
+  send(a, SimLogoutMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_logout_ack").size(), 1u);
+  EXPECT_EQ(world.actorState("chr-c1"), nullptr);
+}
+
 TEST_F(SimShardTest, AnIntentFloodIsRefusedAndClosedWithoutHarmToOthers) {
   make({.intentsPerSecond = 10, .intentBurst = 10, .floodLimit = 100});
   services.add("c1", "Ada");
