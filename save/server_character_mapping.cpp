@@ -36,6 +36,12 @@ CharacterSave characterSaveFromServer(const ServerCharacterSummary& row, sim::Ti
     save.world.gridX = *x;
     save.world.gridY = *y;
   }
+  // Its hit points as "hp" too (mana shares its key): a fallen or unplayed
+  // character is listed whole, as the local reader treats its own.
+  if (const auto hp = tile("hp")) {
+    const std::int64_t max = std::max<std::int64_t>(1, save.world.maxHitPoints);
+    save.world.hitPoints = *hp <= 1 ? max : std::clamp<std::int64_t>(*hp, 1, max);
+  }
   save.normalizeOutfits();
   return save;
 }

@@ -185,5 +185,20 @@ TEST(ServerMapping, AServerCharacterIsListedWhereTheServerLastStoredIt) {
   }
 }
 
+TEST(ServerMapping, AServerCharacterIsListedWithTheHitPointsTheServerStored) {
+  const auto listed = [](const char* sheet) {
+    const ServerCharacterSummary row{.id = "chr-1", .name = "Mira", .sheet = SheetJson::parse(sheet)};
+    return characterSaveFromServer(row, sim::Timestamp{}).world;
+  };
+  const CharacterWorldState whole = listed(R"({})");
+  ASSERT_GT(whole.maxHitPoints, 40);
+  EXPECT_EQ(whole.hitPoints, whole.maxHitPoints);
+  EXPECT_EQ(listed(R"({"hp":37,"maxHp":500})").hitPoints, 37);
+  // Above the maximum the level allows, or fallen: listed whole.
+  EXPECT_EQ(listed(R"({"hp":99999})").hitPoints, whole.maxHitPoints);
+  EXPECT_EQ(listed(R"({"hp":0})").hitPoints, whole.maxHitPoints);
+  EXPECT_EQ(listed(R"({"hp":"x"})").hitPoints, whole.maxHitPoints);
+}
+
 }  // namespace
 }  // namespace quill::client
