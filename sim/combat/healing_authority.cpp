@@ -46,7 +46,8 @@ std::vector<SimEvent> HealingAuthority::applyUseHealingItem(const UseHealingItem
   const ItemBalanceEntry* def = ItemBalanceData::entryFor(intent.itemClassId);
   if (def == nullptr || def->kind != ItemKind::healing) return {};
 
-  DefaultRandom rng;
+  // The world's own source: a potion's roll replays with the world's seed.
+  Random& rng = world.random();
   std::int64_t hpAmount = std::max<std::int64_t>(0, _roll(rng, def->healHp, def->healHpMin, def->healHpMax));
   if (def->healHpPercentOfMax > 0 && a->maxHp > 0) {
     hpAmount = saturatingAdd(hpAmount, saturatingMul(def->healHpPercentOfMax, a->maxHp) / 100);

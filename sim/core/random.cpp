@@ -1,5 +1,6 @@
 #include "sim/core/random.h"
 
+#include <atomic>
 #include <random>
 
 namespace quill::sim {
@@ -16,7 +17,19 @@ std::uint64_t rotl(std::uint64_t x, int k) {
   return (x << k) | (x >> (64 - k));
 }
 
+// Atomics: servers under test build their sources on their own threads.
+std::atomic<bool> fixedSeeds{false};
+std::atomic<std::uint64_t> fixedBase{0};
+std::atomic<std::uint64_t> streamKey{0};
+std::atomic<std::uint64_t> madeInStream{0};
+
 std::uint64_t deviceSeed() {
+  if (fixedSeeds.load()) {
+    std::uint64_t key = streamKey.load();
+    std::uint64_t x = fixedBase.load() ^ splitMix(key);
+    x += madeInStream.fetch_add(1);
+    return splitMix(x);
+  }
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(device());
 }
@@ -54,5 +67,15 @@ std::int64_t SeededRandom::nextInt(std::int64_t bound) {
 }
 
 DefaultRandom::DefaultRandom() : SeededRandom(deviceSeed()) {}
+
+void fixDefaultRandomSeeds(std::uint64_t base) {
+  fixedBase.store(base);
+  fixedSeeds.store(true);
+}
+
+void beginDefaultRandomStream(std::uint64_t key) {
+  streamKey.store(key);
+  madeInStream.store(0);
+}
 
 }  // namespace quill::sim
