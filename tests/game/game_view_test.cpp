@@ -16,15 +16,18 @@
 #include "components/game/bridge_hud_handlers.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"
-#include "components/game/map/floor_map_assets.h"
-#include "components/game/map/floor_runtime_pool.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/items/loot_filter_dialog.h"
+#include "components/game/map/floor_map_assets.h"
+#include "components/game/map/floor_runtime_pool.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "imports/headless_floors.h"
+#include "save/active_instance_save.h"
+#include "save/character_capture.h"
+#include "save/character_world_state.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/protocol/messages_instance.h"
@@ -619,6 +622,141 @@ TEST(GameWorldSimBridge, RestoringTheSavedMonstersKeepsTheOpenDungeonsOwn) {
   for (const sim::HeadlessMonsterSnapshot* m : world.monstersOnFloor(floors.back()))
     bosses += world.bossEntityIds.contains(m->entityId) ? 1 : 0;
   EXPECT_EQ(bosses, 1u);
+}
+
+// The world's living monsters of the hero's floor that the client does not
+// hold as a living monster it can target, by entity id.
+std::vector<std::int64_t> untargetable(GameWorldRoot& root) {
+  std::vector<std::int64_t> missing;
+  const sim::HeadlessActor* hero = root.solo().hero();
+  CreatureManager& shown = root.population().creatures();
+  for (const sim::HeadlessMonsterSnapshot* m : root.solo().world().monstersOnFloor(hero->floorId)) {
+    if (m->hp < 1) continue;
+    const Creature* c = shown.handle(m->entityId).get();
+    if (c == nullptr || c->kind() != CreatureKind::monster || std::llabs(c->tileX() - m->tileX()) > 1 ||
+        std::llabs(c->tileY() - m->tileY()) > 1 || c->floorId() != m->floorId)
+      missing.push_back(m->entityId);
+  }
+  return missing;
+}
+
+TEST(GameWorldRoot, TheClientHoldsEveryLivingMonsterOfTheHerosDungeonFloor) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessFloorEntry* ward = solo->floor(101);
+  ASSERT_NE(ward, nullptr);
+  const sim::HeadlessStairLink* portal = nullptr;
+  for (const sim::HeadlessStairLink& l : ward->stairs) {
+    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
+  }
+  ASSERT_NE(portal, nullptr);
+  std::optional<sim::TileXY> beside;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+  }
+  ASSERT_TRUE(beside.has_value());
+  solo->enter(101, beside->x, beside->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  };
+  frames(2);
+  EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "on the ward";
+  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(root->activeInstance().has_value());
+  const std::vector<std::int64_t> floors = root->activeInstance()->floorIds;
+  frames(2);
+  ASSERT_EQ(solo->hero()->floorId, floors.front());
+  EXPECT_FALSE(solo->world().monstersOnFloor(floors.front()).empty());
+  EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "on the first floor";
+  // Resumed from a save of this floor.
+  root->bridge().restoreMonsterWorld(root->bridge().captureMonsterWorld(1'700'000'000'000));
+  frames(2);
+  EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "after a restore";
+  const sim::HeadlessFloorEntry* last = solo->floor(floors.back());
+  ASSERT_NE(last, nullptr);
+  ASSERT_FALSE(last->stairs.empty());
+  root->placeHero(floors.back(), last->stairs.front().x, last->stairs.front().y);
+  frames(2);
+  ASSERT_EQ(solo->hero()->floorId, floors.back());
+  EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "on the boss floor";
+  for (int second = 0; second < 20; ++second) frames(60);
+  EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "twenty seconds on";
+}
+
+TEST(GameWorldRoot, TheClientHoldsEveryLivingMonsterOfADungeonResumedFromASave) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  const sim::HeadlessStairLink* portal = nullptr;
+  for (const sim::HeadlessStairLink& l : solo->floor(101)->stairs) {
+    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
+  }
+  ASSERT_NE(portal, nullptr);
+  std::optional<sim::TileXY> beside;
+  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
+    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
+      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+  }
+  ASSERT_TRUE(beside.has_value());
+  solo->enter(101, beside->x, beside->y);
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(root->activeInstance().has_value());
+  for (int frame = 0; frame < 4; ++frame) root->update(1.0 / 60);
+  const sim::HeadlessActor* hero = solo->hero();
+  CharacterWorldState sheet = CharacterWorldState::fresh();
+  sheet.floorId = hero->floorId;
+  sheet.gridX = hero->tileX();
+  sheet.gridY = hero->tileY();
+  const std::optional<SheetJson> record = captureActiveInstanceOpen(solo->world(), std::nullopt);
+  ASSERT_TRUE(record);
+  sheet.activeInstance = *record;
+  const sim::SavedMonsterWorld saved = root->bridge().captureMonsterWorld(1'700'000'000'000);
+  root.reset();
+
+  // The boot's order: the start floor, the dungeon rebuilt, the hero placed,
+  // the root made, the saved monsters loaded into it.
+  auto again = std::make_shared<SoloWorld>(dataFolder());
+  again->enterStartFloor();
+  ASSERT_FALSE(restoreActiveInstance(again->world(), sheet));
+  sim::HeadlessActor placed = *again->hero();
+  placed.floorId = sheet.floorId;
+  placed.x = static_cast<double>(sheet.gridX) * 16;
+  placed.y = static_cast<double>(sheet.gridY) * 16;
+  again->enterHero(std::move(placed));
+  auto resumed = std::make_shared<GameWorldRoot>(again, WorldRootHooks{});
+  resumed->bridge().restoreMonsterWorld(saved);
+  settleRestoredWorld(again->world(), kLocalActorId, {.online = false});
+  for (int frame = 0; frame < 4; ++frame) resumed->update(1.0 / 60);
+  ASSERT_TRUE(sim::isInstanceFloorId(again->hero()->floorId));
+  EXPECT_FALSE(again->world().monstersOnFloor(again->hero()->floorId).empty());
+  EXPECT_EQ(untargetable(*resumed), std::vector<std::int64_t>{}) << "resumed";
+  // The hero is kept on its feet, as the playtest kept it, while it waits.
+  const auto waitSeconds = [&](int seconds) {
+    for (int frame = 0; frame < 60 * seconds; ++frame) {
+      sim::HeadlessActor* me = again->world().actorState(kLocalActorId);
+      if (me->hp > 0 && me->hp * 2 < me->maxHp) me->hp = me->maxHp;
+      resumed->update(1.0 / 60);
+    }
+  };
+  waitSeconds(20);
+  EXPECT_EQ(untargetable(*resumed), std::vector<std::int64_t>{}) << "twenty seconds on";
+  // On to the boss's floor of the rebuilt dungeon.
+  const std::vector<std::int64_t> rebuilt = sim::NetInstanceOpen::fromJson(*sheet.activeInstance).floorIds;
+  ASSERT_FALSE(rebuilt.empty());
+  const sim::HeadlessFloorEntry* deepest = again->floor(rebuilt.back());
+  ASSERT_NE(deepest, nullptr);
+  ASSERT_FALSE(deepest->stairs.empty());
+  resumed->placeHero(rebuilt.back(), deepest->stairs.front().x, deepest->stairs.front().y);
+  for (int frame = 0; frame < 4; ++frame) resumed->update(1.0 / 60);
+  ASSERT_EQ(again->hero()->floorId, rebuilt.back());
+  EXPECT_FALSE(again->world().monstersOnFloor(rebuilt.back()).empty());
+  EXPECT_EQ(untargetable(*resumed), std::vector<std::int64_t>{}) << "on the boss floor";
+  waitSeconds(20);
+  EXPECT_EQ(untargetable(*resumed), std::vector<std::int64_t>{}) << "on the boss floor, twenty seconds on";
 }
 
 TEST(LootFilterDialogState, KeepsTheFilterWithinItsBoundsAndSendsOnlyAChange) {
