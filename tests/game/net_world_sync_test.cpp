@@ -1309,6 +1309,7 @@ TEST(NetWorldSync, TheServersSealReachesTheOnlineCopyWhichDrawsTheWayBackSealedO
   online.sync->applyEvents(wire);
   ASSERT_TRUE(online.root->hudState().banner.text());
   EXPECT_EQ(*online.root->hudState().banner.text(), "The way back is sealed!");
+  // Applying the batch again below opens the copy anew: it is looked up again after that.
   const sim::DungeonInstance* copy = online.root->instanceService().activeInstance();
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->bossFightStarted);
@@ -1321,6 +1322,8 @@ TEST(NetWorldSync, TheServersSealReachesTheOnlineCopyWhichDrawsTheWayBackSealedO
   online.sync->applyEvents(wire);
   online.frames(5);
   EXPECT_FALSE(online.root->hudState().banner.text());
+  copy = online.root->instanceService().activeInstance();
+  ASSERT_NE(copy, nullptr);
   online.sync->applyEvents({sim::InstanceBossKilledEvent{world.bossId, told->instanceId}});
   EXPECT_EQ(*online.root->hudState().banner.text(), "The exit portal has opened!");
   EXPECT_FALSE(copy->removedBossStair);
