@@ -27,14 +27,15 @@ class Scrim final : public QWidget {
 
   void push(QDialog* dialog) {
     prune();
-    if (std::find(_dialogs.begin(), _dialogs.end(), dialog) != _dialogs.end()) return;
+    QObject* const key = dialog;
+    if (std::find(_dialogs.begin(), _dialogs.end(), key) != _dialogs.end()) return;
     // The one below hides with `QWidget::hide`, which neither finishes it nor ends a wait on it.
-    if (!_dialogs.empty()) _dialogs.back()->hide();
-    _dialogs.emplace_back(dialog);
+    if (!_dialogs.empty()) top()->hide();
+    _dialogs.emplace_back(key);
     // Its size settles only once it is shown and styled; it is centred again whenever that changes.
     dialog->installEventFilter(this);
-    connect(dialog, &QDialog::finished, this, [this, dialog] { remove(dialog); });
-    connect(dialog, &QObject::destroyed, this, [this, dialog] { remove(dialog); });
+    connect(dialog, &QDialog::finished, this, [this, key] { remove(key); });
+    connect(dialog, &QObject::destroyed, this, [this, key] { remove(key); });
     cover();
     centre(dialog);
   }
@@ -43,13 +44,13 @@ class Scrim final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == _window && event->type() == QEvent::Resize && isVisible()) {
       cover();
-      if (!_dialogs.empty() && _dialogs.back()) centre(_dialogs.back());
+      if (!_dialogs.empty() && _dialogs.back()) centre(top());
       // The window's own resize handler may raise its children after this; come back on top once it has.
       QMetaObject::invokeMethod(this, [this] { raise(); }, Qt::QueuedConnection);
     }
     if (watched != _window && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         !_dialogs.empty() && _dialogs.back().data() == watched) {
-      centre(_dialogs.back());
+      centre(top());
     }
     return false;
   }
@@ -61,19 +62,19 @@ class Scrim final : public QWidget {
 
  private:
   void prune() {
-    std::erase_if(_dialogs, [](const QPointer<QDialog>& d) { return d.isNull(); });
+    std::erase_if(_dialogs, [](const QPointer<QObject>& d) { return d.isNull(); });
   }
 
-  void remove(QDialog* dialog) {
+  void remove(const QObject* dialog) {
     // `destroyed` arrives after the pointer has gone null; compare addresses, never dereference.
     const auto before = _dialogs.size();
-    std::erase_if(_dialogs, [dialog](const QPointer<QDialog>& d) { return d.isNull() || d.data() == dialog; });
+    std::erase_if(_dialogs, [dialog](const QPointer<QObject>& d) { return d.isNull() || d.data() == dialog; });
     if (_dialogs.size() == before) return;
     if (_dialogs.empty()) {
       hide();
       return;
     }
-    QDialog* below = _dialogs.back();
+    QDialog* below = top();
     centre(below);
     below->show();
     below->raise();
@@ -98,8 +99,14 @@ class Scrim final : public QWidget {
     dialog->move(topLeft);
   }
 
+  // The newest open dialog; only called while it is alive (the list drops a dialog as it goes).
+  QDialog* top() const { return static_cast<QDialog*>(_dialogs.back().data()); }
+
   QWidget* _window;
-  std::vector<QPointer<QDialog>> _dialogs;
+  // Held as objects, not dialogs: `destroyed` comes from the widget's own
+  // destructor, when the dialog is no longer a QDialog, and reading it back as
+  // one (as a QPointer<QDialog> does even to compare) is undefined.
+  std::vector<QPointer<QObject>> _dialogs;
 };
 
 // The widget the scrim covers: the outermost ancestor, so that a dialog opened
