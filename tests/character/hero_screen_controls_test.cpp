@@ -437,12 +437,13 @@ TEST_F(HeroScreen, TheTouchStickWalksTheHeroAndLettingGoStopsIt) {
   // A finger down pushes the knob the open way, as far as it travels.
   const QPoint centre(66, 66);
   const QPoint pushed = centre + QPoint(way->first * 60, way->second * 60);
-  QPointingDevice* screen = QTest::createTouchDevice();
-  QTest::touchEvent(stick, screen).press(0, pushed);
+  // The test owns the device it makes (deleting it takes it off the window system's list).
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(stick, screen.get()).press(0, pushed);
   EXPECT_EQ(root->joystickDirection(), *way);
   frames(20);
   EXPECT_NE(heroTile(), start);
-  QTest::touchEvent(stick, screen).release(0, pushed);
+  QTest::touchEvent(stick, screen.get()).release(0, pushed);
   EXPECT_EQ(root->joystickDirection(), (Dir{0, 0}));
   frames(30);
   const sim::TileXY stopped = heroTile();
