@@ -49,8 +49,14 @@ bool xDisplayReachable() {
     reachable = connection != nullptr && hasError(connection) == 0;
     // A reachable connection stays open for the life of the process: an X
     // server whose last client leaves resets itself, and the toolkit's own
-    // connection, made a moment later, would meet the server mid-reset.
-    if (reachable) return true;
+    // connection, made a moment later, would meet the server mid-reset. It is
+    // kept where it can be found (volatile, so the store is not dropped as
+    // never read): held on purpose, not lost.
+    [[maybe_unused]] static void* volatile keptOpen = nullptr;
+    if (reachable) {
+      keptOpen = connection;
+      return true;
+    }
     if (connection != nullptr) disconnect(connection);
   }
   dlclose(xcb);
