@@ -182,13 +182,17 @@ PeerFxLook peerFxLook(const std::string& kind) {
   return {};
 }
 
+bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
+  const auto tile = [](double pixels) { return std::floor(pixels / sim::PoseRelayGate::kTilePixels + 0.5); };
+  return a.floorId == b.floorId && tile(a.x) == tile(b.x) && tile(a.y) == tile(b.y) && a.facingX == b.facingX &&
+         a.facingY == b.facingY && a.moving == b.moving && a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level &&
+         a.name == b.name;
+}
+
 std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt) {
   if (std::isfinite(dt) && dt > 0) _sinceSent += dt;
   if (_sinceSent < kMinIntervalSeconds) return std::nullopt;
-  const bool same = _sent && _sent->floorId == pose.floorId && _sent->x == pose.x && _sent->y == pose.y &&
-                    _sent->facingX == pose.facingX && _sent->facingY == pose.facingY && _sent->moving == pose.moving &&
-                    _sent->hp == pose.hp && _sent->maxHp == pose.maxHp;
-  if (same) return std::nullopt;
+  if (_sent && sameForViewers(*_sent, pose)) return std::nullopt;
   _sent = pose;
   _sinceSent = 0;
   return pose;

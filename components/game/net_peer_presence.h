@@ -12,6 +12,7 @@
 
 #include "components/game/creatures/creature.h"
 #include "sim/monsters/monster_presentation.h"
+#include "sim/server/pose_relay_gate.h"
 
 namespace quill::client {
 
@@ -65,15 +66,24 @@ struct PeerFxLook {
 };
 [[nodiscard]] PeerFxLook peerFxLook(const std::string& kind);
 
-// When the hero's pose is sent: at most ten times a second, and only when
-// what it shows changed.
+// When the hero's pose is sent: when what the other players read of it
+// changed (its floor, facing, walking flag, vitals, level, name or the tile
+// it stands on), never for the glide of its drawn position inside a tile,
+// which changes every frame while the server's moves already place the
+// figure. At most as often as the server relays a player's poses, so none
+// it would refuse for the rate is sent. Nothing is sent while nothing
+// changed: the server drives every player's figure, so a quiet one is not
+// taken for gone.
 class PosePublisher {
  public:
-  static constexpr double kMinIntervalSeconds = 0.1;
+  static constexpr double kMinIntervalSeconds = 1.0 / sim::PoseRelayGate::kRelaysPerSecond;
 
   // The pose to send now, or none.
   [[nodiscard]] std::optional<PeerPose> offer(const PeerPose& pose, double dt);
+  // The next offer is sent whatever it holds (a new connection's first pose).
   void reset() { *this = PosePublisher{}; }
+  // Whether two poses differ in what the other players read of them.
+  [[nodiscard]] static bool sameForViewers(const PeerPose& a, const PeerPose& b);
 
  private:
   std::optional<PeerPose> _sent;

@@ -195,7 +195,12 @@ void NetWorldSync::update(double dt) {
 }
 
 void NetWorldSync::publishHeroPose(double dt) {
-  if (_root == nullptr || !_link.publishPose || !connected()) return;
+  if (_root == nullptr || !_link.publishPose) return;
+  if (!connected()) {
+    // A new connection's first pose goes out whatever the last one held.
+    _posePublisher.reset();
+    return;
+  }
   const sim::HeadlessActor* hero = _world->hero();
   if (hero == nullptr) return;
   const Creature& figure = _root->population().hero().creature();

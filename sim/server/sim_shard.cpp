@@ -335,14 +335,18 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     const char* key = type == SimPoseMessage::kType ? "pose" : "fx";
     Json inner = type == SimPoseMessage::kType ? SimPoseMessage::fromJson(message).pose
                                                : SimSpellFxMessage::fromJson(message).fx;
+    // A pose that tells the viewers nothing new (the hero drawn elsewhere
+    // in the same tile), or one past the sender's relay budget, goes no
+    // further; effects are each an event of their own.
+    if (type == SimPoseMessage::kType && !s->poseGate.admit(inner, now())) return;
     inner["peerId"] = s->actorId;
     Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
     const std::string text = wire::dumpWireJson(relay);
-    // Only to the players whose view holds the sender, as its moves are: a
-    // walking client sends ten poses a second, which to every connection of
-    // the shard grew with the square of the players in it.
+    // Only to the players whose view holds the sender, as its moves are: to
+    // every connection of the shard, the traffic grew with the square of
+    // the players in it.
     for (const Session* listed : _roster) {
       const Session& other = *listed;
       if (&other == s || other.client == 0 || !s->placed || !other.placed || other.atFloor != s->atFloor ||

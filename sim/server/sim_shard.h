@@ -24,6 +24,7 @@
 #include "sim/server/intent_log.h"
 #include "sim/server/login_queue.h"
 #include "sim/server/night_reign_delivery_plan.h"
+#include "sim/server/pose_relay_gate.h"
 #include "sim/world/world_rates.h"
 
 namespace quill::sim {
@@ -220,6 +221,8 @@ class SimShard {
     // the same look is sent where it stands without it. Forgotten when the
     // other leaves the world and when this client takes a snapshot.
     std::unordered_map<std::string, std::uint64_t> looksSent;
+    // Which of the player's poses go on to its viewers.
+    PoseRelayGate poseGate;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;

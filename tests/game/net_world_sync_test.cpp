@@ -781,14 +781,73 @@ TEST(PeerPresence, APeersPoseNeverMovesItFarOrToAnotherFloor) {
   EXPECT_EQ(peerPoseKind(p, 1, 40, 16 + 3 * 16), sim::SnapshotPoseVisualKind::snap);
 }
 
-TEST(PeerPresence, TheHerosPoseIsPublishedWhenItChangesAtMostTenTimesASecond) {
+TEST(PeerPresence, TheHerosPoseIsPublishedWhenItChangesAtMostFiveTimesASecond) {
   PosePublisher publisher;
   PeerPose pose{.floorId = 1, .x = 16, .y = 16};
   EXPECT_TRUE(publisher.offer(pose, 1.0 / 60));
-  pose.x = 17;
+  pose.facingX = 1;
   EXPECT_FALSE(publisher.offer(pose, 0.02));  // too soon after the last
+  EXPECT_FALSE(publisher.offer(pose, 0.1));
   EXPECT_TRUE(publisher.offer(pose, 0.1));
   EXPECT_FALSE(publisher.offer(pose, 1.0));  // unchanged
+  // A new connection's first pose goes out though nothing changed.
+  publisher.reset();
+  EXPECT_TRUE(publisher.offer(pose, 1.0 / 60));
+}
+
+// Each change a receiver reads is published; the drawn position's glide
+// inside the tile it is nearest to is not.
+TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideATile) {
+  struct Case {
+    const char* what;
+    void (*change)(PeerPose&);
+    bool published;
+  };
+  const Case cases[] = {
+      {"drawn a pixel right", [](PeerPose& p) { p.x += 1; }, false},
+      {"drawn seven pixels up", [](PeerPose& p) { p.y -= 7; }, false},
+      {"nearer the next tile", [](PeerPose& p) { p.x += 9; }, true},
+      {"nearer the tile above", [](PeerPose& p) { p.y -= 9; }, true},
+      {"another floor", [](PeerPose& p) { p.floorId = 2; }, true},
+      {"turned", [](PeerPose& p) { p.facingY = -1; }, true},
+      {"stopped", [](PeerPose& p) { p.moving = false; }, true},
+      {"hurt", [](PeerPose& p) { p.hp -= 1; }, true},
+      {"tougher", [](PeerPose& p) { p.maxHp += 10; }, true},
+      {"levelled", [](PeerPose& p) { p.level += 1; }, true},
+      {"renamed", [](PeerPose& p) { p.name = "Ada the Bold"; }, true},
+  };
+  for (const Case& c : cases) {
+    PosePublisher publisher;
+    PeerPose pose{.name = "Ada", .floorId = 1, .x = 160, .y = 160, .hp = 50, .maxHp = 60, .facingX = 1, .moving = true};
+    ASSERT_TRUE(publisher.offer(pose, 1.0));
+    c.change(pose);
+    EXPECT_EQ(publisher.offer(pose, 1.0).has_value(), c.published) << c.what;
+  }
+}
+
+// A hero walking eight tiles in a line at 60 frames a second: its drawn
+// position changes every frame, its pose once a tile.
+TEST(PeerPresence, AWalkingHerosPublicationsFallToItsChanges) {
+  PosePublisher publisher;
+  PeerPose pose{.floorId = 1, .x = 160, .y = 160, .facingX = 1, .moving = true};
+  const double dt = 1.0 / 60;
+  const double speed = 32;  // pixels a second
+  std::vector<double> sentAt;
+  for (double t = 0; t < 8 * 16 / speed; t += dt) {
+    pose.x = 160 + t * speed;
+    if (const auto sent = publisher.offer(pose, dt)) sentAt.push_back(sent->x);
+  }
+  pose.x = 160 + 8 * 16;
+  pose.moving = false;
+  for (int i = 0; i < 60; ++i) {
+    if (const auto sent = publisher.offer(pose, dt)) sentAt.push_back(sent->x);
+  }
+  // The first pose, one as each next tile is nearer, the stop.
+  ASSERT_EQ(sentAt.size(), 10u);
+  for (std::size_t i = 1; i < 9; ++i) {
+    EXPECT_NEAR(sentAt[i], 160 + 16.0 * static_cast<double>(i) - 8, 1.0) << "tile " << i;
+  }
+  EXPECT_EQ(sentAt.back(), 160 + 8 * 16);
 }
 
 // Another player the server placed beside the hero, shown on the view.
@@ -856,6 +915,16 @@ TEST(NetWorldSync, TheHerosPoseGoesOutAsItWalksAndNotWhileItStands) {
   s.root->placeHero(s.floor, s.start.x, s.start.y);
   s.frames(30);
   EXPECT_EQ(s.link.poses.size(), sent) << "nothing goes out while the link is down";
+  s.link.connected = true;
+  s.frames(30);
+  ASSERT_EQ(s.link.poses.size(), sent + 1);
+  EXPECT_EQ(s.link.poses.back()["x"].get<double>(), static_cast<double>(s.start.x) * 16);
+  // A new connection's first pose goes out though the hero did not stir.
+  s.link.connected = false;
+  s.frames(5);
+  s.link.connected = true;
+  s.frames(30);
+  EXPECT_EQ(s.link.poses.size(), sent + 2);
 }
 
 TEST(NetWorldSync, AnotherPlayersShotFliesOnTheShownFloorAndTheHerosOwnEchoDoesNot) {

@@ -21,6 +21,7 @@
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/intent_log.h"
+#include "sim/server/pose_relay_gate.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/sim_shard_registry.h"
@@ -861,6 +862,100 @@ TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
   EXPECT_TRUE(a.link->closed);
   EXPECT_EQ(a.link->ofType("sim_error").back()["message"], "too many intents");
   EXPECT_FALSE(b.link->closed);
+}
+
+// A pose goes on only when it differs from the last one relayed in what
+// receivers read: the hero drawn elsewhere inside its tile is dropped, a
+// turn, a step to the next tile, a hurt or a new look goes out.
+TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  b.link->sent.clear();
+  const auto pose = [](double x, int facingX) {
+    return Json{{"floorId", 101}, {"x", x}, {"y", 160.0}, {"hp", 50}, {"maxHp", 60}, {"facingX", facingX},
+                {"facingY", 0}, {"moving", true}, {"level", 3}};
+  };
+  struct Step {
+    const char* what;
+    Json pose;
+    bool relayed;
+  };
+  Json hurt = pose(176, -1);
+  hurt["hp"] = 40;
+  Json dressed = hurt;
+  dressed["appearance"] = Json{{"body", "lady"}};
+  Json drifting = dressed;
+  drifting["vx"] = 31.5;
+  const std::vector<Step> steps = {
+      {"the first", pose(160, 1), true},
+      {"the same again", pose(160, 1), false},
+      {"drawn seven pixels on", pose(167, 1), false},
+      {"turned", pose(167, -1), true},
+      {"nearer the next tile", pose(169, -1), true},
+      {"hurt", hurt, true},
+      {"in a new look", dressed, true},
+      {"only its velocity changed", drifting, false},
+      {"a claimed sender changes nothing", [&] {
+         Json j = dressed;
+         j["peerId"] = "chr-c2";
+         return j;
+       }(), false},
+  };
+  for (const Step& step : steps) {
+    // The budget refills between the steps: only the content decides here.
+    clock.advanceMillis(1'000);
+    b.link->sent.clear();
+    send(a, Json{{"t", "sim_pose"}, {"pose", step.pose}});
+    const auto relayed = b.link->ofType("sim_pose");
+    EXPECT_EQ(relayed.size(), step.relayed ? 1u : 0u) << step.what;
+    if (!relayed.empty()) {
+      EXPECT_EQ(relayed[0]["pose"]["peerId"], "chr-c1") << step.what;
+      EXPECT_EQ(relayed[0]["pose"]["facingX"], step.pose["facingX"]) << step.what;
+    }
+  }
+  // Effects are not poses: each one is relayed.
+  b.link->sent.clear();
+  for (int i = 0; i < 3; ++i) send(a, Json{{"t", "sim_spell_fx"}, {"fx", Json{{"kind", "arrow"}}}});
+  EXPECT_EQ(b.link->ofType("sim_spell_fx").size(), 3u);
+}
+
+// A client that ignores when to publish, sending a changed pose every few
+// milliseconds within its intent budget, reaches its viewers at the relay
+// rate: the burst at once, then as the budget refills. A change refused for
+// the budget goes out with the next pose after it refills.
+TEST_F(SimShardTest, AFloodOfChangingPosesReachesTheViewersAtABoundedRate) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  b.link->sent.clear();
+  const auto facing = [](int i) { return Json{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingX", i % 2 ? 1 : -1}}; };
+  for (int i = 0; i < 200; ++i) {
+    clock.advanceMillis(5);  // a second in all
+    send(a, Json{{"t", "sim_pose"}, {"pose", facing(i)}});
+  }
+  const auto relayed = b.link->ofType("sim_pose").size();
+  const auto bound = static_cast<std::size_t>(PoseRelayGate::kRelayBurst + PoseRelayGate::kRelaysPerSecond);
+  EXPECT_GE(relayed, bound - 1);
+  EXPECT_LE(relayed, bound);
+  EXPECT_FALSE(a.link->closed);
+  EXPECT_FALSE(b.link->closed);
+
+  // With the budget spent, a turn to face down is refused; once it refills,
+  // the same pose again is no repeat of what the viewers hold: it goes out.
+  const Json down{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingY", 1}};
+  b.link->sent.clear();
+  send(a, Json{{"t", "sim_pose"}, {"pose", down}});
+  EXPECT_TRUE(b.link->ofType("sim_pose").empty());
+  clock.advanceMillis(1'000);
+  send(a, Json{{"t", "sim_pose"}, {"pose", down}});
+  const auto after = b.link->ofType("sim_pose");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0]["pose"]["facingY"], 1);
 }
 
 TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {

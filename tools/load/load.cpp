@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "server/server_app.h"
 #include "sim/server/world_sim_log.h"
@@ -75,8 +76,12 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::int64_t x = 101, y = 107, seq = 0, steps = 0;
   std::uint64_t bytes = 0;
   bool welcomed = false;
-  // Whether the bot sends its drawn pose as a walking client does.
+  // Whether the bot sends its drawn pose as a walking client does, and
+  // whether every tenth of a second, changed or not.
   bool poses = false;
+  bool floodPoses = false;
+  std::optional<std::tuple<std::int64_t, std::int64_t, int>> shownPose;
+  std::int64_t glide = 0;
   // Bytes by message kind and event type, kept for sampled bots only.
   std::map<std::string, std::uint64_t>* kinds = nullptr;
 
@@ -190,26 +195,35 @@ struct Bot : std::enable_shared_from_this<Bot> {
       self->act();
     });
   }
-  // A walking client's pose: at most ten a second, each one changed (the
-  // drawn hero glides between tiles), the movement form without a look.
+  // A walking client's pose, looked at ten times a second: sent when what
+  // the others read of it changed (its tile or its facing), as the client
+  // publishes it. With `floodPoses` it goes out every time, its drawn x
+  // gliding inside the tile, as clients sent it before they published only
+  // changes: the server's relay gate is what holds those back.
   void pose() {
     poseTimer.expires_after(std::chrono::milliseconds(100));
     poseTimer.async_wait([self = shared_from_this()](auto ec) {
       if (ec) return;
       if (self->welcomed) {
         const int dir = (self->steps / 4) % 2 == 0 ? 1 : -1;
-        self->send(Json{{"t", "sim_pose"},
-                        {"pose",
-                         {{"floorId", 101},
-                          {"x", static_cast<double>(self->x * 16) + 0.5},
-                          {"y", static_cast<double>(self->y * 16)},
-                          {"hp", 100},
-                          {"maxHp", 100},
-                          {"facingX", dir},
-                          {"facingY", 0},
-                          {"moving", true},
-                          {"level", 1}}}}
-                       .dump());
+        const std::tuple<std::int64_t, std::int64_t, int> shown{self->x, self->y, dir};
+        const bool changed = !self->shownPose || *self->shownPose != shown;
+        if (changed || self->floodPoses) {
+          self->shownPose = shown;
+          const double glide = self->floodPoses ? static_cast<double>(++self->glide % 8) : 0.0;
+          self->send(Json{{"t", "sim_pose"},
+                          {"pose",
+                           {{"floorId", 101},
+                            {"x", static_cast<double>(self->x * 16) + glide},
+                            {"y", static_cast<double>(self->y * 16)},
+                            {"hp", 100},
+                            {"maxHp", 100},
+                            {"facingX", dir},
+                            {"facingY", 0},
+                            {"moving", true},
+                            {"level", 1}}}}
+                         .dump());
+        }
       }
       self->pose();
     });
@@ -237,7 +251,10 @@ int run(int argc, char** argv) {
   app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
   app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
   app.add_flag("--spread", spread, "Start the players spread over the town instead of at its gate");
-  app.add_flag("--poses", poses, "Send ten poses a second per player, as walking clients do");
+  bool floodPoses = false;
+  app.add_flag("--poses", poses, "Send each player's pose when its tile or facing changes, as walking clients do");
+  app.add_flag("--pose-flood", floodPoses,
+               "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
   app.add_option("--http-port", externalHttp, "Account port of a running loopback server to drive instead");
   app.add_option("--tcp-port", externalTcp, "TCP port of that running server");
   CLI11_PARSE(app, argc, argv);
@@ -290,7 +307,8 @@ int run(int argc, char** argv) {
     const Json made =
         http(httpPort, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
-    bots.back()->poses = poses;
+    bots.back()->poses = poses || floodPoses;
+    bots.back()->floodPoses = floodPoses;
     bots.back()->start(tcpPort);
   }
   for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;

@@ -1,0 +1,79 @@
+#include "sim/server/pose_relay_gate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace quill::sim {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// FNV-1a over the bytes, with a separator between fields so that "ab","c"
+// and "a","bc" differ.
+struct Fnv {
+  std::uint64_t h = 1469598103934665603ULL;
+  void bytes(std::string_view s) {
+    for (const char c : s) {
+      h ^= static_cast<unsigned char>(c);
+      h *= 1099511628211ULL;
+    }
+    h ^= 0xFF;
+    h *= 1099511628211ULL;
+  }
+};
+
+// The tile a pixel coordinate is nearest to, so a hero gliding between two
+// tiles counts as on the one it is closer to, whichever way it walks.
+std::int64_t nearestTile(double pixels) {
+  const double t = std::floor(pixels / PoseRelayGate::kTilePixels + 0.5);
+  if (t >= 9.2e18) return INT64_MAX;
+  if (t <= -9.2e18) return INT64_MIN;
+  return static_cast<std::int64_t>(t);
+}
+
+}  // namespace
+
+std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
+  Fnv f;
+  if (!pose.is_object()) {
+    f.bytes(pose.dump());
+    return f.h;
+  }
+  for (auto it = pose.begin(); it != pose.end(); ++it) {
+    const std::string& key = it.key();
+    // The id is the server's to stamp; velocity, like the glide, is drift
+    // the moves already show.
+    if (key == "peerId" || key == "vx" || key == "vy") continue;
+    f.bytes(key);
+    const Json& v = it.value();
+    if ((key == "x" || key == "y") && v.is_number() && std::isfinite(v.get<double>())) {
+      f.bytes(std::to_string(nearestTile(v.get<double>())));
+    } else {
+      f.bytes(v.dump());
+    }
+  }
+  return f.h;
+}
+
+bool PoseRelayGate::admit(const Json& pose, double nowSeconds) {
+  const std::uint64_t print = fingerprint(pose);
+  if (_relayed && print == _last) return false;
+  if (!_clockSet) {
+    _clockSet = true;
+    _refilledAt = nowSeconds;
+  }
+  // A clock that went back refills nothing.
+  if (nowSeconds > _refilledAt) {
+    _tokens = std::min(kRelayBurst, _tokens + (nowSeconds - _refilledAt) * kRelaysPerSecond);
+    _refilledAt = nowSeconds;
+  }
+  if (_tokens < 1) return false;
+  _tokens -= 1;
+  _relayed = true;
+  _last = print;
+  return true;
+}
+
+}  // namespace quill::sim
