@@ -875,8 +875,8 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
   const Client b = join("c2");
   b.link->sent.clear();
   const auto pose = [](double x, int facingX) {
-    return Json{{"floorId", 101}, {"x", x}, {"y", 160.0}, {"hp", 50}, {"maxHp", 60}, {"facingX", facingX},
-                {"facingY", 0}, {"moving", true}, {"level", 3}};
+    return Json{{"floorId", 101},     {"x", x},       {"y", 160.0},     {"hp", 50},  {"maxHp", 60},
+                {"facingX", facingX}, {"facingY", 0}, {"moving", true}, {"level", 3}};
   };
   struct Step {
     const char* what;
@@ -898,11 +898,13 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
       {"hurt", hurt, true},
       {"in a new look", dressed, true},
       {"only its velocity changed", drifting, false},
-      {"a claimed sender changes nothing", [&] {
+      {"a claimed sender changes nothing",
+       [&] {
          Json j = dressed;
          j["peerId"] = "chr-c2";
          return j;
-       }(), false},
+       }(),
+       false},
   };
   for (const Step& step : steps) {
     // The budget refills between the steps: only the content decides here.
@@ -933,7 +935,9 @@ TEST_F(SimShardTest, AFloodOfChangingPosesReachesTheViewersAtABoundedRate) {
   const Client a = join("c1");
   const Client b = join("c2");
   b.link->sent.clear();
-  const auto facing = [](int i) { return Json{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingX", i % 2 ? 1 : -1}}; };
+  const auto facing = [](int i) {
+    return Json{{"floorId", 101}, {"x", 160.0}, {"y", 160.0}, {"facingX", i % 2 ? 1 : -1}};
+  };
   for (int i = 0; i < 200; ++i) {
     clock.advanceMillis(5);  // a second in all
     send(a, Json{{"t", "sim_pose"}, {"pose", facing(i)}});
