@@ -108,7 +108,7 @@ inline constexpr auto wireSchema<MoveStartedEvent> = schema<MoveStartedEvent>(
     field("actorId", &MoveStartedEvent::actorId), field("floorId", &MoveStartedEvent::floorId),
     field("fromX", &MoveStartedEvent::fromX), field("fromY", &MoveStartedEvent::fromY),
     field("toX", &MoveStartedEvent::toX), field("toY", &MoveStartedEvent::toY), field("dirX", &MoveStartedEvent::dirX),
-    field("dirY", &MoveStartedEvent::dirY), field("speed", &MoveStartedEvent::speed, When::Positive));
+    field("dirY", &MoveStartedEvent::dirY), field("speed", &MoveStartedEvent::speed, WholeDoubleCodec{}, When::Positive));
 
 template <>
 inline constexpr auto wireSchema<MoveRejectedEvent> = schema<MoveRejectedEvent>(
@@ -121,7 +121,7 @@ inline constexpr auto wireSchema<ActorPulledEvent> = schema<ActorPulledEvent>(
     field("actorId", &ActorPulledEvent::actorId), field("floorId", &ActorPulledEvent::floorId),
     field("fromX", &ActorPulledEvent::fromX), field("fromY", &ActorPulledEvent::fromY),
     field("toX", &ActorPulledEvent::toX), field("toY", &ActorPulledEvent::toY), field("dirX", &ActorPulledEvent::dirX),
-    field("dirY", &ActorPulledEvent::dirY), field("speed", &ActorPulledEvent::speed, When::Positive));
+    field("dirY", &ActorPulledEvent::dirY), field("speed", &ActorPulledEvent::speed, WholeDoubleCodec{}, When::Positive));
 
 template <>
 inline constexpr auto wireSchema<TravelEvent> = schema<TravelEvent>(

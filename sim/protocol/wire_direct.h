@@ -98,6 +98,13 @@ bool fast(const DoubleCodec&, WireValue v, WireKind k, M& out, std::string_view)
   return true;
 }
 
+template <class M>
+bool fast(const WholeDoubleCodec&, WireValue v, WireKind k, M& out, std::string_view) {
+  if (k != WireKind::Number) return false;
+  out = v.number();
+  return true;
+}
+
 inline bool fast(const BoolCodec&, WireValue v, WireKind k, bool& out, std::string_view) {
   if (k != WireKind::Boolean) return false;
   out = v.boolean();

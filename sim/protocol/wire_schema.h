@@ -9,6 +9,7 @@
 // decoder starts from a value-initialised record and overwrites only the keys
 // that are present and not null.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -214,6 +215,23 @@ struct DoubleCodec {
   void writeText(const std::optional<double>& v, WireWriter& w) const { v ? w.number(*v) : w.null(); }
   [[nodiscard]] double sample(double def, int seed) const { return def + seed + 1.5; }
   [[nodiscard]] std::optional<double> sample(const std::optional<double>&, int seed) const { return seed + 0.25; }
+};
+
+// A double that is most often whole (a walking speed of 32 pixels a second)
+// is written without its ".0" when it is: every reader of a double takes an
+// integer as well, and a move is the most frequent thing the server sends.
+struct WholeDoubleCodec : DoubleCodec {
+  [[nodiscard]] static bool whole(double v) { return v == std::trunc(v) && std::abs(v) < 9.0e15; }
+  [[nodiscard]] Json write(double v) const {
+    return whole(v) ? Json(static_cast<std::int64_t>(v)) : DoubleCodec::write(v);
+  }
+  void writeText(double v, WireWriter& w) const {
+    if (whole(v)) {
+      w.integer(static_cast<std::int64_t>(v));
+    } else {
+      w.number(v);
+    }
+  }
 };
 
 // Only a JSON boolean decides; anything else keeps the default, so the same

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
+#include "sim/protocol/wire_parse.h"
 #include "wire_test_support.h"
 
 namespace quill::sim {
@@ -55,6 +56,32 @@ TEST(MovementWire, MoveStartLeavesOutSpeedsThatAreNotPositiveAndAMissingSequence
   const Json written = simIntentToJson(MoveStartIntent{"p1", 100, 3, 4, 1, 0, 72.0, 7});
   EXPECT_EQ(written["speed"], 72.0);
   EXPECT_EQ(written["moveSeq"], 7);
+}
+
+TEST(MovementWire, AWholeMoveSpeedIsWrittenWithoutAFractionAndEveryReaderTakesEitherForm) {
+  struct Case {
+    double speed;
+    const char* written;
+  };
+  for (const Case& c : {Case{32.0, "32"}, Case{500.0, "500"}, Case{37.5, "37.5"}, Case{8.25, "8.25"}}) {
+    const MoveStartedEvent move{"p1", 101, 4, 5, 5, 5, 1, 0, c.speed};
+    const ActorPulledEvent pull{"p1", 101, 4, 5, 5, 5, 1, 0, c.speed};
+    const std::string text = simEventToWireText(move);
+    // The record's text and its tree's dump are the same bytes.
+    EXPECT_EQ(text, wire::dumpWireJson(simEventToJson(move))) << c.speed;
+    EXPECT_NE(text.find(std::string("\"speed\":") + c.written + "}"), std::string::npos) << text;
+    EXPECT_NE(simEventToWireText(pull).find(std::string("\"speed\":") + c.written + "}"), std::string::npos);
+    // Read back from the text and from a tree, as the client reads a batch.
+    const std::vector<SimEvent> back = simEventsFromWireText("[" + text + "]");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(*back[0].as<MoveStartedEvent>(), move);
+    EXPECT_EQ(decodeEvent<MoveStartedEvent>(text).speed, c.speed);
+  }
+  // An older server's "32.0" still reads.
+  EXPECT_EQ(decodeEvent<MoveStartedEvent>(
+                R"({"type":"move_started","actorId":"p1","floorId":101,"fromX":4,"fromY":5,"toX":5,"toY":5,"dirX":1,"dirY":0,"speed":32.0})")
+                .speed,
+            32.0);
 }
 
 TEST(MovementWire, MoveRejectedDefaultsItsReasonAndCarriesParameterisedReasonsVerbatim) {
