@@ -1,16 +1,32 @@
 // quillmoor-load: N simulated players on one shard over loopback TCP,
 // walking back and forth and attacking each other, for a number of seconds.
-// It runs the real server in-process (its own data folder, fast password
-// hashing) and reports the step time percentiles, bytes per player per
-// second and resident memory per player. With --http-port and --tcp-port it
-// drives a server that is already running on loopback instead (its step times
-// are then in that server's log, not here).
+//
+// The players run in a process of their own (this program started again
+// with --players-only), on threads of their own, so what the server is
+// measured by is its own work: its step times are taken inside its loop, its
+// resident memory is its own. By default this process runs the real server
+// (its own data folder, fast password hashing) and starts the players'
+// process beside it; with --http-port and --tcp-port only the players run,
+// against a server already running on loopback (its step times are then in
+// that server's log).
+//
+// The players walk as the real client does: a step only once the last one
+// had time to end at the speed the server published, and never onto a tile
+// their view shows taken (a wall of the map, or another body there as the
+// moves they were sent tell), so the refusals counted are the ones a real
+// crowd causes.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
@@ -18,6 +34,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -25,11 +42,21 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <simdjson.h>
+#include <sstream>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
+#include "imports/catalog_bootstrap.h"
+#include "imports/coop_world_content.h"
 #include "server/server_app.h"
+#include "sim/core/asset_bundle.h"
+#include "sim/server/shard_world.h"
 #include "sim/server/world_sim_log.h"
+#include "sim/world/headless_dungeon_state.h"
+
+extern char** environ;
 
 namespace {
 
@@ -37,6 +64,15 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// The players' process tells the server's process where the run stands with
+// these lines on its standard output; everything else it prints is its report.
+constexpr std::string_view kJoinedMark = "@joined ";
+constexpr std::string_view kMeasuredMark = "@measured";
+constexpr std::string_view kBytesMark = "@bytes ";
+
+constexpr std::int64_t kTownFloor = 101;
 
 Json http(std::uint16_t port, const std::string& method, const std::string& path, const Json& body,
           const std::string& token = "") {
@@ -62,10 +98,60 @@ std::size_t rssBytes() {
   return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-struct Bot : std::enable_shared_from_this<Bot> {
-  Bot(asio::io_context& io, std::string token, std::string characterId)
-      : socket(io), timer(io), poseTimer(io), token(std::move(token)), characterId(std::move(characterId)) {}
+// The town's walls as the client's map has them: the tiles no body can enter
+// whoever stands where. Built once from the content, read by every thread.
+class TownMap {
+ public:
+  explicit TownMap(const std::string& contentDir) {
+    quill::sim::FolderAssetBundle bundle(contentDir);
+    const quill::sim::CoopWorldContent content = quill::sim::loadCoopWorldContent(&bundle);
+    quill::sim::ShardWorld world(content, 1, 1'700'000'000'000);
+    const quill::sim::HeadlessDungeonState& state = world.world();
+    if (const auto* layer = state.floorObstacles(kTownFloor)) {
+      _width = layer->width();
+      _height = layer->height();
+    }
+    _open.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
+    for (std::int64_t y = 0; y < _height; ++y) {
+      for (std::int64_t x = 0; x < _width; ++x) {
+        // Where the world stands its fixed bodies (keepers, guards) at start
+        // counts as taken too: the client's map claims them.
+        _open[index(x, y)] = state.canWalkTile(kTownFloor, x, y);
+      }
+    }
+  }
+  [[nodiscard]] bool open(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    if (floorId != kTownFloor) return true;  // elsewhere the server alone judges
+    return x >= 0 && y >= 0 && x < _width && y < _height && _open[index(x, y)];
+  }
 
+ private:
+  [[nodiscard]] std::size_t index(std::int64_t x, std::int64_t y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x);
+  }
+  std::int64_t _width = 0, _height = 0;
+  std::vector<bool> _open;
+};
+
+// What one thread of players shares: its loop and its reader.
+struct BotThread {
+  asio::io_context io{1};
+  simdjson::dom::parser parser;
+  std::thread thread;
+};
+
+struct Bot : std::enable_shared_from_this<Bot> {
+  Bot(BotThread& home, const TownMap& map, std::string token, std::string characterId)
+      : home(home),
+        map(map),
+        socket(home.io),
+        timer(home.io),
+        poseTimer(home.io),
+        token(std::move(token)),
+        characterId(std::move(characterId)) {}
+
+  BotThread& home;
+  const TownMap& map;
   tcp::socket socket;
   asio::steady_timer timer;
   asio::steady_timer poseTimer;
@@ -73,17 +159,55 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::deque<std::string> out;
   bool writing = false;
   std::string token, characterId, actorId, target;
-  std::int64_t x = 101, y = 107, seq = 0, steps = 0;
-  std::uint64_t bytes = 0;
-  bool welcomed = false;
+  std::int64_t floor = kTownFloor, x = 101, y = 107, seq = 0, steps = 0;
+  // When the last step sent may have ended at the speed the server published
+  // (the client starts the next one then, not before).
+  Clock::time_point stepEndsAt{};
+  double speed = 32;
+  std::atomic<std::uint64_t> bytes{0};
+  std::atomic<bool> welcomed{false};
   // Whether the bot sends its drawn pose as a walking client does, and
   // whether every tenth of a second, changed or not.
   bool poses = false;
   bool floodPoses = false;
-  std::optional<std::tuple<std::int64_t, std::int64_t, int>> shownPose;
+  std::optional<std::tuple<std::int64_t, std::int64_t, int, int>> shownPose;
   std::int64_t glide = 0;
+  // The way the last step went: the drawn hero faces it.
+  int facingX = 1, facingY = 0;
+  // Every other body this player's client has been told of, where it was
+  // last told it stands, and how many of them stand on each tile.
+  struct Place {
+    std::int64_t floor, x, y;
+  };
+  std::unordered_map<std::string, Place> others;
+  std::unordered_map<std::uint64_t, int> taken;
+  // Steps not sent because the tile was taken in view, moves refused by reason.
+  std::uint64_t held = 0, sent = 0;
+  std::map<std::string, std::uint64_t> refused;
   // Bytes by message kind and event type, kept for sampled bots only.
-  std::map<std::string, std::uint64_t>* kinds = nullptr;
+  bool sampled = false;
+  std::map<std::string, std::uint64_t> kinds;
+
+  static std::uint64_t tileKey(std::int64_t f, std::int64_t tx, std::int64_t ty) {
+    return (static_cast<std::uint64_t>(f & 0xFFFF) << 48) ^ (static_cast<std::uint64_t>(tx & 0xFFFFFF) << 24) ^
+           static_cast<std::uint64_t>(ty & 0xFFFFFF);
+  }
+  void claim(const std::string& id, std::int64_t f, std::int64_t tx, std::int64_t ty) {
+    if (id == actorId) return;
+    unclaim(id);
+    others[id] = {f, tx, ty};
+    ++taken[tileKey(f, tx, ty)];
+  }
+  void unclaim(const std::string& id) {
+    const auto it = others.find(id);
+    if (it == others.end()) return;
+    const auto t = taken.find(tileKey(it->second.floor, it->second.x, it->second.y));
+    if (t != taken.end() && --t->second <= 0) taken.erase(t);
+    others.erase(it);
+  }
+  [[nodiscard]] bool mayEnter(std::int64_t tx, std::int64_t ty) const {
+    return map.open(floor, tx, ty) && !taken.contains(tileKey(floor, tx, ty));
+  }
 
   void send(std::string line) {
     out.push_back(std::move(line) + "\n");
@@ -112,88 +236,142 @@ struct Bot : std::enable_shared_from_this<Bot> {
   void read() {
     asio::async_read_until(socket, in, '\n', [self = shared_from_this()](auto ec, std::size_t n) {
       if (ec) return;
-      self->bytes += n;
+      self->bytes.fetch_add(n, std::memory_order_relaxed);
       std::string line(n, '\0');
-      in_read(self->in, line);
-      if (self->kinds != nullptr) self->count(line);
+      std::istream is(&self->in);
+      is.read(line.data(), static_cast<std::streamsize>(line.size()));
       self->onLine(line);
       self->read();
     });
   }
-  static void in_read(asio::streambuf& buf, std::string& line) {
-    std::istream is(&buf);
-    is.read(line.data(), static_cast<std::streamsize>(line.size()));
+
+  static std::int64_t intOf(simdjson::dom::element e, std::string_view key, std::int64_t fallback) {
+    std::int64_t v = 0;
+    return e[key].get_int64().get(v) == simdjson::SUCCESS ? v : fallback;
   }
-  void count(const std::string& line) {
-    const Json m = Json::parse(line, nullptr, false);
-    const std::string t = m.is_object() ? m.value("t", "?") : "?";
-    if (t == "sim_events" && m["events"].is_array()) {
-      std::uint64_t inner = 0;
-      for (const Json& e : m["events"]) {
-        const std::uint64_t size = e.dump().size() + 1;
-        (*kinds)[e.value("type", "?")] += size;
-        inner += size;
-      }
-      (*kinds)["(batch envelope)"] += line.size() > inner ? line.size() - inner : 0;
-      return;
-    }
-    (*kinds)[t] += line.size();
+  static std::string_view textOf(simdjson::dom::element e, std::string_view key) {
+    std::string_view v;
+    return e[key].get_string().get(v) == simdjson::SUCCESS ? v : std::string_view();
   }
+
   void onLine(const std::string& line) {
-    if (!welcomed && line.find("\"sim_welcome\"") != std::string::npos) {
-      const Json w = Json::parse(line, nullptr, false);
-      actorId = w.value("actorId", "");
-      welcomed = true;
+    simdjson::dom::element m;
+    if (home.parser.parse(line).get(m) != simdjson::SUCCESS) return;
+    const std::string_view t = textOf(m, "t");
+    if (t == "sim_events") {
+      simdjson::dom::array events;
+      if (m["events"].get_array().get(events) != simdjson::SUCCESS) return;
+      std::uint64_t inner = 0;
+      for (simdjson::dom::element e : events) {
+        const std::string_view type = textOf(e, "type");
+        if (sampled) {
+          const std::uint64_t size = simdjson::minify(e).size() + 1;
+          kinds[std::string(type)] += size;
+          inner += size;
+        }
+        onEvent(type, e);
+      }
+      if (sampled) kinds["(batch envelope)"] += line.size() > inner ? line.size() - inner : 0;
+      return;
+    }
+    if (sampled) kinds[std::string(t)] += line.size();
+    if (t == "sim_welcome") {
+      actorId = std::string(textOf(m, "actorId"));
       send(R"({"t":"sim_ready"})");
-      return;
-    }
-    if (line.find("\"sim_snapshot\"") != std::string::npos && line.find("\"login\"") != std::string::npos) {
-      const Json s = Json::parse(line, nullptr, false);
-      x = s["actor"].value("tileX", x);
-      y = s["actor"].value("tileY", y);
-      return;
-    }
-    // Only this bot's own moves matter to it; the rest is counted, not read.
-    const std::string mine = "\"move_started\",\"actorId\":\"" + actorId + "\"";
-    const std::size_t at = line.find(mine);
-    if (at != std::string::npos) {
-      const auto num = [&line, at](const char* key) -> std::optional<std::int64_t> {
-        const std::size_t k = line.find(key, at);
-        if (k == std::string::npos) return std::nullopt;
-        return std::strtoll(line.c_str() + k + std::strlen(key), nullptr, 10);
-      };
-      if (auto v = num("\"toX\":")) x = *v;
-      if (auto v = num("\"toY\":")) y = *v;
-    }
-  }
-  void act() {
-    timer.expires_after(std::chrono::milliseconds(300 + (std::hash<std::string>{}(characterId) % 100)));
-    timer.async_wait([self = shared_from_this()](auto ec) {
-      if (ec) return;
-      if (self->welcomed) {
-        const int dir = (self->steps / 4) % 2 == 0 ? 1 : -1;
-        ++self->steps;
-        self->send(Json{{"t", "sim_intent"},
-                        {"intent",
-                         {{"type", "move_start"},
-                          {"floorId", 101},
-                          {"fromX", self->x},
-                          {"fromY", self->y},
-                          {"dirX", dir},
-                          {"dirY", 0},
-                          {"moveSeq", ++self->seq}}}}
-                       .dump());
-        if (self->steps % 5 == 0) {
-          self->send(R"({"t":"sim_intent","intent":{"type":"heartbeat"}})");
-          if (!self->target.empty()) {
-            self->send(
-                Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", self->target}}}}
-                    .dump());
-          }
+      welcomed.store(true);
+    } else if (t == "sim_snapshot") {
+      simdjson::dom::element actor;
+      if (m["actor"].get(actor) == simdjson::SUCCESS && actor.is_object()) {
+        floor = intOf(actor, "floorId", floor);
+        x = intOf(actor, "tileX", x);
+        y = intOf(actor, "tileY", y);
+      }
+      simdjson::dom::array players;
+      if (m["players"].get_array().get(players) == simdjson::SUCCESS && textOf(m, "snapshotReason") != "online_roster") {
+        for (const auto& [id, place] : std::map<std::string, Place>(others.begin(), others.end())) unclaim(id);
+        for (simdjson::dom::element p : players) {
+          claim(std::string(textOf(p, "actorId")), intOf(p, "floorId", 0), intOf(p, "tileX", 0), intOf(p, "tileY", 0));
         }
       }
+    }
+  }
+
+  void onEvent(std::string_view type, simdjson::dom::element e) {
+    const std::string id(textOf(e, "actorId"));
+    if (type == "move_started" || type == "actor_pulled" || type == "travel" || type == "actor_joined") {
+      const std::int64_t f = intOf(e, "floorId", floor), tx = intOf(e, "toX", 0), ty = intOf(e, "toY", 0);
+      if (id != actorId) {
+        claim(id, f, tx, ty);
+        return;
+      }
+      floor = f;
+      x = tx;
+      y = ty;
+      double published = 0;
+      if (type == "move_started" && e["speed"].get_double().get(published) == simdjson::SUCCESS && published > 0) {
+        speed = published;
+      }
+    } else if (type == "actor_left") {
+      unclaim(id);
+    } else if (type == "move_rejected" && id == actorId) {
+      // The server puts the body back where it stands; the next step starts there.
+      floor = intOf(e, "floorId", floor);
+      x = intOf(e, "tileX", x);
+      y = intOf(e, "tileY", y);
+      ++refused[std::string(textOf(e, "reason"))];
+    }
+  }
+
+  void act() {
+    // A held key walks on once the step before has ended, as the client does,
+    // never sooner than the bot's own pace.
+    const auto pace = Clock::now() + std::chrono::milliseconds(300 + (std::hash<std::string>{}(characterId) % 100));
+    timer.expires_at(std::max(pace, stepEndsAt));
+    timer.async_wait([self = shared_from_this()](auto ec) {
+      if (ec) return;
+      self->step();
       self->act();
     });
+  }
+  void step() {
+    if (!welcomed.load(std::memory_order_relaxed)) return;
+    ++steps;
+    // Four steps one way along the row, four back; a player finding the way
+    // taken steps aside, or turns back, and one boxed in waits.
+    const int along = (steps / 4) % 2 == 0 ? 1 : -1;
+    const int aside = steps % 2 == 0 ? 1 : -1;
+    const std::array<std::pair<int, int>, 4> ways = {{{along, 0}, {0, aside}, {0, -aside}, {-along, 0}}};
+    const auto way = std::find_if(ways.begin(), ways.end(), [this](const auto& d) {
+      return mayEnter(x + d.first, y + d.second);
+    });
+    if (way == ways.end()) {
+      ++held;
+      return;
+    }
+    const auto [dirX, dirY] = *way;
+    ++sent;
+    send(Json{{"t", "sim_intent"},
+              {"intent",
+               {{"type", "move_start"},
+                {"floorId", floor},
+                {"fromX", x},
+                {"fromY", y},
+                {"dirX", dirX},
+                {"dirY", dirY},
+                {"moveSeq", ++seq}}}}
+             .dump());
+    // The client walks before the answer; a refusal puts it back.
+    x += dirX;
+    y += dirY;
+    facingX = dirX;
+    facingY = dirY;
+    stepEndsAt = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(16.0 / speed * 1e6));
+    if (steps % 5 == 0) {
+      send(R"({"t":"sim_intent","intent":{"type":"heartbeat"}})");
+      if (!target.empty()) {
+        send(Json{{"t", "sim_intent"}, {"intent", {{"type", "attack_actor"}, {"targetActorId", target}}}}.dump());
+      }
+    }
   }
   // A walking client's pose, looked at ten times a second: sent when what
   // the others read of it changed (its tile or its facing), as the client
@@ -204,22 +382,21 @@ struct Bot : std::enable_shared_from_this<Bot> {
     poseTimer.expires_after(std::chrono::milliseconds(100));
     poseTimer.async_wait([self = shared_from_this()](auto ec) {
       if (ec) return;
-      if (self->welcomed) {
-        const int dir = (self->steps / 4) % 2 == 0 ? 1 : -1;
-        const std::tuple<std::int64_t, std::int64_t, int> shown{self->x, self->y, dir};
+      if (self->welcomed.load(std::memory_order_relaxed)) {
+        const std::tuple<std::int64_t, std::int64_t, int, int> shown{self->x, self->y, self->facingX, self->facingY};
         const bool changed = !self->shownPose || *self->shownPose != shown;
         if (changed || self->floodPoses) {
           self->shownPose = shown;
           const double glide = self->floodPoses ? static_cast<double>(++self->glide % 8) : 0.0;
           self->send(Json{{"t", "sim_pose"},
                           {"pose",
-                           {{"floorId", 101},
+                           {{"floorId", self->floor},
                             {"x", static_cast<double>(self->x * 16) + glide},
                             {"y", static_cast<double>(self->y * 16)},
                             {"hp", 100},
                             {"maxHp", 100},
-                            {"facingX", dir},
-                            {"facingY", 0},
+                            {"facingX", self->facingX},
+                            {"facingY", self->facingY},
                             {"moving", true},
                             {"level", 1}}}}
                          .dump());
@@ -236,34 +413,130 @@ double percentile(std::vector<float> v, double p) {
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1)))];
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
+struct Options {
   int players = 100;
   int seconds = 60;
+  int threads = 2;
+  int settle = 10;
   bool spread = false;
   bool poses = false;
-  std::uint16_t externalHttp = 0;
-  std::uint16_t externalTcp = 0;
-  std::string contentDir = QUILL_SOURCE_ROOT;
-  CLI::App app{"Quillmoor load: simulated players on one shard over loopback"};
-  app.add_option("-n,--players", players, "Players")->capture_default_str();
-  app.add_option("-s,--seconds", seconds, "Seconds of play measured")->capture_default_str();
-  app.add_option("--content-dir", contentDir, "Folder holding assets/")->capture_default_str();
-  app.add_flag("--spread", spread, "Start the players spread over the town instead of at its gate");
   bool floodPoses = false;
-  app.add_flag("--poses", poses, "Send each player's pose when its tile or facing changes, as walking clients do");
-  app.add_flag("--pose-flood", floodPoses,
-               "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
-  app.add_option("--http-port", externalHttp, "Account port of a running loopback server to drive instead");
-  app.add_option("--tcp-port", externalTcp, "TCP port of that running server");
-  CLI11_PARSE(app, argc, argv);
-  const bool external = externalHttp != 0 || externalTcp != 0;
-  if (external && (externalHttp == 0 || externalTcp == 0)) {
-    std::cerr << "quillmoor-load: --http-port and --tcp-port go together\n";
-    return 2;
-  }
+  std::uint16_t http = 0;
+  std::uint16_t tcp = 0;
+  std::string contentDir = QUILL_SOURCE_ROOT;
+  // Run as the players' process of a server process that reads the marks.
+  bool forParent = false;
+};
 
+// The players against a server on loopback: sign-up, sign-in, play, report.
+int runPlayers(const Options& o) {
+  const TownMap map(o.contentDir);
+  std::vector<std::unique_ptr<BotThread>> threads;
+  for (int i = 0; i < std::max(1, o.threads); ++i) threads.push_back(std::make_unique<BotThread>());
+  std::vector<std::shared_ptr<Bot>> bots;
+  for (int i = 0; i < o.players; ++i) {
+    const std::string user = "loadbot" + std::to_string(i);
+    (void)http(o.http, "POST", "/auth/register",
+               Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
+    const Json login = http(o.http, "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
+    const std::string token = login.value("token", "");
+    Json sheet = Json::object();
+    if (o.spread) {
+      // A fixed scatter over the town's inner 160 x 160 tiles.
+      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
+      sheet = Json{{"floorId", kTownFloor},
+                   {"tileX", 20 + static_cast<int>(h % 160)},
+                   {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
+    }
+    const Json made =
+        http(o.http, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
+    BotThread& home = *threads[static_cast<std::size_t>(i) % threads.size()];
+    bots.push_back(std::make_shared<Bot>(home, map, token, made.value("id", "")));
+    bots.back()->poses = o.poses || o.floodPoses;
+    bots.back()->floodPoses = o.floodPoses;
+  }
+  for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
+  // Each bot is touched by its own thread only once that thread runs.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  for (auto& t : threads) work.push_back(asio::make_work_guard(t->io));
+  for (const auto& b : bots) b->start(o.tcp);
+  for (auto& t : threads) t->thread = std::thread([&io = t->io] { io.run(); });
+
+  // The measure starts once every player is in and the storm of arrivals
+  // (each seen by everyone) has been delivered.
+  const auto joinDeadline = Clock::now() + std::chrono::seconds(60);
+  const auto joinedCount = [&bots] {
+    return std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed.load(); });
+  };
+  while (joinedCount() < o.players && Clock::now() < joinDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const auto joined = joinedCount();
+  if (o.forParent) std::cout << kJoinedMark << joined << std::endl;
+  for (const auto& b : bots) {
+    asio::post(b->home.io, [b] {
+      b->act();
+      if (b->poses) b->pose();
+    });
+  }
+  // The players all arrive on the gate's one tile; the measure starts once
+  // they have walked apart, so it sees a crowd walking rather than a stack
+  // of bodies each trying the same few free tiles at once.
+  std::this_thread::sleep_for(std::chrono::seconds(o.settle));
+  std::uint64_t bytesBefore = 0;
+  for (const auto& b : bots) bytesBefore += b->bytes.load();
+  for (std::size_t i = 0; i < bots.size(); ++i) {
+    // Every fiftieth player also says where its bytes went, from now on.
+    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0] {
+      b->sampled = sampled;
+      b->held = b->sent = 0;
+      b->refused.clear();
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(o.seconds));
+  std::uint64_t bytesAfter = 0;
+  for (const auto& b : bots) bytesAfter += b->bytes.load();
+  if (o.forParent) std::cout << kMeasuredMark << std::endl;
+  for (auto& t : threads) t->io.stop();
+  for (auto& t : threads) t->thread.join();
+
+  const double perPlayerPerSecond = static_cast<double>(bytesAfter - bytesBefore) / o.players / o.seconds;
+  if (o.forParent) {
+    std::cout << kBytesMark << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
+  } else {
+    std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds
+              << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
+  }
+  // Where the sampled players' traffic went, per player, largest first.
+  std::map<std::string, std::uint64_t> kinds;
+  std::uint64_t sampled = 0, sent = 0, held = 0;
+  std::map<std::string, std::uint64_t> refused;
+  for (const auto& b : bots) {
+    sent += b->sent;
+    held += b->held;
+    for (const auto& [reason, n] : b->refused) refused[reason] += n;
+    if (!b->sampled) continue;
+    ++sampled;
+    for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
+  }
+  std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
+  for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
+  std::cout << '\n';
+  std::vector<std::pair<std::uint64_t, std::string>> byKind;
+  for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
+  std::sort(byKind.rbegin(), byKind.rend());
+  for (std::size_t i = 0; i < std::min<std::size_t>(byKind.size(), 8); ++i) {
+    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s="
+              << byKind[i].first / std::max<std::uint64_t>(sampled, 1) / static_cast<std::uint64_t>(o.seconds) << '\n';
+  }
+  std::cout.flush();
+  return 0;
+}
+
+// The server here, the players in a second process; the step times and the
+// memory are this process's alone.
+int runWithServer(const Options& o, const char* self) {
   quill::sim::WorldSimLog::shared().setSink([](std::string_view) {});
   const auto dir = std::filesystem::temp_directory_path() / ("quill-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -271,95 +544,132 @@ int run(int argc, char** argv) {
                                      .wsPort = 0,
                                      .httpPort = 0,
                                      .dataDir = dir.string(),
-                                     .contentDir = contentDir,
+                                     .contentDir = o.contentDir,
                                      .tokenSecret = std::string(40, 'l'),
-                                     .maxPlayers = static_cast<std::size_t>(players) + 10,
+                                     .maxPlayers = static_cast<std::size_t>(o.players) + 10,
                                      .passwordCost = quill::server::PasswordCost::minimum(),
                                      .inactivitySeconds = 1e9,
                                      .autosaveSeconds = 30,
                                      .intentsPerSecond = 100};
-  std::optional<quill::server::ServerApp> server;
-  std::thread loop;
-  if (!external) {
-    server.emplace(config);
-    loop = std::thread([&server] { server->run(); });
-  }
-  const std::uint16_t httpPort = external ? externalHttp : server->httpPort();
-  const std::uint16_t tcpPort = external ? externalTcp : server->tcpPort();
-
+  quill::server::ServerApp server(config);
+  std::thread loop([&server] { server.run(); });
   const std::size_t rssBefore = rssBytes();
-  asio::io_context io;
-  std::vector<std::shared_ptr<Bot>> bots;
-  for (int i = 0; i < players; ++i) {
-    const std::string user = "loadbot" + std::to_string(i);
-    (void)http(httpPort, "POST", "/auth/register",
-               Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
-    const Json login = http(httpPort, "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
-    const std::string token = login.value("token", "");
-    Json sheet = Json::object();
-    if (spread) {
-      // A fixed scatter over the town's inner 160 x 160 tiles.
-      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
-      sheet = Json{{"floorId", 101},
-                   {"tileX", 20 + static_cast<int>(h % 160)},
-                   {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
-    }
-    const Json made =
-        http(httpPort, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
-    bots.push_back(std::make_shared<Bot>(io, token, made.value("id", "")));
-    bots.back()->poses = poses || floodPoses;
-    bots.back()->floodPoses = floodPoses;
-    bots.back()->start(tcpPort);
-  }
-  for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
-  // The measure starts once every player is in and the storm of arrivals
-  // (each seen by everyone) has been delivered.
-  const auto joinDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const auto allIn = [&bots] {
-    return std::all_of(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed; });
-  };
-  while (!allIn() && std::chrono::steady_clock::now() < joinDeadline) io.run_for(std::chrono::milliseconds(100));
-  io.run_for(std::chrono::seconds(3));
-  const std::size_t rssJoined = rssBytes();
-  std::uint64_t bytesBefore = 0;
-  for (const auto& b : bots) bytesBefore += b->bytes;
-  std::map<std::string, std::uint64_t> kinds;
-  std::uint64_t sampled = 0;
-  for (std::size_t i = 0; i < bots.size(); i += 50) {
-    bots[i]->kinds = &kinds;
-    ++sampled;
-  }
-  for (const auto& b : bots) {
-    b->act();
-    if (b->poses) b->pose();
-  }
-  io.run_for(std::chrono::seconds(seconds));
-  std::uint64_t bytesAfter = 0;
-  for (const auto& b : bots) bytesAfter += b->bytes;
-  std::vector<float> steps;
-  if (server) {
-    server->stop();
+
+  std::vector<std::string> args = {self,
+                                   "--players-only",
+                                   "-n",
+                                   std::to_string(o.players),
+                                   "-s",
+                                   std::to_string(o.seconds),
+                                   "--threads",
+                                   std::to_string(o.threads),
+                                   "--settle",
+                                   std::to_string(o.settle),
+                                   "--content-dir",
+                                   o.contentDir,
+                                   "--http-port",
+                                   std::to_string(server.httpPort()),
+                                   "--tcp-port",
+                                   std::to_string(server.tcpPort())};
+  if (o.spread) args.emplace_back("--spread");
+  if (o.poses) args.emplace_back("--poses");
+  if (o.floodPoses) args.emplace_back("--pose-flood");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) throw std::runtime_error("no pipe for the players' process");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (spawned != 0) {
+    ::close(pipeFds[0]);
+    server.stop();
     loop.join();
-    steps = server->stepMillis();
+    throw std::runtime_error("the players' process did not start");
   }
-  const std::size_t window = static_cast<std::size_t>(seconds) * 20;
+
+  std::size_t rssJoined = rssBefore;
+  std::int64_t joined = 0, bytes = 0;
+  bool running = true;
+  std::vector<std::string> report;
+  FILE* from = ::fdopen(pipeFds[0], "r");
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, from) != nullptr) {
+    std::string line(buf);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.starts_with(kJoinedMark)) {
+      joined = std::strtoll(line.c_str() + kJoinedMark.size(), nullptr, 10);
+      rssJoined = rssBytes();
+    } else if (line.starts_with(kMeasuredMark)) {
+      // Stopped while the players are still connected, so the steps kept are
+      // the measured ones and not their leaving.
+      server.stop();
+      loop.join();
+      running = false;
+    } else if (line.starts_with(kBytesMark)) {
+      bytes = std::strtoll(line.c_str() + kBytesMark.size(), nullptr, 10);
+    } else {
+      report.push_back(line);
+    }
+  }
+  std::fclose(from);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (running) {
+    server.stop();
+    loop.join();
+  }
+  std::vector<float> steps = server.stepMillis();
+  const std::size_t window = static_cast<std::size_t>(o.seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
-  const double perPlayerPerSecond = static_cast<double>(bytesAfter - bytesBefore) / players / seconds;
-  const auto joined = std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->welcomed; });
-  std::cout << "players=" << players << " joined=" << joined << " seconds=" << seconds << " steps=" << steps.size()
+  std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
-            << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond)
-            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / players : 0) << '\n';
-  // Where the sampled players' traffic went, per player, largest first.
-  std::vector<std::pair<std::uint64_t, std::string>> byKind;
-  for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
-  std::sort(byKind.rbegin(), byKind.rend());
-  for (std::size_t i = 0; i < std::min<std::size_t>(byKind.size(), 8); ++i) {
-    std::cout << "  " << byKind[i].second
-              << " bytes_per_player_per_s=" << byKind[i].first / sampled / static_cast<std::uint64_t>(seconds) << '\n';
-  }
+            << " bytes_per_player_per_s=" << bytes
+            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / o.players : 0)
+            << '\n';
+  for (const std::string& line : report) std::cout << line << '\n';
   std::filesystem::remove_all(dir);
-  return 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  Options o;
+  CLI::App app{"Quillmoor load: simulated players on one shard over loopback"};
+  app.add_option("-n,--players", o.players, "Players")->capture_default_str();
+  app.add_option("-s,--seconds", o.seconds, "Seconds of play measured")->capture_default_str();
+  app.add_option("--threads", o.threads, "Threads the players run on")->capture_default_str();
+  app.add_option("--settle", o.settle, "Seconds the players walk before the measure starts")->capture_default_str();
+  app.add_option("--content-dir", o.contentDir, "Folder holding assets/")->capture_default_str();
+  app.add_flag("--spread", o.spread, "Start the players spread over the town instead of at its gate");
+  app.add_flag("--poses", o.poses, "Send each player's pose when its tile or facing changes, as walking clients do");
+  app.add_flag("--pose-flood", o.floodPoses,
+               "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
+  app.add_option("--http-port", o.http, "Account port of a running loopback server to drive instead");
+  app.add_option("--tcp-port", o.tcp, "TCP port of that running server");
+  app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
+  CLI11_PARSE(app, argc, argv);
+  const bool external = o.http != 0 || o.tcp != 0;
+  if (external && (o.http == 0 || o.tcp == 0)) {
+    std::cerr << "quillmoor-load: --http-port and --tcp-port go together\n";
+    return 2;
+  }
+  if (o.players <= 0 || o.seconds <= 0 || o.settle < 0) {
+    std::cerr << "quillmoor-load: --players and --seconds must be positive, --settle not negative\n";
+    return 2;
+  }
+  if (external) return runPlayers(o);
+  // The players' process is this program again, found where it is.
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return runWithServer(o, ec ? argv[0] : self.c_str());
 }
 
 int main(int argc, char** argv) {
