@@ -1,11 +1,12 @@
-// One shard of 1,000 players, without sockets: each step a sixth of the
-// players start a move (a step every 300 ms, as the load tool's players do)
-// and the shard runs its step and delivery. Reports the step's p50 and p99
+// One shard of 1,000 players, without sockets: each player walks as the
+// load tool's players do (a step once the last one ended, never onto a
+// tile taken) and the shard runs its step and delivery. Reports the step's p50 and p99
 // and the bytes each player is sent per second, clustered at the town's gate
 // and spread over the town, and which kinds of event those bytes carry.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -126,14 +127,32 @@ void crowd(benchmark::State& state, bool spread) {
   std::uint64_t before = 0;
   for (const Player& p : crowd) before += p.link->bytes;
   std::int64_t step = 0;
+  // Each player walks as the client does: four steps one way along its row
+  // and four back, a step only once the one before has ended (and at most
+  // one every six steps of the world, the load tool's pace), and only onto a
+  // tile it sees free, stepping aside or turning back when the way is taken.
+  // The bench's players see the world as it stands, so none is refused.
+  HeadlessDungeonState& world = shard.shardWorld().world();
+  std::vector<std::int64_t> walked(crowd.size(), 0), nextAt(crowd.size(), 0);
+  for (std::size_t i = 0; i < crowd.size(); ++i) nextAt[i] = static_cast<std::int64_t>(i % 6);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::size_t i = static_cast<std::size_t>(step % 6); i < crowd.size(); i += 6) {
-      const HeadlessActor* a = shard.shardWorld().world().actorState(crowd[i].actorId);
-      if (a == nullptr) continue;
-      const int dir = (step / 24) % 2 == 0 ? 1 : -1;
-      const Json intent{{"type", "move_start"}, {"floorId", a->floorId}, {"fromX", a->tileX()}, {"fromY", a->tileY()},
-                        {"dirX", dir},          {"dirY", 0},           {"moveSeq", step + 1}};
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+      if (step < nextAt[i]) continue;
+      const HeadlessActor* a = world.actorState(crowd[i].actorId);
+      if (a == nullptr || world.elapsedSeconds + 1e-9 < a->moveReadyAtSeconds) continue;
+      nextAt[i] = step + 6;
+      const std::int64_t n = walked[i]++;
+      const int along = (n / 4) % 2 == 0 ? 1 : -1, aside = n % 2 == 0 ? 1 : -1;
+      const std::array<std::pair<int, int>, 4> ways = {{{along, 0}, {0, aside}, {0, -aside}, {-along, 0}}};
+      const WalkQuery self{.exceptActorId = a->id};
+      const auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& d) {
+        return world.canWalkTile(a->floorId, a->tileX() + d.first, a->tileY() + d.second, self);
+      });
+      if (way == ways.end()) continue;
+      const Json intent{{"type", "move_start"}, {"floorId", a->floorId}, {"fromX", a->tileX()},
+                        {"fromY", a->tileY()},  {"dirX", way->first},  {"dirY", way->second},
+                        {"moveSeq", n + 1}};
       shard.receive(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
     }
     shard.tick();
