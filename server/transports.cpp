@@ -155,16 +155,23 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
         const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
         buffer.append(chunk, n);
         std::size_t start = 0;
+        bool tooLarge = false;
         for (;;) {
           const std::size_t end = buffer.find_first_of("\r\n", start);
           if (end == std::string::npos) break;
           const std::string_view line(buffer.data() + start, end - start);
+          // A line that ended within the read that crossed the bound is held
+          // to it as well: the bound is the frame's, wherever the read split it.
+          if (line.size() > _listener->limits.maxMessageBytes) {
+            tooLarge = true;
+            break;
+          }
           if (!line.empty() && !_closing) _listener->registry.receive(_client, line);
           start = end + 1;
         }
         buffer.erase(0, start);
         // A line that never ends is refused before it can fill memory.
-        if (buffer.size() > _listener->limits.maxMessageBytes) {
+        if (tooLarge || buffer.size() > _listener->limits.maxMessageBytes) {
           sendText(sim::wire::dumpWireJson(
               sim::SimErrorMessage{.message = "message too large", .fatal = true}.toJson()));
           close();

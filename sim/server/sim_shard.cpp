@@ -8,8 +8,10 @@
 #include <utility>
 
 #include "sim/core/clock.h"
+#include "sim/combat/actor_status.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
+#include "imports/content_versions.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"
@@ -495,6 +497,10 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
     closeClient(s.client);
     if (auto old = _connections.find(s.client); old != _connections.end()) old->second.characterId.clear();
   }
+  // What was pending goes into the log before the new connection is set: the
+  // catch-up or the snapshot below covers it, and sent on its own as well it
+  // reached the client twice.
+  flushSession(s);
   s.client = client;
   s.disconnectedAt = -1;
   s.ready = false;
@@ -502,7 +508,6 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
   c.characterId = s.identity.characterId;
   _ops->setConnectionLost(s.actorId, false);
   welcome(client, s);
-  flushSession(s);
   if (!sendCatchup(client, s, hello)) {
     sendSnapshot(client, s, hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
   }
@@ -513,6 +518,7 @@ void SimShard::welcome(ClientId client, const Session& s) {
   SimWelcomeMessage w{.minClientSimVersion = _options.minClientSimVersion,
                       .simEpoch = _epoch,
                       .tick = currentTick(),
+                      .contentVersions = welcomeContentVersions(),
                       .actorId = s.actorId,
                       .shardId = _options.shardId,
                       .worldRates = worldRatesToJson(_world->world().worldRates()),
@@ -521,6 +527,12 @@ void SimShard::welcome(ClientId client, const Session& s) {
                       .characterId = s.identity.characterId};
   w.rainingLands = _world->world().weather().rainingLands();
   send(client, w.toJson());
+}
+
+ContentVersionSet SimShard::welcomeContentVersions() {
+  // The content this process loaded, so a client can tell it runs other content.
+  const ContentVersions& loaded = LoadedContentVersions::current();
+  return {.spells = loaded.spells, .items = loaded.items, .monsters = loaded.monsters, .maps = loaded.maps};
 }
 
 Json SimShard::playerJson(const std::string& actorId) const {
@@ -825,9 +837,15 @@ void SimShard::handleLogout(ClientId client, Session& s) {
     const HeadlessMonsterSnapshot* m = world.monster(*a->targetEntityId);
     return m != nullptr && m->alive && m->hp > 0;
   };
-  if (a != nullptr && (a->engagedWithMonsters || fightsLiveTarget())) {
-    sendError(client, "You cannot log out during a fight.", false, kErrorCodeLogoutRejected);
-    return;
+  if (a != nullptr) {
+    // The client's settings and HUD read these very texts: a monster on the
+    // player, else the seconds its combat status has left.
+    const bool targeted = world.monsterTargetsActor(s.actorId);
+    if (targeted || a->engagedWithMonsters || fightsLiveTarget()) {
+      sendError(client, CombatStatusAuthority::logoutRejectedMessage(targeted, a->combatStatusSeconds), false,
+                kErrorCodeLogoutRejected);
+      return;
+    }
   }
   const std::string characterId = s.identity.characterId;
   unregister(characterId, true);
@@ -1254,7 +1272,9 @@ void SimShard::housekeeping() {
     if (s.client == 0 && s.disconnectedAt >= 0 && t - s.disconnectedAt >= _options.reconnectGraceSeconds) {
       gone.push_back(characterId);
     } else if (s.client != 0 && t - s.lastActiveAt >= _options.inactivitySeconds) {
-      idle.push_back(characterId);
+      // An idle player under attack is not saved out of the fight, as a
+      // logout would not be: the expiry waits until no monster targets it.
+      if (!_world->world().monsterTargetsActor(s.actorId)) idle.push_back(characterId);
     } else if (s.client != 0 && !s.inactivityWarned &&
                t - s.lastActiveAt >= _options.inactivitySeconds - kInactivityWarningSeconds) {
       s.inactivityWarned = true;

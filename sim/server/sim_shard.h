@@ -49,6 +49,7 @@ class ShardWorld;
 class WorldSimLog;
 struct SimHelloMessage;
 struct ClientFrame;
+struct ContentVersionSet;
 
 // A connection as the shard sees it.
 class SimClientLink {
@@ -245,6 +246,7 @@ class SimShard {
   void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
   void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
   void welcome(ClientId client, const Session& s);
+  [[nodiscard]] static ContentVersionSet welcomeContentVersions();
   // One of the connection's tokens for an intent, pose or effect; false when
   // the message is refused (and the connection closed once it keeps flooding).
   [[nodiscard]] bool takeToken(ClientId client, Connection& c, const Session& s);

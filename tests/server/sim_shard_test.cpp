@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imports/catalog_bootstrap.h"
+#include "imports/content_versions.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
@@ -182,6 +183,13 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(w.name, "Ada");  // not the hello's "ignored"
   EXPECT_EQ(w.simEpoch, shard->epoch());
   EXPECT_EQ(w.shardId, "world-1");
+  // The content this server loaded, which a client compares with its own.
+  const ContentVersions& loaded = LoadedContentVersions::current();
+  EXPECT_EQ(w.contentVersions, (ContentVersionSet{.spells = loaded.spells,
+                                                  .items = loaded.items,
+                                                  .monsters = loaded.monsters,
+                                                  .maps = loaded.maps}));
+  EXPECT_GT(w.contentVersions.maps, 0);
   const auto snaps = c.link->ofType("sim_snapshot");
   ASSERT_EQ(snaps.size(), 1u);
   EXPECT_EQ(snaps[0]["snapshotReason"], "login");
@@ -557,6 +565,39 @@ TEST_F(SimShardTest, ReconnectWithinTheLogGetsACatchUpElseARecoverySnapshot) {
   EXPECT_EQ(snaps[0]["baselineSeq"], shard->lastBatchSeqOf("c1"));
 }
 
+TEST_F(SimShardTest, AReconnectGetsWhatWasPendingForItOnceInsideItsCatchUp) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const std::int64_t acked = shard->lastBatchSeqOf("c1");
+  send(a, SimAckMessage{.tick = 1, .batchSeq = acked}.toJson());
+  shard->detach(a.id);
+  // Bram speaks and Ada comes back within the same step: his words are still
+  // waiting for her batch when her hello arrives.
+  shard->receive(b.id, wire::dumpWireJson(SimIntentMessage{
+                           .intent = Json{{"type", "chat"}, {"channel", "say"}, {"text", "welcome back"}}}
+                                              .toJson()));
+  Client back = connect();
+  shard->receive(back.id, wire::dumpWireJson(SimHelloMessage{.name = "Ada",
+                                                             .shardId = "world-1",
+                                                             .token = "tok-c1",
+                                                             .characterId = "c1",
+                                                             .lastAckedBatchSeq = acked}
+                                                 .toJson()));
+  shard->flush();
+  int heard = 0;
+  for (const char* kind : {"sim_events", "sim_catchup"}) {
+    for (const Json& m : back.link->ofType(kind)) {
+      for (const Json& e : m["events"]) heard += e["type"] == "chat" && e["text"] == "welcome back";
+    }
+  }
+  EXPECT_EQ(heard, 1);
+  ASSERT_EQ(back.link->ofType("sim_catchup").size(), 1u);
+  EXPECT_EQ(back.link->ofType("sim_catchup")[0]["toBatchSeq"], shard->lastBatchSeqOf("c1"));
+  EXPECT_EQ(back.link->sent.front()["t"], "sim_welcome");
+}
+
 // A night reign's enlistments, run status, waves and results are its
 // runner's alone, however near another player stands.
 TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
@@ -812,6 +853,83 @@ TEST_F(SimShardTest, LogoutWaitsOutALiveTargetButNotADeadOne) {
   m->hp = 0;
   send(a, SimLogoutMessage{}.toJson());
   EXPECT_EQ(a.link->ofType("sim_logout_ack").size(), 1u);
+  EXPECT_EQ(world.actorState("chr-c1"), nullptr);
+}
+
+// The refusals are the texts the client's settings and HUD know, with the
+// code every client reads.
+TEST_F(SimShardTest, ALogoutUnderAttackIsRefusedWithTheCombatStatusText) {
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor* ada = world.actorState("chr-c1");
+  constexpr std::int64_t kFoe = 900'004;
+  world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                                            .entityId = kFoe, .floorId = ada->floorId, .x = 8, .y = 8}));
+  HeadlessMonsterSnapshot* foe = world.monster(kFoe);
+  struct Case {
+    const char* name;
+    bool targeting;
+    bool engaged;
+    double combatSeconds;
+    const char* refusal;  // none: let go
+  };
+  const Case cases[] = {
+      {"a monster targets her", true, false, 0, "Cannot log out while a monster is targeting you."},
+      {"engaged, 3.2 s of combat left", false, true, 3.2,
+       "Cannot log out yet. Wait 4s after monsters stop targeting you."},
+      {"engaged, no seconds left", false, true, 0,
+       "Cannot log out yet. Wait a moment after monsters stop targeting you."},
+      {"the fight is over", false, false, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    foe->targetActorId = c.targeting ? std::optional<std::string>("chr-c1") : std::nullopt;
+    ada->engagedWithMonsters = c.engaged;
+    ada->combatStatusSeconds = c.combatSeconds;
+    a.link->sent.clear();
+    send(a, SimLogoutMessage{}.toJson());
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(a.link->ofType("sim_logout_ack").size(), 1u);
+      EXPECT_EQ(world.actorState("chr-c1"), nullptr);
+      continue;
+    }
+    const auto errors = a.link->ofType("sim_error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["message"], c.refusal);
+    EXPECT_EQ(errors[0]["code"], "logout_rejected");
+    EXPECT_EQ(errors[0]["fatal"], false);
+    EXPECT_TRUE(a.link->ofType("sim_logout_ack").empty());
+  }
+}
+
+TEST_F(SimShardTest, AnIdlePlayerIsNotLoggedOutWhileAMonsterTargetsIt) {
+  make({.inactivitySeconds = 120});
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  // Out of the ward, where monsters let players be, with a monster a few
+  // tiles off, so one step neither reaches nor loses her.
+  HeadlessActor* ada = world.actorState("chr-c1");
+  std::int64_t tx = ada->tileX();
+  while (world.isNonPvpTile(ada->floorId, tx, ada->tileY()) && tx < ada->tileX() + 60) ++tx;
+  ASSERT_FALSE(world.isNonPvpTile(ada->floorId, tx, ada->tileY()));
+  ada->x = static_cast<double>(tx * 16 + 8);
+  constexpr std::int64_t kFoe = 900'005;
+  world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
+                                            .entityId = kFoe, .floorId = ada->floorId, .x = ada->x + 4 * 16,
+                                            .y = ada->y}));
+  world.monster(kFoe)->targetActorId = "chr-c1";
+  ASSERT_TRUE(world.monsterTargetsActor("chr-c1"));
+  clock.advanceMillis(121'000);
+  shard->tick();
+  EXPECT_NE(world.actorState("chr-c1"), nullptr);
+  EXPECT_FALSE(a.link->closed);
+  world.monster(kFoe)->alive = false;
+  world.monster(kFoe)->hp = 0;
+  clock.advanceMillis(1'000);
+  shard->tick();
+  EXPECT_EQ(a.link->ofType("sim_error").back()["message"], "session expired after inactivity");
   EXPECT_EQ(world.actorState("chr-c1"), nullptr);
 }
 

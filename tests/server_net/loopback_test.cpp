@@ -350,8 +350,114 @@ TEST(Loopback, OversizedInputIsRefusedWithoutHarmToOtherPlayers) {
   ASSERT_TRUE(refused);
   EXPECT_EQ((*refused)["message"], "message too large");
 
+  // A line over the bound is refused even when its end came in the same
+  // read that crossed it.
+  TcpLineClient ended(s.app().tcpPort());
+  ended.sendRaw(R"({"t":"sim_ready","pad":")" + std::string(40 * 1024, 'x') + "\"}\n");
+  const auto refusedLine = ended.until("sim_error");
+  ASSERT_TRUE(refusedLine);
+  EXPECT_EQ((*refusedLine)["message"], "message too large");
+  EXPECT_EQ((*refusedLine)["fatal"], true);
+  EXPECT_FALSE(ended.until("never", std::chrono::milliseconds(1000)));
+  EXPECT_TRUE(ended.closed());
+
   calm.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
   EXPECT_TRUE(calm.untilEvent("heartbeat_ack"));
+}
+
+// What a client that speaks the envelope wrongly is told, over both
+// transports: the text, whether it is fatal, and whether the link stays.
+TEST(Loopback, AStrangersWrongMessagesGetTheirRefusals) {
+  const auto dir = freshDir("stranger");
+  LiveServer s({.dataDir = dir.string()});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  const Player bram = signUp(s.app().httpPort(), "bram_stoker", "Bram");
+  struct Case {
+    const char* name;
+    bool signedIn;     // sent after an accepted hello (and its welcome)
+    std::string text;  // the line or frame
+    const char* message;
+    bool fatal;
+    const char* code;  // none: no "code" key
+  };
+  Player otherCharacter = ada;
+  otherCharacter.characterId = bram.characterId;
+  Player noToken = ada;
+  Json helloWithoutToken = hello(noToken);
+  helloWithoutToken.erase("token");
+  Json oldClient = hello(ada);
+  oldClient["clientSimVersion"] = 0;
+  const Case cases[] = {
+      {"an intent before the hello", false, R"({"t":"sim_intent","intent":{"type":"heartbeat"}})",
+       "send sim_hello first", false, nullptr},
+      {"a line that is no JSON", false, "{not json", "malformed message", false, nullptr},
+      {"a hello without a token", false, helloWithoutToken.dump(), "invalid token", true, nullptr},
+      {"a hello with a forged token", false, hello(Player{"abc.def", ada.accountId, ada.characterId}).dump(),
+       "invalid token", true, nullptr},
+      {"a hello for another account's character", false, hello(otherCharacter).dump(), "invalid token", true,
+       nullptr},
+      {"a hello of a client too old", false, oldClient.dump(), "Update the app to join this world.", true,
+       "client_update_required"},
+      {"a hello to a world that does not exist", false, helloTo(ada, "world-9").dump(), "unknown world", true,
+       nullptr},
+      {"a second hello", true, hello(ada).dump(), "already signed in on this connection", false, nullptr},
+      {"an unknown kind", true, R"({"t":"sim_bogus"})", "unknown message", false, nullptr},
+      {"a kind that is no text", true, R"({"t":5})", "unknown message", false, nullptr},
+      {"a repeated key", true, R"({"t":"sim_ack","t":"sim_logout"})", "malformed message", false, nullptr},
+      {"an unknown intent", true, R"({"t":"sim_intent","intent":{"type":"no_such_intent"}})", "unknown intent", false,
+       nullptr},
+      {"an intent the client may not send", true, R"({"t":"sim_intent","intent":{"type":"grant_experience"}})",
+       "intent not allowed", false, nullptr},
+      // A value of the wrong kind is the player's fault: its session ends,
+      // and the cause stays in the server's log.
+      {"an intent that is no object", true, R"({"t":"sim_intent","intent":5})",
+       "server error; your session was logged out", true, nullptr},
+  };
+  for (const bool overWebSocket : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (overWebSocket ? " over WebSocket" : " over TCP"));
+      std::unique_ptr<SimTestClient> link;
+      if (overWebSocket) {
+        // No "world" in the address, so the hello's shard decides, as on TCP.
+        link = std::make_unique<WebSocketClient>(s.app().wsPort(), "/sim");
+      } else {
+        link = std::make_unique<TcpLineClient>(s.app().tcpPort());
+      }
+      if (c.signedIn) {
+        link->send(hello(ada));
+        ASSERT_TRUE(link->until("sim_welcome"));
+        link->send(Json{{"t", "sim_ready"}});
+        ASSERT_TRUE(link->untilEvent("actor_joined"));
+      }
+      link->sendText(c.text);
+      const auto error = link->until("sim_error");
+      ASSERT_TRUE(error);
+      EXPECT_EQ((*error)["message"], c.message);
+      EXPECT_EQ((*error)["fatal"], c.fatal);
+      EXPECT_EQ(error->contains("code"), c.code != nullptr);
+      if (c.code != nullptr) {
+        EXPECT_EQ((*error)["code"], c.code);
+      }
+      if (c.fatal) {
+        EXPECT_FALSE(link->until("never", std::chrono::milliseconds(1500)));
+        EXPECT_TRUE(link->closed());
+      } else {
+        // The link stays: a heartbeat is still answered (before a hello, with the same refusal).
+        link->send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
+        if (c.signedIn) {
+          EXPECT_TRUE(link->untilEvent("heartbeat_ack"));
+        } else {
+          const auto again = link->until("sim_error");
+          ASSERT_TRUE(again);
+          EXPECT_EQ((*again)["message"], "send sim_hello first");
+        }
+      }
+      if (c.signedIn && !c.fatal) {
+        link->send(Json{{"t", "sim_logout"}});
+        EXPECT_TRUE(link->until("sim_logout_ack"));
+      }
+    }
+  }
 }
 
 TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
