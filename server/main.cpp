@@ -1,66 +1,72 @@
 // quillmoor-server: with no flags, a complete server on loopback with an
-// embedded SQLite store under ./quillmoor-server-data.
+// embedded SQLite store under ./quillmoor-server-data. Every flag may also
+// come from the environment variable its help names (QUILLMOOR_<NAME>); a
+// flag given on the command line wins.
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <thread>
 
 #include "server/server_app.h"
 #include "sim/server/world_sim_log.h"
 
-namespace {
-
-// A flag's default from the environment: QUILLMOOR_<NAME>.
-std::string env(const char* name, std::string fallback = {}) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0' ? std::string(v) : std::move(fallback);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   quill::server::ServerConfig c;
-  c.bindAddress = env("QUILLMOOR_BIND", c.bindAddress);
-  c.dataDir = env("QUILLMOOR_DATA_DIR", c.dataDir);
-  c.contentDir = env("QUILLMOOR_CONTENT_DIR");
-  c.postgres = env("QUILLMOOR_POSTGRES");
-  c.tokenSecret = env("QUILLMOOR_TOKEN_SECRET");
-  c.tokenSecretFile = env("QUILLMOOR_TOKEN_SECRET_FILE");
-  c.publicHost = env("QUILLMOOR_PUBLIC_HOST");
+  // The secret itself has no flag: a command line is visible to every user of the machine.
+  if (const char* secret = std::getenv("QUILLMOOR_TOKEN_SECRET"); secret != nullptr) c.tokenSecret = secret;
   std::vector<std::string> shards;
   bool fastPasswords = false;
 
   CLI::App app{"Quillmoor simulation server and account service"};
-  app.add_option("--bind", c.bindAddress, "Address to listen on (QUILLMOOR_BIND)")->capture_default_str();
-  app.add_option("--tcp-port", c.tcpPort, "TCP line port")->capture_default_str();
-  app.add_option("--ws-port", c.wsPort, "WebSocket port")->capture_default_str();
-  app.add_option("--http-port", c.httpPort, "Account service port")->capture_default_str();
-  app.add_option("--data-dir", c.dataDir, "Folder of the SQLite store and the token secret (QUILLMOOR_DATA_DIR)")
+  app.add_option("--bind", c.bindAddress, "Address to listen on")->envname("QUILLMOOR_BIND")->capture_default_str();
+  app.add_option("--tcp-port", c.tcpPort, "TCP line port")->envname("QUILLMOOR_TCP_PORT")->capture_default_str();
+  app.add_option("--ws-port", c.wsPort, "WebSocket port (any path; \"/sim?world=ID\" names the world)")
+      ->envname("QUILLMOOR_WS_PORT")
       ->capture_default_str();
-  app.add_option("--content-dir", c.contentDir, "Folder holding assets/ (QUILLMOOR_CONTENT_DIR)");
-  app.add_option("--postgres", c.postgres, "PostgreSQL connection string (QUILLMOOR_POSTGRES)");
+  app.add_option("--http-port", c.httpPort, "Account service port")->envname("QUILLMOOR_HTTP_PORT")->capture_default_str();
+  app.add_option("--data-dir", c.dataDir, "Folder of the SQLite store and the token secret")
+      ->envname("QUILLMOOR_DATA_DIR")
+      ->capture_default_str();
+  app.add_option("--content-dir", c.contentDir, "Folder holding assets/")->envname("QUILLMOOR_CONTENT_DIR");
+  app.add_option("--postgres", c.postgres, "PostgreSQL connection string")->envname("QUILLMOOR_POSTGRES");
   app.add_option("--token-secret-file", c.tokenSecretFile,
-                 "File of the token signing secret, mode 0600 (QUILLMOOR_TOKEN_SECRET_FILE; the secret itself may "
-                 "come from QUILLMOOR_TOKEN_SECRET)");
+                 "File of the token signing secret, mode 0600 (the secret itself may come from QUILLMOOR_TOKEN_SECRET)")
+      ->envname("QUILLMOOR_TOKEN_SECRET_FILE");
   app.add_option("--shard", shards, "World shard ids (default world-1)");
-  app.add_option("--max-players", c.maxPlayers, "Players per shard before the login queue")->capture_default_str();
-  app.add_option("--login-retry-ms", c.loginRetryAfterMs, "Wait a queued player is told before retrying")
+  app.add_option("--max-players", c.maxPlayers, "Players per shard before the login queue")
+      ->envname("QUILLMOOR_MAX_PLAYERS")
       ->capture_default_str();
-  app.add_option("--seed", c.seed, "World seed (0: random)")->capture_default_str();
-  app.add_option("--record-intents", c.recordPath, "Write the determinism record of the first shard to this file");
-  app.add_option("--public-host", c.publicHost, "Host named in the world list (QUILLMOOR_PUBLIC_HOST)");
+  app.add_option("--login-retry-ms", c.loginRetryAfterMs, "Wait a queued player is told before retrying")
+      ->envname("QUILLMOOR_LOGIN_RETRY_MS")
+      ->capture_default_str();
+  app.add_option("--seed", c.seed, "World seed (0: random)")->envname("QUILLMOOR_SEED")->capture_default_str();
+  app.add_option("--record-intents", c.recordPath, "Write the determinism record of the first shard to this file")
+      ->envname("QUILLMOOR_RECORD_INTENTS");
+  app.add_option("--public-host", c.publicHost, "Host named in the world list")->envname("QUILLMOOR_PUBLIC_HOST");
   app.add_option("--admin", c.admins, "User names that get the admin role");
-  app.add_option("--filter-terms", c.filterTermsFile, "File of extra blocked chat terms, one per line");
+  app.add_option("--filter-terms", c.filterTermsFile, "File of extra blocked chat terms, one per line")
+      ->envname("QUILLMOOR_FILTER_TERMS");
   app.add_option("--inactivity-seconds", c.inactivitySeconds, "Idle time before a player is logged out")
+      ->envname("QUILLMOOR_INACTIVITY_SECONDS")
       ->capture_default_str();
   app.add_option("--reconnect-grace-seconds", c.reconnectGraceSeconds, "How long a dropped player stays in the world")
+      ->envname("QUILLMOOR_RECONNECT_GRACE_SECONDS")
       ->capture_default_str();
-  app.add_option("--intents-per-second", c.intentsPerSecond, "Sustained intents per connection")->capture_default_str();
+  app.add_option("--intents-per-second", c.intentsPerSecond, "Sustained intents per connection")
+      ->envname("QUILLMOOR_INTENTS_PER_SECOND")
+      ->capture_default_str();
   app.add_option("--step-report-seconds", c.stepReportSeconds,
                  "How often the log gets the step times (median, 99th percentile, worst); 0: never")
+      ->envname("QUILLMOOR_STEP_REPORT_SECONDS")
+      ->capture_default_str();
+  app.add_option("--drain-seconds", c.drainSeconds,
+                 "On a stop signal, warn the players this long, then send them to another world; 0: stop at once "
+                 "(a second signal always does)")
+      ->envname("QUILLMOOR_DRAIN_SECONDS")
       ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);
@@ -72,9 +78,15 @@ int main(int argc, char** argv) {
     quill::server::ServerApp server(std::move(c));
     boost::asio::io_context signals_io;
     boost::asio::signal_set signals(signals_io, SIGINT, SIGTERM);
-    signals.async_wait([&server](const boost::system::error_code& ec, int) {
-      if (!ec) server.stop();
-    });
+    // Every signal is passed on: the first may begin a drain, the next ends it.
+    std::function<void()> awaitSignal = [&] {
+      signals.async_wait([&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        server.stop();
+        awaitSignal();
+      });
+    };
+    awaitSignal();
     std::thread signalThread([&signals_io] { signals_io.run(); });
     server.run();
     signals_io.stop();

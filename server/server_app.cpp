@@ -1,11 +1,13 @@
 #include "server/server_app.h"
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,6 +160,14 @@ struct ServerApp::Impl {
   std::mutex worldRowsMutex;
   Json worldRows = Json::array();
 
+  // The closing of the worlds a stop with a drain time begins.
+  std::atomic<int> stopRequests{0};
+  bool draining = false;
+  bool drained = false;
+  std::chrono::steady_clock::time_point drainEndsAt;
+  std::int64_t lastNotice = 0;
+  asio::steady_timer drainStop{game};
+
   // The connections the shards still hold own sockets of the loops: they go
   // before the loops do.
   ~Impl() {
@@ -233,6 +243,57 @@ struct ServerApp::Impl {
       sinceStepReport = 0;
       reportStepTimes();
     }
+    drainStep();
+  }
+
+  void beginDrain() {
+    if (draining) return;
+    draining = true;
+    drainEndsAt = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(config.drainSeconds));
+    const auto seconds = static_cast<std::int64_t>(std::ceil(config.drainSeconds));
+    log.info("worlds closing", {{"seconds", std::to_string(seconds)}});
+    announceDrain(seconds);
+  }
+
+  void announceDrain(std::int64_t remaining) {
+    lastNotice = remaining;
+    for (sim::SimShard* shard : registry->shards()) shard->announceDrain(remaining);
+  }
+
+  // Each tick while the worlds close: the notices the clients have texts for,
+  // then the move, the saves and the hand-over of every character.
+  void drainStep() {
+    if (!draining || drained) return;
+    const double left = std::chrono::duration<double>(drainEndsAt - std::chrono::steady_clock::now()).count();
+    const auto remaining = static_cast<std::int64_t>(std::ceil(left));
+    if (remaining > 0) {
+      for (const std::int64_t notice : {300, 60, 30}) {
+        if (remaining <= notice && lastNotice > notice) {
+          announceDrain(notice);
+          break;
+        }
+      }
+      return;
+    }
+    drained = true;
+    announceDrain(0);
+    for (sim::SimShard* shard : registry->shards()) shard->evacuate();
+    log.info("worlds closed", {});
+    // The move and the closes are written before the loop ends.
+    drainStop.expires_after(std::chrono::milliseconds(500));
+    drainStop.async_wait([this](const boost::system::error_code& ec) {
+      if (!ec) stopNow();
+    });
+  }
+
+  void stopNow() {
+    boost::asio::post(web, [this] {
+      http->close();
+      web.stop();
+    });
+    game.stop();
   }
 
   // An operator reads from the log whether the loop keeps its 50 ms: a
@@ -343,7 +404,7 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
 }
 
 ServerApp::~ServerApp() {
-  stop();
+  _impl->stopNow();
   if (_impl->webThread.joinable()) _impl->webThread.join();
 }
 
@@ -365,11 +426,11 @@ void ServerApp::run() {
 
 void ServerApp::stop() {
   Impl& m = *_impl;
-  boost::asio::post(m.web, [&m] {
-    m.http->close();
-    m.web.stop();
-  });
-  m.game.stop();
+  if (m.config.drainSeconds > 0 && m.stopRequests.fetch_add(1) == 0) {
+    boost::asio::post(m.game, [&m] { m.beginDrain(); });
+    return;
+  }
+  m.stopNow();
 }
 
 std::uint16_t ServerApp::tcpPort() const { return _impl->tcp->port(); }

@@ -40,6 +40,11 @@ struct ServerConfig {
   // How often the log gets the step times of the period (count, median,
   // 99th percentile and the worst step); 0: never.
   double stepReportSeconds = 60;
+  // How long a stop gives the players: each world announces its closing
+  // (at the start, then at 300, 60 and 30 seconds left) and, when the time
+  // is up, saves them and sends them on to another world. 0: stop at once,
+  // and the players reconnect to this world when it is back.
+  double drainSeconds = 0;
 };
 
 class ServerApp {
@@ -51,7 +56,9 @@ class ServerApp {
 
   // Runs the game loop on this thread until stop; saves every player on the way out.
   void run();
-  // From any thread.
+  // From any thread. With a drain time set, the first call closes the
+  // worlds as drainSeconds says and run returns when they are closed; a
+  // second call stops at once.
   void stop();
 
   [[nodiscard]] std::uint16_t tcpPort() const;

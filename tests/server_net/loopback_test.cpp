@@ -284,6 +284,45 @@ TEST(Loopback, ACharacterPlaysOnlyInItsWorldUntilItsWorldHandsItOn) {
   EXPECT_EQ(worldOf[north], "world-2");
 }
 
+// A stop with a drain time: every player is told the world closes, with the
+// seconds the client has texts for, then sent on; the other world of the
+// cluster takes the character with the same session.
+TEST(Loopback, AStopWithADrainTimeWarnsThePlayersThenSendsThemToAnotherWorld) {
+  const auto dir = freshDir("drain");
+  Player ada;
+  {
+    LiveServer s({.dataDir = dir.string(), .shards = {"world-1", "world-2"}, .drainSeconds = 2});
+    ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+    TcpLineClient a(s.app().tcpPort());
+    a.send(hello(ada));
+    ASSERT_TRUE(a.until("sim_welcome"));
+    a.send(Json{{"t", "sim_ready"}});
+    ASSERT_TRUE(a.untilEvent("actor_joined"));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    s.app().stop();
+    const auto first = a.untilEvent("world_drain_notice");
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["remainingSeconds"], 2);
+    // Still in the world meanwhile: a heartbeat is answered.
+    a.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
+    EXPECT_TRUE(a.untilEvent("heartbeat_ack"));
+    const auto last = a.untilEvent("world_drain_notice", std::chrono::milliseconds(6000));
+    ASSERT_TRUE(last);
+    EXPECT_EQ((*last)["remainingSeconds"], 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - stoppedAt, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(a.until("sim_world_migrate"));
+    EXPECT_FALSE(a.until("never", std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(a.closed());
+  }  // run has returned by itself; the second stop of the destructor finds it done
+  LiveServer s({.dataDir = dir.string(), .shards = {"world-2"}});
+  TcpLineClient a(s.app().tcpPort());
+  a.send(helloTo(ada, "world-2"));
+  const auto welcome = a.until("sim_welcome");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ((*welcome)["shardId"], "world-2");
+  EXPECT_EQ((*welcome)["name"], "Ada");
+}
+
 TEST(Loopback, TheLeaderboardRanksSavedCharactersAndBlocksAreKeptPerAccount) {
   const auto dir = freshDir("ranks");
   LiveServer s({.dataDir = dir.string()});
