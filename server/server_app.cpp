@@ -386,12 +386,14 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
       },
       m.log, c.shards.front());
   for (const std::string& shard : c.shards) (void)m.registry->open(shard);
+  TransportLimits limits;
+  limits.helloDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(c.helloDeadlineSeconds * 1000));
   m.tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game,
                                         boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log,
-                                        TransportLimits{});
+                                        limits);
   m.ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game,
                                        boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log,
-                                       TransportLimits{});
+                                       limits);
   m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
                                           m.log);
   m.buildWorldRows();

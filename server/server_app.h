@@ -45,6 +45,9 @@ struct ServerConfig {
   // is up, saves them and sends them on to another world. 0: stop at once,
   // and the players reconnect to this world when it is back.
   double drainSeconds = 0;
+  // A connection no world has let in by then is closed (idle sockets would
+  // otherwise hold the server's every connection).
+  double helloDeadlineSeconds = 30;
 };
 
 class ServerApp {

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -112,6 +113,20 @@ class LinkBase : public sim::SimClientLink {
 
   void setClient(sim::SimShardRegistry::ClientId id) { _client = id; }
 
+  // Closes the connection when no world took its hello by the deadline.
+  void armHelloDeadline(std::weak_ptr<LinkBase> self) {
+    _helloTimer = std::make_unique<asio::steady_timer>(_listener->io, _listener->limits.helloDeadline);
+    _helloTimer->async_wait([self = std::move(self)](const boost::system::error_code& ec) {
+      const auto link = self.lock();
+      if (ec || link == nullptr || link->_finished || link->_closing || link->_failed) return;
+      if (link->_client != 0 && link->_listener->registry.introduced(link->_client)) return;
+      link->_listener->log.warn("no hello in time", {{"peer", link->_peer}});
+      link->sendText(sim::wire::dumpWireJson(
+          sim::SimErrorMessage{.message = "send sim_hello first", .fatal = true}.toJson()));
+      link->close();
+    });
+  }
+
  protected:
   virtual void startWrite() = 0;
   virtual void shutdown() = 0;
@@ -120,6 +135,7 @@ class LinkBase : public sim::SimClientLink {
   void finished() {
     if (_finished) return;
     _finished = true;
+    cancelHelloDeadline();
     --_listener->open;
     if (!_listener->closed) _listener->registry.detach(_client);
   }
@@ -127,6 +143,9 @@ class LinkBase : public sim::SimClientLink {
     _failed = true;
     _queue.clear();
     shutdown();
+  }
+  void cancelHelloDeadline() {
+    if (_helloTimer) _helloTimer->cancel();
   }
   void wrote(std::size_t bytes) { _queuedBytes -= std::min(_queuedBytes, bytes); }
 
@@ -139,6 +158,7 @@ class LinkBase : public sim::SimClientLink {
   bool _closing = false;
   bool _failed = false;
   bool _finished = false;
+  std::unique_ptr<asio::steady_timer> _helloTimer;
 };
 
 class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<TcpLineLink> {
@@ -301,6 +321,7 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
   void finishedBeforeAttach() {
     if (_finished) return;
     _finished = true;
+    cancelHelloDeadline();
     --_listener->open;
   }
 
@@ -330,9 +351,11 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
     if (kind == Kind::tcpLines) {
       auto link = std::make_shared<TcpLineLink>(self, std::move(socket));
       link->setClient(registry.attach(link));
+      link->armHelloDeadline(link);
       asio::co_spawn(io, link->run(), asio::detached);
     } else {
       auto link = std::make_shared<WebSocketLink>(self, std::move(socket));
+      link->armHelloDeadline(link);
       asio::co_spawn(io, link->run(), asio::detached);
     }
   }

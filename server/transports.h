@@ -5,6 +5,7 @@
 // them hold, and drop a reader too slow to keep up.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ struct TransportLimits {
   std::size_t maxMessageBytes = 32 * 1024;
   std::size_t maxQueuedBytes = 8 * 1024 * 1024;  // unsent output before the reader counts as too slow
   std::size_t maxConnections = 4096;
+  // A connection that has not been let into a world by then is closed, so
+  // idle sockets cannot hold every connection the server takes.
+  std::chrono::milliseconds helloDeadline{30'000};
 };
 
 class SimListener {

@@ -79,6 +79,11 @@ void SimShardRegistry::detach(ClientId client) {
   _routes.erase(it);
 }
 
+bool SimShardRegistry::introduced(ClientId client) const {
+  const auto it = _routes.find(client);
+  return it != _routes.end() && it->second.shard != nullptr;
+}
+
 void SimShardRegistry::replace(const std::string& shardId, const std::string& cause) {
   _log->error("shard fault; replacing the shard", {{"shard", shardId}, {"cause", cause}});
   auto& slot = _shards[shardId];

@@ -31,6 +31,8 @@ class SimShardRegistry {
   ClientId attach(std::shared_ptr<SimClientLink> link, std::optional<std::string> worldFromAddress = std::nullopt);
   void receive(ClientId client, std::string_view text);
   void detach(ClientId client);
+  // The connection's hello was taken by a shard.
+  [[nodiscard]] bool introduced(ClientId client) const;
 
   // One step of every shard in turn; a failing shard is replaced.
   void tick();

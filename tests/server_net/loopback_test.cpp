@@ -323,6 +323,38 @@ TEST(Loopback, AStopWithADrainTimeWarnsThePlayersThenSendsThemToAnotherWorld) {
   EXPECT_EQ((*welcome)["name"], "Ada");
 }
 
+// Sockets that never say hello cannot keep the server's connections: each
+// is closed at its deadline, over either transport, and a player who did
+// come in stays.
+TEST(Loopback, AConnectionWithoutAHelloIsClosedAtItsDeadline) {
+  const auto dir = freshDir("deadline");
+  LiveServer s({.dataDir = dir.string(), .helloDeadlineSeconds = 1});
+  const Player ada = signUp(s.app().httpPort(), "ada_lovelace", "Ada");
+  TcpLineClient player(s.app().tcpPort());
+  player.send(hello(ada));
+  ASSERT_TRUE(player.until("sim_welcome"));
+  TcpLineClient silentLine(s.app().tcpPort());
+  WebSocketClient silentFrame(s.app().wsPort(), "/sim");
+  TcpLineClient chatty(s.app().tcpPort());
+  chatty.send(Json{{"t", "sim_ready"}});  // talking is not introducing oneself
+  for (SimTestClient* idle : std::initializer_list<SimTestClient*>{&silentLine, &silentFrame, &chatty}) {
+    const auto error = idle->until("sim_error", std::chrono::milliseconds(5000));
+    ASSERT_TRUE(error);
+    if ((*error)["fatal"] == false) {
+      // The refusal of the message itself comes first.
+      const auto closing = idle->until("sim_error", std::chrono::milliseconds(5000));
+      ASSERT_TRUE(closing);
+      EXPECT_EQ((*closing)["fatal"], true);
+    }
+    EXPECT_EQ((*error)["message"], "send sim_hello first");
+    EXPECT_FALSE(idle->until("never", std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(idle->closed());
+  }
+  player.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
+  EXPECT_TRUE(player.untilEvent("heartbeat_ack"));
+  EXPECT_FALSE(player.closed());
+}
+
 TEST(Loopback, TheLeaderboardRanksSavedCharactersAndBlocksAreKeptPerAccount) {
   const auto dir = freshDir("ranks");
   LiveServer s({.dataDir = dir.string()});
