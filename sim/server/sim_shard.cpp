@@ -20,6 +20,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/replication_delta.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/protocol/wire_read.h"
 #include "sim/server/account_stash_store.h"
@@ -600,6 +601,15 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
                                     {"spriteId", mo->spriteId},
                                     {"name", wire::writeString(mo->name)}});
         });
+    // The piles lying on those floors, as their spawn events wrote them: a
+    // player who arrives after a drop sees it too.
+    for (const std::int64_t floor : doorFloors) {
+      for (const GroundLootSnapshot* pile : _world->world().lootOnFloor(floor)) {
+        Json entry = wire::groundLootSpawnedToJson(pile->toSpawnedEvent());
+        if (pile->placedAtSimSeconds) entry["placedAtSimSeconds"] = *pile->placedAtSimSeconds;
+        m.groundLoot.push_back(std::move(entry));
+      }
+    }
     if (const HeadlessActor* a = _world->world().actorState(s.actorId)) setView(s, *a);
   }
   send(client, m.toJson());

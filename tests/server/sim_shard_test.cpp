@@ -19,6 +19,7 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/account_stash_store.h"
 #include "sim/server/intent_log.h"
@@ -196,6 +197,27 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(snaps[0]["baselineSeq"], 0);
   EXPECT_EQ(snaps[0]["actor"]["floorId"], 101);
   EXPECT_EQ(services.leases["c1"], "s1");
+}
+
+TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
+  services.add("c1", "Ada");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  // A pile in the ward before she comes, and one on a floor she is not on.
+  world.groundLoot.store(GroundLootSnapshot{.lootKey = "L900", .floorId = 101, .tileX = 102, .tileY = 107,
+                                            .itemClassId = 435, .placedAtSimSeconds = 12.5});
+  world.groundLoot.store(GroundLootSnapshot{.lootKey = "L901", .floorId = 987'654, .tileX = 3, .tileY = 3,
+                                            .itemClassId = 435});
+  const Client c = join("c1");
+  const auto snaps = c.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  const Json& loot = snaps[0]["groundLoot"];
+  ASSERT_EQ(loot.size(), 1u);
+  EXPECT_EQ(loot[0]["lootKey"], "L900");
+  EXPECT_EQ(loot[0]["itemClassId"], 435);
+  EXPECT_EQ(loot[0]["placedAtSimSeconds"], 12.5);
+  const auto pile = wire::groundLootSpawnedFromJson(loot[0]);
+  EXPECT_EQ(pile.tileX, 102);
+  EXPECT_EQ(pile.floorId, 101);
 }
 
 TEST_F(SimShardTest, BadHellosAreRefused) {
