@@ -16,6 +16,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_world_sync.h"
@@ -321,11 +322,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
   if (_widget != nullptr) _widget->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
+  // Under the hero's bars, which the world draws in the same corner.
+  const int buttonsTop = static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
   _leaveButton->adjustSize();
-  _leaveButton->move(12, 12);
+  _leaveButton->move(12, buttonsTop);
   if (_coopButton != nullptr) {
     _coopButton->adjustSize();
-    _coopButton->move(_leaveButton->x() + _leaveButton->width() + 8, 12);
+    _coopButton->move(_leaveButton->x() + _leaveButton->width() + 8, buttonsTop);
   }
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);

@@ -136,8 +136,8 @@ void HeroVitalsBar::render(Canvas& canvas) {
   if (!_source) return;
   const std::optional<HeroVitals> v = _source();
   if (!v) return;
-  constexpr double x = 12;
-  constexpr double y = 12;
+  constexpr double x = kLeft;
+  constexpr double y = kTop;
   const auto fraction = [](std::int64_t now, std::int64_t max) {
     return max > 0 ? static_cast<double>(now) / static_cast<double>(max) : 0.0;
   };

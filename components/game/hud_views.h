@@ -75,6 +75,11 @@ class HeroVitalsBar final : public engine::Component {
  public:
   static constexpr double kBarWidth = 180;
   static constexpr double kBarHeight = 12;
+  static constexpr double kLeft = 12;
+  static constexpr double kTop = 12;
+  // Below the purse line: the view's own buttons start here, so they never
+  // cover the bars (a 12 px line is at most 18 px high).
+  static constexpr double kBlockBottom = kTop + 2 * (kBarHeight + 4) + 4 + 4 + 18;
   explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
   void render(engine::Canvas& canvas) override;
 

@@ -19,6 +19,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
@@ -130,6 +131,32 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
   ASSERT_NE(leave, nullptr);
   leave->click();
   EXPECT_TRUE(left);
+}
+
+// The Leave and Host co-op buttons sit in the corner where the world draws
+// the hero's bars: they stand below them, at a small window as at a large one.
+TEST(GameView, ItsButtonsStandClearOfTheHerosBars) {
+  GameView view(dataFolder(), [] {});
+  view.setCoopHost([] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
+                   static_cast<int>(HeroVitalsBar::kBarWidth),
+                   static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+  for (const QSize size : {QSize(1280, 720), QSize(480, 320)}) {
+    view.resize(size);
+    QApplication::processEvents();
+    for (const char* name : {"game-leave-button", "game-coop-host-button"}) {
+      auto* button = view.findChild<QPushButton*>(QString::fromUtf8(name));
+      ASSERT_NE(button, nullptr) << name;
+      EXPECT_TRUE(button->isVisible()) << name;
+      EXPECT_FALSE(button->geometry().intersects(bars)) << name << " at " << size.width() << "x" << size.height();
+      EXPECT_TRUE(view.rect().contains(button->geometry())) << name << " at " << size.width() << "x" << size.height();
+    }
+  }
 }
 
 // A solo character's chosen rates are the world's: the experience multiplier

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,23 @@ TEST(HeroVitals, ClampsToTheMaximaAndNeverDividesByZero) {
   EXPECT_EQ(v.gold, 77);
   EXPECT_GE(v.levelProgress, 0.0);
   EXPECT_LE(v.levelProgress, 1.0);
+}
+
+// The view's buttons start below the bars' block: all the bars draw, the
+// purse line in a fight (its longest) included, stays inside it.
+TEST(HeroVitalsBar, DrawsWithinTheBlockTheViewsButtonsStayClearOf) {
+  HeroVitals v{.hp = 99999, .maxHp = 99999, .mana = 99999, .maxMana = 99999, .level = 120, .gold = 9'000'000'000'000,
+               .levelProgress = 0.5, .inFight = true};
+  HeroVitalsBar bar([&] { return std::optional<HeroVitals>(v); });
+  engine::RecordingCanvas canvas;
+  bar.render(canvas);
+  ASSERT_FALSE(canvas.draws().empty());
+  for (const auto& c : canvas.draws()) {
+    const engine::Rect r = c.deviceRect();
+    // A text's rim reaches two pixels past its line.
+    EXPECT_GE(r.top, HeroVitalsBar::kTop - 2) << c.text;
+    EXPECT_LE(r.bottom, HeroVitalsBar::kBlockBottom) << c.text;
+  }
 }
 
 // The solo world root draws the hero's purse and the world's banners in its HUD.
