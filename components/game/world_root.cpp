@@ -62,6 +62,7 @@
 #include "sim/map/floor_stacks.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/map/instance_entrance.h"
+#include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
@@ -1593,19 +1594,23 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
     return engine::KeyEventResult::ignored;
   }
   if (_population->onKey(event)) return engine::KeyEventResult::handled;
-  // E reads the sign in front of the hero or beside it.
-  if (event.type == engine::KeyEventType::down && event.logicalKey == engine::LogicalKey::keyE) {
-    if (const sim::HeadlessActor* a = _solo->hero()) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-          const auto events =
-              _bridge->submitAndApply(sim::ReadSignIntent{kLocalActorId, a->floorId, a->tileX() + dx, a->tileY() + dy});
-          if (!events.empty()) return engine::KeyEventResult::handled;
-        }
-      }
-    }
-  }
   return engine::KeyEventResult::ignored;
+}
+
+bool GameWorldRoot::readSignBeside() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  const std::vector<sim::MapSign>* signs = _solo->world().signsByFloor.get(a->floorId);
+  if (signs == nullptr) return false;
+  for (const sim::MapSign& sign : *signs) {
+    if (!sim::SignFacingRules::isPlayerAdjacent(a->tileX(), a->tileY(), sign.x, sign.y) || sign.text().empty())
+      continue;
+    // One sign, one request: a server answers later, so the answer cannot
+    // pick the sign among the hero's neighbours.
+    (void)_bridge->submitAndApply(sim::ReadSignIntent{kLocalActorId, a->floorId, sign.x, sign.y});
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quill::client

@@ -301,6 +301,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
+  // E beside a sign: asks the world to read it; false when no sign of the
+  // hero's floor stands on or next to the hero's tile.
+  bool readSignBeside();
   // The world put the hero somewhere of its own accord (a server's snapshot):
   // the view follows to its floor and tile, unless it is gliding there already.
   void followAuthoritativeHero();

@@ -19,12 +19,14 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/shop_catalog.h"
+#include "sim/map/map_signs.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_entry.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
@@ -189,6 +191,35 @@ TEST_F(NpcPlay, TheFloorsOwnNpcsStandWhereTheWorldStandsThem) {
   const std::set<std::string> after = shownNpcIds();
   EXPECT_FALSE(after.contains("ulf"));
   EXPECT_TRUE(after.contains("auctioneer"));
+}
+
+// E beside a sign reads it, before the mana potion E also drinks; away from
+// every sign and NPC it drinks the potion.
+TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
+  // Out of Ulf's reach, whom E would talk to first.
+  const std::int64_t x = hero().tileX() + 20;
+  const std::int64_t y = hero().tileY();
+  solo->world().setSigns(100, {sim::MapSign{.x = x, .y = y - 1, .message = "Mind the well"}});
+  struct Case {
+    const char* what;
+    std::int64_t dx;
+    bool reads;
+  };
+  for (const Case& c : {Case{"beside the sign", 0, true}, Case{"away from it", 5, false}}) {
+    SCOPED_TRACE(c.what);
+    root->placeHero(100, x + c.dx, y);
+    // The hero is placed afresh: it is given its draughts there.
+    hero().inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "draught-1", .itemClassId = 289, .count = 3});
+    frames(2);
+    messages.clear();
+    hero().mana = 1;
+    const std::int64_t manaBefore = hero().mana;
+    ASSERT_TRUE(key(engine::LogicalKey::keyE));
+    frames(2);
+    const bool read = std::find(messages.begin(), messages.end(), "Mind the well") != messages.end();
+    EXPECT_EQ(read, c.reads);
+    EXPECT_EQ(hero().mana > manaBefore, !c.reads) << "mana " << manaBefore << " -> " << hero().mana;
+  }
 }
 
 TEST_F(NpcPlay, TalkingToUlfOpensHisDialogueAndHisWaresSellThroughTheWorld) {

@@ -728,8 +728,9 @@ bool Character::onKey(const engine::KeyEvent& event) {
   }
   if (const auto kind = potionKindForKey(key)) {
     if (event.type != KeyEventType::down) return true;
-    // E talks to an NPC in range before it reaches for a mana potion.
-    if (key == LogicalKey::keyE && talkToNearbyNpc()) return true;
+    // E talks to an NPC in range, else reads a sign beside the hero, before
+    // it reaches for a mana potion.
+    if (key == LogicalKey::keyE && (talkToNearbyNpc() || _root.readSignBeside())) return true;
     (void)activatePotion(*kind);
     return true;
   }
