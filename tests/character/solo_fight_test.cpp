@@ -339,6 +339,25 @@ TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
   EXPECT_FALSE(root->population().hero().autoCast().isHolding(0));
 }
 
+// A weapon on the hotbar is put on by its key, into the hand the world picks.
+TEST_F(SoloPlay, AWeaponOnTheHotbarIsWornByItsKey) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->experience = sim::characterExperienceForLevel(12);
+  hero->inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "greatsword", .itemClassId = 8777});
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[4] = 8777;
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit5), {}), engine::KeyEventResult::handled);
+  const auto worn = std::find_if(hero->equipment.begin(), hero->equipment.end(),
+                                 [](const auto& slot) { return slot.second.itemClassId == 8777; });
+  ASSERT_NE(worn, hero->equipment.end()) << "the greatsword stayed in the bag";
+  EXPECT_EQ(worn->second.itemInstanceId, std::optional<std::string>("greatsword"));
+  EXPECT_TRUE(std::none_of(hero->inventory.begin(), hero->inventory.end(),
+                           [](const sim::HeadlessInventoryEntry& row) { return row.itemClassId == 8777; }));
+  EXPECT_EQ(root->population().hero().attackKind(), "melee");
+}
+
 TEST_F(SoloPlay, KeysTypedIntoATextFieldNeitherWalkNorCast) {
   bool typing = true;
   root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.textFieldFocused = [&] { return typing; }});

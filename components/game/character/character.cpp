@@ -556,6 +556,9 @@ bool Character::activateHotbarSlot(int slot) {
   sim::EquipItemIntent equip;
   equip.actorId = kLocalActorId;
   equip.inventoryIndex = row - a->inventory.begin();
+  // The slot the item is destined for is the world's to choose; the
+  // intent's default slot is no gear slot, so the world refused every one.
+  equip.slotIndex = sim::kQuickEquipSlot;
   equip.itemInstanceId = row->itemInstanceId;
   events = _root.bridge().submitAndApply(equip);
   return std::any_of(events.begin(), events.end(),
