@@ -327,22 +327,35 @@ void runScript(RootView& root, const std::shared_ptr<Script>& script) {
   auto* timer = new QTimer(&root);
   timer->setInterval(50);
   script->sinceStep.start();
-  QObject::connect(timer, &QTimer::timeout, &root, [script, timer] {
+  // For looking at the screens: the windows as pictures, named after the step.
+  const auto shoot = [script](const QString& name) {
+    const char* shots = std::getenv("QUILL_APP_TEST_SHOTS");
+    if (shots == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/%1-%2.png").arg(name).arg(
+                                                         w->objectName().isEmpty() ? QStringLiteral("window")
+                                                                                   : w->objectName()));
+    }
+  };
+  auto waitShots = std::make_shared<int>(0);
+  auto sinceShot = std::make_shared<QElapsedTimer>();
+  sinceShot->start();
+  QObject::connect(timer, &QTimer::timeout, &root, [script, timer, shoot, waitShots, sinceShot] {
     if (script->at >= script->steps.size()) return timer->stop();
     if (script->steps[script->at].run()) {
-      // For looking at the screens: each step's window as a picture.
-      if (const char* shots = std::getenv("QUILL_APP_TEST_SHOTS")) {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          if (!w->isVisible()) continue;
-          w->grab().save(QString::fromLocal8Bit(shots) +
-                         QStringLiteral("/step-%1-%2.png")
-                             .arg(script->at)
-                             .arg(w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName()));
-        }
-      }
+      shoot(QStringLiteral("step-%1").arg(script->at));
       ++script->at;
       script->sinceStep.restart();
-    } else if (script->sinceStep.elapsed() > 60'000) {
+      *waitShots = 0;
+      sinceShot->restart();
+    } else if (sinceShot->elapsed() > 15'000) {
+      // A step that waits long is shown every 15 s of its wait.
+      ++*waitShots;
+      sinceShot->restart();
+      shoot(QStringLiteral("step-%1-wait-%2").arg(script->at).arg(*waitShots));
+    }
+    if (script->at < script->steps.size() && script->sinceStep.elapsed() > 60'000) {
       std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
       if (script->diagnose) std::printf("quillmoor test driver: %s\n", script->diagnose().c_str());
       std::fflush(stdout);

@@ -2,6 +2,7 @@
 // ward into the town and back, into a dungeon by its stair, down its floors
 // to the boss, fells it and climbs back out; between the stages it leaves
 // the world and enters it again, and says where the save put it back.
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdint>
@@ -16,16 +17,22 @@
 #include "app/ui/root_view.h"
 #include "components/game/bot_hooks.h"
 #include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/game_view.h"
 #include "components/game/hud_state.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "imports/headless_floors.h"
+#include "sim/items/hotbar_authority.h"
+#include "sim/items/inventory_grant.h"
+#include "sim/items/item_stacking.h"
 #include "sim/map/floor_ids.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/world/world_records.h"
 
 namespace quill::client::test_driver {
@@ -53,17 +60,56 @@ void keepAlive(GameWorldRoot& world) {
   if (hero != nullptr && hero->hp > 0 && hero->hp * 2 < hero->maxHp) hero->hp = hero->maxHp;
 }
 
+// While the hero fights, every five seconds: its target (as the client
+// holds it and as the world does), and the monsters within four tiles, so a
+// slow fight says whether the hero is walled in, misses, or aims at nothing.
+void reportFight(GameWorldRoot& world, QElapsedTimer& since) {
+  Creature* target = world.population().hero().target();
+  if (target == nullptr) return;
+  if (since.isValid() && since.elapsed() < 5'000) return;
+  since.start();
+  const sim::HeadlessActor* hero = world.solo().hero();
+  const sim::HeadlessDungeonState& state = world.solo().world();
+  const sim::HeadlessMonsterSnapshot* held = state.monster(target->netId());
+  std::string line = "fight: hero " + text(placeOf(*hero)) + " hp=" + std::to_string(hero->hp) + "/" +
+                     std::to_string(hero->maxHp) + " aims at " + target->name() + " #" +
+                     std::to_string(target->netId()) + " drawn " + std::to_string(target->tileX()) + "," +
+                     std::to_string(target->tileY()) + " hp=" + std::to_string(target->hp());
+  if (held == nullptr) {
+    line += " (not in the world)";
+  } else {
+    line += " world " + std::to_string(held->tileX()) + "," + std::to_string(held->tileY()) +
+            " hp=" + std::to_string(held->hp) + (held->alive ? "" : " dead");
+  }
+  int beside = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
+    if (!m->alive) continue;
+    const std::int64_t away = std::max(std::abs(m->tileX() - hero->tileX()), std::abs(m->tileY() - hero->tileY()));
+    if (away > 4) continue;
+    beside += away <= 1 ? 1 : 0;
+    line += " | " + m->name + " #" + std::to_string(m->entityId) + " " + std::to_string(m->tileX()) + "," +
+            std::to_string(m->tileY()) + " hp=" + std::to_string(m->hp);
+  }
+  const Character& fighter = world.population().hero();
+  line += " | beside the hero: " + std::to_string(beside) + " | swings sent: " + std::to_string(fighter.attacksSent()) +
+          " (" + fighter.attackKind() + ") | worn:";
+  for (const auto& [slot, item] : hero->equipment) line += " " + std::to_string(item.itemClassId);
+  say(line);
+}
+
 // Walks to a stair of the hero's floor that `pick` chooses and takes it,
 // until `arrived` holds on the floor the hero stands on.
 void addTravel(Script& script, RootView* view, const char* what,
                std::function<bool(const sim::HeadlessStairLink&)> pick,
                std::function<bool(GameWorldRoot&)> arrived) {
   auto from = std::make_shared<std::optional<std::int64_t>>();
+  auto fightReport = std::make_shared<QElapsedTimer>();
   Script* timed = &script;
-  script.steps.push_back({what, [view, what, pick, arrived, from, timed] {
+  script.steps.push_back({what, [view, what, pick, arrived, from, timed, fightReport] {
                             GameWorldRoot* world = bootedRoot(*view);
                             if (world == nullptr) return false;
                             keepAlive(*world);
+                            reportFight(*world, *fightReport);
                             const sim::HeadlessActor* hero = world->solo().hero();
                             if (!*from) *from = hero->floorId;
                             if (hero->floorId != **from) {
@@ -154,6 +200,50 @@ void addSaveAndLoad(Script& script, RootView* view, const std::string& label) {
                           }});
 }
 
+// The seasoned hero's weapon: a starting bow strikes the crypt's armoured
+// dead for a point a shot, so a fight there lasts minutes. The greatsword a
+// hero of that level would have found is given into the bag, put on the
+// hotbar (there is no bag screen yet) and worn with its digit key.
+void addGearSteps(Script& script, RootView* view) {
+  static constexpr std::int64_t kGreatsword = 8777;
+  auto slot = std::make_shared<int>(-1);
+  script.steps.push_back({"a greatsword on the hotbar", [view, slot] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            sim::HeadlessActor* hero = world->solo().world().actorState(kLocalActorId);
+                            // With an instance id, as every row a world grants has one.
+                            const std::string id =
+                                sim::planBagGrantInstanceId(hero->inventory, &sim::headlessStackableItem, kGreatsword);
+                            sim::applyBagItemGrant(hero->inventory, 1, &sim::headlessStackableItem, kGreatsword,
+                                                   {.itemInstanceId = id});
+                            sim::HotbarSlots slots = sim::HotbarAuthority::sanitize(hero->hotbarItemIds);
+                            const auto empty = std::find(slots.begin(), slots.end(), std::nullopt);
+                            if (empty == slots.end()) {
+                              say("the hotbar is full");
+                              return true;
+                            }
+                            *empty = kGreatsword;
+                            *slot = static_cast<int>(empty - slots.begin());
+                            (void)world->bridge().submitAndApply(
+                                sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
+                            return true;
+                          }});
+  script.steps.push_back({"the greatsword worn", [view, slot] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr || *slot < 0) return world != nullptr;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            for (const auto& [at, item] : hero->equipment) {
+                              if (item.itemClassId != kGreatsword) continue;
+                              say("wore the greatsword from hotbar slot " + std::to_string(*slot + 1) + "; attacks " +
+                                  world->population().hero().attackKind());
+                              return true;
+                            }
+                            const int key = (*slot + 1) % 10;
+                            tapKey(*view, static_cast<Qt::Key>(Qt::Key_0 + key), QString::number(key));
+                            return false;
+                          }});
+}
+
 void addBossSteps(Script& script, RootView* view) {
   auto boss = std::make_shared<std::int64_t>(0);
   Script* timed = &script;
@@ -172,10 +262,12 @@ void addBossSteps(Script& script, RootView* view) {
                             }
                             return false;
                           }});
-  script.steps.push_back({"the boss's fall", [view, boss, timed] {
+  auto fightReport = std::make_shared<QElapsedTimer>();
+  script.steps.push_back({"the boss's fall", [view, boss, timed, fightReport] {
                             GameWorldRoot* world = bootedRoot(*view);
                             if (world == nullptr) return false;
                             keepAlive(*world);
+                            reportFight(*world, *fightReport);
                             sim::HeadlessMonsterSnapshot* m = world->solo().world().monster(*boss);
                             if (m == nullptr || !m->alive) {
                               say("the boss fell; banner \"" + world->hudState().banner.text().value_or("") +
@@ -269,6 +361,7 @@ void addJourneySteps(Script& script, RootView* view) {
                             say("grown to level " + std::to_string(hero->level()));
                             return true;
                           }});
+  addGearSteps(script, view);
   addTravel(
       script, view, "the dungeon's stair",
       [dungeon](const sim::HeadlessStairLink& s) { return s.opensInstance && *s.opensInstance == dungeon; },
