@@ -87,6 +87,15 @@ struct InspectResultCodec {
     return seed % 2 == 0 ? PlayerInspectResult::ok : PlayerInspectResult::targetMoving;
   }
 };
+bool fast(const InspectResultCodec&, WireValue v, WireKind k, PlayerInspectResult& out, std::string_view) {
+  if (k == WireKind::String) {
+    out = enumFromName(v.string(), PlayerInspectResult::unknownTarget);
+  } else {
+    v.check();
+    out = PlayerInspectResult::unknownTarget;
+  }
+  return true;
+}
 
 // Units per item class: a number is cut to an integer and null reads 0; keys
 // that are not decimal integers are skipped.

@@ -126,6 +126,11 @@ struct SkillPointsCodec : StringIntMapCodec {
     return o;
   }
 };
+// Read from the text as the map it derives from.
+bool fast(const SkillPointsCodec& codec, WireValue v, WireKind k, OrderedMap<std::string, std::int64_t>& out,
+          std::string_view key) {
+  return direct::fast(static_cast<const StringIntMapCodec&>(codec), v, k, out, key);
+}
 }  // namespace
 
 template <>
@@ -140,6 +145,34 @@ bool hasWeeklyKills(const ReputationChangedEvent& e) {
   return e.pvpWeeklyKills.week.has_value() && e.pvpWeeklyKills.kills > 0;
 }
 }  // namespace
+
+// The weekly counter read from the text as PvpWeeklyKills::fromJson reads its
+// tree: the empty counter unless a non-empty week text and a number of kills
+// stand in an object, whatever their order.
+static bool fast(const RecordCodec<PvpWeeklyKills>&, WireValue v, WireKind k, PvpWeeklyKills& out, std::string_view) {
+  out = {};
+  if (k != WireKind::Object) {
+    v.check();
+    return true;
+  }
+  std::optional<std::string> week;
+  std::optional<std::int64_t> kills;
+  v.withObject([&](WireObject& o) {
+    o.forEachField([&](std::string_view key, WireValue f) {
+      const WireKind fk = f.kind();
+      if (sameWireKey(key, "week") && fk == WireKind::String) {
+        week = std::string(f.string());
+      } else if (sameWireKey(key, "kills") && fk == WireKind::Number) {
+        kills = direct::intFromWire(f);
+      } else {
+        f.check();
+      }
+    });
+  });
+  if (!week || week->empty() || !kills) return true;
+  out = PvpWeeklyKills{std::move(week), *kills < 0 ? 0 : *kills};
+  return true;
+}
 
 template <>
 inline constexpr auto wireSchema<ReputationChangedEvent> = schema<ReputationChangedEvent>(

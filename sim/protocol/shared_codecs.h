@@ -10,6 +10,7 @@ namespace quill::sim::wire {
 struct NullablePositiveIntCodec {
   void read(const Json& v, std::optional<std::int64_t>& out, std::string_view) const { out = nullableIntFromJson(v); }
   [[nodiscard]] Json write(const std::optional<std::int64_t>& v) const { return v ? Json(*v) : Json(); }
+  void writeText(const std::optional<std::int64_t>& v, WireWriter& w) const { v ? w.integer(*v) : w.null(); }
   [[nodiscard]] std::optional<std::int64_t> sample(const std::optional<std::int64_t>&, int seed) const {
     return 288 + seed;
   }

@@ -254,6 +254,80 @@ inline bool fast(const IntListCodec& codec, WireValue v, WireKind k, std::vector
   return true;
 }
 
+// A number as numberToInt reads its tree: exact integers straight from the
+// text, any other number (a fraction, beyond 64 bits) through its scalar.
+inline std::int64_t intFromWire(WireValue v) {
+  const auto i = v.exactInt();
+  return i ? *i : numberToInt(v.tree());
+}
+
+inline bool fast(const TimestampCodec&, WireValue v, WireKind k, std::optional<Timestamp>& out, std::string_view) {
+  if (k == WireKind::String) {
+    out = parseIsoTimestamp(v.string());
+  } else {
+    v.check();
+    out.reset();
+  }
+  return true;
+}
+
+// Positive ids only, as nullableIntFromJson reads them.
+inline bool fast(const NullablePositiveIntCodec&, WireValue v, WireKind k, std::optional<std::int64_t>& out,
+                 std::string_view) {
+  out.reset();
+  if (k != WireKind::Number) {
+    v.check();
+    return true;
+  }
+  if (const std::int64_t id = intFromWire(v); id > 0) out = id;
+  return true;
+}
+
+// A map that is no object reads empty; a repeated key is refused by the walk.
+inline bool fast(const StringIntMapCodec& codec, WireValue v, WireKind k, OrderedMap<std::string, std::int64_t>& out,
+                 std::string_view) {
+  out.clear();
+  if (k != WireKind::Object) {
+    v.check();
+    return true;
+  }
+  v.withObject([&](WireObject& o) {
+    o.forEachField([&](std::string_view key, WireValue e) {
+      if (e.kind() == WireKind::Number) {
+        out.insert_or_assign(std::string(key), intFromWire(e));
+        return;
+      }
+      e.check();
+      if (codec.nonNumbersAsZero) out.insert_or_assign(std::string(key), 0);
+    });
+  });
+  return true;
+}
+
+// A list that is no array is left to the tree reader when that is a type
+// error, so the error's text is the tree reader's own.
+inline bool fast(const NullableIntListCodec& codec, WireValue v, WireKind k,
+                 std::vector<std::optional<std::int64_t>>& out, std::string_view key) {
+  if (k != WireKind::Array) {
+    if (codec.nonArray == NonArray::TypeError) return false;
+    v.check();
+    out.clear();
+    return true;
+  }
+  out.clear();
+  v.forEachElement([&](WireValue e) {
+    const WireKind ek = e.kind();
+    if (ek == WireKind::Number) {
+      out.emplace_back(intFromWire(e));
+      return;
+    }
+    if (ek != WireKind::Null && codec.otherElementsAreTypeErrors) throwTypeError(key, "numbers or null", e.tree());
+    e.check();
+    if (ek == WireKind::Null) out.emplace_back();
+  });
+  return true;
+}
+
 template <class C, class M>
 bool fast(const C&, WireValue, WireKind, M&, std::string_view) {
   return false;

@@ -391,6 +391,76 @@ TEST(WireTextPath, LooksReadAsTheTreeReadsThem) {
   }
 }
 
+// The small sheets of progression and combat read without a tree: maps of
+// points and proficiencies, hotbar slots and potion binds, the weekly kill
+// counter whichever of its keys comes first, the times of the last attack and
+// kill, and an inspection's result of any kind.
+TEST(WireTextPath, SkillsHotbarsReputationAndCombatSheetsReadAsTheTreeReadsThem) {
+  const std::string cases[] = {
+      R"([{"type":"skill_tree","actorId":"a","points":{"b":2,"a":1.9,"c":"x","d":null,"e":-4,"f":1e300}}])",
+      R"([{"type":"skill_tree","actorId":"a","points":[1,2]}])",
+      R"([{"type":"skill_tree","actorId":"a","points":{"a":1,"a":2}}])",
+      R"([{"type":"skill_tree","actorId":"a","points":{"\u0061":1,"a":2}}])",
+      R"([{"type":"hotbar_updated","actorId":"a","slots":[1,null,2.5,-3,18446744073709551615],"healthPotionItemId":0}])",
+      R"([{"type":"hotbar_updated","actorId":"a","slots":[1,"x"]}])",
+      R"([{"type":"hotbar_updated","actorId":"a","slots":{"0":1},"manaPotionItemId":7.9,"healthPotionItemId":-2}])",
+      R"([{"type":"hotbar_updated","actorId":"a","slots":"x","healthPotionItemId":"7"}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"week":"2026-W05","kills":3}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"kills":3.7,"week":"2026-W05"}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"kills":-3,"week":"2026-W05","x":[1]}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"week":"","kills":3}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"week":"2026-W05","kills":"3"}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"week":null,"kills":3}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":{"kills":3}}])",
+      R"([{"type":"reputation_changed","actorId":"a","pvpWeeklyKills":[{"week":"2026-W05","kills":3}]}])",
+      R"([{"type":"reputation_changed","actorId":"a","lastPlayerAttackAt":"2026-01-02T03:04:05.250Z","lastPlayerKillAt":"soon"}])",
+      R"([{"type":"reputation_changed","actorId":"a","lastPlayerAttackAt":7,"lastPlayerKillAt":{"a":1}}])",
+      R"([{"type":"combat_state","actorId":"a","elementProficiency":{"fire":3,"ice":"x","wind":2.5},"proficiencyProgress":{"fire":0.5,"ice":null,"wind":"x","earth":7}}])",
+      R"([{"type":"combat_state","actorId":"a","elementProficiency":[1],"proficiencyProgress":3}])",
+      R"([{"type":"combat_state","actorId":"a","proficiencyProgress":{"fire":1,"fire":2}}])",
+      R"([{"type":"player_inspected","actorId":"a","targetActorId":"b","result":"targetMoving"}])",
+      R"([{"type":"player_inspected","actorId":"a","targetActorId":"b","result":"no such result"}])",
+      R"([{"type":"player_inspected","actorId":"a","targetActorId":"b","result":[1,{"a":1}]}])",
+      R"([{"type":"player_inspected","actorId":"a","targetActorId":"b","result":{"a":1,"a":2}}])",
+  };
+  for (const auto& text : cases) expectSameReading(text);
+  const auto kills = simEventsFromWireText(cases[9]);
+  ASSERT_EQ(kills.size(), 1U);
+  EXPECT_EQ(kills[0].as<ReputationChangedEvent>()->pvpWeeklyKills, (PvpWeeklyKills{"2026-W05", 3}));
+  const auto slots = simEventsFromWireText(cases[4]);
+  ASSERT_EQ(slots.size(), 1U);
+  const std::vector<std::optional<std::int64_t>> expected = {1, std::nullopt, 2, -3, INT64_MAX};
+  EXPECT_EQ(slots[0].as<HotbarUpdatedEvent>()->slots, expected);
+  EXPECT_THROW((void)simEventsFromWireText(cases[5]), wire::WireDecodeError);
+
+  // Odd values inside each map, list and counter.
+  const Json skills = simEventToJson(sampleEvent(EventKind::SkillTreeEvent, 1));
+  const Json hotbar = simEventToJson(sampleEvent(EventKind::HotbarUpdatedEvent, 1));
+  const Json reputation = simEventToJson(sampleEvent(EventKind::ReputationChangedEvent, 1));
+  const Json combat = simEventToJson(sampleEvent(EventKind::CombatStateEvent, 1));
+  ASSERT_TRUE(skills["points"].is_object() && hotbar["slots"].is_array());
+  ASSERT_TRUE(reputation["pvpWeeklyKills"].is_object() && combat["proficiencyProgress"].is_object());
+  const auto expectAlike = [](const Json& obj) { expectSameReading(wire::dumpWireJson(Json::array({obj}))); };
+  for (const auto& value : oddValues()) {
+    Json obj = skills;
+    obj["points"]["z"] = value;
+    expectAlike(obj);
+    obj = hotbar;
+    obj["slots"][1] = value;
+    expectAlike(obj);
+    for (const char* key : {"week", "kills", "other"}) {
+      obj = reputation;
+      obj["pvpWeeklyKills"][key] = value;
+      expectAlike(obj);
+    }
+    for (const char* map : {"elementProficiency", "proficiencyProgress"}) {
+      obj = combat;
+      obj[map]["z"] = value;
+      expectAlike(obj);
+    }
+  }
+}
+
 // The piles and monster snapshots of every step are written and read without
 // a tree: the snapshot's motion start stands in for a missing one and its
 // disposition travels as two keys; a pile is the world snapshot's form of it.
