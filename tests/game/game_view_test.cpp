@@ -429,28 +429,67 @@ TEST(GameWorldRoot, AStepBesideAWaystoneNotYetFoundMarksItFound) {
   EXPECT_TRUE(found());
 }
 
-TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
-  const sim::HeadlessFloorEntry* ward = solo->floor(101);
-  ASSERT_NE(ward, nullptr);
+// The ward's portal to the Mossy Crypt and the walkable tile beside it that
+// the hero starts from.
+struct CryptDoor {
   const sim::HeadlessStairLink* portal = nullptr;
+  sim::TileXY beside{};
+  [[nodiscard]] int dx() const { return static_cast<int>(portal->x - beside.x); }
+  [[nodiscard]] int dy() const { return static_cast<int>(portal->y - beside.y); }
+};
+
+// Puts the hero beside the crypt's portal; at level 12 when `levelled`, past
+// the portal's level gate. None when the ward has no such portal.
+std::optional<CryptDoor> standBesideTheCrypt(SoloWorld& solo, bool levelled) {
+  const sim::HeadlessFloorEntry* ward = solo.floor(101);
+  if (ward == nullptr) return std::nullopt;
+  CryptDoor door;
   for (const sim::HeadlessStairLink& s : ward->stairs) {
-    if (s.opensInstance && *s.opensInstance == "mossy_crypt") portal = &s;
+    if (s.opensInstance && *s.opensInstance == "mossy_crypt") door.portal = &s;
   }
-  ASSERT_NE(portal, nullptr);
-  // Stand beside the portal, then step onto it.
+  if (door.portal == nullptr) return std::nullopt;
   std::optional<sim::TileXY> beside;
   for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
-      beside = sim::TileXY{portal->x + dx, portal->y + dy};
+    if (solo.world().canWalkTile(101, door.portal->x + dx, door.portal->y + dy))
+      beside = sim::TileXY{door.portal->x + dx, door.portal->y + dy};
   }
-  ASSERT_TRUE(beside.has_value());
-  solo->enter(101, beside->x, beside->y);
+  if (!beside) return std::nullopt;
+  door.beside = *beside;
+  solo.enter(101, beside->x, beside->y);
+  if (levelled) solo.world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  return door;
+}
+
+// Steps from beside the portal onto it and runs frames until the client
+// shows the crypt's first floor; false when the step or the opening failed.
+bool stepIntoTheCrypt(GameWorldRoot& root, const CryptDoor& door) {
+  if (!root.step(door.dx(), door.dy())) return false;
+  for (int frame = 0; frame < 120 && (!root.activeInstance() || root.floorId() == 101); ++frame) {
+    root.update(1.0 / 60);
+  }
+  return root.activeInstance().has_value() && root.floorId() != 101;
+}
+
+// A level-12 hero walked from the ward into the Mossy Crypt: the root on its
+// first floor, or null when it did not open.
+std::shared_ptr<GameWorldRoot> enterTheCrypt(const std::shared_ptr<SoloWorld>& solo) {
+  const auto door = standBesideTheCrypt(*solo, true);
+  if (!door) return nullptr;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  return stepIntoTheCrypt(*root, *door) ? root : nullptr;
+}
+
+TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  // Stand beside the portal, then step onto it.
+  const auto door = standBesideTheCrypt(*solo, false);
+  ASSERT_TRUE(door.has_value());
+  const sim::HeadlessStairLink* portal = door->portal;
   std::vector<std::string> shown;
   auto root = std::make_shared<GameWorldRoot>(
       solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
   // The portal's tile asks for level 8: refused and said so.
-  EXPECT_FALSE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
+  EXPECT_FALSE(root->step(door->dx(), door->dy()));
   EXPECT_EQ(shown, (std::vector<std::string>{"Level 8 required"}));
   // A click on it walks there and stops at the gate, said once: the route
   // retried the step every frame, and the hero stood frozen beside it.
@@ -459,12 +498,10 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
   for (int frame = 0; frame < 120; ++frame) root->update(1.0 / 60);
   EXPECT_FALSE(root->walkingRoute());
   EXPECT_EQ(shown, (std::vector<std::string>{"Level 8 required"}));
-  EXPECT_EQ(solo->hero()->tileX(), beside->x);
-  EXPECT_EQ(solo->hero()->tileY(), beside->y);
+  EXPECT_EQ(solo->hero()->tileX(), door->beside.x);
+  EXPECT_EQ(solo->hero()->tileY(), door->beside.y);
   solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
-  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
-  for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
-  ASSERT_TRUE(root->activeInstance().has_value());
+  ASSERT_TRUE(stepIntoTheCrypt(*root, *door));
   ASSERT_FALSE(root->activeInstance()->floorIds.empty());
   const std::int64_t first = root->activeInstance()->floorIds.front();
   EXPECT_LE(first, -1000);
@@ -490,25 +527,9 @@ TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor
 
 TEST(GameWorldRoot, TheBossEngagingSealsTheWayBackOnceAndItsDeathOpensTheExit) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
-  const sim::HeadlessFloorEntry* ward = solo->floor(101);
-  ASSERT_NE(ward, nullptr);
-  const sim::HeadlessStairLink* portal = nullptr;
-  for (const sim::HeadlessStairLink& s : ward->stairs) {
-    if (s.opensInstance && *s.opensInstance == "mossy_crypt") portal = &s;
-  }
-  ASSERT_NE(portal, nullptr);
-  std::optional<sim::TileXY> beside;
-  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
-      beside = sim::TileXY{portal->x + dx, portal->y + dy};
-  }
-  ASSERT_TRUE(beside.has_value());
-  solo->enter(101, beside->x, beside->y);
-  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
-  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
-  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
-  for (int frame = 0; frame < 120 && root->floorId() == 101; ++frame) root->update(1.0 / 60);
-  ASSERT_TRUE(root->activeInstance() && root->activeInstance()->instanceId);
+  const auto root = enterTheCrypt(solo);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(root->activeInstance()->instanceId.has_value());
   const std::string id = *root->activeInstance()->instanceId;
   const auto* slot = solo->world().instanceShards.get(id);
   ASSERT_NE(slot, nullptr);
@@ -612,25 +633,8 @@ TEST(GameWorldSimBridge, SharesEntityIdsAndSavesTheMonsterWorld) {
 // not keep: a dungeon resumed from a save stood empty, its boss gone.
 TEST(GameWorldSimBridge, RestoringTheSavedMonstersKeepsTheOpenDungeonsOwn) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
-  const sim::HeadlessFloorEntry* ward = solo->floor(101);
-  ASSERT_NE(ward, nullptr);
-  const sim::HeadlessStairLink* portal = nullptr;
-  for (const sim::HeadlessStairLink& l : ward->stairs) {
-    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
-  }
-  ASSERT_NE(portal, nullptr);
-  std::optional<sim::TileXY> beside;
-  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
-      beside = sim::TileXY{portal->x + dx, portal->y + dy};
-  }
-  ASSERT_TRUE(beside.has_value());
-  solo->enter(101, beside->x, beside->y);
-  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
-  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
-  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
-  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
-  ASSERT_TRUE(root->activeInstance().has_value());
+  const auto root = enterTheCrypt(solo);
+  ASSERT_NE(root, nullptr);
   const std::vector<std::int64_t> floors = root->activeInstance()->floorIds;
   sim::HeadlessDungeonState& world = solo->world();
   const auto census = [&] {
@@ -669,30 +673,15 @@ std::vector<std::int64_t> untargetable(GameWorldRoot& root) {
 
 TEST(GameWorldRoot, TheClientHoldsEveryLivingMonsterOfTheHerosDungeonFloor) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
-  const sim::HeadlessFloorEntry* ward = solo->floor(101);
-  ASSERT_NE(ward, nullptr);
-  const sim::HeadlessStairLink* portal = nullptr;
-  for (const sim::HeadlessStairLink& l : ward->stairs) {
-    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
-  }
-  ASSERT_NE(portal, nullptr);
-  std::optional<sim::TileXY> beside;
-  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
-      beside = sim::TileXY{portal->x + dx, portal->y + dy};
-  }
-  ASSERT_TRUE(beside.has_value());
-  solo->enter(101, beside->x, beside->y);
-  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
+  const auto door = standBesideTheCrypt(*solo, true);
+  ASSERT_TRUE(door.has_value());
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
   const auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) root->update(1.0 / 60);
   };
   frames(2);
   EXPECT_EQ(untargetable(*root), std::vector<std::int64_t>{}) << "on the ward";
-  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
-  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
-  ASSERT_TRUE(root->activeInstance().has_value());
+  ASSERT_TRUE(stepIntoTheCrypt(*root, *door));
   const std::vector<std::int64_t> floors = root->activeInstance()->floorIds;
   frames(2);
   ASSERT_EQ(solo->hero()->floorId, floors.front());
@@ -715,23 +704,8 @@ TEST(GameWorldRoot, TheClientHoldsEveryLivingMonsterOfTheHerosDungeonFloor) {
 
 TEST(GameWorldRoot, TheClientHoldsEveryLivingMonsterOfADungeonResumedFromASave) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
-  const sim::HeadlessStairLink* portal = nullptr;
-  for (const sim::HeadlessStairLink& l : solo->floor(101)->stairs) {
-    if (l.opensInstance && *l.opensInstance == "mossy_crypt") portal = &l;
-  }
-  ASSERT_NE(portal, nullptr);
-  std::optional<sim::TileXY> beside;
-  for (auto [dx, dy] : {std::pair{0, -1}, {-1, 0}, {1, 0}, {0, 1}}) {
-    if (solo->world().canWalkTile(101, portal->x + dx, portal->y + dy))
-      beside = sim::TileXY{portal->x + dx, portal->y + dy};
-  }
-  ASSERT_TRUE(beside.has_value());
-  solo->enter(101, beside->x, beside->y);
-  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(12);
-  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
-  ASSERT_TRUE(root->step(static_cast<int>(portal->x - beside->x), static_cast<int>(portal->y - beside->y)));
-  for (int frame = 0; frame < 120 && !root->activeInstance(); ++frame) root->update(1.0 / 60);
-  ASSERT_TRUE(root->activeInstance().has_value());
+  auto root = enterTheCrypt(solo);
+  ASSERT_NE(root, nullptr);
   for (int frame = 0; frame < 4; ++frame) root->update(1.0 / 60);
   const sim::HeadlessActor* hero = solo->hero();
   CharacterWorldState sheet = CharacterWorldState::fresh();
