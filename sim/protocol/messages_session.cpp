@@ -72,20 +72,8 @@ struct StringDoubleMapCodec {
 };
 bool fast(const StringDoubleMapCodec&, WireValue v, WireKind k, OrderedMap<std::string, double>& out,
           std::string_view) {
-  out.clear();
-  if (k != WireKind::Object) {
-    v.check();
-    return true;
-  }
-  v.withObject([&](WireObject& o) {
-    o.forEachField([&](std::string_view key, WireValue e) {
-      if (e.kind() == WireKind::Number) {
-        out.insert_or_assign(std::string(key), e.number());
-        return;
-      }
-      e.check();
-      out.insert_or_assign(std::string(key), 0.0);
-    });
+  direct::readTextKeyedMapFrom(v, k, out, [](WireValue e, WireKind ek) -> std::optional<double> {
+    return ek == WireKind::Number ? e.number() : 0.0;
   });
   return true;
 }

@@ -283,23 +283,31 @@ inline bool fast(const NullablePositiveIntCodec&, WireValue v, WireKind k, std::
   return true;
 }
 
-// A map that is no object reads empty; a repeated key is refused by the walk.
-inline bool fast(const StringIntMapCodec& codec, WireValue v, WireKind k, OrderedMap<std::string, std::int64_t>& out,
-                 std::string_view) {
+// A map keyed by text: each field's value read by `value` from the value and
+// its kind (a value of another kind than a number is checked first), none
+// leaving the key out. A map that is no object reads empty; a repeated key
+// is refused by the walk.
+template <class V, class F>
+void readTextKeyedMapFrom(WireValue v, WireKind k, OrderedMap<std::string, V>& out, F value) {
   out.clear();
   if (k != WireKind::Object) {
     v.check();
-    return true;
+    return;
   }
   v.withObject([&](WireObject& o) {
     o.forEachField([&](std::string_view key, WireValue e) {
-      if (e.kind() == WireKind::Number) {
-        out.insert_or_assign(std::string(key), intFromWire(e));
-        return;
-      }
-      e.check();
-      if (codec.nonNumbersAsZero) out.insert_or_assign(std::string(key), 0);
+      const WireKind ek = e.kind();
+      if (ek != WireKind::Number) e.check();
+      if (std::optional<V> read = value(e, ek)) out.insert_or_assign(std::string(key), *read);
     });
+  });
+}
+
+inline bool fast(const StringIntMapCodec& codec, WireValue v, WireKind k, OrderedMap<std::string, std::int64_t>& out,
+                 std::string_view) {
+  readTextKeyedMapFrom(v, k, out, [&](WireValue e, WireKind ek) -> std::optional<std::int64_t> {
+    if (ek == WireKind::Number) return intFromWire(e);
+    return codec.nonNumbersAsZero ? std::optional<std::int64_t>(0) : std::nullopt;
   });
   return true;
 }
@@ -374,9 +382,9 @@ bool decodeFieldsFrom(WireObject& obj, T& record) {
     std::array<bool, keys.size()> present{};
     obj.forEachField([&](std::string_view key, WireValue v) {
       std::size_t i = 0;
-      const bool known = std::apply(
-          [&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
-          wireSchema<T>.fields);
+      const bool known =
+          std::apply([&](const auto&... f) { return (direct::readFieldFrom(f, key, v, record, present[i++]) || ...); },
+                     wireSchema<T>.fields);
       if (!known) v.check();
     });
     if (wireSchema<T>.afterReadKeys) {
