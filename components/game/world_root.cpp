@@ -114,6 +114,15 @@ GameWorldSimBridge::Session sessionOf(const std::shared_ptr<NetWorldSync>& net) 
               }};
 }
 
+// The figure a player is drawn as: the hero for the local player, else the
+// other player's figure; empty when it has none on the shown floor.
+CreatureHandle figureOfPlayer(const GameWorldSimBridge& bridge, WorldPopulation& population, const std::string& id) {
+  CreatureManager& manager = population.creatures();
+  if (bridge.isLocalActor(id)) return manager.handle(kHeroNetId);
+  const Creature* figure = population.remotePlayerFigure(id);
+  return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
+}
+
 }  // namespace
 
 GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks,
@@ -356,30 +365,18 @@ void GameWorldRoot::wireSpellPlayback() {
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx, *_sounds,
-      SpellPlayback::Ports{.shownFloor = [this] { return floorId(); },
-                           .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
-                           .figureOf =
-                               [this](const std::string& id) {
-                                 CreatureManager& manager = _population->creatures();
-                                 if (_bridge->isLocalActor(id)) return manager.handle(kHeroNetId);
-                                 const Creature* figure = _population->remotePlayerFigure(id);
-                                 return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
-                               },
-                           .worldPositionOf = [this](const std::string& id) -> std::optional<Vector2> {
-                             const sim::HeadlessActor* a =
-                                 _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
-                             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
-                             return Vector2(a->x, a->y);
-                           }});
+      SpellPlayback::Ports{
+          .shownFloor = [this] { return floorId(); },
+          .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
+          .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+          .worldPositionOf = [this](const std::string& id) -> std::optional<Vector2> {
+            const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
+            if (a == nullptr || a->floorId != floorId()) return std::nullopt;
+            return Vector2(a->x, a->y);
+          }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
-      .figureOf =
-          [this](const std::string& id) {
-            CreatureManager& manager = _population->creatures();
-            if (_bridge->isLocalActor(id)) return manager.handle(kHeroNetId);
-            const Creature* figure = _population->remotePlayerFigure(id);
-            return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
-          },
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
       .creatureOf = [this](std::int64_t entityId) { return _population->creatures().handle(entityId); },
       .holdsWorld = [this] { return _bridge->isSimAuthority(); },
       .worldChannels =
@@ -1270,9 +1267,9 @@ void GameWorldRoot::lightFloor() {
   _sfx->setFloorLighting(_presentation.darkness);
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   // Wisps drift over a land's open ground, but not in the haunted land.
-  _wisps->setFloor(_presentation.surfaceDaylight && !_presentation.vozavuzovo &&
-                       _solo->world().landForFloor(floor) != nullptr,
-                   _presentation.belowGround);
+  _wisps->setFloor(
+      _presentation.surfaceDaylight && !_presentation.vozavuzovo && _solo->world().landForFloor(floor) != nullptr,
+      _presentation.belowGround);
   // A floor without the clock's night has none at once; one with it starts
   // blending toward the clock, or jumps there on the first floor shown.
   if (!_presentation.nightOverlayFollowsClock) {
