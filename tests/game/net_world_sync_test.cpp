@@ -111,6 +111,18 @@ struct OnlineRoot {
   void frames(int n, double dt = 1.0 / 60) {
     for (int i = 0; i < n; ++i) root->update(dt);
   }
+  // A monster of 50 hit points that the server tells of two tiles east of a
+  // tile, and its creature in the client a frame later (empty when none).
+  CreatureHandle monsterEastOf(std::int64_t entityId, sim::TileXY of) {
+    sync->applyEvents({sim::EntitySnapshotEvent{.entityId = entityId,
+                                                .floorId = floor,
+                                                .worldX = (of.x + 2) * 16.0,
+                                                .worldY = of.y * 16.0,
+                                                .hp = 50,
+                                                .maxHp = 50}});
+    frames(1);
+    return root->population().creatures().handle(entityId);
+  }
 };
 
 sim::SimEvent moved(const std::string& id, std::int64_t floor, sim::TileXY from, sim::TileXY to, double speed = 64) {
@@ -1191,14 +1203,7 @@ TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
 TEST(NetWorldSync, AnotherPlayersConsumeSoulIsABondToItsVictimWhileTheServerTellsOfTicks) {
   WithBram s;
   constexpr std::int64_t kVictim = 4101;
-  s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = kVictim,
-                                                .floorId = s.floor,
-                                                .worldX = (s.at.x + 2) * 16.0,
-                                                .worldY = s.at.y * 16.0,
-                                                .hp = 50,
-                                                .maxHp = 50}});
-  s.frames(1);
-  ASSERT_TRUE(s.root->population().creatures().handle(kVictim));
+  ASSERT_TRUE(s.monsterEastOf(kVictim, s.at));
   const SoulBondLayer& bonds = s.root->soulBonds();
   const SpellFxLayer& fx = s.root->spellFx();
   const auto tick = [&](const std::string& caster = "chr-bram") {
@@ -1242,7 +1247,7 @@ TEST(NetWorldSync, AnotherPlayersConsumeSoulIsABondToItsVictimWhileTheServerTell
   worn.buffKind = "stone_skin";
   worn.buffActive = false;
   for (const sim::SimEvent& end : std::vector<sim::SimEvent>{castBy("chr-bram", sim::spell_ids::lightHealing, s.floor),
-                                                            refused, sim::EntityKilledEvent{kVictim, "chr-bram"}}) {
+                                                             refused, sim::EntityKilledEvent{kVictim, "chr-bram"}}) {
     tick();
     ASSERT_TRUE(bonds.bonded("chr-bram", kVictim));
     s.sync->applyEvents({worn});
@@ -1255,14 +1260,7 @@ TEST(NetWorldSync, AnotherPlayersConsumeSoulIsABondToItsVictimWhileTheServerTell
 TEST(NetWorldSync, TheHerosOwnConsumeSoulBondsToItsTargetAtOnceAndEndsWithItsStep) {
   WithBram s;
   constexpr std::int64_t kVictim = 4102;
-  s.sync->applyEvents({sim::EntitySnapshotEvent{.entityId = kVictim,
-                                                .floorId = s.floor,
-                                                .worldX = (s.start.x + 2) * 16.0,
-                                                .worldY = s.start.y * 16.0,
-                                                .hp = 50,
-                                                .maxHp = 50}});
-  s.frames(1);
-  const CreatureHandle victim = s.root->population().creatures().handle(kVictim);
+  const CreatureHandle victim = s.monsterEastOf(kVictim, s.start);
   ASSERT_TRUE(victim);
   s.root->population().hero().setTarget(victim);
   const SoulBondLayer& bonds = s.root->soulBonds();

@@ -34,8 +34,8 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-using testsupport::press;
 using testsupport::digit;
+using testsupport::press;
 
 struct Tile {
   std::int64_t x = 0;
@@ -112,6 +112,31 @@ class ScreenPlay : public ::testing::Test {
     start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
     giveItem(item, 1);
     return item;
+  }
+  // The hero two tiles below the auctioneer with none of the stackable goods
+  // the market takes in its bag; their class, or 0 when there is no
+  // auctioneer or no such goods.
+  std::int64_t besideTheAuctioneerWithoutStackableGoods() {
+    const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
+    const std::int64_t item = stackableItem();
+    if (auctioneer == nullptr || item == 0) return 0;
+    start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
+    std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+    return item;
+  }
+  // The hero below the city's stash, its screen shown, with a stack of five
+  // stackable goods deposited from the bag; their class, or 0 when the city
+  // has no stash, there are no such goods or the deposit failed.
+  std::int64_t fiveDepositedAtTheCityStash() {
+    const std::optional<Tile> stash = cityStashTile();
+    const std::int64_t item = stackableItem();
+    if (!stash || item == 0) return 0;
+    start(sim::kCityFloorId, stash->x, stash->y + 1);
+    giveItem(item, 5);
+    StashScreenState& screen = root->stashScreen();
+    screen.openAt(sim::kCityFloorId, stash->x, stash->y);
+    root->npcs().showScreen(screen);
+    return screen.deposit(static_cast<std::int64_t>(hero().inventory.size() - 1)) ? item : 0;
   }
   void giveItem(std::int64_t classId, std::int64_t count) {
     sim::HeadlessInventoryEntry e;
@@ -256,12 +281,8 @@ TEST_F(ScreenPlay, AnUnlistedItemIsListedAtAPriceTypedIntoTheMarket) {
 }
 
 TEST_F(ScreenPlay, AStackIsListedByATypedAmountOfWhatTheBagHoldsThenAtATypedPrice) {
-  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
-  ASSERT_NE(auctioneer, nullptr);
-  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
-  const std::int64_t item = stackableItem();
-  ASSERT_GT(item, 0);
-  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  const std::int64_t item = besideTheAuctioneerWithoutStackableGoods();
+  ASSERT_GT(item, 0) << "the auctioneer and goods it takes in stacks";
   giveItem(item, 3);
   giveItem(item, 5);
   const std::int64_t owned = 8;
@@ -314,12 +335,8 @@ TEST_F(ScreenPlay, AStackIsListedByATypedAmountOfWhatTheBagHoldsThenAtATypedPric
 }
 
 TEST_F(ScreenPlay, AListingWhoseBagNoLongerHoldsTheAmountListsNothing) {
-  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
-  ASSERT_NE(auctioneer, nullptr);
-  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
-  const std::int64_t item = stackableItem();
-  ASSERT_GT(item, 0);
-  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  const std::int64_t item = besideTheAuctioneerWithoutStackableGoods();
+  ASSERT_GT(item, 0) << "the auctioneer and goods it takes in stacks";
   giveItem(item, 6);
   ASSERT_TRUE(key(engine::LogicalKey::keyE));
   ASSERT_TRUE(key(digit(1)));
@@ -340,12 +357,8 @@ TEST_F(ScreenPlay, AListingWhoseBagNoLongerHoldsTheAmountListsNothing) {
 }
 
 TEST_F(ScreenPlay, AnOfferIsFilledByATypedAmountBoundedByWhatTheGoldPaysFor) {
-  const sim::NpcCatalogEntry* auctioneer = sim::NpcCatalog::byId("auctioneer");
-  ASSERT_NE(auctioneer, nullptr);
-  start(auctioneer->floorId, auctioneer->spawnTileX(), auctioneer->spawnTileY() + 2);
-  const std::int64_t item = stackableItem();
-  ASSERT_GT(item, 0);
-  std::erase_if(hero().inventory, [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == item; });
+  const std::int64_t item = besideTheAuctioneerWithoutStackableGoods();
+  ASSERT_GT(item, 0) << "the auctioneer and goods it takes in stacks";
   ASSERT_TRUE(key(engine::LogicalKey::keyE)) << "the auctioneer is in reach";
   ASSERT_TRUE(key(digit(1))) << "its service";
   MarketScreenState& market = root->marketScreen();
@@ -450,8 +463,7 @@ TEST_F(ScreenPlay, AnOfferIsFilledByATypedAmountBoundedByWhatTheGoldPaysFor) {
   ASSERT_FALSE(buyId.empty()) << "the seller's offer to buy stands";
   ASSERT_TRUE(market.beginFill(buyId));
   EXPECT_EQ(market.fillEntry().maximum(), 3) << "the three in the bag";
-  EXPECT_NE(root->npcs().panel()->text.find("to sell at 9 gold each"), std::string::npos)
-      << root->npcs().panel()->text;
+  EXPECT_NE(root->npcs().panel()->text.find("to sell at 9 gold each"), std::string::npos) << root->npcs().panel()->text;
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(market.typing());
   EXPECT_EQ(heldInBag(item), 3);
@@ -463,17 +475,10 @@ TEST_F(ScreenPlay, AnOfferIsFilledByATypedAmountBoundedByWhatTheGoldPaysFor) {
 }
 
 TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
-  const std::optional<Tile> stash = cityStashTile();
-  ASSERT_TRUE(stash.has_value());
-  start(sim::kCityFloorId, stash->x, stash->y + 1);
-  const std::int64_t item = stackableItem();
-  ASSERT_GT(item, 0) << "the catalog has a stackable marketable item";
-  giveItem(item, 5);
+  const std::int64_t item = fiveDepositedAtTheCityStash();
+  ASSERT_GT(item, 0) << "the city's stash and a stackable marketable item";
   StashScreenState& screen = root->stashScreen();
-  screen.openAt(sim::kCityFloorId, stash->x, stash->y);
-  root->npcs().showScreen(screen);
   ASSERT_TRUE(screen.snapshot().has_value());
-  ASSERT_TRUE(screen.deposit(static_cast<std::int64_t>(hero().inventory.size() - 1)));
   ASSERT_EQ(heldInBag(item), 0);
   ASSERT_TRUE(key(engine::LogicalKey::tab));
   ASSERT_FALSE(screen.showingBag());
@@ -512,16 +517,8 @@ TEST_F(ScreenPlay, AStackIsWithdrawnByATypedAmountAndEscapeKeepsTheStashOpen) {
 }
 
 TEST_F(ScreenPlay, KeysHeldWhileAnAmountIsTypedNeitherWalkTheHeroNorCast) {
-  const std::optional<Tile> stash = cityStashTile();
-  ASSERT_TRUE(stash.has_value());
-  start(sim::kCityFloorId, stash->x, stash->y + 1);
-  const std::int64_t item = stackableItem();
-  ASSERT_GT(item, 0);
-  giveItem(item, 5);
+  ASSERT_GT(fiveDepositedAtTheCityStash(), 0);
   StashScreenState& screen = root->stashScreen();
-  screen.openAt(sim::kCityFloorId, stash->x, stash->y);
-  root->npcs().showScreen(screen);
-  ASSERT_TRUE(screen.deposit(static_cast<std::int64_t>(hero().inventory.size() - 1)));
   ASSERT_TRUE(key(engine::LogicalKey::tab));
   ASSERT_TRUE(key(digit(1)));
   ASSERT_TRUE(screen.typing());

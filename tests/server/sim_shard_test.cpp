@@ -164,6 +164,21 @@ class SimShardTest : public ::testing::Test {
     return c;
   }
   void intent(const Client& c, Json intentJson) { send(c, SimIntentMessage{.intent = std::move(intentJson)}.toJson()); }
+  // Ada and Bram in the world at the town's gate, each on a link of its own,
+  // with their actors (null when one did not enter).
+  struct TwoPlayers {
+    Client a, b;
+    HeadlessActor* ada = nullptr;
+    HeadlessActor* bram = nullptr;
+  };
+  TwoPlayers adaAndBram() {
+    services.add("c1", "Ada");
+    services.add("c2", "Bram");
+    TwoPlayers p{join("c1"), join("c2")};
+    p.ada = shard->shardWorld().world().actorState("chr-c1");
+    p.bram = shard->shardWorld().world().actorState("chr-c2");
+    return p;
+  }
 
   static std::unique_ptr<CoopWorldContent> content;
   ManualClock clock{timestampFromMillis(1'700'000'000'000)};
@@ -364,12 +379,7 @@ std::vector<Json> joinsOf(const RecordingLink& link, const std::string& actorId)
 }
 
 TEST_F(SimShardTest, APlayerStandingStillComesIntoTheViewOfOneWhoWalksUpToIt) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  const Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   // Bram goes far out of Ada's view and stands there.
@@ -398,12 +408,7 @@ TEST_F(SimShardTest, APlayerStandingStillComesIntoTheViewOfOneWhoWalksUpToIt) {
 // after the look changed, after the client took a snapshot (which may
 // rebuild its players), and after the player left the world and came back.
 TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   CharacterPieceAppearance look;
@@ -454,12 +459,7 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
 // ahead of where the server last placed it. Past that a move is sent to nobody.
 TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfIt) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  const Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   const std::int64_t home = ada->tileX(), row = ada->tileY();
@@ -694,11 +694,8 @@ TEST_F(SimShardTest, AReconnectByTickCatchesUpFromTheLogOrSendsNothing) {
   (void)join("c2");
   const auto helloAt = [&](std::int64_t tick) {
     Client c = connect();
-    SimHelloMessage hello{.name = "ignored",
-                          .shardId = "world-1",
-                          .token = "tok-c1",
-                          .characterId = "c1",
-                          .lastAckedTick = tick};
+    SimHelloMessage hello{
+        .name = "ignored", .shardId = "world-1", .token = "tok-c1", .characterId = "c1", .lastAckedTick = tick};
     send(c, hello.toJson());
     return c;
   };
