@@ -1,8 +1,10 @@
 // The server store over SQL: one schema and one set of statements for SQLite
 // and PostgreSQL. Every value travels as a bound parameter, never inside the
 // statement text, so no name or sheet a player sends can change a statement.
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +60,9 @@ class SqliteConnection final : public SqlConnection {
       std::filesystem::create_directories(parent, ec);
       if (ec) throw StoreError("cannot make the data folder " + parent.string() + ": " + ec.message());
     }
+    // The file holds password hashes and every sheet: a new one is readable
+    // by its owner only (SQLite gives its journal files the same mode).
+    if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
     if (sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
       const std::string why = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -192,6 +197,7 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS reset_codes (account_id TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
     " expires_at BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS account_sessions (account_id TEXT PRIMARY KEY, valid_from BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS blocks (account_id TEXT NOT NULL, name_key TEXT NOT NULL, name TEXT NOT NULL,"
     " created_at BIGINT NOT NULL, PRIMARY KEY (account_id, name_key))",
     "CREATE TABLE IF NOT EXISTS account_stashes (account_id TEXT PRIMARY KEY, version BIGINT NOT NULL,"
@@ -295,6 +301,35 @@ class SqlServerStore final : public ServerStore {
     const std::lock_guard lock(_mutex);
     return !_db->run("SELECT 1 FROM revoked_sessions WHERE session_id = $1", {sessionId}, nullptr).empty();
   }
+  void revokeSessionsBefore(const std::string& accountId, std::int64_t atMs) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run(
+        "INSERT INTO account_sessions (account_id, valid_from) VALUES ($1, $2)"
+        " ON CONFLICT (account_id) DO UPDATE SET valid_from = excluded.valid_from",
+        {accountId, num(atMs)}, nullptr);
+  }
+  std::size_t purgeExpired(std::int64_t nowMs) override {
+    const std::lock_guard lock(_mutex);
+    return transaction([&] {
+      const std::string now = num(nowMs);
+      (void)_db->run("DELETE FROM revoked_sessions WHERE expires_at <= $1", {now}, nullptr);
+      (void)_db->run("DELETE FROM reset_codes WHERE expires_at <= $1", {now}, nullptr);
+      const auto due = _db->run("SELECT account_id FROM accounts WHERE deletion_at IS NOT NULL AND deletion_at <= $1",
+                                {now}, nullptr);
+      for (const Row& r : due) {
+        const std::string& id = *r[0];
+        for (const char* statement :
+             {"DELETE FROM leases WHERE character_id IN (SELECT character_id FROM characters WHERE account_id = $1)",
+              "DELETE FROM stash_commits WHERE character_id IN (SELECT character_id FROM characters WHERE account_id = $1)",
+              "DELETE FROM characters WHERE account_id = $1", "DELETE FROM blocks WHERE account_id = $1",
+              "DELETE FROM reset_codes WHERE account_id = $1", "DELETE FROM account_sessions WHERE account_id = $1",
+              "DELETE FROM account_stashes WHERE account_id = $1", "DELETE FROM accounts WHERE account_id = $1"}) {
+          (void)_db->run(statement, {id}, nullptr);
+        }
+      }
+      return due.size();
+    });
+  }
 
   bool createCharacter(const CharacterRecord& c) override {
     const std::lock_guard lock(_mutex);
@@ -337,7 +372,10 @@ class SqlServerStore final : public ServerStore {
   std::vector<CharacterRecord> allCharacters() override {
     const std::lock_guard lock(_mutex);
     std::vector<CharacterRecord> out;
-    for (const Row& r : _db->run(std::string(kCharacterColumns) + " ORDER BY created_at, character_id", {}, nullptr)) {
+    for (const Row& r : _db->run(std::string(kCharacterColumns) +
+                                     " WHERE account_id NOT IN (SELECT account_id FROM accounts WHERE deletion_at IS NOT NULL)"
+                                     " ORDER BY created_at, character_id",
+                                 {}, nullptr)) {
       out.push_back(characterOf(r));
     }
     return out;
@@ -799,14 +837,16 @@ class SqlServerStore final : public ServerStore {
   }
 
   std::optional<AccountRecord> oneAccount(const char* column, const std::string& value) {
-    const auto rows = _db->run(std::string("SELECT account_id, username, email, password_hash, role, chat_terms,"
-                                           " created_at, deletion_at FROM accounts WHERE ") +
+    const auto rows = _db->run(std::string("SELECT a.account_id, a.username, a.email, a.password_hash, a.role,"
+                                           " a.chat_terms, a.created_at, a.deletion_at, s.valid_from FROM accounts a"
+                                           " LEFT JOIN account_sessions s ON s.account_id = a.account_id WHERE a.") +
                                    column + " = $1",
                                {value}, nullptr);
     if (rows.empty()) return std::nullopt;
     const Row& r = rows[0];
     AccountRecord a{*r[0], *r[1], *r[2], *r[3], *r[4], toInt(r[5]) != 0, toInt(r[6]), std::nullopt};
     if (r[7]) a.deletionAtMs = toInt(r[7]);
+    a.sessionsValidFromMs = toInt(r[8]);
     return a;
   }
 

@@ -33,6 +33,9 @@ struct AccountRecord {
   bool chatTermsAccepted = false;
   std::int64_t createdAtMs = 0;
   std::optional<std::int64_t> deletionAtMs;
+  // Tokens issued before this moment are void (a password reset ends every
+  // session the old password opened).
+  std::int64_t sessionsValidFromMs = 0;
 };
 
 struct CharacterRecord {
@@ -65,6 +68,12 @@ class AccountStore {
   virtual void addBlock(const std::string& accountId, const std::string& characterName, std::int64_t atMs) = 0;
   [[nodiscard]] virtual std::vector<std::string> blockedNames(const std::string& accountId) = 0;
   [[nodiscard]] virtual bool isSessionRevoked(const std::string& sessionId) = 0;
+  // Voids every token of the account issued before `atMs`.
+  virtual void revokeSessionsBefore(const std::string& accountId, std::int64_t atMs) = 0;
+  // Removes what has run out by `nowMs`: revoked sessions past their expiry,
+  // expired reset codes, and accounts whose deletion is due, with their
+  // characters, leases, blocks and stash. Returns the accounts removed.
+  virtual std::size_t purgeExpired(std::int64_t nowMs) = 0;
 };
 
 class CharacterStore {
@@ -76,7 +85,7 @@ class CharacterStore {
   [[nodiscard]] virtual std::optional<CharacterRecord> characterById(const std::string& characterId) = 0;
   // False when the character is not the account's.
   [[nodiscard]] virtual bool deleteCharacter(const std::string& accountId, const std::string& characterId) = 0;
-  // Every character, for the leaderboards.
+  // Every character of an account not awaiting deletion, for the leaderboards.
   [[nodiscard]] virtual std::vector<CharacterRecord> allCharacters() = 0;
   // Moves the account's character to another world; false when it is not the
   // account's or its name is taken there.

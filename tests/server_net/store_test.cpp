@@ -147,12 +147,75 @@ TEST_P(StoreTest, ResetCodesExpireAndAreUsedOnceAndSessionsCanBeRevoked) {
   EXPECT_TRUE(store->isSessionRevoked(sid));
 }
 
+TEST_P(StoreTest, APasswordResetsFloorVoidsOlderSessionsOfThatAccountOnly) {
+  const std::string s = randomHex(4);
+  ASSERT_TRUE(store->createAccount(account("acc-f" + s, "floor" + s, "floor" + s + "@example.org")));
+  ASSERT_TRUE(store->createAccount(account("acc-g" + s, "other" + s, "other" + s + "@example.org")));
+  EXPECT_EQ(store->accountById("acc-f" + s)->sessionsValidFromMs, 0);
+  store->revokeSessionsBefore("acc-f" + s, 500);
+  store->revokeSessionsBefore("acc-f" + s, 700);
+  EXPECT_EQ(store->accountById("acc-f" + s)->sessionsValidFromMs, 700);
+  EXPECT_EQ(store->accountByName("FLOOR" + s)->sessionsValidFromMs, 700);
+  EXPECT_EQ(store->accountById("acc-g" + s)->sessionsValidFromMs, 0);
+}
+
+TEST_P(StoreTest, ADueDeletionRemovesTheAccountAndFreesItsNamesWhileALaterOneWaits) {
+  const std::string s = randomHex(4);
+  const std::string gone = "acc-d" + s, kept = "acc-k" + s, waiting = "acc-w" + s;
+  ASSERT_TRUE(store->createAccount(account(gone, "gone" + s, "gone" + s + "@example.org")));
+  ASSERT_TRUE(store->createAccount(account(kept, "kept" + s, "kept" + s + "@example.org")));
+  ASSERT_TRUE(store->createAccount(account(waiting, "wait" + s, "wait" + s + "@example.org")));
+  ASSERT_TRUE(store->createCharacter({"chd" + s, gone, "Gone" + s, "world-1", 1, Json::object()}));
+  ASSERT_TRUE(store->createCharacter({"chk" + s, kept, "Kept" + s, "world-1", 1, Json::object()}));
+  ASSERT_TRUE(store->createCharacter({"chw" + s, waiting, "Wait" + s, "world-1", 1, Json::object()}));
+  ASSERT_TRUE(store->acquireLease({"chd" + s, "sid", "srv", 5'000}, 1'000));
+  store->addBlock(gone, "Somebody", 1);
+  store->putResetCode(gone, "hash", 9'000'000);
+  store->scheduleDeletion(gone, 2'000);
+  store->scheduleDeletion(waiting, 8'000);
+  const auto named = [&](const std::string& id) {
+    const auto all = store->allCharacters();
+    return std::any_of(all.begin(), all.end(), [&](const CharacterRecord& c) { return c.characterId == id; });
+  };
+  // Awaiting deletion: off the boards already, still kept.
+  EXPECT_FALSE(named("chd" + s));
+  EXPECT_FALSE(named("chw" + s));
+  EXPECT_TRUE(named("chk" + s));
+
+  const std::string revoked = randomHex(8);
+  store->revokeSession(revoked, 2'500);
+  EXPECT_EQ(store->purgeExpired(1'999), 0u);
+  EXPECT_TRUE(store->accountById(gone));
+  EXPECT_GE(store->purgeExpired(3'000), 1u);
+  EXPECT_FALSE(store->accountById(gone));
+  EXPECT_FALSE(store->characterById("chd" + s));
+  EXPECT_FALSE(store->lease("chd" + s));
+  EXPECT_TRUE(store->blockedNames(gone).empty());
+  EXPECT_FALSE(store->takeResetCode(gone, 3'000));
+  // A revoked session is forgotten once its token could no longer be used anyway.
+  EXPECT_FALSE(store->isSessionRevoked(revoked));
+  EXPECT_TRUE(store->accountById(waiting));
+  EXPECT_TRUE(store->characterById("chw" + s));
+  EXPECT_TRUE(store->accountById(kept));
+  // The names and the e-mail are free again.
+  EXPECT_TRUE(store->createAccount(account("acc-n" + s, "GONE" + s, "gone" + s + "@example.org")));
+  EXPECT_TRUE(store->createCharacter({"chn" + s, "acc-n" + s, "gone" + s, "world-1", 1, Json::object()}));
+}
+
 TEST_P(StoreTest, WritesSurviveReopening) {
   if (GetParam() != Backend::sqlite) GTEST_SKIP();
   ASSERT_TRUE(store->createCharacter({"keep", "acc-1", "Keeper", "world-1", 1, Json{{"gold", 42}}}));
   store.reset();
   store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
   EXPECT_EQ(store->characterById("keep")->sheet["gold"], 42);
+}
+
+TEST_P(StoreTest, ANewSqliteFileIsReadableByItsOwnerOnly) {
+  if (GetParam() != Backend::sqlite) GTEST_SKIP();
+  ASSERT_TRUE(store->createAccount(account("acc-p", "private", "private@example.org")));
+  const auto perms = std::filesystem::status(_dir / "nested" / "store.sqlite").permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
 }
 
 TEST_P(StoreTest, StashCommitsAreAtomicCheckedAndCarryTheCharactersBag) {
