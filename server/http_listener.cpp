@@ -6,6 +6,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "server/account_service.h"
 #include "sim/server/world_sim_log.h"
@@ -19,20 +23,75 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+// Open connections at once, in all and from one address: each holds a
+// buffer of up to a request's bounds and a coroutine.
+constexpr std::size_t kMaxConnections = 1024;
+constexpr std::size_t kMaxConnectionsPerAddress = 64;
 
-asio::awaitable<void> serve(tcp::socket socket, AccountService& service) {
+// The answer to a request the parser refused, or none when the peer only
+// went away or timed out.
+std::optional<std::pair<http::status, std::string_view>> refusalOf(const boost::system::error_code& ec) {
+  if (ec == http::error::body_limit) return std::pair{http::status::payload_too_large, "request too large"};
+  if (ec == http::error::header_limit) {
+    return std::pair{http::status::request_header_fields_too_large, "request too large"};
+  }
+  if (ec.category() == http::make_error_code(http::error::bad_target).category() && ec != http::error::end_of_stream &&
+      ec != http::error::partial_message) {
+    return std::pair{http::status::bad_request, "invalid request"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
+  asio::io_context& io;
+  tcp::acceptor acceptor;
+  AccountService& service;
+  sim::WorldSimLog& log;
+  bool closed = false;
+  // Touched on the listener's own loop only.
+  std::size_t open = 0;
+  std::map<std::string, std::size_t> openByAddress;
+
+  State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l)
+      : io(i), acceptor(i), service(s), log(l) {
+    acceptor.open(at.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(true));
+    acceptor.bind(at);
+    acceptor.listen();
+  }
+
+  asio::awaitable<void> acceptLoop();
+  asio::awaitable<void> serve(tcp::socket socket, std::string address);
+};
+
+asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string address) {
+  auto self = shared_from_this();
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   boost::system::error_code ec;
-  const auto remote = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
-  const std::string address = ec ? std::string("unknown") : remote.address().to_string();
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(kMaxBodyBytes);
-    parser.header_limit(16 * 1024);
+    parser.header_limit(kMaxHeaderBytes);
     stream.expires_after(std::chrono::seconds(30));
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) break;
+    if (ec) {
+      // A refused request is told why before the connection closes.
+      if (const auto refusal = refusalOf(ec)) {
+        http::response<http::string_body> res{refusal->first, 11};
+        res.set(http::field::server, "quillmoor-server");
+        res.set(http::field::content_type, "application/json; charset=utf-8");
+        res.body() = std::string(R"({"error":")") + std::string(refusal->second) + R"("})";
+        res.keep_alive(false);
+        res.prepare_payload();
+        stream.expires_after(std::chrono::seconds(5));
+        co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+      }
+      break;
+    }
     const auto& req = parser.get();
     const std::string_view target(req.target().data(), req.target().size());
     const std::size_t q = target.find('?');
@@ -56,39 +115,36 @@ asio::awaitable<void> serve(tcp::socket socket, AccountService& service) {
     if (ec || !res.keep_alive()) break;
   }
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+  --open;
+  if (const auto it = openByAddress.find(address); it != openByAddress.end() && --it->second == 0) {
+    openByAddress.erase(it);
+  }
 }
 
-}  // namespace
-
-struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
-  asio::io_context& io;
-  tcp::acceptor acceptor;
-  AccountService& service;
-  sim::WorldSimLog& log;
-  bool closed = false;
-
-  State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l)
-      : io(i), acceptor(i), service(s), log(l) {
-    acceptor.open(at.protocol());
-    acceptor.set_option(tcp::acceptor::reuse_address(true));
-    acceptor.bind(at);
-    acceptor.listen();
-  }
-
-  asio::awaitable<void> acceptLoop() {
-    auto self = shared_from_this();
-    while (!closed) {
-      boost::system::error_code ec;
-      tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
-      if (ec) {
-        if (closed) break;
-        continue;
-      }
-      socket.set_option(tcp::no_delay(true), ec);
-      asio::co_spawn(io, serve(std::move(socket), service), asio::detached);
+asio::awaitable<void> HttpListener::State::acceptLoop() {
+  auto self = shared_from_this();
+  while (!closed) {
+    boost::system::error_code ec;
+    tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (closed) break;
+      continue;
     }
+    const auto remote = socket.remote_endpoint(ec);
+    std::string address = ec ? std::string("unknown") : remote.address().to_string();
+    std::size_t& fromThere = openByAddress[address];
+    if (open >= kMaxConnections || fromThere >= kMaxConnectionsPerAddress) {
+      // Closed at once: a peer holding many idle connections cannot starve the others.
+      if (fromThere == 0) openByAddress.erase(address);
+      socket.close(ec);
+      continue;
+    }
+    ++open;
+    ++fromThere;
+    socket.set_option(tcp::no_delay(true), ec);
+    asio::co_spawn(io, serve(std::move(socket), std::move(address)), asio::detached);
   }
-};
+}
 
 HttpListener::HttpListener(asio::io_context& io, const tcp::endpoint& at, AccountService& service,
                            sim::WorldSimLog& log)
