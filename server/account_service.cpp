@@ -1,7 +1,10 @@
 #include "server/account_service.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +35,86 @@ constexpr std::size_t kMaxSheetChars = 524'288;
 
 HttpReply reply(int status, const Json& body) { return {status, sim::wire::dumpWireJson(body), {}}; }
 HttpReply error(int status, std::string_view code) { return reply(status, Json{{"error", std::string(code)}}); }
+
+HttpReply tooManyAttempts(std::int64_t waitSeconds) {
+  HttpReply r = reply(429, Json{{"error", "too many attempts"}, {"retryAfterSeconds", waitSeconds}});
+  r.headers.emplace_back("Retry-After", std::to_string(waitSeconds));
+  return r;
+}
+
+// The methods each path answers; a path missing here is unknown.
+std::string_view allowedMethods(std::string_view path) {
+  if (path == "/auth/register" || path == "/auth/login" || path == "/auth/reset-password" || path == "/auth/logout" ||
+      path == "/account/chat-terms" || path == "/account/blocks" || path == "/account/chat-reports" ||
+      path == "/account/delete") {
+    return "POST";
+  }
+  if (path == "/auth/validate" || path == "/worlds" || path == "/clusters" || path == "/leaderboard" ||
+      path == "/account/compliance") {
+    return "GET";
+  }
+  if (path == "/characters") return "GET, POST";
+  if (path.starts_with("/characters/") && path.size() > std::string_view("/characters/").size() &&
+      path.find('/', std::string_view("/characters/").size()) == std::string_view::npos) {
+    return "DELETE";
+  }
+  return {};
+}
+
+bool methodAllowed(std::string_view allowed, std::string_view method) {
+  while (!allowed.empty()) {
+    const std::size_t comma = allowed.find(',');
+    if (sim::trimAscii(allowed.substr(0, comma)) == method) return true;
+    if (comma == std::string_view::npos) break;
+    allowed.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// Text a person typed for a name: valid UTF-8 with no control characters,
+// which would break a log line or a chat row.
+bool plainText(std::string_view t) {
+  return sim::isValidUtf8(t) && std::none_of(t.begin(), t.end(), [](char c) {
+           const auto u = static_cast<unsigned char>(c);
+           return u < 0x20 || u == 0x7F;
+         });
+}
+
+// A character's name as the store keeps it: ASCII letters and digits in at
+// most three words with single spaces, starting with a letter, 3 to 16
+// characters. Uniqueness ignores case only for ASCII, and look-alike letters
+// of other scripts would let one player pass for another.
+bool validCharacterName(std::string_view n) {
+  if (n.size() < 3 || n.size() > 16) return false;
+  if (!((n[0] >= 'a' && n[0] <= 'z') || (n[0] >= 'A' && n[0] <= 'Z'))) return false;
+  int words = 1;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    const char c = n[i];
+    if (c == ' ') {
+      if (n[i - 1] == ' ' || i + 1 == n.size()) return false;
+      ++words;
+    } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return words <= 3;
+}
+
+// A reset code as typed back: case, spaces and the dashes between its groups do not count.
+std::string normalizedCode(std::string_view code) {
+  std::string out;
+  for (const char c : code) {
+    if (c == '-' || c == ' ' || c == '\t') continue;
+    out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return out;
+}
+
+// 80 random bits in four groups: its stored hash is beyond guessing offline.
+std::string newResetCode() {
+  const std::string hex = randomHex(10);
+  return hex.substr(0, 5) + "-" + hex.substr(5, 5) + "-" + hex.substr(10, 5) + "-" + hex.substr(15, 5);
+}
 
 std::optional<std::string> text(const Json& body, const char* key) {
   if (!body.is_object()) return std::nullopt;
@@ -98,35 +181,70 @@ AccountService::AccountService(ServerStore& store, SessionTokenSigner& tokens, c
   if (!_options.deliverResetCode) {
     // The operator hands the code to the owner of the account's e-mail; it
     // proves nothing by itself without the name and e-mail that go with it.
+    // The code is a secret: the log, which more eyes read, never holds it.
     _options.deliverResetCode = [this](const std::string& username, const std::string& email, const std::string& code) {
-      _log->warn("password reset code issued", {{"username", username}, {"email", email}, {"code", code}});
+      writeToOutbox(username, email, code);
     };
   }
 }
 
-std::optional<std::int64_t> AccountService::limited(const std::string& key) {
+void AccountService::writeToOutbox(const std::string& username, const std::string& email, const std::string& code) {
+  const std::string& path = _options.resetCodeOutbox;
+  bool written = false;
+  if (!path.empty()) {
+    const std::lock_guard lock(_outboxMutex);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      // An outbox made by hand with a wider mode is narrowed before a code goes in.
+      const std::string line = sim::formatIsoTimestamp(_clock->now()) + " username=" + username + " email=" + email +
+                               " code=" + code + "\n";
+      written = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      ::close(fd);
+    }
+  }
+  if (written) {
+    _log->warn("password reset code issued", {{"username", username}, {"outbox", path}});
+  } else {
+    _log->error("password reset code not delivered", {{"username", username}, {"outbox", path}});
+  }
+}
+
+std::optional<std::int64_t> AccountService::limited(const std::string& key, int allowed, std::int64_t windowMs) {
+  if (allowed <= 0) return std::nullopt;
   const std::lock_guard lock(_attemptsMutex);
   const std::int64_t now = _clock->nowMillis();
   const auto it = _attempts.find(key);
   if (it == _attempts.end()) return std::nullopt;
-  if (now - it->second.windowStartMs >= _options.attemptWindowMs) {
+  if (now - it->second.windowStartMs >= windowMs) {
     _attempts.erase(it);
     return std::nullopt;
   }
-  if (it->second.failures < _options.attemptsPerWindow) return std::nullopt;
-  return (it->second.windowStartMs + _options.attemptWindowMs - now + 999) / 1000;
+  if (it->second.failures < allowed) return std::nullopt;
+  return (it->second.windowStartMs + windowMs - now + 999) / 1000;
 }
 
-void AccountService::noteFailure(const std::string& key) {
+void AccountService::noteFailure(const std::string& key, std::int64_t windowMs) {
   const std::lock_guard lock(_attemptsMutex);
   const std::int64_t now = _clock->nowMillis();
   // Old windows go first, so the table cannot grow with every address that ever tried.
   if (_attempts.size() > 100'000) {
-    std::erase_if(_attempts, [&](const auto& kv) { return now - kv.second.windowStartMs >= _options.attemptWindowMs; });
+    const std::int64_t longest = std::max(_options.attemptWindowMs, _options.registrationWindowMs);
+    std::erase_if(_attempts, [&](const auto& kv) { return now - kv.second.windowStartMs >= longest; });
   }
   Attempts& a = _attempts[key];
-  if (a.failures == 0 || now - a.windowStartMs >= _options.attemptWindowMs) a = {now, 0};
+  if (a.failures == 0 || now - a.windowStartMs >= windowMs) a = {now, 0};
   ++a.failures;
+}
+
+void AccountService::purgeWhenDue() {
+  const std::int64_t now = _clock->nowMillis();
+  {
+    const std::lock_guard lock(_purgeMutex);
+    if (_lastPurgeMs != 0 && now - _lastPurgeMs < 60'000) return;
+    _lastPurgeMs = now;
+  }
+  const std::size_t removed = _store->purgeExpired(now);
+  if (removed > 0) _log->info("accounts deleted", {{"count", std::to_string(removed)}});
 }
 
 std::string AccountService::issueToken(const std::string& accountId, std::string& sessionId) {
@@ -145,7 +263,7 @@ std::optional<AccountService::Caller> AccountService::caller(const HttpRequestVi
   const auto claims = _tokens->verify(token);
   if (!claims || _store->isSessionRevoked(claims->sessionId)) return std::nullopt;
   const auto account = _store->accountById(claims->accountId);
-  if (!account || account->deletionAtMs) return std::nullopt;
+  if (!account || account->deletionAtMs || claims->issuedAtMs < account->sessionsValidFromMs) return std::nullopt;
   return Caller{claims->accountId, claims->sessionId, claims->expiresAtMs};
 }
 
@@ -157,7 +275,8 @@ std::optional<sim::SimPlayerIdentity> AccountService::authenticate(const std::st
     if (claims->characterId != "*" && claims->characterId != *characterId) return std::nullopt;
     const auto account = _store->accountById(claims->accountId);
     const auto character = _store->characterById(*characterId);
-    if (!account || account->deletionAtMs || !character || character->accountId != account->accountId) {
+    if (!account || account->deletionAtMs || claims->issuedAtMs < account->sessionsValidFromMs || !character ||
+        character->accountId != account->accountId) {
       return std::nullopt;
     }
     return sim::SimPlayerIdentity{account->accountId, character->characterId, claims->sessionId, character->name,
@@ -170,6 +289,16 @@ std::optional<sim::SimPlayerIdentity> AccountService::authenticate(const std::st
 
 HttpReply AccountService::handle(const HttpRequestView& r) {
   try {
+    // Unknown paths and wrong methods are told apart before any token is
+    // looked at, so a caller learns what it did wrong, not that it lacks a session.
+    const std::string_view allowed = allowedMethods(r.path);
+    if (allowed.empty()) return error(404, "not found");
+    if (!methodAllowed(allowed, r.method)) {
+      HttpReply refused = error(405, "method not allowed");
+      refused.headers.emplace_back("Allow", std::string(allowed));
+      return refused;
+    }
+    purgeWhenDue();
     Json body = Json::object();
     if (!r.body.empty()) {
       try {
@@ -178,76 +307,89 @@ HttpReply AccountService::handle(const HttpRequestView& r) {
         return error(400, "invalid request");
       }
     }
-    if (r.method == "POST" && r.path == "/auth/register") return registerAccount(body);
-    if (r.method == "POST" && r.path == "/auth/login") return login(body, r.remoteAddress);
-    if (r.method == "POST" && r.path == "/auth/reset-password") return resetPassword(body, r.remoteAddress);
-    if (r.method == "GET" && r.path == "/clusters") {
-      const Json worlds = _options.worlds ? _options.worlds() : Json::array();
-      std::int64_t players = 0, maxPlayers = 0;
-      for (const Json& w : worlds) {
-        players += w.value("playerCount", std::int64_t{0});
-        maxPlayers += w.value("maxPlayers", std::int64_t{0});
-      }
-      Json cluster{{"id", "default"},       {"name", "default"},
-                   {"publicUrl", ""},       {"default", true},
-                   {"status", "online"},    {"worlds", worlds.size()},
-                   {"players", players},    {"maxPlayers", maxPlayers}};
-      return reply(200, Json{{"clusters", Json::array({cluster})}});
-    }
-    const std::optional<Caller> who = caller(r);
-    if (r.method == "GET" && r.path == "/auth/validate") {
-      if (!who) return error(401, "unauthorized");
-      return reply(200, Json{{"valid", true}, {"accountId", who->accountId}});
-    }
-    if (!who) return error(401, "unauthorized");
-    if (r.method == "POST" && r.path == "/auth/logout") {
-      _store->revokeSession(who->sessionId, who->expiresAtMs);
-      return reply(200, Json::object());
-    }
-    if (r.method == "GET" && r.path == "/characters") return listCharacters(*who);
-    if (r.method == "POST" && r.path == "/characters") return createCharacter(*who, body);
-    if (r.method == "DELETE" && r.path.rfind("/characters/", 0) == 0) {
-      const std::string id = r.path.substr(std::string_view("/characters/").size());
-      if (id.empty() || !_store->deleteCharacter(who->accountId, id)) return error(404, "not found");
-      return {204, "", {}};
-    }
-    if (r.method == "GET" && r.path == "/worlds") {
-      return reply(200, Json{{"worlds", _options.worlds ? _options.worlds() : Json::array()}});
-    }
-    if (r.method == "GET" && r.path == "/account/compliance") {
-      const auto account = _store->accountById(who->accountId);
-      Json blocked = Json::array();
-      for (const std::string& name : _store->blockedNames(who->accountId)) blocked.push_back(sim::wire::writeString(name));
-      return reply(200, Json{{"chatTermsAccepted", account->chatTermsAccepted},
-                             {"role", account->role},
-                             {"blockedNames", std::move(blocked)}});
-    }
-    if (r.method == "POST" && r.path == "/account/blocks") return block(*who, body);
-    if (r.method == "GET" && r.path == "/leaderboard") return leaderboard(*who, r.query);
-    if (r.method == "POST" && r.path == "/account/chat-terms") {
-      _store->setChatTermsAccepted(who->accountId);
-      return reply(200, Json::object());
-    }
-    if (r.method == "POST" && r.path == "/account/chat-reports") {
-      const auto name = text(body, "characterName"), channel = text(body, "channel"), line = text(body, "messageText");
-      if (!name || !channel || !line) return error(400, "invalid request");
-      _log->warn("chat report", {{"reporter", who->accountId},
-                                 {"character", sim::truncateUtf16(*name, 64)},
-                                 {"channel", sim::truncateUtf16(*channel, 16)},
-                                 {"text", sim::truncateUtf16(*line, 255)}});
-      return reply(201, Json::object());
-    }
-    if (r.method == "POST" && r.path == "/account/delete") return deleteAccount(*who, body);
-    return error(404, "not found");
+    return route(r, body);
   } catch (const StoreError& e) {
     _log->error("account request failed", {{"path", r.path}, {"cause", e.what()}});
     return error(500, "server error");
   }
 }
 
-HttpReply AccountService::registerAccount(const Json& body) {
+HttpReply AccountService::route(const HttpRequestView& r, const Json& body) {
+  if (r.path == "/auth/register") return registerAccount(body, r.remoteAddress);
+  if (r.path == "/auth/login") return login(body, r.remoteAddress);
+  if (r.path == "/auth/reset-password") return resetPassword(body, r.remoteAddress);
+  if (r.path == "/clusters") {
+    const Json worlds = _options.worlds ? _options.worlds() : Json::array();
+    std::int64_t players = 0, maxPlayers = 0;
+    for (const Json& w : worlds) {
+      players += w.value("playerCount", std::int64_t{0});
+      maxPlayers += w.value("maxPlayers", std::int64_t{0});
+    }
+    Json cluster{{"id", "default"},       {"name", "default"},
+                 {"publicUrl", ""},       {"default", true},
+                 {"status", "online"},    {"worlds", worlds.size()},
+                 {"players", players},    {"maxPlayers", maxPlayers}};
+    return reply(200, Json{{"clusters", Json::array({cluster})}});
+  }
+  const std::optional<Caller> who = caller(r);
+  if (!who) return error(401, "unauthorized");
+  if (r.path == "/auth/validate") return reply(200, Json{{"valid", true}, {"accountId", who->accountId}});
+  if (r.path == "/auth/logout") {
+    _store->revokeSession(who->sessionId, who->expiresAtMs);
+    return reply(200, Json::object());
+  }
+  if (r.path == "/characters") return r.method == "GET" ? listCharacters(*who) : createCharacter(*who, body);
+  if (r.path.starts_with("/characters/")) {
+    return deleteCharacter(*who, r.path.substr(std::string_view("/characters/").size()));
+  }
+  if (r.path == "/worlds") return reply(200, Json{{"worlds", _options.worlds ? _options.worlds() : Json::array()}});
+  if (r.path == "/account/compliance") {
+    const auto account = _store->accountById(who->accountId);
+    if (!account) return error(401, "unauthorized");
+    Json blocked = Json::array();
+    for (const std::string& name : _store->blockedNames(who->accountId)) blocked.push_back(sim::wire::writeString(name));
+    return reply(200, Json{{"chatTermsAccepted", account->chatTermsAccepted},
+                           {"role", account->role},
+                           {"blockedNames", std::move(blocked)}});
+  }
+  if (r.path == "/account/blocks") return block(*who, body);
+  if (r.path == "/leaderboard") return leaderboard(*who, r.query);
+  if (r.path == "/account/chat-terms") {
+    _store->setChatTermsAccepted(who->accountId);
+    return reply(200, Json::object());
+  }
+  if (r.path == "/account/chat-reports") {
+    const auto name = text(body, "characterName"), channel = text(body, "channel"), line = text(body, "messageText");
+    if (!name || !channel || !line || !plainText(*name)) return error(400, "invalid request");
+    if (*channel != "say" && *channel != "yell" && *channel != "whisper") return error(400, "invalid request");
+    _log->warn("chat report", {{"reporter", who->accountId},
+                               {"character", sim::truncateUtf16(*name, 64)},
+                               {"channel", *channel},
+                               {"text", sim::truncateUtf16(*line, 255)}});
+    return reply(201, Json::object());
+  }
+  return deleteAccount(*who, body);  // "/account/delete", the last path the table allows
+}
+
+HttpReply AccountService::deleteCharacter(const Caller& who, const std::string& characterId) {
+  const auto character = _store->characterById(characterId);
+  if (!character || character->accountId != who.accountId) return error(404, "not found");
+  // A character in play would be saved again by its world after it is gone.
+  if (const auto held = _store->lease(characterId); held && held->expiresAtMs > _clock->nowMillis()) {
+    return error(409, "That character is in a world now. Log it out and try again.");
+  }
+  if (!_store->deleteCharacter(who.accountId, characterId)) return error(404, "not found");
+  return {204, "", {}};
+}
+
+HttpReply AccountService::registerAccount(const Json& body, const std::string& address) {
   const auto username = text(body, "username"), password = text(body, "password"), email = text(body, "email");
   if (!username || !password || !email) return error(400, "invalid request");
+  // Each account costs a password hash and a row: one address cannot make them without end.
+  const std::string addressKey = "register:" + address;
+  if (const auto wait = limited(addressKey, _options.registrationsPerWindow, _options.registrationWindowMs)) {
+    return tooManyAttempts(*wait);
+  }
   const std::string name(sim::trimAscii(*username));
   if (!validUsername(name)) return error(400, "invalid username");
   if (!validPassword(*password)) return error(400, "invalid password");
@@ -262,6 +404,7 @@ HttpReply AccountService::registerAccount(const Json& body) {
   if (!_store->createAccount(a)) {
     return error(409, _store->accountByName(name) ? "username taken" : "email taken");
   }
+  noteFailure(addressKey, _options.registrationWindowMs);
   std::string sessionId;
   const std::string token = issueToken(a.accountId, sessionId);
   _log->info("account registered", {{"accountId", a.accountId}, {"username", name}});
@@ -274,9 +417,7 @@ HttpReply AccountService::login(const Json& body, const std::string& address) {
   const std::string accountKey = "login:" + sim::toLowerAscii(sim::trimAscii(*username));
   const std::string addressKey = "addr:" + address;
   for (const std::string* key : {&accountKey, &addressKey}) {
-    if (const auto wait = limited(*key)) {
-      return reply(429, Json{{"error", "too many attempts"}, {"retryAfterSeconds", *wait}});
-    }
+    if (const auto wait = limited(*key)) return tooManyAttempts(*wait);
   }
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
   if (!account || account->deletionAtMs || !verifyPassword(*password, account->passwordHash)) {
@@ -295,37 +436,46 @@ HttpReply AccountService::login(const Json& body, const std::string& address) {
 HttpReply AccountService::resetPassword(const Json& body, const std::string& address) {
   const auto username = text(body, "username"), email = text(body, "email"), password = text(body, "password");
   if (!username || !email || !password) return error(400, "invalid request");
+  std::optional<std::string> code;
+  if (const auto it = body.find("code"); it != body.end() && !it->is_null()) {
+    if (!it->is_string() || it->get_ref<const std::string&>().size() > 64) return error(400, "invalid request");
+    code = it->get<std::string>();
+  }
   const std::string accountKey = "reset:" + sim::toLowerAscii(sim::trimAscii(*username));
   const std::string addressKey = "addr:" + address;
   for (const std::string* key : {&accountKey, &addressKey}) {
-    if (const auto wait = limited(*key)) {
-      return reply(429, Json{{"error", "too many attempts"}, {"retryAfterSeconds", *wait}});
-    }
+    if (const auto wait = limited(*key)) return tooManyAttempts(*wait);
   }
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
-  if (!account || account->email != sim::toLowerAscii(sim::trimAscii(*email))) {
+  if (!account || account->deletionAtMs || account->email != sim::toLowerAscii(sim::trimAscii(*email))) {
     noteFailure(accountKey);
     noteFailure(addressKey);
     return error(400, "invalid account details");
   }
   if (!validPassword(*password)) return error(400, "invalid password");
-  const auto code = text(body, "code");
   if (!code || code->empty()) {
     // Name and e-mail alone prove nothing: a one-time code goes to the
     // operator (or the mail hook), and only that code lets the reset through.
-    const std::string issued = randomHex(5);
-    _store->putResetCode(account->accountId, sha256Hex(issued), _clock->nowMillis() + _options.resetCodeLifetimeMs);
+    // Each code issued counts against the account, so a stranger cannot
+    // flood its owner's mailbox.
+    noteFailure(accountKey);
+    const std::string issued = newResetCode();
+    _store->putResetCode(account->accountId, sha256Hex(normalizedCode(issued)),
+                         _clock->nowMillis() + _options.resetCodeLifetimeMs);
     _options.deliverResetCode(account->username, account->email, issued);
     return error(403, "A reset code was sent to the account's e-mail. Send it with the new password.");
   }
   const auto stored = _store->takeResetCode(account->accountId, _clock->nowMillis());
-  const std::string given = sha256Hex(sim::toLowerAscii(sim::trimAscii(*code)));
+  const std::string given = sha256Hex(normalizedCode(*code));
   if (!stored || stored->size() != given.size() || CRYPTO_memcmp(stored->data(), given.data(), given.size()) != 0) {
     noteFailure(accountKey);
     noteFailure(addressKey);
     return error(403, "The reset code is wrong or has expired. Ask for a new one.");
   }
+  const std::int64_t now = _clock->nowMillis();
   _store->setPasswordHash(account->accountId, hashPassword(*password, _options.passwordCost));
+  // Whoever knew the old password may hold a session it opened: those end here.
+  _store->revokeSessionsBefore(account->accountId, now);
   _log->info("password reset", {{"accountId", account->accountId}});
   return reply(200, Json::object());
 }
@@ -435,7 +585,7 @@ HttpReply AccountService::block(const Caller& who, const Json& body) {
   const auto raw = text(body, "characterName");
   if (!raw) return error(400, "invalid request");
   const std::string name(sim::trimAscii(*raw));
-  if (name.empty() || sim::utf16Length(name) > 32 || !sim::isValidUtf8(name)) return error(400, "invalid request");
+  if (name.empty() || sim::utf16Length(name) > 32 || !plainText(name)) return error(400, "invalid request");
   const auto blocked = _store->blockedNames(who.accountId);
   const std::string key = sim::toLowerAscii(name);
   const bool known = std::any_of(blocked.begin(), blocked.end(),
@@ -456,10 +606,13 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   const auto rawName = text(body, "name");
   if (!rawName) return error(400, "invalid request");
   const std::string name(sim::trimAscii(*rawName));
-  if (name.empty() || sim::utf16Length(name) > 32 || !sim::isValidUtf8(name)) return error(400, "invalid request");
-  if (!_filter->nameAllowed(name)) return error(400, "name not allowed");
+  if (name.empty()) return error(400, "invalid request");
+  if (!validCharacterName(name) || !_filter->nameAllowed(name)) return error(400, "name not allowed");
   Json sheet = Json::object();
-  if (const auto it = body.find("sheet"); it != body.end() && it->is_object()) sheet = *it;
+  if (const auto it = body.find("sheet"); it != body.end() && !it->is_null()) {
+    if (!it->is_object()) return error(400, "invalid request");
+    sheet = *it;
+  }
   if (sim::wire::dumpWireJson(sheet).size() > kMaxSheetChars) return error(400, "sheet too large");
   // The server owns a sheet's revision and the world's view of it, and
   // everything the world grants: a new character starts with no purse, bag,
@@ -480,8 +633,18 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
   // It starts with the weapon its player chose, the one thing of the world
   // it takes from the request.
   sim::writeStartingKit(sheet);
-  std::string world = text(body, "worldId").value_or("world-1");
-  if (world.empty() || world.size() > 64) world = "world-1";
+  // A character is made in a world this server runs: one of any other
+  // name could never be played (its world is the only one that takes it).
+  std::vector<std::string> served;
+  for (const Json& row : _options.worlds ? _options.worlds() : Json::array()) {
+    if (row.is_object() && row.contains("shardId") && row["shardId"].is_string()) served.push_back(row["shardId"]);
+  }
+  std::string world = served.empty() ? "world-1" : served.front();
+  if (const auto it = body.find("worldId"); it != body.end() && !it->is_null()) {
+    if (!it->is_string()) return error(400, "invalid request");
+    world = it->get<std::string>();
+    if (std::find(served.begin(), served.end(), world) == served.end()) return error(400, "That world is not served here.");
+  }
   if (_store->charactersOf(who.accountId).size() >= _options.maxCharactersPerAccount) {
     return error(400, "too many characters");
   }
@@ -493,13 +656,20 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
 
 HttpReply AccountService::deleteAccount(const Caller& who, const Json& body) {
   const auto password = text(body, "password");
+  if (!password) return error(400, "invalid request");
+  // A stolen token must not become a way to guess the password.
+  const std::string key = "delete:" + who.accountId;
+  if (const auto wait = limited(key)) return tooManyAttempts(*wait);
   const auto account = _store->accountById(who.accountId);
-  if (!password || !account || !verifyPassword(*password, account->passwordHash)) {
+  if (!account || !verifyPassword(*password, account->passwordHash)) {
+    noteFailure(key);
     return error(403, "invalid credentials");
   }
-  const std::int64_t at = _clock->nowMillis() + 30LL * 24 * 3600 * 1000;
+  const std::int64_t now = _clock->nowMillis();
+  const std::int64_t at = now + 30LL * 24 * 3600 * 1000;
   _store->scheduleDeletion(who.accountId, at);
   _store->revokeSession(who.sessionId, who.expiresAtMs);
+  _store->revokeSessionsBefore(who.accountId, now + 1);
   return reply(200, Json{{"scheduledAt", sim::formatIsoTimestamp(sim::timestampFromMillis(at))}});
 }
 

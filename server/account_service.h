@@ -51,12 +51,18 @@ struct AccountServiceOptions {
   int attemptsPerWindow = 8;
   std::int64_t attemptWindowMs = 10 * 60 * 1000;
   std::int64_t resetCodeLifetimeMs = 30 * 60 * 1000;
+  // Accounts one address may register in a window; 0: no limit (load runs).
+  int registrationsPerWindow = 20;
+  std::int64_t registrationWindowMs = 60 * 60 * 1000;
   std::size_t maxCharactersPerAccount = 10;
   std::size_t maxBlocksPerAccount = 500;
   // The world rows of "/worlds"; called on the account thread.
   std::function<sim::wire::Json()> worlds;
-  // Where a reset code goes (a mail hook); by default the operator's log.
+  // Where a reset code goes (a mail hook). Without one it is appended to
+  // `resetCodeOutbox`, a file only the server's user may read, for the
+  // operator to hand on; the server log only says that one was issued.
   std::function<void(const std::string& username, const std::string& email, const std::string& code)> deliverResetCode;
+  std::string resetCodeOutbox;
 };
 
 class AccountService {
@@ -84,10 +90,20 @@ class AccountService {
   };
 
   [[nodiscard]] std::optional<Caller> caller(const HttpRequestView& request);
-  [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key);
-  void noteFailure(const std::string& key);
+  // Seconds to wait when `key` has used its `allowed` attempts of the window; none otherwise.
+  [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key, int allowed, std::int64_t windowMs);
+  [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key) {
+    return limited(key, _options.attemptsPerWindow, _options.attemptWindowMs);
+  }
+  void noteFailure(const std::string& key, std::int64_t windowMs);
+  void noteFailure(const std::string& key) { noteFailure(key, _options.attemptWindowMs); }
+  void writeToOutbox(const std::string& username, const std::string& email, const std::string& code);
+  // Runs the store's purge at most once a minute.
+  void purgeWhenDue();
+  HttpReply route(const HttpRequestView& request, const sim::wire::Json& body);
+  HttpReply deleteCharacter(const Caller& who, const std::string& characterId);
 
-  HttpReply registerAccount(const sim::wire::Json& body);
+  HttpReply registerAccount(const sim::wire::Json& body, const std::string& address);
   HttpReply login(const sim::wire::Json& body, const std::string& address);
   HttpReply resetPassword(const sim::wire::Json& body, const std::string& address);
   HttpReply listCharacters(const Caller& who);
@@ -105,6 +121,9 @@ class AccountService {
   AccountServiceOptions _options;
   std::mutex _attemptsMutex;
   std::map<std::string, Attempts> _attempts;
+  std::mutex _outboxMutex;
+  std::mutex _purgeMutex;
+  std::int64_t _lastPurgeMs = 0;
 };
 
 }  // namespace quill::server

@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
                  "(a second signal always does)")
       ->envname("QUILLMOOR_DRAIN_SECONDS")
       ->capture_default_str();
+  app.add_option("--registrations-per-hour", c.registrationsPerHour,
+                 "Accounts one address may register in an hour (0: no limit)")
+      ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);
   if (!shards.empty()) c.shards = shards;

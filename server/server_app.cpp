@@ -354,7 +354,10 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
 
   const auto address = boost::asio::ip::make_address(c.bindAddress);
   if (c.serverId.empty()) c.serverId = "quillmoor-" + c.bindAddress + "-" + std::to_string(c.wsPort);
-  AccountServiceOptions accountOptions{.serverId = c.serverId, .passwordCost = c.passwordCost};
+  AccountServiceOptions accountOptions{.serverId = c.serverId,
+                                       .passwordCost = c.passwordCost,
+                                       .registrationsPerWindow = c.registrationsPerHour};
+  accountOptions.resetCodeOutbox = (std::filesystem::path(c.dataDir) / "reset-codes.txt").string();
   accountOptions.worlds = [&m] {
     const std::lock_guard lock(m.worldRowsMutex);
     return m.worldRows;

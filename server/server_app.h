@@ -33,6 +33,7 @@ struct ServerConfig {
   std::vector<std::string> admins;  // user names given the "admin" role at start
   std::string filterTermsFile;  // one blocked term per line, added to the built-in list
   PasswordCost passwordCost = PasswordCost::interactive();
+  int registrationsPerHour = 20;  // accounts one address may register in an hour; 0: no limit
   double reconnectGraceSeconds = 30;
   double inactivitySeconds = 900;
   double autosaveSeconds = 30;

@@ -533,35 +533,28 @@ TEST(Loopback, AStrangersWrongMessagesGetTheirRefusals) {
 
 TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
   const auto dir = freshDir("reset");
-  std::mutex m;
-  std::string code;
-  sim::WorldSimLog::shared().setSink([&](std::string_view line) {
-    const std::size_t at = line.find("code=");
-    if (line.find("password reset code issued") != std::string_view::npos && at != std::string_view::npos) {
-      const std::lock_guard lock(m);
-      code = std::string(line.substr(at + 5, line.find(' ', at) - at - 5));
-    }
-  });
   LiveServer s({.dataDir = dir.string()});
   const std::uint16_t http = s.app().httpPort();
+  // The code reaches the operator through the server's private outbox.
+  const auto lastCode = [&dir] {
+    std::ifstream in(dir / "reset-codes.txt");
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    const std::size_t at = last.find("code=");
+    return at == std::string::npos ? std::string() : last.substr(at + 5);
+  };
   (void)signUp(http, "ada_lovelace", "Ada");
   const Json ask{{"username", "ada_lovelace"}, {"email", "ada_lovelace@example.org"}, {"password", "new password"}};
   EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", ask).status, 403);
-  std::string issued;
-  {
-    const std::lock_guard lock(m);
-    issued = code;
-  }
+  std::string issued = lastCode();
   ASSERT_FALSE(issued.empty());
   Json wrong = ask;
   wrong["code"] = "0000000000";
   EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", wrong).status, 403);
   // The wrong guess used the code up; a new one is needed.
   EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", ask).status, 403);
-  {
-    const std::lock_guard lock(m);
-    issued = code;
-  }
+  EXPECT_NE(lastCode(), issued);
+  issued = lastCode();
   Json right = ask;
   right["code"] = issued;
   EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", right).status, 200);
@@ -572,7 +565,6 @@ TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
     last = httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "guess"}}).status;
   }
   EXPECT_EQ(last, 429);
-  sim::WorldSimLog::shared().setSink([](std::string_view) {});
 }
 
 TEST(Loopback, ASessionRecordedOnTheServerReplaysToItsHash) {

@@ -548,6 +548,7 @@ int runWithServer(const Options& o, const char* self) {
                                      .tokenSecret = std::string(40, 'l'),
                                      .maxPlayers = static_cast<std::size_t>(o.players) + 10,
                                      .passwordCost = quill::server::PasswordCost::minimum(),
+                                     .registrationsPerHour = 0,  // every bot signs up from loopback
                                      .inactivitySeconds = 1e9,
                                      .autosaveSeconds = 30,
                                      .intentsPerSecond = 100};

@@ -1,0 +1,432 @@
+// The account service as a stranger meets it: the real server on loopback
+// and a plain HTTP client, wrong methods, bad fields, oversized requests,
+// resets, deletions and the limits on one address.
+#include <gtest/gtest.h>
+
+#include <boost/asio/read.hpp>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "live_server.h"
+#include "net_clients.h"
+#include "sim/server/world_sim_log.h"
+
+namespace quill::testing {
+namespace {
+
+struct RawAnswer {
+  int status = 0;
+  Json body;
+  std::string allow;
+  std::string retryAfter;
+};
+
+RawAnswer callText(std::uint16_t port, const std::string& method, const std::string& path, const std::string& body,
+                   const std::string& token = "") {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.expires_after(std::chrono::seconds(20));
+  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::http::request<beast::http::string_body> req{beast::http::string_to_verb(method), path, 11};
+  if (req.method() == beast::http::verb::unknown) req.method_string(method);
+  req.set(beast::http::field::host, "127.0.0.1");
+  req.set(beast::http::field::content_type, "application/json");
+  if (!token.empty()) req.set(beast::http::field::authorization, "Bearer " + token);
+  req.body() = body;
+  req.prepare_payload();
+  beast::http::write(stream, req);
+  beast::flat_buffer buffer;
+  beast::http::response<beast::http::string_body> res;
+  beast::http::read(stream, buffer, res);
+  RawAnswer a{static_cast<int>(res.result_int()), Json::object(), std::string(res[beast::http::field::allow]),
+              std::string(res[beast::http::field::retry_after])};
+  if (!res.body().empty()) a.body = Json::parse(res.body(), nullptr, false);
+  return a;
+}
+
+const Json kNoBody = nullptr;
+
+RawAnswer call(std::uint16_t port, const std::string& method, const std::string& path, const Json& body = kNoBody,
+               const std::string& token = "") {
+  return callText(port, method, path, body.is_null() ? std::string() : body.dump(), token);
+}
+
+// Everything the server says to bytes sent as they are, until it closes.
+std::string rawExchange(std::uint16_t port, const std::string& bytes) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  boost::system::error_code ec;
+  asio::write(socket, asio::buffer(bytes), ec);
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    const std::size_t n = socket.read_some(asio::buffer(chunk), ec);
+    if (ec) break;
+    out.append(chunk, n);
+  }
+  return out;
+}
+
+struct Signed {
+  std::string token;
+  std::string accountId;
+};
+
+Signed signUp(std::uint16_t http, const std::string& user, const std::string& password = "correct horse") {
+  const auto reg = call(http, "POST", "/auth/register",
+                        Json{{"username", user}, {"password", password}, {"email", user + "@example.org"}});
+  EXPECT_EQ(reg.status, 201) << reg.body.dump();
+  return {reg.body.value("token", ""), reg.body.value("accountId", "")};
+}
+
+std::string makeCharacter(std::uint16_t http, const Signed& who, const std::string& name) {
+  const auto made = call(http, "POST", "/characters", Json{{"name", name}, {"sheet", Json::object()}}, who.token);
+  EXPECT_EQ(made.status, 201) << made.body.dump();
+  return made.body.value("id", "");
+}
+
+TEST(AccountHttp, PathsAndMethodsAreToldApartBeforeAnyToken) {
+  LiveServer s("http-routes");
+  const std::uint16_t http = s.http();
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* error;
+    const char* allow;
+  };
+  const Case cases[] = {
+      {"GET", "/auth/login", 405, "method not allowed", "POST"},
+      {"PUT", "/auth/register", 405, "method not allowed", "POST"},
+      {"POST", "/auth/validate", 405, "method not allowed", "GET"},
+      {"DELETE", "/characters", 405, "method not allowed", "GET, POST"},
+      {"GET", "/characters/chr-1", 405, "method not allowed", "DELETE"},
+      {"BREW", "/clusters", 405, "method not allowed", "GET"},
+      {"GET", "/nothing", 404, "not found", ""},
+      {"DELETE", "/characters/", 404, "not found", ""},
+      {"DELETE", "/characters/a/b", 404, "not found", ""},
+      {"GET", "/auth/login/", 404, "not found", ""},
+      // Known path and method without a session: only now the token counts.
+      {"GET", "/characters", 401, "unauthorized", ""},
+      {"DELETE", "/characters/chr-1", 401, "unauthorized", ""},
+      {"GET", "/worlds", 401, "unauthorized", ""},
+      {"POST", "/auth/logout", 401, "unauthorized", ""},
+  };
+  for (const Case& c : cases) {
+    const RawAnswer a = call(http, c.method, c.path);
+    EXPECT_EQ(a.status, c.status) << c.method << " " << c.path;
+    EXPECT_EQ(a.body.value("error", ""), c.error) << c.method << " " << c.path;
+    EXPECT_EQ(a.allow, c.allow) << c.method << " " << c.path;
+  }
+  // Clusters need no session at all.
+  EXPECT_EQ(call(http, "GET", "/clusters").status, 200);
+}
+
+TEST(AccountHttp, RequestsPastTheBoundsAreAnsweredAndTheConnectionClosed) {
+  LiveServer s("http-bounds");
+  const std::uint16_t http = s.http();
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* statusLine;
+  };
+  const Case cases[] = {
+      {"a body over a mebibyte", "POST /auth/login HTTP/1.1\r\nHost: a\r\nContent-Length: 2097152\r\n\r\n",
+       "HTTP/1.1 413"},
+      {"a header over 16 KiB", "GET /clusters HTTP/1.1\r\nHost: a\r\nX-Pad: " + std::string(40'000, 'y') + "\r\n\r\n",
+       "HTTP/1.1 431"},
+      {"no HTTP at all", "HELLO THERE\r\n\r\n", "HTTP/1.1 400"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = rawExchange(http, c.bytes);
+    EXPECT_TRUE(answer.starts_with(c.statusLine)) << c.what << ": " << answer.substr(0, 80);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << c.what;
+  }
+  // Bodies that are not the JSON object of a request.
+  for (const char* body : {"hello", "[1,2]", "{\"username\":\"ada_lovelace\",\"username\":\"x\",\"password\":\"y\"}",
+                           "{\"username\":7,\"password\":\"correct horse\"}", ""}) {
+    const RawAnswer a = callText(http, "POST", "/auth/login", body);
+    EXPECT_EQ(a.status, 400) << body;
+    EXPECT_EQ(a.body.value("error", ""), "invalid request") << body;
+  }
+  EXPECT_EQ(call(http, "GET", "/clusters").status, 200);
+}
+
+TEST(AccountHttp, OneAddressCannotHoldEveryConnection) {
+  LiveServer s("http-crowd");
+  const std::uint16_t http = s.http();
+  asio::io_context io;
+  std::vector<tcp::socket> idle;
+  for (int i = 0; i < 64; ++i) {
+    idle.emplace_back(io);
+    idle.back().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+  }
+  // The next connection from this address is closed without an answer.
+  tcp::socket extra(io);
+  extra.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
+  boost::system::error_code ec;
+  asio::write(extra, asio::buffer(std::string("GET /clusters HTTP/1.1\r\nHost: a\r\n\r\n")), ec);
+  char byte = 0;
+  (void)asio::read(extra, asio::buffer(&byte, 1), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  // Once the idle ones go, the address is served again.
+  for (tcp::socket& socket : idle) socket.close();
+  bool served = false;
+  for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+    try {
+      served = call(http, "GET", "/clusters").status == 200;
+    } catch (const boost::system::system_error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST(AccountHttp, CharacterNamesSheetsAndWorldsAreTheServersToCheck) {
+  LiveServer s("http-names", server::ServerConfig{.shards = {"alpha", "beta"}});
+  const std::uint16_t http = s.http();
+  const Signed ada = signUp(http, "ada_lovelace");
+  struct Case {
+    Json body;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {Json{{"name", "a\nb"}}, 400, "name not allowed"},
+      {Json{{"name", "Tab\tName"}}, 400, "name not allowed"},
+      {Json{{"name", "\xD0\x90" "da"}}, 400, "name not allowed"},  // a Cyrillic A
+      {Json{{"name", "Two  Spaces"}}, 400, "name not allowed"},
+      {Json{{"name", "One Two Three Four"}}, 400, "name not allowed"},
+      {Json{{"name", "7up"}}, 400, "name not allowed"},
+      {Json{{"name", "Al"}}, 400, "name not allowed"},
+      {Json{{"name", "Abcdefghijklmnopq"}}, 400, "name not allowed"},
+      {Json{{"name", "   "}}, 400, "invalid request"},
+      {Json{{"name", 5}}, 400, "invalid request"},
+      {Json{{"name", "Mira"}, {"sheet", Json::array({1})}}, 400, "invalid request"},
+      {Json{{"name", "Mira"}, {"sheet", "x"}}, 400, "invalid request"},
+      {Json{{"name", "Mira"}, {"worldId", 2}}, 400, "invalid request"},
+      {Json{{"name", "Mira"}, {"worldId", "world-1"}}, 400, "That world is not served here."},
+  };
+  for (const Case& c : cases) {
+    const RawAnswer a = call(http, "POST", "/characters", c.body, ada.token);
+    EXPECT_EQ(a.status, c.status) << c.body.dump();
+    EXPECT_EQ(a.body.value("error", ""), c.error) << c.body.dump();
+  }
+  EXPECT_TRUE(call(http, "GET", "/characters", kNoBody, ada.token).body["characters"].empty());
+
+  // Without a world the character is made in the first world this server runs.
+  const RawAnswer first = call(http, "POST", "/characters", Json{{"name", " Bot 17 "}}, ada.token);
+  ASSERT_EQ(first.status, 201) << first.body.dump();
+  EXPECT_EQ(first.body["name"], "Bot 17");
+  EXPECT_EQ(first.body["worldId"], "alpha");
+  const RawAnswer second =
+      call(http, "POST", "/characters", Json{{"name", "bot 17"}, {"worldId", "beta"}, {"sheet", nullptr}}, ada.token);
+  ASSERT_EQ(second.status, 201) << second.body.dump();
+  EXPECT_EQ(second.body["worldId"], "beta");
+  EXPECT_EQ(call(http, "POST", "/characters", Json{{"name", "BOT 17"}}, ada.token).body["error"], "name taken");
+}
+
+TEST(AccountHttp, AResetEndsEveryOlderSessionAndItsCodeNeverReachesTheLog) {
+  std::mutex m;
+  std::vector<std::string> lines;
+  sim::WorldSimLog::shared().setSink([&](std::string_view line) {
+    const std::lock_guard lock(m);
+    lines.emplace_back(line);
+  });
+  const auto dir = freshDir("http-reset");
+  {
+    LiveServer s({.dataDir = dir.string()});
+    const std::uint16_t http = s.http();
+    const Signed ada = signUp(http, "ada_lovelace");
+    const std::string characterId = makeCharacter(http, ada, "Ada");
+    const Json ask{{"username", "ada_lovelace"}, {"email", "ADA_lovelace@example.org "}, {"password", "new password"}};
+
+    // A code of the wrong type is a bad request, not a request for a code.
+    Json typed = ask;
+    typed["code"] = 12345;
+    EXPECT_EQ(call(http, "POST", "/auth/reset-password", typed).status, 400);
+    EXPECT_FALSE(std::filesystem::exists(dir / "reset-codes.txt"));
+
+    const RawAnswer asked = call(http, "POST", "/auth/reset-password", ask);
+    EXPECT_EQ(asked.status, 403);
+    EXPECT_EQ(asked.body["error"], "A reset code was sent to the account's e-mail. Send it with the new password.");
+    const auto outbox = dir / "reset-codes.txt";
+    ASSERT_TRUE(std::filesystem::exists(outbox));
+    EXPECT_EQ(std::filesystem::status(outbox).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    std::ifstream in(outbox);
+    std::string line;
+    std::getline(in, line);
+    const std::size_t at = line.find("code=");
+    ASSERT_NE(at, std::string::npos) << line;
+    const std::string code = line.substr(at + 5);
+    EXPECT_EQ(code.size(), 23u) << code;
+
+    // Typed back in capitals and without its dashes, it still counts.
+    std::string typedBack;
+    for (const char c : code) {
+      if (c != '-') typedBack += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    Json right = ask;
+    right["code"] = typedBack;
+    EXPECT_EQ(call(http, "POST", "/auth/reset-password", right).status, 200);
+
+    // The session the old password opened is over, on the account service and in the worlds.
+    EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, ada.token).status, 401);
+    TcpLineClient c(s.tcp());
+    c.send(Json{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"shardId", "world-1"}, {"token", ada.token},
+                {"characterId", characterId}});
+    const auto refused = c.until("sim_error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["message"], "invalid token");
+    const RawAnswer again = call(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "new password"}});
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, again.body.value("token", "")).status, 200);
+
+    const std::lock_guard lock(m);
+    bool told = false;
+    for (const std::string& logged : lines) {
+      EXPECT_EQ(logged.find(code), std::string::npos) << logged;
+      EXPECT_EQ(logged.find("new password"), std::string::npos) << logged;
+      EXPECT_EQ(logged.find(ada.token), std::string::npos) << logged;
+      told = told || logged.find("password reset code issued") != std::string::npos;
+    }
+    EXPECT_TRUE(told);
+  }
+  sim::WorldSimLog::shared().setSink([](std::string_view) {});
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AccountHttp, DeletingAnAccountNeedsItsPasswordAndTakesItOffTheBoard) {
+  LiveServer s("http-delete");
+  const std::uint16_t http = s.http();
+  const Signed ada = signUp(http, "ada_lovelace");
+  const Signed bram = signUp(http, "bram_stoker");
+  const Signed cleo = signUp(http, "cleo_patra");
+  (void)makeCharacter(http, ada, "Ada");
+  (void)makeCharacter(http, bram, "Bram");
+
+  EXPECT_EQ(call(http, "POST", "/account/delete", Json::object(), ada.token).status, 400);
+  EXPECT_EQ(call(http, "POST", "/account/delete", Json{{"password", 7}}, ada.token).status, 400);
+  // Guessing the password through a session is limited like signing in.
+  RawAnswer guess;
+  for (int i = 0; i < 9; ++i) guess = call(http, "POST", "/account/delete", Json{{"password", "guess"}}, cleo.token);
+  EXPECT_EQ(guess.status, 429);
+  EXPECT_FALSE(guess.retryAfter.empty());
+  EXPECT_EQ(guess.retryAfter, std::to_string(guess.body.value("retryAfterSeconds", -1)));
+  EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, cleo.token).status, 200);
+
+  const RawAnswer wrong = call(http, "POST", "/account/delete", Json{{"password", "guess"}}, ada.token);
+  EXPECT_EQ(wrong.status, 403);
+  EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, ada.token).status, 200);
+
+  const std::string second = call(http, "POST", "/auth/login",
+                                  Json{{"username", "ada_lovelace"}, {"password", "correct horse"}})
+                                 .body.value("token", "");
+  const RawAnswer done = call(http, "POST", "/account/delete", Json{{"password", "correct horse"}}, ada.token);
+  ASSERT_EQ(done.status, 200) << done.body.dump();
+  EXPECT_TRUE(done.body["scheduledAt"].is_string());
+  for (const std::string& token : {ada.token, second}) {
+    EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, token).status, 401);
+  }
+  const RawAnswer signIn =
+      call(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+  EXPECT_EQ(signIn.status, 401);
+  EXPECT_EQ(signIn.body["error"], "invalid credentials");
+  const RawAnswer reset = call(http, "POST", "/auth/reset-password",
+                               Json{{"username", "ada_lovelace"}, {"email", "ada_lovelace@example.org"},
+                                    {"password", "new password"}});
+  EXPECT_EQ(reset.body["error"], "invalid account details");
+  const Json board = call(http, "GET", "/leaderboard?category=level&limit=50", kNoBody, bram.token).body["entries"];
+  ASSERT_EQ(board.size(), 1u) << board.dump();
+  EXPECT_EQ(board[0]["name"], "Bram");
+}
+
+TEST(AccountHttp, ACharacterInPlayCannotBeDeleted) {
+  LiveServer s("http-in-play");
+  const std::uint16_t http = s.http();
+  const Signed ada = signUp(http, "ada_lovelace");
+  const Signed bram = signUp(http, "bram_stoker");
+  const std::string id = makeCharacter(http, ada, "Ada");
+  EXPECT_EQ(call(http, "DELETE", "/characters/" + id, kNoBody, bram.token).status, 404);
+  TcpLineClient c(s.tcp());
+  c.send(Json{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"shardId", "world-1"}, {"token", ada.token},
+              {"characterId", id}});
+  ASSERT_TRUE(c.until("sim_welcome"));
+  const RawAnswer busy = call(http, "DELETE", "/characters/" + id, kNoBody, ada.token);
+  EXPECT_EQ(busy.status, 409);
+  EXPECT_EQ(busy.body["error"], "That character is in a world now. Log it out and try again.");
+  c.send(Json{{"t", "sim_logout"}});
+  ASSERT_TRUE(c.until("sim_logout_ack"));
+  int status = 0;
+  for (int attempt = 0; attempt < 50 && status != 204; ++attempt) {
+    status = call(http, "DELETE", "/characters/" + id, kNoBody, ada.token).status;
+    if (status != 204) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 204);
+  EXPECT_TRUE(call(http, "GET", "/characters", kNoBody, ada.token).body["characters"].empty());
+  EXPECT_EQ(call(http, "DELETE", "/characters/" + id, kNoBody, ada.token).status, 404);
+}
+
+TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
+  LiveServer s("http-limits", server::ServerConfig{.registrationsPerHour = 3});
+  const std::uint16_t http = s.http();
+  for (const char* user : {"user_one", "user_two", "user_three"}) (void)signUp(http, user);
+  const RawAnswer fourth = call(http, "POST", "/auth/register",
+                                Json{{"username", "user_four"}, {"password", "correct horse"},
+                                     {"email", "four@example.org"}});
+  EXPECT_EQ(fourth.status, 429);
+  EXPECT_EQ(fourth.body["error"], "too many attempts");
+  EXPECT_FALSE(fourth.retryAfter.empty());
+
+  // Failures spread over many names still add up for the address.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(call(http, "POST", "/auth/login",
+                   Json{{"username", "stranger" + std::to_string(i)}, {"password", "guess"}})
+                  .status,
+              401);
+  }
+  const RawAnswer fresh =
+      call(http, "POST", "/auth/login", Json{{"username", "user_one"}, {"password", "correct horse"}});
+  EXPECT_EQ(fresh.status, 429);
+  EXPECT_GT(fresh.body.value("retryAfterSeconds", 0), 0);
+}
+
+TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
+  LiveServer s("http-reports");
+  const std::uint16_t http = s.http();
+  const Signed ada = signUp(http, "ada_lovelace");
+  struct Case {
+    Json body;
+    int status;
+  };
+  const Case reports[] = {
+      {Json{{"characterName", "Bram"}, {"channel", "say"}, {"messageText", "hello"}}, 201},
+      {Json{{"characterName", "Bram"}, {"channel", "yell"}, {"messageText", "hello"}}, 201},
+      {Json{{"characterName", "Bram"}, {"channel", "whisper"}, {"messageText", "hello"}}, 201},
+      {Json{{"characterName", "Bram"}, {"channel", "shout"}, {"messageText", "hello"}}, 400},
+      {Json{{"characterName", "Br\nam"}, {"channel", "say"}, {"messageText", "hello"}}, 400},
+      {Json{{"characterName", "Bram"}, {"channel", "say"}}, 400},
+  };
+  for (const Case& c : reports) {
+    EXPECT_EQ(call(http, "POST", "/account/chat-reports", c.body, ada.token).status, c.status) << c.body.dump();
+  }
+  const Case blocks[] = {
+      {Json{{"characterName", "Bram"}}, 200},
+      {Json{{"characterName", std::string("Br\0am", 5)}}, 400},
+      {Json{{"characterName", "Br\x7F" "am"}}, 400},
+      {Json{{"characterName", std::string(40, 'b')}}, 400},
+  };
+  for (const Case& c : blocks) {
+    EXPECT_EQ(call(http, "POST", "/account/blocks", c.body, ada.token).status, c.status) << c.body.dump();
+  }
+  EXPECT_EQ(call(http, "GET", "/account/compliance", kNoBody, ada.token).body["blockedNames"], Json::array({"Bram"}));
+}
+
+}  // namespace
+}  // namespace quill::testing
