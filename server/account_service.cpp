@@ -34,6 +34,8 @@ using sim::wire::Json;
 constexpr std::size_t kMaxSheetChars = 524'288;
 
 HttpReply reply(int status, const Json& body) { return {status, sim::wire::dumpWireJson(body), {}}; }
+// The client turns the codes it knows into sentences and shows any other
+// code as it stands, so the codes of this service's own refusals are sentences.
 HttpReply error(int status, std::string_view code) { return reply(status, Json{{"error", std::string(code)}}); }
 
 HttpReply tooManyAttempts(std::int64_t waitSeconds) {
@@ -591,7 +593,7 @@ HttpReply AccountService::block(const Caller& who, const Json& body) {
   const bool known = std::any_of(blocked.begin(), blocked.end(),
                                  [&](const std::string& b) { return sim::toLowerAscii(b) == key; });
   // A peer cannot grow the list without bound.
-  if (!known && blocked.size() >= _options.maxBlocksPerAccount) return error(400, "too many blocks");
+  if (!known && blocked.size() >= _options.maxBlocksPerAccount) return error(400, "Your block list is full.");
   _store->addBlock(who.accountId, name, _clock->nowMillis());
   return reply(200, Json::object());
 }
@@ -613,7 +615,7 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
     if (!it->is_object()) return error(400, "invalid request");
     sheet = *it;
   }
-  if (sim::wire::dumpWireJson(sheet).size() > kMaxSheetChars) return error(400, "sheet too large");
+  if (sim::wire::dumpWireJson(sheet).size() > kMaxSheetChars) return error(400, "The character sheet is too large.");
   // The server owns a sheet's revision and the world's view of it, and
   // everything the world grants: a new character starts with no purse, bag,
   // experience or place of the client's choosing (a made-up purse would
@@ -646,7 +648,8 @@ HttpReply AccountService::createCharacter(const Caller& who, const Json& body) {
     if (std::find(served.begin(), served.end(), world) == served.end()) return error(400, "That world is not served here.");
   }
   if (_store->charactersOf(who.accountId).size() >= _options.maxCharactersPerAccount) {
-    return error(400, "too many characters");
+    return error(400, "An account holds at most " + std::to_string(_options.maxCharactersPerAccount) +
+                          " characters. Delete one first.");
   }
   // "chr-": the client tells server characters from its local saves by this prefix and never stores them locally.
   CharacterRecord c{"chr-" + randomHex(12), who.accountId, name, world, _clock->nowMillis(), sheet};

@@ -34,7 +34,7 @@ struct HttpRequestView {
   std::string query;
   std::string authorization;
   std::string body;
-  std::string remoteAddress;
+  std::string remoteAddress;  // the peer as the limits count it (an IPv6 peer by its /64)
 };
 
 struct HttpReply {

@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,17 @@ std::optional<std::pair<http::status, std::string_view>> refusalOf(const boost::
     return std::pair{http::status::bad_request, "invalid request"};
   }
   return std::nullopt;
+}
+
+// Who a peer is for the limits: an IPv4 address (also when it comes mapped
+// into IPv6), or an IPv6 address's /64, which one subscriber usually holds whole.
+std::string peerKey(const asio::ip::address& a) {
+  if (!a.is_v6()) return a.to_string();
+  const asio::ip::address_v6 v6 = a.to_v6();
+  if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+  asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 }  // namespace
@@ -131,7 +143,7 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
-    std::string address = ec ? std::string("unknown") : remote.address().to_string();
+    std::string address = ec ? std::string("unknown") : peerKey(remote.address());
     std::size_t& fromThere = openByAddress[address];
     if (open >= kMaxConnections || fromThere >= kMaxConnectionsPerAddress) {
       // Closed at once: a peer holding many idle connections cannot starve the others.
