@@ -8,7 +8,8 @@
 // (its own data folder, fast password hashing) and starts the players'
 // process beside it; with --http-port and --tcp-port only the players run,
 // against a server already running on loopback (its step times are then in
-// that server's log).
+// that server's log; start it with --registrations-per-hour 0, since every
+// player signs up from the one loopback address).
 //
 // The players walk as the real client does: a step only once the last one
 // had time to end at the speed the server published, and never onto a tile
