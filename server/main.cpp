@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--registrations-per-hour", c.registrationsPerHour,
                  "Accounts one address may register in an hour (0: no limit)")
+      ->envname("QUILLMOOR_REGISTRATIONS_PER_HOUR")
       ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);
