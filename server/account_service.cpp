@@ -536,47 +536,72 @@ HttpReply AccountService::leaderboard(const Caller& who, const std::string& quer
     }
   }
   const std::string week = sim::IsoWeek::idFor(_clock->now());
+  // Shared, not copied: a newer read replaces it while this request still ranks from it.
+  std::shared_ptr<const std::vector<BoardCandidate>> candidates;
+  {
+    const std::lock_guard lock(_boardMutex);
+    const std::int64_t now = _clock->nowMillis();
+    if (!_boardReadAtMs || now - *_boardReadAtMs >= _options.leaderboardRefreshMs || now < *_boardReadAtMs) {
+      std::vector<BoardCandidate> read;
+      for (const CharacterRecord& c : _store->allCharacters()) {
+        // A sheet saved before the server wrote stats ranks by its experience alone.
+        const Json stats = c.sheet.is_object() && c.sheet.contains("leaderboard") && c.sheet["leaderboard"].is_object()
+                               ? c.sheet["leaderboard"]
+                               : Json::object();
+        BoardCandidate b{.accountId = c.accountId, .name = c.name, .lowerName = sim::toLowerAscii(c.name)};
+        b.experience = std::max<std::int64_t>(
+            0, stats.contains("experience") ? integerOf(stats, "experience")
+                                            : (c.sheet.is_object() ? integerOf(c.sheet, "experience") : 0));
+        b.level = sim::CharacterProgress::levelFromExperience(b.experience);
+        b.classId = sim::LeaderboardStats::normalizeClassId(
+            stats.contains("classId") && stats["classId"].is_string() ? stats["classId"].get<std::string>() : "");
+        if (stats.contains("proficiency") && stats["proficiency"].is_object()) {
+          for (const std::string_view rated : sim::LeaderboardStats::ratedSkills()) {
+            const std::string skillName(rated);
+            if (const std::int64_t v = integerOf(stats["proficiency"], skillName.c_str()); v > 0) {
+              b.proficiency[skillName] = v;
+            }
+          }
+        }
+        if (stats.contains("pvpWeek") && stats["pvpWeek"].is_string()) b.pvpWeek = stats["pvpWeek"].get<std::string>();
+        b.pvpKills = integerOf(stats, "pvpKills");
+        read.push_back(std::move(b));
+      }
+      _board = std::make_shared<const std::vector<BoardCandidate>>(std::move(read));
+      _boardReadAtMs = now;
+    }
+    candidates = _board;
+  }
   struct Row {
     std::int64_t value, level, experience;
-    std::string name, lowerName, classId;
+    const BoardCandidate* who;
     bool mine;
   };
   std::vector<Row> rows;
-  for (const CharacterRecord& c : _store->allCharacters()) {
-    // A sheet saved before the server wrote stats ranks by its experience alone.
-    const Json stats = c.sheet.is_object() && c.sheet.contains("leaderboard") && c.sheet["leaderboard"].is_object()
-                           ? c.sheet["leaderboard"]
-                           : Json::object();
-    const std::int64_t experience =
-        std::max<std::int64_t>(0, stats.contains("experience") ? integerOf(stats, "experience")
-                                                               : (c.sheet.is_object() ? integerOf(c.sheet, "experience") : 0));
-    const std::int64_t level = sim::CharacterProgress::levelFromExperience(experience);
-    const std::string classId = sim::LeaderboardStats::normalizeClassId(
-        stats.contains("classId") && stats["classId"].is_string() ? stats["classId"].get<std::string>() : "");
-    if (classFilter && *classFilter != classId) continue;
-    std::int64_t value = level;
+  for (const BoardCandidate& c : *candidates) {
+    if (classFilter && *classFilter != c.classId) continue;
+    std::int64_t value = c.level;
     if (category == "proficiency") {
-      value = stats.contains("proficiency") && stats["proficiency"].is_object()
-                  ? integerOf(stats["proficiency"], skill.c_str())
-                  : 0;
+      const auto it = c.proficiency.find(skill);
+      value = it == c.proficiency.end() ? 0 : it->second;
     } else if (category == "pvpKillsWeek") {
-      value = stats.value("pvpWeek", Json()) == week ? integerOf(stats, "pvpKills") : 0;
+      value = c.pvpWeek == week ? c.pvpKills : 0;
     }
     if (category != "level" && value <= 0) continue;
-    rows.push_back({value, level, experience, c.name, sim::toLowerAscii(c.name), classId, c.accountId == who.accountId});
+    rows.push_back({value, c.level, c.experience, &c, c.accountId == who.accountId});
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
     if (a.value != b.value) return a.value > b.value;
     if (a.level != b.level) return a.level > b.level;
     if (a.experience != b.experience) return a.experience > b.experience;
-    return a.lowerName < b.lowerName;
+    return a.who->lowerName < b.who->lowerName;
   });
   Json entries = Json::array();
   for (std::size_t i = 0; i < rows.size() && static_cast<std::int64_t>(i) < limit; ++i) {
     entries.push_back(Json{{"rank", static_cast<std::int64_t>(i + 1)},
-                           {"name", sim::wire::writeString(rows[i].name)},
+                           {"name", sim::wire::writeString(rows[i].who->name)},
                            {"level", rows[i].level},
-                           {"classId", rows[i].classId},
+                           {"classId", rows[i].who->classId},
                            {"value", rows[i].value},
                            {"mine", rows[i].mine}});
   }

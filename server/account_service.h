@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct AccountServiceOptions {
   std::int64_t registrationWindowMs = 60 * 60 * 1000;
   std::size_t maxCharactersPerAccount = 10;
   std::size_t maxBlocksPerAccount = 500;
+  // How long the leaderboards rank from the characters as they were read:
+  // reading every sheet for every request would let one player's requests
+  // hold up every sign-in.
+  std::int64_t leaderboardRefreshMs = 10'000;
   // The world rows of "/worlds"; called on the account thread.
   std::function<sim::wire::Json()> worlds;
   // Where a reset code goes (a mail hook). Without one it is appended to
@@ -82,6 +87,13 @@ class AccountService {
   struct Attempts {
     std::int64_t windowStartMs = 0;
     int failures = 0;
+  };
+  // What the leaderboards need of one character.
+  struct BoardCandidate {
+    std::string accountId, name, lowerName, classId;
+    std::int64_t level = 1, experience = 0, pvpKills = 0;
+    std::string pvpWeek;
+    std::map<std::string, std::int64_t> proficiency;
   };
   struct Caller {
     std::string accountId;
@@ -124,6 +136,9 @@ class AccountService {
   std::mutex _outboxMutex;
   std::mutex _purgeMutex;
   std::int64_t _lastPurgeMs = 0;
+  std::mutex _boardMutex;
+  std::shared_ptr<const std::vector<BoardCandidate>> _board;
+  std::optional<std::int64_t> _boardReadAtMs;
 };
 
 }  // namespace quill::server

@@ -428,5 +428,21 @@ TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
   EXPECT_EQ(call(http, "GET", "/account/compliance", kNoBody, ada.token).body["blockedNames"], Json::array({"Bram"}));
 }
 
+TEST(AccountHttp, TheLeaderboardsRankFromOneReadOfTheSheetsForAWhile) {
+  LiveServer s("http-board");
+  const std::uint16_t http = s.http();
+  const Signed ada = signUp(http, "ada_lovelace");
+  (void)makeCharacter(http, ada, "Ada");
+  const auto board = [&] {
+    return call(http, "GET", "/leaderboard?category=level&limit=50", kNoBody, ada.token).body["entries"];
+  };
+  ASSERT_EQ(board().size(), 1u);
+  // A request does not read every sheet again: the character made just now
+  // joins the boards with the next read, seconds later.
+  (void)makeCharacter(http, ada, "Adamant");
+  EXPECT_EQ(board().size(), 1u);
+  EXPECT_EQ(call(http, "GET", "/characters", kNoBody, ada.token).body["characters"].size(), 2u);
+}
+
 }  // namespace
 }  // namespace quill::testing
