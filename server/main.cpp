@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
   app.add_option("--ws-port", c.wsPort, "WebSocket port (any path; \"/sim?world=ID\" names the world)")
       ->envname("QUILLMOOR_WS_PORT")
       ->capture_default_str();
-  app.add_option("--http-port", c.httpPort, "Account service port")->envname("QUILLMOOR_HTTP_PORT")->capture_default_str();
+  app.add_option("--http-port", c.httpPort, "Account service port")
+      ->envname("QUILLMOOR_HTTP_PORT")
+      ->capture_default_str();
   app.add_option("--data-dir", c.dataDir, "Folder of the SQLite store and the token secret")
       ->envname("QUILLMOOR_DATA_DIR")
       ->capture_default_str();

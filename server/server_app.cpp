@@ -249,9 +249,8 @@ struct ServerApp::Impl {
   void beginDrain() {
     if (draining) return;
     draining = true;
-    drainEndsAt = std::chrono::steady_clock::now() +
-                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                      std::chrono::duration<double>(config.drainSeconds));
+    drainEndsAt = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                         std::chrono::duration<double>(config.drainSeconds));
     const auto seconds = static_cast<std::int64_t>(std::ceil(config.drainSeconds));
     log.info("worlds closing", {{"seconds", std::to_string(seconds)}});
     announceDrain(seconds);
@@ -392,11 +391,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   TransportLimits limits;
   limits.helloDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(c.helloDeadlineSeconds * 1000));
   m.tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game,
-                                        boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log,
-                                        limits);
+                                        boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log, limits);
   m.ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game,
-                                       boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log,
-                                       limits);
+                                       boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log, limits);
   m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
                                           m.log);
   m.buildWorldRows();

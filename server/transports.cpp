@@ -1,5 +1,6 @@
 #include "server/transports.h"
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -9,7 +10,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <cctype>
 #include <deque>
 
@@ -121,8 +121,8 @@ class LinkBase : public sim::SimClientLink {
       if (ec || link == nullptr || link->_finished || link->_closing || link->_failed) return;
       if (link->_client != 0 && link->_listener->registry.introduced(link->_client)) return;
       link->_listener->log.warn("no hello in time", {{"peer", link->_peer}});
-      link->sendText(sim::wire::dumpWireJson(
-          sim::SimErrorMessage{.message = "send sim_hello first", .fatal = true}.toJson()));
+      link->sendText(
+          sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "send sim_hello first", .fatal = true}.toJson()));
       link->close();
     });
   }

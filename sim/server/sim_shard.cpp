@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "sim/core/clock.h"
+#include "imports/content_versions.h"
 #include "sim/combat/actor_status.h"
+#include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
-#include "imports/content_versions.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/client_frame.h"
 #include "sim/protocol/codec.h"

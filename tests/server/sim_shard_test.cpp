@@ -201,10 +201,9 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(w.shardId, "world-1");
   // The content this server loaded, which a client compares with its own.
   const ContentVersions& loaded = LoadedContentVersions::current();
-  EXPECT_EQ(w.contentVersions, (ContentVersionSet{.spells = loaded.spells,
-                                                  .items = loaded.items,
-                                                  .monsters = loaded.monsters,
-                                                  .maps = loaded.maps}));
+  EXPECT_EQ(w.contentVersions,
+            (ContentVersionSet{
+                .spells = loaded.spells, .items = loaded.items, .monsters = loaded.monsters, .maps = loaded.maps}));
   EXPECT_GT(w.contentVersions.maps, 0);
   const auto snaps = c.link->ofType("sim_snapshot");
   ASSERT_EQ(snaps.size(), 1u);
@@ -218,10 +217,10 @@ TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
   services.add("c1", "Ada");
   HeadlessDungeonState& world = shard->shardWorld().world();
   // A pile in the ward before she comes, and one on a floor she is not on.
-  world.groundLoot.store(GroundLootSnapshot{.lootKey = "L900", .floorId = 101, .tileX = 102, .tileY = 107,
-                                            .itemClassId = 435, .placedAtSimSeconds = 12.5});
-  world.groundLoot.store(GroundLootSnapshot{.lootKey = "L901", .floorId = 987'654, .tileX = 3, .tileY = 3,
-                                            .itemClassId = 435});
+  world.groundLoot.store(GroundLootSnapshot{
+      .lootKey = "L900", .floorId = 101, .tileX = 102, .tileY = 107, .itemClassId = 435, .placedAtSimSeconds = 12.5});
+  world.groundLoot.store(
+      GroundLootSnapshot{.lootKey = "L901", .floorId = 987'654, .tileX = 3, .tileY = 3, .itemClassId = 435});
   const Client c = join("c1");
   const auto snaps = c.link->ofType("sim_snapshot");
   ASSERT_EQ(snaps.size(), 1u);
@@ -597,16 +596,16 @@ TEST_F(SimShardTest, AReconnectGetsWhatWasPendingForItOnceInsideItsCatchUp) {
   shard->detach(a.id);
   // Bram speaks and Ada comes back within the same step: his words are still
   // waiting for her batch when her hello arrives.
-  shard->receive(b.id, wire::dumpWireJson(SimIntentMessage{
-                           .intent = Json{{"type", "chat"}, {"channel", "say"}, {"text", "welcome back"}}}
-                                              .toJson()));
+  shard->receive(
+      b.id,
+      wire::dumpWireJson(
+          SimIntentMessage{.intent = Json{{"type", "chat"}, {"channel", "say"}, {"text", "welcome back"}}}.toJson()));
   Client back = connect();
-  shard->receive(back.id, wire::dumpWireJson(SimHelloMessage{.name = "Ada",
-                                                             .shardId = "world-1",
-                                                             .token = "tok-c1",
-                                                             .characterId = "c1",
-                                                             .lastAckedBatchSeq = acked}
-                                                 .toJson()));
+  shard->receive(
+      back.id,
+      wire::dumpWireJson(SimHelloMessage{
+          .name = "Ada", .shardId = "world-1", .token = "tok-c1", .characterId = "c1", .lastAckedBatchSeq = acked}
+                             .toJson()));
   shard->flush();
   int heard = 0;
   for (const char* kind : {"sim_events", "sim_catchup"}) {
@@ -935,9 +934,9 @@ TEST_F(SimShardTest, AnIdlePlayerIsNotLoggedOutWhileAMonsterTargetsIt) {
   ASSERT_FALSE(world.isNonPvpTile(ada->floorId, tx, ada->tileY()));
   ada->x = static_cast<double>(tx * 16 + 8);
   constexpr std::int64_t kFoe = 900'005;
-  world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(HeadlessMonsterSnapshot{
-                                            .entityId = kFoe, .floorId = ada->floorId, .x = ada->x + 4 * 16,
-                                            .y = ada->y}));
+  world.monsters.insert_or_assign(
+      kFoe, std::make_unique<HeadlessMonsterSnapshot>(
+                HeadlessMonsterSnapshot{.entityId = kFoe, .floorId = ada->floorId, .x = ada->x + 4 * 16, .y = ada->y}));
   world.monster(kFoe)->targetActorId = "chr-c1";
   ASSERT_TRUE(world.monsterTargetsActor("chr-c1"));
   clock.advanceMillis(121'000);
