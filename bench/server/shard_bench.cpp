@@ -1,6 +1,7 @@
 // One shard of 1,000 players, without sockets: each player walks as the
 // load tool's players do (a step once the last one ended, never onto a
-// tile taken) and the shard runs its step and delivery. Reports the step's p50 and p99
+// tile taken) and the shard runs its step and delivery, and each player
+// acknowledges the batch it was sent, as the client does. Reports the step's p50 and p99
 // and the bytes each player is sent per second, clustered at the town's gate
 // and spread over the town, and which kinds of event those bytes carry.
 #include <benchmark/benchmark.h>
@@ -8,7 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -32,11 +37,23 @@ class CountingLink final : public SimClientLink {
  public:
   void sendText(std::string text) override {
     bytes += text.size() + 1;
+    // The client acknowledges every batch it applies; the head is fixed.
+    constexpr std::string_view kHead = R"({"t":"sim_events","tick":)";
+    if (text.starts_with(kHead)) {
+      const char* p = text.c_str() + kHead.size();
+      char* end = nullptr;
+      const long long tick = std::strtoll(p, &end, 10);
+      constexpr std::string_view kSeq = R"(,"batchSeq":)";
+      if (std::string_view(end).starts_with(kSeq)) {
+        unacked = SimAckMessage{.tick = tick, .batchSeq = std::strtoll(end + kSeq.size(), nullptr, 10)};
+      }
+    }
     if (sampled) texts.push_back(std::move(text));
   }
   void close() override {}
   [[nodiscard]] std::string peer() const override { return "bench"; }
   std::uint64_t bytes = 0;
+  std::optional<SimAckMessage> unacked;
   // A tenth of the players keep what they were sent, read after the timing
   // to say which kinds of event the bytes went to.
   bool sampled = false;
@@ -156,6 +173,11 @@ void crowd(benchmark::State& state, bool spread) {
       shard.receive(crowd[i].id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
     }
     shard.tick();
+    for (const Player& p : crowd) {
+      if (auto ack = std::exchange(p.link->unacked, std::nullopt)) {
+        shard.receive(p.id, wire::dumpWireJson(ack->toJson()));
+      }
+    }
     clock.advanceMillis(50);
     steps.push_back(std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
     ++step;

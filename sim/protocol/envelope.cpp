@@ -1,6 +1,8 @@
 #include "sim/protocol/envelope.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/wire_read.h"
@@ -294,16 +296,36 @@ SimEventsMessage SimEventsMessage::fromJson(const Json& m) {
   return {.tick = intOr(m, "tick", 0), .batchSeq = optInt(m, "batchSeq"), .events = listOrEmpty(m, "events")};
 }
 
+namespace {
+
+// The frame's head up to the events list, with its two numbers.
+void appendEventsFrameHead(std::string& out, std::int64_t tick, std::int64_t batchSeq) {
+  std::array<char, 24> digits{};
+  out += R"({"t":"sim_events","tick":)";
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), tick).ptr);
+  out += R"(,"batchSeq":)";
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), batchSeq).ptr);
+  out += R"(,"events":)";
+}
+
+}  // namespace
+
 std::string simEventsFrameText(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsListText) {
   std::string out;
   out.reserve(eventsListText.size() + 64);
-  out += R"({"t":"sim_events","tick":)";
-  out += std::to_string(tick);
-  out += R"(,"batchSeq":)";
-  out += std::to_string(batchSeq);
-  out += R"(,"events":)";
+  appendEventsFrameHead(out, tick, batchSeq);
   out += eventsListText.empty() ? std::string_view("[]") : eventsListText;
   out += '}';
+  return out;
+}
+
+std::string simEventsFrameTextOfItems(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsItemsText) {
+  std::string out;
+  out.reserve(eventsItemsText.size() + 66);
+  appendEventsFrameHead(out, tick, batchSeq);
+  out += '[';
+  out += eventsItemsText;
+  out += "]}";
   return out;
 }
 

@@ -899,7 +899,7 @@ void SimShard::appendBatch(Session& s, std::string inner, std::vector<PlacedRule
   Batch b{s.nextBatchSeq++, currentTick(), std::move(inner), std::move(rules)};
   if (s.client != 0) {
     if (auto it = _connections.find(s.client); it != _connections.end() && !it->second.closing) {
-      it->second.link->sendText(simEventsFrameText(b.tick, b.seq, "[" + b.eventsInner + "]"));
+      it->second.link->sendText(simEventsFrameTextOfItems(b.tick, b.seq, b.eventsInner));
     }
   }
   s.log.push_back(std::move(b));
@@ -1202,7 +1202,11 @@ void SimShard::flush() {
 
 void SimShard::flushSession(Session& s) {
   if (s.pending.empty()) return;
+  // The next batch is most likely the size of this one: room for it now
+  // spares the growth of a text appended to event by event.
+  const std::size_t size = s.pending.size();
   appendBatch(s, std::exchange(s.pending, std::string()), std::exchange(s.pendingRules, {}));
+  s.pending.reserve(size);
 }
 
 bool SimShard::saveSession(Session& s) {

@@ -81,6 +81,15 @@ TEST(Envelope, EventsFrameAroundWrittenListEqualsTheTreeForm) {
   EXPECT_EQ(wire::dumpWireJson(m.toJson()), text);
 }
 
+TEST(Envelope, EventsFrameAroundAPendingBatchsItemsIsTheFrameAroundItsList) {
+  const std::string items = R"({"type":"heartbeat_ack","actorId":"a"},{"type":"actor_left","actorId":"b"})";
+  EXPECT_EQ(simEventsFrameTextOfItems(-3, 9'000'000'000, items), simEventsFrameText(-3, 9'000'000'000, "[" + items + "]"));
+  EXPECT_EQ(simEventsFrameTextOfItems(0, 1, ""), simEventsFrameText(0, 1, "[]"));
+  const SimEventsMessage m = SimEventsMessage::fromJson(wire::parseWireJson(simEventsFrameTextOfItems(5, 2, items)));
+  EXPECT_EQ(m.batchSeq, 2);
+  EXPECT_EQ(m.events.size(), 2u);
+}
+
 TEST(Envelope, RosterSnapshotCarriesOnlyTheRoster) {
   SimSnapshotMessage s{.tick = 3,
                        .snapshotReason = std::string(kSnapshotReasonOnlineRoster),

@@ -262,6 +262,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
     if (t == "sim_events") {
       simdjson::dom::array events;
       if (m["events"].get_array().get(events) != simdjson::SUCCESS) return;
+      // The client acknowledges every batch it applies, so the server lets
+      // go of it instead of keeping its whole log of batches.
+      send("{\"t\":\"sim_ack\",\"tick\":" + std::to_string(intOf(m, "tick", 0)) +
+           ",\"batchSeq\":" + std::to_string(intOf(m, "batchSeq", 0)) + "}");
       std::uint64_t inner = 0;
       for (simdjson::dom::element e : events) {
         const std::string_view type = textOf(e, "type");
@@ -596,7 +600,7 @@ int runWithServer(const Options& o, const char* self) {
     throw std::runtime_error("the players' process did not start");
   }
 
-  std::size_t rssJoined = rssBefore;
+  std::size_t rssPlaying = rssBefore;
   std::int64_t joined = 0, bytes = 0;
   bool running = true;
   std::vector<std::string> report;
@@ -607,8 +611,10 @@ int runWithServer(const Options& o, const char* self) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.starts_with(kJoinedMark)) {
       joined = std::strtoll(line.c_str() + kJoinedMark.size(), nullptr, 10);
-      rssJoined = rssBytes();
     } else if (line.starts_with(kMeasuredMark)) {
+      // Taken as the measure ends: what the players cost while they play
+      // (their sessions, logs and queues), not only once they are in.
+      rssPlaying = rssBytes();
       // Stopped while the players are still connected, so the steps kept are
       // the measured ones and not their leaving.
       server.stop();
@@ -633,7 +639,7 @@ int runWithServer(const Options& o, const char* self) {
   std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
             << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
             << " bytes_per_player_per_s=" << bytes
-            << " rss_per_player_kib=" << (rssJoined > rssBefore ? (rssJoined - rssBefore) / 1024 / o.players : 0)
+            << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
   for (const std::string& line : report) std::cout << line << '\n';
   std::filesystem::remove_all(dir);
