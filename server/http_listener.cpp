@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "server/account_service.h"
@@ -55,6 +57,18 @@ std::string peerKey(const asio::ip::address& a) {
   return asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
+// A coroutine of its own, its request held as a parameter (a capture of a
+// coroutine lambda does not outlive the lambda).
+asio::awaitable<HttpReply> answer(AccountService& service, sim::WorldSimLog& log, HttpRequestView view) {
+  try {
+    co_return service.handle(view);
+  } catch (const std::exception& e) {
+    // The connection must still be answered and counted out.
+    log.error("account request failed", {{"path", view.path}, {"cause", e.what()}});
+    co_return HttpReply{500, R"({"error":"server error"})", {}};
+  }
+}
+
 }  // namespace
 
 struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
@@ -63,6 +77,10 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   AccountService& service;
   sim::WorldSimLog& log;
   bool closed = false;
+  // Requests that hash a password are answered here, off the listener's
+  // loop: a hash takes a good part of a second, and one at a time would
+  // queue every other request behind it.
+  asio::thread_pool workers{std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u)};
   // Touched on the listener's own loop only.
   std::size_t open = 0;
   std::map<std::string, std::size_t> openByAddress;
@@ -113,7 +131,16 @@ asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string
                          std::string(req[http::field::authorization]),
                          req.body(),
                          address};
-    const HttpReply r = service.handle(view);
+    // Only the requests that hash a password go to the workers, so a queue
+    // of sign-ins never holds up a validation or a world list.
+    const bool hashes = view.path == "/auth/register" || view.path == "/auth/login" ||
+                        view.path == "/auth/reset-password" || view.path == "/account/delete";
+    HttpReply r;
+    if (hashes) {
+      r = co_await asio::co_spawn(workers, answer(service, log, std::move(view)), asio::use_awaitable);
+    } else {
+      r = co_await answer(service, log, std::move(view));
+    }
     http::response<http::string_body> res{static_cast<http::status>(r.status), req.version()};
     res.set(http::field::server, "quillmoor-server");
     if (r.status != 204) {
@@ -171,6 +198,9 @@ std::uint16_t HttpListener::port() const { return _state->acceptor.local_endpoin
 void HttpListener::close() {
   if (_state->closed) return;
   _state->closed = true;
+  // Waits for a request being answered: the service it calls may go next.
+  _state->workers.stop();
+  _state->workers.join();
   boost::system::error_code ec;
   _state->acceptor.close(ec);
 }

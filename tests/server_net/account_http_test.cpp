@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -426,6 +428,29 @@ TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {
     EXPECT_EQ(call(http, "POST", "/account/blocks", c.body, ada.token).status, c.status) << c.body.dump();
   }
   EXPECT_EQ(call(http, "GET", "/account/compliance", kNoBody, ada.token).body["blockedNames"], Json::array({"Bram"}));
+}
+
+TEST(AccountHttp, SignInsAtOnceAreEachAnsweredBesideOtherRequests) {
+  LiveServer s("http-together");
+  const std::uint16_t http = s.http();
+  (void)signUp(http, "ada_lovelace");
+  std::vector<std::thread> threads;
+  std::vector<RawAnswer> answers(8);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    threads.emplace_back([&, i] {
+      answers[i] = call(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+    });
+  }
+  const RawAnswer clusters = call(http, "GET", "/clusters");
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(clusters.status, 200);
+  std::set<std::string> tokens;
+  for (const RawAnswer& a : answers) {
+    EXPECT_EQ(a.status, 200) << a.body.dump();
+    tokens.insert(a.body.value("token", ""));
+  }
+  EXPECT_EQ(tokens.size(), answers.size());
+  for (const std::string& token : tokens) EXPECT_EQ(call(http, "GET", "/auth/validate", kNoBody, token).status, 200);
 }
 
 TEST(AccountHttp, TheLeaderboardsRankFromOneReadOfTheSheetsForAWhile) {
