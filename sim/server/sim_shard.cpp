@@ -49,6 +49,11 @@ namespace {
 using wire::Json;
 
 constexpr double kCombatStateIntervalSeconds = 0.25;
+// What a snapshot, a save or a friendship request spends of the connection's
+// tokens: each costs the server far more than an intent (a snapshot is the
+// player's whole view, a save a store write), and a client asks for one after
+// a gap, a reconnect, a floor change or a save, never many a second.
+constexpr double kRequestTokens = 10;
 // A leave saves the sheet and tells everyone near; a crowd that drops at once
 // (a network blip) would otherwise all leave in one step and stall the world
 // for seconds. The rest leave on the next steps, oldest first.
@@ -319,11 +324,14 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
       while (!s->log.empty() && s->log.front().seq <= s->ackedBatchSeq) dropLoggedBatch(*s);
     }
   } else if (type == SimRefreshMessage::kType) {
+    if (!takeToken(client, c, *s, kRequestTokens)) return;
     sendSnapshot(client, *s, frame.get<SimRefreshMessage>().snapshotReason);
   } else if (type == SimFloorInterestMessage::kType) {
+    if (!takeToken(client, c, *s, kRequestTokens)) return;
     (void)frame.get<SimFloorInterestMessage>();
     sendSnapshot(client, *s, kSnapshotReasonFloorInterestChanged);
   } else if (type == SimCheckpointMessage::kType) {
+    if (!takeToken(client, c, *s, kRequestTokens)) return;
     handleCheckpoint(client, *s);
   } else if (type == SimLogoutMessage::kType) {
     handleLogout(client, *s);
@@ -360,6 +368,7 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
       if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
     }
   } else if (type == SimSocialRequestMessage::kType) {
+    if (!takeToken(client, c, *s, kRequestTokens)) return;
     handleSocialRequest(client, *s, SimSocialRequestMessage::fromJson(frame.tree));
   } else {
     sendError(client, "unknown message", false);
@@ -712,13 +721,13 @@ void SimShard::markReady(Session& s) {
   deliver({SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})}, &s);
 }
 
-bool SimShard::takeToken(ClientId client, Connection& c, const Session& s) {
+bool SimShard::takeToken(ClientId client, Connection& c, const Session& s, double cost) {
   // Tokens refill at the sustained rate up to the burst; a message without a
   // token is refused and counted, and a connection that keeps flooding is closed.
   const double t = now();
   c.tokens = std::min(_options.intentBurst, c.tokens + (t - c.refilledAt) * _options.intentsPerSecond);
   c.refilledAt = t;
-  if (c.tokens < 1) {
+  if (c.tokens < cost) {
     if (++c.refused >= _options.floodLimit) {
       _log->warn("intent flood", {{"characterId", s.identity.characterId}, {"peer", c.link->peer()}});
       sendError(client, "too many intents", true);
@@ -728,7 +737,7 @@ bool SimShard::takeToken(ClientId client, Connection& c, const Session& s) {
     }
     return false;
   }
-  c.tokens -= 1;
+  c.tokens -= cost;
   return true;
 }
 

@@ -247,9 +247,9 @@ class SimShard {
   void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
   void welcome(ClientId client, const Session& s);
   [[nodiscard]] static ContentVersionSet welcomeContentVersions();
-  // One of the connection's tokens for an intent, pose or effect; false when
+  // The connection's tokens for an intent, pose or effect (one) or a request (more); false when
   // the message is refused (and the connection closed once it keeps flooding).
-  [[nodiscard]] bool takeToken(ClientId client, Connection& c, const Session& s);
+  [[nodiscard]] bool takeToken(ClientId client, Connection& c, const Session& s, double cost = 1);
   void handleIntent(ClientId client, Connection& c, Session& s, const ClientFrame& frame);
   void runIntent(Session& s, const SimIntent& intent);
   // Stash requests, trades and quill-coin carts go to their coordinators,

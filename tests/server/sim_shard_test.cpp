@@ -951,6 +951,28 @@ TEST_F(SimShardTest, AnIdlePlayerIsNotLoggedOutWhileAMonsterTargetsIt) {
   EXPECT_EQ(world.actorState("chr-c1"), nullptr);
 }
 
+// A snapshot or a save is a heavy thing to ask for: each spends ten of the
+// connection's tokens, so a client cannot make the loop build views or
+// write the store as fast as it can send.
+TEST_F(SimShardTest, SnapshotsAndSavesSpendTheConnectionsTokensAndAFloodIsClosed) {
+  make({.intentsPerSecond = 10, .intentBurst = 20, .floodLimit = 30});
+  services.add("c1", "Ada");
+  const Client a = join("c1");
+  a.link->sent.clear();
+  for (int i = 0; i < 5; ++i) send(a, SimRefreshMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_snapshot").size(), 2u);
+  send(a, SimCheckpointMessage{}.toJson());
+  EXPECT_TRUE(a.link->ofType("sim_checkpoint_ack").empty());
+  // A second later there is one request's worth again.
+  clock.advanceMillis(1'000);
+  send(a, SimCheckpointMessage{}.toJson());
+  EXPECT_EQ(a.link->ofType("sim_checkpoint_ack").size(), 1u);
+  for (int i = 0; i < 40 && !a.link->closed; ++i) send(a, SimFloorInterestMessage{.floorId = 101}.toJson());
+  EXPECT_TRUE(a.link->closed);
+  EXPECT_EQ(a.link->ofType("sim_error").back()["message"], "too many intents");
+  EXPECT_EQ(a.link->ofType("sim_error").back()["fatal"], true);
+}
+
 TEST_F(SimShardTest, AnIntentFloodIsRefusedAndClosedWithoutHarmToOthers) {
   make({.intentsPerSecond = 10, .intentBurst = 10, .floodLimit = 100});
   services.add("c1", "Ada");
