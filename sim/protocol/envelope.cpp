@@ -320,8 +320,10 @@ std::string simEventsFrameText(std::int64_t tick, std::int64_t batchSeq, std::st
 }
 
 std::string simEventsFrameTextOfItems(std::int64_t tick, std::int64_t batchSeq, std::string_view eventsItemsText) {
+  // Room for the head, the brackets and the line end a line transport adds,
+  // so the frame is never copied to grow by one character.
   std::string out;
-  out.reserve(eventsItemsText.size() + 66);
+  out.reserve(eventsItemsText.size() + 80);
   appendEventsFrameHead(out, tick, batchSeq);
   out += '[';
   out += eventsItemsText;

@@ -175,6 +175,11 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::int64_t glide = 0;
   // The way the last step went: the drawn hero faces it.
   int facingX = 1, facingY = 0;
+  // Where a spread player asks to be put once it is in (an administrator's
+  // teleport: a creation request may not choose its place); placed once the
+  // server moved it there.
+  std::optional<std::pair<std::int64_t, std::int64_t>> spreadTo;
+  bool placed = false;
   // Every other body this player's client has been told of, where it was
   // last told it stands, and how many of them stand on each tile.
   struct Place {
@@ -290,6 +295,15 @@ struct Bot : std::enable_shared_from_this<Bot> {
         floor = intOf(actor, "floorId", floor);
         x = intOf(actor, "tileX", x);
         y = intOf(actor, "tileY", y);
+        if (spreadTo && textOf(m, "snapshotReason") == "login") {
+          send(Json{{"t", "sim_intent"},
+                    {"intent",
+                     {{"type", "chat"},
+                      {"channel", "say"},
+                      {"text", "/tp " + std::to_string(spreadTo->first) + " " + std::to_string(spreadTo->second) +
+                                   " " + std::to_string(kTownFloor)}}}}
+                   .dump());
+        }
       }
       simdjson::dom::array players;
       if (m["players"].get_array().get(players) == simdjson::SUCCESS && textOf(m, "snapshotReason") != "online_roster") {
@@ -312,6 +326,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
       floor = f;
       x = tx;
       y = ty;
+      if (type == "travel" && spreadTo && tx == spreadTo->first && ty == spreadTo->second) placed = true;
       double published = 0;
       if (type == "move_started" && e["speed"].get_double().get(published) == simdjson::SUCCESS && published > 0) {
         speed = published;
@@ -445,20 +460,24 @@ int runPlayers(const Options& o) {
                Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
     const Json login = http(o.http, "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
     const std::string token = login.value("token", "");
-    Json sheet = Json::object();
-    if (o.spread) {
-      // A fixed scatter over the town's inner 160 x 160 tiles.
-      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
-      sheet = Json{{"floorId", kTownFloor},
-                   {"tileX", 20 + static_cast<int>(h % 160)},
-                   {"tileY", 20 + static_cast<int>((h >> 16) % 160)}};
-    }
+    // A creation request may not choose where the character stands: a
+    // spread player is put on its tile by an administrator's teleport.
+    const Json sheet = Json::object();
     const Json made =
         http(o.http, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     BotThread& home = *threads[static_cast<std::size_t>(i) % threads.size()];
     bots.push_back(std::make_shared<Bot>(home, map, token, made.value("id", "")));
     bots.back()->poses = o.poses || o.floodPoses;
     bots.back()->floodPoses = o.floodPoses;
+    if (o.spread) {
+      // A fixed scatter over the town's inner 160 x 160 tiles, on the first
+      // open tile of the row from there.
+      const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
+      std::int64_t tx = 20 + static_cast<std::int64_t>(h % 160);
+      const std::int64_t ty = 20 + static_cast<std::int64_t>((h >> 16) % 160);
+      while (tx < 180 && !map.open(kTownFloor, tx, ty)) ++tx;
+      bots.back()->spreadTo = std::make_pair(tx, ty);
+    }
   }
   for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
   // Each bot is touched by its own thread only once that thread runs.
@@ -525,6 +544,10 @@ int runPlayers(const Options& o) {
     ++sampled;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
   }
+  if (o.spread) {
+    std::cout << "  spread_placed="
+              << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
+  }
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
   std::cout << '\n';
@@ -557,6 +580,18 @@ int runWithServer(const Options& o, const char* self) {
                                      .inactivitySeconds = 1e9,
                                      .autosaveSeconds = 30,
                                      .intentsPerSecond = 100};
+  if (o.spread) {
+    // Spread players place themselves by an administrator's teleport, and
+    // the administrator right is given at start to accounts that exist: they
+    // are signed up first, on a server that is then started again.
+    quill::server::ServerApp signUp(config);
+    for (int i = 0; i < o.players; ++i) {
+      const std::string user = "loadbot" + std::to_string(i);
+      (void)http(signUp.httpPort(), "POST", "/auth/register",
+                 Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
+      config.admins.push_back(user);
+    }
+  }
   quill::server::ServerApp server(config);
   std::thread loop([&server] { server.run(); });
   const std::size_t rssBefore = rssBytes();
@@ -656,7 +691,9 @@ int run(int argc, char** argv) {
   app.add_option("--threads", o.threads, "Threads the players run on")->capture_default_str();
   app.add_option("--settle", o.settle, "Seconds the players walk before the measure starts")->capture_default_str();
   app.add_option("--content-dir", o.contentDir, "Folder holding assets/")->capture_default_str();
-  app.add_flag("--spread", o.spread, "Start the players spread over the town instead of at its gate");
+  app.add_flag("--spread", o.spread,
+               "Spread the players over the town instead of its gate (by teleport: a server this drives must "
+               "make them administrators)");
   app.add_flag("--poses", o.poses, "Send each player's pose when its tile or facing changes, as walking clients do");
   app.add_flag("--pose-flood", o.floodPoses,
                "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
