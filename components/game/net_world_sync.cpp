@@ -25,7 +25,10 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/items/inventory_snapshots.h"
 #include "sim/world/headless_event_applier.h"
+#include "sim/world/headless_inventory_sync.h"
+#include "sim/world/record_json.h"
 
 namespace quill::client {
 namespace {
@@ -325,6 +328,17 @@ void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
   if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
 }
 
+void NetWorldSync::applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a) {
+  if (!e.appearance) {
+    if (const auto kept = _looks.find(e.actorId); kept != _looks.end()) a.appearance = kept->second;
+    return;
+  }
+  // The server's rule exactly: it leaves a look out only while it knows it kept here.
+  if (_looks.size() >= sim::kActorLookMemory && !_looks.contains(e.actorId)) _looks.clear();
+  _looks.insert_or_assign(e.actorId, *e.appearance);
+  a.appearance = *e.appearance;
+}
+
 void NetWorldSync::followHero() {
   if (_root != nullptr) _root->followAuthoritativeHero();
 }
@@ -363,8 +377,39 @@ void NetWorldSync::upsertMonster(const sim::EntitySnapshotEvent& e) {
   w._reconcileMonsterOccupancy(e.entityId);
 }
 
+void NetWorldSync::hydrateBag(const RemoteWorldSnapshot& snapshot) {
+  const std::string own = actorId();
+  if (_bagHydrated || own.empty() || !snapshot.actor.is_object()) return;
+  const auto rows = snapshot.actor.find("inventory");
+  const auto gear = snapshot.actor.find("equipment");
+  if (rows == snapshot.actor.end() || gear == snapshot.actor.end()) return;
+  sim::EquipmentChangedEvent bag{.actorId = own};
+  try {
+    for (const sim::HeadlessInventoryEntry& entry : sim::inventoryEntriesFromSheet(*rows, snapshot.actor)) {
+      bag.inventory.push_back(sim::inventoryEntryToSnapshot(entry));
+    }
+    for (const auto& [slot, entry] : sim::equipmentEntriesFromSheet(*gear, snapshot.actor)) {
+      bag.equipment.insert_or_assign(slot, sim::inventoryEntryToSnapshot(entry));
+    }
+  } catch (const sim::RecordFormatError&) {
+    // A damaged row leaves the bag as the character list had it rather
+    // than a guess; the next bag event sets it right.
+    return;
+  }
+  _bagHydrated = true;
+  if (_root == nullptr) {
+    // Before the batches held with it: the snapshot's baseline precedes them.
+    _held.emplace_front(std::move(bag));
+    return;
+  }
+  const std::vector<sim::SimEvent> events{sim::SimEvent(std::move(bag))};
+  applyGrants(events);
+  _root->runtime().reconcile(events);
+}
+
 void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
   if (_world == nullptr) return;
+  hydrateBag(snapshot);
   sim::HeadlessDungeonState& w = _world->world();
   if (const auto pose = poseOf(snapshot.actor)) {
     placeHero(pose->floorId, pose->x, pose->y);
@@ -379,8 +424,11 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
       hero->moveReadyAtSeconds = w.elapsedSeconds;
     }
   }
-  // The snapshot lists every other player of the world: those it no longer
-  // lists have left.
+  // The snapshot lists the other players the client holds, each with its
+  // look: those it no longer lists have left or are out of view, and the
+  // looks kept of players out of view are forgotten, as the server forgets
+  // having sent them.
+  _looks.clear();
   std::unordered_map<std::string, double> listed;
   for (const Json& p : snapshot.players) {
     if (!p.is_object()) continue;
@@ -391,6 +439,9 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
     if (a == nullptr) continue;
     const std::string name = textAt(p, "name");
     if (!name.empty()) a->name = name;
+    if (const auto look = p.find("appearance"); look != p.end() && look->is_object()) {
+      a->appearance = sim::CharacterPieceAppearance::fromJson(*look);
+    }
     if (const auto hp = intAt(p, "hp")) a->hp = *hp;
     if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
     const auto known = _remotePlayers.find(id);
@@ -558,7 +609,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     if (a == nullptr) return;
     a->name = e->name;
-    if (e->appearance) a->appearance = *e->appearance;
+    applyArrivalLook(*e, *a);
   } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
     if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {

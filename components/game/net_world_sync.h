@@ -121,6 +121,9 @@ class NetWorldSync {
   // The walk speed (pixels a second) the server last published for another
   // player's step; 0 before its first.
   [[nodiscard]] double walkSpeedOf(const std::string& actorId) const;
+  // The looks kept of players that arrivals brought, by the rule the server
+  // keeps them by; at most sim::kActorLookMemory.
+  [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
 
  private:
   void mirror(const sim::SimEvent& event);
@@ -129,6 +132,9 @@ class NetWorldSync {
   // hero.
   void applyGrants(const std::vector<sim::SimEvent>& events);
   void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // The bag and gear of the first snapshot that carries them, as the bag
+  // event the game knows, applied with the events (held until they are).
+  void hydrateBag(const RemoteWorldSnapshot& snapshot);
   // The copy's door at a tile takes the server's state; false when it had
   // it already, or the tile holds no door that can take that gid.
   bool setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
@@ -146,6 +152,9 @@ class NetWorldSync {
   void heroReadyIn(double seconds);
   void upsertMonster(const sim::EntitySnapshotEvent& e);
   void removeRemotePlayer(const std::string& actorId);
+  // An arrival's look, kept; one without a look takes the look kept of it,
+  // which the server left out because this client keeps it.
+  void applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a);
   void followHero();
   void publishHeroPose(double dt);
   // The hero's own shot the server confirmed by a hit: flown here and
@@ -160,8 +169,13 @@ class NetWorldSync {
   bool _droppedHeld = false;
   std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
   std::optional<RemotePose> _heroPose;
+  // The server's bag came once: later snapshots keep what the batches said since.
+  bool _bagHydrated = false;
   // The other players the copy holds, with the walk speed of their last step.
   std::unordered_map<std::string, double> _remotePlayers;
+  // The look of each player an arrival brought, kept when the player leaves
+  // the view, so that it may come back without it.
+  std::unordered_map<std::string, sim::CharacterPieceAppearance> _looks;
   // Poses of the other players, bounded by the players the copy holds.
   std::unordered_map<std::string, PeerPose> _peerPoses;
   PosePublisher _posePublisher;

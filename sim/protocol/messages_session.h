@@ -160,6 +160,13 @@ struct ActorJoinedEvent {
   bool operator==(const ActorJoinedEvent&) const = default;
 };
 
+// A receiver keeps the look of every player an "actor_joined" brought it, for
+// at most this many players; a look of one more starts its memory over, and
+// so does a world snapshot it takes. A sender that follows the same rule for
+// each receiver knows which looks it holds, and leaves those out: a player
+// who left a receiver's view and comes back is sent without the look it had.
+inline constexpr std::size_t kActorLookMemory = 1024;
+
 struct ActorLeftEvent {
   std::string actorId;
   bool operator==(const ActorLeftEvent&) const = default;

@@ -41,6 +41,7 @@
 #include "sim/server/world_services.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_inventory_sync.h"
 #include "sim/world/inventory_sheet_rows.h"
 
 namespace quill::sim {
@@ -73,9 +74,6 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
-// Players whose look one session remembers having sent; past this the memory
-// starts over, and the next arrivals carry their looks again.
-constexpr std::size_t kMaxLooksSent = 1024;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
@@ -487,6 +485,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   }
   c.characterId = who.characterId;
   auto& placed = _sessions.emplace(who.characterId, std::move(s)).first->second;
+  takeSlot(placed);
   _characterByActor[placed.actorId] = &placed;
   _roster.push_back(&placed);
   place(placed, _world->world().actorState(placed.actorId));
@@ -568,24 +567,46 @@ Json SimShard::playerJson(const std::string& actorId) const {
 void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason) {
   // The snapshot's baseline covers every batch before it, the pending one too.
   flushSession(s);
-  // A client that takes a snapshot may rebuild its players from it (the
-  // roster alone it does not apply).
-  if (reason != kSnapshotReasonOnlineRoster) s.looksSent.clear();
+  // A client that takes a snapshot rebuilds its players from it and forgets
+  // the looks it kept (the roster alone it does not apply).
+  const bool world = reason != kSnapshotReasonOnlineRoster;
+  if (world) s.looksSent.clear();
   SimSnapshotMessage m{.tick = currentTick(),
                        .baselineSeq = s.nextBatchSeq - 1,
                        .snapshotReason = std::string(reason),
                        .actorId = s.actorId};
+  const HeadlessActor* self = _world->world().actorState(s.actorId);
+  // The players of its view, each as it stands and looks: the client holds
+  // those and no others now. The view is the player's where it stands now,
+  // which its next step settles with the others' views of it.
+  if (world) s.settleViews = true;
   std::vector<Json> online;
-  for (const Session* listed : _roster) {
-    const Session& other = *listed;
+  for (Session* listed : _roster) {
+    Session& other = *listed;
     const HeadlessActor* a = _world->world().actorState(other.actorId);
+    if (&other != &s && world) setHeld(s, other, Held::none);
     if (a == nullptr || a->invisible) continue;
     online.push_back(Json{{"actorId", other.actorId}, {"name", wire::writeString(other.identity.name)}});
-    if (other.actorId != s.actorId) m.players.push_back(playerJson(other.actorId));
+    if (&other == &s || !world || self == nullptr || self->floorId != a->floorId ||
+        chebyshev(self->tileX(), self->tileY(), a->tileX(), a->tileY()) > kViewTiles) {
+      continue;
+    }
+    Json entry = playerJson(other.actorId);
+    entry["appearance"] = CharacterPieceAppearance::toJson(a->appearance);
+    m.players.push_back(std::move(entry));
+    setHeld(s, other, Held::introduced);
   }
   m.onlinePlayers = std::move(online);
   if (reason != kSnapshotReasonOnlineRoster) {
     m.actor = playerJson(s.actorId);
+    // The bag and gear as the world holds them (with the item ids trades
+    // and stashes go by), so the client does not show the character list's
+    // copy until the next change.
+    if (self != nullptr) {
+      Json bag = snapshotActorInventoryPayload(*self);
+      m.actor["inventory"] = std::move(bag["inventory"]);
+      m.actor["equipment"] = std::move(bag["equipment"]);
+    }
     m.scopeFloorIds = _world->world().deriveFloorInterestScopeFor(s.actorId);
     // The doors as they stand now: a player who arrives or comes back sees
     // those opened before, not only the toggles that follow.
@@ -719,6 +740,77 @@ void SimShard::markReady(Session& s) {
   const HeadlessActor* a = _world->world().actorState(s.actorId);
   if (a == nullptr || a->invisible) return;
   deliver({SimEvent(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance})}, &s);
+}
+
+void SimShard::takeSlot(Session& s) {
+  if (_freeSlots.empty()) {
+    s.slot = static_cast<std::uint32_t>(_slotGenerations.size());
+    _slotGenerations.push_back(0);
+  } else {
+    s.slot = _freeSlots.back();
+    _freeSlots.pop_back();
+  }
+  // A new generation: what the slot's last owner held is nobody's now.
+  s.generation = ++_slotGenerations[s.slot];
+  s.heldBy.clear();
+}
+
+void SimShard::releaseSlot(const Session& s) {
+  if (s.slot < _slotGenerations.size()) _freeSlots.push_back(s.slot);
+}
+
+SimShard::Held SimShard::heldState(const Session& viewer, const Session& subject) {
+  if (viewer.slot >= subject.heldBy.size()) return Held::none;
+  const std::uint32_t mark = subject.heldBy[viewer.slot];
+  if ((mark >> 1) != viewer.generation) return Held::none;
+  return (mark & 1U) != 0 ? Held::introduced : Held::placed;
+}
+
+void SimShard::setHeld(const Session& viewer, Session& subject, Held held) {
+  if (held == Held::none) {
+    if (viewer.slot < subject.heldBy.size()) subject.heldBy[viewer.slot] = 0;
+    return;
+  }
+  if (subject.heldBy.size() <= viewer.slot) subject.heldBy.resize(viewer.slot + 1, 0);
+  subject.heldBy[viewer.slot] = (viewer.generation << 1) | (held == Held::introduced ? 1U : 0U);
+}
+
+bool SimShard::inView(const Session& viewer, std::int64_t floorId, std::int64_t x, std::int64_t y) {
+  return viewer.placed && viewer.atFloor == floorId && chebyshev(viewer.atX, viewer.atY, x, y) <= kViewTiles;
+}
+
+SimShard::Arrival SimShard::arrivalOf(ActorJoinedEvent joined, const HeadlessActor* a) {
+  Arrival arrival;
+  arrival.whole = simEventToWireText(SimEvent(joined));
+  if (joined.appearance) {
+    joined.appearance.reset();
+    arrival.bare = simEventToWireText(SimEvent(joined));
+    // The look is the last key: what the whole text has past the bare one's end.
+    arrival.look = std::hash<std::string_view>{}(std::string_view(arrival.whole).substr(arrival.bare.size() - 1));
+  }
+  // An arrival names no hit points; a travel to where the player stands does.
+  if (a != nullptr) {
+    arrival.travel = simEventToWireText(SimEvent(
+        TravelEvent{.actorId = a->id, .floorId = a->floorId, .toX = a->tileX(), .toY = a->tileY(), .hp = a->hp,
+                    .maxHp = a->maxHp}));
+  }
+  return arrival;
+}
+
+bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival) {
+  // Only an arrival with a look changes what the client keeps.
+  if (arrival.bare.empty()) return false;
+  if (viewer.looksSent.size() >= kActorLookMemory && !viewer.looksSent.contains(actorId)) viewer.looksSent.clear();
+  auto [seen, first] = viewer.looksSent.try_emplace(actorId, arrival.look);
+  const bool knows = !first && seen->second == arrival.look;
+  seen->second = arrival.look;
+  return knows;
+}
+
+void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arrival) {
+  appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
+  if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
+  setHeld(viewer, subject, Held::introduced);
 }
 
 bool SimShard::takeToken(ClientId client, Connection& c, const Session& s, double cost) {
@@ -1014,9 +1106,34 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
   for (std::size_t index = 0; index < events.size(); ++index) {
     const SimEvent& e = events[index];
     rule = plan && plan->ruleAt(index) ? &*plan->ruleAt(index) : nullptr;
-    // Every client drops a player who leaves, and with it the look it held.
+    if (const auto* joined = e.as<ActorJoinedEvent>()) {
+      Session* own = sessionByActor(joined->actorId);
+      const HeadlessActor* a = _world->world().actorState(joined->actorId);
+      const Arrival arrival = arrivalOf(*joined, own != nullptr ? a : nullptr);
+      for (Session* listed : _roster) {
+        Session& s = *listed;
+        if (&s == own) {
+          // Its own client is told it is in the world, as every client is.
+          to(&s, arrival.whole);
+        } else if (own == nullptr) {
+          // Not a player of the shard: every client places it, and keeps its look.
+          (void)rememberLook(s, joined->actorId, arrival);
+          to(&s, arrival.whole);
+        } else if (inView(s, joined->floorId, joined->toX, joined->toY)) {
+          // A player that appears is introduced to the clients in whose view
+          // it stands; the others are introduced when a step brings it there.
+          introduce(s, *own, arrival);
+        }
+      }
+      if (own != nullptr) own->shown = true;
+      continue;
+    }
+    // Every client drops a player who leaves; none holds it afterwards.
     if (const auto* left = e.as<ActorLeftEvent>()) {
-      for (auto& [characterId, s] : _sessions) s.looksSent.erase(left->actorId);
+      if (Session* own = sessionByActor(left->actorId)) {
+        own->heldBy.clear();
+        own->shown = false;
+      }
     }
     // Each event is written once, whatever the number of its receivers, and
     // straight from its record: a tree per event was most of delivery's cost.
@@ -1079,14 +1196,23 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     }
     // Viewers are placed where the last step left them: a lookup per
     // receiver and event was most of a crowded step.
-    const Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
+    Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
     const std::int64_t sx = subject != nullptr ? subject->tileX() : 0, sy = subject != nullptr ? subject->tileY() : 0;
     for (Session* listed : _roster) {
       Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
-      if (subject != nullptr && &s != own &&
-          (!s.placed || s.atFloor != subject->floorId || chebyshev(s.atX, s.atY, sx, sy) > kViewTiles)) {
-        continue;
+      if (subject != nullptr && &s != own) {
+        // A client that holds a player hears all it does, so it holds it
+        // where it is until it is told it left; one that does not hears it
+        // once it is near, and is introduced to it at the step's end.
+        const bool near = inView(s, subject->floorId, sx, sy);
+        if (own == nullptr) {
+          if (!near) continue;
+        } else if (heldState(s, *own) == Held::none) {
+          if (!near) continue;
+          setHeld(s, *own, Held::placed);
+          own->settleViews = true;
+        }
       }
       to(&s, text);
     }
@@ -1117,15 +1243,19 @@ void SimShard::refreshViews() {
     std::int64_t oldX, oldY;
   };
   std::vector<Moved> moved;
-  std::vector<Stepped> stepped;
+  std::vector<Session*> stepped;
   for (Session* listed : _roster) {
     Session& s = *listed;
     const HeadlessActor* a = _world->world().actorState(s.actorId);
-    const Stepped before{&s, s.placed, s.atFloor, s.atX, s.atY};
+    const bool wasPlaced = s.placed, wasShown = s.shown;
+    const std::int64_t floor = s.atFloor, x = s.atX, y = s.atY;
     place(s, a);
-    if (s.placed && (!before.wasPlaced || before.floor != s.atFloor || before.x != s.atX || before.y != s.atY)) {
-      stepped.push_back(before);
+    s.shown = a != nullptr && s.announced && !a->invisible;
+    if (s.placed != wasPlaced || s.shown != wasShown || floor != s.atFloor || x != s.atX || y != s.atY ||
+        s.settleViews) {
+      stepped.push_back(&s);
     }
+    s.settleViews = false;
     if (a == nullptr || !s.viewSet) continue;
     if (a->floorId == s.viewFloor && chebyshev(a->tileX(), a->tileY(), s.viewX, s.viewY) < kViewStepTiles) continue;
     moved.push_back({&s, a->floorId == s.viewFloor, s.viewX, s.viewY});
@@ -1157,50 +1287,37 @@ void SimShard::refreshViews() {
   });
 }
 
-void SimShard::refreshPlayerViews(const std::vector<Stepped>& stepped) {
-  // A player standing still sends nothing, so one that a walker comes upon
-  // would stay where the walker last saw it (or unseen): each player that
-  // stepped is sent the pose of every other that came within its view.
+void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
+  // Who sees whom changes only where one of the two stepped (or came, went,
+  // turned invisible): those pairs are settled, each way once; a player
+  // standing still in a still crowd sends nothing.
   if (stepped.empty()) return;
-  // Each other player's arrival is written once a step, however many it
-  // reaches: whole, and without its look (the one key it may leave out) for
-  // the clients that hold that look already.
-  struct Arrival {
-    std::string whole, bare;
-    std::uint64_t look = 0;
-  };
+  std::vector<bool> steppedSlot(_slotGenerations.size(), false);
+  for (const Session* s : stepped) steppedSlot[s->slot] = true;
+  // Each player's introduction is written once a step, however many it reaches.
   std::unordered_map<const Session*, Arrival> arrivals;
-  for (const Stepped& v : stepped) {
-    Session& s = *v.session;
-    for (const Session* listed : _roster) {
-      const Session& other = *listed;
-      if (&other == &s || !other.placed || !other.announced || other.atFloor != s.atFloor) continue;
-      if (chebyshev(s.atX, s.atY, other.atX, other.atY) > kViewTiles) continue;
-      if (v.wasPlaced && v.floor == other.atFloor && chebyshev(v.x, v.y, other.atX, other.atY) <= kViewTiles) {
-        continue;
-      }
-      const HeadlessActor* a = _world->world().actorState(other.actorId);
-      if (a == nullptr || a->invisible) continue;
-      auto [at, fresh] = arrivals.try_emplace(&other);
-      Arrival& arrival = at->second;
+  const auto settle = [&](Session& viewer, Session& subject) {
+    const bool seen = subject.shown && subject.placed && inView(viewer, subject.atFloor, subject.atX, subject.atY);
+    const Held held = heldState(viewer, subject);
+    if (seen && held != Held::introduced) {
+      auto [at, fresh] = arrivals.try_emplace(&subject);
       if (fresh) {
-        ActorJoinedEvent joined{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance};
-        arrival.whole = simEventToWireText(SimEvent(joined));
-        if (joined.appearance) {
-          joined.appearance.reset();
-          arrival.bare = simEventToWireText(SimEvent(joined));
-          // The look is the last key: what the whole text has past the bare one's end.
-          arrival.look = std::hash<std::string_view>{}(std::string_view(arrival.whole).substr(arrival.bare.size() - 1));
+        if (const HeadlessActor* a = _world->world().actorState(subject.actorId)) {
+          at->second = arrivalOf(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}, a);
         }
       }
-      bool knowsLook = false;
-      if (!arrival.bare.empty()) {
-        if (s.looksSent.size() >= kMaxLooksSent && !s.looksSent.contains(other.actorId)) s.looksSent.clear();
-        auto [seen, first] = s.looksSent.try_emplace(other.actorId, arrival.look);
-        knowsLook = !first && seen->second == arrival.look;
-        seen->second = arrival.look;
-      }
-      appendPending(s, knowsLook ? arrival.bare : arrival.whole, nullptr);
+      if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
+    } else if (!seen && held != Held::none) {
+      appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
+      setHeld(viewer, subject, Held::none);
+    }
+  };
+  for (Session* s : stepped) {
+    for (Session* other : _roster) {
+      if (other == s) continue;
+      settle(*s, *other);
+      // A pair of two that stepped is settled from each side's turn once.
+      if (!steppedSlot[other->slot]) settle(*other, *s);
     }
   }
 }
@@ -1265,6 +1382,7 @@ void SimShard::unregister(const std::string& characterId, bool save) {
   _ops->leave(actorId);
   _characterByActor.erase(actorId);
   std::erase(_roster, &s);
+  releaseSlot(s);
   _sessions.erase(it);
   if (!parting.empty()) deliver(parting, nullptr);
   if (wasVisible) deliver({SimEvent(ActorLeftEvent{actorId})}, nullptr);
@@ -1360,6 +1478,8 @@ void SimShard::evacuate() {
   _sessions.clear();
   _roster.clear();
   _characterByActor.clear();
+  _slotGenerations.clear();
+  _freeSlots.clear();
 }
 
 std::uint64_t SimShard::endRecording() {

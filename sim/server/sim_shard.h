@@ -43,6 +43,7 @@ class MemoryMarketplaceStore;
 class TradeCoordinator;
 class TradeTransactionStore;
 struct TradeParticipant;
+struct ActorJoinedEvent;
 struct HeadlessActor;
 struct SimSocialRequestMessage;
 class ShardWorld;
@@ -217,13 +218,29 @@ class SimShard {
     // Where the actor stood at the end of the last step (or its arrival).
     bool placed = false;
     std::int64_t atFloor = 0, atX = 0, atY = 0;
-    // The look of each other player as its arrival last reached this
-    // player's client (a hash of its written form), so one seen again with
-    // the same look is sent where it stands without it. Forgotten when the
-    // other leaves the world and when this client takes a snapshot.
+    // The look of each player as its last arrival reached this player's
+    // client (a hash of its written form), kept by the rule the client keeps
+    // looks by (kActorLookMemory), so one seen again with the same look is
+    // sent where it stands without it.
     std::unordered_map<std::string, std::uint64_t> looksSent;
     // Which of the player's poses go on to its viewers.
     PoseRelayGate poseGate;
+    // Which clients hold this player, by their session's slot: the viewer
+    // slot's generation, shifted, with the low bit set once the client was
+    // introduced to it (name, look, hit points and true tile) and clear
+    // while it holds only what an event about it placed. A client holds the
+    // players in its view and no others; every event about a player it
+    // holds reaches it, so it holds each where it stands (refreshPlayerViews
+    // keeps this, sendSnapshot starts it over). Kept on the held player's
+    // side, so delivering one player's event reads one row.
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+    std::vector<std::uint32_t> heldBy;
+    // Announced and not invisible, as of the last step.
+    bool shown = false;
+    // A client was sent an event about this player before it was introduced:
+    // the next step settles it, even if the player stands still by then.
+    bool settleViews = false;
   };
   struct Connection {
     std::shared_ptr<SimClientLink> link;
@@ -278,16 +295,28 @@ class SimShard {
   // The logged batches after the player's last acknowledged batch or tick as
   // one catch-up; false when the log no longer reaches back that far.
   [[nodiscard]] bool sendCatchup(ClientId client, Session& s, const SimHelloMessage& hello);
-  // Where a player stood before the step that moved it.
-  struct Stepped {
-    Session* session;
-    bool wasPlaced;
-    std::int64_t floor, x, y;
-  };
   // Sends each player the monsters that came into its view since it moved.
   void refreshViews();
-  // Sends each player that stepped the other players that came into its view.
-  void refreshPlayerViews(const std::vector<Stepped>& stepped);
+  // Each client that a step brought another player into or out of view of
+  // is introduced to it or told that it left.
+  void refreshPlayerViews(const std::vector<Session*>& stepped);
+  enum class Held : std::uint8_t { none, placed, introduced };
+  [[nodiscard]] static Held heldState(const Session& viewer, const Session& subject);
+  static void setHeld(const Session& viewer, Session& subject, Held held);
+  // The texts that introduce one player to a client: its arrival, whole
+  // and without its look, and a travel with its hit points.
+  struct Arrival {
+    std::string whole, bare, travel;
+    std::uint64_t look = 0;
+  };
+  [[nodiscard]] static Arrival arrivalOf(ActorJoinedEvent joined, const HeadlessActor* a);
+  // The arrival's look as the viewer's client will hold it; true when it
+  // holds that look already.
+  static bool rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival);
+  void introduce(Session& viewer, Session& subject, const Arrival& arrival);
+  [[nodiscard]] static bool inView(const Session& viewer, std::int64_t floorId, std::int64_t x, std::int64_t y);
+  void takeSlot(Session& s);
+  void releaseSlot(const Session& s);
   void setView(Session& s, const HeadlessActor& a);
   static void place(Session& s, const HeadlessActor* a);
   void flushSession(Session& s);
@@ -324,6 +353,10 @@ class SimShard {
   // The sessions in the order players joined: delivery walks this, never the map.
   std::vector<Session*> _roster;
   std::map<std::string, Session*> _characterByActor;
+  // Each slot's generation (bumped as it is taken) and the free slots; a
+  // slot per session at once, so the record of who holds whom stays bounded.
+  std::vector<std::uint32_t> _slotGenerations;
+  std::vector<std::uint32_t> _freeSlots;
   // The economy: one lock table for every coordinator of the shard.
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;

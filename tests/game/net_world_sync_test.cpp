@@ -233,6 +233,104 @@ TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   EXPECT_EQ(s.sync->remotePlayerCount(), 0u);
 }
 
+// The server drops a player from this client when it leaves the view, and
+// introduces it again where it stands when it comes back: the figure goes
+// and comes with it. The client keeps the look an arrival brought, by the
+// server's own rule, so an arrival that leaves the look out is drawn in it.
+TEST(NetWorldSync, APlayerWhoLeftTheViewComesBackInTheLookKeptOfIt) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  sim::ActorJoinedEvent joined{"chr-bram", "Bram", s.floor, beside->x, beside->y, sim::CharacterPieceAppearance{}};
+  joined.appearance->hairColor = 0x224466;
+  s.sync->applyEvents({sim::SimEvent(joined)});
+  s.frames(1);
+  ASSERT_NE(remoteNamed(*s.root, "Bram"), nullptr);
+  s.sync->applyEvents({sim::ActorLeftEvent{"chr-bram"}});
+  s.frames(1);
+  EXPECT_EQ(remoteNamed(*s.root, "Bram"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  EXPECT_EQ(s.sync->keptLookCount(), 1u);
+
+  const sim::TileXY back{s.start.x + 3, s.start.y};
+  sim::ActorJoinedEvent bare{"chr-bram", "Bram", s.floor, back.x, back.y, std::nullopt};
+  s.sync->applyEvents({sim::SimEvent(bare), sim::TravelEvent{.actorId = "chr-bram",
+                                                             .floorId = s.floor,
+                                                             .toX = back.x,
+                                                             .toY = back.y,
+                                                             .hp = 17,
+                                                             .maxHp = 40}});
+  s.frames(1);
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  EXPECT_EQ(bram->tileX(), back.x);
+  EXPECT_EQ(bram->tileY(), back.y);
+  const sim::HeadlessActor* held = s.copy->world().actorState("chr-bram");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->appearance.hairColor, 0x224466);
+  EXPECT_EQ(held->hp, 17);
+  EXPECT_EQ(held->maxHp, 40);
+
+  // A snapshot lists the players of the view with their looks and forgets
+  // the looks kept of the others.
+  sim::CharacterPieceAppearance coleLook;
+  coleLook.hairColor = 0x998877;
+  Json cole = pose("chr-cole", s.floor, s.start.x + 2, s.start.y, "Cole");
+  cole["appearance"] = sim::CharacterPieceAppearance::toJson(coleLook);
+  s.sync->applySnapshot(
+      RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .players = {cole}});
+  EXPECT_EQ(s.sync->keptLookCount(), 0u);
+  EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
+  ASSERT_NE(s.copy->world().actorState("chr-cole"), nullptr);
+  EXPECT_EQ(s.copy->world().actorState("chr-cole")->appearance.hairColor, 0x998877);
+
+  // The memory's bound, counted as the server counts it: one look past it starts over.
+  std::vector<sim::SimEvent> crowd;
+  for (std::size_t i = 0; i <= sim::kActorLookMemory; ++i) {
+    crowd.emplace_back(sim::ActorJoinedEvent{"chr-p" + std::to_string(i), "P", s.floor, s.start.x, s.start.y + 2,
+                                             sim::CharacterPieceAppearance{}});
+    if (i + 1 == sim::kActorLookMemory) {
+      s.sync->applyEvents(crowd);
+      crowd.clear();
+      EXPECT_EQ(s.sync->keptLookCount(), sim::kActorLookMemory);
+    }
+  }
+  s.sync->applyEvents(crowd);
+  EXPECT_EQ(s.sync->keptLookCount(), 1u);
+}
+
+// The first snapshot's bag and gear are the hero's in place of the
+// character list's copy; later snapshots keep what the batches said since.
+TEST(NetWorldSync, TheFirstSnapshotsBagAndGearReplaceTheCharacterListsOnce) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  sim::HeadlessActor* listed = copy->world().actorState(kLocalActorId);
+  ASSERT_NE(listed, nullptr);
+  listed->inventory.clear();
+  listed->inventory.push_back(sim::HeadlessInventoryEntry{.itemClassId = 288, .count = 9});
+  Json actor = pose(kOwnId, copy->hero()->floorId, copy->hero()->tileX(), copy->hero()->tileY());
+  actor["inventory"] =
+      Json::array({Json{{"itemClassId", 3264}, {"count", 1}, {"itemInstanceId", "it-1"}}, Json{{"itemClassId", 288}}});
+  actor["equipment"] = Json{{"0", Json{{"itemClassId", 8700}, {"count", 1}, {"enhanceLevel", 2}}}};
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = actor});
+  sync->bindWorld(copy);
+  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+  const sim::HeadlessActor* hero = copy->hero();
+  ASSERT_EQ(hero->inventory.size(), 2u);
+  EXPECT_EQ(hero->inventory[0].itemClassId, 3264);
+  EXPECT_EQ(hero->inventory[0].itemInstanceId.value_or(""), "it-1");
+  EXPECT_EQ(hero->inventory[1].count, 1);
+  ASSERT_EQ(hero->equipment.size(), 1u);
+  EXPECT_EQ(hero->equipment.at(0).itemClassId, 8700);
+  EXPECT_EQ(hero->equipment.at(0).enhanceLevel, 2);
+
+  actor["inventory"] = Json::array();
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = actor});
+  EXPECT_EQ(copy->hero()->inventory.size(), 2u);
+}
+
 TEST(NetWorldSync, ASnapshotReplacesThePlayersAndTheMonstersOfTheFloorsItCovers) {
   OnlineRoot s;
   constexpr std::int64_t kOtherFloor = 987'654;

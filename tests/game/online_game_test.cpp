@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -220,6 +221,122 @@ TEST(OnlineGame, TheServersWorldIsDrawnTheHeroWalksOnItsWordAndAnotherPlayerIsSh
   bram.session.disconnect();
   game.reset();
   ada.session.disconnect();
+}
+
+// A player's link signed in again, on a server started after it registered.
+void signInAgain(Player& p, const LiveServer& s, const std::string& user) {
+  const auto login =
+      httpCall(s.http(), "POST", "/auth/login", testing::Json{{"username", user}, {"password", "correct horse"}});
+  ASSERT_EQ(login.status, 200);
+  p.options.token = QString::fromStdString(login.body.value("token", ""));
+  p.options.endpoint = SimEndpoint{"world-1", "127.0.0.1", s.tcp(), s.ws()};
+}
+
+// A walkable tile of the copy's floor at least `far` tiles from `from` (or,
+// with `far` negative, within that many tiles and not on it).
+std::optional<sim::TileXY> tileAway(const sim::HeadlessDungeonState& world, std::int64_t floor, sim::TileXY from,
+                                    std::int64_t far) {
+  for (std::int64_t y = 1; y < 200; ++y) {
+    for (std::int64_t x = 1; x < 200; ++x) {
+      const std::int64_t d = std::max(std::llabs(x - from.x), std::llabs(y - from.y));
+      if (far >= 0 ? d < far : (d == 0 || d > -far)) continue;
+      if (world.canWalkTile(floor, x, y, {})) return sim::TileXY{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
+// The entered world holds the bag the server holds (with the ids it gave
+// the items), not the character list's; another player who goes out of view
+// goes from the screen, one who comes back is drawn where he stands, and one
+// who goes to another floor goes from the screen with him.
+TEST(OnlineGame, APlayerOutOfViewIsNotDrawnAndOneBackInViewIsDrawnWhereHeStands) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-views");
+  // Gone after both servers stopped.
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  std::unique_ptr<Player> ada, cara;
+  {
+    // The administrator's right is given at start to an account that exists.
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_views", "Ada");
+    cara = std::make_unique<Player>(first, "cara_views", "Cara");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"cara_views"}});
+  signInAgain(*ada, server, "ada_views");
+  signInAgain(*cara, server, "cara_views");
+  ASSERT_TRUE(ada->connect());
+  ASSERT_TRUE(waitFor([&] { return ada->session.lastSnapshot.has_value(); }));
+  const testing::Json serverActor = ada->session.lastSnapshot->actor;
+
+  std::unique_ptr<GameView> game(makeOnlineGameView(dataFolder(), ada->session, ada->save, [] {}));
+  game->resize(1280, 720);
+  game->show();
+  game->boot();
+  ASSERT_TRUE(waitFor([&] { return game->bootFailed() || (game->booted() && game->bootText().isEmpty()); }));
+  ASSERT_FALSE(game->bootFailed()) << game->bootText().toStdString();
+  GameWorldRoot& root = *game->worldRoot();
+  SoloWorld& copy = root.solo();
+
+  // The character list's copy had nothing; the server gave the new hero its kit.
+  const testing::Json& bag = serverActor.at("inventory");
+  const testing::Json& gear = serverActor.at("equipment");
+  ASSERT_GT(bag.size() + gear.size(), 0u);
+  ASSERT_EQ(copy.hero()->inventory.size(), bag.size());
+  for (std::size_t i = 0; i < bag.size(); ++i) {
+    EXPECT_EQ(copy.hero()->inventory[i].itemClassId, bag[i].value("itemClassId", std::int64_t{0}));
+    EXPECT_EQ(copy.hero()->inventory[i].itemInstanceId.value_or(""), bag[i].value("itemInstanceId", std::string()));
+  }
+  EXPECT_EQ(copy.hero()->equipment.size(), gear.size());
+
+  ASSERT_TRUE(cara->connect());
+  cara->session.markGameplayReady();
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(root.population().creatures(), "Cara") != nullptr; }));
+  const std::string caraId = *cara->session.actorId;
+  const sim::TileXY home = ada->tile();
+  const auto jump = [&](sim::TileXY to, std::int64_t floor) {
+    cara->session.sendIntent(sim::ChatIntent{.text = "/tp " + std::to_string(to.x) + " " + std::to_string(to.y) +
+                                                     " " + std::to_string(floor)});
+  };
+  const auto gone = [&] {
+    return remotePlayerNamed(root.population().creatures(), "Cara") == nullptr &&
+           copy.world().actorState(caraId) == nullptr;
+  };
+
+  const auto far = tileAway(copy.world(), root.floorId(), home, 30);
+  ASSERT_TRUE(far.has_value());
+  jump(*far, root.floorId());
+  ASSERT_TRUE(waitFor(gone));
+
+  const auto near = tileAway(copy.world(), root.floorId(), home, -3);
+  ASSERT_TRUE(near.has_value());
+  jump(*near, root.floorId());
+  ASSERT_TRUE(waitFor([&] {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Cara");
+    return c != nullptr && c->tileX() == near->x && c->tileY() == near->y;
+  }));
+  const sim::HeadlessActor* held = copy.world().actorState(caraId);
+  ASSERT_NE(held, nullptr);
+  EXPECT_GT(held->hp, 0);
+
+  std::optional<std::pair<std::int64_t, sim::TileXY>> elsewhere;
+  for (std::int64_t z = 100; z < 400 && !elsewhere; ++z) {
+    if (z == root.floorId() || !copy.world().authorityHasFloor(z)) continue;
+    if (const auto t = tileAway(copy.world(), z, {0, 0}, 0)) elsewhere = std::pair{z, *t};
+  }
+  ASSERT_TRUE(elsewhere.has_value());
+  jump(elsewhere->second, elsewhere->first);
+  ASSERT_TRUE(waitFor(gone));
+
+  cara->session.disconnect();
+  game.reset();
+  ada->session.disconnect();
 }
 
 }  // namespace

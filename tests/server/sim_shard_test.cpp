@@ -404,8 +404,8 @@ TEST_F(SimShardTest, APlayerStandingStillComesIntoTheViewOfOneWhoWalksUpToIt) {
 
 // The look is the one key of an arrival that may be left out: a player seen
 // again with the look its client already holds comes without it, and with it
-// after the look changed, after the client took a snapshot (which may
-// rebuild its players), and after the player left the world and came back.
+// after the look changed and after the client took a snapshot (which
+// rebuilds its players and forgets the looks it kept).
 TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
@@ -443,7 +443,9 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
   EXPECT_TRUE(visit().contains("appearance"));
   EXPECT_FALSE(visit().contains("appearance"));
 
-  // Bram logs out and back in far from Ada (his arrival does not reach her).
+  // Bram logs out and back in far from Ada (his arrival does not reach her):
+  // her client keeps the look of a player who left, so the same look needs
+  // no resending, and another one comes whole.
   send(b, Json{{"t", "sim_logout"}});
   b = join("c2");
   bram = shard->shardWorld().world().actorState("chr-c2");
@@ -451,7 +453,16 @@ TEST_F(SimShardTest, APlayerSeenAgainComesWithoutTheLookTheClientHolds) {
   bram->appearance = look;
   bram->x = (home + 60) * 16;
   shard->tick();
-  EXPECT_TRUE(visit().contains("appearance"));
+  EXPECT_FALSE(visit().contains("appearance"));
+  send(b, Json{{"t", "sim_logout"}});
+  b = join("c2");
+  bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(bram, nullptr);
+  look.hairColor = 0x998877;
+  bram->appearance = look;
+  bram->x = (home + 60) * 16;
+  shard->tick();
+  EXPECT_EQ(visit()["appearance"]["hairColor"], 0x998877);
 }
 
 // A move reaches the players whose screen can hold it: the client's widest
@@ -484,6 +495,223 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfIt) {
     const auto seen = a.link->eventTypes();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seen ? 1 : 0) << c.landsAt;
   }
+}
+
+// The events about one actor a client was sent, in its batches and catch-ups.
+std::vector<Json> eventsAbout(const RecordingLink& link, std::string_view type, const std::string& actorId) {
+  std::vector<Json> out;
+  for (const Json& m : link.sent) {
+    const std::string_view t = envelopeType(m);
+    if (t != "sim_events" && t != "sim_catchup") continue;
+    for (const Json& e : m["events"]) {
+      if ((type.empty() || e["type"] == type) && e.value("actorId", std::string()) == actorId) out.push_back(e);
+    }
+  }
+  return out;
+}
+
+// A client holds the players in its view and no others: one that walks out
+// of it is dropped there (not left standing where its last move was sent),
+// and one that comes back is introduced where it stands, with its name and
+// hit points. A step inside the view sends no arrival or leave again.
+TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  const std::int64_t home = ada->tileX(), row = ada->tileY();
+  const auto bramAt = [&](std::int64_t east) {
+    bram->x = static_cast<double>((home + east) * 16);
+    bram->y = static_cast<double>(row * 16);
+    shard->tick();
+  };
+  bramAt(12);
+  a.link->sent.clear();
+  b.link->sent.clear();
+  bramAt(13);
+  EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  // She is out of his view as much as he is out of hers.
+  EXPECT_EQ(eventsAbout(*b.link, "actor_left", "chr-c1").size(), 1u);
+
+  a.link->sent.clear();
+  bramAt(20);
+  bramAt(30);
+  EXPECT_TRUE(eventsAbout(*a.link, "", "chr-c2").empty());
+
+  bram->hp = 7;
+  bramAt(5);
+  const auto joins = eventsAbout(*a.link, "actor_joined", "chr-c2");
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_EQ(joins[0]["toX"], home + 5);
+  EXPECT_EQ(joins[0]["toY"], row);
+  EXPECT_EQ(joins[0]["name"], "Bram");
+  const auto travels = eventsAbout(*a.link, "travel", "chr-c2");
+  ASSERT_EQ(travels.size(), 1u);
+  EXPECT_EQ(travels[0]["toX"], home + 5);
+  EXPECT_EQ(travels[0]["hp"], 7);
+  EXPECT_EQ(travels[0]["maxHp"], bram->maxHp);
+  EXPECT_EQ(eventsAbout(*b.link, "actor_joined", "chr-c1").size(), 1u);
+
+  a.link->sent.clear();
+  b.link->sent.clear();
+  bramAt(6);
+  bramAt(1);
+  bramAt(-12);
+  for (const RecordingLink* link : {a.link.get(), b.link.get()}) {
+    const auto types = link->eventTypes();
+    EXPECT_EQ(std::count(types.begin(), types.end(), "actor_joined"), 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "actor_left"), 0);
+    EXPECT_EQ(std::count(types.begin(), types.end(), "travel"), 0);
+  }
+}
+
+// The viewer walking away drops the others from its client, and walking
+// back finds them where they went meanwhile, not where it last saw them.
+TEST_F(SimShardTest, AViewerWhoWalksAwayAndBackFindsTheOthersWhereTheyAreNow) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  const std::int64_t home = ada->tileX(), row = ada->tileY();
+  bram->x = static_cast<double>((home + 3) * 16);
+  bram->y = static_cast<double>(row * 16);
+  shard->tick();
+  a.link->sent.clear();
+  b.link->sent.clear();
+  ada->x = static_cast<double>((home - 20) * 16);
+  shard->tick();
+  EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  EXPECT_EQ(eventsAbout(*b.link, "actor_left", "chr-c1").size(), 1u);
+  // While she is away he goes on a few tiles; she hears nothing of it.
+  bram->x = static_cast<double>((home + 8) * 16);
+  shard->tick();
+  EXPECT_EQ(eventsAbout(*a.link, "", "chr-c2").size(), 1u);  // the leave alone
+  ada->x = static_cast<double>(home * 16);
+  shard->tick();
+  const auto joins = eventsAbout(*a.link, "actor_joined", "chr-c2");
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_EQ(joins[0]["toX"], home + 8);
+  EXPECT_EQ(eventsAbout(*b.link, "actor_joined", "chr-c1").size(), 1u);
+}
+
+// A floor's walkable tile other than `floorId`'s, for a jump by command.
+std::optional<std::pair<std::int64_t, TileXY>> otherFloorTile(const HeadlessDungeonState& world,
+                                                              std::int64_t floorId) {
+  for (std::int64_t z = 100; z < 400; ++z) {
+    if (z == floorId || !world.authorityHasFloor(z)) continue;
+    for (std::int64_t y = 1; y < 80; ++y) {
+      for (std::int64_t x = 1; x < 80; ++x) {
+        if (world.canWalkTile(z, x, y, {})) return std::pair{z, TileXY{x, y}};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A player who travels to another floor leaves the view of those on its
+// floor with its travel, and is introduced to those where it arrives.
+TEST_F(SimShardTest, APlayerWhoTravelsToAnotherFloorLeavesOneViewForAnother) {
+  services.add("c1", "Ada");
+  services.add("c2", "Root", true);
+  services.add("c3", "Cole");
+  const Client a = join("c1");
+  const Client root = join("c2");
+  const Client c = join("c3");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const auto there = otherFloorTile(world, world.actorState("chr-c1")->floorId);
+  ASSERT_TRUE(there.has_value());
+  const auto [floor, tile] = *there;
+  // Cole is on the other floor already, beside where Root will arrive.
+  HeadlessActor* cole = world.actorState("chr-c3");
+  cole->floorId = floor;
+  cole->x = static_cast<double>((tile.x + 1) * 16);
+  cole->y = static_cast<double>(tile.y * 16);
+  shard->tick();
+  a.link->sent.clear();
+  c.link->sent.clear();
+  intent(root, Json{{"type", "chat"},
+                    {"channel", "say"},
+                    {"text", "/tp " + std::to_string(tile.x) + " " + std::to_string(tile.y) + " " +
+                                 std::to_string(floor)}});
+  shard->tick();
+  ASSERT_EQ(world.actorState("chr-c2")->floorId, floor);
+  // Ada hears the jump (she held Root), then that he left her view.
+  ASSERT_EQ(eventsAbout(*a.link, "travel", "chr-c2").size(), 1u);
+  EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  const auto joins = eventsAbout(*c.link, "actor_joined", "chr-c2");
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_EQ(joins[0]["floorId"], floor);
+  EXPECT_EQ(joins[0]["toX"], tile.x);
+  EXPECT_EQ(joins[0]["name"], "Root");
+  EXPECT_TRUE(eventsAbout(*a.link, "actor_joined", "chr-c2").empty());
+}
+
+// A catch-up keeps what the client holds, as the batches it replays said; a
+// snapshot lists the players of its view, with their looks, and starts the
+// record over from them.
+TEST_F(SimShardTest, AReconnectCatchesUpOnWhoLeftTheViewAndASnapshotStartsItOver) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cole");
+  Client a = join("c1");
+  (void)join("c2");
+  (void)join("c3");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  HeadlessActor* bram = world.actorState("chr-c2");
+  HeadlessActor* cole = world.actorState("chr-c3");
+  const std::int64_t home = world.actorState("chr-c1")->tileX(), row = world.actorState("chr-c1")->tileY();
+  CharacterPieceAppearance look;
+  look.hairColor = 0x445566;
+  cole->appearance = look;
+  shard->tick();
+  const std::int64_t acked = shard->lastBatchSeqOf("c1");
+  send(a, SimAckMessage{.tick = 1, .batchSeq = acked}.toJson());
+  shard->detach(a.id);
+  bram->x = static_cast<double>((home + 40) * 16);
+  bram->y = static_cast<double>(row * 16);
+  shard->tick();
+  a = join("c1", acked);
+  ASSERT_EQ(a.link->ofType("sim_catchup").size(), 1u);
+  EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  // Back in view after the catch-up: introduced again.
+  bram->x = static_cast<double>((home + 4) * 16);
+  shard->tick();
+  EXPECT_EQ(eventsAbout(*a.link, "actor_joined", "chr-c2").size(), 1u);
+
+  // A new sign-in's snapshot: Bram out of view is not listed; Cole in it
+  // is, with his look, and is not introduced again on the next steps.
+  bram->x = static_cast<double>((home + 40) * 16);
+  shard->tick();
+  shard->detach(a.id);
+  a = join("c1");
+  const auto snaps = a.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::set<std::string> listed;
+  for (const Json& p : snaps[0]["players"]) {
+    listed.insert(p["actorId"].get<std::string>());
+    if (p["actorId"] == "chr-c3") {
+      EXPECT_EQ(p["appearance"]["hairColor"], 0x445566);
+    }
+  }
+  EXPECT_EQ(listed, std::set<std::string>{"chr-c3"});
+  EXPECT_EQ(snaps[0]["onlinePlayers"].size(), 3u);
+  cole->x += 16;
+  shard->tick();
+  shard->tick();
+  EXPECT_TRUE(eventsAbout(*a.link, "actor_joined", "chr-c3").empty());
+  bram->x = static_cast<double>((home + 6) * 16);
+  shard->tick();
+  const auto joins = eventsAbout(*a.link, "actor_joined", "chr-c2");
+  ASSERT_EQ(joins.size(), 1u);
+  EXPECT_EQ(joins[0]["toX"], home + 6);
 }
 
 TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
@@ -1352,6 +1580,32 @@ TEST_F(SimShardTest, ASheetsGearComesInWithTheBagAndIsSavedBack) {
   EXPECT_EQ(saved["equipmentItemIds"]["0"], 8700);
   EXPECT_EQ(saved["inventoryItemIds"], Json::array({288}));
   EXPECT_EQ(saved["inventoryCounts"], Json::array({3}));
+}
+
+// The login snapshot carries the bag and gear as the world holds them, with
+// the item ids it gave them, so the client does not show an older copy.
+TEST_F(SimShardTest, TheLoginSnapshotCarriesTheBagAndGearTheWorldHolds) {
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json::parse(R"({"floorId": 101, "tileX": 101, "tileY": 107,
+    "inventory": [{"itemClassId": 288, "count": 3}],
+    "equipment": {"0": {"itemClassId": 8700, "count": 1, "enhanceLevel": 2}}})");
+  const Client a = join("c1");
+  const HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  const auto snaps = a.link->ofType("sim_snapshot");
+  ASSERT_EQ(snaps.size(), 1u);
+  const Json& actor = snaps[0]["actor"];
+  ASSERT_EQ(actor["inventory"].size(), 1u);
+  EXPECT_EQ(actor["inventory"][0]["itemClassId"], 288);
+  EXPECT_EQ(actor["inventory"][0]["count"], 3);
+  ASSERT_TRUE(ada->inventory[0].itemInstanceId.has_value());
+  EXPECT_EQ(actor["inventory"][0]["itemInstanceId"], *ada->inventory[0].itemInstanceId);
+  EXPECT_EQ(actor["equipment"]["0"]["itemClassId"], 8700);
+  EXPECT_EQ(actor["equipment"]["0"]["enhanceLevel"], 2);
+  // Another player's entry carries no bag.
+  services.add("c2", "Bram");
+  const Client b = join("c2");
+  for (const Json& p : b.link->ofType("sim_snapshot").at(0)["players"]) EXPECT_FALSE(p.contains("inventory"));
 }
 
 // The bar a player sets online is the sheet's: saved at a checkpoint, back
