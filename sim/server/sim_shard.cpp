@@ -790,9 +790,12 @@ SimShard::Arrival SimShard::arrivalOf(ActorJoinedEvent joined, const HeadlessAct
   }
   // An arrival names no hit points; a travel to where the player stands does.
   if (a != nullptr) {
-    arrival.travel = simEventToWireText(SimEvent(
-        TravelEvent{.actorId = a->id, .floorId = a->floorId, .toX = a->tileX(), .toY = a->tileY(), .hp = a->hp,
-                    .maxHp = a->maxHp}));
+    arrival.travel = simEventToWireText(SimEvent(TravelEvent{.actorId = a->id,
+                                                             .floorId = a->floorId,
+                                                             .toX = a->tileX(),
+                                                             .toY = a->tileY(),
+                                                             .hp = a->hp,
+                                                             .maxHp = a->maxHp}));
   }
   return arrival;
 }
@@ -1303,7 +1306,8 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       auto [at, fresh] = arrivals.try_emplace(&subject);
       if (fresh) {
         if (const HeadlessActor* a = _world->world().actorState(subject.actorId)) {
-          at->second = arrivalOf(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}, a);
+          at->second =
+              arrivalOf(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}, a);
         }
       }
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);

@@ -254,12 +254,10 @@ TEST(NetWorldSync, APlayerWhoLeftTheViewComesBackInTheLookKeptOfIt) {
 
   const sim::TileXY back{s.start.x + 3, s.start.y};
   sim::ActorJoinedEvent bare{"chr-bram", "Bram", s.floor, back.x, back.y, std::nullopt};
-  s.sync->applyEvents({sim::SimEvent(bare), sim::TravelEvent{.actorId = "chr-bram",
-                                                             .floorId = s.floor,
-                                                             .toX = back.x,
-                                                             .toY = back.y,
-                                                             .hp = 17,
-                                                             .maxHp = 40}});
+  s.sync->applyEvents(
+      {sim::SimEvent(bare),
+       sim::TravelEvent{
+           .actorId = "chr-bram", .floorId = s.floor, .toX = back.x, .toY = back.y, .hp = 17, .maxHp = 40}});
   s.frames(1);
   const Creature* bram = remoteNamed(*s.root, "Bram");
   ASSERT_NE(bram, nullptr);
@@ -277,8 +275,7 @@ TEST(NetWorldSync, APlayerWhoLeftTheViewComesBackInTheLookKeptOfIt) {
   coleLook.hairColor = 0x998877;
   Json cole = pose("chr-cole", s.floor, s.start.x + 2, s.start.y, "Cole");
   cole["appearance"] = sim::CharacterPieceAppearance::toJson(coleLook);
-  s.sync->applySnapshot(
-      RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .players = {cole}});
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y), .players = {cole}});
   EXPECT_EQ(s.sync->keptLookCount(), 0u);
   EXPECT_EQ(s.copy->world().actorState("chr-bram"), nullptr);
   ASSERT_NE(s.copy->world().actorState("chr-cole"), nullptr);

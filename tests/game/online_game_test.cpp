@@ -301,8 +301,8 @@ TEST(OnlineGame, APlayerOutOfViewIsNotDrawnAndOneBackInViewIsDrawnWhereHeStands)
   const std::string caraId = *cara->session.actorId;
   const sim::TileXY home = ada->tile();
   const auto jump = [&](sim::TileXY to, std::int64_t floor) {
-    cara->session.sendIntent(sim::ChatIntent{.text = "/tp " + std::to_string(to.x) + " " + std::to_string(to.y) +
-                                                     " " + std::to_string(floor)});
+    cara->session.sendIntent(sim::ChatIntent{.text = "/tp " + std::to_string(to.x) + " " + std::to_string(to.y) + " " +
+                                                     std::to_string(floor)});
   };
   const auto gone = [&] {
     return remotePlayerNamed(root.population().creatures(), "Cara") == nullptr &&

@@ -603,8 +603,7 @@ TEST_F(SimShardTest, AViewerWhoWalksAwayAndBackFindsTheOthersWhereTheyAreNow) {
 }
 
 // A floor's walkable tile other than `floorId`'s, for a jump by command.
-std::optional<std::pair<std::int64_t, TileXY>> otherFloorTile(const HeadlessDungeonState& world,
-                                                              std::int64_t floorId) {
+std::optional<std::pair<std::int64_t, TileXY>> otherFloorTile(const HeadlessDungeonState& world, std::int64_t floorId) {
   for (std::int64_t z = 100; z < 400; ++z) {
     if (z == floorId || !world.authorityHasFloor(z)) continue;
     for (std::int64_t y = 1; y < 80; ++y) {
@@ -637,10 +636,10 @@ TEST_F(SimShardTest, APlayerWhoTravelsToAnotherFloorLeavesOneViewForAnother) {
   shard->tick();
   a.link->sent.clear();
   c.link->sent.clear();
-  intent(root, Json{{"type", "chat"},
-                    {"channel", "say"},
-                    {"text", "/tp " + std::to_string(tile.x) + " " + std::to_string(tile.y) + " " +
-                                 std::to_string(floor)}});
+  intent(root,
+         Json{{"type", "chat"},
+              {"channel", "say"},
+              {"text", "/tp " + std::to_string(tile.x) + " " + std::to_string(tile.y) + " " + std::to_string(floor)}});
   shard->tick();
   ASSERT_EQ(world.actorState("chr-c2")->floorId, floor);
   // Ada hears the jump (she held Root), then that he left her view.
