@@ -595,6 +595,7 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     entry["appearance"] = CharacterPieceAppearance::toJson(a->appearance);
     m.players.push_back(std::move(entry));
     setHeld(s, other, Held::introduced);
+    _marks.push_back({s.slot, s.generation, other.slot, other.generation});
   }
   m.onlinePlayers = std::move(online);
   if (reason != kSnapshotReasonOnlineRoster) {
@@ -814,6 +815,7 @@ void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arriv
   appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
   if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
   setHeld(viewer, subject, Held::introduced);
+  _marks.push_back({viewer.slot, viewer.generation, subject.slot, subject.generation});
 }
 
 bool SimShard::takeToken(ClientId client, Connection& c, const Session& s, double cost) {
@@ -1215,6 +1217,7 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           if (!near) continue;
           setHeld(s, *own, Held::placed);
           own->settleViews = true;
+          _marks.push_back({s.slot, s.generation, own->slot, own->generation});
         }
       }
       to(&s, text);
@@ -1250,12 +1253,15 @@ void SimShard::refreshViews() {
   for (Session* listed : _roster) {
     Session& s = *listed;
     const HeadlessActor* a = _world->world().actorState(s.actorId);
-    const bool wasPlaced = s.placed, wasShown = s.shown;
-    const std::int64_t floor = s.atFloor, x = s.atX, y = s.atY;
+    const bool wasShown = s.shown;
+    s.wasPlaced = s.placed;
+    s.wasFloor = s.atFloor;
+    s.wasX = s.atX;
+    s.wasY = s.atY;
     place(s, a);
     s.shown = a != nullptr && s.announced && !a->invisible;
-    if (s.placed != wasPlaced || s.shown != wasShown || floor != s.atFloor || x != s.atX || y != s.atY ||
-        s.settleViews) {
+    if (s.placed != s.wasPlaced || s.shown != wasShown || s.wasFloor != s.atFloor || s.wasX != s.atX ||
+        s.wasY != s.atY || s.settleViews) {
       stepped.push_back(&s);
     }
     s.settleViews = false;
@@ -1294,7 +1300,8 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
   // Who sees whom changes only where one of the two stepped (or came, went,
   // turned invisible): those pairs are settled, each way once; a player
   // standing still in a still crowd sends nothing.
-  if (stepped.empty()) return;
+  std::vector<Mark> marks = std::exchange(_marks, {});
+  if (stepped.empty() && marks.empty()) return;
   std::vector<bool> steppedSlot(_slotGenerations.size(), false);
   for (const Session* s : stepped) steppedSlot[s->slot] = true;
   // Each player's introduction is written once a step, however many it reaches.
@@ -1316,13 +1323,36 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
       setHeld(viewer, subject, Held::none);
     }
   };
+  // Every other record was set by a step, from where both stood then: a
+  // pair that was apart then and is apart now is held by neither and seen
+  // by neither, which arithmetic alone tells for most of a spread crowd.
+  const auto apart = [](const Session& a, const Session& b) {
+    const auto far = [](bool placedA, std::int64_t floorA, std::int64_t xA, std::int64_t yA, bool placedB,
+                        std::int64_t floorB, std::int64_t xB, std::int64_t yB) {
+      return !placedA || !placedB || floorA != floorB || chebyshev(xA, yA, xB, yB) > kViewTiles;
+    };
+    return far(a.placed, a.atFloor, a.atX, a.atY, b.placed, b.atFloor, b.atX, b.atY) &&
+           far(a.wasPlaced, a.wasFloor, a.wasX, a.wasY, b.wasPlaced, b.wasFloor, b.wasX, b.wasY);
+  };
   for (Session* s : stepped) {
     for (Session* other : _roster) {
-      if (other == s) continue;
+      if (other == s || apart(*s, *other)) continue;
       settle(*s, *other);
       // A pair of two that stepped is settled from each side's turn once.
       if (!steppedSlot[other->slot]) settle(*other, *s);
     }
+  }
+  if (marks.empty()) return;
+  std::vector<Session*> bySlot(_slotGenerations.size(), nullptr);
+  for (Session* s : _roster) bySlot[s->slot] = s;
+  const auto live = [&](std::uint32_t slot, std::uint32_t generation) {
+    Session* s = slot < bySlot.size() ? bySlot[slot] : nullptr;
+    return s != nullptr && s->generation == generation ? s : nullptr;
+  };
+  for (const Mark& m : marks) {
+    Session* viewer = live(m.viewerSlot, m.viewerGeneration);
+    Session* subject = live(m.subjectSlot, m.subjectGeneration);
+    if (viewer != nullptr && subject != nullptr && viewer != subject) settle(*viewer, *subject);
   }
 }
 
@@ -1484,6 +1514,7 @@ void SimShard::evacuate() {
   _characterByActor.clear();
   _slotGenerations.clear();
   _freeSlots.clear();
+  _marks.clear();
 }
 
 std::uint64_t SimShard::endRecording() {

@@ -215,9 +215,12 @@ class SimShard {
     // range of this point (see refreshViews).
     bool viewSet = false;
     std::int64_t viewFloor = 0, viewX = 0, viewY = 0;
-    // Where the actor stood at the end of the last step (or its arrival).
+    // Where the actor stood at the end of the last step (or its arrival),
+    // and at the end of the one before.
     bool placed = false;
     std::int64_t atFloor = 0, atX = 0, atY = 0;
+    bool wasPlaced = false;
+    std::int64_t wasFloor = 0, wasX = 0, wasY = 0;
     // The look of each player as its last arrival reached this player's
     // client (a hash of its written form), kept by the rule the client keeps
     // looks by (kActorLookMemory), so one seen again with the same look is
@@ -357,6 +360,14 @@ class SimShard {
   // slot per session at once, so the record of who holds whom stays bounded.
   std::vector<std::uint32_t> _slotGenerations;
   std::vector<std::uint32_t> _freeSlots;
+  // The pairs whose record changed since the last step other than by it (an
+  // event placed a player, a snapshot or an arrival introduced one): each
+  // is settled at the next step, wherever its two stand by then. The
+  // viewer's and the held player's slot and generation.
+  struct Mark {
+    std::uint32_t viewerSlot, viewerGeneration, subjectSlot, subjectGeneration;
+  };
+  std::vector<Mark> _marks;
   // The economy: one lock table for every coordinator of the shard.
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;
