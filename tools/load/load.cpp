@@ -180,6 +180,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
   // server moved it there.
   std::optional<std::pair<std::int64_t, std::int64_t>> spreadTo;
   bool placed = false;
+  // Told by a refusal that its hero has fallen, until a revival moves it.
+  bool dead = false;
   // Every other body this player's client has been told of, where it was
   // last told it stands, and how many of them stand on each tile.
   struct Place {
@@ -327,6 +329,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
       x = tx;
       y = ty;
       if (type == "travel" && spreadTo && tx == spreadTo->first && ty == spreadTo->second) placed = true;
+      // A revival puts the body somewhere with a travel.
+      if (type == "travel") dead = false;
       double published = 0;
       if (type == "move_started" && e["speed"].get_double().get(published) == simdjson::SUCCESS && published > 0) {
         speed = published;
@@ -338,7 +342,13 @@ struct Bot : std::enable_shared_from_this<Bot> {
       floor = intOf(e, "floorId", floor);
       x = intOf(e, "tileX", x);
       y = intOf(e, "tileY", y);
-      ++refused[std::string(textOf(e, "reason"))];
+      const std::string_view reason = textOf(e, "reason");
+      ++refused[std::string(reason)];
+      // A fallen hero does not walk: its player asks to be revived and waits.
+      if (reason == "dead" && !dead) {
+        dead = true;
+        send(R"({"t":"sim_intent","intent":{"type":"respawn"}})");
+      }
     }
   }
 
@@ -354,7 +364,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
     });
   }
   void step() {
-    if (!welcomed.load(std::memory_order_relaxed)) return;
+    if (!welcomed.load(std::memory_order_relaxed) || dead) return;
     ++steps;
     // Four steps one way along the row, four back; a player finding the way
     // taken steps aside, or turns back, and one boxed in waits.
