@@ -183,10 +183,8 @@ PeerFxLook peerFxLook(const std::string& kind) {
 }
 
 bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
-  const auto tile = [](double pixels) { return std::floor(pixels / sim::PoseRelayGate::kTilePixels + 0.5); };
-  return a.floorId == b.floorId && tile(a.x) == tile(b.x) && tile(a.y) == tile(b.y) && a.facingX == b.facingX &&
-         a.facingY == b.facingY && a.moving == b.moving && a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level &&
-         a.name == b.name;
+  return a.floorId == b.floorId && a.facingX == b.facingX && a.facingY == b.facingY && a.moving == b.moving &&
+         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name;
 }
 
 std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt) {

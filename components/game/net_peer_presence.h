@@ -67,13 +67,15 @@ struct PeerFxLook {
 [[nodiscard]] PeerFxLook peerFxLook(const std::string& kind);
 
 // When the hero's pose is sent: when what the other players read of it
-// changed (its floor, facing, walking flag, vitals, level, name or the tile
-// it stands on), never for the glide of its drawn position inside a tile,
-// which changes every frame while the server's moves already place the
-// figure. At most as often as the server relays a player's poses, so none
-// it would refuse for the rate is sent. Nothing is sent while nothing
-// changed: the server drives every player's figure, so a quiet one is not
-// taken for gone.
+// changed (its floor, facing, walking flag, vitals, level or name). Not for
+// where it is drawn: the server's moves place every player's figure, and
+// receivers read a pose's position only to drop one that strays from where
+// the moves put it, which a pose sent when the hero turned or stopped never
+// does; a pose each tile (let alone each frame of the glide) would cost a
+// crowd as much again as the moves themselves. At most as often as the
+// server relays a player's poses, so none it would refuse for the rate is
+// sent. Nothing is sent while nothing changed: the server drives every
+// player's figure, so a quiet one is not taken for gone.
 class PosePublisher {
  public:
   static constexpr double kMinIntervalSeconds = 1.0 / sim::PoseRelayGate::kRelaysPerSecond;

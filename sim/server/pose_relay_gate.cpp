@@ -1,7 +1,6 @@
 #include "sim/server/pose_relay_gate.h"
 
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -24,15 +23,6 @@ struct Fnv {
   }
 };
 
-// The tile a pixel coordinate is nearest to, so a hero gliding between two
-// tiles counts as on the one it is closer to, whichever way it walks.
-std::int64_t nearestTile(double pixels) {
-  const double t = std::floor(pixels / PoseRelayGate::kTilePixels + 0.5);
-  if (t >= 9.2e18) return INT64_MAX;
-  if (t <= -9.2e18) return INT64_MIN;
-  return static_cast<std::int64_t>(t);
-}
-
 }  // namespace
 
 std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
@@ -43,16 +33,11 @@ std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
   }
   for (auto it = pose.begin(); it != pose.end(); ++it) {
     const std::string& key = it.key();
-    // The id is the server's to stamp; velocity, like the glide, is drift
-    // the moves already show.
-    if (key == "peerId" || key == "vx" || key == "vy") continue;
+    // The id is the server's to stamp; where the hero is drawn and how fast
+    // it goes, the moves already show.
+    if (key == "peerId" || key == "x" || key == "y" || key == "vx" || key == "vy") continue;
     f.bytes(key);
-    const Json& v = it.value();
-    if ((key == "x" || key == "y") && v.is_number() && std::isfinite(v.get<double>())) {
-      f.bytes(std::to_string(nearestTile(v.get<double>())));
-    } else {
-      f.bytes(v.dump());
-    }
+    f.bytes(it.value().dump());
   }
   return f.h;
 }

@@ -3,11 +3,11 @@
 // Receivers read a pose for what the server's moves do not carry (facing,
 // the walking flag, vitals, level, name, a look) and take its position only
 // to drop a pose that strays from where the moves put the figure; the moves
-// place it. So a pose that differs from the last one relayed only by where
-// the sender's hero is drawn inside its tile, or by its velocity, tells them
-// nothing, and is not written to a whole crowd. A sender's relayed poses are
-// also bounded a second, so a client that sends every change it can make up
-// reaches its viewers at that rate at most.
+// place it. So a pose that differs from the last one relayed only in where
+// the sender's hero is drawn, or in its velocity, tells them nothing, and is
+// not written to a whole crowd. A sender's relayed poses are also bounded a
+// second, so a client that sends every change it can make up reaches its
+// viewers at that rate at most.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,11 +15,10 @@ namespace quill::sim {
 
 class PoseRelayGate {
  public:
-  // A client publishes a pose when what it shows changed, at most ten times
-  // a second; a walking hero changes tile a few times a second.
+  // A client publishes a pose when what it shows changed: a turn, a start
+  // or a stop, a hurt; a few a second at the most.
   static constexpr double kRelaysPerSecond = 5;
   static constexpr double kRelayBurst = 5;
-  static constexpr double kTilePixels = 16;
 
   // True when `pose` is to be relayed now: it differs from the last relayed
   // one in what receivers read, and the sender's budget has a relay left. A
@@ -27,8 +26,8 @@ class PoseRelayGate {
   // change it carried goes out with the sender's next pose.
   [[nodiscard]] bool admit(const nlohmann::ordered_json& pose, double nowSeconds);
 
-  // What receivers read of a pose, hashed: every key but the sender's id and
-  // velocity, its position as the nearest tile.
+  // What receivers read of a pose, hashed: every key but the sender's id,
+  // its position and its velocity.
   [[nodiscard]] static std::uint64_t fingerprint(const nlohmann::ordered_json& pose);
 
  private:

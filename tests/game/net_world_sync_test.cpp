@@ -902,8 +902,8 @@ TEST(PeerPresence, TheHerosPoseIsPublishedWhenItChangesAtMostFiveTimesASecond) {
   EXPECT_TRUE(publisher.offer(pose, 1.0 / 60));
 }
 
-// Each change a receiver reads is published; the drawn position's glide
-// inside the tile it is nearest to is not.
+// Each change a receiver reads is published; where the hero is drawn is
+// not (the server's moves place it).
 TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideATile) {
   struct Case {
     const char* what;
@@ -913,8 +913,8 @@ TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideAT
   const Case cases[] = {
       {"drawn a pixel right", [](PeerPose& p) { p.x += 1; }, false},
       {"drawn seven pixels up", [](PeerPose& p) { p.y -= 7; }, false},
-      {"nearer the next tile", [](PeerPose& p) { p.x += 9; }, true},
-      {"nearer the tile above", [](PeerPose& p) { p.y -= 9; }, true},
+      {"nearer the next tile", [](PeerPose& p) { p.x += 9; }, false},
+      {"three tiles up", [](PeerPose& p) { p.y -= 3 * 16; }, false},
       {"another floor", [](PeerPose& p) { p.floorId = 2; }, true},
       {"turned", [](PeerPose& p) { p.facingY = -1; }, true},
       {"stopped", [](PeerPose& p) { p.moving = false; }, true},
@@ -932,29 +932,38 @@ TEST(PeerPresence, APoseIsPublishedForWhatReceiversReadAndNotForTheGlideInsideAT
   }
 }
 
-// A hero walking eight tiles in a line at 60 frames a second: its drawn
-// position changes every frame, its pose once a tile.
+// A hero walking eight tiles right and four up at 60 frames a second: its
+// drawn position changes every frame, its pose when it sets out, turns and
+// stops.
 TEST(PeerPresence, AWalkingHerosPublicationsFallToItsChanges) {
   PosePublisher publisher;
   PeerPose pose{.floorId = 1, .x = 160, .y = 160, .facingX = 1, .moving = true};
   const double dt = 1.0 / 60;
   const double speed = 32;  // pixels a second
-  std::vector<double> sentAt;
+  std::vector<PeerPose> sent;
+  const auto frame = [&] {
+    if (const auto due = publisher.offer(pose, dt)) sent.push_back(*due);
+  };
   for (double t = 0; t < 8 * 16 / speed; t += dt) {
     pose.x = 160 + t * speed;
-    if (const auto sent = publisher.offer(pose, dt)) sentAt.push_back(sent->x);
+    frame();
   }
   pose.x = 160 + 8 * 16;
+  pose.facingX = 0;
+  pose.facingY = -1;
+  for (double t = 0; t < 4 * 16 / speed; t += dt) {
+    pose.y = 160 - t * speed;
+    frame();
+  }
+  pose.y = 160 - 4 * 16;
   pose.moving = false;
-  for (int i = 0; i < 60; ++i) {
-    if (const auto sent = publisher.offer(pose, dt)) sentAt.push_back(sent->x);
-  }
-  // The first pose, one as each next tile is nearer, the stop.
-  ASSERT_EQ(sentAt.size(), 10u);
-  for (std::size_t i = 1; i < 9; ++i) {
-    EXPECT_NEAR(sentAt[i], 160 + 16.0 * static_cast<double>(i) - 8, 1.0) << "tile " << i;
-  }
-  EXPECT_EQ(sentAt.back(), 160 + 8 * 16);
+  for (int i = 0; i < 60; ++i) frame();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].facingX, 1);
+  EXPECT_EQ(sent[1].facingY, -1);
+  EXPECT_EQ(sent[1].x, 160 + 8 * 16);
+  EXPECT_FALSE(sent[2].moving);
+  EXPECT_EQ(sent[2].y, 160 - 4 * 16);
 }
 
 // Another player the server placed beside the hero, shown on the view.

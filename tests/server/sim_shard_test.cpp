@@ -1250,8 +1250,8 @@ TEST_F(SimShardTest, APoseReachesOnlyThePlayersInViewAndAFloodOfPosesIsClosed) {
 }
 
 // A pose goes on only when it differs from the last one relayed in what
-// receivers read: the hero drawn elsewhere inside its tile is dropped, a
-// turn, a step to the next tile, a hurt or a new look goes out.
+// receivers read: the hero drawn elsewhere (the moves place it) is dropped,
+// a turn, a hurt or a new look goes out.
 TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
   make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
   services.add("c1", "Ada");
@@ -1279,7 +1279,7 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
       {"the same again", pose(160, 1), false},
       {"drawn seven pixels on", pose(167, 1), false},
       {"turned", pose(167, -1), true},
-      {"nearer the next tile", pose(169, -1), true},
+      {"three tiles on", pose(215, -1), false},
       {"hurt", hurt, true},
       {"in a new look", dressed, true},
       {"only its velocity changed", drifting, false},

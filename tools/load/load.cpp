@@ -171,7 +171,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
   // whether every tenth of a second, changed or not.
   bool poses = false;
   bool floodPoses = false;
-  std::optional<std::tuple<std::int64_t, std::int64_t, int, int>> shownPose;
+  std::optional<std::tuple<std::int64_t, int, int>> shownPose;
   std::int64_t glide = 0;
   // The way the last step went: the drawn hero faces it.
   int facingX = 1, facingY = 0;
@@ -404,16 +404,16 @@ struct Bot : std::enable_shared_from_this<Bot> {
     }
   }
   // A walking client's pose, looked at ten times a second: sent when what
-  // the others read of it changed (its tile or its facing), as the client
+  // the others read of it changed (its floor or its facing), as the client
   // publishes it. With `floodPoses` it goes out every time, its drawn x
-  // gliding inside the tile, as clients sent it before they published only
-  // changes: the server's relay gate is what holds those back.
+  // gliding, as clients sent it before they published only changes: the
+  // server's relay gate is what holds those back.
   void pose() {
     poseTimer.expires_after(std::chrono::milliseconds(100));
     poseTimer.async_wait([self = shared_from_this()](auto ec) {
       if (ec) return;
       if (self->welcomed.load(std::memory_order_relaxed)) {
-        const std::tuple<std::int64_t, std::int64_t, int, int> shown{self->x, self->y, self->facingX, self->facingY};
+        const std::tuple<std::int64_t, int, int> shown{self->floor, self->facingX, self->facingY};
         const bool changed = !self->shownPose || *self->shownPose != shown;
         if (changed || self->floodPoses) {
           self->shownPose = shown;
@@ -704,7 +704,7 @@ int run(int argc, char** argv) {
   app.add_flag("--spread", o.spread,
                "Spread the players over the town instead of its gate (by teleport: a server this drives must "
                "make them administrators)");
-  app.add_flag("--poses", o.poses, "Send each player's pose when its tile or facing changes, as walking clients do");
+  app.add_flag("--poses", o.poses, "Send each player's pose when its floor or facing changes, as walking clients do");
   app.add_flag("--pose-flood", o.floodPoses,
                "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
   app.add_option("--http-port", o.http, "Account port of a running loopback server to drive instead");
