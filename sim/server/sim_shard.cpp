@@ -1203,6 +1203,9 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // receiver and event was most of a crowded step.
     Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
     const std::int64_t sx = subject != nullptr ? subject->tileX() : 0, sy = subject != nullptr ? subject->tileY() : 0;
+    // Read inline: this runs for every receiver of every move.
+    const std::int64_t sf = subject != nullptr ? subject->floorId : 0;
+    const std::vector<std::uint32_t>* row = own != nullptr ? &own->heldBy : nullptr;
     for (Session* listed : _roster) {
       Session& s = *listed;
       if (audience == SimEventAudience::others && &s == origin) continue;
@@ -1210,10 +1213,10 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
         // A client that holds a player hears all it does, so it holds it
         // where it is until it is told it left; one that does not hears it
         // once it is near, and is introduced to it at the step's end.
-        const bool near = inView(s, subject->floorId, sx, sy);
+        const bool near = s.placed && s.atFloor == sf && chebyshev(s.atX, s.atY, sx, sy) <= kViewTiles;
         if (own == nullptr) {
           if (!near) continue;
-        } else if (heldState(s, *own) == Held::none) {
+        } else if (s.slot >= row->size() || ((*row)[s.slot] >> 1) != s.generation) {
           if (!near) continue;
           setHeld(s, *own, Held::placed);
           own->settleViews = true;
