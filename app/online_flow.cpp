@@ -17,11 +17,11 @@
 #include "app/update/store_update.h"
 #include "components/game/game_view.h"
 #include "components/game/hud_state.h"
-#include "components/game/world_root.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/remote_world_snapshot.h"
 #include "components/game/solo_world.h"
+#include "components/game/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
@@ -61,7 +61,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
           .players = snapshot.players,
           .entities = snapshot.entities,
           .scopeFloorIds = snapshot.scopeFloorIds,
-          .floorDynamics = snapshot.floorDynamics};
+          .floorDynamics = snapshot.floorDynamics,
+          .groundLoot = snapshot.groundLoot};
 }
 
 // The game's link to the world: the program's simulation session.

@@ -24,6 +24,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
@@ -130,10 +131,13 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
   }
   mirrorSnapshot(snapshot);
   const std::vector<sim::SimEvent> doors = mirrorFloorDynamics(snapshot);
+  const std::vector<sim::SimEvent> piles = mirrorGroundLoot(snapshot);
   if (_root != nullptr) {
     // The doors that changed while the client was away reach the view and
-    // its search grid as the toggles they were.
+    // its search grid as the toggles they were, and the piles dropped or
+    // taken meanwhile as their spawns and removals.
     if (!doors.empty()) _root->runtime().reconcile(doors);
+    if (!piles.empty()) _root->runtime().reconcile(piles);
     followHero();
     nlohmann::json players = nlohmann::json::array();
     for (const Json& p : snapshot.players) {
@@ -166,6 +170,8 @@ void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
   for (const std::int64_t id : ids) w.unregisterMonster(id);
   if (_heldSnapshot != nullptr) {
     mirrorSnapshot(*_heldSnapshot);
+    // No view yet: the floor it first shows takes its piles from the copy.
+    (void)mirrorGroundLoot(*_heldSnapshot);
     _heldSnapshot.reset();
   } else if (_heroPose) {
     placeHero(_heroPose->floorId, _heroPose->x, _heroPose->y);
@@ -519,6 +525,58 @@ std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSn
             sim::DoorToggledEvent{.floorId = delta->floorId, .tileX = d.x, .tileY = d.y, .gid = d.gid});
       }
     }
+  }
+  return changed;
+}
+
+std::vector<sim::SimEvent> NetWorldSync::mirrorGroundLoot(const RemoteWorldSnapshot& snapshot) {
+  std::vector<sim::SimEvent> changed;
+  if (_world == nullptr || _applier == nullptr) return changed;
+  sim::HeadlessDungeonState& w = _world->world();
+  // The server lists the piles of the floors in scope, or of the player's
+  // own floor when it gives no scope.
+  std::vector<std::int64_t> covered = snapshot.scopeFloorIds;
+  if (covered.empty()) {
+    if (const auto actor = poseOf(snapshot.actor)) covered.push_back(actor->floorId);
+  }
+  std::vector<sim::GroundLootSpawnedEvent> piles;
+  std::unordered_map<std::string, bool> listed;
+  for (const Json& entry : snapshot.groundLoot) {
+    if (!entry.is_object()) continue;
+    sim::GroundLootSpawnedEvent pile;
+    try {
+      pile = sim::wire::groundLootSpawnedFromJson(entry);
+    } catch (const std::exception&) {
+      // A malformed entry is the server's fault; the other piles still count.
+      continue;
+    }
+    if (pile.lootKey.empty() || listed.contains(pile.lootKey)) continue;
+    listed.emplace(pile.lootKey, true);
+    piles.push_back(std::move(pile));
+  }
+  // The gone first: coins put on a tile merge with a pile lying there, and
+  // one that lies there no longer must not take them away with it.
+  std::vector<sim::LootRemovedFromGroundEvent> gone;
+  for (const std::int64_t floor : covered) {
+    for (const sim::GroundLootSnapshot* s : w.groundLoot.onFloor(floor)) {
+      if (listed.contains(s->lootKey)) continue;
+      gone.push_back({.lootKey = s->lootKey, .floorId = s->floorId, .tileX = s->tileX, .tileY = s->tileY});
+    }
+  }
+  for (sim::LootRemovedFromGroundEvent& e : gone) {
+    w.groundLoot.remove(e.lootKey);
+    changed.emplace_back(std::move(e));
+  }
+  for (sim::GroundLootSpawnedEvent& pile : piles) {
+    // Never more piles than a stream of spawns could make the copy hold.
+    if (w.groundLoot.size() >= kMaxGroundLoot && w.groundLoot.byKey(pile.lootKey) == nullptr) continue;
+    sim::SimEvent e(std::move(pile));
+    try {
+      _applier->apply(e);
+    } catch (const std::exception&) {
+      continue;
+    }
+    changed.push_back(std::move(e));
   }
   return changed;
 }

@@ -140,6 +140,10 @@ class NetWorldSync {
   bool setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
   // The door states a snapshot carries, for the floors it covers.
   [[nodiscard]] std::vector<sim::SimEvent> mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot);
+  // The piles a snapshot lists, into the copy; those the copy holds on the
+  // floors it covers but it does not list are gone. Returned as the spawn
+  // and removal events they are, for the view.
+  [[nodiscard]] std::vector<sim::SimEvent> mirrorGroundLoot(const RemoteWorldSnapshot& snapshot);
   // The same door states into the game map's copy of the floor, when the
   // map holds that floor built: its obstacle rows and the holes onto the
   // floors below follow them, and its revision the server's.

@@ -17,6 +17,9 @@ struct RemoteWorldSnapshot {
   std::vector<std::int64_t> scopeFloorIds;
   // The door states of the floors it covers ("floorDynamics" entries).
   std::vector<sim::wire::Json> floorDynamics;
+  // The piles lying on those floors, each as its spawn event writes it
+  // ("groundLoot" entries).
+  std::vector<sim::wire::Json> groundLoot;
 };
 
 }  // namespace quill::client

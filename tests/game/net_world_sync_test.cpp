@@ -30,6 +30,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/protocol/shared_payloads.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -812,6 +813,64 @@ TEST(NetWorldSync, APileTheServerMovesOnTheShownFloorMovesInTheView) {
       "pile-1", *ground.groundLootIndex()["pile-1"],
       engine::Vector2(static_cast<double>(s.start.x) * 16, static_cast<double>(s.start.y) * 16));
   EXPECT_EQ(ground.getItem(static_cast<std::int32_t>(s.start.x), static_cast<std::int32_t>(s.start.y)), moved);
+}
+
+TEST(NetWorldSync, ThePilesASnapshotListsLieOnTheFloorAndThoseItNoLongerListsGo) {
+  OnlineRoot s;
+  const auto item = [&](const char* key, std::int64_t dx) {
+    return sim::GroundLootSpawnedEvent{
+        .lootKey = key, .floorId = s.floor, .tileX = s.start.x + dx, .tileY = s.start.y, .itemClassId = 3264};
+  };
+  // As the server writes them; the entries it cannot have meant are passed over.
+  Json listed = sim::wire::groundLootSpawnedToJson(item("pile-1", 2));
+  listed["placedAtSimSeconds"] = 12.5;
+  Json wrongType = sim::wire::groundLootSpawnedToJson(item("pile-bad", 3));
+  wrongType["tileX"] = "east";
+  Json noKey = sim::wire::groundLootSpawnedToJson(item("", 4));
+  s.sync->applyEvents({item("pile-old", 1)});
+  const auto tileAt = [&](std::int64_t dx) {
+    return s.root->worldManager().getItem(static_cast<std::int32_t>(s.start.x + dx),
+                                          static_cast<std::int32_t>(s.start.y));
+  };
+  ASSERT_NE(tileAt(1), nullptr);
+
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y),
+                                            .groundLoot = {Json(7), wrongType, noKey, listed}});
+  const sim::HeadlessDungeonState& w = s.copy->world();
+  ASSERT_NE(w.groundLoot.byKey("pile-1"), nullptr);
+  EXPECT_EQ(w.groundLoot.byKey("pile-1")->tileX, s.start.x + 2);
+  ASSERT_NE(tileAt(2), nullptr);
+  EXPECT_EQ(tileAt(2)->classId, 3264);
+  EXPECT_NE(s.root->population().loot().byKey("pile-1"), nullptr);
+  EXPECT_EQ(w.groundLoot.byKey("pile-bad"), nullptr);
+  EXPECT_EQ(tileAt(3), nullptr);
+  EXPECT_EQ(tileAt(4), nullptr);
+  // Taken while the client was away: the snapshot no longer lists it.
+  EXPECT_EQ(w.groundLoot.byKey("pile-old"), nullptr);
+  EXPECT_EQ(tileAt(1), nullptr);
+  EXPECT_EQ(s.root->population().loot().byKey("pile-old"), nullptr);
+
+  // A snapshot that lists the floor's piles as none takes the last one away.
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, s.floor, s.start.x, s.start.y)});
+  EXPECT_EQ(w.groundLoot.byKey("pile-1"), nullptr);
+  EXPECT_EQ(tileAt(2), nullptr);
+}
+
+TEST(NetWorldSync, ThePilesOfTheLoginSnapshotReachTheCopyWhenItIsBound) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  const std::int64_t floor = copy->hero()->floorId;
+  const sim::TileXY start{copy->hero()->tileX(), copy->hero()->tileY()};
+  sync->applySnapshot(RemoteWorldSnapshot{
+      .actor = pose(kOwnId, floor, start.x, start.y),
+      .groundLoot = {sim::wire::groundLootSpawnedToJson(sim::GroundLootSpawnedEvent{
+          .lootKey = "pile-1", .floorId = floor, .tileX = start.x + 2, .tileY = start.y, .itemClassId = 3264})}});
+  sync->bindWorld(copy);
+  ASSERT_NE(copy->world().groundLoot.byKey("pile-1"), nullptr);
+  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+  EXPECT_NE(root->population().loot().byKey("pile-1"), nullptr);
 }
 
 TEST(PeerPresence, APosesReaderTakesDefaultsAndFailsOnAWrongType) {
