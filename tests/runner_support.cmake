@@ -26,7 +26,9 @@ function(quill_run_under_xvfb screen rc_var out_var err_var)
     string(RANDOM LENGTH 3 ALPHABET 123456789 start)
     execute_process(COMMAND ${XVFB_RUN} -a -n ${start} ${screen_args} ${RUNNER}
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
-    if(NOT err MATCHES "could not connect to display|Xvfb failed to start")
+    # The wrapper's and the program's own words for a display it could not
+    # have, as well as the toolkit's.
+    if(NOT err MATCHES "could not connect to display|the X server did not start|the display \".*\" cannot be reached")
       break()
     endif()
   endforeach()
