@@ -80,6 +80,12 @@ class HeroVitalsBar final : public engine::Component {
   // Below the purse line: the view's own buttons start here, so they never
   // cover the bars (a 12 px line is at most 18 px high).
   static constexpr double kBlockBottom = kTop + 2 * (kBarHeight + 4) + 4 + 4 + 18;
+  // The top-left corner the bars and the view's buttons under them take
+  // (one row of buttons at most 40 px high, a little wider than the bars);
+  // panels drawn over the world keep out of it, as the buttons are widgets
+  // over the whole canvas.
+  static constexpr double kCornerRight = kLeft + kBarWidth + 40;
+  static constexpr double kCornerBottom = kBlockBottom + 4 + 40;
   explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
   void render(engine::Canvas& canvas) override;
 

@@ -24,6 +24,29 @@ engine::Paint fill(std::uint32_t argb, double alpha) {
 
 }  // namespace
 
+engine::Rect placeNpcPanel(const engine::Rect& view, double height) {
+  constexpr double kMargin = 8;
+  // Room at the foot of the view for the floor's name and messages.
+  constexpr double kFoot = 96;
+  const double viewWidth = view.right - view.left;
+  double width = std::min(NpcPanelView::kWidth, viewWidth - 24);
+  double left = view.left + (viewWidth - width) / 2;
+  double top = view.bottom - height - kFoot;
+  const double cornerBottom = view.top + HeroVitalsBar::kCornerBottom;
+  // Too low a window: the panel gives up the foot's room, as far as to stand
+  // just below the corner, or higher when that is what it takes to stay
+  // inside the view; never past the view's top edge.
+  if (top < cornerBottom + kMargin) top = std::min(cornerBottom + kMargin, view.bottom - kMargin - height);
+  top = std::max(top, view.top + kMargin);
+  // Beside the bars and buttons when it has to stand as high as they do.
+  const double cornerRight = view.left + HeroVitalsBar::kCornerRight;
+  if (top < cornerBottom && left < cornerRight + kMargin) {
+    left = cornerRight + kMargin;
+    width = std::min(width, view.right - kMargin - left);
+  }
+  return engine::Rect::fromLTWH(left, top, width, height);
+}
+
 NpcPanelView::NpcPanelView(const NpcInteraction& npcs, std::function<engine::Rect()> viewRect)
     : _npcs(npcs), _viewRect(std::move(viewRect)) {}
 
@@ -43,10 +66,11 @@ void NpcPanelView::render(engine::Canvas& canvas) {
     height += _options[i].height() + 3;
   }
   height += 8 + _footer.height() + kPad;
-  const double width = std::min(kWidth, view.right - view.left - 24);
-  const double left = view.left + (view.right - view.left - width) / 2;
-  const double top = view.bottom - height - 96;
-  _box = engine::Rect::fromLTWH(left, top, width, height);
+  const engine::Rect box = placeNpcPanel(view, height);
+  const double left = box.left;
+  const double top = box.top;
+  const double width = box.right - box.left;
+  _box = box;
   canvas.drawRect(engine::Rect::fromLTWH(left - 2, top - 2, width + 4, height + 4), fill(kRimArgb, 0.9));
   canvas.drawRect(_box, fill(kPanelArgb, 0.92));
   double y = top + kPad;

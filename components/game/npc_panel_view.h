@@ -12,6 +12,11 @@ namespace quill::client {
 
 class NpcInteraction;
 
+// Where a panel `height` high stands in the view: centred above the view's
+// foot, within the view, and out of the corner of the hero's bars and the
+// view's buttons (it moves down, then beside them, at a small window).
+[[nodiscard]] engine::Rect placeNpcPanel(const engine::Rect& view, double height);
+
 class NpcPanelView final : public engine::Component {
  public:
   static constexpr double kWidth = 460;

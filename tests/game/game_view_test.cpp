@@ -134,7 +134,8 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
 }
 
 // The Leave and Host co-op buttons sit in the corner where the world draws
-// the hero's bars: they stand below them, at a small window as at a large one.
+// the hero's bars: they stand below them, at a small window as at a large
+// one, and within the corner the world's panels keep clear of.
 TEST(GameView, ItsButtonsStandClearOfTheHerosBars) {
   GameView view(dataFolder(), [] {});
   view.setCoopHost([] {});
@@ -155,6 +156,9 @@ TEST(GameView, ItsButtonsStandClearOfTheHerosBars) {
       EXPECT_TRUE(button->isVisible()) << name;
       EXPECT_FALSE(button->geometry().intersects(bars)) << name << " at " << size.width() << "x" << size.height();
       EXPECT_TRUE(view.rect().contains(button->geometry())) << name << " at " << size.width() << "x" << size.height();
+      // Inside the corner that panels drawn over the world keep out of.
+      EXPECT_LE(button->geometry().right(), HeroVitalsBar::kCornerRight) << name;
+      EXPECT_LE(button->geometry().bottom(), HeroVitalsBar::kCornerBottom) << name;
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/hud_views.h"
 #include "components/game/npc_dialogue.h"
 #include "components/game/npc_panel_view.h"
 #include "components/game/npc_proxies.h"
@@ -338,6 +339,36 @@ TEST_F(NpcPlay, TheOpenPanelIsDrawnOverTheWorld) {
   ASSERT_TRUE(model.has_value());
   EXPECT_EQ(model->title, "Ulf");
   EXPECT_EQ(model->options.front(), "1. Show me your wares.");
+}
+
+// The counter's full page stays inside the window and out of the corner of
+// the hero's bars and the view's buttons, down to the smallest window.
+TEST_F(NpcPlay, TheCountersPageStaysInsideASmallWindowAndClearOfTheButtons) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  frames(2);
+  ASSERT_TRUE(key(engine::LogicalKey::digit1));
+  frames(2);
+  ASSERT_TRUE(root->npcs().shop().isOpen());
+  const engine::Rect corner{0, 0, HeroVitalsBar::kCornerRight, HeroVitalsBar::kCornerBottom};
+  for (const auto& [w, h] : {std::pair{1280.0, 720.0}, {800.0, 450.0}, {640.0, 360.0}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)));
+    NpcPanelView view(root->npcs(), [w = w, h = h] { return engine::Rect::fromLTWH(0, 0, w, h); });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    const engine::Rect box = view.drawnBox();
+    ASSERT_GT(box.bottom - box.top, 200) << "a page of nine wares";
+    EXPECT_GE(box.top, 0);
+    EXPECT_GE(box.left, 0);
+    EXPECT_LE(box.bottom, h);
+    EXPECT_LE(box.right, w);
+    const bool meetsCorner = box.left < corner.right && box.top < corner.bottom;
+    EXPECT_FALSE(meetsCorner) << box.left << "," << box.top;
+    for (const auto& c : canvas.draws()) {
+      if (c.op != engine::RecordingCanvas::Op::drawText) continue;
+      EXPECT_LE(c.deviceRect().right, box.right) << c.text;
+      EXPECT_LE(c.deviceRect().bottom, box.bottom) << c.text;
+    }
+  }
 }
 
 TEST_F(NpcPlay, AnUnknownCapabilityOpensTheDialogueWithAServiceThatDoesNothing) {
