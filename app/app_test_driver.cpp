@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -371,6 +372,15 @@ void runScript(RootView& root, const std::shared_ptr<Script>& script) {
 void installTestDriver(RootView& root) {
   using namespace test_driver;
   RootView* view = &root;
+  // A window of another size, to see the screens at it (QUILL_APP_TEST_WINDOW=640x360).
+  if (const char* size = std::getenv("QUILL_APP_TEST_WINDOW")) {
+    const QStringList parts = QString::fromLocal8Bit(size).split(QLatin1Char('x'));
+    // After the shell's own first size, which comes once the driver is installed.
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) {
+      const QSize wanted(parts[0].toInt(), parts[1].toInt());
+      QTimer::singleShot(0, &root, [view, wanted] { view->resize(wanted); });
+    }
+  }
   if (std::getenv("QUILL_APP_TEST_ONLINE") != nullptr) {
     auto script = std::make_shared<Script>();
     addOnlineSteps(*script, view);

@@ -31,6 +31,9 @@
 //     entering it again in town, in the dungeon (unless
 //     QUILL_APP_TEST_JOURNEY_NO_DUNGEON_SAVE is set), on the boss floor and
 //     outside; each return says whether the save put it back where it left.
+// QUILL_APP_TEST_WINDOW=<width>x<height> sizes the window first, and
+// QUILL_APP_TEST_SHOTS=<folder> keeps a picture of the windows at each step
+// (and every 15 s of a step that waits).
 // A step that does not happen within 60 s ends the program with exit code 1.
 namespace quill::client {
 

@@ -97,6 +97,38 @@ void reportFight(GameWorldRoot& world, QElapsedTimer& since) {
   say(line);
 }
 
+// A fight that is being won gets more time: the step's minute starts again
+// each time the target has lost life since the last look.
+void keepTimeWhileItBleeds(GameWorldRoot& world, Script& script) {
+  static std::pair<std::int64_t, std::int64_t> last{0, 0};
+  const Creature* target = world.population().hero().target();
+  if (target == nullptr) return;
+  const sim::HeadlessMonsterSnapshot* m = world.solo().world().monster(target->netId());
+  if (m == nullptr) return;
+  if (last.first == m->entityId && m->hp < last.second) script.sinceStep.restart();
+  last = {m->entityId, m->hp};
+}
+
+// A hero with a blade whose target stands out of reach while monsters crowd
+// it (walled in, it cannot close in) turns on one beside it, as a player would.
+void fightWhatStandsBeside(GameWorldRoot& world) {
+  Character& hero = world.population().hero();
+  const Creature* target = hero.target();
+  if (target == nullptr || hero.attackKind() != "melee") return;
+  const sim::HeadlessActor* actor = world.solo().hero();
+  const auto away = [&](const sim::TileXY& t) {
+    return std::max(std::abs(t.x - actor->tileX()), std::abs(t.y - actor->tileY()));
+  };
+  if (away({target->tileX(), target->tileY()}) <= 1) return;
+  BotGameApi api = BotGameApi::forCharacter(world);
+  for (const BotCreatureView& m : api.monsters()) {
+    if (away(m.tile) <= 1 && api.target(m.netId)) {
+      say("turned from " + target->name() + " out of reach to " + m.name + " beside the hero");
+      return;
+    }
+  }
+}
+
 // Walks to a stair of the hero's floor that `pick` chooses and takes it,
 // until `arrived` holds on the floor the hero stands on.
 void addTravel(Script& script, RootView* view, const char* what,
@@ -120,7 +152,11 @@ void addTravel(Script& script, RootView* view, const char* what,
                             if (arrived(*world)) return true;
                             BotGameApi api = BotGameApi::forCharacter(*world);
                             // Monsters in the way are fought first, as a player would.
-                            if (world->population().hero().target() != nullptr) return false;
+                            if (world->population().hero().target() != nullptr) {
+                              fightWhatStandsBeside(*world);
+                              keepTimeWhileItBleeds(*world, *timed);
+                              return false;
+                            }
                             for (const BotCreatureView& m : api.monsters()) {
                               if (std::max(std::abs(m.tile.x - hero->tileX()), std::abs(m.tile.y - hero->tileY())) > 4)
                                 continue;
@@ -278,7 +314,11 @@ void addBossSteps(Script& script, RootView* view) {
                             const sim::HeadlessActor* hero = world->solo().hero();
                             const std::int64_t away =
                                 std::max(std::abs(m->tileX() - hero->tileX()), std::abs(m->tileY() - hero->tileY()));
-                            if (world->population().hero().target() != nullptr) return false;
+                            if (world->population().hero().target() != nullptr) {
+                              fightWhatStandsBeside(*world);
+                              keepTimeWhileItBleeds(*world, *timed);
+                              return false;
+                            }
                             if (away <= 6) {
                               // A hero of level twelve cannot fell it: it is struck down to its last point.
                               if (m->hp > 1) m->hp = 1;
