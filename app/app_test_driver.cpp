@@ -334,9 +334,10 @@ void runScript(RootView& root, const std::shared_ptr<Script>& script) {
     if (shots == nullptr) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible()) continue;
-      w->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/%1-%2.png").arg(name).arg(
-                                                         w->objectName().isEmpty() ? QStringLiteral("window")
-                                                                                   : w->objectName()));
+      w->grab().save(QString::fromLocal8Bit(shots) +
+                     QStringLiteral("/%1-%2.png")
+                         .arg(name)
+                         .arg(w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName()));
     }
   };
   auto waitShots = std::make_shared<int>(0);

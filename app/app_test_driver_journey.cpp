@@ -19,8 +19,8 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/game_world_sim_bridge.h"
 #include "components/game/game_view.h"
+#include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
@@ -30,9 +30,9 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/floor_ids.h"
+#include "sim/protocol/messages_progression.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/protocol/messages_progression.h"
 #include "sim/world/world_records.h"
 
 namespace quill::client::test_driver {
@@ -132,8 +132,7 @@ void fightWhatStandsBeside(GameWorldRoot& world) {
 // Walks to a stair of the hero's floor that `pick` chooses and takes it,
 // until `arrived` holds on the floor the hero stands on.
 void addTravel(Script& script, RootView* view, const char* what,
-               std::function<bool(const sim::HeadlessStairLink&)> pick,
-               std::function<bool(GameWorldRoot&)> arrived) {
+               std::function<bool(const sim::HeadlessStairLink&)> pick, std::function<bool(GameWorldRoot&)> arrived) {
   auto from = std::make_shared<std::optional<std::int64_t>>();
   auto fightReport = std::make_shared<QElapsedTimer>();
   Script* timed = &script;
@@ -220,7 +219,8 @@ void addSaveAndLoad(Script& script, RootView* view, const std::string& label) {
                             const CharacterSave& save = page->state().saves().front();
                             const Place listed{save.world.floorId, save.world.gridX, save.world.gridY};
                             say(label + ": listed on " + text(listed));
-                            for (auto* enter : page->findChildren<QPushButton*>(QStringLiteral("character-card-enter"))) {
+                            for (auto* enter :
+                                 page->findChildren<QPushButton*>(QStringLiteral("character-card-enter"))) {
                               enter->click();
                               return true;
                             }
@@ -243,27 +243,25 @@ void addSaveAndLoad(Script& script, RootView* view, const std::string& label) {
 void addGearSteps(Script& script, RootView* view) {
   static constexpr std::int64_t kGreatsword = 8777;
   auto slot = std::make_shared<int>(-1);
-  script.steps.push_back({"a greatsword on the hotbar", [view, slot] {
-                            GameWorldRoot* world = bootedRoot(*view);
-                            if (world == nullptr) return false;
-                            sim::HeadlessActor* hero = world->solo().world().actorState(kLocalActorId);
-                            // With an instance id, as every row a world grants has one.
-                            const std::string id =
-                                sim::planBagGrantInstanceId(hero->inventory, &sim::headlessStackableItem, kGreatsword);
-                            sim::applyBagItemGrant(hero->inventory, 1, &sim::headlessStackableItem, kGreatsword,
-                                                   {.itemInstanceId = id});
-                            sim::HotbarSlots slots = sim::HotbarAuthority::sanitize(hero->hotbarItemIds);
-                            const auto empty = std::find(slots.begin(), slots.end(), std::nullopt);
-                            if (empty == slots.end()) {
-                              say("the hotbar is full");
-                              return true;
-                            }
-                            *empty = kGreatsword;
-                            *slot = static_cast<int>(empty - slots.begin());
-                            (void)world->bridge().submitAndApply(
-                                sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
-                            return true;
-                          }});
+  script.steps.push_back(
+      {"a greatsword on the hotbar", [view, slot] {
+         GameWorldRoot* world = bootedRoot(*view);
+         if (world == nullptr) return false;
+         sim::HeadlessActor* hero = world->solo().world().actorState(kLocalActorId);
+         // With an instance id, as every row a world grants has one.
+         const std::string id = sim::planBagGrantInstanceId(hero->inventory, &sim::headlessStackableItem, kGreatsword);
+         sim::applyBagItemGrant(hero->inventory, 1, &sim::headlessStackableItem, kGreatsword, {.itemInstanceId = id});
+         sim::HotbarSlots slots = sim::HotbarAuthority::sanitize(hero->hotbarItemIds);
+         const auto empty = std::find(slots.begin(), slots.end(), std::nullopt);
+         if (empty == slots.end()) {
+           say("the hotbar is full");
+           return true;
+         }
+         *empty = kGreatsword;
+         *slot = static_cast<int>(empty - slots.begin());
+         (void)world->bridge().submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
+         return true;
+       }});
   script.steps.push_back({"the greatsword worn", [view, slot] {
                             GameWorldRoot* world = bootedRoot(*view);
                             if (world == nullptr || *slot < 0) return world != nullptr;
@@ -299,44 +297,43 @@ void addBossSteps(Script& script, RootView* view) {
                             return false;
                           }});
   auto fightReport = std::make_shared<QElapsedTimer>();
-  script.steps.push_back({"the boss's fall", [view, boss, timed, fightReport] {
-                            GameWorldRoot* world = bootedRoot(*view);
-                            if (world == nullptr) return false;
-                            keepAlive(*world);
-                            reportFight(*world, *fightReport);
-                            sim::HeadlessMonsterSnapshot* m = world->solo().world().monster(*boss);
-                            if (m == nullptr || !m->alive) {
-                              say("the boss fell; banner \"" + world->hudState().banner.text().value_or("") +
-                                  "\", the way up " + (hasStair(*world, "up") ? "open" : "closed"));
-                              return true;
-                            }
-                            BotGameApi api = BotGameApi::forCharacter(*world);
-                            const sim::HeadlessActor* hero = world->solo().hero();
-                            const std::int64_t away =
-                                std::max(std::abs(m->tileX() - hero->tileX()), std::abs(m->tileY() - hero->tileY()));
-                            if (world->population().hero().target() != nullptr) {
-                              fightWhatStandsBeside(*world);
-                              keepTimeWhileItBleeds(*world, *timed);
-                              return false;
-                            }
-                            if (away <= 6) {
-                              // A hero of level twelve cannot fell it: it is struck down to its last point.
-                              if (m->hp > 1) m->hp = 1;
-                              (void)api.target(*boss);
-                              return false;
-                            }
-                            // Its guards first, then on towards it.
-                            for (const BotCreatureView& near : api.monsters()) {
-                              if (std::max(std::abs(near.tile.x - hero->tileX()), std::abs(near.tile.y - hero->tileY())) <=
-                                      4 &&
-                                  api.target(near.netId)) {
-                                timed->sinceStep.restart();
-                                return false;
-                              }
-                            }
-                            if (api.heroIdle() && !world->walkingRoute()) (void)world->walkTo(m->tileX(), m->tileY());
-                            return false;
-                          }});
+  script.steps.push_back(
+      {"the boss's fall", [view, boss, timed, fightReport] {
+         GameWorldRoot* world = bootedRoot(*view);
+         if (world == nullptr) return false;
+         keepAlive(*world);
+         reportFight(*world, *fightReport);
+         sim::HeadlessMonsterSnapshot* m = world->solo().world().monster(*boss);
+         if (m == nullptr || !m->alive) {
+           say("the boss fell; banner \"" + world->hudState().banner.text().value_or("") + "\", the way up " +
+               (hasStair(*world, "up") ? "open" : "closed"));
+           return true;
+         }
+         BotGameApi api = BotGameApi::forCharacter(*world);
+         const sim::HeadlessActor* hero = world->solo().hero();
+         const std::int64_t away = std::max(std::abs(m->tileX() - hero->tileX()), std::abs(m->tileY() - hero->tileY()));
+         if (world->population().hero().target() != nullptr) {
+           fightWhatStandsBeside(*world);
+           keepTimeWhileItBleeds(*world, *timed);
+           return false;
+         }
+         if (away <= 6) {
+           // A hero of level twelve cannot fell it: it is struck down to its last point.
+           if (m->hp > 1) m->hp = 1;
+           (void)api.target(*boss);
+           return false;
+         }
+         // Its guards first, then on towards it.
+         for (const BotCreatureView& near : api.monsters()) {
+           if (std::max(std::abs(near.tile.x - hero->tileX()), std::abs(near.tile.y - hero->tileY())) <= 4 &&
+               api.target(near.netId)) {
+             timed->sinceStep.restart();
+             return false;
+           }
+         }
+         if (api.heroIdle() && !world->walkingRoute()) (void)world->walkTo(m->tileX(), m->tileY());
+         return false;
+       }});
 }
 
 }  // namespace
@@ -346,21 +343,21 @@ void addJourneySteps(Script& script, RootView* view) {
     GameWorldRoot* world = bootedRoot(*view);
     if (world == nullptr) return std::string("no world shown");
     const sim::HeadlessActor* hero = world->solo().hero();
-    std::string shown = "hero on " + text(placeOf(*hero)) + " hp=" + std::to_string(hero->hp) + " banner=\"" +
-                        world->hudState().banner.text().value_or("") + "\" route=" +
-                        (world->walkingRoute() ? "yes" : "no") + " path=" + std::to_string(world->routePath().size()) +
-                        (world->routePath().empty() ? std::string()
-                                                    : " next=" + std::to_string(world->routePath().front().x) + "," +
-                                                          std::to_string(world->routePath().front().y)) +
-                        " ready=" + (world->solo().heroReadyToStep() ? "yes" : "no") + " over-hero=\"" +
-                        (world->population().hero().creature().banner()
-                             ? world->population().hero().creature().banner()->text
-                             : std::string()) +
-                        "\" level=" +
-                        std::to_string(hero->level());
+    std::string shown =
+        "hero on " + text(placeOf(*hero)) + " hp=" + std::to_string(hero->hp) + " banner=\"" +
+        world->hudState().banner.text().value_or("") + "\" route=" + (world->walkingRoute() ? "yes" : "no") +
+        " path=" + std::to_string(world->routePath().size()) +
+        (world->routePath().empty() ? std::string()
+                                    : " next=" + std::to_string(world->routePath().front().x) + "," +
+                                          std::to_string(world->routePath().front().y)) +
+        " ready=" + (world->solo().heroReadyToStep() ? "yes" : "no") + " over-hero=\"" +
+        (world->population().hero().creature().banner() ? world->population().hero().creature().banner()->text
+                                                        : std::string()) +
+        "\" level=" + std::to_string(hero->level());
     const sim::HeadlessDungeonState& state = world->solo().world();
-    shown += " clock=" + std::to_string(state.elapsedSeconds) + " moveReadyAt=" + std::to_string(hero->moveReadyAtSeconds) +
-             " stun=" + std::to_string(hero->stunSeconds) + " slow=" + std::to_string(hero->slowSeconds);
+    shown += " clock=" + std::to_string(state.elapsedSeconds) +
+             " moveReadyAt=" + std::to_string(hero->moveReadyAtSeconds) + " stun=" + std::to_string(hero->stunSeconds) +
+             " slow=" + std::to_string(hero->slowSeconds);
     shown += " bosses=" + std::to_string(state.bossEntityIds.size()) +
              " monsters=" + std::to_string(state.monstersOnFloor(hero->floorId).size());
     for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {

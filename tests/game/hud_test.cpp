@@ -284,8 +284,14 @@ TEST(HeroVitals, ClampsToTheMaximaAndNeverDividesByZero) {
 // The view's buttons start below the bars' block: all the bars draw, the
 // purse line in a fight (its longest) included, stays inside it.
 TEST(HeroVitalsBar, DrawsWithinTheBlockTheViewsButtonsStayClearOf) {
-  HeroVitals v{.hp = 99999, .maxHp = 99999, .mana = 99999, .maxMana = 99999, .level = 120, .gold = 9'000'000'000'000,
-               .levelProgress = 0.5, .inFight = true};
+  HeroVitals v{.hp = 99999,
+               .maxHp = 99999,
+               .mana = 99999,
+               .maxMana = 99999,
+               .level = 120,
+               .gold = 9'000'000'000'000,
+               .levelProgress = 0.5,
+               .inFight = true};
   HeroVitalsBar bar([&] { return std::optional<HeroVitals>(v); });
   engine::RecordingCanvas canvas;
   bar.render(canvas);

@@ -35,8 +35,8 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-using testsupport::press;
 using testsupport::digit;
+using testsupport::press;
 
 // The hero two tiles below Ulf in the city, with gold to spend.
 class NpcPlay : public ::testing::Test {
@@ -210,7 +210,8 @@ TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
     SCOPED_TRACE(c.what);
     root->placeHero(100, x + c.dx, y);
     // The hero is placed afresh: it is given its draughts there.
-    hero().inventory.push_back(sim::HeadlessInventoryEntry{.itemInstanceId = "draught-1", .itemClassId = 289, .count = 3});
+    hero().inventory.push_back(
+        sim::HeadlessInventoryEntry{.itemInstanceId = "draught-1", .itemClassId = 289, .count = 3});
     frames(2);
     messages.clear();
     hero().mana = 1;
