@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <nlohmann/json.hpp>
 
@@ -282,7 +283,7 @@ std::optional<sim::SimPlayerIdentity> AccountService::authenticate(const std::st
       return std::nullopt;
     }
     return sim::SimPlayerIdentity{account->accountId, character->characterId, claims->sessionId, character->name,
-                                  account->role == "admin", character->worldId};
+                                  account->role == "admin", character->worldId, claims->issuedAtMs};
   } catch (const StoreError& e) {
     _log->error("token check failed", {{"cause", e.what()}});
     return std::nullopt;
@@ -478,6 +479,7 @@ HttpReply AccountService::resetPassword(const Json& body, const std::string& add
   _store->setPasswordHash(account->accountId, hashPassword(*password, _options.passwordCost));
   // Whoever knew the old password may hold a session it opened: those end here.
   _store->revokeSessionsBefore(account->accountId, now);
+  if (_options.sessionsVoided) _options.sessionsVoided(account->accountId, now);
   _log->info("password reset", {{"accountId", account->accountId}});
   return reply(200, Json::object());
 }
@@ -698,6 +700,8 @@ HttpReply AccountService::deleteAccount(const Caller& who, const Json& body) {
   _store->scheduleDeletion(who.accountId, at);
   _store->revokeSession(who.sessionId, who.expiresAtMs);
   _store->revokeSessionsBefore(who.accountId, now + 1);
+  // Every session ends, however new: the account no longer signs in at all.
+  if (_options.sessionsVoided) _options.sessionsVoided(who.accountId, std::numeric_limits<std::int64_t>::max());
   return reply(200, Json{{"scheduledAt", sim::formatIsoTimestamp(sim::timestampFromMillis(at))}});
 }
 

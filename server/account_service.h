@@ -68,6 +68,10 @@ struct AccountServiceOptions {
   // operator to hand on; the server log only says that one was issued.
   std::function<void(const std::string& username, const std::string& email, const std::string& code)> deliverResetCode;
   std::string resetCodeOutbox;
+  // A reset or a deletion voided the account's sessions issued before the
+  // moment: the worlds end the players still in on one of them. Called on
+  // the thread that handled the request, after the store has the change.
+  std::function<void(const std::string& accountId, std::int64_t issuedBeforeMs)> sessionsVoided;
 };
 
 class AccountService {

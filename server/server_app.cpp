@@ -361,6 +361,17 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
     const std::lock_guard lock(m.worldRowsMutex);
     return m.worldRows;
   };
+  // The shards live on the game loop: the account thread only posts to it.
+  accountOptions.sessionsVoided = [&m](const std::string& accountId, std::int64_t issuedBeforeMs) {
+    boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] {
+      // A failure here would otherwise end the loop and every world with it.
+      try {
+        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSessionsOf(accountId, issuedBeforeMs);
+      } catch (const std::exception& e) {
+        m.log.error("ending voided sessions failed", {{"accountId", accountId}, {"cause", e.what()}});
+      }
+    });
+  };
   m.accounts =
       std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);
   m.services = std::make_unique<StoreShardServices>(*m.store, *m.accounts, m.clock, c.serverId, m.log);

@@ -1495,6 +1495,27 @@ std::size_t SimShard::saveAll() {
   return failed;
 }
 
+std::size_t SimShard::endSessionsOf(const std::string& accountId, std::int64_t issuedBeforeMs) {
+  std::vector<std::string> voided;
+  for (const auto& [characterId, s] : _sessions) {
+    if (s.identity.accountId == accountId && s.identity.sessionIssuedAtMs < issuedBeforeMs) {
+      voided.push_back(characterId);
+    }
+  }
+  for (const std::string& characterId : voided) {
+    const ClientId client = _sessions.at(characterId).client;
+    if (client != 0) {
+      sendError(client, kErrorInvalidToken, true);
+      // The connection no longer names the character, so its detach finds no session to keep.
+      if (auto it = _connections.find(client); it != _connections.end()) it->second.characterId.clear();
+    }
+    _log->info("session voided", {{"shard", _options.shardId}, {"characterId", characterId}});
+    unregister(characterId, true);
+    if (client != 0) closeClient(client);
+  }
+  return voided.size();
+}
+
 void SimShard::evacuate() {
   for (auto& [characterId, s] : _sessions) {
     try {

@@ -74,6 +74,9 @@ struct SimPlayerIdentity {
   bool isAdmin = false;
   // The world the character lives in; empty where the services keep no worlds.
   std::string worldId;
+  // When the token of the session was issued, so a reset that voids the
+  // sessions before a moment can find them among the players.
+  std::int64_t sessionIssuedAtMs = 0;
 };
 
 // What a shard needs of the server around it; the stores sit behind it.
@@ -170,6 +173,11 @@ class SimShard {
   void evacuate();
   // Saves every player now; the number that failed.
   std::size_t saveAll();
+  // The account's sessions issued before `issuedBeforeMs` were voided (a
+  // password reset, an account deletion): each such player is saved and
+  // leaves, and a connected one is told with a fatal "invalid token", as
+  // its next sign-in with that token would be. The number that left.
+  std::size_t endSessionsOf(const std::string& accountId, std::int64_t issuedBeforeMs);
   // The determinism record's last line; the world's hash.
   std::uint64_t endRecording();
 

@@ -565,6 +565,72 @@ TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
   EXPECT_EQ(last, 429);
 }
 
+// A reset or a deletion voids the account's sessions: a player still in a
+// world on one of them is saved and let go at once, not kept until it drops.
+TEST(Loopback, AResetOrADeletionEndsTheAccountsPlayerInTheWorldAndSavesIt) {
+  struct Case {
+    const char* name;
+    bool reset;  // else the account is deleted
+  };
+  for (const Case c : {Case{"reset", true}, Case{"deletion", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto dir = freshDir(std::string("voided-") + c.name);
+    LiveServer s({.dataDir = dir.string()});
+    const std::uint16_t http = s.app().httpPort();
+    const Player ada = signUp(http, "ada_lovelace", "Ada");
+    const Player bram = signUp(http, "bram_stoker", "Bram");
+    TcpLineClient a(s.app().tcpPort());
+    TcpLineClient b(s.app().tcpPort());
+    a.send(hello(ada));
+    b.send(hello(bram));
+    ASSERT_TRUE(a.until("sim_welcome"));
+    ASSERT_TRUE(b.until("sim_welcome"));
+    a.send(Json{{"t", "sim_ready"}});
+    b.send(Json{{"t", "sim_ready"}});
+    const auto snap = a.until("sim_snapshot");
+    ASSERT_TRUE(snap);
+    const std::int64_t x = (*snap)["actor"]["tileX"], y = (*snap)["actor"]["tileY"];
+    a.send(moveRight(x, y, 1));
+    const auto moved = a.untilEvent("move_started");
+    ASSERT_TRUE(moved);
+    const std::int64_t toX = (*moved)["toX"];
+    ASSERT_NE(toX, x);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the step ends on the new tile
+
+    if (c.reset) {
+      const Json ask{{"username", "ada_lovelace"}, {"email", "ada_lovelace@example.org"}, {"password", "new password"}};
+      ASSERT_EQ(httpCall(http, "POST", "/auth/reset-password", ask).status, 403);
+      std::ifstream in(dir / "reset-codes.txt");
+      std::string line, last;
+      while (std::getline(in, line)) last = line;
+      ASSERT_NE(last.find("code="), std::string::npos);
+      Json right = ask;
+      right["code"] = last.substr(last.find("code=") + 5);
+      ASSERT_EQ(httpCall(http, "POST", "/auth/reset-password", right).status, 200);
+    } else {
+      ASSERT_EQ(httpCall(http, "POST", "/account/delete", Json{{"password", "correct horse"}}, ada.token).status, 200);
+    }
+    const auto error = a.until("sim_error");
+    ASSERT_TRUE(error);
+    EXPECT_EQ((*error)["message"], "invalid token");
+    EXPECT_EQ((*error)["fatal"], true);
+    EXPECT_FALSE(a.until("never", std::chrono::milliseconds(1500)));
+    EXPECT_TRUE(a.closed());
+    // Another account's player plays on.
+    b.send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
+    EXPECT_TRUE(b.untilEvent("heartbeat_ack"));
+    EXPECT_FALSE(b.closed());
+
+    auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
+    const Json sheet = store->characterById(ada.characterId)->sheet;
+    EXPECT_EQ(sheet.value("tileX", std::int64_t{0}), toX) << sheet.dump();
+    EXPECT_EQ(sheet.value("tileY", std::int64_t{0}), y) << sheet.dump();
+    // The character left: nothing holds it, so a deletion of it is not refused as in play.
+    const auto lease = store->lease(ada.characterId);
+    EXPECT_FALSE(lease && lease->expiresAtMs > sim::SystemClock().nowMillis());
+  }
+}
+
 TEST(Loopback, ASessionRecordedOnTheServerReplaysToItsHash) {
   const auto dir = freshDir("record");
   const std::string record = (dir / "record.jsonl").string();
