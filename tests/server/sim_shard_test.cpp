@@ -515,12 +515,7 @@ std::vector<Json> eventsAbout(const RecordingLink& link, std::string_view type, 
 // and one that comes back is introduced where it stands, with its name and
 // hit points. A step inside the view sends no arrival or leave again.
 TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  const Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   const std::int64_t home = ada->tileX(), row = ada->tileY();
@@ -572,12 +567,7 @@ TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) 
 // The viewer walking away drops the others from its client, and walking
 // back finds them where they went meanwhile, not where it last saw them.
 TEST_F(SimShardTest, AViewerWhoWalksAwayAndBackFindsTheOthersWhereTheyAreNow) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  const Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
   const std::int64_t home = ada->tileX(), row = ada->tileY();
