@@ -99,12 +99,22 @@ void HeadlessDungeonState::ensureFloorMap(std::int64_t floorId, const CachedFloo
   authority.registerFloor(floorId, map, std::move(levelGates));
 }
 
+namespace {
+// Rings searched around an arrival tile whose neighbours are taken: enough
+// for a thousand players entering at one gate.
+constexpr std::int64_t kArrivalSearchRings = 32;
+}  // namespace
+
 std::optional<TileXY> HeadlessDungeonState::freeArrivalTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
                                                             const std::string& actorId) const {
   const WalkQuery query{.exceptActorId = actorId};
   const auto standable = [&](std::int64_t tx, std::int64_t ty) { return canWalkTile(floorId, tx, ty, query); };
   if (standable(x, y)) return TileXY{x, y};
-  return stairAdjacentFreeLanding(standable, x, y, StairFacing::north);
+  if (auto beside = stairAdjacentFreeLanding(standable, x, y, StairFacing::north)) return beside;
+  // A crowd arriving at one tile (every login at the city gate) fills the ring
+  // beside it at once; the landing search goes on outward so no newcomer is
+  // claimed on top of another, which would leave the earlier one unrecorded.
+  return freeLandingNear(floorId, x, y, actorId, kArrivalSearchRings);
 }
 
 void HeadlessDungeonState::_reconcileActorOccupancy(const std::string& actorId, ActorOccupancySync occasion) {

@@ -1781,5 +1781,45 @@ TEST_F(SimShardTest, QuillCoinCartsSpendTheAccountsWalletAndMerchantCartsGoToThe
   EXPECT_EQ(replayIntentLog(*content, in).hash, live);
 }
 
+// Every sign-in without a saved place enters at the town's gate, and a saved
+// place is as shared as the gate when a crowd logged out together: each
+// arrival stands on a tile of its own, the floor records every one, and the
+// players already there are told the tile it really stands on.
+TEST_F(SimShardTest, PlayersLoggingInOnOneTileStandOnDistinctRecordedTiles) {
+  constexpr int kCrowd = 14;
+  std::vector<Client> clients;
+  for (int i = 0; i < kCrowd; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    services.add(id, "Hero" + std::to_string(i));
+    clients.push_back(join(id));
+  }
+  const HeadlessActor* first = shard->shardWorld().world().actorState("chr-c0");
+  ASSERT_NE(first, nullptr);
+  // Two more whose saves name the tile the first one stands on.
+  for (const char* id : {"s1", "s2"}) {
+    services.add(id, std::string("Saved-") + id);
+    services.sheets[id] = Json{{"floorId", first->floorId}, {"tileX", first->tileX()}, {"tileY", first->tileY()}};
+    clients.push_back(join(id));
+  }
+  const auto& world = shard->shardWorld().world();
+  std::set<std::pair<std::int64_t, std::int64_t>> tiles;
+  for (const auto& [characterId, who] : services.players) {
+    const std::string actorId = "chr-" + who.characterId;
+    const HeadlessActor* a = world.actorState(actorId);
+    ASSERT_NE(a, nullptr) << actorId;
+    EXPECT_EQ(a->floorId, first->floorId) << actorId;
+    EXPECT_TRUE(tiles.emplace(a->tileX(), a->tileY()).second) << actorId << " shares a tile";
+    const std::string* holder = world.occupancy.occupantAt(a->floorId, a->tileX(), a->tileY());
+    ASSERT_NE(holder, nullptr) << actorId << " stands unrecorded";
+    EXPECT_EQ(*holder, actorId);
+    if (actorId == "chr-c0") continue;
+    const auto seen = joinsOf(*clients.front().link, actorId);
+    ASSERT_EQ(seen.size(), 1u) << actorId;
+    EXPECT_EQ(seen[0]["toX"], a->tileX()) << actorId;
+    EXPECT_EQ(seen[0]["toY"], a->tileY()) << actorId;
+  }
+  EXPECT_EQ(tiles.size(), static_cast<std::size_t>(kCrowd + 2));
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

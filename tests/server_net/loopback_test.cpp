@@ -703,6 +703,9 @@ class ServerProcess {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // Started in its data folder, where no assets lie: the program finds its
+    // content by its content folder alone, never by where it was started.
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     // Ready when the account service answers.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
@@ -196,6 +198,48 @@ TEST_F(Walkability, AnArrivingActorGoesAroundAnOccupant) {
   EXPECT_EQ(*t.world->occupancy.occupantAt(1, 3, 3), "p");
   EXPECT_EQ(q.tileX(), 3);
   EXPECT_EQ(q.tileY(), 2);
+}
+
+// A crowd entering at one gate tile outgrows the ring beside it: each of
+// them still gets a tile of its own, recorded on the floor, and the search
+// reaches past walls to the nearest free ground.
+TEST(WorldState, ACrowdArrivingAtOneTileStandsOnDistinctRecordedTiles) {
+  const std::vector<std::string> gate = {
+      "#########",  //
+      "#.......#",  //
+      "#.#####.#",  //
+      "#.#...#.#",  //
+      "#.#...#.#",  //
+      "#.#...#.#",  //
+      "#.#####.#",  //
+      "#.......#",  //
+      "#########",
+  };
+  TestWorld t;
+  t.addFloor(1, gate);
+  // The gate court holds nine; the ring of corridor around its wall holds 24.
+  constexpr int kArrivals = 30;
+  std::set<std::pair<std::int64_t, std::int64_t>> tiles;
+  for (int i = 0; i < kArrivals; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    const HeadlessActor& a = t.addActor(id, 1, 4, 4);
+    if (i == 0) {
+      EXPECT_EQ(a.tileX(), 4);
+      EXPECT_EQ(a.tileY(), 4);
+    }
+    EXPECT_TRUE(tiles.emplace(a.tileX(), a.tileY()).second) << id << " shares a tile";
+    EXPECT_EQ(gate[static_cast<std::size_t>(a.tileY())][static_cast<std::size_t>(a.tileX())], '.') << id;
+  }
+  for (int i = 0; i < kArrivals; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    const HeadlessActor* a = t.world->actorState(id);
+    ASSERT_NE(a, nullptr);
+    const std::string* holder = t.world->occupancy.occupantAt(1, a->tileX(), a->tileY());
+    ASSERT_NE(holder, nullptr) << id << " stands unrecorded";
+    EXPECT_EQ(*holder, id);
+    ASSERT_NE(t.world->occupancy.positionOf(id), nullptr) << id;
+  }
+  EXPECT_EQ(t.world->occupancy.claimCount(), static_cast<std::size_t>(kArrivals));
 }
 
 TEST_F(Walkability, AMonsterInABlockedDoorwayIsPushedToTheFarApproachTile) {

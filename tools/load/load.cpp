@@ -41,6 +41,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <simdjson.h>
@@ -104,8 +105,13 @@ std::size_t rssBytes() {
 class TownMap {
  public:
   explicit TownMap(const std::string& contentDir) {
-    quill::sim::FolderAssetBundle bundle(contentDir);
-    const quill::sim::CoopWorldContent content = quill::sim::loadCoopWorldContent(&bundle);
+    // The catalogs under the world (items, spells, weapon holds, creatures)
+    // read the program's bundle, not the one given for the world's files:
+    // left at its default, that one looks in the current folder, and the
+    // tool failed when started anywhere but the source tree.
+    auto bundle = std::make_shared<quill::sim::FolderAssetBundle>(contentDir);
+    quill::sim::setApplicationAssetBundle(bundle);
+    const quill::sim::CoopWorldContent content = quill::sim::loadCoopWorldContent(bundle.get());
     quill::sim::ShardWorld world(content, 1, 1'700'000'000'000);
     const quill::sim::HeadlessDungeonState& state = world.world();
     if (const auto* layer = state.floorObstacles(kTownFloor)) {
