@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,12 +28,16 @@
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::client {
 
 namespace {
+
+// The server refuses longer lines.
+constexpr int kChatLineMaxLength = 255;
 
 // A field the player types into: chat, a price, a name.
 bool textEntryHasFocus() {
@@ -121,6 +126,18 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     _start.reset();
     if (_leave) _leave();
   });
+  _chatButton = new QPushButton(QStringLiteral("Chat"), this);
+  _chatButton->setObjectName(QStringLiteral("game-chat-button"));
+  _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _chatButton->hide();
+  connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
+  _chatEntry = new QLineEdit(this);
+  _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
+  _chatEntry->setMaxLength(kChatLineMaxLength);
+  _chatEntry->setPlaceholderText(QStringLiteral("Say something; Enter sends it, Esc closes"));
+  _chatEntry->hide();
+  connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
+  _chatEntry->installEventFilter(this);
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
@@ -130,6 +147,44 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+}
+
+bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _chatEntry && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    _chatEntry->clear();
+    _chatEntry->hide();
+    if (_widget != nullptr) _widget->setFocus();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void GameView::openChat() {
+  if (!_root) return;
+  _chatEntry->show();
+  _chatEntry->raise();
+  _chatEntry->setFocus();
+}
+
+void GameView::sayChatLine() {
+  const std::string line = _chatEntry->text().trimmed().toStdString();
+  _chatEntry->clear();
+  _chatEntry->hide();
+  if (_widget != nullptr) _widget->setFocus();
+  if (line.empty() || !_root) return;
+  std::string channel = "say";
+  std::string text = line;
+  if (text.starts_with("/y ")) {
+    channel = "yell";
+    text = text.substr(3);
+  }
+  const sim::HeadlessActor* hero = _root->solo().hero();
+  // The server never echoes a speaker's own line, so it is put on screen here.
+  if (!text.starts_with("/")) _root->hudState().chat.addSystem((hero != nullptr ? hero->name : "You") + ": " + text);
+  if (_net != nullptr && _net->connected() && _net->link().sendIntent) {
+    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), channel, text, std::nullopt});
+  }
 }
 
 void GameView::setCoopHost(std::function<void()> host) {
@@ -242,6 +297,11 @@ void GameView::runStage(int stage) {
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);
         _leaveButton->raise();
+        // Chat reaches other players only through a server.
+        if (_net != nullptr) {
+          _chatButton->show();
+          _chatButton->raise();
+        }
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
           _coopButton->raise();
@@ -326,10 +386,16 @@ void GameView::resizeEvent(QResizeEvent* event) {
   const int buttonsTop = static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
   _leaveButton->adjustSize();
   _leaveButton->move(12, buttonsTop);
+  int nextX = _leaveButton->x() + _leaveButton->width() + 8;
   if (_coopButton != nullptr) {
     _coopButton->adjustSize();
-    _coopButton->move(_leaveButton->x() + _leaveButton->width() + 8, buttonsTop);
+    _coopButton->move(nextX, buttonsTop);
+    nextX = _coopButton->x() + _coopButton->width() + 8;
   }
+  _chatButton->adjustSize();
+  _chatButton->move(nextX, buttonsTop);
+  _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
+  _chatEntry->move(12, height() - _chatEntry->height() - 12);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();

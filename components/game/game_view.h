@@ -13,6 +13,7 @@
 
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -77,6 +78,11 @@ class GameView final : public QWidget {
   void setCoopHost(std::function<void()> host);
   // A line over the world for a few seconds.
   void showMessage(const QString& text);
+  // The chat line the Chat button opens: Enter says it to the players around
+  // the hero ("/y " yells it, other "/" lines are commands the server reads),
+  // Escape closes it unsaid.
+  void openChat();
+  [[nodiscard]] QLineEdit* chatEntry() const { return _chatEntry; }
   // The loot filter dialog over the world (the hero's Q hold opens it); one
   // at a time, its saved filter sent to the world as the hero's.
   void openLootFilter();
@@ -91,6 +97,7 @@ class GameView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void runStage(int stage);
@@ -98,6 +105,7 @@ class GameView final : public QWidget {
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
+  void sayChatLine();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -123,6 +131,8 @@ class GameView final : public QWidget {
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
+  QPushButton* _chatButton = nullptr;
+  QLineEdit* _chatEntry = nullptr;
   std::function<void()> _coopHost;
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;

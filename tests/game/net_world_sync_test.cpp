@@ -3,6 +3,10 @@
 // a server sends, with a link that keeps what the game asked of it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -13,7 +17,9 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_peer_presence.h"
 #include "components/game/net_world_sync.h"
@@ -1562,6 +1568,77 @@ TEST(NetWorldSync, TheServersSealReachesTheOnlineCopyWhichDrawsTheWayBackSealedO
   online.sync->applyEvents({sim::InstanceBossFightStartedEvent{"inst-other", told->floorId, 1, 1}});
   online.frames(2);
   EXPECT_FALSE(online.root->hudState().banner.text());
+}
+
+
+// The Chat button of a server's game opens a line: Enter says it through the
+// server (a "/y " line yells, a "/" line goes as the command it is) and puts
+// the hero's own line on screen, which the server never echoes; Escape
+// closes it unsaid.
+TEST(NetWorldSync, TheChatLineIsSaidThroughTheServerAndEscapeClosesItUnsaid) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  SoloWorld probe(dataFolder());
+  probe.enterStartFloor();
+  sync->applySnapshot(RemoteWorldSnapshot{
+      .actor = pose(kOwnId, probe.hero()->floorId, probe.hero()->tileX(), probe.hero()->tileY(), "Ada")});
+  GameView view(dataFolder(), [] {});
+  view.setRemote(sync);
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  ASSERT_TRUE(testsupport::waitFor([&] { return view.booted() || view.bootFailed(); }));
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* button = view.findChild<QPushButton*>(QStringLiteral("game-chat-button"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  QLineEdit* entry = view.chatEntry();
+  ASSERT_FALSE(entry->isVisible());
+
+  const auto press = [&](int key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(entry, &down);
+  };
+  const auto said = [&] {
+    std::vector<sim::ChatIntent> lines;
+    for (const sim::SimIntent& i : link.sent) {
+      if (const auto* chat = i.as<sim::ChatIntent>()) lines.push_back(*chat);
+    }
+    return lines;
+  };
+  const std::size_t shownBefore = view.worldRoot()->hudState().chat.lines().size();
+  button->click();
+  ASSERT_TRUE(entry->isVisible());
+  entry->setText(QStringLiteral("  well met  "));
+  press(Qt::Key_Return);
+  EXPECT_FALSE(entry->isVisible());
+  ASSERT_EQ(said().size(), 1u);
+  EXPECT_EQ(said()[0], (sim::ChatIntent{kOwnId, "say", "well met", std::nullopt}));
+  const auto& shown = view.worldRoot()->hudState().chat.lines();
+  ASSERT_EQ(shown.size(), shownBefore + 1);
+  EXPECT_EQ(shown.back().text, view.worldRoot()->solo().hero()->name + ": well met");
+
+  view.openChat();
+  entry->setText(QStringLiteral("/y over here"));
+  press(Qt::Key_Enter);
+  view.openChat();
+  entry->setText(QStringLiteral("/monster 1121"));
+  press(Qt::Key_Return);
+  ASSERT_EQ(said().size(), 3u);
+  EXPECT_EQ(said()[1].channel, "yell");
+  EXPECT_EQ(said()[1].text, "over here");
+  EXPECT_EQ(said()[2].channel, "say");
+  EXPECT_EQ(said()[2].text, "/monster 1121");
+  // A command is no line of the hero's.
+  EXPECT_EQ(view.worldRoot()->hudState().chat.lines().size(), shownBefore + 2);
+
+  view.openChat();
+  entry->setText(QStringLiteral("never mind"));
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(entry->isVisible());
+  EXPECT_TRUE(entry->text().isEmpty());
+  press(Qt::Key_Return);
+  EXPECT_EQ(said().size(), 3u);
 }
 
 }  // namespace
