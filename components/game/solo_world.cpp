@@ -16,6 +16,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
+#include "sim/world/plain_sight.h"
 #include "sim/world/world_instances.h"
 
 namespace quill::client {
@@ -71,6 +72,12 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
   }
   hero.id = kLocalActorId;
   if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
+  // The hero enters where the player sees it: a home tile under a stone or
+  // just behind a townsperson gives way to the nearest tile in plain sight.
+  if (const auto seen = sim::visibleLandingNear(*_world, hero.floorId, hero.tileX(), hero.tileY(), kLocalActorId, 8)) {
+    hero.x = static_cast<double>(seen->x) * 16.0;
+    hero.y = static_cast<double>(seen->y) * 16.0;
+  }
   _world->addActor(std::move(hero));
 }
 
