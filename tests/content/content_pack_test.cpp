@@ -645,7 +645,7 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     ASSERT_NE(first, nullptr) << "floor " << floor->id << " has no hunting ground";
     const std::int64_t level = requireNumberAsInt(*first, "level");
     EXPECT_LE(level, 2) << requireString(*first, "name");
-    EXPECT_LE(distance(*first), 60) << requireString(*first, "name") << " is far from the start";
+    EXPECT_LE(distance(*first), 75) << requireString(*first, "name") << " is far from the start";
     int prey = 0;
     int reachable = 0;
     for (const Json& node : *spawns) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "components/game/ambient/ambient_layers.h"
 #include "components/game/floor_presentation.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/solo_world.h"

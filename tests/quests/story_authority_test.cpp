@@ -55,12 +55,12 @@ class StoryChoices : public ::testing::Test {
   std::vector<SimEvent> say(const std::string& npcId, const std::string& choiceId) {
     return h.submit(StoryChoiceIntent{"p", npcId, "greet", choiceId, 1});
   }
-  static const StoryFlagsEvent& only(const std::vector<SimEvent>& events) {
-    static const StoryFlagsEvent none;
+  // The one event of an answer, by value: the list it came in is gone.
+  static StoryFlagsEvent only(const std::vector<SimEvent>& events) {
     EXPECT_EQ(events.size(), 1u);
     const auto* e = events.empty() ? nullptr : events[0].as<StoryFlagsEvent>();
     EXPECT_NE(e, nullptr);
-    return e != nullptr ? *e : none;
+    return e != nullptr ? *e : StoryFlagsEvent{};
   }
 
   std::string _before;
@@ -70,7 +70,7 @@ class StoryChoices : public ::testing::Test {
 TEST_F(StoryChoices, AHearthwardenMovesTheHomeToItsTownAndTheDeadWakeThere) {
   HeadlessActor& a = playerBy("registrar_kaldvik");
   a.storyFlags.insert_or_assign("residence.kemet", true);
-  const StoryFlagsEvent& e = only(say("registrar_kaldvik", "settle"));
+  const StoryFlagsEvent e = only(say("registrar_kaldvik", "settle"));
   EXPECT_EQ(e.flags, (std::vector<std::string>{"residence.niflheim"}));
   EXPECT_EQ(e.clearedFlags, (std::vector<std::string>{"residence.kemet"}));
   EXPECT_EQ(e.message, "You now live in Kaldvik. You will wake here after death.");
@@ -86,7 +86,7 @@ TEST_F(StoryChoices, AHearthwardenMovesTheHomeToItsTownAndTheDeadWakeThere) {
 TEST_F(StoryChoices, MovingBackToQuillWatchClearsTheLandAndSetsNothing) {
   HeadlessActor& a = playerBy("registrar_quill_watch");
   a.storyFlags.insert_or_assign("residence.kemet", true);
-  const StoryFlagsEvent& e = only(say("registrar_quill_watch", "settle"));
+  const StoryFlagsEvent e = only(say("registrar_quill_watch", "settle"));
   EXPECT_TRUE(e.flags.empty());
   EXPECT_EQ(e.clearedFlags, (std::vector<std::string>{"residence.kemet"}));
   EXPECT_EQ(e.message, "You now live in Quill Watch again. You will wake there after death.");
@@ -116,7 +116,7 @@ TEST_F(StoryChoices, AWardenGrantsNoOtherTownsHome) {
 
 TEST_F(StoryChoices, FromFourTilesAwayTheAnswerOnlyAsksToComeCloser) {
   (void)playerBy("registrar_kaldvik", 4);
-  const StoryFlagsEvent& e = only(say("registrar_kaldvik", "settle"));
+  const StoryFlagsEvent e = only(say("registrar_kaldvik", "settle"));
   EXPECT_EQ(e.message, "Move closer to talk.");
   EXPECT_TRUE(e.flags.empty());
   EXPECT_FALSE(h.world().actorState("p")->storyFlag("residence.niflheim"));
@@ -133,16 +133,16 @@ TEST_F(StoryChoices, AnswersWithoutEffectsOrUnknownToTheGraphSendNothing) {
 
 TEST_F(StoryChoices, EffectsApplyInOrderAndAChosenSideStopsTheOther) {
   HeadlessActor& a = playerBy("registrar_waset");
-  const StoryFlagsEvent& e = only(say("registrar_waset", "settle"));
+  const StoryFlagsEvent e = only(say("registrar_waset", "settle"));
   EXPECT_EQ(e.flags, (std::vector<std::string>{"residence.kemet", "story.met_ipy"}));
   EXPECT_EQ(e.message, "You now live in Waset. You will wake here after death.");
   // A second time nothing is new, but the warden still says where one lives.
-  const StoryFlagsEvent& again = only(say("registrar_waset", "settle"));
+  const StoryFlagsEvent again = only(say("registrar_waset", "settle"));
   EXPECT_TRUE(again.flags.empty());
   EXPECT_FALSE(again.message.empty());
   h.world().actorState("p")->storyFlags.insert_or_assign("story.faction.elves", true);
   (void)a;
-  const StoryFlagsEvent& side = only(say("registrar_waset", "side"));
+  const StoryFlagsEvent side = only(say("registrar_waset", "side"));
   EXPECT_EQ(side.message, "You have already chosen your side.");
   EXPECT_FALSE(h.world().actorState("p")->storyFlag("story.faction.goblins"));
 }
