@@ -667,5 +667,25 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
   }
 }
 
+// A weapon is held by its grip: the hand point lies on the weapon's sprite,
+// in either hand. A mirrored pose flips the sprite about its own left edge
+// after the grip offset (so its grip is given for the flipped sprite); a grip
+// written for the unflipped sprite leaves the off-hand weapon floating a
+// sprite's width behind the body.
+TEST_F(ContentPack, EveryWeaponIsHeldWhereTheHandIs) {
+  HeldWeaponHoldImport::load();
+  for (const auto& [family, pose] : HeldWeaponHoldImport::holds()) {
+    for (const auto& [hand, p] : {std::pair{"main hand", pose.mainHand}, std::pair{"off hand", pose.offHand}}) {
+      // The sprite's columns before the rotation about the hand.
+      const double left = p.hand.x - p.grip.x - (p.mirrorHorizontal ? 16 : 0);
+      const double top = p.hand.y - p.grip.y - (p.mirrorVertical ? 16 : 0);
+      EXPECT_GE(p.hand.x, left) << weaponFamilyName(family) << " " << hand;
+      EXPECT_LE(p.hand.x, left + 16) << weaponFamilyName(family) << " " << hand;
+      EXPECT_GE(p.hand.y, top) << weaponFamilyName(family) << " " << hand;
+      EXPECT_LE(p.hand.y, top + 16) << weaponFamilyName(family) << " " << hand;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::sim
