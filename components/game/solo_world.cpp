@@ -72,13 +72,15 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
   }
   hero.id = kLocalActorId;
   if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
-  // The hero enters where the player sees it: a home tile under a stone or
-  // just behind a townsperson gives way to the nearest tile in plain sight.
-  if (const auto seen = sim::visibleLandingNear(*_world, hero.floorId, hero.tileX(), hero.tileY(), kLocalActorId, 8)) {
-    hero.x = static_cast<double>(seen->x) * 16.0;
-    hero.y = static_cast<double>(seen->y) * 16.0;
-  }
   _world->addActor(std::move(hero));
+}
+
+void SoloWorld::standInPlainSight() {
+  const sim::HeadlessActor* hero = _world->actorState(kLocalActorId);
+  if (hero == nullptr) return;
+  const auto seen = sim::visibleLandingNear(*_world, hero->floorId, hero->tileX(), hero->tileY(), kLocalActorId, 8);
+  if (!seen || (seen->x == hero->tileX() && seen->y == hero->tileY())) return;
+  (void)_world->relocateActorTo(kLocalActorId, hero->floorId, seen->x, seen->y);
 }
 
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {

@@ -1,4 +1,4 @@
-// Where a new hero of each starting residency appears in the solo world, and
+// Where a new hero of each starting residency appears in its own world, and
 // where it rises after a death: on a free tile the player can see, never
 // under the home stone or just behind a townsperson.
 #include <gtest/gtest.h>
@@ -57,6 +57,7 @@ class ResidencyArrival : public ::testing::TestWithParam<const char*> {
 TEST_P(ResidencyArrival, ANewHeroAppearsOnAFreeTileInPlainSight) {
   solo->enterHero(sim::HeadlessActor(kLocalActorId, home.floorId, static_cast<double>(home.x) * 16.0,
                                      static_cast<double>(home.y) * 16.0));
+  solo->standInPlainSight();
   EXPECT_EQ(hero().floorId, home.floorId);
   expectInPlainSight(hero().floorId, hero().tileX(), hero().tileY());
 }
