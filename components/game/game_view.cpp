@@ -2,12 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -199,6 +199,7 @@ void GameView::setCoopHost(std::function<void()> host) {
   _coopButton = new QPushButton(QStringLiteral("Host co-op"), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->setFocusPolicy(Qt::NoFocus);
   _coopButton->hide();
   connect(_coopButton, &QPushButton::clicked, this, [this] {
     // The co-op world starts from the save as it stands now.
@@ -401,11 +402,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
   _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  _chatEntry->move(12, height() - _chatEntry->height() - 12);
+  // Above the hotbar the world draws at the view's foot.
+  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
-  _message->move((width() - w) / 2, height() - _message->height() - 30);
+  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
   const int ackWidth = std::min(width() - 40, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();
