@@ -227,6 +227,9 @@ void HotbarView::render(Canvas& canvas) {
       }
       if (!drewPicture) {
         canvas.drawRect(icon, fillOf(slot.iconArgb, slot.usable ? 0.95 : 0.45));
+      }
+      // While the slot waits, its seconds stand where the letters were.
+      if (!drewPicture && slot.cooldownFraction <= 0) {
         texts.glyph.set(slot.glyph, 0xFFFFFFFF);
         texts.glyph.paint(canvas, Vector2(icon.left + (icon.width() - texts.glyph.width()) / 2,
                                           icon.top + (icon.height() - texts.glyph.height()) / 2 - 3));

@@ -87,6 +87,13 @@ void click(QWidget* widget, QPointF local) {
   QApplication::sendEvent(widget, &release);
 }
 
+// A picture of the window for a look, when the run names a folder for it.
+void keepShot(QWidget* widget, const char* name) {
+  const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
+  if (out == nullptr) return;
+  widget->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromUtf8(name));
+}
+
 template <class T>
 T* hudPiece(GameWorldRoot& root) {
   for (const auto& child : root.hud().children().toList()) {
@@ -195,6 +202,8 @@ TEST_F(WindowInput, TheHotbarIsDrawnWithTheNewCharactersSpellsAndOneHealsTheHero
 
   tapKey(view.get(), Qt::Key_1);
   EXPECT_GT(hero().hp, hurt) << "digit 1 did not heal the hero";
+  runFor(150);
+  keepShot(widget, "window_hotbar_heal.png");
   const sim::HeadlessMonsterSnapshot* m = solo().world().monster(id);
   ASSERT_NE(m, nullptr);
   EXPECT_LE(m->hp, monsterHp) << "the heal reached the monster";
@@ -249,6 +258,8 @@ TEST_F(WindowInput, AtUlfsCounterTabSwitchesToSellAndASaleByKeysGivesGold) {
   // 1 buys the first of the goods.
   const std::int64_t before = hero().gold;
   const std::size_t rows = hero().inventory.size();
+  runFor(100);
+  keepShot(widget, "window_shop_buy.png");
   tapKey(view.get(), Qt::Key_1);
   ASSERT_TRUE(runUntil([&] { return hero().gold < before; }, 3000)) << "nothing was bought";
   ASSERT_EQ(hero().inventory.size(), rows + 1);
@@ -259,9 +270,13 @@ TEST_F(WindowInput, AtUlfsCounterTabSwitchesToSellAndASaleByKeysGivesGold) {
   EXPECT_TRUE(widget->hasFocus()) << "Tab moved the focus off the game";
   ASSERT_EQ(root().npcs().shop().mode(), ShopPanelState::Mode::sell);
   ASSERT_FALSE(root().npcs().panel()->options.empty());
+  runFor(100);
+  keepShot(widget, "window_shop_sell.png");
   tapKey(view.get(), Qt::Key_1);
   ASSERT_TRUE(runUntil([&] { return hero().gold > afterBuying; }, 3000)) << "the sale gave no gold";
   EXPECT_EQ(hero().inventory.size(), rows);
+  runFor(100);
+  keepShot(widget, "window_shop_sold.png");
 
   // Escape closes the counter, and the arrows walk again at once.
   tapKey(view.get(), Qt::Key_Escape);
