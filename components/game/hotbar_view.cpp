@@ -177,7 +177,7 @@ std::optional<int> HotbarView::slotAt(const Rect& view, Vector2 point) {
 bool HotbarView::containsLocalPoint(Vector2 point) const {
   if (!_sources.viewRect || !_sources.hero || _sources.hero() == nullptr) return false;
   const Rect view = _sources.viewRect();
-  if (view.isEmpty()) return false;
+  if (!shownIn(view)) return false;
   // The gaps between slots are the bar's too, so a click a little off a
   // slot does not walk the hero under the bar.
   const auto rects = slotRects(view);
@@ -199,7 +199,7 @@ void HotbarView::render(Canvas& canvas) {
   const sim::HeadlessActor* hero = _sources.hero ? _sources.hero() : nullptr;
   if (hero == nullptr || !_sources.viewRect) return;
   const Rect view = _sources.viewRect();
-  if (view.isEmpty()) return;
+  if (!shownIn(view)) return;
   _row = hotbarRowOf(*hero);
   const auto rects = slotRects(view);
   for (int i = 0; i < kHotbarSlots; ++i) {

@@ -71,6 +71,13 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void onTapDown(engine::TapDownEvent& event) override;
   void onTapUp(engine::TapUpEvent& event) override;
 
+  // Whether a view has room for the bar: a frame smaller than the smallest
+  // window (a thumbnail of the world) is left to the world alone.
+  [[nodiscard]] static bool shownIn(const engine::Rect& view) {
+    return view.width() >= kMinViewWidth && view.height() >= kMinViewHeight;
+  }
+  static constexpr double kMinViewWidth = 400;
+  static constexpr double kMinViewHeight = 240;
   // The slot boxes in a view (narrow views shrink the slots to fit).
   [[nodiscard]] static std::array<engine::Rect, kHotbarSlots> slotRects(const engine::Rect& view);
   [[nodiscard]] static std::optional<int> slotAt(const engine::Rect& view, engine::Vector2 point);

@@ -94,6 +94,10 @@ TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
     EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2(rects[0].left - 1, rects[0].top + 2)), std::nullopt);
     EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2(width / 2, 10)), std::nullopt);
   }
+  // The smallest window (640 x 360) has the bar; a thumbnail frame does not.
+  EXPECT_TRUE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 640, 360)));
+  EXPECT_FALSE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 320, 180)));
+  EXPECT_FALSE(HotbarView::shownIn(engine::Rect{}));
   const auto wide = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 1280, 720));
   EXPECT_DOUBLE_EQ(wide[0].width(), HotbarView::kSlotSize);
   const auto narrow = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 320, 400));
