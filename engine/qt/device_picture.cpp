@@ -1,6 +1,8 @@
 #include "engine/qt/device_picture.h"
 
+#include <QImage>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -13,12 +15,26 @@ Affine inverseOf(const Affine& m) {
   return Affine{1 / m.m0, 0, 0, 1 / m.m5, -m.m12 / m.m0, -m.m13 / m.m5};
 }
 
+bool isOpaque(const Image& image) {
+  const auto* qt = dynamic_cast<const QtImage*>(&image);
+  if (qt == nullptr || qt->image().format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const QImage& pixels = qt->image();
+  for (int y = 0; y < pixels.height(); ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y));
+    std::uint32_t alphas = 0xFF000000u;
+    for (int x = 0; x < pixels.width(); ++x) alphas &= row[x];
+    if (alphas != 0xFF000000u) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void DevicePicture::reset() {
   _picture.reset();
   _key.reset();
   _last.reset();
+  _opaque = false;
 }
 
 void DevicePicture::setKeeping(bool on) {
@@ -76,6 +92,7 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
     }
     _picture = f.value();
     _key = key;
+    _opaque = isOpaque(*_picture);
     ++_redraws;
   } else {
     ++_reuses;
@@ -86,6 +103,9 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
   plain.isAntiAlias = false;
   plain.filterQuality = FilterQuality::none;
   plain.color = Color::white();
+  // Over an opaque picture the blend keeps nothing of what lies below: the
+  // rows are copied instead of blended pixel by pixel.
+  if (_opaque) plain.blendMode = BlendMode::src;
   canvas.drawImageRect(*_picture, Rect::fromLTWH(0, 0, key.width, key.height),
                        Rect::fromLTWH(key.x, key.y, key.width, key.height), plain);
 }

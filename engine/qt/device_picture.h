@@ -58,6 +58,7 @@ class DevicePicture {
   // What the last frame drew straight: seen again, it is worth a picture.
   std::optional<Key> _last;
   bool _keeping = true;
+  bool _opaque = false;
   std::size_t _redraws = 0;
   std::size_t _reuses = 0;
 };

@@ -40,7 +40,14 @@ struct Transform {
 
 // Draws what the layer draws: the picture scaled up (smoothed or not) over a
 // world rectangle, as the ground chunks and the darkness picture are.
-void drawWorld(Canvas& canvas, const QtImage& picture, bool smooth) {
+void drawWorld(Canvas& canvas, const QtImage& picture, bool smooth, bool opaque = false) {
+  if (opaque) {
+    // Ground under the whole area, as the map's ground lies under its view.
+    Paint ground;
+    ground.color = Color::fromArgb32(0xFF304050);
+    ground.isAntiAlias = false;
+    canvas.drawRect(Rect::fromLTWH(0, 0, 28, 22), ground);
+  }
   Paint paint;
   paint.color = Color::white();
   paint.isAntiAlias = false;
@@ -50,7 +57,7 @@ void drawWorld(Canvas& canvas, const QtImage& picture, bool smooth) {
 
 // One frame onto a background, through the kept picture or straight.
 QImage frame(const Transform& t, DevicePicture* kept, RasterBackend& raster, const QtImage& picture, bool smooth,
-             std::uint64_t signature, int* drawCalls = nullptr) {
+             std::uint64_t signature, int* drawCalls = nullptr, bool opaque = false) {
   QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   target.fill(QColor(20, 60, 40));
   QPainter painter(&target);
@@ -60,7 +67,7 @@ QImage frame(const Transform& t, DevicePicture* kept, RasterBackend& raster, con
     canvas.scale(t.scale, t.scale);
     const auto draw = [&](Canvas& c) {
       if (drawCalls != nullptr) ++*drawCalls;
-      drawWorld(c, picture, smooth);
+      drawWorld(c, picture, smooth, opaque);
     };
     if (kept != nullptr) {
       kept->draw(canvas, raster, Rect::fromLTWH(0, 0, 28, 22), signature, draw);
@@ -97,15 +104,18 @@ TEST(DevicePicture, AKeptPictureLooksLikeTheDrawingItReplaces) {
   QtRasterBackend raster;
   const auto picture = worldPicture();
   for (const Transform& t : kTransforms) {
-    for (const bool smooth : {false, true}) {
-      SCOPED_TRACE(std::string(t.name) + (smooth ? ", smoothed" : ", nearest"));
-      const QImage straight = frame(t, nullptr, raster, *picture, smooth, 1);
+    for (const int kind : {0, 1, 2}) {
+      const bool smooth = kind == 1;
+      // An opaque picture is copied over what lies below, not blended.
+      const bool opaque = kind == 2;
+      SCOPED_TRACE(std::string(t.name) + (smooth ? ", smoothed" : opaque ? ", opaque" : ", nearest"));
+      const QImage straight = frame(t, nullptr, raster, *picture, smooth, 1, nullptr, opaque);
       DevicePicture kept;
       int calls = 0;
       // The first frame draws straight, the second records the picture and
       // the third only copies it.
       for (int i = 0; i < 3; ++i) {
-        const QImage shown = frame(t, &kept, raster, *picture, smooth, 1, &calls);
+        const QImage shown = frame(t, &kept, raster, *picture, smooth, 1, &calls, opaque);
         // Nearest scaling lands every pixel exactly; smoothing may round a
         // step apart where the picture's origin moved the sampling grid.
         EXPECT_LE(largestDifference(shown, straight), smooth ? 1 : 0) << "frame " << i;
