@@ -25,9 +25,9 @@
 #include "components/game/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
+#include "engine/qt/device_picture.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
-#include "engine/qt/device_picture.h"
 #include "imports/headless_floors.h"
 #include "sim/world/headless_dungeon_state.h"
 

@@ -184,9 +184,7 @@ void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
   }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void QPainterCanvas::forgetPainterState() {
   _opacity.reset();

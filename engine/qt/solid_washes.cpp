@@ -89,9 +89,10 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
   const Vector2 a = t->map(Vector2(rect.left, rect.top));
   const Vector2 b = t->map(Vector2(rect.right, rect.bottom));
   // An aliased fill covers the pixels whose centres lie inside.
-  QRect area(QPoint(static_cast<int>(std::lround(std::min(a.x, b.x))), static_cast<int>(std::lround(std::min(a.y, b.y)))),
-             QPoint(static_cast<int>(std::lround(std::max(a.x, b.x))) - 1,
-                    static_cast<int>(std::lround(std::max(a.y, b.y))) - 1));
+  QRect area(
+      QPoint(static_cast<int>(std::lround(std::min(a.x, b.x))), static_cast<int>(std::lround(std::min(a.y, b.y)))),
+      QPoint(static_cast<int>(std::lround(std::max(a.x, b.x))) - 1,
+             static_cast<int>(std::lround(std::max(a.y, b.y))) - 1));
   area &= image->rect();
   if (target.hasClipping()) {
     if (!_transformApplied) {
@@ -100,9 +101,9 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
     }
     if (target.clipRegion().rectCount() != 1) return false;
     const QRectF clip = target.worldTransform().mapRect(target.clipBoundingRect());
-    area &= QRect(QPoint(static_cast<int>(std::lround(clip.left())), static_cast<int>(std::lround(clip.top()))),
-                  QPoint(static_cast<int>(std::lround(clip.right())) - 1,
-                         static_cast<int>(std::lround(clip.bottom())) - 1));
+    area &= QRect(
+        QPoint(static_cast<int>(std::lround(clip.left())), static_cast<int>(std::lround(clip.top()))),
+        QPoint(static_cast<int>(std::lround(clip.right())) - 1, static_cast<int>(std::lround(clip.bottom())) - 1));
   }
   if (area.isEmpty()) return true;
   std::array<std::array<std::uint8_t, 256>, 3> lut{};

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/components/core/component.h"
-#include "engine/rendering/canvas.h"
 #include "engine/qt/device_picture.h"
+#include "engine/rendering/canvas.h"
 
 namespace quill::engine {
 class Image;

@@ -61,6 +61,7 @@ QImage washed(const std::vector<Paint>& washes, bool onePass, bool* laid = nullp
   QPainter painter(&image);
   {
     QPainterCanvas canvas(painter);
+    CanvasSave saved(canvas);
     canvas.translate(2, 1);
     canvas.scale(2, 2);
     canvas.clipRect(Rect::fromLTWH(1, 0, 20, 23));
@@ -79,7 +80,8 @@ QImage washed(const std::vector<Paint>& washes, bool onePass, bool* laid = nullp
 TEST(SolidWashes, OnePassLooksAsTheFillsOneAfterAnother) {
   const Case cases[] = {
       {"a faint light added", {wash(0xFF8AA4C8, 0.1, BlendMode::plus)}},
-      {"frost: overlay then light", {wash(0xFF9FC4F0, 0.48, BlendMode::overlay), wash(0xFF9FC4F0, 0.064, BlendMode::plus)}},
+      {"frost: overlay then light",
+       {wash(0xFF9FC4F0, 0.48, BlendMode::overlay), wash(0xFF9FC4F0, 0.064, BlendMode::plus)}},
       {"dread: darkened", {wash(0xFF402050, 0.35, BlendMode::multiply)}},
       {"every kind in turn",
        {wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFFE08030, 0.6, BlendMode::overlay),
