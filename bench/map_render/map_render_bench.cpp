@@ -127,6 +127,9 @@ void standingFrame(benchmark::State& state, std::int64_t floorId) {
   }
   if (floorId != 100) scene.root->placeHero(floorId, town->x, town->y);
   scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0 : 12);
+  // The world's clock runs on the wall clock, so the night is laid on as
+  // dark as a deep night's overlay, the same in every run.
+  if (state.range(0) != 0) scene.root->sfx().setFloorLighting(0.75);
   engine::DevicePicture& ground = scene.root->gameMap()->groundPicture();
   engine::DevicePicture& darkness = scene.root->sfx().screenPicture();
   ground.setKeeping(state.range(1) != 0);
