@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "components/game/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
+#include "engine/qt/device_picture.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/headless_floors.h"
@@ -44,8 +46,10 @@ struct Scene {
   std::shared_ptr<client::GameWorldRoot> root;
   QImage target{1280, 720, QImage::Format_ARGB32_Premultiplied};
 
-  // On the city's start tile, or on the given tile of the city.
-  explicit Scene(std::optional<std::pair<std::int64_t, std::int64_t>> at = std::nullopt) {
+  // On the city's start tile, or on the given tile of the city; `hooks` as
+  // the game view hands them (none: the player's settings switched off).
+  explicit Scene(std::optional<std::pair<std::int64_t, std::int64_t>> at = std::nullopt,
+                 client::WorldRootHooks hooks = {}) {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                           std::make_shared<engine::QtImageDecoder>());
     auto tiles = client::TileSet::load(images);
@@ -54,7 +58,7 @@ struct Scene {
     const sim::HeadlessFloorEntry* city = solo->floor(100);
     // The hero is where the world has it when the root is made, as on a load.
     solo->enter(100, at ? at->first : city->x, at ? at->second : city->y);
-    root = std::make_shared<client::GameWorldRoot>(solo, client::WorldRootHooks{}, tiles);
+    root = std::make_shared<client::GameWorldRoot>(solo, std::move(hooks), tiles);
     root->onGameResize(engine::Vector2(1280, 720));
     (void)root->load();
     root->mount();
@@ -102,6 +106,68 @@ void BM_CityWarmFrame(benchmark::State& state) {
   report(state, ms);
 }
 BENCHMARK(BM_CityWarmFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The hero standing still on a town's start tile, with the lighting a new
+// player has (every effect on), at noon (night:0) and at midnight (night:1):
+// the frame the client draws sixty times a second while the player reads,
+// talks or waits. The counters tell how often the kept screen pictures of
+// the ground and of the darkness were copied rather than drawn anew; kept:0
+// draws both straight every frame, as before they were kept.
+void standingFrame(benchmark::State& state, std::int64_t floorId) {
+  client::WorldRootHooks hooks;
+  hooks.enhancedLighting = [] { return true; };
+  hooks.lightingEffect = [](std::string_view) { return true; };
+  hooks.waterEffects = [] { return true; };
+  hooks.heatHaze = [] { return true; };
+  Scene scene(std::nullopt, std::move(hooks));
+  const sim::HeadlessFloorEntry* town = scene.solo->floor(floorId);
+  if (town == nullptr) {
+    state.SkipWithError("the pack has no such town");
+    return;
+  }
+  if (floorId != 100) scene.root->placeHero(floorId, town->x, town->y);
+  scene.solo->world().dayNight().alignNowToHour(state.range(0) != 0 ? 0 : 12);
+  // The world's clock runs on the wall clock, so the night is laid on as
+  // dark as a deep night's overlay, the same in every run.
+  if (state.range(0) != 0) scene.root->sfx().setFloorLighting(0.75);
+  engine::DevicePicture& ground = scene.root->gameMap()->groundPicture();
+  engine::DevicePicture& darkness = scene.root->sfx().screenPicture();
+  ground.setKeeping(state.range(1) != 0);
+  darkness.setKeeping(state.range(1) != 0);
+  // The night eases in over a couple of seconds, and the caches warm.
+  for (int i = 0; i < 240; ++i) (void)scene.frame(1.0 / 60);
+  const std::size_t groundReuses = ground.reuses();
+  const std::size_t darkReuses = darkness.reuses();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const double f = scene.frame(1.0 / 60);
+    ms.push_back(f);
+    state.SetIterationTime(f / 1000);
+  }
+  state.counters["ground_kept"] = static_cast<double>(ground.reuses() - groundReuses);
+  state.counters["darkness_kept"] = static_cast<double>(darkness.reuses() - darkReuses);
+  report(state, ms);
+}
+
+void BM_CityStandingFrame(benchmark::State& state) {
+  standingFrame(state, 100);
+}
+BENCHMARK(BM_CityStandingFrame)
+    ->ArgNames({"night", "kept"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KaldvikStandingFrame(benchmark::State& state) {
+  standingFrame(state, 300);
+}
+BENCHMARK(BM_KaldvikStandingFrame)
+    ->ArgNames({"night", "kept"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // At the harbour: the hero mirrored in the water under it, the water deep
 // and shallow by the shore, the sea animating.

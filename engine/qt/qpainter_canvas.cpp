@@ -184,9 +184,7 @@ void QPainterCanvas::prepare(const Paint& paint, bool forImage) {
   }
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void QPainterCanvas::forgetPainterState() {
   _opacity.reset();
@@ -296,6 +294,16 @@ void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
   qt->draw(painter(), QPointF(topLeft.x, topLeft.y));
   // Text sets its own pen.
   _brushAndPen.reset();
+}
+
+std::optional<Affine> QPainterCanvas::deviceTransform() const {
+  // The painter scales to a high-density device's pixels on its own.
+  const QPaintDevice* device = _painters.back()->device();
+  const qreal ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  const QTransform t = _states.back().transform * QTransform::fromScale(ratio, ratio);
+  // A perspective transform has no affine form.
+  if (t.type() == QTransform::TxProject) return std::nullopt;
+  return Affine{t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
 }
 
 }  // namespace quill::engine

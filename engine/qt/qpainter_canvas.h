@@ -53,6 +53,17 @@ class QPainterCanvas final : public Canvas {
   void drawPolygon(const std::vector<Vector2>& points, const Paint& paint) override;
   void drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) override;
   void drawText(const TextLayout& text, Vector2 topLeft) override;
+  // The transform from the canvas's coordinates to the pixels of what the
+  // painter draws into; none for a perspective one.
+  [[nodiscard]] std::optional<Affine> deviceTransform() const;
+  // Fills `rect` with each solid paint in turn, as drawRect would (plus,
+  // overlay, multiply or source-over), in one pass over the pixels instead
+  // of one full pass per paint: a wash over the whole view costs a lookup
+  // per pixel rather than the painter's blend of every colour. False, with
+  // nothing drawn, where it cannot: a painter on another device than an
+  // image, a clip other than one rectangle, a transform that turns, a blend
+  // or paint it does not know.
+  bool fillWashes(const Rect& rect, const std::vector<Paint>& paints);
 
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 

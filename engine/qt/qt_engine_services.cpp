@@ -48,6 +48,10 @@ QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, Text
   option.setWrapMode(QTextOption::NoWrap);
   option.setTextDirection(direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
   _layout->setTextOption(option);
+  // Layouts are kept and drawn frame after frame (names over heads, the
+  // HUD's lines): without the cache the layout throws its shaped glyphs
+  // away after laying out and shapes the text again at every draw.
+  _layout->setCacheEnabled(true);
   _layout->beginLayout();
   QTextLine line = _layout->createLine();
   if (line.isValid()) {

@@ -420,3 +420,69 @@ TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAwa
 
 }  // namespace
 }  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// A frame of the root at 960 x 540 through the painter.
+QImage rootFrame(GameWorldRoot& root) {
+  root.updateTree(0);
+  QImage image(960, 540, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    root.renderTree(canvas);
+  }
+  return image;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      worst = std::max(
+          {worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+    }
+  }
+  return worst;
+}
+
+TEST(WorldLights, AStillViewCopiesItsGroundAndDarknessAndLooksAsDrawnAfresh) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const sim::HeadlessFloorEntry* city = solo->floor(100);
+  ASSERT_NE(city, nullptr);
+  solo->enter(100, city->x, city->y);
+  GameWorldRoot root(solo, {}, packTiles());
+  root.onGameResize(engine::Vector2(960, 540));
+  (void)root.load();
+  root.mount();
+  root.placeHero(100, city->x, city->y);
+  root.sfx().setFloorLighting(0.7);
+  engine::DevicePicture& ground = root.gameMap()->groundPicture();
+  engine::DevicePicture& darkness = root.sfx().screenPicture();
+  // The first frames warm the caches and record the pictures; the still
+  // frames after them only copy.
+  for (int i = 0; i < 4; ++i) (void)rootFrame(root);
+  const std::size_t groundRedraws = ground.redraws();
+  const std::size_t darkRedraws = darkness.redraws();
+  const QImage kept = rootFrame(root);
+  const QImage keptAgain = rootFrame(root);
+  EXPECT_EQ(ground.redraws(), groundRedraws);
+  EXPECT_EQ(darkness.redraws(), darkRedraws);
+  EXPECT_GE(ground.reuses(), 2u);
+  EXPECT_GE(darkness.reuses(), 2u);
+  EXPECT_EQ(largestChannelDifference(kept, keptAgain), 0);
+  // The same view drawn straight: the copies show what drawing would.
+  ground.setKeeping(false);
+  darkness.setKeeping(false);
+  const QImage straight = rootFrame(root);
+  EXPECT_FALSE(ground.holdsPicture());
+  EXPECT_LE(largestChannelDifference(kept, straight), 1);
+}
+
+}  // namespace
+}  // namespace quill::client

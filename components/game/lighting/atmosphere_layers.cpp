@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -141,14 +142,27 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   const engine::Rect view = _sources.visibleWorldRect();
   if (view.isEmpty()) return;
   const BiomeLightMood& m = *_mood;
+  _washes.clear();
   // The mood's wash over the view, faint below ground where the darkness rules.
-  if (m.ambientStrength > 0) canvas.drawRect(view, fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
+  if (m.ambientStrength > 0) _washes.push_back(fill(m.ambientArgb, moodScale() * 0.1, engine::BlendMode::plus));
+  addPulseWashes();
+  if (_washes.empty()) return;
+  // Each wash covers the whole view: laid in one pass over the pixels where
+  // the canvas allows it, else one fill after another.
+  if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+      painted != nullptr && painted->fillWashes(view, _washes))
+    return;
+  for (const engine::Paint& p : _washes) canvas.drawRect(view, p);
+}
+
+void EnhancedLightingLayer::addPulseWashes() {
+  const BiomeLightMood& m = *_mood;
   if (m.pulse == MoodPulse::none || !(level() == 3 || m.keepsParticles)) return;
   const double l = pulseLevel();
   if (l <= 0.002) return;
   switch (m.pulse) {
     case MoodPulse::dread:
-      canvas.drawRect(view, fill(m.pulseArgb, 0.5 * l, engine::BlendMode::multiply));
+      _washes.push_back(fill(m.pulseArgb, 0.5 * l, engine::BlendMode::multiply));
       break;
     case MoodPulse::scorch:
     case MoodPulse::frost: {
@@ -157,12 +171,12 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
       const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
       const double c = 1 - night * (1 - dayFloor);
       if (c <= 0.01) break;
-      canvas.drawRect(view, fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::overlay));
-      canvas.drawRect(view, fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
+      _washes.push_back(fill(m.pulseArgb, 0.6 * l * c, engine::BlendMode::overlay));
+      _washes.push_back(fill(m.pulseArgb, 0.08 * l * c, engine::BlendMode::plus));
       break;
     }
     default:
-      canvas.drawRect(view, fill(m.pulseArgb, 0.18 * l, engine::BlendMode::plus));
+      _washes.push_back(fill(m.pulseArgb, 0.18 * l, engine::BlendMode::plus));
       break;
   }
 }

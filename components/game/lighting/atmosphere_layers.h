@@ -16,6 +16,7 @@
 #include "dungeon/tile_matrix.h"
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
+#include "engine/rendering/canvas.h"
 
 namespace quill::client {
 
@@ -69,6 +70,8 @@ class EnhancedLightingLayer final : public engine::Component {
   void render(engine::Canvas& canvas) override;
 
  private:
+  void addPulseWashes();
+
   Sources _sources;
   const BiomeLightMood* _mood;
   FrameWatchdog _watchdog;
@@ -79,6 +82,8 @@ class EnhancedLightingLayer final : public engine::Component {
   double _strikeLevel = 0;
   double _strikeCountdown = 2;
   std::uint64_t _seed = 0x4c49474854ULL;
+  // The full-view washes of the frame being drawn, in order.
+  std::vector<engine::Paint> _washes;
 };
 
 struct SunTone {

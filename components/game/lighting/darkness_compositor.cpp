@@ -110,6 +110,7 @@ Sfx::~Sfx() = default;
 void Sfx::setRaster(engine::RasterBackend* raster) {
   _raster = raster;
   _mask.reset();
+  _onScreen.reset();
 }
 
 std::uint64_t Sfx::maskSignature(const engine::Rect& area, double dark) const {
@@ -188,6 +189,7 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
   double dark = std::max(_darkness, _night);
   if (dark <= 0) {
     _mask.reset();
+    _onScreen.reset();
     return;
   }
   engine::QuarryGame* game = findGame();
@@ -196,6 +198,7 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
   std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });
   const auto composeHere = [&] {
     _mask.reset();
+    _onScreen.reset();
     canvas.saveLayer(view, engine::Paint{});
     composeDarkness(canvas, view, dark);
     canvas.restore();
@@ -236,12 +239,18 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     ++_maskRebuilds;
   }
   _drawn = _mask->lights;
-  engine::Paint smooth;
-  smooth.color = engine::Color::white();
-  smooth.filterQuality = engine::FilterQuality::low;
-  canvas.drawImageRect(
-      *_mask->image, _mask->image->getBoundingRect(),
-      engine::Rect::fromLTWH(_mask->area.left, _mask->area.top, _mask->image->width(), _mask->image->height()), smooth);
+  // Smoothing the picture up to the screen is a full-view filter: it is done
+  // once into a picture in screen pixels, kept while the picture and the
+  // view stand still (a torch's breath or a step draws it again).
+  const Mask& mask = *_mask;
+  _onScreen.draw(canvas, *_raster, view, _maskRebuilds, [&mask](engine::Canvas& c) {
+    engine::Paint smooth;
+    smooth.color = engine::Color::white();
+    smooth.filterQuality = engine::FilterQuality::low;
+    c.drawImageRect(*mask.image, mask.image->getBoundingRect(),
+                    engine::Rect::fromLTWH(mask.area.left, mask.area.top, mask.image->width(), mask.image->height()),
+                    smooth);
+  });
 }
 
 }  // namespace quill::client

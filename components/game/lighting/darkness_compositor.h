@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/components/core/component.h"
+#include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -95,6 +96,9 @@ class Sfx final : public engine::Component {
   [[nodiscard]] std::size_t drawnLights() const { return _drawn; }
   // How often the darkness picture was drawn anew (tests and benchmarks).
   [[nodiscard]] std::size_t maskRebuilds() const { return _maskRebuilds; }
+  // The picture smoothed up to the screen, copied while neither it nor the
+  // view moves (tests and benchmarks).
+  [[nodiscard]] engine::DevicePicture& screenPicture() { return _onScreen; }
 
  private:
   // A hash of what the picture over `area` shows: the darkness and every
@@ -114,6 +118,7 @@ class Sfx final : public engine::Component {
   engine::RasterBackend* _raster = nullptr;
   std::optional<Mask> _mask;
   std::size_t _maskRebuilds = 0;
+  engine::DevicePicture _onScreen;
   double _darkness = 0;
   double _night = 0;
   double _nightTarget = 0;

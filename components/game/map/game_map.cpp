@@ -400,6 +400,15 @@ void GameMap::update(double dt) {
   prepareForRender(view, zoom);
 }
 
+namespace {
+
+std::uint64_t mixSignature(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ull;
+}
+
+}  // namespace
+
 void GameMap::renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies) {
   const sim::TileMatrix* water = _boundMap->layer("water");
   if (water == nullptr || !_runtime->groundChunks) return;
@@ -467,9 +476,8 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   return true;
 }
 
-void GameMap::renderSurface(engine::Canvas& canvas) {
+void GameMap::renderGround(engine::Canvas& canvas, int frame) {
   const engine::Paint paint = tilePaint();
-  const int frame = waterFrame();
   _deepSeaRects = 0;
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
@@ -510,6 +518,27 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
   }
   if (_runtime->groundChunks)
     _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
+}
+
+void GameMap::renderSurface(engine::Canvas& canvas) {
+  const engine::Paint paint = tilePaint();
+  const int frame = waterFrame();
+  // The sea and the ground change only with the water's frame, the view and
+  // the pictures of the chunks: a still view copies them from one picture in
+  // screen pixels instead of scaling every chunk up again each frame.
+  if (_view) {
+    std::uint64_t signature = mixSignature(0, static_cast<std::uint64_t>(_boundFloor));
+    signature = mixSignature(signature, reinterpret_cast<std::uintptr_t>(_runtime->groundChunks.get()));
+    signature = mixSignature(signature, _runtime->groundChunks ? _runtime->groundChunks->revision() : 0);
+    signature = mixSignature(signature, static_cast<std::uint64_t>(frame));
+    signature = mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
+    for (const std::int32_t v : {_bounds.startX, _bounds.startY, _bounds.endX, _bounds.endY})
+      signature = mixSignature(signature, static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+    _groundPicture.draw(canvas, _raster, *_view, signature, [&](engine::Canvas& c) { renderGround(c, frame); });
+  } else {
+    _groundPicture.reset();
+    renderGround(canvas, frame);
+  }
   _reflections = 0;
   _wobbled = 0;
   if (_waterEffects) {

@@ -20,6 +20,7 @@
 #include "components/game/map/water_shimmer.h"
 #include "components/game/map/water_wobble.h"
 #include "engine/components/core/component.h"
+#include "engine/qt/device_picture.h"
 
 namespace quill::client {
 
@@ -143,6 +144,8 @@ class GameMap final : public engine::Component {
   [[nodiscard]] int lastDeepSeaRects() const { return _deepSeaRects; }
   // The bands of heat haze the last render drew (0 when the air was still).
   [[nodiscard]] int lastHazeBands() const { return _hazeBands; }
+  // The sea and ground of the view kept in screen pixels (tests and benchmarks).
+  [[nodiscard]] engine::DevicePicture& groundPicture() { return _groundPicture; }
   [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
@@ -161,6 +164,8 @@ class GameMap final : public engine::Component {
   void onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t oldValue, std::int32_t value);
   bool renderThroughHaze(engine::Canvas& canvas);
   void renderSurface(engine::Canvas& canvas);
+  // The sea around the map and the ground and water chunks.
+  void renderGround(engine::Canvas& canvas, int frame);
   void renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies);
 
   std::shared_ptr<const TileSet> _tiles;
@@ -187,6 +192,7 @@ class GameMap final : public engine::Component {
   int _wobbled = 0;
   WaterWobble _wobble;
   int _deepSeaRects = 0;
+  engine::DevicePicture _groundPicture;
   int _hazeBands = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;

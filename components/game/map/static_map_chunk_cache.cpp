@@ -179,6 +179,7 @@ std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std:
   const std::int32_t y1 = std::clamp(y0 + kChunk, 0, _height);
   const int w = (x1 - x0) * 16;
   const int h = (y1 - y0) * 16;
+  ++_revision;
   return settle(_raster.rasterize(w, h, [&](engine::Canvas& canvas) {
     const engine::Paint paint = tilePaint();
     const auto draw = [&](const sim::TileMatrix* layer, std::int32_t x, std::int32_t y, const GidFilter* filter,
@@ -269,6 +270,7 @@ int StaticMapChunkCache::renderVisible(engine::Canvas& canvas, const TileBounds&
 }
 
 void StaticMapChunkCache::clear() {
+  ++_revision;
   _pictures.clear();
   _masked.clear();
   _mask.reset();
@@ -278,6 +280,7 @@ void StaticMapChunkCache::clear() {
 void StaticMapChunkCache::setTint(std::optional<engine::Color> tint) {
   if (tint == _tint) return;
   _tint = tint;
+  ++_revision;
   _pictures.clear();
   _masked.clear();
 }

@@ -84,6 +84,9 @@ class StaticMapChunkCache {
   void setTint(std::optional<engine::Color> tint);
   [[nodiscard]] const std::optional<engine::Color>& tint() const { return _tint; }
   [[nodiscard]] std::size_t pictureCount() const { return _pictures.size() + _masked.size(); }
+  // Advanced whenever a picture is recorded or dropped: what the cache draws
+  // may have changed.
+  [[nodiscard]] std::uint64_t revision() const { return _revision; }
   [[nodiscard]] bool chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy);
   // The depth bands of a chunk's water tiles (none for land or shallow
   // water), row in chunk * 16 + column in chunk; built once per chunk.
@@ -115,6 +118,7 @@ class StaticMapChunkCache {
   std::map<std::pair<std::int32_t, std::int32_t>, DepthChunk> _depth;
   std::shared_ptr<const TileMask> _mask;
   std::set<std::pair<std::int32_t, std::int32_t>> _maskChunks;
+  std::uint64_t _revision = 0;
 };
 
 // Whether an obstacle gid draws in front of the actors of its row.

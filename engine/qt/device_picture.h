@@ -1,0 +1,66 @@
+#pragma once
+// A drawing kept as a picture in the pixels of the device it lands on. A
+// layer that draws the same thing frame after frame under a camera that
+// scales the world up (the ground of a still view, a darkness picture
+// smoothed up to the screen) pays for the scaling once: the drawing goes
+// into the picture, and the picture is then copied pixel for pixel. The
+// picture is drawn anew when the caller's signature of what it shows, the
+// canvas's transform or the area changes; while they change every frame
+// (a walking view) the drawing goes straight to the canvas, so a moving
+// view costs no more than without the picture. Only a painter's canvas has
+// device pixels; on any other canvas (a recording) the drawing goes straight.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/math/vector2.h"
+#include "engine/rendering/canvas.h"
+
+namespace quill::engine {
+
+class RasterBackend;
+
+class DevicePicture {
+ public:
+  // The largest picture kept, in device pixels; a larger area is drawn straight.
+  static constexpr std::int64_t kMaxPixels = 4096LL * 4096;
+
+  // Draws what `draw` draws over `area` (in the canvas's coordinates; what
+  // `draw` puts outside it may be cut off). `signature` stands for
+  // everything `draw` shows: a different one draws it anew.
+  void draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
+            const std::function<void(Canvas&)>& draw);
+  void reset();
+  // Off, everything is drawn straight, as without the picture (on unless
+  // switched off; benchmarks compare the two).
+  void setKeeping(bool on);
+  [[nodiscard]] bool keeping() const { return _keeping; }
+
+  // How often the picture was drawn, and how often it was copied as it was.
+  [[nodiscard]] std::size_t redraws() const { return _redraws; }
+  [[nodiscard]] std::size_t reuses() const { return _reuses; }
+  [[nodiscard]] bool holdsPicture() const { return _picture != nullptr; }
+
+ private:
+  struct Key {
+    Affine transform;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t signature = 0;
+    bool operator==(const Key&) const = default;
+  };
+
+  std::shared_ptr<Image> _picture;
+  std::optional<Key> _key;
+  // What the last frame drew straight: seen again, it is worth a picture.
+  std::optional<Key> _last;
+  bool _keeping = true;
+  bool _opaque = false;
+  std::size_t _redraws = 0;
+  std::size_t _reuses = 0;
+};
+
+}  // namespace quill::engine

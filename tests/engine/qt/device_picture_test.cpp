@@ -1,0 +1,206 @@
+#include "engine/qt/device_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+
+namespace quill::engine {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+// A small world picture with hard edges and a soft gradient, so both a
+// nearest and a smoothed scaling show where every source pixel lands.
+std::shared_ptr<QtImage> worldPicture() {
+  QImage image(12, 9, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int alpha = (x + y) % 3 == 0 ? 255 : 90 + 15 * x;
+      image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y * 11) % 256, alpha));
+    }
+  }
+  return std::make_shared<QtImage>(std::move(image));
+}
+
+struct Transform {
+  const char* name;
+  double scale;
+  double dx;
+  double dy;
+};
+
+// Draws what the layer draws: the picture scaled up (smoothed or not) over a
+// world rectangle, as the ground chunks and the darkness picture are.
+void drawWorld(Canvas& canvas, const QtImage& picture, bool smooth, bool opaque = false) {
+  if (opaque) {
+    // Ground under the whole area, as the map's ground lies under its view.
+    Paint ground;
+    ground.color = Color::fromArgb32(0xFF304050);
+    ground.isAntiAlias = false;
+    canvas.drawRect(Rect::fromLTWH(0, 0, 28, 22), ground);
+  }
+  Paint paint;
+  paint.color = Color::white();
+  paint.isAntiAlias = false;
+  paint.filterQuality = smooth ? FilterQuality::low : FilterQuality::none;
+  canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(1.5, 2, 24, 18), paint);
+}
+
+// One frame onto a background, through the kept picture or straight.
+QImage frame(const Transform& t, DevicePicture* kept, RasterBackend& raster, const QtImage& picture, bool smooth,
+             std::uint64_t signature, int* drawCalls = nullptr, bool opaque = false) {
+  QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  target.fill(QColor(20, 60, 40));
+  QPainter painter(&target);
+  {
+    QPainterCanvas canvas(painter);
+    canvas.translate(t.dx, t.dy);
+    canvas.scale(t.scale, t.scale);
+    const auto draw = [&](Canvas& c) {
+      if (drawCalls != nullptr) ++*drawCalls;
+      drawWorld(c, picture, smooth, opaque);
+    };
+    if (kept != nullptr) {
+      kept->draw(canvas, raster, Rect::fromLTWH(0, 0, 28, 22), signature, draw);
+    } else {
+      draw(canvas);
+    }
+  }
+  painter.end();
+  return target;
+}
+
+// The largest difference of a channel between two frames.
+int largestDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  }
+  return worst;
+}
+
+const Transform kTransforms[] = {
+    {"three times, whole pixels", 3, 4, 2},
+    {"three times, between pixels", 3, 4.4, 2.7},
+    {"two and a half times", 2.5, -3.25, 1.5},
+    {"unscaled", 1, 7, 5},
+};
+
+TEST(DevicePicture, AKeptPictureLooksLikeTheDrawingItReplaces) {
+  QtRasterBackend raster;
+  const auto picture = worldPicture();
+  for (const Transform& t : kTransforms) {
+    for (const int kind : {0, 1, 2}) {
+      const bool smooth = kind == 1;
+      // An opaque picture is copied over what lies below, not blended.
+      const bool opaque = kind == 2;
+      SCOPED_TRACE(std::string(t.name) + (smooth ? ", smoothed" : opaque ? ", opaque" : ", nearest"));
+      const QImage straight = frame(t, nullptr, raster, *picture, smooth, 1, nullptr, opaque);
+      DevicePicture kept;
+      int calls = 0;
+      // The first frame draws straight, the second records the picture and
+      // the third only copies it.
+      for (int i = 0; i < 3; ++i) {
+        const QImage shown = frame(t, &kept, raster, *picture, smooth, 1, &calls, opaque);
+        // Nearest scaling lands every pixel exactly; smoothing may round a
+        // step apart where the picture's origin moved the sampling grid.
+        EXPECT_LE(largestDifference(shown, straight), smooth ? 1 : 0) << "frame " << i;
+      }
+      EXPECT_EQ(calls, 2);
+      EXPECT_EQ(kept.redraws(), 1u);
+      EXPECT_EQ(kept.reuses(), 1u);
+    }
+  }
+}
+
+TEST(DevicePicture, ANewSignatureOrTransformDrawsAgainAndAChangingOneDrawsStraight) {
+  QtRasterBackend raster;
+  const auto picture = worldPicture();
+  const Transform at = kTransforms[1];
+  const Transform moved{"moved", 3, 5.4, 2.7};
+  DevicePicture kept;
+  int calls = 0;
+  for (int i = 0; i < 3; ++i) (void)frame(at, &kept, raster, *picture, true, 1, &calls);
+  ASSERT_EQ(calls, 2);
+  ASSERT_TRUE(kept.holdsPicture());
+  struct Step {
+    const char* what;
+    Transform transform;
+    std::uint64_t signature;
+    int calls;
+    std::size_t redraws;
+    bool held;
+  };
+  const Step steps[] = {
+      {"what it shows changed: drawn straight", at, 2, 3, 1, false},
+      {"the same again: recorded", at, 2, 4, 2, true},
+      {"still the same: copied", at, 2, 4, 2, true},
+      {"the view moved: drawn straight", moved, 2, 5, 2, false},
+      {"moved on again: straight again", at, 2, 6, 2, false},
+      {"moved back, stays: recorded", at, 2, 7, 3, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    (void)frame(s.transform, &kept, raster, *picture, true, s.signature, &calls);
+    EXPECT_EQ(calls, s.calls);
+    EXPECT_EQ(kept.redraws(), s.redraws);
+    EXPECT_EQ(kept.holdsPicture(), s.held);
+  }
+}
+
+TEST(DevicePicture, DrawsStraightWhereNoPictureFitsTheDevice) {
+  QtRasterBackend raster;
+  const auto picture = worldPicture();
+  // Switched off, as the benchmarks compare.
+  DevicePicture off;
+  off.setKeeping(false);
+  int calls = 0;
+  for (int i = 0; i < 3; ++i) (void)frame(kTransforms[0], &off, raster, *picture, false, 1, &calls);
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(off.holdsPicture());
+  // A turned canvas has no rows and columns of device pixels to copy onto.
+  DevicePicture turned;
+  calls = 0;
+  for (int i = 0; i < 3; ++i) {
+    QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    QPainterCanvas canvas(painter);
+    canvas.rotate(0.3);
+    turned.draw(canvas, raster, Rect::fromLTWH(0, 0, 28, 22), 1, [&](Canvas& c) {
+      ++calls;
+      drawWorld(c, *picture, false);
+    });
+  }
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(turned.holdsPicture());
+  // A recording has no device pixels at all.
+  DevicePicture recorded;
+  calls = 0;
+  for (int i = 0; i < 3; ++i) {
+    RecordingCanvas canvas;
+    recorded.draw(canvas, raster, Rect::fromLTWH(0, 0, 28, 22), 1, [&](Canvas& c) {
+      ++calls;
+      drawWorld(c, *picture, false);
+    });
+    EXPECT_FALSE(canvas.draws().empty());
+  }
+  EXPECT_EQ(calls, 3);
+  EXPECT_FALSE(recorded.holdsPicture());
+}
+
+}  // namespace
+}  // namespace quill::engine
