@@ -2,12 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -262,6 +262,11 @@ void GameView::runStage(int stage) {
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .clearMessage =
+                    [this] {
+                      _messageTimer->stop();
+                      _message->hide();
+                    },
                 .floorChanged =
                     [this](std::int64_t floorId) {
                       showMessage(QString::fromStdString(_solo->floorName(floorId)));
