@@ -271,6 +271,11 @@ void GameView::runStage(int stage) {
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .clearMessage =
+                    [this] {
+                      _messageTimer->stop();
+                      _message->hide();
+                    },
                 .floorChanged =
                     [this](std::int64_t floorId) {
                       showMessage(QString::fromStdString(_solo->floorName(floorId)));

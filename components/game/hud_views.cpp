@@ -127,7 +127,9 @@ HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
   v.level = a.level();
   v.gold = a.gold;
   v.levelProgress = sim::CharacterProgress::levelProgress(a.experience, v.level);
-  v.inFight = a.hasFightStatus();
+  // A monster on the hero's heels, the linger after it let go, or a fight
+  // with a player: the hero may not log out, and the player is told so.
+  v.inFight = a.hasFightStatus() || a.hasCombatStatus() || a.engagedWithMonsters;
   return v;
 }
 

@@ -65,6 +65,7 @@
 #include "sim/map/instance_entrance.h"
 #include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -434,6 +435,20 @@ void GameWorldRoot::wireHandlers() {
     // The world has moved the hero already; the client follows.
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
+  });
+  // Rising at home after a fall: the world has put the hero there, often on
+  // another floor; the view, the camera and the walk follow it at once, as
+  // after a travel, rather than staying where the hero fell.
+  b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& revived) {
+    if (!_bridge->isLocalActor(revived.actorId)) return;
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
+    snapToHero();
+    _population->hero().syncFromWorld();
+    if (_hooks.clearMessage) _hooks.clearMessage();
   });
   // A ranged attack on the hero marks where it came from for a few seconds;
   // a dead attacker is forgotten at once.

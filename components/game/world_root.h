@@ -39,7 +39,7 @@ class RasterBackend;
 class FpsTextComponent;
 template <class Base>
 class HasVisibility;
-}
+}  // namespace quill::engine
 
 namespace quill::sim {
 class HeadlessActor;
@@ -94,6 +94,8 @@ inline constexpr double kTilePixels = 16;
 // What the view shows besides the world: boot texts, sign messages.
 struct WorldRootHooks {
   std::function<void(const std::string&)> showMessage;
+  // Takes the message down before its time (the fall's, once the hero rose).
+  std::function<void()> clearMessage;
   std::function<void(std::int64_t floorId)> floorChanged;
   // The player's view zoom setting in percent, read each frame; none keeps 100.
   std::function<int()> viewZoomPercent;

@@ -37,6 +37,14 @@
 namespace quill::sim {
 namespace {
 
+// The straw doll a town puts up for practice: it never strikes back, so it
+// may be struck from the town's peaceful ground.
+constexpr std::int64_t kTrainingDollCreatureId = 1267;
+
+bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
+  return m.creatureId == kTrainingDollCreatureId;
+}
+
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
 constexpr std::int64_t kGroundSlamSpellId = 9050;
 void appendAll(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
@@ -839,10 +847,14 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   const bool basic = !o.followUp && !paid;
   if (ar != nullptr && SwingGate::refusal(*ar, intent.attackKind, basic)) return {};
   const AttackEntityIntent r = AttackIntentResolver::resolveAttackEntity(intent, world, paid);
-  if (world != nullptr && !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId)) return {};
   const auto a = ports.actor(r.actorId);
   HeadlessMonsterSnapshot* m = ports.monster(r.entityId);
   if (m == nullptr || !m->alive || m->hp <= 0) return {};
+  // Peaceful ground forbids fighting, but for the town's training doll,
+  // which stands there to be practised on.
+  if (world != nullptr && !isTrainingDoll(*m) && !NonPvpAuthority::actorCanInitiateHostileAction(*world, r.actorId)) {
+    return {};
+  }
   if (m->isFriendly()) {
     if (world == nullptr) return {};
     if (!NonPvpAuthority::actorVsOwnedSummonAllowed(r.actorId, m->disposition.ownerActorId, *world)) return {};

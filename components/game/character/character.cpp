@@ -455,6 +455,7 @@ bool Character::cycleTarget() {
   _cyclePicked.insert(pick->netId());
   _target = _manager.handle(pick->netId());
   _swingWait = std::min(_swingWait, 0.0);
+  _retryingSwing = false;
   report(pick);
   return true;
 }
@@ -867,6 +868,7 @@ DamageElement Character::wandElement() const {
 
 void Character::attackLoop(double dt) {
   _swingWait -= dt;
+  if (_swingSeconds > 0 && dt > 0) _swingSeconds = std::max(0.0, _swingSeconds - dt);
   if (_secondBurst) {
     _secondBurst->update(dt);
     if (_secondBurst && _secondBurst->done()) _secondBurst.reset();
@@ -874,6 +876,7 @@ void Character::attackLoop(double dt) {
   Creature* target = _target.get();
   if (target == nullptr) {
     _target = {};
+    _retryingSwing = false;
     return;
   }
   // While a spell waits for its place the hero holds its swing.
@@ -899,11 +902,29 @@ void Character::attackLoop(double dt) {
   // Two one-handed blades strike a burst each: the first hand now, the
   // other a moment later, inside the window the world keeps open for it.
   const bool bursts = kind == "melee" && a != nullptr && sim::SwingGate::dualWields(*a);
+  const std::int64_t targetId = target->netId();
+  const Vector2 aimedAt = target->position();
   const std::vector<sim::SimEvent> events = sendAttack(*target, bursts ? std::string(kFirstHandKind) : kind);
   // Only a world this client runs answers at once; a server's answer comes
   // with a later batch, so its silence says nothing about the swing.
   const bool answersAtOnce = _root.bridge().isSimAuthority();
   const bool refused = answersAtOnce && events.empty();
+  if (!_retryingSwing) {
+    // Each swing the hero makes shows, landed or not; the quick retries of
+    // a refused one do not lunge again.
+    _swingSeconds = kSwingSeconds;
+    _swingToward = aimedAt - _creature->position();
+    if (refused) {
+      // The swing came at its time and touched nothing (the target slipped
+      // out of reach, the hero was held): the player sees it missed.
+      if (Creature* missed = _manager.find(targetId)) {
+        missed->numbers().add(DamageNumber{
+            .amount = 0, .argb = kMissArgb, .stack = missed->numbers().stackIndex(), .label = std::string(kMissText)});
+        ++_missesShown;
+      }
+    }
+  }
+  _retryingSwing = refused;
   if (bursts && !refused) {
     // Frames of 1/60 s add up to a hair under 0.2 s; waiting one frame more
     // would eat into the short window the world keeps for the other hand.
@@ -963,6 +984,16 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
     }
   }
   return events;
+}
+
+engine::Vector2 Character::swingOffset() const {
+  if (!(_swingSeconds > 0)) return Vector2(0, 0);
+  const double length = _swingToward.length();
+  if (!(length > 0)) return Vector2(0, 0);
+  // Out and back: furthest halfway through the swing.
+  const double t = 1 - _swingSeconds / kSwingSeconds;
+  const double reach = kSwingLungePixels * std::sin(t * std::numbers::pi);
+  return Vector2(_swingToward.x / length * reach, _swingToward.y / length * reach);
 }
 
 void Character::strikeSecondBurst(const CreatureHandle& aim) {
@@ -1686,6 +1717,8 @@ void HeroSprite::render(engine::Canvas& canvas) {
   // A hop or leap raises the whole figure by its arc's height.
   engine::CanvasSave lifted(canvas);
   if (const double lift = _hero.flight().height(); lift > 0) canvas.translate(0, -lift);
+  // A swing lunges the whole figure, weapons and all, toward what it strikes.
+  if (const Vector2 lunge = _hero.swingOffset(); lunge.x != 0 || lunge.y != 0) canvas.translate(lunge.x, lunge.y);
   // The second hand's weapon behind the body, the main hand's in front; a
   // body seen from the back covers both.
   const SheetView view = sheetViewFor(c.directionX(), c.directionY());

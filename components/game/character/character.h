@@ -80,6 +80,12 @@ class Character {
   static constexpr std::string_view kFirstHandKind = "melee_left";
   static constexpr std::string_view kSecondHandKind = "melee_right";
   static constexpr std::size_t kSentKindsKept = 16;
+  // A swing that goes out lunges the figure toward its target and back.
+  static constexpr double kSwingSeconds = 0.25;
+  static constexpr double kSwingLungePixels = 4;
+  // The words over a target a swing did not touch, in a dull grey.
+  static constexpr std::string_view kMissText = "miss";
+  static constexpr std::uint32_t kMissArgb = 0xFFB8B8B8;
 
   Character(GameWorldRoot& root, CreatureManager& manager, const GroundLootProjection& loot);
 
@@ -199,6 +205,11 @@ class Character {
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] std::int64_t attacksSent() const { return _attacksSent; }
+  // Swings the world let nothing land of, each shown as "miss" over the target.
+  [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
+  // How far the swing's lunge carries the figure now (0 between swings).
+  [[nodiscard]] engine::Vector2 swingOffset() const;
+  [[nodiscard]] bool swinging() const { return _swingSeconds > 0; }
   // The attack kinds of the latest attacks asked for, oldest first.
   [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
   // True while a dual wielder's second burst waits to strike.
@@ -355,6 +366,11 @@ class Character {
   // Net ids the target cycle has taken since it last began.
   std::unordered_set<std::int64_t> _cyclePicked;
   double _swingWait = 0;
+  // The swing waiting now is a retry of one the world refused at once.
+  bool _retryingSwing = false;
+  double _swingSeconds = 0;
+  engine::Vector2 _swingToward;
+  std::int64_t _missesShown = 0;
   std::optional<DelayedCallback> _secondBurst;
   std::vector<std::string> _sentAttackKinds;
   CreatureHandle _followPeer;

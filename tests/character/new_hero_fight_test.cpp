@@ -1,0 +1,283 @@
+// A hero made as the creation dialog makes one (the bow it starts with, the
+// sheet the world builds for it) plays by keys: the doll in the ward, the
+// first monsters outside the town, a fall and the rise at home. Frames come
+// unevenly, as a software-rendered window gives them, and held keys repeat
+// as a window's key repeat sends them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/doll_tutorial_guide.h"
+#include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_views.h"
+#include "components/game/solo_world.h"
+#include "components/game/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "save/character_capture.h"
+#include "save/character_save.h"
+#include "sim/combat/combat_sheet_rules.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using engine::KeyEvent;
+using engine::KeyEventType;
+using engine::LogicalKey;
+using testsupport::dataFolder;
+
+constexpr std::int64_t kBeetle = 1121;
+constexpr std::int64_t kWolf = 1225;
+constexpr std::int64_t kHealthDraught = 288;
+
+class NewHero : public ::testing::Test {
+ protected:
+  // The character the dialog makes with its first weapon, entered as the
+  // game view enters a save, at (floor, x, y).
+  void make(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t weaponIndex = 0) {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    const CharacterSave save =
+        CharacterSave::createNew("Wren Tallow", {}, {.startingWeaponIndex = weaponIndex}, utcNow());
+    sim::HeadlessActor hero = *solo->hero();
+    applyToCharacter(save, hero, {});
+    hero.floorId = floorId;
+    hero.x = static_cast<double>(x) * 16;
+    hero.y = static_cast<double>(y) * 16;
+    solo->enterHero(std::move(hero));
+    solo->world().setWorldRates(save.world.worldRates());
+    sim::CombatSheetAuthority::applyToActor(solo->world(), *solo->world().actorState(kLocalActorId));
+    root = std::make_unique<GameWorldRoot>(
+        solo, WorldRootHooks{.showMessage = [this](const std::string& m) { messages.push_back(m); },
+                             .clearMessage = [this] { ++messagesCleared; }});
+    (void)testsupport::renderRoot(*root);
+    root->setHeldKeys(&held);
+  }
+
+  // Frames of a window that draws in software: mostly 60 a second, every
+  // third one late.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      root->update(++_frame % 3 == 0 ? 1.0 / 30 : 1.0 / 60);
+      held.empty() ? void() : repeatHeld();
+    }
+  }
+  void keyDown(LogicalKey key) {
+    held.insert(key);
+    (void)root->onKeyEvent(KeyEvent{KeyEventType::down, key, {}}, held);
+  }
+  void keyUp(LogicalKey key) {
+    held.erase(key);
+    (void)root->onKeyEvent(KeyEvent{KeyEventType::up, key, {}}, held);
+  }
+  // A window repeats a held key about 30 times a second.
+  void repeatHeld() {
+    if (_frame % 2 != 0) return;
+    for (const LogicalKey key : std::vector<LogicalKey>(held.begin(), held.end())) {
+      (void)root->onKeyEvent(KeyEvent{KeyEventType::repeat, key, {}}, held);
+    }
+  }
+  void tap(LogicalKey key) {
+    keyDown(key);
+    frames(2);
+    keyUp(key);
+  }
+
+  // Brings a living monster of the kind beside the hero; its entity id, or 0.
+  std::int64_t bringBeside(std::int64_t creatureId) {
+    sim::HeadlessDungeonState& w = solo->world();
+    const sim::HeadlessActor* hero = solo->hero();
+    for (const sim::HeadlessMonsterSnapshot* m : w.monstersOnFloor(hero->floorId)) {
+      if (!m->alive || m->creatureId != creatureId || m->tileX() == hero->tileX() + 1 ||
+          chebyshevTiles(m->tileX(), m->tileY(), hero->tileX(), hero->tileY()) <= 1) {
+        continue;
+      }
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (w.tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + dy)) return m->entityId;
+      }
+    }
+    return 0;
+  }
+
+  [[nodiscard]] bool flagSet(std::string_view flag) const {
+    const sim::StoryFlagValue* v = solo->hero()->storyFlags.get(std::string(flag));
+    return v != nullptr && std::holds_alternative<bool>(*v) && std::get<bool>(*v);
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+  engine::KeySet held;
+  std::vector<std::string> messages;
+  int messagesCleared = 0;
+
+ private:
+  int _frame = 0;
+};
+
+TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonstersOutsideTown) {
+  // The ward's start, on its peaceful ground, two tiles from a doll.
+  make(101, 95, 112);
+  frames(10);
+  ASSERT_TRUE(flagSet("tutorial.training_doll.started")) << "a new character is sent to the doll";
+  const auto phase = [this] { return dollTutorialPhaseOf([this](std::string_view f) { return flagSet(f); }); };
+  EXPECT_EQ(phase(), DollTutorialPhase::findDoll);
+  Character& hero = root->population().hero();
+  keyDown(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  EXPECT_EQ(hero.target()->creatureId(), kTrainingDollCreatureId);
+  const CreatureHandle doll = hero.targetHandle();
+  bool dollNumbers = false;
+  bool swung = false;
+  for (int i = 0; i < 60 * 4; ++i) {
+    frames(1);
+    if (i == 1) keyUp(LogicalKey::space);
+    swung |= hero.swinging();
+    if (const auto c = doll.lock()) dollNumbers |= !c->numbers().empty();
+  }
+  EXPECT_TRUE(flagSet("tutorial.training_doll.hit")) << "attacks sent " << hero.attacksSent();
+  EXPECT_EQ(phase(), DollTutorialPhase::showProficiency) << "the guide to the doll is gone";
+  EXPECT_TRUE(dollNumbers) << "the hit floats its number over the doll";
+  EXPECT_TRUE(swung) << "the swing shows";
+
+  // Outside the town, on the road beyond its east side: a beetle and then a
+  // wolf, each killed with the starting bow and at most the two draughts the
+  // ward's chest gives.
+  root->placeHero(100, 140, 110);
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  a->inventory.push_back(
+      sim::HeadlessInventoryEntry{.itemInstanceId = "draughts", .itemClassId = kHealthDraught, .count = 2});
+  frames(5);
+  for (const std::int64_t kind : {kBeetle, kWolf}) {
+    const std::int64_t id = bringBeside(kind);
+    ASSERT_NE(id, 0) << "no monster " << kind << " outside the town";
+    frames(2);
+    tap(LogicalKey::space);
+    ASSERT_NE(hero.target(), nullptr) << kind;
+    const CreatureHandle target = hero.targetHandle();
+    bool numbers = false;
+    bool inCombat = false;
+    for (int i = 0; i < 60 * 120 && target.get() != nullptr && !hero.dead(); ++i) {
+      frames(1);
+      if (const auto c = target.lock()) numbers |= !c->numbers().empty();
+      inCombat |= heroVitalsOf(*solo->hero()).inFight;
+      if (solo->hero()->hp * 3 < solo->hero()->maxHp) tap(LogicalKey::keyR);
+    }
+    ASSERT_FALSE(hero.dead()) << "the monster " << kind << " killed the new hero";
+    EXPECT_EQ(target.get(), nullptr) << "the monster " << kind << " still stands";
+    const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+    EXPECT_TRUE(m == nullptr || !m->alive) << kind;
+    EXPECT_TRUE(numbers) << kind;
+    EXPECT_TRUE(inCombat) << "the HUD says the hero fights " << kind;
+  }
+}
+
+TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {
+  make(100, 140, 110, 3);  // the training claymore, a weapon that must close in
+  frames(5);
+  const std::int64_t id = bringBeside(kBeetle);
+  ASSERT_NE(id, 0);
+  frames(2);
+  Character& hero = root->population().hero();
+  // The hero is held (stunned) as its swing comes: the world lets it land nothing.
+  solo->world().actorState(kLocalActorId)->stunSeconds = 30;
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 60 * 4; ++i) {
+    frames(1);
+    if (const Creature* c = root->population().creatures().find(id)) {
+      for (const DamageNumber& n : c->numbers().numbers()) {
+        if (!n.label.empty()) shown.push_back(n.label);
+      }
+    }
+  }
+  EXPECT_GT(hero.missesShown(), 0);
+  EXPECT_NE(std::find(shown.begin(), shown.end(), std::string(Character::kMissText)), shown.end());
+  EXPECT_EQ(solo->world().monster(id)->hp, solo->world().monster(id)->maxHp);
+  // The quick retries of the held swing float no second miss each.
+  EXPECT_LE(hero.missesShown(), 2);
+}
+
+TEST_F(NewHero, StartingOverBringsTheViewTheCameraAndTheHeroHomeAndTakesTheFallsMessageDown) {
+  make(100, 140, 110);
+  frames(5);
+  const std::int64_t first = bringBeside(kBeetle);
+  const std::int64_t second = bringBeside(kWolf);
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  frames(2);
+  // The hero falls between the two monsters.
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  a->hp = 0;
+  root->bridge().applyEvents(
+      {sim::ActorDamagedEvent{.actorId = kLocalActorId, .damageDealt = 9, .hp = 0, .maxHp = a->maxHp}});
+  frames(30);
+  Character& hero = root->population().hero();
+  ASSERT_TRUE(hero.dead());
+  ASSERT_TRUE(hero.deathState().dead());
+  ASSERT_FALSE(messages.empty());
+  const int clearedBefore = messagesCleared;
+
+  tap(LogicalKey::enter);
+  frames(30);
+  const sim::HeadlessActor* risen = solo->hero();
+  ASSERT_GT(risen->hp, 0);
+  EXPECT_FALSE(hero.dead());
+  EXPECT_FALSE(hero.deathState().dead()) << "the death screen is down";
+  EXPECT_GT(messagesCleared, clearedBefore) << "the fall's message is taken down";
+  // The view shows the floor the hero rose on, centred on it.
+  EXPECT_EQ(root->floorId(), risen->floorId);
+  EXPECT_EQ(root->population().viewedFloor(), risen->floorId);
+  const engine::Vector2 camera = root->camera().viewfinder().position();
+  EXPECT_NEAR(camera.x, risen->x + 8, 1);
+  EXPECT_NEAR(camera.y, risen->y + 8, 1);
+  // The hero's figure stands where the world has it, drawn in full.
+  const Creature& body = hero.creature();
+  EXPECT_EQ(body.tileX(), risen->tileX());
+  EXPECT_EQ(body.tileY(), risen->tileY());
+  EXPECT_DOUBLE_EQ(body.opacity(), 1);
+  // No monster shares the hero's tile, on the world's side or the view's.
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(risen->floorId)) {
+    if (m->alive) EXPECT_FALSE(m->tileX() == risen->tileX() && m->tileY() == risen->tileY()) << m->name;
+  }
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::monster && c->alive() && c->floorId() == risen->floorId) {
+      EXPECT_FALSE(c->tileX() == body.tileX() && c->tileY() == body.tileY()) << c->name();
+    }
+  }
+}
+
+TEST(HeroVitalsFight, TheHudSaysInCombatWhileMonstersOrAPlayerFightTheHero) {
+  struct Case {
+    const char* name;
+    double fight, combat;
+    bool engaged, inFight;
+  };
+  const Case cases[] = {
+      {"at peace", 0, 0, false, false},
+      {"a monster on the hero", 0, 10, true, true},
+      {"the linger after the monsters let go", 0, 4, false, true},
+      {"a fight with a player", 6, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessActor a(kLocalActorId, 101, 0, 0);
+    a.fightStatusSeconds = c.fight;
+    a.combatStatusSeconds = c.combat;
+    a.engagedWithMonsters = c.engaged;
+    EXPECT_EQ(heroVitalsOf(a).inFight, c.inFight) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
