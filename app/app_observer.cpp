@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/ui/root_view.h"
 #include "components/game/character/character.h"
@@ -300,6 +301,11 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
     chat.push_back({{"text", lines[i].text}, {"age", hud.chat.clock() - lines[i].at}});
   }
   g["chat"] = chat;
+  // The chat's lines and the banner are laid out over the whole game
+  // widget (bottom left, top centre); a world window with margins leaves
+  // them undrawn.
+  g["messages_clipped"] =
+      window.left > 0 || window.top > 0 || window.right < widget->width() || window.bottom < widget->height();
 
   // What the map shows of the floor: its stairs, its hunting grounds and
   // the NPCs placed on it.
@@ -343,13 +349,16 @@ void installObserver(RootView& root) {
     return;
   }
   struct State {
+    State(std::FILE* f, std::string path) : out(f), base(std::move(path)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() { std::fclose(out); }
     std::FILE* out;
     std::string base;
     std::set<std::int64_t> floors;
     QElapsedTimer clock;
-    ~State() { std::fclose(out); }
   };
-  auto state = std::make_shared<State>(State{out, file, {}, {}});
+  auto state = std::make_shared<State>(out, file);
   state->clock.start();
   auto* timer = new QTimer(&root);
   timer->setInterval(500);

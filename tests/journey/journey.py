@@ -116,6 +116,7 @@ def create_character(p, step, name, index=None):
         p.click_widget("the create button", name="character-create-button")
         p.wait("the create dialog", lambda o: p.widget(o, name="create-name-field"), 15)
         p.click_widget("the name field", name="create-name-field")
+        p.key("ctrl+a")
         p.type(name)
         p.wait("the typed name", lambda o: (p.widget(o, name="create-name-field") or {}).get("text") == name, 10)
         p.click_widget("the create button of the dialog", name="create-submit")
@@ -413,7 +414,8 @@ def solo(args):
         index = 0
         cards = []
         while True:
-            name = "Wanderer %s" % "ABCDEFGH"[index]
+            name = ["Wanderer Ash", "Wanderer Birk", "Wanderer Corin", "Wanderer Dagny", "Wanderer Elke",
+                    "Wanderer Frey"][index % 6]
             card, cards = create_character(p, step, name, index)
             if index == 0:
                 say("  residencies offered: %s" % ", ".join(cards))
@@ -488,6 +490,9 @@ def solo(args):
             if not numbers:
                 raise StepFailed("solo: the hero aims at the doll but no hit or miss is shown over it (swings sent %s); "
                                  "last seen: %s" % (g["hero"].get("attacks_sent"), summary(p.obs())))
+            if before != "find_doll":
+                raise StepFailed("solo: the new character was never asked to find the training doll (tutorial %s)"
+                                 % before)
             if g["hero"].get("tutorial") == "find_doll":
                 raise StepFailed("solo: the doll was hit (%s) but the tutorial still asks to find it; last seen: %s" % (
                     sorted(numbers), summary(p.obs())))
@@ -744,7 +749,13 @@ def online(args):
                 speaker.click(*centre(chat["rect"]))
             else:
                 speaker.key("Return")
-            speaker.wait("the chat line field", lambda o: speaker.widget(o, name="game-chat-entry"), 8)
+            def entry_or_terms(o):
+                return speaker.widget(o, name="game-chat-entry") or speaker.widget(o, name="chat-terms-agree")
+            shown = speaker.wait("the chat line field", entry_or_terms, 8)
+            if shown.get("name") == "chat-terms-agree":
+                # The first line asks the player to accept the chat's rules.
+                speaker.click(*centre(shown["rect"]))
+                speaker.wait("the chat line field", lambda o: speaker.widget(o, name="game-chat-entry"), 8)
             speaker.type(line)
             speaker.key("Return")
         for p in players:
@@ -755,6 +766,9 @@ def online(args):
                         return None
                     said = [c["text"] for c in g.get("chat", [])]
                     said += [c.get("says", "") for c in g.get("creatures", [])] + [g["hero"].get("says", "")]
+                    bubbles = [c.get("says", "") for c in g["creatures"]] + [g["hero"].get("says", "")]
+                    if g.get("messages_clipped") and not any(line in b for b in bubbles):
+                        return None
                     return any(line in s for s in said)
                 p.wait("the line '%s' on the screen" % line, shown, 15)
     except StepFailed as e:
