@@ -37,6 +37,10 @@ from player import Player, StepFailed, chebyshev, centre, inside, plan, summary 
 
 TRAINING_DOLL = 1267
 STEPS = []
+# With --keep-going a failed part of the journey is told and the journey goes
+# on with the next part, to see every part in one run; the run still fails.
+KEEP_GOING = False
+FAILURES = []
 
 
 def say(text):
@@ -75,6 +79,30 @@ class _Step:
                 p.shot("FAILED-" + slug)
             except Exception:  # noqa: BLE001 - a failed screenshot must not hide the failure
                 pass
+        return False
+
+
+class Part:
+    """A part of the journey the next ones do not need: with --keep-going its failure is kept and play goes on."""
+
+    def __init__(self, player, name):
+        self.player = player
+        self.name = name
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is StepFailed and KEEP_GOING:
+            FAILURES.append("step %d (%s): %s" % (len(STEPS), STEPS[-1] if STEPS else "-", value))
+            say("FAILED (going on): %s" % value)
+            # A fallen hero rises; whatever panel the failure left open is closed, as a player would.
+            rise = self.player.widget(self.player.obs(), name="death-overlay-start-over")
+            if rise:
+                self.player.click(*centre(rise["rect"]))
+                time.sleep(2)
+            self.player.key("Escape", "Escape")
+            return True
         return False
 
 
@@ -350,7 +378,9 @@ class Travel:
 
     def note(self, g):
         f = g["hero"]["floor"]
-        self.floors[f] = {"places": g["places"], "name": g["hero"].get("floor_name")}
+        wild = [c for c in g["creatures"] if c["kind"] == "monster" and c.get("alive") and
+                c.get("creature") != TRAINING_DOLL]
+        self.floors[f] = {"places": g["places"], "name": g["hero"].get("floor_name"), "wild": len(wild)}
 
     def route(self, start, goal_test):
         """Floors to pass (as stairs) from `start` to a floor that `goal_test` accepts, over known stairs."""
@@ -421,7 +451,11 @@ def solo(args):
                 say("  residencies offered: %s" % ", ".join(cards))
             g = enter_world(p, step, "enter the world as %s (%s)" % (name, card))
             g = see_hud(p, step, "the HUD of %s" % name)
-            dolls = [c for c in g["creatures"] if c.get("creature") == TRAINING_DOLL]
+            # The town's creatures come in over the first moments.
+            seen = wait_soft(p, "a training doll where %s wakes" % name, lambda o: p.game(o) and [
+                c for c in p.game(o)["creatures"] if c.get("creature") == TRAINING_DOLL], 5)
+            dolls = seen or []
+            g = p.game(p.obs()) or g
             grounds = g["places"].get("hunting_grounds", [])
             say("  %s wakes on floor %s (%s) with %d training doll(s) and %d hunting ground(s) on it; tutorial %s" % (
                 card, g["hero"]["floor"], g["hero"].get("floor_name"), len(dolls), len(grounds),
@@ -455,7 +489,7 @@ def solo(args):
             p.wait("the hero a tile or more %s of %s" % (key, start),
                    lambda o: p.game(o) and tuple(p.game(o)["hero"]["tile"]) != start, 8)
 
-        with step("walk to the training doll"):
+        with Part(p, "the doll's way"), step("walk to the training doll"):
             g = walker.hero(p.obs())
             dolls = sorted([c for c in g["creatures"] if c.get("creature") == TRAINING_DOLL and c.get("alive")],
                            key=lambda c: chebyshev(g["hero"]["tile"], c["tile"]))
@@ -464,7 +498,7 @@ def solo(args):
                     hero_name, chosen["card"], summary(p.obs())))
             doll = dolls[0]
             walker.to(tuple(doll["tile"]), 1, 90)
-        with step("hit the training doll"):
+        with Part(p, "the doll"), step("hit the training doll"):
             before = walker.hero(p.obs())["hero"].get("tutorial")
             state = {}
             numbers = set()
@@ -498,101 +532,112 @@ def solo(args):
                     sorted(numbers), summary(p.obs())))
             p.key("Escape")
 
-        state = {}
-        with step("walk out to the first hunting ground"):
-            def has_ground(f, info):
-                return bool(info["places"].get("hunting_grounds"))
-            g = go_to_floor_with(p, walker, travel, has_ground, "a floor with a hunting ground")
-            here = tuple(g["hero"]["tile"])
-            ground = min(g["places"]["hunting_grounds"], key=lambda t: chebyshev(here, t))
-            say("  the nearest hunting ground of floor %s (%s) lies at %s" % (
-                g["hero"]["floor"], g["hero"].get("floor_name"), ground))
-            walker.to(tuple(ground), 6, 150, state=state)
-
-        loot_item = None
-        xp_before = walker.hero(p.obs())["hero"]["xp"]
-        for attempt in range(3):
-            with step("kill a monster (%d)" % (attempt + 1)):
+        with Part(p, "the fight, the loot and the sale"):
+            state = {}
+            with step("walk out to the first hunting ground"):
                 def wild(c):
                     return c.get("creature") != TRAINING_DOLL
-                fallen, numbers = fight(p, walker, wild, "a monster of the hunting ground", 150, state)
-                g = p.wait("the experience of the kill", lambda o: p.game(o) and p.game(o)["hero"]["xp"] > xp_before
-                           and p.game(o), 10)
-                say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
-                    xp_before, g["hero"]["xp"], g["hero"]["hp"], g["hero"]["max_hp"], state.get("potions", 0)))
-                xp_before = g["hero"]["xp"]
-            with step("pick up the loot (%d)" % (attempt + 1)):
-                kill_tile = tuple(fallen["tile"])
-                drop = wait_soft(p, "loot on the ground by the fallen %s" % fallen["name"], lambda o: p.game(o) and [
-                    item for item in p.game(o)["loot"] if chebyshev(item["tile"], kill_tile) <= 2 and
-                    not item.get("reserved")], 8)
-                if not drop:
-                    say("  the %s left nothing on the ground" % fallen["name"])
-                    continue
-                say("  on the ground: %s" % [(d["name"], d["count"], d["tile"]) for d in drop])
-                g = walker.hero(p.obs())
-                bag_before = sum(b["count"] for b in g["hero"]["bag"])
+
+                def has_ground(f, info):
+                    return bool(info["places"].get("hunting_grounds") or info.get("wild"))
+                g = go_to_floor_with(p, walker, travel, has_ground, "a floor with a hunting ground or monsters")
+                here = tuple(g["hero"]["tile"])
+                grounds = g["places"].get("hunting_grounds") or []
+                if grounds:
+                    ground = tuple(min(grounds, key=lambda t: chebyshev(here, t)))
+                    say("  the nearest hunting ground of floor %s (%s) lies at %s" % (
+                        g["hero"]["floor"], g["hero"].get("floor_name"), ground))
+                else:
+                    near = min(monsters(g, wild), key=lambda c: chebyshev(here, c["tile"]))
+                    ground = tuple(near["tile"])
+                    say("  floor %s (%s) marks no hunting ground; the nearest monster, a %s, stands at %s" % (
+                        g["hero"]["floor"], g["hero"].get("floor_name"), near["name"], ground))
+                walker.to(ground, 7, 150, state=state)
+
+            loot_item = None
+            xp_before = walker.hero(p.obs())["hero"]["xp"]
+            for attempt in range(3):
+                with step("kill a monster (%d)" % (attempt + 1)):
+                    def wild(c):
+                        return c.get("creature") != TRAINING_DOLL
+                    fallen, numbers = fight(p, walker, wild, "a monster of the hunting ground", 150, state)
+                    g = p.wait("the experience of the kill", lambda o: p.game(o) and p.game(o)["hero"]["xp"] > xp_before
+                               and p.game(o), 10)
+                    say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
+                        xp_before, g["hero"]["xp"], g["hero"]["hp"], g["hero"]["max_hp"], state.get("potions", 0)))
+                    xp_before = g["hero"]["xp"]
+                with step("pick up the loot (%d)" % (attempt + 1)):
+                    kill_tile = tuple(fallen["tile"])
+                    drop = wait_soft(p, "loot on the ground by the fallen %s" % fallen["name"], lambda o: p.game(o) and [
+                        item for item in p.game(o)["loot"] if chebyshev(item["tile"], kill_tile) <= 2 and
+                        not item.get("reserved")], 8)
+                    if not drop:
+                        say("  the %s left nothing on the ground" % fallen["name"])
+                        continue
+                    say("  on the ground: %s" % [(d["name"], d["count"], d["tile"]) for d in drop])
+                    g = walker.hero(p.obs())
+                    bag_before = sum(b["count"] for b in g["hero"]["bag"])
+                    gold_before = g["hero"]["gold"]
+                    walker.to(tuple(drop[0]["tile"]), 1, 30, state=state)
+                    p.key("l")
+
+                    def picked(o):
+                        gg = p.game(o)
+                        return gg and (sum(b["count"] for b in gg["hero"]["bag"]) > bag_before or
+                                       gg["hero"]["gold"] > gold_before) and gg
+                    g = p.wait("the loot in the bag after L", picked, 10, act=lambda o: p.key("l"), every=2)
+                    items = [d for d in drop if not d.get("gold")]
+                    say("  bag %s, gold %s -> %s" % ([b["name"] for b in g["hero"]["bag"]], gold_before,
+                                                      g["hero"]["gold"]))
+                    names = [b["name"] for b in g["hero"]["bag"]]
+                    got = [d for d in items if d["name"] in names]
+                    if got:
+                        loot_item = got[0]["name"]
+                        break
+            if loot_item is None:
+                raise StepFailed("solo: three monsters fell and none left an item to sell; last seen: %s" %
+                                 summary(p.obs()))
+
+            with step("walk to a shop"):
+                def has_shop(f, info):
+                    return any("shop" in n.get("serves", "").lower() for n in info["places"].get("npcs", []))
+                g = go_to_floor_with(p, walker, travel, has_shop, "a floor with a shop")
+                here = tuple(g["hero"]["tile"])
+                shops = [n for n in g["places"]["npcs"] if "shop" in n.get("serves", "").lower()]
+                shop = min(shops, key=lambda n: chebyshev(here, n["approach"]))
+                say("  goes to %s at %s" % (shop["name"], shop["approach"]))
+                walker.to(tuple(shop["approach"]), 1, 180, state=state)
+            with step("talk to the merchant and open the counter"):
+                p.key("e")
+                g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel"), 10,
+                           act=lambda o: p.key("e"), every=3)
+                panel = g["panel"]
+                if panel.get("shop") is None:
+                    options = panel.get("options", [])
+                    say("  %s says: %s | %s" % (panel.get("title"), panel.get("text", "")[:80], options))
+                    pick = next((i for i, t in enumerate(options) if re.search(r"ware|shop|trade|buy|sell", t, re.I)), 0)
+                    p.key(str(pick + 1))
+                    g = p.wait("the counter", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get("shop") and
+                               p.game(o), 10)
+                say("  the counter '%s' in %s mode" % (g["panel"].get("title"), g["panel"]["shop"]))
+            with step("Tab turns the counter to selling"):
+                p.key("Tab")
+                g = p.wait("the counter in sell mode", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get(
+                    "shop") == "sell" and p.game(o), 6)
+            with step("sell the loot and see the gold rise"):
+                options = g["panel"].get("options", [])
                 gold_before = g["hero"]["gold"]
-                walker.to(tuple(drop[0]["tile"]), 1, 30, state=state)
-                p.key("l")
-
-                def picked(o):
-                    gg = p.game(o)
-                    return gg and (sum(b["count"] for b in gg["hero"]["bag"]) > bag_before or
-                                   gg["hero"]["gold"] > gold_before) and gg
-                g = p.wait("the loot in the bag after L", picked, 10, act=lambda o: p.key("l"), every=2)
-                items = [d for d in drop if not d.get("gold")]
-                say("  bag %s, gold %s -> %s" % ([b["name"] for b in g["hero"]["bag"]], gold_before,
-                                                  g["hero"]["gold"]))
-                names = [b["name"] for b in g["hero"]["bag"]]
-                got = [d for d in items if d["name"] in names]
-                if got:
-                    loot_item = got[0]["name"]
-                    break
-        if loot_item is None:
-            raise StepFailed("solo: three monsters fell and none left an item to sell; last seen: %s" %
-                             summary(p.obs()))
-
-        with step("walk to a shop"):
-            def has_shop(f, info):
-                return any("shop" in n.get("serves", "").lower() for n in info["places"].get("npcs", []))
-            g = go_to_floor_with(p, walker, travel, has_shop, "a floor with a shop")
-            here = tuple(g["hero"]["tile"])
-            shops = [n for n in g["places"]["npcs"] if "shop" in n.get("serves", "").lower()]
-            shop = min(shops, key=lambda n: chebyshev(here, n["approach"]))
-            say("  goes to %s at %s" % (shop["name"], shop["approach"]))
-            walker.to(tuple(shop["approach"]), 1, 180, state=state)
-        with step("talk to the merchant and open the counter"):
-            p.key("e")
-            g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel"), 10,
-                       act=lambda o: p.key("e"), every=3)
-            panel = g["panel"]
-            if panel.get("shop") is None:
-                options = panel.get("options", [])
-                say("  %s says: %s | %s" % (panel.get("title"), panel.get("text", "")[:80], options))
-                pick = next((i for i, t in enumerate(options) if re.search(r"ware|shop|trade|buy|sell", t, re.I)), 0)
+                pick = next((i for i, t in enumerate(options) if loot_item.lower() in t.lower()), None)
+                if pick is None or pick >= 9:
+                    raise StepFailed("solo: the sell list does not offer '%s' on its first page: %s" % (loot_item, options))
                 p.key(str(pick + 1))
-                g = p.wait("the counter", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get("shop") and
-                           p.game(o), 10)
-            say("  the counter '%s' in %s mode" % (g["panel"].get("title"), g["panel"]["shop"]))
-        with step("Tab turns the counter to selling"):
-            p.key("Tab")
-            g = p.wait("the counter in sell mode", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get(
-                "shop") == "sell" and p.game(o), 6)
-        with step("sell the loot and see the gold rise"):
-            options = g["panel"].get("options", [])
-            gold_before = g["hero"]["gold"]
-            pick = next((i for i, t in enumerate(options) if loot_item.lower() in t.lower()), None)
-            if pick is None or pick >= 9:
-                raise StepFailed("solo: the sell list does not offer '%s' on its first page: %s" % (loot_item, options))
-            p.key(str(pick + 1))
-            g = p.wait("the gold after selling %s" % loot_item,
-                       lambda o: p.game(o) and p.game(o)["hero"]["gold"] > gold_before and p.game(o), 10)
-            say("  sold %s: gold %s -> %s" % (loot_item, gold_before, g["hero"]["gold"]))
-            p.key("Escape")
-            p.wait("the counter closed by Escape", lambda o: p.game(o) and not p.game(o).get("panel"), 5)
+                g = p.wait("the gold after selling %s" % loot_item,
+                           lambda o: p.game(o) and p.game(o)["hero"]["gold"] > gold_before and p.game(o), 10)
+                say("  sold %s: gold %s -> %s" % (loot_item, gold_before, g["hero"]["gold"]))
+                p.key("Escape")
+                p.wait("the counter closed by Escape", lambda o: p.game(o) and not p.game(o).get("panel"), 5)
 
-        with step("open the settings from the game"):
+        with Part(p, "the settings"), step("open the settings from the game"):
             def settings_button(o):
                 return (p.widget(o, name="*settings*", kind="button") or
                         p.widget(o, text="settings", kind="button"))
@@ -644,8 +689,10 @@ def solo(args):
             if lost or chebyshev(back["tile"], kept["tile"]) > 1:
                 raise StepFailed("solo: the saved hero came back changed: left %s, found %s" % (kept, back))
         see_hud(p, step, "the HUD after the return")
+        if FAILURES:
+            failed = "\n".join(FAILURES)
     except StepFailed as e:
-        failed = str(e)
+        failed = "\n".join(FAILURES + [str(e)])
     except Exception:  # noqa: BLE001 - a fault of the harness is reported as the step's failure
         failed = "the harness broke at step '%s':\n%s" % (STEPS[-1] if STEPS else "-", traceback.format_exc())
     finally:
@@ -796,8 +843,12 @@ def main():
     parser.add_argument("mode", choices=["solo", "online"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-going", action="store_true",
+                        help="go on past a failed part of the journey that later parts do not need")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    global KEEP_GOING
+    KEEP_GOING = args.keep_going
     args.artifacts = os.path.abspath(args.artifacts)
     shutil.rmtree(args.artifacts, ignore_errors=True)
     os.makedirs(args.artifacts, exist_ok=True)
