@@ -787,10 +787,11 @@ def online(args):
             create_character(p, step, p.label.capitalize() + " Online", None)
             g = enter_world(p, step, "%s: enter the online world" % p.label)
         for p in players:
-            see_hud(p, Steps(p), "%s: the HUD online" % p.label)
+            with Part(p, "the HUD online"):
+                see_hud(p, Steps(p), "%s: the HUD online" % p.label)
         speaker, listener = players
         line = "Well met at the gate"
-        with Steps(speaker)("%s says a line in chat" % speaker.label):
+        with Part(speaker, "the chat line said"), Steps(speaker)("%s says a line in chat" % speaker.label):
             chat = speaker.widget(speaker.obs(), name="game-chat-button")
             if chat:
                 speaker.click(*centre(chat["rect"]))
@@ -806,7 +807,7 @@ def online(args):
             speaker.type(line)
             speaker.key("Return")
         for p in players:
-            with Steps(p)("%s shows the chat line" % p.label):
+            with Part(p, "the chat line shown"), Steps(p)("%s shows the chat line" % p.label):
                 def shown(o):
                     g = p.game(o)
                     if not g:
@@ -818,8 +819,10 @@ def online(args):
                         return None
                     return any(line in s for s in said)
                 p.wait("the line '%s' on the screen" % line, shown, 15)
+        if FAILURES:
+            failed = "\n".join(FAILURES)
     except StepFailed as e:
-        failed = str(e)
+        failed = "\n".join(FAILURES + [str(e)])
     except Exception:  # noqa: BLE001
         failed = "the harness broke at step '%s':\n%s" % (STEPS[-1] if STEPS else "-", traceback.format_exc())
     finally:
