@@ -97,11 +97,24 @@ class Part:
             FAILURES.append("step %d (%s): %s" % (len(STEPS), STEPS[-1] if STEPS else "-", value))
             say("FAILED (going on): %s" % value)
             # A fallen hero rises; whatever panel the failure left open is closed, as a player would.
-            rise = self.player.widget(self.player.obs(), name="death-overlay-start-over")
+            p = self.player
+            rise = p.widget(p.obs(), name="death-overlay-start-over")
             if rise:
-                self.player.click(*centre(rise["rect"]))
-                time.sleep(2)
-            self.player.key("Escape", "Escape")
+                p.click(*centre(rise["rect"]))
+                risen = wait_soft(p, "the risen hero in view", lambda o: p.game(o) and not p.game(o)["hero"].get(
+                    "dead") and p.tile_shown(p.game(o), p.game(o)["hero"]["tile"], 0), 4)
+                if not risen:
+                    g = p.game(p.obs()) or {}
+                    FAILURES.append("after Start over the view does not show the risen hero (hero at %s, view %s)" % (
+                        (g.get("hero") or {}).get("tile"), (g.get("view") or {}).get("tiles")))
+                    say("FAILED (going on): " + FAILURES[-1])
+                    # A step by the keys brings the view to the hero.
+                    for key in ("Right", "Left", "Down", "Up"):
+                        p.hold(key, 0.3)
+                        if wait_soft(p, "the hero in view", lambda o: p.game(o) and p.tile_shown(
+                                p.game(o), p.game(o)["hero"]["tile"], 0), 2):
+                            break
+            p.key("Escape", "Escape")
             return True
         return False
 
@@ -247,6 +260,9 @@ class Walker:
             if h.get("moving"):
                 time.sleep(0.25)
                 continue
+            if not self.p.tile_shown(g, here, 0):
+                raise StepFailed("%s: the view does not show the hero (at %s; the view shows tiles %s)" % (
+                    self.p.label, here, g["view"]["tiles"]))
             grid = self.p.floor_grid(h["floor"])
             stairs = [tuple(s["tile"]) for s in g["places"].get("stairs", []) if tuple(s["tile"]) != tuple(goal)]
             others = [tuple(c["tile"]) for c in g["creatures"] if c.get("alive") and c["kind"] != "player"]
@@ -532,8 +548,9 @@ def solo(args):
                     sorted(numbers), summary(p.obs())))
             p.key("Escape")
 
-        with Part(p, "the fight, the loot and the sale"):
-            state = {}
+        loot_item = None
+        state = {}
+        with Part(p, "the fight and the loot"):
             with step("walk out to the first hunting ground"):
                 def wild(c):
                     return c.get("creature") != TRAINING_DOLL
@@ -554,7 +571,6 @@ def solo(args):
                         g["hero"]["floor"], g["hero"].get("floor_name"), near["name"], ground))
                 walker.to(ground, 7, 150, state=state)
 
-            loot_item = None
             xp_before = walker.hero(p.obs())["hero"]["xp"]
             for attempt in range(3):
                 with step("kill a monster (%d)" % (attempt + 1)):
@@ -597,7 +613,8 @@ def solo(args):
             if loot_item is None:
                 raise StepFailed("solo: three monsters fell and none left an item to sell; last seen: %s" %
                                  summary(p.obs()))
-
+        # The counter is visited even without loot, to see its buy and sell modes; the sale needs the loot.
+        with Part(p, "the shop"):
             with step("walk to a shop"):
                 def has_shop(f, info):
                     return any("shop" in n.get("serves", "").lower() for n in info["places"].get("npcs", []))
@@ -625,6 +642,8 @@ def solo(args):
                 g = p.wait("the counter in sell mode", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get(
                     "shop") == "sell" and p.game(o), 6)
             with step("sell the loot and see the gold rise"):
+                if loot_item is None:
+                    raise StepFailed("solo: no loot was picked up, so there is nothing to sell")
                 options = g["panel"].get("options", [])
                 gold_before = g["hero"]["gold"]
                 pick = next((i for i, t in enumerate(options) if loot_item.lower() in t.lower()), None)

@@ -273,8 +273,7 @@ class Player:
 
     def widget(self, o, name=None, text=None, kind=None, within=None):
         for w in (o or {}).get("widgets", []):
-            if name is not None and w.get("name") != name and not (
-                    name.endswith("*") and w.get("name", "").startswith(name[:-1])):
+            if name is not None and not name_matches(w.get("name", ""), name):
                 continue
             if text is not None and text.lower() not in w.get("text", "").lower():
                 continue
@@ -332,6 +331,15 @@ class Player:
         if os.path.isdir(home) and not os.path.exists(dest):
             shutil.copytree(home, dest, ignore=shutil.ignore_patterns("*.floor-*", "runtime", "cache"),
                             dirs_exist_ok=True)
+
+
+def name_matches(name, pattern):
+    """An object name against a pattern: exact, "prefix*" or "*part*"."""
+    if pattern.startswith("*") and pattern.endswith("*") and len(pattern) > 1:
+        return pattern[1:-1] in name
+    if pattern.endswith("*"):
+        return name.startswith(pattern[:-1])
+    return name == pattern
 
 
 def walkable(grid, x, y):
