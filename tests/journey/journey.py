@@ -100,7 +100,11 @@ class Part:
             p = self.player
             rise = p.widget(p.obs(), name="death-overlay-start-over")
             if rise:
-                p.click(*centre(rise["rect"]))
+                # Enter rises, as the banner says; the overlay's button when the keys do not reach the game.
+                p.key("Return")
+                if not wait_soft(p, "the hero risen by Enter", lambda o: p.game(o) and not p.game(o)["hero"].get(
+                        "dead"), 3):
+                    p.click(*centre(rise["rect"]))
                 risen = wait_soft(p, "the risen hero in view", lambda o: p.game(o) and not p.game(o)["hero"].get(
                     "dead") and p.tile_shown(p.game(o), p.game(o)["hero"]["tile"], 0), 4)
                 if not risen:
@@ -626,7 +630,7 @@ def solo(args):
                 walker.to(tuple(shop["approach"]), 1, 180, state=state)
             with step("talk to the merchant and open the counter"):
                 p.key("e")
-                g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel"), 10,
+                g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel") and p.game(o), 10,
                            act=lambda o: p.key("e"), every=3)
                 panel = g["panel"]
                 if panel.get("shop") is None:
