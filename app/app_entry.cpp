@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_observer.h"
 #include "app/app_shell.h"
 #include "app/app_test_driver.h"
 #include "app/online_flow.h"
@@ -171,6 +172,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   // The end-to-end hook: play solo as a player does, walk and take a stair.
   if (std::getenv("QUILL_APP_TEST_SOLO_WALK") != nullptr) quill::client::startSoloWalkProbe(*root);
   quill::client::installTestDriver(*root);
+  // What the player sees, for the tests that play by keys and clicks from outside.
+  quill::client::installObserver(*root);
   root->showWhenReady();
   return app.exec() == 0 ? 0 : 1;
 }

@@ -1,0 +1,889 @@
+#!/usr/bin/env python3
+"""The newcomer's journey, played on the real program by keys and clicks.
+
+  journey.py solo   --build BUILD --artifacts DIR
+  journey.py online --build BUILD --artifacts DIR
+
+Solo: from the title into "Solo & Co-op play", a character made in each
+residency (made, entered, its bars seen, left); then in one of them the walk
+to the training doll and a hit on it, the walk out to the first hunting
+ground and a kill, its loot picked up with L, a shop's counter where Tab
+turns to selling and the loot is sold for gold, the settings opened from the
+game, the world left (which saves), the program closed, started again, and
+the character found in the list and entered where it was left.
+
+Online: a server of our own on free loopback ports; two programs (one over
+WebSocket, one over TCP) sign up, make a character each and enter; both show
+the hero's life, mana, experience and gold; one says a line in chat and both
+show it.
+
+Each step waits for what the player would see, and a step that does not
+come says which step it was and what the screen showed instead. Screenshots
+of every step are kept in the artifacts folder."""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from player import Player, StepFailed, chebyshev, centre, inside, plan, summary  # noqa: E402
+
+TRAINING_DOLL = 1267
+STEPS = []
+# With --keep-going a failed part of the journey is told and the journey goes
+# on with the next part, to see every part in one run; the run still fails.
+KEEP_GOING = False
+FAILURES = []
+
+
+def say(text):
+    print("journey: " + text, flush=True)
+
+
+class Steps:
+    """Names each step as it starts, with a screenshot when it ends."""
+
+    def __init__(self, player):
+        self.player = player
+
+    def __call__(self, name):
+        return _Step(self, name)
+
+
+class _Step:
+    def __init__(self, steps, name):
+        self.steps = steps
+        self.name = name
+
+    def __enter__(self):
+        STEPS.append(self.name)
+        say("step %d: %s" % (len(STEPS), self.name))
+        self.started = time.time()
+        return self
+
+    def __exit__(self, kind, value, tb):
+        p = self.steps.player
+        slug = re.sub(r"[^a-z0-9]+", "-", self.name.lower()).strip("-")[:40]
+        if kind is None:
+            p.shot(slug)
+            say("  done in %.1f s" % (time.time() - self.started))
+        else:
+            try:
+                p.shot("FAILED-" + slug)
+            except Exception:  # noqa: BLE001 - a failed screenshot must not hide the failure
+                pass
+        return False
+
+
+class Part:
+    """A part of the journey the next ones do not need: with --keep-going its failure is kept and play goes on."""
+
+    def __init__(self, player, name):
+        self.player = player
+        self.name = name
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is StepFailed and KEEP_GOING:
+            FAILURES.append("step %d (%s): %s" % (len(STEPS), STEPS[-1] if STEPS else "-", value))
+            say("FAILED (going on): %s" % value)
+            # A fallen hero rises; whatever panel the failure left open is closed, as a player would.
+            p = self.player
+            rise = p.widget(p.obs(), name="death-overlay-start-over")
+            if rise:
+                # Enter rises, as the banner says; the overlay's button when the keys do not reach the game.
+                p.key("Return")
+                if not wait_soft(p, "the hero risen by Enter", lambda o: p.game(o) and not p.game(o)["hero"].get(
+                        "dead"), 3):
+                    p.click(*centre(rise["rect"]))
+                risen = wait_soft(p, "the risen hero in view", lambda o: p.game(o) and not p.game(o)["hero"].get(
+                    "dead") and p.tile_shown(p.game(o), p.game(o)["hero"]["tile"], 0), 4)
+                if not risen:
+                    g = p.game(p.obs()) or {}
+                    FAILURES.append("after Start over the view does not show the risen hero (hero at %s, view %s)" % (
+                        (g.get("hero") or {}).get("tile"), (g.get("view") or {}).get("tiles")))
+                    say("FAILED (going on): " + FAILURES[-1])
+                    # A step by the keys brings the view to the hero.
+                    for key in ("Right", "Left", "Down", "Up"):
+                        p.hold(key, 0.3)
+                        if wait_soft(p, "the hero in view", lambda o: p.game(o) and p.tile_shown(
+                                p.game(o), p.game(o)["hero"]["tile"], 0), 2):
+                            break
+            p.key("Escape", "Escape")
+            return True
+        return False
+
+
+# ---------------------------------------------------------------- the screens
+
+
+def on_page(name):
+    return lambda o: o.get("page") == name and not o.get("modal")
+
+
+def character_list_shown(o):
+    return o.get("page") == "character-select-page" and any(
+        w.get("name") == "character-create-button" for w in o.get("widgets", []))
+
+
+def game_ready(p):
+    def ready(o):
+        g = p.game(o)
+        return g if g and g.get("booted") and g["hero"]["max_hp"] > 0 else None
+    return ready
+
+
+def vitals_drawn(p, g):
+    """The hero's bars on the screen: inside the world's window, with the life bar's red and the mana bar's blue."""
+    v = g.get("vitals")
+    if not v or v.get("clipped"):
+        return False
+    px = p.pixels(v["rect"])
+    red = sum(1 for r, gr, b in px if r > 160 and gr < 110 and b < 110)
+    blue = sum(1 for r, gr, b in px if b > 150 and r < 120)
+    return red > 60 and blue > 60
+
+
+def create_character(p, step, name, index=None):
+    """From the character list: the create dialog, the name typed, the residency card at `index` (the picker's
+    own choice when none) confirmed; answers the card chosen and every card offered."""
+    with step("the create dialog for %s" % name):
+        p.wait("the character list", character_list_shown, 30)
+        p.click_widget("the create button", name="character-create-button")
+        p.wait("the create dialog", lambda o: p.widget(o, name="create-name-field"), 15)
+        p.click_widget("the name field", name="create-name-field")
+        p.key("ctrl+a")
+        p.type(name)
+        p.wait("the typed name", lambda o: (p.widget(o, name="create-name-field") or {}).get("text") == name, 10)
+        p.click_widget("the create button of the dialog", name="create-submit")
+    with step("the residency picker for %s" % name):
+        p.wait("the residency picker", lambda o: p.widget(o, name="residency-confirm"), 20)
+        cards = [w["name"] for w in p.obs()["widgets"]
+                 if w.get("name", "").startswith("residency-card-") and w.get("kind") == "button"]
+        card = None
+        if index is not None:
+            if index >= len(cards):
+                raise StepFailed("%s: the residency picker shows %d cards (%s), not a card %d" % (
+                    p.label, len(cards), cards, index + 1))
+            card = cards[index]
+            p.click_widget("the residency card %s" % card, name=card)
+            time.sleep(0.4)
+        p.click_widget("the residency's confirm button", name="residency-confirm")
+    return card, cards
+
+
+def enter_world(p, step, what):
+    with step(what):
+        g = p.wait("the world with the hero in it", game_ready(p), 60)
+        o = p.obs()
+        if not g.get("focus"):
+            # A player clicks into the world once to give it the keyboard.
+            say("  the world does not have the keyboard (focus on '%s')" % o.get("focus"))
+        return g
+
+
+def see_hud(p, step, what):
+    with step(what):
+        def shown(o):
+            g = p.game(o)
+            return g if g and vitals_drawn(p, g) else None
+        g = p.wait("the hero's life, mana, experience and gold on the screen", shown, 15)
+        h = g["hero"]
+        say("  %s: floor %s (%s) tile %s, life %s/%s, mana %s/%s, level %s, xp %s, gold %s" % (
+            h["name"], h["floor"], h.get("floor_name"), h["tile"], h["hp"], h["max_hp"], h["mana"],
+            h["max_mana"], h["level"], h["xp"], h["gold"]))
+        return g
+
+
+def leave_world(p, step, what="leave the world (it saves)"):
+    with step(what):
+        p.click_widget("the leave button", name="game-leave-button")
+        p.wait("the character list after leaving", character_list_shown, 30)
+
+
+# ---------------------------------------------------------------- walking
+
+
+class Walker:
+    """Walks the hero by clicks on tiles of the world, planned over the floor's map as a player reads it."""
+
+    def __init__(self, p):
+        self.p = p
+
+    def hero(self, o=None):
+        g = self.p.game(o)
+        if g is None:
+            raise StepFailed("%s: the world is not shown; last seen: %s" % (self.p.label, summary(o or self.p.obs())))
+        return g
+
+    def check_alive(self, g):
+        if g["hero"].get("dead"):
+            raise StepFailed("%s: the hero fell (life %s/%s) near %s; last seen: %s" % (
+                self.p.label, g["hero"]["hp"], g["hero"]["max_hp"], g["hero"]["tile"], summary(self.p.obs())))
+
+    def drink_when_low(self, g, state):
+        h = g["hero"]
+        if h["hp"] * 100 < 45 * h["max_hp"] and time.time() - state.get("drank", 0) > 2.5:
+            self.p.key("r")
+            state["drank"] = time.time()
+            state["potions"] = state.get("potions", 0) + 1
+
+    def to(self, goal, near=0, timeout=120, floor=None, avoid_monsters=True, state=None):
+        """Walks to within `near` tiles of `goal` on the shown floor."""
+        state = state if state is not None else {}
+        deadline = time.time() + timeout
+        bad = set()
+        best = None
+        last_progress = time.time()
+        while True:
+            g = self.hero(self.p.obs())
+            self.check_alive(g)
+            self.drink_when_low(g, state)
+            h = g["hero"]
+            here = tuple(h["tile"])
+            if floor is not None and h["floor"] != floor:
+                return g
+            d = chebyshev(here, goal)
+            if d <= near:
+                return g
+            if best is None or d < best:
+                best = d
+                last_progress = time.time()
+            if time.time() > deadline or time.time() - last_progress > 25:
+                raise StepFailed("%s: the walk to %s got no nearer than %s tiles (hero at %s); last seen: %s" % (
+                    self.p.label, goal, best, here, summary(self.p.obs())))
+            if h.get("moving"):
+                time.sleep(0.25)
+                continue
+            if not self.p.tile_shown(g, here, 0):
+                raise StepFailed("%s: the view does not show the hero (at %s; the view shows tiles %s)" % (
+                    self.p.label, here, g["view"]["tiles"]))
+            grid = self.p.floor_grid(h["floor"])
+            stairs = [tuple(s["tile"]) for s in g["places"].get("stairs", []) if tuple(s["tile"]) != tuple(goal)]
+            others = [tuple(c["tile"]) for c in g["creatures"] if c.get("alive") and c["kind"] != "player"]
+            route = plan(grid, here, goal, near, avoid=stairs + others)
+            if route is None:
+                route = plan(grid, here, goal, near, avoid=stairs)
+            if route is None:
+                raise StepFailed("%s: no way over the map of floor %s from %s to %s" % (
+                    self.p.label, h["floor"], here, goal))
+            # The farthest tile of the way that the screen shows, and that no creature stands on.
+            target = None
+            for t in reversed(route[1:]):
+                if t in bad or t in others:
+                    continue
+                if self.p.tile_shown(g, t, margin=2):
+                    target = t
+                    break
+            if target is None:
+                target = route[1] if len(route) > 1 else tuple(goal)
+            self.p.click_tile(g, target)
+            moved = wait_soft(self.p, "the hero walking toward %s" % (target,),
+                                lambda o: (self.p.game(o) and (self.p.game(o)["hero"].get("moving") or
+                                                                tuple(self.p.game(o)["hero"]["tile"]) != here)),
+                                3)
+            if not moved:
+                bad.add(target)
+
+    def try_to(self, goal, near=0, timeout=120, floor=None, state=None):
+        try:
+            return self.to(goal, near, timeout, floor, state=state)
+        except StepFailed as e:
+            say("  " + str(e))
+            return None
+
+
+def wait_soft(p, what, predicate, timeout):
+    try:
+        return p.wait(what, predicate, timeout)
+    except StepFailed:
+        return None
+
+
+def take_stair(p, walker, stair, timeout=60):
+    """Walks onto a stair and waits for the floor it leads to."""
+    g = walker.hero(p.obs())
+    start = g["hero"]["floor"]
+    g = walker.to(tuple(stair["tile"]), 0, timeout, floor=start)
+    if g["hero"]["floor"] != start:
+        return g
+    # Standing on it: a stair is taken by stepping onto it; step off and on again once.
+    arrived = wait_soft(p, "the floor below the stair", lambda o: p.game(o) and p.game(o)["hero"]["floor"] != start, 6)
+    if arrived:
+        return p.game(p.obs())
+    raise StepFailed("%s: standing on the stair at %s did not lead to floor %s; last seen: %s" % (
+        p.label, stair["tile"], stair["to"], summary(p.obs())))
+
+
+# ---------------------------------------------------------------- fighting
+
+
+def monsters(g, want):
+    return [c for c in g["creatures"] if c["kind"] == "monster" and c.get("alive") and want(c)]
+
+
+def fight(p, walker, want, what, timeout=150, state=None):
+    """Targets a wanted monster with Space, keeps the hero alive with R, until it falls; answers the fallen one."""
+    state = state if state is not None else {}
+    deadline = time.time() + timeout
+    aimed = None
+    seen_numbers = set()
+    last_space = 0
+    low_hp = None
+    while time.time() < deadline:
+        o = p.obs()
+        g = walker.hero(o)
+        walker.check_alive(g)
+        walker.drink_when_low(g, state)
+        h = g["hero"]
+        here = tuple(h["tile"])
+        for n in h.get("numbers", []):
+            seen_numbers.add(("hero", n))
+        t = g.get("target")
+        if t and t["kind"] == "monster" and want(t):
+            if aimed is None or aimed["id"] != t["id"]:
+                say("  aims at %s (#%s) at %s, life %s/%s" % (t["name"], t["id"], t["tile"], t["hp"], t["max_hp"]))
+                aimed = t
+                low_hp = t["hp"]
+            for n in t.get("numbers", []):
+                seen_numbers.add((t["name"], n))
+            low_hp = min(low_hp, t["hp"])
+            if not t.get("alive") or t["hp"] <= 0:
+                say("  %s fell; numbers shown: %s" % (t["name"], sorted(seen_numbers)[:12]))
+                return t, seen_numbers
+            time.sleep(0.3)
+            continue
+        if aimed is not None:
+            # The target went: fallen, or out of reach.
+            gone = [c for c in g["creatures"] if c["id"] == aimed["id"]]
+            if not gone or not gone[0].get("alive") or gone[0]["hp"] <= 0:
+                say("  %s fell (no longer aimed at); numbers shown: %s" % (aimed["name"], sorted(seen_numbers)[:12]))
+                return (gone[0] if gone else aimed), seen_numbers
+            aimed = None
+        near = sorted(monsters(g, want), key=lambda c: chebyshev(here, c["tile"]))
+        if not near:
+            raise StepFailed("%s: %s: no such monster in view; last seen: %s" % (p.label, what, summary(o)))
+        m = near[0]
+        if chebyshev(here, m["tile"]) > 6:
+            walker.to(tuple(m["tile"]), 5, 60, state=state)
+            continue
+        if time.time() - last_space > 0.8:
+            # Space cycles through the monsters in view until the wanted one is aimed at.
+            p.key("space")
+            last_space = time.time()
+        time.sleep(0.2)
+    t = aimed or {}
+    raise StepFailed("%s: %s: the fight did not end within %d s (target %s life %s of %s, lowest %s, numbers shown %s); "
+                     "last seen: %s" % (p.label, what, timeout, t.get("name"), t.get("hp"), t.get("max_hp"), low_hp,
+                                        sorted(seen_numbers)[:8], summary(p.obs())))
+
+
+# ---------------------------------------------------------------- the solo journey
+
+
+class Travel:
+    """What the hero learnt of the floors it walked: their stairs, hunting grounds and NPCs."""
+
+    def __init__(self):
+        self.floors = {}
+
+    def note(self, g):
+        f = g["hero"]["floor"]
+        wild = [c for c in g["creatures"] if c["kind"] == "monster" and c.get("alive") and
+                c.get("creature") != TRAINING_DOLL]
+        self.floors[f] = {"places": g["places"], "name": g["hero"].get("floor_name"), "wild": len(wild)}
+
+    def route(self, start, goal_test):
+        """Floors to pass (as stairs) from `start` to a floor that `goal_test` accepts, over known stairs."""
+        from collections import deque
+        q = deque([(start, [])])
+        seen = {start}
+        while q:
+            f, way = q.popleft()
+            if f in self.floors and goal_test(f, self.floors[f]):
+                return way
+            for s in (self.floors.get(f) or {}).get("places", {}).get("stairs", []):
+                if s.get("instance") or s["to"] in seen:
+                    continue
+                seen.add(s["to"])
+                q.append((s["to"], way + [s]))
+        return None
+
+
+def go_to_floor_with(p, walker, travel, goal_test, what, limit=6):
+    """Walks over stairs until the shown floor is one `goal_test` accepts, exploring floors not yet seen."""
+    for _ in range(limit):
+        g = walker.hero(p.obs())
+        travel.note(g)
+        f = g["hero"]["floor"]
+        if goal_test(f, travel.floors[f]):
+            return g
+        way = travel.route(f, goal_test)
+        if way:
+            stair = way[0]
+        else:
+            unseen = [s for s in g["places"].get("stairs", [])
+                      if not s.get("instance") and s["to"] not in travel.floors and s.get("kind") != "teleport"]
+            if not unseen:
+                raise StepFailed("%s: %s: no known or unexplored stair leads on from floor %s; last seen: %s" % (
+                    p.label, what, f, summary(p.obs())))
+            here = tuple(g["hero"]["tile"])
+            stair = min(unseen, key=lambda s: chebyshev(here, s["tile"]))
+        say("  takes the stair at %s to floor %s" % (stair["tile"], stair["to"]))
+        take_stair(p, walker, stair)
+        time.sleep(1.0)
+    raise StepFailed("%s: %s: not found within %d floors" % (p.label, what, limit))
+
+
+def solo(args):
+    work = tempfile.mkdtemp(prefix="quill-journey-")
+    p = Player("solo", args.build, work, args.artifacts, log=say)
+    step = Steps(p)
+    walker = Walker(p)
+    travel = Travel()
+    failed = None
+    try:
+        with step("the title screen"):
+            p.start()
+            p.wait("the title with its buttons", lambda o: p.widget(o, name="welcome-solo-button"), 30)
+        with step("Solo & Co-op play"):
+            p.click_widget("the Solo & Co-op play button", name="welcome-solo-button")
+            p.wait("the character list", character_list_shown, 30)
+
+        # One character in each residency: made, entered, its bars seen, left.
+        made = []
+        index = 0
+        cards = []
+        while True:
+            name = ["Wanderer Ash", "Wanderer Birk", "Wanderer Corin", "Wanderer Dagny", "Wanderer Elke",
+                    "Wanderer Frey"][index % 6]
+            card, cards = create_character(p, step, name, index)
+            if index == 0:
+                say("  residencies offered: %s" % ", ".join(cards))
+            g = enter_world(p, step, "enter the world as %s (%s)" % (name, card))
+            g = see_hud(p, step, "the HUD of %s" % name)
+            # The town's creatures come in over the first moments.
+            seen = wait_soft(p, "a training doll where %s wakes" % name, lambda o: p.game(o) and [
+                c for c in p.game(o)["creatures"] if c.get("creature") == TRAINING_DOLL], 5)
+            dolls = seen or []
+            g = p.game(p.obs()) or g
+            grounds = g["places"].get("hunting_grounds", [])
+            say("  %s wakes on floor %s (%s) with %d training doll(s) and %d hunting ground(s) on it; tutorial %s" % (
+                card, g["hero"]["floor"], g["hero"].get("floor_name"), len(dolls), len(grounds),
+                g["hero"].get("tutorial")))
+            made.append({"name": name, "card": card, "floor": g["hero"]["floor"], "dolls": len(dolls),
+                         "tutorial": g["hero"].get("tutorial")})
+            leave_world(p, step, "leave the world as %s" % name)
+            index += 1
+            if index >= len(cards):
+                break
+
+        # The journey goes on with the first residency whose home shows a doll, the first one offered else.
+        chosen = next((m for m in made if m["dolls"] > 0), made[0])
+        missing = [m["card"] for m in made if m["dolls"] == 0]
+        if missing:
+            say("  no training doll where these wake: %s" % ", ".join(missing))
+        hero_name = chosen["name"]
+        with step("enter %s again from the list" % hero_name):
+            enter_character(p, hero_name)
+        g = enter_world(p, step, "the world of %s" % hero_name)
+        travel.note(g)
+
+        with step("the arrow keys walk the hero"):
+            g = walker.hero(p.obs())
+            start = tuple(g["hero"]["tile"])
+            grid = p.floor_grid(g["hero"]["floor"])
+            for key, (dx, dy) in (("Right", (1, 0)), ("Left", (-1, 0)), ("Down", (0, 1)), ("Up", (0, -1))):
+                if all(grid[start[1] + dy * k][start[0] + dx * k] in ".d" for k in (1, 2)):
+                    break
+            p.hold(key, 0.6)
+            p.wait("the hero a tile or more %s of %s" % (key, start),
+                   lambda o: p.game(o) and tuple(p.game(o)["hero"]["tile"]) != start, 8)
+
+        with Part(p, "the doll's way"), step("walk to the training doll"):
+            g = walker.hero(p.obs())
+            dolls = sorted([c for c in g["creatures"] if c.get("creature") == TRAINING_DOLL and c.get("alive")],
+                           key=lambda c: chebyshev(g["hero"]["tile"], c["tile"]))
+            if not dolls:
+                raise StepFailed("solo: no training doll on the floor where %s (%s) wakes; last seen: %s" % (
+                    hero_name, chosen["card"], summary(p.obs())))
+            doll = dolls[0]
+            walker.to(tuple(doll["tile"]), 1, 90)
+        with Part(p, "the doll"), step("hit the training doll"):
+            before = walker.hero(p.obs())["hero"].get("tutorial")
+            state = {}
+            numbers = set()
+            last = 0
+            deadline = time.time() + 45
+            while time.time() < deadline:
+                g = walker.hero(p.obs())
+                t = g.get("target")
+                if t and t.get("creature") == TRAINING_DOLL:
+                    numbers.update(t.get("numbers", []))
+                    if numbers and g["hero"].get("tutorial") != "find_doll":
+                        break
+                elif time.time() - last > 0.8:
+                    p.key("space")
+                    last = time.time()
+                time.sleep(0.2)
+            g = walker.hero(p.obs())
+            t = g.get("target") or {}
+            say("  the doll shows %s; swings sent %s; tutorial %s -> %s" % (
+                sorted(numbers) or "no numbers", g["hero"].get("attacks_sent"), before, g["hero"].get("tutorial")))
+            if t.get("creature") != TRAINING_DOLL:
+                raise StepFailed("solo: Space never aimed at the training doll; last seen: %s" % summary(p.obs()))
+            if not numbers:
+                raise StepFailed("solo: the hero aims at the doll but no hit or miss is shown over it (swings sent %s); "
+                                 "last seen: %s" % (g["hero"].get("attacks_sent"), summary(p.obs())))
+            if before != "find_doll":
+                raise StepFailed("solo: the new character was never asked to find the training doll (tutorial %s)"
+                                 % before)
+            if g["hero"].get("tutorial") == "find_doll":
+                raise StepFailed("solo: the doll was hit (%s) but the tutorial still asks to find it; last seen: %s" % (
+                    sorted(numbers), summary(p.obs())))
+            p.key("Escape")
+
+        loot_item = None
+        state = {}
+        with Part(p, "the fight and the loot"):
+            with step("walk out to the first hunting ground"):
+                def wild(c):
+                    return c.get("creature") != TRAINING_DOLL
+
+                def has_ground(f, info):
+                    return bool(info["places"].get("hunting_grounds") or info.get("wild"))
+                g = go_to_floor_with(p, walker, travel, has_ground, "a floor with a hunting ground or monsters")
+                here = tuple(g["hero"]["tile"])
+                grounds = g["places"].get("hunting_grounds") or []
+                if grounds:
+                    ground = tuple(min(grounds, key=lambda t: chebyshev(here, t)))
+                    say("  the nearest hunting ground of floor %s (%s) lies at %s" % (
+                        g["hero"]["floor"], g["hero"].get("floor_name"), ground))
+                else:
+                    near = min(monsters(g, wild), key=lambda c: chebyshev(here, c["tile"]))
+                    ground = tuple(near["tile"])
+                    say("  floor %s (%s) marks no hunting ground; the nearest monster, a %s, stands at %s" % (
+                        g["hero"]["floor"], g["hero"].get("floor_name"), near["name"], ground))
+                walker.to(ground, 7, 150, state=state)
+
+            xp_before = walker.hero(p.obs())["hero"]["xp"]
+            for attempt in range(3):
+                with step("kill a monster (%d)" % (attempt + 1)):
+                    def wild(c):
+                        return c.get("creature") != TRAINING_DOLL
+                    fallen, numbers = fight(p, walker, wild, "a monster of the hunting ground", 150, state)
+                    g = p.wait("the experience of the kill", lambda o: p.game(o) and p.game(o)["hero"]["xp"] > xp_before
+                               and p.game(o), 10)
+                    say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
+                        xp_before, g["hero"]["xp"], g["hero"]["hp"], g["hero"]["max_hp"], state.get("potions", 0)))
+                    xp_before = g["hero"]["xp"]
+                with step("pick up the loot (%d)" % (attempt + 1)):
+                    kill_tile = tuple(fallen["tile"])
+                    drop = wait_soft(p, "loot on the ground by the fallen %s" % fallen["name"], lambda o: p.game(o) and [
+                        item for item in p.game(o)["loot"] if chebyshev(item["tile"], kill_tile) <= 2 and
+                        not item.get("reserved")], 8)
+                    if not drop:
+                        say("  the %s left nothing on the ground" % fallen["name"])
+                        continue
+                    say("  on the ground: %s" % [(d["name"], d["count"], d["tile"]) for d in drop])
+                    g = walker.hero(p.obs())
+                    bag_before = sum(b["count"] for b in g["hero"]["bag"])
+                    gold_before = g["hero"]["gold"]
+                    walker.to(tuple(drop[0]["tile"]), 1, 30, state=state)
+                    p.key("l")
+
+                    def picked(o):
+                        gg = p.game(o)
+                        return gg and (sum(b["count"] for b in gg["hero"]["bag"]) > bag_before or
+                                       gg["hero"]["gold"] > gold_before) and gg
+                    g = p.wait("the loot in the bag after L", picked, 10, act=lambda o: p.key("l"), every=2)
+                    items = [d for d in drop if not d.get("gold")]
+                    say("  bag %s, gold %s -> %s" % ([b["name"] for b in g["hero"]["bag"]], gold_before,
+                                                      g["hero"]["gold"]))
+                    names = [b["name"] for b in g["hero"]["bag"]]
+                    got = [d for d in items if d["name"] in names]
+                    if got:
+                        loot_item = got[0]["name"]
+                        break
+            if loot_item is None:
+                raise StepFailed("solo: three monsters fell and none left an item to sell; last seen: %s" %
+                                 summary(p.obs()))
+        # The counter is visited even without loot, to see its buy and sell modes; the sale needs the loot.
+        with Part(p, "the shop"):
+            with step("walk to a shop"):
+                def has_shop(f, info):
+                    return any("shop" in n.get("serves", "").lower() for n in info["places"].get("npcs", []))
+                g = go_to_floor_with(p, walker, travel, has_shop, "a floor with a shop")
+                here = tuple(g["hero"]["tile"])
+                shops = [n for n in g["places"]["npcs"] if "shop" in n.get("serves", "").lower()]
+                shop = min(shops, key=lambda n: chebyshev(here, n["approach"]))
+                say("  goes to %s at %s" % (shop["name"], shop["approach"]))
+                walker.to(tuple(shop["approach"]), 1, 180, state=state)
+            with step("talk to the merchant and open the counter"):
+                p.key("e")
+                g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel") and p.game(o), 10,
+                           act=lambda o: p.key("e"), every=3)
+                panel = g["panel"]
+                if panel.get("shop") is None:
+                    options = panel.get("options", [])
+                    say("  %s says: %s | %s" % (panel.get("title"), panel.get("text", "")[:80], options))
+                    pick = next((i for i, t in enumerate(options) if re.search(r"ware|shop|trade|buy|sell", t, re.I)), 0)
+                    p.key(str(pick + 1))
+                    g = p.wait("the counter", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get("shop") and
+                               p.game(o), 10)
+                say("  the counter '%s' in %s mode" % (g["panel"].get("title"), g["panel"]["shop"]))
+            with step("Tab turns the counter to selling"):
+                p.key("Tab")
+                g = p.wait("the counter in sell mode", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get(
+                    "shop") == "sell" and p.game(o), 6)
+            with step("sell the loot and see the gold rise"):
+                if loot_item is None:
+                    raise StepFailed("solo: no loot was picked up, so there is nothing to sell")
+                options = g["panel"].get("options", [])
+                gold_before = g["hero"]["gold"]
+                pick = next((i for i, t in enumerate(options) if loot_item.lower() in t.lower()), None)
+                if pick is None or pick >= 9:
+                    raise StepFailed("solo: the sell list does not offer '%s' on its first page: %s" % (loot_item, options))
+                p.key(str(pick + 1))
+                g = p.wait("the gold after selling %s" % loot_item,
+                           lambda o: p.game(o) and p.game(o)["hero"]["gold"] > gold_before and p.game(o), 10)
+                say("  sold %s: gold %s -> %s" % (loot_item, gold_before, g["hero"]["gold"]))
+                p.key("Escape")
+                p.wait("the counter closed by Escape", lambda o: p.game(o) and not p.game(o).get("panel"), 5)
+
+        with Part(p, "the settings"), step("open the settings from the game"):
+            def settings_button(o):
+                return (p.widget(o, name="*settings*", kind="button") or
+                        p.widget(o, text="settings", kind="button"))
+            found = wait_soft(p, "a settings button in the game", settings_button, 3)
+            if not found:
+                p.key("Escape")
+                found = wait_soft(p, "a settings button after Escape", settings_button, 3)
+            if not found:
+                raise StepFailed("solo: the game shows no way to the settings (nor after Escape); last seen: %s" %
+                                 summary(p.obs()))
+            p.click(*centre(found["rect"]))
+            p.wait("the settings sheet", lambda o: p.widget(o, name="settings-sheet") or
+                   p.widget(o, name="settings-panel"), 10)
+            close = p.widget(p.obs(), name="settings-close")
+            if close:
+                p.click(*centre(close["rect"]))
+            else:
+                p.key("Escape")
+            p.wait("the settings closed", lambda o: not p.widget(o, name="settings-sheet") and p.game(o), 10)
+
+        g = walker.hero(p.obs())
+        kept = {k: g["hero"][k] for k in ("floor", "tile", "gold", "xp", "level")}
+        kept["bag"] = sorted(b["name"] for b in g["hero"]["bag"])
+        say("  leaves with %s" % kept)
+        leave_world(p, step, "save by leaving the world")
+        with step("quit the program"):
+            p.click_widget("the back button of the list", name="character-back-button")
+            p.wait("the title", lambda o: p.widget(o, name="welcome-solo-button"), 15)
+            p.close_window()
+            deadline = time.time() + 20
+            while p.proc.poll() is None and time.time() < deadline:
+                time.sleep(0.2)
+            if p.proc.poll() is None:
+                raise StepFailed("solo: the program did not end when its window was closed")
+            if p.proc.returncode != 0:
+                raise StepFailed("solo: the program ended with exit code %s when its window was closed" %
+                                 p.proc.returncode)
+        with step("start the program again"):
+            p.start()
+            p.click_widget("the Solo & Co-op play button", name="welcome-solo-button", timeout=30)
+        with step("find %s in the list and enter" % hero_name):
+            enter_character(p, hero_name)
+            g = p.wait("the world with the hero in it", game_ready(p), 60)
+            h = g["hero"]
+            back = {"floor": h["floor"], "tile": h["tile"], "gold": h["gold"], "xp": h["xp"], "level": h["level"],
+                    "bag": sorted(b["name"] for b in h["bag"])}
+            say("  back with %s" % back)
+            lost = [k for k in ("floor", "gold", "xp", "level", "bag") if back[k] != kept[k]]
+            if lost or chebyshev(back["tile"], kept["tile"]) > 1:
+                raise StepFailed("solo: the saved hero came back changed: left %s, found %s" % (kept, back))
+        see_hud(p, step, "the HUD after the return")
+        if FAILURES:
+            failed = "\n".join(FAILURES)
+    except StepFailed as e:
+        failed = "\n".join(FAILURES + [str(e)])
+    except Exception:  # noqa: BLE001 - a fault of the harness is reported as the step's failure
+        failed = "the harness broke at step '%s':\n%s" % (STEPS[-1] if STEPS else "-", traceback.format_exc())
+    finally:
+        if failed:
+            p.keep_artifacts()
+        p.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return finish(failed)
+
+
+def enter_character(p, name):
+    def card_enter(o):
+        if not character_list_shown(o):
+            return None
+        for label in p.widgets(o, "character-card-name"):
+            if label.get("text") != name:
+                continue
+            for card in p.widgets(o, "character-card"):
+                if inside(centre(label["rect"]), card["rect"]):
+                    return p.widget(o, name="character-card-enter", within=card["rect"])
+        return None
+    enter = p.wait("the card of %s with its enter button" % name, card_enter, 30)
+    p.click(*centre(enter["rect"]))
+
+
+def finish(failed):
+    if failed:
+        print("JOURNEY FAILED at step %d (%s): %s" % (len(STEPS), STEPS[-1] if STEPS else "-", failed), flush=True)
+        return 1
+    print("JOURNEY PASSED: %d steps" % len(STEPS), flush=True)
+    return 0
+
+
+# ---------------------------------------------------------------- the online journey
+
+
+def free_ports(n):
+    socks = [socket.socket() for _ in range(n)]
+    for s in socks:
+        s.bind(("127.0.0.1", 0))
+    ports = [s.getsockname()[1] for s in socks]
+    for s in socks:
+        s.close()
+    return ports
+
+
+def online(args):
+    work = tempfile.mkdtemp(prefix="quill-journey-online-")
+    tcp, ws, http = free_ports(3)
+    server_log = open(os.path.join(work, "server.log"), "w")
+    server = subprocess.Popen(
+        [os.path.join(args.build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
+         "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--fast-password-hashing",
+         "--step-report-seconds", "0"], stdout=server_log, stderr=subprocess.STDOUT, start_new_session=True)
+    origin = "http://127.0.0.1:%d" % http
+    players = [
+        Player("ada", args.build, work, args.artifacts,
+               env={"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "websocket"}, log=say),
+        Player("bram", args.build, work, args.artifacts,
+               env={"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "tcp"}, log=say),
+    ]
+    failed = None
+    try:
+        deadline = time.time() + 30
+        while "server started" not in open(os.path.join(work, "server.log")).read():
+            if server.poll() is not None or time.time() > deadline:
+                raise StepFailed("the server did not start: %s" % open(os.path.join(work, "server.log")).read()[-800:])
+            time.sleep(0.2)
+        for p in players:
+            step = Steps(p)
+            user = p.label + "journey"
+            with step("%s: the title screen" % p.label):
+                p.start()
+                p.click_widget("the Multiplayer button", name="welcome-multiplayer-button", timeout=30)
+            with step("%s: sign up" % p.label):
+                p.wait("the sign-in page", lambda o: p.widget(o, name="auth-username"), 20)
+                if not p.widget(p.obs(), name="auth-email"):
+                    p.click_widget("the Register button", name="auth-to-register")
+                    p.wait("the register form", lambda o: p.widget(o, name="auth-email"), 10)
+                for field, text in (("auth-username", user), ("auth-password", "a long journey password"),
+                                    ("auth-email", user + "@example.com"),
+                                    ("auth-email-retype", user + "@example.com")):
+                    p.click_widget("the field %s" % field, name=field)
+                    p.type(text)
+                p.click_widget("the submit button", name="auth-submit")
+                o = p.wait("the world list or the character list",
+                           lambda o: p.widget(o, name="world-row") or character_list_shown(o), 30)
+                row = p.widget(p.obs(), name="world-row")
+                if row and not character_list_shown(p.obs()):
+                    p.click(*centre(row["rect"]))
+                p.wait("the character list", character_list_shown, 30)
+            create_character(p, step, p.label.capitalize() + " Online", None)
+            g = enter_world(p, step, "%s: enter the online world" % p.label)
+        for p in players:
+            with Part(p, "the HUD online"):
+                see_hud(p, Steps(p), "%s: the HUD online" % p.label)
+        speaker, listener = players
+        line = "Well met at the gate"
+        with Part(speaker, "the chat line said"), Steps(speaker)("%s says a line in chat" % speaker.label):
+            chat = speaker.widget(speaker.obs(), name="game-chat-button")
+            if chat:
+                speaker.click(*centre(chat["rect"]))
+            else:
+                speaker.key("Return")
+            def entry_or_terms(o):
+                return speaker.widget(o, name="game-chat-entry") or speaker.widget(o, name="chat-terms-agree")
+            shown = speaker.wait("the chat line field", entry_or_terms, 8)
+            if shown.get("name") == "chat-terms-agree":
+                # The first line asks the player to accept the chat's rules.
+                speaker.click(*centre(shown["rect"]))
+                speaker.wait("the chat line field", lambda o: speaker.widget(o, name="game-chat-entry"), 8)
+            speaker.type(line)
+            speaker.key("Return")
+        for p in players:
+            with Part(p, "the chat line shown"), Steps(p)("%s shows the chat line" % p.label):
+                def shown(o):
+                    g = p.game(o)
+                    if not g:
+                        return None
+                    said = [c["text"] for c in g.get("chat", [])]
+                    said += [c.get("says", "") for c in g.get("creatures", [])] + [g["hero"].get("says", "")]
+                    bubbles = [c.get("says", "") for c in g["creatures"]] + [g["hero"].get("says", "")]
+                    if g.get("messages_clipped") and not any(line in b for b in bubbles):
+                        return None
+                    return any(line in s for s in said)
+                p.wait("the line '%s' on the screen" % line, shown, 15)
+        if FAILURES:
+            failed = "\n".join(FAILURES)
+    except StepFailed as e:
+        failed = "\n".join(FAILURES + [str(e)])
+    except Exception:  # noqa: BLE001
+        failed = "the harness broke at step '%s':\n%s" % (STEPS[-1] if STEPS else "-", traceback.format_exc())
+    finally:
+        for p in players:
+            if failed:
+                p.keep_artifacts()
+            p.stop()
+        server.terminate()
+        try:
+            server.wait(15)
+        except subprocess.TimeoutExpired:
+            server.kill()
+        if failed:
+            shutil.copy(os.path.join(work, "server.log"), os.path.join(args.artifacts, "server.log"))
+        shutil.rmtree(work, ignore_errors=True)
+    return finish(failed)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("mode", choices=["solo", "online"])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--keep-going", action="store_true",
+                        help="go on past a failed part of the journey that later parts do not need")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    global KEEP_GOING
+    KEEP_GOING = args.keep_going
+    args.artifacts = os.path.abspath(args.artifacts)
+    shutil.rmtree(args.artifacts, ignore_errors=True)
+    os.makedirs(args.artifacts, exist_ok=True)
+    for tool in ("xdotool", "import", "Xvfb"):
+        if shutil.which(tool) is None:
+            print("journey: %s is missing (scripts/install-deps installs it)" % tool)
+            return 1
+    return solo(args) if args.mode == "solo" else online(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
