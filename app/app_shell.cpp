@@ -77,8 +77,10 @@ ClientShell::~ClientShell() {
 }
 
 void ClientShell::keyringFellBack(const std::string& path, const std::string& error) {
-  qInfo().noquote() << "Secure storage: no keyring answered (" << QString::fromStdString(error)
-                    << "); the save key is kept in" << QString::fromStdString(path) << "(readable only by this user)";
+  qInfo().noquote()
+      << QStringLiteral(
+             "Secure storage: no keyring answered (%1); the save key is kept in %2, readable only by this user")
+             .arg(QString::fromStdString(error), QString::fromStdString(path));
   if (_preferences->getBool(kKeyFileNoticeKey).value_or(false)) return;
   _pendingKeyFileNotice = path;
   showPendingNotice();

@@ -178,7 +178,10 @@ struct NoKeyringRun {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     shell.reset();
   }
-  CharacterSelectPage* page() const { return root->findChild<CharacterSelectPage*>(); }
+  // The pages carry no meta-object of their own, so they are found by name.
+  CharacterSelectPage* page() const {
+    return dynamic_cast<CharacterSelectPage*>(root->findChild<QWidget*>(QStringLiteral("character-select-page")));
+  }
   bool listed() const {
     CharacterSelectPage* p = page();
     return p != nullptr && !p->state().loadingList();
