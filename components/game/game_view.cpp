@@ -18,6 +18,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
@@ -104,6 +105,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackOk = new QPushButton(L10n::render(QStringLiteral("OK")), _ack);
   _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
   _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  // The buttons over the game are clicked, never focused: a focused button
+  // took Escape, Tab and the arrows from the game until the world was clicked.
+  _ackOk->setFocusPolicy(Qt::NoFocus);
   ackLayout->addWidget(_ackTitle);
   ackLayout->addWidget(_ackText);
   ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
@@ -122,6 +126,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton = new QPushButton(L10n::render(QStringLiteral("Leave")), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] {
     persistHero();
     // Saved once on the way out; the view may outlive the click.
@@ -131,6 +136,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatButton = new QPushButton(L10n::render(QStringLiteral("Chat")), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _chatButton->setFocusPolicy(Qt::NoFocus);
   _chatButton->hide();
   connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
   _chatEntry = new QLineEdit(this);
@@ -195,6 +201,7 @@ void GameView::setCoopHost(std::function<void()> host) {
   _coopButton = new QPushButton(L10n::render(QStringLiteral("Host co-op")), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->setFocusPolicy(Qt::NoFocus);
   _coopButton->hide();
   connect(_coopButton, &QPushButton::clicked, this, [this] {
     // The co-op world starts from the save as it stands now.
@@ -397,11 +404,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
   _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  _chatEntry->move(12, height() - _chatEntry->height() - 12);
+  // Above the hotbar the world draws at the view's foot.
+  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
-  _message->move((width() - w) / 2, height() - _message->height() - 30);
+  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
   const int ackWidth = std::min(width() - 40, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/l10n/l10n.h"
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
@@ -218,7 +219,8 @@ void HudMessagesView::render(Canvas& canvas) {
     ++shown;
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
-  double lineY = view.bottom - 16;
+  // Above the hotbar at the view's foot.
+  double lineY = view.bottom - 16 - HotbarView::kReservedHeight;
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);
