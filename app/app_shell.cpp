@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -14,6 +15,8 @@
 
 #include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
+#include "app/l10n/l10n.h"
+#include "app/ui/snack_bar.h"
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
 #include "components/game/game_world_sim_bridge.h"
@@ -52,7 +55,13 @@ ClientShell::ClientShell(ShellOptions options)
     if (const char* file = std::getenv("QUILLMOOR_INSECURE_KEYSTORE"); file != nullptr && *file != '\0') {
       _secure = std::make_unique<FileSecureStorage>(file);
     } else {
-      _secure = std::make_unique<KeychainSecureStorage>();
+      std::string folder = options.userDataFolder;
+      if (folder.empty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+      std::unique_ptr<SecureStorage> keyring = std::move(options.keyring);
+      if (!keyring) keyring = std::make_unique<KeychainSecureStorage>();
+      _secure = std::make_unique<KeyringOrFileSecureStorage>(
+          std::move(keyring), folder + "/" + kKeyFileName,
+          [this](const std::string& path, const std::string& error) { keyringFellBack(path, error); });
     }
   }
   _hotbars = std::make_unique<HotbarLocalStore>(*_preferences);
@@ -65,6 +74,27 @@ ClientShell::~ClientShell() {
   _session.reset();
   _saves.reset();
   if (&GameLocale::instance() == _locale.get()) GameLocale::setInstance(nullptr);
+}
+
+void ClientShell::keyringFellBack(const std::string& path, const std::string& error) {
+  qInfo().noquote()
+      << QStringLiteral(
+             "Secure storage: no keyring answered (%1); the save key is kept in %2, readable only by this user")
+             .arg(QString::fromStdString(error), QString::fromStdString(path));
+  if (_preferences->getBool(kKeyFileNoticeKey).value_or(false)) return;
+  _pendingKeyFileNotice = path;
+  showPendingNotice();
+}
+
+void ClientShell::showPendingNotice() {
+  if (!_pendingKeyFileNotice || !_noticeAnchor) return;
+  const QString text =
+      L10n::render(msg(QStringLiteral("No keyring answered, so your save key is kept in {path}, readable only by you."),
+                       {{QStringLiteral("path"), QString::fromStdString(*_pendingKeyFileNotice)}}));
+  if (!showSnackBar(_noticeAnchor, text, 10000)) return;
+  _pendingKeyFileNotice.reset();
+  _preferences->setBool(kKeyFileNoticeKey, true);
+  _preferences->flush();
 }
 
 std::string ClientShell::readTextAsset(const std::string& path) const {
@@ -141,6 +171,8 @@ std::unique_ptr<RootView> ClientShell::makeRootView() {
     if (openMultiplayer) openMultiplayer(*view);
   };
   root->push(new WelcomePage(_dataFolder, *_settings, *_locale, std::move(services)));
+  _noticeAnchor = root.get();
+  showPendingNotice();
   return root;
 }
 

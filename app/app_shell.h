@@ -3,8 +3,11 @@
 // it is made), the interface language booted before the first page, then the
 // root view with the welcome page. Whatever else the start needs (the
 // content catalogs, the audio, the simulation link) hooks in here.
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/core/preferences.h"
@@ -24,9 +27,15 @@ struct ShellOptions {
   std::string dataFolder;
   // The user's INI file when none is given.
   std::unique_ptr<Preferences> preferences;
-  // The platform keychain when none is given (or the file that
-  // QUILLMOOR_INSECURE_KEYSTORE names, on machines without one).
+  // The platform keychain when none is given, with the key file of the
+  // user's data folder when no keychain answers (or the file that
+  // QUILLMOOR_INSECURE_KEYSTORE names).
   std::unique_ptr<SecureStorage> secureStorage;
+  // The keychain tried first when `secureStorage` is none; the platform's when none.
+  std::unique_ptr<SecureStorage> keyring;
+  // Where the key file lives when no keychain answers; the platform's
+  // application data folder when empty.
+  std::string userDataFolder;
 };
 
 class HotbarLocalStore;
@@ -80,7 +89,15 @@ class ClientShell {
   // The build's version text, or "Unknown".
   [[nodiscard]] std::string loadBuildVersion() const;
 
+  // Remembered once the player has been told that the save key lives in a file.
+  static constexpr const char* kKeyFileNoticeKey = "save_key_file_notice_v1";
+  static constexpr const char* kKeyFileName = "keystore.json";
+
  private:
+  void keyringFellBack(const std::string& path, const std::string& error);
+  void showPendingNotice();
+  QPointer<QWidget> _noticeAnchor;
+  std::optional<std::string> _pendingKeyFileNotice;
   std::string _dataFolder;
   std::unique_ptr<Preferences> _preferences;
   std::unique_ptr<GameUiSettings> _settings;

@@ -98,7 +98,7 @@ class LoginQueueDialog final : public QDialog {
  public:
   LoginQueueDialog(LoginQueueWaiter& waiter, QWidget* parent) : QDialog(parent), _waiter(waiter) {
     setObjectName(QStringLiteral("login-queue-dialog"));
-    setWindowTitle(QStringLiteral("World is full"));
+    setWindowTitle(L10n::render(QStringLiteral("World is full")));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new UiText(QStringLiteral("World is full"), this));
     _position = new QLabel(this);
@@ -128,7 +128,7 @@ class LoginQueueDialog final : public QDialog {
 
  private:
   void refresh() {
-    _position->setText(q(loginQueuePositionLabel(_waiter.status())));
+    _position->setText(L10n::render(q(loginQueuePositionLabel(_waiter.status()))));
     if (_waiter.cycle() != _cycle) {
       _cycle = _waiter.cycle();
       _cycleStart.restart();

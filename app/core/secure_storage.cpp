@@ -2,7 +2,9 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
 
@@ -71,7 +73,14 @@ void KeychainSecureStorage::remove(const std::string& key, DoneCallback done) {
   job->start();
 }
 
-FileSecureStorage::FileSecureStorage(std::string path) : _path(std::move(path)) {}
+FileSecureStorage::FileSecureStorage(std::string path, bool privateFolder)
+    : _path(std::move(path)), _privateFolder(privateFolder) {}
+
+bool FileSecureStorage::holds(const std::string& key) const {
+  std::map<std::string, std::string> values;
+  if (load(values)) return false;
+  return values.count(key) != 0;
+}
 
 std::optional<std::string> FileSecureStorage::load(std::map<std::string, std::string>& values) const {
   QFile file(QString::fromStdString(_path));
@@ -86,6 +95,14 @@ std::optional<std::string> FileSecureStorage::load(std::map<std::string, std::st
 }
 
 std::optional<std::string> FileSecureStorage::store(const std::map<std::string, std::string>& values) const {
+  if (_privateFolder) {
+    const QString folder = QFileInfo(QString::fromStdString(_path)).absolutePath();
+    if (!QDir().mkpath(folder)) return "cannot make the folder " + folder.toStdString();
+    // Tightened on every write: a folder made earlier by another program may be open to others.
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+      return "cannot make the folder " + folder.toStdString() + " private";
+    }
+  }
   QSaveFile file(QString::fromStdString(_path));
   if (!file.open(QIODevice::WriteOnly)) return file.errorString().toStdString();
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -113,6 +130,61 @@ void FileSecureStorage::remove(const std::string& key, DoneCallback done) {
   if (auto error = load(values)) return done(error);
   if (values.erase(key) == 0) return done(std::nullopt);
   done(store(values));
+}
+
+KeyringOrFileSecureStorage::KeyringOrFileSecureStorage(std::unique_ptr<SecureStorage> keyring, std::string filePath,
+                                                       FellBack fellBack)
+    : _keyring(std::move(keyring)), _file(std::move(filePath), true), _fellBack(std::move(fellBack)) {}
+
+KeyringOrFileSecureStorage::~KeyringOrFileSecureStorage() {
+  *_alive = false;
+}
+
+void KeyringOrFileSecureStorage::fallBack(const std::string& error) {
+  if (_usingFile) return;
+  _usingFile = true;
+  if (_fellBack) _fellBack(_file.path(), error);
+}
+
+void KeyringOrFileSecureStorage::read(const std::string& key, ReadCallback done) {
+  if (_usingFile || _file.holds(key) || !_keyring) {
+    if (!_keyring) fallBack("no keyring");
+    return _file.read(key, std::move(done));
+  }
+  std::weak_ptr<bool> alive = _alive;
+  _keyring->read(key, [this, alive, key, done](std::optional<std::string> value, std::optional<std::string> error) {
+    if (alive.expired()) return done(std::nullopt, std::string("the key store was closed"));
+    if (!error) return done(std::move(value), std::nullopt);
+    fallBack(*error);
+    _file.read(key, done);
+  });
+}
+
+void KeyringOrFileSecureStorage::write(const std::string& key, const std::string& value, DoneCallback done) {
+  if (_usingFile || _file.holds(key) || !_keyring) {
+    if (!_keyring) fallBack("no keyring");
+    return _file.write(key, value, std::move(done));
+  }
+  std::weak_ptr<bool> alive = _alive;
+  _keyring->write(key, value, [this, alive, key, value, done](std::optional<std::string> error) {
+    if (alive.expired()) return done(std::string("the key store was closed"));
+    if (!error) return done(std::nullopt);
+    fallBack(*error);
+    _file.write(key, value, done);
+  });
+}
+
+void KeyringOrFileSecureStorage::remove(const std::string& key, DoneCallback done) {
+  std::optional<std::string> fileError;
+  _file.remove(key, [&fileError](std::optional<std::string> error) { fileError = std::move(error); });
+  if (fileError || _usingFile || !_keyring) return done(fileError);
+  std::weak_ptr<bool> alive = _alive;
+  _keyring->remove(key, [this, alive, done](std::optional<std::string> error) {
+    if (alive.expired()) return done(std::string("the key store was closed"));
+    // A keychain that does not answer holds nothing this client can reach.
+    if (error) fallBack(*error);
+    done(std::nullopt);
+  });
 }
 
 }  // namespace quill::client

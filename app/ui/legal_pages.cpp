@@ -27,7 +27,7 @@ void showPlayPrivacyPolicy(QWidget* context, const std::function<bool(const QUrl
   const QUrl url = playPrivacyPolicyUri();
   const bool opened = launch && launch(url);
   if (opened || !guard) return;
-  showSnackBar(guard, L10n::render(QStringLiteral("Could not open ") + url.toString()));
+  showSnackBar(guard, L10n::trf(QStringLiteral("Could not open {url}"), {{QStringLiteral("url"), url.toString()}}));
 }
 
 QDialog* makeChatTermsDialog(QWidget* parent) {

@@ -138,7 +138,7 @@ void openGameWiki(QWidget* context, const std::function<bool(const QUrl&)>& laun
   const QUrl url = gameWikiUri();
   const bool opened = launch && launch(url);
   if (opened || !guard) return;
-  showSnackBar(guard, L10n::render(QStringLiteral("Could not open ") + url.toString()));
+  showSnackBar(guard, L10n::trf(QStringLiteral("Could not open {url}"), {{QStringLiteral("url"), url.toString()}}));
 }
 
 }  // namespace quill::client

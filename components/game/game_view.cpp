@@ -1,5 +1,7 @@
 #include "components/game/game_view.h"
 
+#include "app/l10n/l10n.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -100,7 +102,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackText->setAlignment(Qt::AlignCenter);
   _ackText->setWordWrap(true);
   _ackText->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 17px; background: transparent;"));
-  _ackOk = new QPushButton(QStringLiteral("OK"), _ack);
+  _ackOk = new QPushButton(L10n::render(QStringLiteral("OK")), _ack);
   _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
   _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
   // The buttons over the game are clicked, never focused: a focused button
@@ -121,7 +123,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     if (acks.acknowledge()) persistHero();
     if (_widget != nullptr) _widget->setFocus();
   });
-  _leaveButton = new QPushButton(QStringLiteral("Leave"), this);
+  _leaveButton = new QPushButton(L10n::render(QStringLiteral("Leave")), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _leaveButton->setFocusPolicy(Qt::NoFocus);
@@ -131,7 +133,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     _start.reset();
     if (_leave) _leave();
   });
-  _chatButton = new QPushButton(QStringLiteral("Chat"), this);
+  _chatButton = new QPushButton(L10n::render(QStringLiteral("Chat")), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _chatButton->setFocusPolicy(Qt::NoFocus);
@@ -140,7 +142,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
-  _chatEntry->setPlaceholderText(QStringLiteral("Say something; Enter sends it, Esc closes"));
+  _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
   _chatEntry->hide();
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
   _chatEntry->installEventFilter(this);
@@ -196,7 +198,7 @@ void GameView::sayChatLine() {
 void GameView::setCoopHost(std::function<void()> host) {
   _coopHost = std::move(host);
   if (!_coopHost || _coopButton != nullptr) return;
-  _coopButton = new QPushButton(QStringLiteral("Host co-op"), this);
+  _coopButton = new QPushButton(L10n::render(QStringLiteral("Host co-op")), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _coopButton->setFocusPolicy(Qt::NoFocus);
@@ -218,7 +220,7 @@ QString GameView::bootText() const {
 }
 
 void GameView::setBootText(const QString& text) {
-  _boot->setText(text);
+  _boot->setText(L10n::render(text));
   _bootTexts << text;
 }
 
@@ -262,8 +264,8 @@ void GameView::runStage(int stage) {
         }
         // A server's world: the hero stands where the server has it.
         if (_net) _net->bindWorld(_solo);
-        setBootText(QStringLiteral("Building ") + QString::fromStdString(_solo->floorName(_solo->hero()->floorId)) +
-                    QStringLiteral("…"));
+        setBootText(msg(QStringLiteral("Building {floor}…"),
+                        {{QStringLiteral("floor"), QString::fromStdString(_solo->floorName(_solo->hero()->floorId))}}));
         break;
       }
       case 3:
@@ -364,14 +366,14 @@ void GameView::fail(const QString& what) {
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
-  _boot->setText(QStringLiteral("The world could not be loaded:\n") + what);
+  _boot->setText(L10n::render(QStringLiteral("The world could not be loaded:")) + QStringLiteral("\n") + what);
   _boot->show();
-  _leaveButton->setText(QStringLiteral("Back to the title"));
+  _leaveButton->setText(L10n::render(QStringLiteral("Back to the title")));
   _leaveButton->raise();
 }
 
 void GameView::showMessage(const QString& text) {
-  _message->setText(text);
+  _message->setText(L10n::render(text));
   _message->show();
   _message->raise();
   resizeEvent(nullptr);
@@ -384,8 +386,8 @@ void GameView::showAcknowledgement() {
     _ack->hide();
     return;
   }
-  _ackTitle->setText(QString::fromStdString(shown->title));
-  _ackText->setText(QString::fromStdString(shown->text));
+  _ackTitle->setText(L10n::render(QString::fromStdString(shown->title)));
+  _ackText->setText(L10n::render(QString::fromStdString(shown->text)));
   _ack->show();
   _ack->raise();
   resizeEvent(nullptr);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/l10n/l10n.h"
 #include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"
@@ -93,12 +94,15 @@ std::string GameUiTheme::sanitizeDisplayText(const std::string& text) {
 }
 
 void HudText::set(const std::string& text, std::uint32_t argb) {
-  if (_fill != nullptr && text == _text && argb == _argb) return;
+  const int revision = L10n::revision();
+  if (_fill != nullptr && text == _text && argb == _argb && revision == _revision) return;
   auto& engine = engine::Quarry::textLayout();
-  _fill = engine.layout(text, hudStyle(_size, argb, _bold), engine::TextDirection::ltr);
-  _rim = engine.layout(text, hudStyle(_size, 0xFF000000, _bold), engine::TextDirection::ltr);
+  const std::string shown = _translate ? L10n::render(QString::fromStdString(text)).toStdString() : text;
+  _fill = engine.layout(shown, hudStyle(_size, argb, _bold), engine::TextDirection::ltr);
+  _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold), engine::TextDirection::ltr);
   _text = text;
   _argb = argb;
+  _revision = revision;
   ++_layouts;
 }
 
@@ -152,9 +156,13 @@ void HeroVitalsBar::render(Canvas& canvas) {
   drawBar(canvas, expBar, v->levelProgress, kExpArgb);
   _hp.set(std::to_string(std::max<std::int64_t>(0, v->hp)) + " / " + std::to_string(v->maxHp), kTextArgb);
   _mana.set(std::to_string(std::max<std::int64_t>(0, v->mana)) + " / " + std::to_string(v->maxMana), kTextArgb);
-  _purse.set(
-      "Lv " + std::to_string(v->level) + "   " + std::to_string(v->gold) + " gold" + (v->inFight ? "   In combat" : ""),
-      v->inFight ? kFightArgb : kGoldArgb);
+  const L10nValues purse{{QStringLiteral("level"), QString::number(v->level)},
+                         {QStringLiteral("gold"), QString::number(v->gold)}};
+  _purse.set(msg(v->inFight ? QStringLiteral("Lv {level}   {gold} gold   In combat")
+                            : QStringLiteral("Lv {level}   {gold} gold"),
+                 purse)
+                 .toStdString(),
+             v->inFight ? kFightArgb : kGoldArgb);
   _hp.paint(canvas, Vector2(hpBar.left + 6, hpBar.top + (kBarHeight - _hp.height()) / 2));
   _mana.paint(canvas, Vector2(manaBar.left + 6, manaBar.top + (kBarHeight - _mana.height()) / 2));
   _purse.paint(canvas, Vector2(x, expBar.bottom + 4));

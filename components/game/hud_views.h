@@ -32,10 +32,12 @@ struct GameUiTheme {
   [[nodiscard]] static std::string sanitizeDisplayText(const std::string& text);
 };
 
-// A text that keeps its layout until its string or colour changes.
+// A text that keeps its layout until its string, its colour or the language
+// changes. Texts are English source texts drawn in the current language;
+// names and what players type are drawn as given (`translate` false).
 class HudText {
  public:
-  HudText(double size, bool bold) : _size(size), _bold(bold) {}
+  HudText(double size, bool bold, bool translate = true) : _size(size), _bold(bold), _translate(translate) {}
   void set(const std::string& text, std::uint32_t argb);
   [[nodiscard]] const engine::TextLayout* layout() const { return _fill.get(); }
   [[nodiscard]] double width() const;
@@ -47,8 +49,10 @@ class HudText {
  private:
   double _size;
   bool _bold;
+  bool _translate;
   std::string _text;
   std::uint32_t _argb = 0;
+  int _revision = -1;
   std::shared_ptr<engine::TextLayout> _fill;
   std::shared_ptr<engine::TextLayout> _rim;
   std::int64_t _layouts = 0;

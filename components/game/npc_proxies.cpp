@@ -1,5 +1,7 @@
 #include "components/game/npc_proxies.h"
 
+#include "app/l10n/l10n.h"
+
 #include <algorithm>
 
 #include "components/game/creatures/world_population.h"
@@ -22,6 +24,10 @@ namespace {
 constexpr double kTile = 16.0;
 
 // The tile the world stands the NPC on; the catalog's while it has none.
+std::string translated(const std::string& text) {
+  return L10n::render(QString::fromStdString(text)).toStdString();
+}
+
 std::pair<std::int64_t, std::int64_t> tileOf(const sim::NpcCatalogEntry& entry,
                                              const sim::HeadlessDungeonState& world) {
   if (const sim::HeadlessNpcSnapshot* npc = world.npcs.get(std::string(entry.id))) return {npc->tileX, npc->tileY};
@@ -436,9 +442,16 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
   const std::size_t pages = std::max<std::size_t>(1, (all.size() + kOptionsPerPage - 1) / kOptionsPerPage);
   const std::size_t page = std::min(_page, pages - 1);
   for (std::size_t i = page * kOptionsPerPage; i < all.size() && i < (page + 1) * kOptionsPerPage; ++i) {
-    model.options.push_back(std::to_string(i - page * kOptionsPerPage + 1) + ". " + all[i]);
+    // Numbered after translation: "1. " alone is no text a table can hold.
+    model.options.push_back(std::to_string(i - page * kOptionsPerPage + 1) + ". " + translated(all[i]));
   }
-  if (pages > 1) model.footer += "   page " + std::to_string(page + 1) + "/" + std::to_string(pages);
+  if (pages > 1) {
+    model.footer =
+        translated(model.footer) + "   " +
+        translated(msg(QStringLiteral("page {page}/{pages}"), {{QStringLiteral("page"), QString::number(page + 1)},
+                                                               {QStringLiteral("pages"), QString::number(pages)}})
+                       .toStdString());
+  }
   return model;
 }
 

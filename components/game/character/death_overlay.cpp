@@ -1,5 +1,7 @@
 #include "components/game/character/death_overlay.h"
 
+#include "app/l10n/l10n.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -15,12 +17,12 @@ DeathOverlay::DeathOverlay(std::function<void()> startOver, QWidget* parent)
   setObjectName(QStringLiteral("death-overlay"));
   auto* column = new QVBoxLayout(this);
   column->setAlignment(Qt::AlignCenter);
-  _title = new QLabel(QStringLiteral("You are dead."), this);
+  _title = new QLabel(L10n::render(QStringLiteral("You are dead.")), this);
   _title->setObjectName(QStringLiteral("death-overlay-title"));
   _title->setTextFormat(Qt::PlainText);
   _title->setAlignment(Qt::AlignCenter);
   _title->setStyleSheet(QStringLiteral("color: #F0D8C8; font-size: 34px; font-weight: bold; background: transparent;"));
-  _button = new QPushButton(QStringLiteral("Start over"), this);
+  _button = new QPushButton(L10n::render(QStringLiteral("Start over")), this);
   _button->setObjectName(QStringLiteral("death-overlay-start-over"));
   // Clicked, never focused: a focused button kept the keys once the overlay
   // hid, and Enter already rises from the game's own keys.

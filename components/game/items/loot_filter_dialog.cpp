@@ -1,5 +1,7 @@
 #include "components/game/items/loot_filter_dialog.h"
 
+#include "app/l10n/l10n.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -52,9 +54,9 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
                                    QWidget* parent)
     : QDialog(parent), _state(current, std::move(submit)) {
   setObjectName(QStringLiteral("loot-filter-dialog"));
-  setWindowTitle(QStringLiteral("Loot filter"));
+  setWindowTitle(L10n::render(QStringLiteral("Loot filter")));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(QStringLiteral("What the hero picks up on its own."), this);
+  auto* intro = new QLabel(L10n::render(QStringLiteral("What the hero picks up on its own.")), this);
   intro->setTextFormat(Qt::PlainText);
   layout->addWidget(intro);
   auto* form = new QFormLayout();
@@ -65,13 +67,13 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   group->setRange(0, static_cast<int>(sim::LootFilterConfig::kMaxMinGroup));
   group->setValue(static_cast<int>(e.minGroup));
   connect(group, &QSpinBox::valueChanged, this, [this](int v) { _state.setMinGroup(v); });
-  form->addRow(QStringLiteral("Lowest item group (0: all)"), group);
+  form->addRow(L10n::render(QStringLiteral("Lowest item group (0: all)")), group);
   auto* tier = new QSpinBox(this);
   tier->setObjectName(QStringLiteral("loot-filter-min-tier"));
   tier->setRange(0, static_cast<int>(sim::LootFilterConfig::kMaxMinMaterialTier));
   tier->setValue(static_cast<int>(e.minMaterialTier));
   connect(tier, &QSpinBox::valueChanged, this, [this](int v) { _state.setMinMaterialTier(v); });
-  form->addRow(QStringLiteral("Lowest weapon material (0: all)"), tier);
+  form->addRow(L10n::render(QStringLiteral("Lowest weapon material (0: all)")), tier);
   const auto check = [&](const char* name, const QString& text, bool on, void (LootFilterDialogState::*set)(bool)) {
     auto* box = new QCheckBox(text, this);
     box->setObjectName(QString::fromLatin1(name));
@@ -79,15 +81,15 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
     connect(box, &QCheckBox::toggled, this, [this, set](bool v) { (_state.*set)(v); });
     layout->addWidget(box);
   };
-  check("loot-filter-consumables", QStringLiteral("Potions and other consumables"), e.pickConsumables,
+  check("loot-filter-consumables", L10n::render(QStringLiteral("Potions and other consumables")), e.pickConsumables,
         &LootFilterDialogState::setPickConsumables);
-  check("loot-filter-gold", QStringLiteral("Gold"), e.pickGold, &LootFilterDialogState::setPickGold);
-  check("loot-filter-uniques", QStringLiteral("Unique items"), e.pickUniques, &LootFilterDialogState::setPickUniques);
-  check("loot-filter-auto-read", QStringLiteral("Read recipes when picked up"), e.autoReadRecipes,
+  check("loot-filter-gold", L10n::render(QStringLiteral("Gold")), e.pickGold, &LootFilterDialogState::setPickGold);
+  check("loot-filter-uniques", L10n::render(QStringLiteral("Unique items")), e.pickUniques, &LootFilterDialogState::setPickUniques);
+  check("loot-filter-auto-read", L10n::render(QStringLiteral("Read recipes when picked up")), e.autoReadRecipes,
         &LootFilterDialogState::setAutoReadRecipes);
-  check("loot-filter-skip-known", QStringLiteral("Leave recipes already known"), e.skipKnownRecipes,
+  check("loot-filter-skip-known", L10n::render(QStringLiteral("Leave recipes already known")), e.skipKnownRecipes,
         &LootFilterDialogState::setSkipKnownRecipes);
-  auto* wands = new QLabel(QStringLiteral("Leave wands of:"), this);
+  auto* wands = new QLabel(L10n::render(QStringLiteral("Leave wands of:")), this);
   layout->addWidget(wands);
   for (const std::string& element : sim::wandElementNames()) {
     auto* box = new QCheckBox(QString::fromStdString(element), this);
@@ -99,6 +101,9 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("loot-filter-save"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("loot-filter-cancel"));
+  // The toolkit's own labels stay English without its translations; ours name them.
+  buttons->button(QDialogButtonBox::Save)->setText(L10n::render(QStringLiteral("Save")));
+  buttons->button(QDialogButtonBox::Cancel)->setText(L10n::render(QStringLiteral("Cancel")));
   connect(buttons, &QDialogButtonBox::accepted, this, [this] {
     (void)_state.save();
     accept();

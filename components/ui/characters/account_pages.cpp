@@ -102,7 +102,9 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   rejectPaste(_emailRetype);
   _newPassword = addField("New password", "auth-new-password", true);
   _confirmPassword = addField("Confirm new password", "auth-confirm-password", true);
-  _remember = new QCheckBox(QStringLiteral("Remember login"), column);
+  _remember = new QCheckBox(column);
+  _rememberScope =
+      std::make_unique<L10nScope>([box = _remember] { box->setText(L10n::render(QStringLiteral("Remember login"))); });
   _remember->setObjectName(QStringLiteral("remember-login"));
   _remember->setChecked(true);
   _remember->setStyleSheet(QStringLiteral("color: #EDE3D0;"));
@@ -183,7 +185,7 @@ void MultiplayerAuthPage::refresh() {
   const AuthFormMode mode = s.mode();
   const bool reset = mode == AuthFormMode::reset;
   const bool registering = mode == AuthFormMode::registerAccount;
-  _heading->setText(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer"));
+  _heading->setText(L10n::render(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer")));
   _password->setVisible(!reset);
   _email->setVisible(reset || registering);
   _emailRetype->setVisible(registering);
@@ -208,10 +210,10 @@ void MultiplayerAuthPage::refresh() {
   for (QWidget* w : std::initializer_list<QWidget*>{_submit, _toRegister, _toReset, _toLogin, _remember}) {
     w->setEnabled(!s.busy());
   }
-  _error->setText(s.error() ? QString::fromStdString(*s.error()) : QString());
+  _error->setText(s.error() ? L10n::render(QString::fromStdString(*s.error())) : QString());
   _error->setVisible(s.error().has_value());
-  _notice->setText(s.busy()     ? QStringLiteral("Working…")
-                   : s.notice() ? QString::fromStdString(*s.notice())
+  _notice->setText(s.busy()     ? L10n::render(QStringLiteral("Working…"))
+                   : s.notice() ? L10n::render(QString::fromStdString(*s.notice()))
                                 : QString());
   _notice->setVisible(s.busy() || s.notice().has_value());
 }
@@ -362,7 +364,8 @@ void ClusterSelectionPage::select(const ClusterRow& cluster) {
   dialog->setStyleSheet(QStringLiteral("QDialog { background: #0D0814; } QLabel { color: #EDE3D0; }"));
   auto* layout = new QVBoxLayout(dialog);
   auto* title = plainLabel(dialog, "font-size: 18px;");
-  title->setText(QString::fromStdString(cluster.name) + L10n::render(QStringLiteral(" is offline")));
+  title->setText(L10n::trf(QStringLiteral("{cluster} is offline"),
+                           {{QStringLiteral("cluster"), QString::fromStdString(cluster.name)}}));
   layout->addWidget(title);
   layout->addWidget(
       new UiText(QStringLiteral("This cluster is not answering right now. Try again in a moment."), dialog));

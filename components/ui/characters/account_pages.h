@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui/ui_text.h"
 #include "components/ui/characters/account_screen_models.h"
 
 class QCheckBox;
@@ -52,6 +53,7 @@ class MultiplayerAuthPage final : public QWidget {
   QLineEdit* _newPassword = nullptr;
   QLineEdit* _confirmPassword = nullptr;
   QCheckBox* _remember = nullptr;
+  std::unique_ptr<L10nScope> _rememberScope;
   UiButton* _submit = nullptr;
   UiButton* _toRegister = nullptr;
   UiButton* _toReset = nullptr;

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "app/core/game_sfx.h"
+#include "app/l10n/l10n.h"
 #include "app/ui/modal_host.h"
 #include "app/ui/theme.h"
 #include "app/ui/ui_text.h"
@@ -24,6 +25,11 @@ namespace {
 
 QString q(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// A text the program wrote, in the current language (plain labels show it as given).
+QString shown(const std::string& text) {
+  return L10n::render(QString::fromStdString(text));
 }
 
 constexpr char16_t kSignInGlyph = 0xE7FD;
@@ -105,7 +111,8 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
   layout->addWidget(line);
   if (_services.signedInAs) {
     auto* who = plainLabel(column, "color: #C4B49A;");
-    who->setText(QStringLiteral("Logged in as ") + q(*_services.signedInAs));
+    who->setText(
+        L10n::trf(QStringLiteral("Logged in as {name}"), {{QStringLiteral("name"), q(*_services.signedInAs)}}));
     who->setAlignment(Qt::AlignCenter);
     layout->addWidget(who);
   }
@@ -190,18 +197,18 @@ void CharacterSelectPage::refresh() {
   _retry->setVisible(!s.loadingList() && s.listError().has_value());
   _retry->setEnabled(!s.busy());
   if (s.loadingList()) {
-    _status->setText(QStringLiteral("Loading…"));
+    _status->setText(L10n::render(QStringLiteral("Loading…")));
   } else if (s.listError()) {
-    _status->setText(q(*s.listError()));
+    _status->setText(shown(*s.listError()));
   } else if (s.saves().empty()) {
-    _status->setText(QStringLiteral("No heroes yet.\nCreate your first adventurer to begin."));
+    _status->setText(L10n::render(QStringLiteral("No heroes yet.\nCreate your first adventurer to begin.")));
   } else {
-    _status->setText(s.busy() ? QStringLiteral("Working…") : QString());
+    _status->setText(s.busy() ? L10n::render(QStringLiteral("Working…")) : QString());
   }
   _status->setVisible(!_status->text().isEmpty());
-  _notice->setText(s.unreadableNotice() ? q(*s.unreadableNotice()) : QString());
+  _notice->setText(s.unreadableNotice() ? shown(*s.unreadableNotice()) : QString());
   _notice->setVisible(s.unreadableNotice().has_value());
-  _error->setText(s.actionError() ? q(*s.actionError()) : QString());
+  _error->setText(s.actionError() ? shown(*s.actionError()) : QString());
   _error->setVisible(s.actionError().has_value());
 
   while (QLayoutItem* item = _cardLayout->takeAt(0)) {
@@ -234,15 +241,15 @@ void CharacterSelectPage::refresh() {
     name->setText(q(text.name));
     texts->addWidget(name);
     auto* level = plainLabel(card, "color: #EDE3D0; border: none;");
-    level->setText(q(text.level));
+    level->setText(shown(text.level));
     texts->addWidget(level);
     auto* cls = plainLabel(card, "color: #A89880; border: none;");
-    cls->setText(q(text.hunterClass));
+    cls->setText(shown(text.hunterClass));
     texts->addWidget(cls);
     if (text.worldRates) {
       auto* rates = plainLabel(card, "color: #8C7C66; font-size: 11px; border: none;");
       rates->setObjectName(QStringLiteral("save-card-world-rates"));
-      rates->setText(q(*text.worldRates));
+      rates->setText(shown(*text.worldRates));
       texts->addWidget(rates);
     }
     row->addLayout(texts, 1);
@@ -291,7 +298,7 @@ void CharacterSelectPage::createCharacter() {
         if (!self) return;
         if (!save) {
           self->_state->reload();
-          self->_error->setText(q(error.value_or("Could not create character.")));
+          self->_error->setText(shown(error.value_or("Could not create character.")));
           self->_error->show();
           return;
         }
@@ -343,7 +350,7 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
                                              QWidget* parent)
     : QDialog(parent) {
   setObjectName(QStringLiteral("create-character-dialog"));
-  setWindowTitle(QStringLiteral("New adventurer"));
+  setWindowTitle(L10n::render(QStringLiteral("New adventurer")));
   setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
   setMaximumWidth(560);
   // At most 92 % of the window it opens over, so the buttons stay on screen.
@@ -547,7 +554,7 @@ void CreateCharacterDialog::submit() {
 
 void CreateCharacterDialog::refresh() {
   const CreateCharacterState& s = *_state;
-  _weapon->setText(QString::fromUtf8(std::string(StartingWeapon::byIndex(s.weaponIndex()).label).c_str()));
+  _weapon->setText(shown(std::string(StartingWeapon::byIndex(s.weaponIndex()).label)));
   _preview->setFields(previewFieldsFor(s));
   _sexButtons[0]->setChecked(s.sex() == CharacterSex::male);
   _sexButtons[1]->setChecked(s.sex() == CharacterSex::female);
@@ -556,13 +563,13 @@ void CreateCharacterDialog::refresh() {
   for (std::size_t i = 0; i < _difficultyButtons.size(); ++i) {
     _difficultyButtons[i]->setChecked(static_cast<int>(s.difficulty()) == static_cast<int>(i));
   }
-  if (_hint != nullptr) _hint->setText(q(s.difficultyHint()));
+  if (_hint != nullptr) _hint->setText(shown(s.difficultyHint()));
   const bool popup = s.popupTitle().has_value();
   _popup->setVisible(popup);
   _popupOk->setVisible(popup);
   if (popup) {
-    _popup->setText(q(*s.popupTitle()) + QStringLiteral("\n") +
-                    q(s.popupMessage().value_or("Enter a name for your adventurer.")));
+    _popup->setText(shown(*s.popupTitle()) + QStringLiteral("\n") +
+                    shown(s.popupMessage().value_or("Enter a name for your adventurer.")));
   }
   _createButton->setEnabled(!s.submitting());
 }
@@ -573,11 +580,11 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   setStyleSheet(QStringLiteral("QDialog { background: #1F1814; } QLabel { color: #EDE3D0; }"));
   auto* layout = new QVBoxLayout(this);
   auto* title = plainLabel(this, "font-size: 20px;");
-  title->setText(QStringLiteral("Delete ") + q(characterName) + QStringLiteral("?"));
+  title->setText(L10n::trf(QStringLiteral("Delete {name}?"), {{QStringLiteral("name"), q(characterName)}}));
   layout->addWidget(title);
   layout->addWidget(new UiText(QStringLiteral("This erases their world progress permanently."), this));
   auto* type = plainLabel(this, "");
-  type->setText(QStringLiteral("Type \"") + q(characterName) + QStringLiteral("\" to confirm:"));
+  type->setText(L10n::trf(QStringLiteral("Type \"{name}\" to confirm:"), {{QStringLiteral("name"), q(characterName)}}));
   layout->addWidget(type);
   _field = new QLineEdit(this);
   _field->setObjectName(QStringLiteral("delete-character-confirm-field"));

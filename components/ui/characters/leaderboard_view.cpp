@@ -95,12 +95,12 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   auto* filters = new QHBoxLayout;
   _classFilter = new QComboBox(this);
   _classFilter->setObjectName(QStringLiteral("leaderboard-class-filter"));
-  _classFilter->addItem(QStringLiteral("All classes"), QString());
+  _classFilter->addItem(L10n::render(QStringLiteral("All classes")), QString());
   for (const std::string& id : leaderboardClassOptions()) {
     const sim::HunterClass c = sim::hunterClassFromId(std::string_view(id));
     const std::string label =
         c == sim::HunterClass::none ? std::string("Unclassified") : std::string(sim::hunterClassDisplayName(c));
-    _classFilter->addItem(q(label), q(id));
+    _classFilter->addItem(L10n::render(q(label)), q(id));
   }
   connect(_classFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _classFilter->itemData(index).toString();
@@ -110,7 +110,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   _skillFilter = new QComboBox(this);
   _skillFilter->setObjectName(QStringLiteral("leaderboard-skill-filter"));
   for (const std::string_view id : leaderboardSkills()) {
-    _skillFilter->addItem(q(leaderboardSkillLabel(id)), q(std::string(id)));
+    _skillFilter->addItem(L10n::render(q(leaderboardSkillLabel(id))), q(std::string(id)));
   }
   connect(_skillFilter, &QComboBox::activated, this, [this](int index) {
     const QString id = _skillFilter->itemData(index).toString();
@@ -127,7 +127,7 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   rankHead->setFixedWidth(36);
   heading->addWidget(rankHead);
   auto* nameHead = plainLabel(this, headStyle);
-  nameHead->setText(QStringLiteral("Character"));
+  nameHead->setText(L10n::render(QStringLiteral("Character")));
   heading->addWidget(nameHead, 1);
   _valueHeading = plainLabel(this, headStyle);
   heading->addWidget(_valueHeading);
@@ -184,7 +184,7 @@ void LeaderboardView::refresh() {
   _classFilter->setCurrentIndex(std::max(0, classIndex));
   _skillFilter->setVisible(s.query().category == LeaderboardCategory::proficiency);
   _skillFilter->setCurrentIndex(std::max(0, _skillFilter->findData(q(s.query().skillOrSword()))));
-  _valueHeading->setText(q(s.valueHeading()));
+  _valueHeading->setText(L10n::render(q(s.valueHeading())));
 
   QString message;
   QString key = QStringLiteral("leaderboard-loading");

@@ -376,7 +376,8 @@ void ResidencyPickerPage::select(int index) {
                                .arg(i == index ? QStringLiteral("#D4A84B") : QStringLiteral("#EDE3D0")));
     }
   }
-  _confirm->setSource(QStringLiteral("Live in ") + QString::fromUtf8(kResidencyCards[index].townName));
+  _confirm->setSource(msg(QStringLiteral("Live in {town}"),
+                          {{QStringLiteral("town"), QString::fromUtf8(kResidencyCards[index].townName)}}));
 }
 
 void ResidencyPickerPage::confirm() {
@@ -397,7 +398,9 @@ QDialog* ResidencyPickerPage::openMap(int index) {
   auto* head = new QHBoxLayout;
   auto* title = plain(dialog, QStringLiteral("color: #EDE3D0; font-size: 18px;"));
   // The land's label for its surface floor: its name and the offset 0.
-  title->setText(L10n::render(QStringLiteral("Map of ")) + QString::fromUtf8(card.landName) + QStringLiteral(" 0"));
+  title->setText(
+      L10n::trf(QStringLiteral("Map of {land}"), {{QStringLiteral("land"), QString::fromUtf8(card.landName)}}) +
+      QStringLiteral(" 0"));
   head->addWidget(title, 1);
   auto* close = new UiButton(QString(), dialog, theme::icon::close);
   close->setObjectName(QStringLiteral("residency-map-close"));

@@ -86,7 +86,7 @@ SelectionCard::SelectionCard(SelectionCardFields fields, QWidget* parent)
   texts->addWidget(cardLabel(this, L10n::render(QString::fromStdString(_fields.subtitle)).toStdString(),
                              QStringLiteral("color: #C4B49A;")));
   if (_fields.detail) {
-    texts->addWidget(cardLabel(this, *_fields.detail,
+    texts->addWidget(cardLabel(this, L10n::render(QString::fromStdString(*_fields.detail)).toStdString(),
                                QStringLiteral("color: %1; font-size: 11px;").arg(rgba(_fields.accent, 0.58))));
   }
   row->addLayout(texts, 1);
@@ -274,7 +274,9 @@ void SelectionListPage::present(bool loading, const std::optional<std::string>& 
   }
   const bool empty = !loading && !error && cards.empty();
   _loading->setVisible(loading);
-  _status->setText(error ? QString::fromStdString(*error) : empty ? L10n::render(_texts.emptyMessage) : QString());
+  _status->setText(error   ? L10n::render(QString::fromStdString(*error))
+                   : empty ? L10n::render(_texts.emptyMessage)
+                           : QString());
   _messageBox->setVisible(!loading && (error || empty));
   _retry->setVisible(!loading && error.has_value());
   _refreshEmpty->setVisible(empty);

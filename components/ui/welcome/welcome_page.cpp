@@ -103,7 +103,8 @@ WelcomePage::WelcomePage(std::string dataFolder, GameUiSettings& settings, GameL
     QPointer<WelcomePage> self(this);
     _services.launchExternalUrl(link, [self, link](bool opened) {
       if (opened || !self) return;
-      showSnackBar(self, L10n::render(QStringLiteral("Could not open ") + QString::fromStdString(link)));
+      showSnackBar(self, L10n::trf(QStringLiteral("Could not open {url}"),
+                                   {{QStringLiteral("url"), QString::fromStdString(link)}}));
     });
   });
 
