@@ -210,7 +210,7 @@ void HudMessagesView::render(Canvas& canvas) {
     ++shown;
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
-  double lineY = view.bottom - 16;
+  double lineY = view.bottom - 16 - (_chatLift ? std::max(0.0, _chatLift()) : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);

@@ -148,7 +148,7 @@ void WelcomePage::layoutChildren() {
   // two ways in narrow so that they stay clear of both bottom corners.
   const int corner = std::max(_discord->width(), _build->width()) + 16 + 12;
   const int buttonWidth = std::max(240, std::min(columnWidth - 32, width() - 2 * corner));
-  for (UiButton* b : {_solo, _multiplayer}) b->setMaximumWidth(buttonWidth);
+  for (UiButton* b : {_solo, _multiplayer}) b->setFixedWidth(buttonWidth);
   _shade->raise();
   _column->raise();
   _topRight->raise();
