@@ -16,6 +16,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
@@ -102,6 +103,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackOk = new QPushButton(QStringLiteral("OK"), _ack);
   _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
   _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  // The buttons over the game are clicked, never focused: a focused button
+  // took Escape, Tab and the arrows from the game until the world was clicked.
+  _ackOk->setFocusPolicy(Qt::NoFocus);
   ackLayout->addWidget(_ackTitle);
   ackLayout->addWidget(_ackText);
   ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
@@ -120,10 +124,12 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton = new QPushButton(QStringLiteral("Leave"), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
   _chatButton = new QPushButton(QStringLiteral("Chat"), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _chatButton->setFocusPolicy(Qt::NoFocus);
   _chatButton->hide();
   connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
   _chatEntry = new QLineEdit(this);
@@ -224,6 +230,7 @@ void GameView::setCoopHost(std::function<void()> host) {
   _coopButton = new QPushButton(QStringLiteral("Host co-op"), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->setFocusPolicy(Qt::NoFocus);
   _coopButton->hide();
   connect(_coopButton, &QPushButton::clicked, this, [this] {
     // The co-op world starts from the save as it stands now.
@@ -274,6 +281,8 @@ void GameView::runStage(int stage) {
           _start->restore(hero);
           _solo->enterHero(std::move(hero));
         }
+        // The player sees the hero it enters with, in a world of its own.
+        if (!_net) _solo->standInPlainSight();
         if (!_net && _start && _start->rates) {
           // The chosen experience multiplier is the world's; the hero's own
           // is its rings', rebuilt with its sheet, so the two never compound.
@@ -437,11 +446,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
   _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  _chatEntry->move(12, height() - _chatEntry->height() - 12);
+  // Above the hotbar the world draws at the view's foot.
+  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
-  _message->move((width() - w) / 2, height() - _message->height() - 30);
+  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
   const int ackWidth = std::min(width() - 40, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
@@ -210,7 +211,9 @@ void HudMessagesView::render(Canvas& canvas) {
     ++shown;
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
-  double lineY = view.bottom - 16 - (_chatLift ? std::max(0.0, _chatLift()) : 0.0);
+  // Above the hotbar at the view's foot, and above a shown frame-rate readout.
+  double lineY = view.bottom - 16 -
+                 std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);
