@@ -16,10 +16,12 @@
 #include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
 #include "app/l10n/l10n.h"
+#include "app/ui/settings_sheet.h"
 #include "app/ui/snack_bar.h"
 #include "app/ui/theme.h"
 #include "app/update/store_update.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hud_state.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "components/ui/characters/account_pages.h"
@@ -158,9 +160,64 @@ WelcomeServices ClientShell::welcomeServices() const {
   services.requestClientUpdate = [](StoreUpdatePlatform platform, std::function<void(StoreUpdateStatus)> done) {
     requestClientUpdate(platform, desktopStoreUpdateServices(), std::move(done));
   };
-  const auto origin = parsePublicGameOrigin(serviceOrigins().defaultPublicOrigin);
+  auto origin = parsePublicGameOrigin(serviceOrigins().defaultPublicOrigin);
+  if (!origin) origin = parsePublicGameOrigin(serviceOrigins().productionOrigin);
   services.webSiteHost = origin ? origin->host().toStdString() : std::string();
   return services;
+}
+
+SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices services) {
+  if (!services.signedIn && accountAccess.signedIn) services.signedIn = accountAccess.signedIn;
+  if (!services.username && accountAccess.rememberedUsername) services.username = accountAccess.rememberedUsername;
+  if (!services.showBanner) {
+    QPointer<QWidget> anchor(over);
+    services.showBanner = [anchor](const std::string& text, int seconds) {
+      if (anchor) (void)showSnackBar(anchor, QString::fromStdString(text), seconds * 1000);
+    };
+  }
+  if (!services.diag)
+    services.diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); };
+  return openSettingsSheet(over, *_settings, *_locale, std::move(services));
+}
+
+void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
+  QPointer<GameView> guard(&game);
+  game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
+    if (!guard) return;
+    SettingsSheetServices services;
+    services.online = [guard] { return guard && guard->remote() != nullptr; };
+    services.localCombatStatus = [guard]() -> std::optional<CombatStatusSnapshot> {
+      const SoloWorld* world = guard ? guard->soloWorld() : nullptr;
+      const sim::HeadlessActor* hero = world != nullptr ? world->hero() : nullptr;
+      if (hero == nullptr) return std::nullopt;
+      return CombatStatusSnapshot{.combatActive = hero->hasCombatStatus(),
+                                  .targetedNow = false,
+                                  .combatSecondsLeft = hero->combatStatusSeconds,
+                                  .fightSecondsLeft = hero->fightStatusSeconds};
+    };
+    services.showBanner = [guard](const std::string& text, int seconds) {
+      if (guard && guard->worldRoot() != nullptr) guard->worldRoot()->hudState().banner.show(text, seconds);
+    };
+    services.leaveGame = [leave](std::function<void()> done) {
+      if (leave) leave();
+      if (done) done();
+    };
+    if (exit) {
+      services.exitGame = [exit](std::function<void()> done) {
+        exit();
+        if (done) done();
+      };
+    }
+    services.openLootFilterDialog = [guard] {
+      if (guard) guard->openLootFilter();
+    };
+    SettingsSheet* sheet = openSettings(guard, std::move(services));
+    if (sheet == nullptr) return;
+    // A closed sheet gives the keyboard back to the world.
+    QObject::connect(sheet, &QObject::destroyed, guard, [guard] {
+      if (guard) guard->focusWorld();
+    });
+  });
 }
 
 std::unique_ptr<RootView> ClientShell::makeRootView() {
@@ -170,6 +227,7 @@ std::unique_ptr<RootView> ClientShell::makeRootView() {
   services.openMultiplayer = [this, view = root.get()] {
     if (openMultiplayer) openMultiplayer(*view);
   };
+  services.openSettings = [this, view = root.get()] { (void)openSettings(view); };
   root->push(new WelcomePage(_dataFolder, *_settings, *_locale, std::move(services)));
   _noticeAnchor = root.get();
   showPendingNotice();
@@ -341,6 +399,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
             if (error) return guard->showMessage(QString::fromStdString(*error));
             close(CoopLaunchRequest{CoopRole::host});
           });
+        });
+      }
+      {
+        QPointer<GameView> leaving(game);
+        installGameSettings(*game, [leaving] {
+          if (leaving) leaving->leaveGame();
         });
       }
       view.push(game);

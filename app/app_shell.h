@@ -14,6 +14,7 @@
 #include "app/core/secure_storage.h"
 #include "app/l10n/game_locale.h"
 #include "app/settings/game_ui_settings.h"
+#include "app/settings/settings_sheet_flows.h"
 #include "app/ui/root_view.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/leaderboard_model.h"
@@ -38,7 +39,9 @@ struct ShellOptions {
   std::string userDataFolder;
 };
 
+class GameView;
 class HotbarLocalStore;
+class SettingsSheet;
 class SaveRepository;
 class SaveSession;
 struct ServerPlaySession;
@@ -81,6 +84,14 @@ class ClientShell {
   std::function<void(const LeaderboardQuery&, LoadDone<std::vector<LeaderboardEntry>>)> fetchGlobalLeaderboard;
   // The leaderboards over the current page; the device board ranks the local saves.
   void openLeaderboard(RootView& view, LeaderboardSource source);
+  // The settings sheet over the window of `over`; null when one is open
+  // already. Without a `leaveGame` in `services` (the title) it offers no
+  // way out; the account state is the shell's unless `services` names one.
+  SettingsSheet* openSettings(QWidget* over, SettingsSheetServices services = {});
+  // The game's settings entry (its button and Escape): the sheet's "Save and
+  // Exit" or "Logout" runs `leave`, "Exit without Logout" runs `exit` (none:
+  // `leave`), and the keyboard goes back to the world when the sheet closes.
+  void installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit = nullptr);
   // The sign-in page over the current page; `done` gets whether it closed after a sign-in.
   void pushSignIn(RootView& view, std::function<void(bool)> done);
 

@@ -242,6 +242,7 @@ AuthPageServices OnlineFlow::authServices() {
   };
   services.setRememberLogin = [this](bool remember) { _account->setRememberLogin(remember); };
   services.setApiHost = [this] { _account->setApiHost(); };
+  services.serverOrigin = [this] { return _account->base().toString().toStdString(); };
   return services;
 }
 
@@ -604,6 +605,9 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                            [](std::string_view cue) { GameSfx::ui(cue); });
   game->setDisplaySources([&settings = _shell.settings()] { return settings.showFps(); },
                           [&settings = _shell.settings()] { return settings.threatZoomOut(); });
+  // The sheet's "Logout" is the way out above, refusal and all; "Exit without
+  // Logout" leaves the character to the world's reconnect grace.
+  _shell.installGameSettings(*game, logoutAndLeave, [leave] { leave(std::nullopt); });
   view.push(game);
   game->boot();
 }

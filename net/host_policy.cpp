@@ -3,7 +3,8 @@
 #include <QHostAddress>
 
 #ifndef QUILL_DEFAULT_PUBLIC_ORIGIN
-#define QUILL_DEFAULT_PUBLIC_ORIGIN "https://play.quillmoor.net"
+// None unless the build names one: the server on this machine.
+#define QUILL_DEFAULT_PUBLIC_ORIGIN ""
 #endif
 
 namespace quill::client {

@@ -1,7 +1,8 @@
 #include "app/core/service_origins.h"
 
 #ifndef QUILL_DEFAULT_PUBLIC_ORIGIN
-#define QUILL_DEFAULT_PUBLIC_ORIGIN "https://play.quillmoor.net"
+// None unless the build names one: the server on this machine.
+#define QUILL_DEFAULT_PUBLIC_ORIGIN ""
 #endif
 #ifndef QUILL_PRODUCTION_ORIGIN
 #define QUILL_PRODUCTION_ORIGIN "https://play.quillmoor.net"

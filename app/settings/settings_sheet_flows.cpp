@@ -58,11 +58,11 @@ void SettingsSheetFlows::leave() {
   finish(refusal);
 }
 
-void SettingsSheetFlows::closeAndLeave(const std::string& after) {
+void SettingsSheetFlows::closeAndLeave(const std::string& after, bool logout) {
   // A sheet closed meanwhile ends the flow: the game is not left.
   if (!_sheetMounted()) return;
   const bool gameThere = gameMounted();
-  auto leaveGame = _services.leaveGame;
+  auto leaveGame = !logout && _services.exitGame ? _services.exitGame : _services.leaveGame;
   auto diagnostics = _services.diag;
   _closeSheet();
   if (!after.empty() && diagnostics) diagnostics(after + (gameThere ? "true" : "false"));
@@ -72,7 +72,7 @@ void SettingsSheetFlows::closeAndLeave(const std::string& after) {
 void SettingsSheetFlows::exitWithoutLogout() {
   diag(std::string("[QUILL-DIAG] Exit w/o logout tapped sheetMounted=") + (_sheetMounted() ? "true" : "false") +
        " gameCtxMounted=" + (gameMounted() ? "true" : "false"));
-  closeAndLeave("");
+  closeAndLeave("", false);
 }
 
 void SettingsSheetFlows::confirmDeleteAccount(bool confirmed, const std::string& password) {

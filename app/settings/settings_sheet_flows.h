@@ -33,8 +33,11 @@ struct SettingsSheetServices {
   // The server's refusal text, or none (accepted, no link, or no answer in time).
   std::function<void(std::function<void(std::optional<std::string>)>)> requestLogout;
   std::function<void(const std::string& text, int seconds)> showBanner;
-  // Saves, disconnects and leaves the game view.
+  // Saves, disconnects and leaves the game view. None: the sheet was opened
+  // outside a game (the title), and offers no way out.
   std::function<void(std::function<void()> done)> leaveGame;
+  // Leaves a server's world without logging the character out; none: as `leaveGame`.
+  std::function<void(std::function<void()> done)> exitGame;
   std::function<bool()> gameMounted;
   std::function<void(bool)> playerSetPvpEnabled;
   std::function<void()> openLootFilterDialog;
@@ -64,7 +67,7 @@ class SettingsSheetFlows : public std::enable_shared_from_this<SettingsSheetFlow
  private:
   void diag(const std::string& line) const;
   void banner(const std::string& text, int seconds) const;
-  void closeAndLeave(const std::string& after);
+  void closeAndLeave(const std::string& after, bool logout = true);
   [[nodiscard]] bool gameMounted() const { return _services.gameMounted && _services.gameMounted(); }
 
   SettingsSheetServices _services;

@@ -222,8 +222,8 @@ void SettingsSheet::build() {
   r.viewZoomHolder->layout()->setContentsMargins(0, 0, 0, 0);
   _column->addWidget(r.viewZoomHolder);
 
-  r.showFps = switchRow(QStringLiteral("Show FPS counter"), QStringLiteral("Bottom-left frame rate overlay"), nullptr,
-                        [this](bool v) { _settings.setShowFps(v); });
+  r.showFps = switchRow(QStringLiteral("Show FPS counter"), QStringLiteral("Bottom-left frame rate overlay"),
+                        "settings-show-fps", [this](bool v) { _settings.setShowFps(v); });
   r.offscreenArrows = switchRow(
       QStringLiteral("Off-screen attacker arrows"), QStringLiteral("Point to monsters shooting from outside the view"),
       "settings-offscreen-attack-arrows", [this](bool v) { _settings.setOffscreenAttackArrows(v); });
@@ -359,7 +359,10 @@ void SettingsSheet::refresh() {
   r.deleteAccount->setVisible(signedIn);
   r.lastUsername = _services.username ? _services.username() : std::nullopt;
   r.leave->setSource(QString::fromStdString(leaveButtonLabel(online)));
-  r.exit->setVisible(online);
+  // Opened from the title there is no game to leave.
+  const bool inGame = static_cast<bool>(_services.leaveGame);
+  r.leave->setVisible(inGame);
+  r.exit->setVisible(online && inGame);
 }
 
 QDialog* SettingsSheet::makeDeleteAccountDialog() {

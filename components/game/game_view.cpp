@@ -127,12 +127,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _leaveButton->setFocusPolicy(Qt::NoFocus);
-  connect(_leaveButton, &QPushButton::clicked, this, [this] {
-    persistHero();
-    // Saved once on the way out; the view may outlive the click.
-    _start.reset();
-    if (_leave) _leave();
-  });
+  connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
   _chatButton = new QPushButton(L10n::render(QStringLiteral("Chat")), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
@@ -193,6 +188,42 @@ void GameView::sayChatLine() {
   if (_net != nullptr && _net->connected() && _net->link().sendIntent) {
     _net->link().sendIntent(sim::ChatIntent{_net->actorId(), channel, text, std::nullopt});
   }
+}
+
+void GameView::leaveGame() {
+  persistHero();
+  // Saved once on the way out; the view may outlive the click.
+  _start.reset();
+  if (_leave) _leave();
+}
+
+void GameView::focusWorld() {
+  if (_widget != nullptr) _widget->setFocus();
+}
+
+void GameView::setSettingsOpener(std::function<void()> open) {
+  _openSettings = std::move(open);
+  if (!_openSettings || _settingsButton != nullptr) return;
+  _settingsButton = new QPushButton(QStringLiteral("Settings"), this);
+  _settingsButton->setObjectName(QStringLiteral("game-settings-button"));
+  _settingsButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  // A click must not leave the keyboard on the button: Space and Enter are the world's.
+  _settingsButton->setFocusPolicy(Qt::NoFocus);
+  _settingsButton->hide();
+  connect(_settingsButton, &QPushButton::clicked, this, [this] {
+    if (_openSettings) _openSettings();
+  });
+}
+
+void GameView::keyPressEvent(QKeyEvent* event) {
+  // Escape reaches the view only when nothing in the world took it (no
+  // panel open, no text field): then it opens the settings.
+  if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
+    _openSettings();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void GameView::setCoopHost(std::function<void()> host) {
@@ -313,6 +344,11 @@ void GameView::runStage(int stage) {
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);
         _leaveButton->raise();
+        if (_settingsButton != nullptr) {
+          _settingsButton->show();
+          _settingsButton->raise();
+          resizeEvent(nullptr);
+        }
         // Chat reaches other players only through a server.
         if (_net != nullptr) {
           _chatButton->show();
@@ -360,6 +396,7 @@ void GameView::fail(const QString& what) {
   _failed = true;
   _ack->hide();
   if (_coopButton != nullptr) _coopButton->hide();
+  if (_settingsButton != nullptr) _settingsButton->hide();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
@@ -403,6 +440,11 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _leaveButton->adjustSize();
   _leaveButton->move(12, buttonsTop);
   int nextX = _leaveButton->x() + _leaveButton->width() + 8;
+  if (_settingsButton != nullptr) {
+    _settingsButton->adjustSize();
+    _settingsButton->move(nextX, buttonsTop);
+    nextX = _settingsButton->x() + _settingsButton->width() + 8;
+  }
   if (_coopButton != nullptr) {
     _coopButton->adjustSize();
     _coopButton->move(nextX, buttonsTop);

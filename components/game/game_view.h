@@ -76,6 +76,15 @@ class GameView final : public QWidget {
   // opens the room and closes the game to enter the co-op world with the
   // same character. Set before `boot`; without it there is no button.
   void setCoopHost(std::function<void()> host);
+  // The game's settings entry: a Settings button beside Leave, and Escape
+  // when the world has no use for it, run `open`. Set before `boot`; without
+  // it there is neither.
+  void setSettingsOpener(std::function<void()> open);
+  [[nodiscard]] QPushButton* settingsButton() const { return _settingsButton; }
+  // What the Leave button does: the hero is saved, then the game is left.
+  void leaveGame();
+  // Gives the keyboard back to the world, as a closed panel does.
+  void focusWorld();
   // A line over the world for a few seconds.
   void showMessage(const QString& text);
   // The chat line the Chat button opens: Enter says it to the players around
@@ -97,6 +106,7 @@ class GameView final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -131,6 +141,8 @@ class GameView final : public QWidget {
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
+  QPushButton* _settingsButton = nullptr;
+  std::function<void()> _openSettings;
   QPushButton* _chatButton = nullptr;
   QLineEdit* _chatEntry = nullptr;
   std::function<void()> _coopHost;

@@ -221,8 +221,9 @@ void HudMessagesView::render(Canvas& canvas) {
     ++shown;
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
-  // Above the hotbar at the view's foot.
-  double lineY = view.bottom - 16 - HotbarView::kReservedHeight;
+  // Above the hotbar at the view's foot, and above a shown frame-rate readout.
+  double lineY = view.bottom - 16 -
+                 std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);

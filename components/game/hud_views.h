@@ -108,10 +108,14 @@ class HudMessagesView final : public engine::Component {
   static constexpr std::size_t kChatLinesShown = 6;
   HudMessagesView(const GameHudState& state, std::function<engine::Rect()> viewRect);
   void render(engine::Canvas& canvas) override;
+  // How far above their usual place the chat lines start, read each frame:
+  // the frame-rate readout takes the corner under them while it is shown.
+  void setChatLift(std::function<double()> lift) { _chatLift = std::move(lift); }
 
  private:
   const GameHudState& _state;
   std::function<engine::Rect()> _viewRect;
+  std::function<double()> _chatLift;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;

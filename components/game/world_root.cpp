@@ -586,7 +586,9 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<HudMessagesView>(_hudState, viewRect));
+  auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
+  messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
+  _hud->add(messages);
   _hud->add(std::make_shared<HotbarView>(
       HotbarView::Sources{.hero = [this] { return _solo->hero(); },
                           .viewRect = viewRect,
@@ -699,8 +701,11 @@ void GameWorldRoot::syncFpsCounter() {
     _fps = std::make_shared<FpsCounter>();
     (void)add(_fps);
   }
+  // Wholly inside the world's window, its own height above the bottom edge:
+  // a fixed offset cut the text off wherever the font ran taller.
   const engine::Rect window = worldWindow();
-  _fps->setPosition(Vector2(window.left, window.bottom - 24));
+  const double height = _fps->size().y();
+  _fps->setPosition(Vector2(window.left + kFpsInset, window.bottom - kFpsInset - height));
   _fps->setVisible(shown);
 }
 

@@ -131,6 +131,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   static constexpr std::int64_t kMapPriority = 0;
   static constexpr std::int64_t kActorPriority = 100;
   static constexpr std::int64_t kOverlayPriority = 200;
+  // The frame-rate readout's distance from the window's bottom-left corner.
+  static constexpr double kFpsInset = 8;
 
   // With a tile set the floor is drawn with its tile art (map/); without one,
   // as flat shades.

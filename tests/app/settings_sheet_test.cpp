@@ -225,7 +225,10 @@ TEST(LinksAndLegal, WikiLanguageAndPrivacyPolicyOrigin) {
   EXPECT_EQ(QUrlQuery(wiki).queryItemValue(QStringLiteral("lang")), QStringLiteral("de"));
   L10n::install(QStringLiteral("en"), {});
   EXPECT_FALSE(gameWikiUri().hasQuery());
-  EXPECT_EQ(playPrivacyPolicyUri().toString(), serviceOrigins().defaultPublicOrigin + "/legal/privacy");
+  // Without a public origin of its own the build names its production site.
+  const QString site = serviceOrigins().defaultPublicOrigin.isEmpty() ? serviceOrigins().productionOrigin
+                                                                      : serviceOrigins().defaultPublicOrigin;
+  EXPECT_EQ(playPrivacyPolicyUri().toString(), site + "/legal/privacy");
   setSelectedClusterOrigin(QUrl(QStringLiteral("https://eu.play.example:8443/some/path?x=1")));
   EXPECT_EQ(playPrivacyPolicyUri().toString(), QStringLiteral("https://eu.play.example:8443/legal/privacy"));
   setSelectedClusterOrigin(std::nullopt);

@@ -114,6 +114,36 @@ TEST_F(ShellFixture, WindowKeepsTheWelcomeLayoutWhole) {
   EXPECT_FALSE(inWindow(solo).intersects(inWindow(title)));
 }
 
+TEST_F(ShellFixture, TheTitlesButtonsStayApartAndInsideTheWindowAtEverySize) {
+  auto root = shell->makeRootView();
+  root->show();
+  for (const QSize size : {QSize(700, 400), QSize(1280, 720), QSize(1920, 1080)}) {
+    root->resize(size);
+    QApplication::processEvents();
+    ASSERT_EQ(root->size(), size);
+    std::vector<QWidget*> buttons;
+    for (const char* name : {"welcome-solo-button", "welcome-multiplayer-button", "welcome-discord-button"}) {
+      buttons.push_back(root->findChild<UiButton*>(QString::fromLatin1(name)));
+    }
+    // The settings, language, sound and build buttons of the corners.
+    for (UiIconButton* b : root->findChildren<UiIconButton*>()) buttons.push_back(b);
+    ASSERT_GE(buttons.size(), 7u);
+    ASSERT_NE(root->findChild<UiIconButton*>(QStringLiteral("welcome-settings-button")), nullptr);
+    const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()); };
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      ASSERT_NE(buttons[i], nullptr) << i;
+      const std::string name = buttons[i]->objectName().toStdString();
+      EXPECT_TRUE(buttons[i]->isVisible()) << name;
+      EXPECT_TRUE(root->rect().contains(inWindow(buttons[i]))) << name << " at " << size.width();
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_FALSE(inWindow(buttons[i]).intersects(inWindow(buttons[j])))
+            << name << " covers " << buttons[j]->objectName().toStdString() << " at " << size.width() << "x"
+            << size.height();
+      }
+    }
+  }
+}
+
 TEST_F(ShellFixture, BundledFontsAnswerToTheThemeFamilies) {
   theme::registerBundledFonts(QString::fromStdString(dataFolder()));
   EXPECT_EQ(QFontInfo(theme::interfaceFont(20)).family(), QStringLiteral("EB Garamond"));

@@ -264,6 +264,44 @@ TEST(LeaderboardView, OpensWithOneLoadAndShowsTheRowsWithTheirKeys) {
   EXPECT_EQ(view.service().query().skill, "axe");
 }
 
+TEST(LeaderboardView, RanksAndValuesFitTheirColumnsUnderTheirHeadings) {
+  for (const int width : {320, 640}) {
+    Loads loads;
+    LeaderboardView view(LeaderboardSource::global, loads.functions(), nullptr);
+    view.resize(width, 900);
+    view.show();
+    std::vector<LeaderboardEntry> rows;
+    for (const std::int64_t rank : {1, 9, 10, 99, 100, 128}) {
+      rows.push_back({.rank = rank, .name = "Hunter" + std::to_string(rank), .level = rank, .value = rank * 1013});
+    }
+    loads.global.back().second(rows, std::nullopt);
+    QApplication::processEvents();
+    const auto left = [&](QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget* w) { return left(w) + w->width(); };
+    auto* rankHead = view.findChild<QLabel*>(QStringLiteral("leaderboard-rank-heading"));
+    auto* valueHead = view.findChild<QLabel*>(QStringLiteral("leaderboard-value-heading"));
+    ASSERT_TRUE(rankHead != nullptr && valueHead != nullptr);
+    const auto fits = [](QLabel* l) { return l->width() >= l->fontMetrics().horizontalAdvance(l->text()); };
+    EXPECT_TRUE(fits(rankHead));
+    EXPECT_TRUE(fits(valueHead)) << valueHead->text().toStdString();
+    for (const LeaderboardEntry& e : rows) {
+      auto* row = view.findChild<QWidget*>(QStringLiteral("leaderboard-row-") + QString::number(e.rank));
+      ASSERT_NE(row, nullptr) << e.rank;
+      auto* rank = row->findChild<QLabel*>(QStringLiteral("leaderboard-row-rank"));
+      auto* value = row->findChild<QLabel*>(QStringLiteral("leaderboard-row-value"));
+      ASSERT_TRUE(rank != nullptr && value != nullptr) << e.rank;
+      EXPECT_TRUE(fits(rank)) << "rank " << e.rank << " at " << width;
+      EXPECT_TRUE(fits(value)) << "value of " << e.rank << " at " << width;
+      // Each column lies under its heading.
+      EXPECT_NEAR(left(rank), left(rankHead), 1) << e.rank << " at " << width;
+      EXPECT_EQ(rank->width(), rankHead->width()) << e.rank;
+      EXPECT_NEAR(right(value), right(valueHead), 1) << e.rank << " at " << width;
+      EXPECT_EQ(value->width(), valueHead->width()) << e.rank;
+      EXPECT_LE(right(value), view.width()) << e.rank << " at " << width;
+    }
+  }
+}
+
 TEST(LeaderboardView, SignedOutItOffersASignInThatReloadsTheRows) {
   Loads loads{.signedIn = false};
   int asked = 0;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
+#include "net/host_policy.h"
 #include "net/sim_session.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_session.h"
@@ -64,6 +66,11 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   MultiplayerAuthPage* auth = nullptr;
   ASSERT_TRUE(waitForWithDeletes(
       [&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  // The page names the server an account is made on.
+  auto* serverLine = auth->findChild<QLabel*>(QStringLiteral("auth-server"));
+  ASSERT_NE(serverLine, nullptr);
+  EXPECT_TRUE(serverLine->isVisible());
+  EXPECT_TRUE(serverLine->text().contains(originOf(server).toString())) << serverLine->text().toStdString();
   auth->state().setMode(AuthFormMode::registerAccount);
   auth->field("auth-username")->setText(QStringLiteral("brenna_h"));
   auth->field("auth-password")->setText(QStringLiteral("secret-pass"));
@@ -142,6 +149,30 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   }));
   EXPECT_EQ(auth->state().notice(), kSessionExpiredText);
   EXPECT_EQ(root->pages()->count(), 2);
+  root.reset();
+}
+
+TEST(OnlineFlow, WithoutAConfiguredOriginMultiplayerSignsInToTheServerOnThisMachine) {
+  if (defaultClusterPublicOrigin()) GTEST_SKIP() << "this build names a public origin";
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  OnlineFlow online(*shell, link, std::nullopt);
+  EXPECT_EQ(online.account().base().toString(), QStringLiteral("http://127.0.0.1:8780"));
+  shell->openMultiplayer = [&online](RootView& view) { online.open(view); };
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+  root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"))->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  auto* server = auth->findChild<QLabel*>(QStringLiteral("auth-server"));
+  ASSERT_NE(server, nullptr);
+  EXPECT_TRUE(server->isVisible());
+  EXPECT_EQ(server->text(), QStringLiteral("Server on this computer: http://127.0.0.1:8780"));
   root.reset();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
@@ -146,6 +147,114 @@ TEST(CreatureHud, NamesAreDrawnAsTheirPlainTextAndLaidOutOnlyWhenTheyChange) {
   EXPECT_EQ(label.layouts(), 1);
   label.layout("Rat", 0xFFFF0000);
   EXPECT_EQ(label.layouts(), 2);
+}
+
+// The box each name takes on the screen: the union of its fill and its rim.
+std::map<std::string, engine::Rect> nameBoxes(const RecordingCanvas& canvas) {
+  std::map<std::string, engine::Rect> boxes;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != RecordingCanvas::Op::drawText) continue;
+    const engine::Rect r = c.deviceRect();
+    const auto [it, fresh] = boxes.emplace(c.text, r);
+    if (!fresh) it->second = it->second.expandToInclude(r);
+  }
+  return boxes;
+}
+
+TEST(CreatureHud, NamesOfCreaturesStandingTogetherNeverOverlap) {
+  struct Standing {
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Standing> creatures;
+  };
+  const Case cases[] = {
+      {"side by side",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 48, 48}}},
+      {"on one tile",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 32, 48}}},
+      {"one behind the other",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 36, 44}}},
+      {"a pack of three",
+       {{CreatureKind::monster, "Burrow Beetle", 32, 48},
+        {CreatureKind::monster, "Thistle Wolf", 48, 48},
+        {CreatureKind::monster, "Fen Wolf Alpha", 40, 48}}},
+      {"a player beside a monster",
+       {{CreatureKind::remotePlayer, "Brennagh", 32, 48}, {CreatureKind::monster, "Thistle Wolf", 48, 32}}},
+  };
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    std::int64_t id = 1;
+    for (const Standing& k : c.creatures) {
+      manager.upsert(CreatureSnapshot{.netId = id++,
+                                      .kind = k.kind,
+                                      .creatureId = 1128,
+                                      .name = k.name,
+                                      .x = k.x,
+                                      .y = k.y,
+                                      .hp = 10,
+                                      .maxHp = 10});
+    }
+    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_EQ(boxes.size(), c.creatures.size()) << c.what;
+    for (auto a = boxes.begin(); a != boxes.end(); ++a) {
+      for (auto b = std::next(a); b != boxes.end(); ++b) {
+        EXPECT_FALSE(a->second.overlaps(b->second)) << c.what << ": " << a->first << " and " << b->first;
+      }
+    }
+  }
+  // A creature standing alone keeps its name just over its bar.
+  CreatureManager alone;
+  alone.upsert(rat(10, 10, "Burrow Beetle"));
+  CreatureHudOverlay hud(alone, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  RecordingCanvas canvas;
+  hud.render(canvas);
+  const engine::Rect box = nameBoxes(canvas).at("Burrow Beetle");
+  EXPECT_NEAR(box.bottom, 48 - 4.35, 1.0);
+  EXPECT_NEAR((box.left + box.right) / 2, 32 + 8, 1.0);
+}
+
+TEST(CreatureHud, StackedLabelsMoveUpClearOfThoseBeforeThem) {
+  using engine::Rect;
+  const Rect a = Rect::fromLTWH(0, 10, 20, 4);
+  const std::vector<Rect> placed = stackNameLabels({a, a.shift(5, 0), a.shift(30, 0), a.shift(2, 1)}, 0.5);
+  ASSERT_EQ(placed.size(), 4u);
+  EXPECT_EQ(placed[0], a);
+  EXPECT_EQ(placed[1], a.shift(5, -4.5));  // one label's height and the gap higher
+  EXPECT_EQ(placed[2], a.shift(30, 0));    // clear already: it stays
+  EXPECT_EQ(placed[3], a.shift(2, -9));    // over both it met
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(placed[i].overlaps(placed[j])) << i << " " << j;
+  }
+}
+
+TEST(CreatureHud, ANameIsLiftedTowardWhiteOnlyWhenItIsTooDarkToRead) {
+  struct Case {
+    std::uint32_t health;
+    bool kept;
+  };
+  const Case cases[] = {{rgb(0, 255, 0), true},
+                        {rgb(255, 255, 0), true},
+                        {rgb(244, 67, 0), false},
+                        {rgb(122, 34, 0), false},
+                        {rgb(0, 0, 0), false}};
+  for (const Case& c : cases) {
+    const std::uint32_t shown = readableNameArgb(c.health);
+    const auto ch = [](std::uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); };
+    const double l = (0.2126 * ch(shown, 16) + 0.7152 * ch(shown, 8) + 0.0722 * ch(shown, 0)) / 255;
+    EXPECT_GE(l, 0.445) << std::hex << c.health;
+    EXPECT_EQ(shown == c.health, c.kept) << std::hex << c.health;
+    // Still the health's hue: its red stays at least its green and blue.
+    if (ch(c.health, 16) > ch(c.health, 8)) {
+      EXPECT_GE(ch(shown, 16), ch(shown, 8)) << std::hex << c.health;
+    }
+  }
 }
 
 TEST(CreatureHud, OnlyActorsNearTheViewAreVisited) {

@@ -123,8 +123,7 @@ TEST(SpellPlayback, EachSpellHasTheVisualOfItsKind) {
         Case{sim::spell_ids::lightHealing, SpellVisual::heal},
         Case{sim::spell_ids::heavyMagicMissile, SpellVisual::missile},
         Case{sim::spell_ids::stoneSkin, SpellVisual::buff}, Case{sim::spell_ids::nightDash, SpellVisual::buff},
-        Case{sim::spell_ids::consumeSoul, SpellVisual::bond},
-        Case{424242, SpellVisual::none}}) {
+        Case{sim::spell_ids::consumeSoul, SpellVisual::bond}, Case{424242, SpellVisual::none}}) {
     EXPECT_EQ(spellVisualFor(c.spell), c.visual) << c.spell;
   }
   // Every player spell of the catalog shows something.
@@ -232,8 +231,24 @@ TEST(GameWorldRoot, TheFrameRateShowsAtTheWindowsCornerWhenAskedAndDebugModeTime
   ASSERT_NE(s.root->fpsCounter(), nullptr);
   FpsCounter& fps = *s.root->fpsCounter();
   EXPECT_TRUE(fps.isVisible());
-  EXPECT_EQ(fps.position().x(), 0);
-  EXPECT_EQ(fps.position().y(), 720 - 24);
+  // Wholly inside the view, in its bottom-left corner, at every window size.
+  for (const Vector2 size : {Vector2(1280, 720), Vector2(700, 400), Vector2(1920, 1080)}) {
+    s.root->onGameResize(size);
+    s.frames(2);
+    const double left = fps.position().x();
+    const double top = fps.position().y();
+    const double right = left + fps.size().x();
+    const double bottom = top + fps.size().y();
+    EXPECT_GT(fps.size().y(), 0) << toString(size);
+    EXPECT_GE(left, 0) << toString(size);
+    EXPECT_GE(top, 0) << toString(size);
+    EXPECT_LE(right, size.x) << toString(size);
+    EXPECT_LE(bottom, size.y) << toString(size);
+    EXPECT_LE(left, 16) << toString(size);
+    EXPECT_GE(bottom, size.y - 16) << toString(size);
+  }
+  s.root->onGameResize(Vector2(1280, 720));
+  s.frames(1);
   EXPECT_NE(fps.text().find("FPS"), std::string::npos);
   EXPECT_EQ(fps.text().find("update"), std::string::npos);
 

@@ -47,7 +47,57 @@ void drawOutlined(Canvas& canvas, const engine::TextLayout& outline, const engin
   drawScaled(canvas, fill, at);
 }
 
+// A name's rim: wider than a number's, with a shadow below and to the right,
+// so a name reads over grass, snow and the night alike.
+void drawNameOutlined(Canvas& canvas, const engine::TextLayout& outline, const engine::TextLayout& fill, Vector2 at) {
+  constexpr double d = 0.4;
+  constexpr double e = 0.28;
+  for (const Vector2 off : {Vector2(0.45, 0.55), Vector2(-d, 0), Vector2(d, 0), Vector2(0, -d), Vector2(0, d),
+                            Vector2(-e, -e), Vector2(e, -e), Vector2(-e, e), Vector2(e, e)}) {
+    drawScaled(canvas, outline, at + off);
+  }
+  drawScaled(canvas, fill, at);
+}
+
+double channel(std::uint32_t argb, int shift) {
+  return static_cast<double>((argb >> shift) & 0xFFu) / 255.0;
+}
+
+double luminance(double r, double g, double b) {
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
 }  // namespace
+
+std::uint32_t readableNameArgb(std::uint32_t healthArgb) {
+  constexpr double kLeast = 0.45;
+  const double r = channel(healthArgb, 16);
+  const double g = channel(healthArgb, 8);
+  const double b = channel(healthArgb, 0);
+  const double l = luminance(r, g, b);
+  if (l >= kLeast) return healthArgb | 0xFF000000u;
+  // Mixing toward white raises the luminance linearly: t of the way reaches the least.
+  const double t = (kLeast - l) / (1 - l);
+  const auto mix = [t](double c) { return static_cast<std::uint32_t>(std::lround((c + (1 - c) * t) * 255)); };
+  return 0xFF000000u | mix(r) << 16 | mix(g) << 8 | mix(b);
+}
+
+std::vector<Rect> stackNameLabels(const std::vector<Rect>& wanted, double gap) {
+  std::vector<Rect> placed;
+  placed.reserve(wanted.size());
+  for (Rect r : wanted) {
+    // Each move clears one label and never comes back down, so as many moves
+    // as labels placed are enough.
+    for (std::size_t tries = 0; tries <= placed.size(); ++tries) {
+      const Rect grown = Rect::fromLTRB(r.left - gap, r.top - gap, r.right + gap, r.bottom + gap);
+      const auto hit = std::find_if(placed.begin(), placed.end(), [&](const Rect& p) { return p.overlaps(grown); });
+      if (hit == placed.end()) break;
+      r = r.shift(0, hit->top - gap - r.bottom);
+    }
+    placed.push_back(r);
+  }
+  return placed;
+}
 
 void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
   if (_fill != nullptr && text == _text && argb == _argb) return;
@@ -63,7 +113,7 @@ void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
 
 void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  drawOutlined(canvas, *_outline, *_fill, topLeft);
+  drawNameOutlined(canvas, *_outline, *_fill, topLeft);
 }
 
 double CombatHudNameLabel::width() const {
@@ -178,24 +228,39 @@ void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   drawOutlined(canvas, *outline, *fill, Vector2(p.x + (kTileSize - w) / 2, top));
 }
 
-void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c) {
-  const Vector2 p = c.position();
-  if (c.alive() && c.kind() != CreatureKind::npc) {
-    CombatHudNameLabel& label = _labels[c.netId()];
-    label.layout(c.name(), combatHpHudColor(c.hp(), c.maxHp()));
-    // Humanoids stand taller than their tile, so their bar rides higher.
-    const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
-    {
-      engine::CanvasSave save(canvas);
-      canvas.translate(0, -lift);
-      label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 4.35 - label.height()));
-      renderHealthBar(canvas, c);
-    }
-  } else if (c.kind() == CreatureKind::npc) {
+CombatHudNameLabel* CreatureHudOverlay::labelOf(const Creature& c) {
+  if (c.kind() == CreatureKind::npc) {
     CombatHudNameLabel& label = _labels[c.netId()];
     label.layout(c.name(), 0xFFF2E2B0);
-    label.paint(canvas, Vector2(p.x + (kTileSize - label.width()) / 2, p.y - 16 - 1 - label.height()));
-    renderQuestGlyph(canvas, c, p.y - 16 - 1 - label.height());
+    return &label;
+  }
+  if (!c.alive()) return nullptr;
+  CombatHudNameLabel& label = _labels[c.netId()];
+  label.layout(c.name(), readableNameArgb(combatHpHudColor(c.hp(), c.maxHp())));
+  return &label;
+}
+
+Rect CreatureHudOverlay::wantedLabelRect(const Creature& c, const CombatHudNameLabel& label) {
+  const Vector2 p = c.position();
+  const double left = p.x + (kTileSize - label.width()) / 2;
+  if (c.kind() == CreatureKind::npc)
+    return Rect::fromLTWH(left, p.y - 16 - 1 - label.height(), label.width(), label.height());
+  // Humanoids stand taller than their tile, so their bar rides higher.
+  const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
+  return Rect::fromLTWH(left, p.y - lift - 4.35 - label.height(), label.width(), label.height());
+}
+
+void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
+  const Vector2 p = c.position();
+  if (c.alive() && c.kind() != CreatureKind::npc) {
+    if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
+    const double lift = c.kind() == CreatureKind::monster ? 0 : 16;
+    engine::CanvasSave save(canvas);
+    canvas.translate(0, -lift);
+    renderHealthBar(canvas, c);
+  } else if (c.kind() == CreatureKind::npc && placed != nullptr) {
+    placed->label->paint(canvas, placed->rect.topLeft());
+    renderQuestGlyph(canvas, c, placed->rect.top);
   }
   // A humanoid's numbers rise from above its name, which sits higher than a monster's.
   renderNumbers(canvas, c.kind() == CreatureKind::monster ? p : p - Vector2(0, 22), c.numbers());
@@ -240,10 +305,37 @@ void CreatureHudOverlay::render(Canvas& canvas) {
   Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);
+  std::vector<const Creature*> shown;
   _manager.spatialIndex().forEachIn(view, [&](std::int64_t id) {
-    if (const Creature* c = _manager.find(id)) renderCreature(canvas, *c);
+    if (const Creature* c = _manager.find(id)) shown.push_back(c);
     return true;
   });
+  // The front row (lowest on screen) keeps its labels where they belong and,
+  // left to right, each label behind or beside one moves up clear of it.
+  std::sort(shown.begin(), shown.end(), [](const Creature* a, const Creature* b) {
+    if (a->position().y != b->position().y) return a->position().y > b->position().y;
+    if (a->position().x != b->position().x) return a->position().x < b->position().x;
+    return a->netId() < b->netId();
+  });
+  std::vector<PlacedLabel> labels;
+  labels.reserve(shown.size());
+  std::vector<Rect> wanted;
+  wanted.reserve(shown.size());
+  for (const Creature* c : shown) {
+    CombatHudNameLabel* label = labelOf(*c);
+    if (label == nullptr) continue;
+    labels.push_back({c, label, wantedLabelRect(*c, *label)});
+    wanted.push_back(labels.back().rect);
+  }
+  const std::vector<Rect> placed = stackNameLabels(wanted, kLabelGap);
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i].rect = placed[i];
+  // Drawn back to front, so a creature's numbers and speech lie over those behind it.
+  std::size_t next = labels.size();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    const PlacedLabel* mine = nullptr;
+    if (next > 0 && labels[next - 1].creature == *it) mine = &labels[--next];
+    renderCreature(canvas, **it, mine);
+  }
   renderHolyForgeGlyph(canvas, view);
   for (const DetachedDamageHud& hud : _manager.detachedHuds()) {
     if (view.contains(hud.origin)) renderNumbers(canvas, hud.origin, hud.numbers);

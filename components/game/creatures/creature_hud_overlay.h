@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/components/core/component.h"
+#include "engine/math/vector2.h"
 #include "engine/text/text_paint.h"
 
 namespace quill::client {
@@ -50,6 +52,15 @@ class OverheadOverhealShieldBar {
   static void paint(engine::Canvas& canvas, std::int64_t maxHitPoints, std::int64_t shield, double left, double width);
 };
 
+// Where the name labels go when creatures stand close: each label, in the
+// order given, moves up until it overlaps none placed before it (by `gap`).
+// Returns each label's rectangle.
+[[nodiscard]] std::vector<engine::Rect> stackNameLabels(const std::vector<engine::Rect>& wanted, double gap);
+
+// The colour a name is drawn in: its health colour, lifted toward white where
+// it is too dark to read against its outline (a nearly dead creature's red).
+[[nodiscard]] std::uint32_t readableNameArgb(std::uint32_t healthArgb);
+
 // What the quest glyphs over NPCs show, asked twice a second.
 struct QuestGlyphs {
   // NPCs with a quest the hero could take: an exclamation mark.
@@ -70,6 +81,12 @@ class CreatureHudOverlay final : public engine::Component {
   static constexpr double kSpeechSize = 4.5;
   static constexpr double kBannerSize = 5;
   static constexpr std::uint32_t kBannerArgb = 0xFFFFB08A;
+  // Above the darkness and the lighting layers: names, bars, numbers and
+  // speech read the same by day and by night.
+  static constexpr std::int64_t kAboveLightingPriority = 280;
+  // Space kept between two stacked name labels, in world pixels: more than
+  // their rims and shadows reach.
+  static constexpr double kLabelGap = 1.2;
 
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
@@ -86,7 +103,16 @@ class CreatureHudOverlay final : public engine::Component {
   [[nodiscard]] std::size_t textsHeld() const { return _texts.size(); }
 
  private:
-  void renderCreature(engine::Canvas& canvas, const Creature& creature);
+  struct PlacedLabel {
+    const Creature* creature = nullptr;
+    CombatHudNameLabel* label = nullptr;
+    engine::Rect rect;
+  };
+  void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed);
+  // The name label a creature shows now, laid out; null for none (a dead monster).
+  [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
+  // Where the label sits over its creature when nothing is in its way.
+  [[nodiscard]] static engine::Rect wantedLabelRect(const Creature& creature, const CombatHudNameLabel& label);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
   void renderSpeech(engine::Canvas& canvas, const Creature& creature);
   void renderBanner(engine::Canvas& canvas, const Creature& creature);

@@ -96,7 +96,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   _heroSprite->setAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{});
   (void)_root.actorStage().add(_heroSprite);
   const auto visible = [this] { return _root.camera().visibleWorldRect(); };
-  _hud = std::make_shared<CreatureHudOverlay>(_manager, visible);
+  _hud = std::make_shared<CreatureHudOverlay>(_manager, visible, CreatureHudOverlay::kAboveLightingPriority);
   _hud->setQuestGlyphSource(
       [this] {
         QuestGlyphs glyphs;
@@ -107,7 +107,8 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
         return glyphs;
       },
       [this] { return _root.floorId(); });
-  (void)_root.overlayLayer().add(_hud);
+  // Over the night and the lights, not under them: a name is never tinted away.
+  (void)_root.world().add(_hud);
   _lootLayer = std::make_shared<GroundLootLayer>(
       _loot, [this] { return _root.floorId(); }, visible,
       [this] {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/core/game_sfx.h"
@@ -18,6 +19,7 @@
 #include "app/ui/ui_text.h"
 #include "app/ui/update_dialogs.h"
 #include "components/ui/characters/selection_list_page.h"
+#include "net/host_policy.h"
 
 namespace quill::client {
 namespace {
@@ -62,6 +64,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
                                          std::function<void()> back, std::optional<std::string> notice, QWidget* parent)
     : QWidget(parent), _signedIn(std::move(signedIn)) {
   setObjectName(QStringLiteral("multiplayer-auth-page"));
+  _serverOrigin = services.serverOrigin;
   _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -86,6 +89,12 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _heading = plainLabel(column, "color: #EDE3D0; font-size: 26px;");
   _heading->setAlignment(Qt::AlignCenter);
   layout->addWidget(_heading);
+  // Which server an account is made on and signed in to, so nobody types a
+  // password without knowing where it goes.
+  _server = plainLabel(column, "color: #C4B49A; font-size: 14px;");
+  _server->setObjectName(QStringLiteral("auth-server"));
+  _server->setAlignment(Qt::AlignCenter);
+  layout->addWidget(_server);
   auto addField = [&](const char* label, const char* name, bool hidden) {
     layout->addWidget(new UiText(QString::fromUtf8(label), column));
     auto* f = new QLineEdit(column);
@@ -186,6 +195,12 @@ void MultiplayerAuthPage::refresh() {
   const bool reset = mode == AuthFormMode::reset;
   const bool registering = mode == AuthFormMode::registerAccount;
   _heading->setText(L10n::render(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer")));
+  const QString origin = _serverOrigin ? QString::fromStdString(_serverOrigin()) : QString();
+  const QUrl server(origin);
+  _server->setText(L10n::trf(isLoopbackHost(server.host()) ? QStringLiteral("Server on this computer: {origin}")
+                                                           : QStringLiteral("Server: {origin}"),
+                             {{QStringLiteral("origin"), origin}}));
+  _server->setVisible(!origin.isEmpty());
   _password->setVisible(!reset);
   _email->setVisible(reset || registering);
   _emailRetype->setVisible(registering);

@@ -46,6 +46,8 @@ class MultiplayerAuthPage final : public QWidget {
   Subscription _subscription;
   std::function<void()> _signedIn;
   QLabel* _heading = nullptr;
+  QLabel* _server = nullptr;
+  std::function<std::string()> _serverOrigin;
   QLineEdit* _username = nullptr;
   QLineEdit* _password = nullptr;
   QLineEdit* _email = nullptr;

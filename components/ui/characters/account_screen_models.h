@@ -32,6 +32,8 @@ struct AuthPageServices {
       resetPassword;
   std::function<void(bool)> setRememberLogin;
   std::function<void()> setApiHost;
+  // The account service the page signs in to, as an origin ("http://127.0.0.1:8780"); none: not shown.
+  std::function<std::string()> serverOrigin;
 };
 
 [[nodiscard]] bool registrationEmailsMatch(const std::string& email, const std::string& retyped);

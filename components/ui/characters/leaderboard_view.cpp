@@ -9,7 +9,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "app/core/game_sfx.h"
 #include "app/l10n/l10n.h"
@@ -47,6 +49,22 @@ UiButton* chip(const char* label, const QString& key, QWidget* parent) {
   b->setCheckable(true);
   b->setKind("segment");
   return b;
+}
+
+// The rows' frame and inner margin; the headings sit as far in, so each
+// heading stands over its column.
+constexpr int kRowBorder = 1;
+constexpr int kRowMargin = 10;
+constexpr int kColumnSpacing = 10;
+
+// The widest of the texts in the label's own font, with a little air.
+int columnWidth(const std::vector<QLabel*>& labels, int least) {
+  int widest = least;
+  for (QLabel* label : labels) {
+    label->ensurePolished();
+    widest = std::max(widest, label->fontMetrics().horizontalAdvance(label->text()) + 6);
+  }
+  return widest;
 }
 
 constexpr std::array<LeaderboardSource, 2> kSources = {LeaderboardSource::global, LeaderboardSource::device};
@@ -121,15 +139,19 @@ LeaderboardView::LeaderboardView(LeaderboardSource source, LeaderboardFunctions 
   layout->addLayout(filters);
 
   auto* heading = new QHBoxLayout;
+  heading->setContentsMargins(kRowBorder + kRowMargin, 0, kRowBorder + kRowMargin, 0);
+  heading->setSpacing(kColumnSpacing);
   const QString headStyle = QStringLiteral("color: #A89880; font-weight: bold;");
-  auto* rankHead = plainLabel(this, headStyle);
-  rankHead->setText(QStringLiteral("#"));
-  rankHead->setFixedWidth(36);
-  heading->addWidget(rankHead);
+  _rankHeading = plainLabel(this, headStyle);
+  _rankHeading->setObjectName(QStringLiteral("leaderboard-rank-heading"));
+  _rankHeading->setText(QStringLiteral("#"));
+  heading->addWidget(_rankHeading);
   auto* nameHead = plainLabel(this, headStyle);
   nameHead->setText(L10n::render(QStringLiteral("Character")));
   heading->addWidget(nameHead, 1);
   _valueHeading = plainLabel(this, headStyle);
+  _valueHeading->setObjectName(QStringLiteral("leaderboard-value-heading"));
+  _valueHeading->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   heading->addWidget(_valueHeading);
   layout->addLayout(heading);
 
@@ -208,7 +230,17 @@ void LeaderboardView::refresh() {
     delete item;
   }
   // While a refresh runs the previous rows stay; an error shows none.
-  if (s.error()) return;
+  std::vector<QLabel*> ranks{_rankHeading};
+  std::vector<QLabel*> values{_valueHeading};
+  // Every rank and every value gets the room of the widest, so the columns
+  // line up under their headings and no number is cut.
+  auto fitColumns = [&] {
+    const int rankWidth = columnWidth(ranks, 28);
+    const int valueWidth = columnWidth(values, 40);
+    for (QLabel* l : ranks) l->setFixedWidth(rankWidth);
+    for (QLabel* l : values) l->setFixedWidth(valueWidth);
+  };
+  if (s.error()) return fitColumns();
   int at = 0;
   for (const LeaderboardEntry& e : s.entries()) {
     auto* row = new QFrame(_list);
@@ -218,10 +250,13 @@ void LeaderboardView::refresh() {
                               : QStringLiteral("QFrame { background: rgba(30,22,16,220); border: 1px solid #6B5340;"
                                                " border-radius: 6px; }"));
     auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(kRowMargin, 6, kRowMargin, 6);
+    h->setSpacing(kColumnSpacing);
     auto* rank = plainLabel(
         row, QStringLiteral("color: %1; font-weight: bold; border: none;").arg(hex(leaderboardRankColor(e.rank))));
+    rank->setObjectName(QStringLiteral("leaderboard-row-rank"));
     rank->setText(QString::number(e.rank));
-    rank->setFixedWidth(28);
+    ranks.push_back(rank);
     h->addWidget(rank);
     auto* texts = new QVBoxLayout;
     auto* name = plainLabel(row, QStringLiteral("color: #EDE3D0; border: none;"));
@@ -237,10 +272,13 @@ void LeaderboardView::refresh() {
     auto* value = plainLabel(row, QStringLiteral("color: #D4A84B; font-weight: bold; border: none;"));
     value->setObjectName(QStringLiteral("leaderboard-row-value"));
     value->setText(QString::number(e.value));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    values.push_back(value);
     h->addWidget(value);
     _rows->insertWidget(at++, row);
     row->show();
   }
+  fitColumns();
 }
 
 LeaderboardPage::LeaderboardPage(LeaderboardSource source, LeaderboardFunctions functions, AccountAccess account,

@@ -36,6 +36,7 @@ class LeaderboardView final : public QWidget {
   UiButton* _refresh = nullptr;
   QComboBox* _classFilter = nullptr;
   QComboBox* _skillFilter = nullptr;
+  QLabel* _rankHeading = nullptr;
   QLabel* _valueHeading = nullptr;
   QLabel* _message = nullptr;
   UiButton* _signInButton = nullptr;

@@ -20,6 +20,8 @@ struct WelcomeServices {
   // Where the two main buttons lead; empty until those screens exist, and then the buttons do nothing.
   std::function<void()> openSolo;
   std::function<void()> openMultiplayer;
+  // Opens the settings sheet over the window; without it the page has no settings button.
+  std::function<void()> openSettings;
   // The update check's source of the latest released build.
   BuildSource fetchLatestReleasedBuild;
   std::function<void(StoreUpdatePlatform, std::function<void(StoreUpdateStatus)>)> requestClientUpdate;

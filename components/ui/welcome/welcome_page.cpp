@@ -73,8 +73,8 @@ WelcomePage::WelcomePage(std::string dataFolder, GameUiSettings& settings, GameL
   column->addWidget(_title);
   column->addWidget(_tagline);
   column->addSpacing(18);
-  column->addWidget(_solo);
-  column->addWidget(_multiplayer);
+  column->addWidget(_solo, 0, Qt::AlignHCenter);
+  column->addWidget(_multiplayer, 0, Qt::AlignHCenter);
   column->addStretch(1);
 
   // Both are always enabled; until the character and sign-in screens exist they lead nowhere.
@@ -89,6 +89,16 @@ WelcomePage::WelcomePage(std::string dataFolder, GameUiSettings& settings, GameL
   auto* corner = new QHBoxLayout(_topRight);
   corner->setContentsMargins(0, 0, 0, 0);
   corner->setSpacing(8);
+  if (_services.openSettings) {
+    _settings = new UiIconButton(theme::icon::settings, QStringLiteral("Settings"), _topRight);
+    _settings->setObjectName(QStringLiteral("welcome-settings-button"));
+    connect(_settings, &QToolButton::clicked, this, [this] {
+      GameSfx::withClick([this] {
+        if (_services.openSettings) _services.openSettings();
+      })();
+    });
+    corner->addWidget(_settings);
+  }
   corner->addWidget(new LanguageButton(locale, _topRight));
   corner->addWidget(new SoundMuteButton(settings, _topRight));
 
@@ -135,6 +145,11 @@ void WelcomePage::layoutChildren() {
   _discord->adjustSize();
   _discord->move(16, height() - _discord->height() - 16);
   _build->move(width() - _build->width() - 16, height() - _build->height() - 16);
+  // On a small window the column reaches down beside the corner buttons: the
+  // two ways in narrow so that they stay clear of both bottom corners.
+  const int corner = std::max(_discord->width(), _build->width()) + 16 + 12;
+  const int buttonWidth = std::max(240, std::min(columnWidth - 32, width() - 2 * corner));
+  for (UiButton* b : {_solo, _multiplayer}) b->setFixedWidth(buttonWidth);
   _shade->raise();
   _column->raise();
   _topRight->raise();

@@ -25,6 +25,8 @@ class WelcomePage : public QWidget {
 
   [[nodiscard]] UiButton* soloButton() const { return _solo; }
   [[nodiscard]] UiButton* multiplayerButton() const { return _multiplayer; }
+  // Null when the page was given no way to open the settings.
+  [[nodiscard]] UiIconButton* settingsButton() const { return _settings; }
   [[nodiscard]] QuillmoorTitle* title() const { return _title; }
   [[nodiscard]] WelcomeScreenBackground* background() const { return _background; }
   [[nodiscard]] const WelcomeServices& services() const { return _services; }
@@ -48,6 +50,7 @@ class WelcomePage : public QWidget {
   UiButton* _solo;
   UiButton* _multiplayer;
   QWidget* _topRight;
+  UiIconButton* _settings = nullptr;
   UiButton* _discord;
   UiIconButton* _build;
 };
