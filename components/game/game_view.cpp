@@ -2,12 +2,12 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QKeyEvent>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -130,6 +130,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _chatButton->hide();
+  // The view's buttons are clicked, never typed into: the keyboard stays the
+  // world's, so the arrows walk after a click on them, a respawn or entry.
+  for (QPushButton* button : {_leaveButton, _chatButton}) button->setFocusPolicy(Qt::NoFocus);
   connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
@@ -193,6 +196,7 @@ void GameView::setCoopHost(std::function<void()> host) {
   _coopButton = new QPushButton(QStringLiteral("Host co-op"), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->setFocusPolicy(Qt::NoFocus);
   _coopButton->hide();
   connect(_coopButton, &QPushButton::clicked, this, [this] {
     // The co-op world starts from the save as it stands now.
@@ -293,6 +297,9 @@ void GameView::runStage(int stage) {
         _widget->setGeometry(rect());
         _widget->show();
         _widget->lower();
+        // Whatever gives the view the focus (a page shown, an overlay or
+        // panel closing onto it) gives it to the world.
+        setFocusProxy(_widget);
         _widget->setFocus();
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);

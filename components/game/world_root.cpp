@@ -434,6 +434,20 @@ void GameWorldRoot::wireHandlers() {
     (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
     snapToHero();
   });
+  // A revived hero wakes where the world put it, its home town often on
+  // another floor: the view goes there with it, as for a journey (online the
+  // view stayed on the floor of the fall, the hero gone from it).
+  b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& revived) {
+    if (!_bridge->isLocalActor(revived.actorId)) return;
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    if (revived.floorId != _floorChange.floorId()) {
+      (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
+    }
+    snapToHero();
+  });
   // A ranged attack on the hero marks where it came from for a few seconds;
   // a dead attacker is forgotten at once.
   b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& cast) {
@@ -614,7 +628,7 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   const double base = baseViewZoom();
   if (hasLayout() && !_threats.threats().empty() && base > 0) {
     const bool online = _net != nullptr;
-    const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
+    const engine::Rect window = worldWindow();
     const Vector2 centre = camera().viewfinder().position();
     std::vector<Vector2> offsets;
     offsets.reserve(_threats.threats().size());
@@ -686,7 +700,11 @@ void GameWorldRoot::syncFpsCounter() {
 
 engine::Rect GameWorldRoot::worldWindow() const {
   if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
-  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
+  // Online as offline the world fills the view: a square of the vision's
+  // tiles left most of a wide window black and cut the HUD, drawn at the
+  // view's corners, away with it. What online play may see is bounded by
+  // the view zoom's floor instead (60 %, see baseViewZoom).
+  return engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y);
 }
 
 void GameWorldRoot::onGameResize(Vector2 size) {

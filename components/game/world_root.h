@@ -39,7 +39,7 @@ class RasterBackend;
 class FpsTextComponent;
 template <class Base>
 class HasVisibility;
-}
+}  // namespace quill::engine
 
 namespace quill::sim {
 class HeadlessActor;
@@ -271,7 +271,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
   // The frame rate's text; none until it was first shown.
   [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
-  // The screen rectangle the world is drawn in; the whole view offline.
+  // The screen rectangle the world is drawn in: the whole view, online too.
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;
   void onGameResize(engine::Vector2 size) override;
