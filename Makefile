@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 # Lets ccache hit across checkouts in other folders (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
+# Precompiled headers are cacheable only with these relaxed checks.
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: test run build configure deps bench fuzz format clean
 

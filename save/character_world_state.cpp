@@ -14,6 +14,7 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -340,11 +341,19 @@ CharacterWorldState CharacterWorldState::fresh(const FreshOptions& o) {
     s.equipmentItemIds.insert_or_assign("6", kArrowItemId);
     s.equipmentCounts.insert_or_assign("6", kArrowStartCount);
   }
-  s.hotbarItemIds = sim::HotbarAuthority::defaultSlots();
   s.discoveredTeleportStoneIds = {kStartingStoneId};
   s.xpMultiplier = o.xpMultiplier <= 0 ? 1 : o.xpMultiplier;
   s.dropRateMultiplier = o.dropRateMultiplier <= 0 ? 1 : o.dropRateMultiplier;
   s.difficulty = o.difficulty;
+  // The bar is laid out last, from whatever the new bag holds.
+  std::vector<sim::HeadlessInventoryEntry> bag;
+  for (std::size_t i = 0; i < s.inventoryItemIds.size(); ++i) {
+    sim::HeadlessInventoryEntry row;
+    row.itemClassId = s.inventoryItemIds[i];
+    row.count = i < s.inventoryCounts.size() ? s.inventoryCounts[i] : 1;
+    bag.push_back(std::move(row));
+  }
+  s.hotbarItemIds = sim::starterHotbar(bag);
   return s;
 }
 

@@ -16,6 +16,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
@@ -102,6 +103,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackOk = new QPushButton(QStringLiteral("OK"), _ack);
   _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
   _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  // The buttons over the game are clicked, never focused: a focused button
+  // took Escape, Tab and the arrows from the game until the world was clicked.
+  _ackOk->setFocusPolicy(Qt::NoFocus);
   ackLayout->addWidget(_ackTitle);
   ackLayout->addWidget(_ackText);
   ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
@@ -120,6 +124,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton = new QPushButton(QStringLiteral("Leave"), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] {
     persistHero();
     // Saved once on the way out; the view may outlive the click.
@@ -129,6 +134,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatButton = new QPushButton(QStringLiteral("Chat"), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _chatButton->setFocusPolicy(Qt::NoFocus);
   _chatButton->hide();
   // The view's buttons are clicked, never typed into: the keyboard stays the
   // world's, so the arrows walk after a click on them, a respawn or entry.
@@ -402,11 +408,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
   _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  _chatEntry->move(12, height() - _chatEntry->height() - 12);
+  // Above the hotbar the world draws at the view's foot.
+  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
-  _message->move((width() - w) / 2, height() - _message->height() - 30);
+  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
   const int ackWidth = std::min(width() - 40, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
@@ -210,7 +211,8 @@ void HudMessagesView::render(Canvas& canvas) {
     ++shown;
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
-  double lineY = view.bottom - 16;
+  // Above the hotbar at the view's foot.
+  double lineY = view.bottom - 16 - HotbarView::kReservedHeight;
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);

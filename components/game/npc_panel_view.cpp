@@ -1,6 +1,7 @@
 #include "components/game/npc_panel_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "components/game/npc_proxies.h"
 #include "engine/rendering/canvas.h"
@@ -47,11 +48,35 @@ engine::Rect placeNpcPanel(const engine::Rect& view, double height) {
   return engine::Rect::fromLTWH(left, top, width, height);
 }
 
-NpcPanelView::NpcPanelView(const NpcInteraction& npcs, std::function<engine::Rect()> viewRect)
+NpcPanelView::NpcPanelView(NpcInteraction& npcs, std::function<engine::Rect()> viewRect)
     : _npcs(npcs), _viewRect(std::move(viewRect)) {}
+
+bool NpcPanelView::containsLocalPoint(engine::Vector2 point) const {
+  // The box of the last frame, rim included, while a panel is still open.
+  if (!_npcs.panelOpen() || _box.isEmpty()) return false;
+  return engine::Rect::fromLTRB(_box.left - 2, _box.top - 2, _box.right + 2, _box.bottom + 2).contains(point);
+}
+
+std::optional<std::size_t> NpcPanelView::optionAt(engine::Vector2 point) const {
+  for (std::size_t i = 0; i < _optionBoxes.size(); ++i) {
+    if (_optionBoxes[i].contains(point)) return i;
+  }
+  return std::nullopt;
+}
+
+void NpcPanelView::onTapDown(engine::TapDownEvent& event) {
+  _pressed = optionAt(event.localPosition());
+}
+
+void NpcPanelView::onTapUp(engine::TapUpEvent& event) {
+  const std::optional<std::size_t> pressed = std::exchange(_pressed, std::nullopt);
+  // An answer is picked only when pressed and released on the same row.
+  if (pressed && optionAt(event.localPosition()) == pressed) (void)_npcs.chooseOnPage(*pressed);
+}
 
 void NpcPanelView::render(engine::Canvas& canvas) {
   _box = engine::Rect{};
+  _optionBoxes.clear();
   const std::optional<NpcInteraction::PanelModel> model = _npcs.panel();
   if (!model || !_viewRect) return;
   const engine::Rect view = _viewRect();
@@ -79,6 +104,7 @@ void NpcPanelView::render(engine::Canvas& canvas) {
   _text.paint(canvas, engine::Vector2(left + kPad, y));
   y += _text.height() + 10;
   for (std::size_t i = 0; i < model->options.size(); ++i) {
+    _optionBoxes.push_back(engine::Rect::fromLTWH(left + kPad, y - 1, width - 2 * kPad, _options[i].height() + 3));
     _options[i].paint(canvas, engine::Vector2(left + kPad + 8, y));
     y += _options[i].height() + 3;
   }

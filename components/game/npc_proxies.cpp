@@ -387,22 +387,28 @@ bool NpcInteraction::onKey(const engine::KeyEvent& event) {
     return true;
   }
   if (!digit) return false;
-  const std::size_t index =
-      _page * kOptionsPerPage +
-      static_cast<std::size_t>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit1));
+  (void)chooseOnPage(
+      static_cast<std::size_t>(static_cast<std::uint32_t>(key) - static_cast<std::uint32_t>(LogicalKey::digit1)));
+  return true;
+}
+
+bool NpcInteraction::chooseOnPage(std::size_t indexOnPage) {
+  if (!panelOpen() || indexOnPage >= kOptionsPerPage) return false;
+  const std::size_t index = _page * kOptionsPerPage + indexOnPage;
   if (_dialogue.isOpen()) {
     const std::uint64_t before = _dialogue.revision();
-    (void)_dialogue.choose(index);
+    const bool chosen = _dialogue.choose(index);
     if (_dialogue.revision() != before) _page = 0;
-  } else if (_shop.isOpen()) {
-    (void)_shop.choose(index);
-  } else if (screen != nullptr) {
-    (void)screen->choose(index);
-    // A pick that shortened the list keeps the page on what is left.
-    const std::size_t left = screen->isOpen() ? screen->model().options.size() : 0;
-    if (_page * kOptionsPerPage >= left) _page = 0;
+    return chosen;
   }
-  return true;
+  if (_shop.isOpen()) return _shop.choose(index);
+  PanelScreen* screen = openPanelScreen();
+  if (screen == nullptr || screen->typing()) return false;
+  const bool chosen = screen->choose(index);
+  // A pick that shortened the list keeps the page on what is left.
+  const std::size_t left = screen->isOpen() ? screen->model().options.size() : 0;
+  if (_page * kOptionsPerPage >= left) _page = 0;
+  return chosen;
 }
 
 std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {

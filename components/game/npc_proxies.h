@@ -152,6 +152,9 @@ class NpcInteraction {
   // While a panel is open it takes the digits (its answers), the page keys,
   // Tab (buy or sell) and Escape; other keys pass.
   bool onKey(const engine::KeyEvent& event);
+  // Picks the answer shown at `indexOnPage` of the current page, as its digit
+  // key would; false when the page shows no such answer.
+  bool chooseOnPage(std::size_t indexOnPage);
   // Closes the panels when the hero left the NPC's reach or floor.
   void update();
 

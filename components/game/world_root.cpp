@@ -19,6 +19,7 @@
 #include "components/game/doll_tutorial_guide.h"
 #include "components/game/door_overlay.h"
 #include "components/game/game_world_sim_bridge.h"
+#include "components/game/hotbar_view.h"
 #include "components/game/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_fog.h"
@@ -585,6 +586,10 @@ void GameWorldRoot::wireHud() {
     return v;
   }));
   _hud->add(std::make_shared<HudMessagesView>(_hudState, viewRect));
+  _hud->add(std::make_shared<HotbarView>(
+      HotbarView::Sources{.hero = [this] { return _solo->hero(); },
+                          .viewRect = viewRect,
+                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); }}));
   const auto centre = [this] { return camera().viewfinder().position(); };
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
   _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,

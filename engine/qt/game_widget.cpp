@@ -219,6 +219,12 @@ void GameWidget::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
+bool GameWidget::focusNextPrevChild(bool) {
+  // Moving the focus on Tab handed the keyboard to a button over the game:
+  // Tab never reached the game, and Escape and the arrows went to the button.
+  return false;
+}
+
 void GameWidget::mousePressEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   const QPointF g = event->globalPosition();

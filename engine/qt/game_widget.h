@@ -36,6 +36,9 @@ class GameWidget final : public QWidget, private GameHostPlatform {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // Tab and Shift+Tab are the game's keys (a panel's own switch), not a
+  // walk through the widgets over the game.
+  bool focusNextPrevChild(bool next) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,11 +1,14 @@
 #include "sim/server/starting_kit.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "sim/items/gear_rules.h"
 #include "sim/items/item_instance_ids.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
 
 namespace quill::sim {
 namespace {
@@ -51,6 +54,29 @@ GearMap StartingKit::gear(std::int64_t index) {
   return gear;
 }
 
+HotbarSlots starterHotbar(const std::vector<HeadlessInventoryEntry>& bag) {
+  HotbarSlots slots(HotbarAuthority::kSlotCount);
+  std::size_t next = 0;
+  const auto put = [&](std::int64_t id) {
+    if (next >= slots.size() || !HotbarAuthority::sanitizeId(id)) return;
+    if (std::find(slots.begin(), slots.end(), std::optional<std::int64_t>(id)) != slots.end()) return;
+    slots[next++] = id;
+  };
+  const SpellCharacter fresh{.hunterClassId = std::nullopt, .level = 1};
+  for (const SpellDef* spell : SpellUnlocks::visibleForCharacter(fresh)) {
+    if (spell != nullptr && SpellUnlocks::isAvailableForCharacter(fresh, spell->id)) put(spell->id);
+  }
+  for (const PotionCarryKind kind : {PotionCarryKind::health, PotionCarryKind::mana}) {
+    for (const HeadlessInventoryEntry& row : bag) {
+      if (row.count > 0 && InventoryPotionPolicy::carryKindFor(row.itemClassId) == kind) {
+        put(row.itemClassId);
+        break;
+      }
+    }
+  }
+  return slots;
+}
+
 void writeStartingKit(nlohmann::ordered_json& sheet) {
   std::int64_t index = 0;
   if (const auto it = sheet.find("startingWeaponIndex"); it != sheet.end() && it->is_number_integer()) {
@@ -59,6 +85,14 @@ void writeStartingKit(nlohmann::ordered_json& sheet) {
   if (index < 0 || index >= StartingKit::kCount) index = 0;
   sheet["startingWeaponIndex"] = index;
   writeInventoryToSheet(sheet, {}, StartingKit::gear(index));
+  // A request without a bar gets the new character's; one with a bar keeps
+  // it (the world sanitises it as it reads the sheet).
+  if (!sheet.contains("hotbarItemIds")) {
+    nlohmann::ordered_json bar = nlohmann::ordered_json::array();
+    for (const auto& slot : starterHotbar())
+      bar.push_back(slot ? nlohmann::ordered_json(*slot) : nlohmann::ordered_json());
+    sheet["hotbarItemIds"] = std::move(bar);
+  }
 }
 
 }  // namespace quill::sim

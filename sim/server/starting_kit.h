@@ -9,6 +9,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <vector>
+
+#include "sim/items/hotbar_authority.h"
 #include "sim/world/headless_inventory_sync.h"
 
 namespace quill::sim {
@@ -29,6 +32,13 @@ struct StartingKit {
   // The gear it puts on: the weapon in the main hand (and the off hand), arrows in the ammunition slot.
   [[nodiscard]] static GearMap gear(std::int64_t index);
 };
+
+// A new character's hotbar: the spells a level-1 hero without a class may
+// cast (the heal on 1, the light on 2), then the first health and mana
+// potion classes of its bag, so each key of the bar does something from the
+// first minute. The weapons of the kits need no slot at level 1: their
+// attack is the hero's own, and a bow's arrows sit in the ammunition slot.
+[[nodiscard]] HotbarSlots starterHotbar(const std::vector<HeadlessInventoryEntry>& bag = {});
 
 // A new character's sheet gets the kit of its "startingWeaponIndex" (the
 // bow's when it has none or a bad one), in the form the world reads.

@@ -508,9 +508,18 @@ bool Character::castSpell(std::int64_t spellId) {
     cast.centerTileX = t->tileX();
     cast.centerTileY = t->tileY();
   }
-  if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::monster) cast.entityId = t->netId();
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  // A heal is never aimed at a monster: it lands on the hero, or on the
+  // player targeted. Sent with the monster, the world drew it on the monster.
+  const bool heal = def != nullptr && def->kind == sim::SpellKind::heal;
+  if (const Creature* t = _target.get(); !heal && t != nullptr && t->kind() == CreatureKind::monster) {
+    cast.entityId = t->netId();
+  }
   if (const Creature* t = _target.get(); t != nullptr && t->kind() == CreatureKind::remotePlayer) {
-    cast.targetActorId = t->peerId();
+    // Light Healing heals only its caster; the heals that reach a friend go
+    // to a player the hero may not fight.
+    const bool healsOthers = spellId == sim::spell_ids::friendHealing || spellId == sim::spell_ids::breathOfForest;
+    if (!heal || (healsOthers && !mayTargetPlayer(*t))) cast.targetActorId = t->peerId();
   }
   const auto events = _root.bridge().submitAndApply(cast);
   return std::any_of(events.begin(), events.end(), [spellId](const sim::SimEvent& e) {

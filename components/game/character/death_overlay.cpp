@@ -23,6 +23,9 @@ DeathOverlay::DeathOverlay(std::function<void()> startOver, QWidget* parent)
   _title->setStyleSheet(QStringLiteral("color: #F0D8C8; font-size: 34px; font-weight: bold; background: transparent;"));
   _button = new QPushButton(QStringLiteral("Start over"), this);
   _button->setObjectName(QStringLiteral("death-overlay-start-over"));
+  // Clicked, never focused: a focused button kept the keys once the overlay
+  // hid, and Enter already rises from the game's own keys.
+  _button->setFocusPolicy(Qt::NoFocus);
   _button->setStyleSheet(
       QStringLiteral("QPushButton { color: #EDE3D0; background: #3A2418; border: 2px solid #D4A84B;"
                      " border-radius: 8px; padding: 8px 22px; font-size: 18px; }"));

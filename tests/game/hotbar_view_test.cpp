@@ -1,0 +1,142 @@
+// The hotbar's rows as the view draws them, where its slots stand, and the
+// bar a new character starts with.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "components/game/hotbar_view.h"
+#include "save/character_world_state.h"
+#include "sim/server/starting_kit.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+sim::HeadlessInventoryEntry row(std::int64_t classId, std::int64_t count) {
+  sim::HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = count;
+  return e;
+}
+
+TEST(HotbarRow, EachSlotShowsItsKeyNameCooldownAndWhetherItCanBeUsed) {
+  sim::HeadlessActor a("local", 100, 0, 0);
+  a.mana = 10;
+  a.maxMana = 50;
+  a.hotbarItemIds = {9001, 9007, std::nullopt, 288, 289};
+  a.spellCooldowns.insert_or_assign(9001, 0.5);
+  a.inventory = {row(288, 3), row(288, 2)};
+  const HotbarRow bar = hotbarRowOf(a);
+  EXPECT_EQ(bar[0].keyLabel, "1");
+  EXPECT_EQ(bar[9].keyLabel, "0");
+  EXPECT_EQ(bar[0].name, "Light Healing");
+  EXPECT_EQ(bar[0].glyph, "LH");
+  EXPECT_TRUE(bar[0].spell);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownSeconds, 0.5);
+  // Half a second left of Light Healing's two.
+  EXPECT_NEAR(bar[0].cooldownFraction, 0.25, 1e-9);
+  // Ten mana does not pay for Light Healing's twenty.
+  EXPECT_FALSE(bar[0].usable);
+  EXPECT_EQ(bar[1].name, "Weak Light");
+  EXPECT_DOUBLE_EQ(bar[1].cooldownFraction, 0);
+  EXPECT_FALSE(bar[2].entryId.has_value());
+  EXPECT_EQ(bar[3].name, "Small Healing Draught");
+  EXPECT_FALSE(bar[3].spell);
+  // Counted over every row of the class.
+  EXPECT_EQ(bar[3].count, 5);
+  EXPECT_TRUE(bar[3].usable);
+  EXPECT_EQ(bar[3].iconPath, "items/288.png");
+  EXPECT_EQ(bar[4].count, 0);
+  EXPECT_FALSE(bar[4].usable);
+  // Slots past the stored list stay empty.
+  for (std::size_t i = 5; i < bar.size(); ++i) EXPECT_FALSE(bar[i].entryId.has_value()) << i;
+}
+
+TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {
+  sim::HeadlessActor a("local", 100, 0, 0);
+  a.hotbarItemIds = {9998, 987654321};
+  const HotbarRow bar = hotbarRowOf(a);
+  EXPECT_EQ(bar[0].name, "Unknown spell");
+  EXPECT_FALSE(bar[0].usable);
+  EXPECT_TRUE(bar[1].iconPath.empty());
+  EXPECT_FALSE(bar[1].usable);
+}
+
+TEST(HotbarGlyph, TheFirstLettersOfTheFirstTwoWords) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Light Healing", "LH"},
+      {"Weak Light", "WL"},
+      {"Small Healing Draught", "SH"},
+      {"Stalk", "S"},
+      {"night-dash", "ND"},
+      {"", "?"},
+      {"  ", "?"},
+      {"\xC3\x89lan Vital", "V"},
+      {"ice 2", "I2"},
+  };
+  for (const auto& [name, glyph] : cases) EXPECT_EQ(hotbarGlyphOf(name), glyph) << name;
+}
+
+TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
+  for (const double width : {1280.0, 700.0, 320.0}) {
+    const engine::Rect view = engine::Rect::fromLTWH(0, 0, width, 400);
+    const auto rects = HotbarView::slotRects(view);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_GE(rects[i].left, view.left) << width;
+      EXPECT_LE(rects[i].right, view.right) << width;
+      EXPECT_LE(rects[i].bottom, view.bottom - HotbarView::kBottomMargin + 1e-9) << width;
+      EXPECT_GE(rects[i].top, view.bottom - HotbarView::kReservedHeight) << width;
+      if (i > 0) {
+        EXPECT_GE(rects[i].left, rects[i - 1].right) << width;
+      }
+    }
+    EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2((rects[4].left + rects[4].right) / 2, rects[4].top + 2)), 4);
+    EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2(rects[0].left - 1, rects[0].top + 2)), std::nullopt);
+    EXPECT_EQ(HotbarView::slotAt(view, engine::Vector2(width / 2, 10)), std::nullopt);
+  }
+  // The smallest window (640 x 360) has the bar; a thumbnail frame does not.
+  EXPECT_TRUE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 640, 360)));
+  EXPECT_FALSE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 320, 180)));
+  EXPECT_FALSE(HotbarView::shownIn(engine::Rect{}));
+  const auto wide = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 1280, 720));
+  EXPECT_DOUBLE_EQ(wide[0].width(), HotbarView::kSlotSize);
+  const auto narrow = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 320, 400));
+  EXPECT_LT(narrow[0].width(), HotbarView::kSlotSize);
+}
+
+TEST(StarterHotbar, ANewCharacterHasItsSpellsThenThePotionsOfItsBag) {
+  const sim::HotbarSlots plain = sim::starterHotbar();
+  ASSERT_EQ(plain.size(), 10u);
+  EXPECT_EQ(plain[0], std::optional<std::int64_t>(9001));
+  EXPECT_EQ(plain[1], std::optional<std::int64_t>(9007));
+  for (std::size_t i = 2; i < plain.size(); ++i) EXPECT_FALSE(plain[i].has_value()) << i;
+
+  // A mana potion ahead of a health potion in the bag: health is bound first,
+  // and a class is bound once however many rows hold it.
+  const sim::HotbarSlots stocked = sim::starterHotbar({row(289, 2), row(436, 50), row(288, 3), row(288, 1)});
+  EXPECT_EQ(stocked[2], std::optional<std::int64_t>(288));
+  EXPECT_EQ(stocked[3], std::optional<std::int64_t>(289));
+  EXPECT_FALSE(stocked[4].has_value());
+  // An empty row binds nothing.
+  EXPECT_FALSE(sim::starterHotbar({row(288, 0)})[2].has_value());
+}
+
+TEST(StarterHotbar, TheSoloSheetAndTheServerSheetOfANewCharacterCarryIt) {
+  for (const std::int64_t weapon : {0, 1, 7, 11}) {
+    EXPECT_EQ(CharacterWorldState::fresh({.startingWeaponIndex = weapon}).hotbarItemIds, sim::starterHotbar())
+        << weapon;
+  }
+  nlohmann::ordered_json sheet = nlohmann::ordered_json::object();
+  sim::writeStartingKit(sheet);
+  ASSERT_TRUE(sheet.contains("hotbarItemIds"));
+  EXPECT_EQ(sheet["hotbarItemIds"][0], 9001);
+  EXPECT_EQ(sheet["hotbarItemIds"][1], 9007);
+  EXPECT_TRUE(sheet["hotbarItemIds"][2].is_null());
+  // A bar the request carries is the player's layout and is kept.
+  nlohmann::ordered_json own = {{"hotbarItemIds", {9007, nullptr}}};
+  sim::writeStartingKit(own);
+  EXPECT_EQ(own["hotbarItemIds"], nlohmann::ordered_json({9007, nullptr}));
+}
+
+}  // namespace
+}  // namespace quill::client
