@@ -136,9 +136,6 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _chatButton->setFocusPolicy(Qt::NoFocus);
   _chatButton->hide();
-  // The view's buttons are clicked, never typed into: the keyboard stays the
-  // world's, so the arrows walk after a click on them, a respawn or entry.
-  for (QPushButton* button : {_leaveButton, _chatButton}) button->setFocusPolicy(Qt::NoFocus);
   connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));

@@ -597,7 +597,6 @@ TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFal
   auto* startOver = game->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
   ASSERT_NE(startOver, nullptr);
   ASSERT_TRUE(waitFor([&] { return startOver->isVisible(); }));
-  startOver->setFocus();
   startOver->click();
   ASSERT_TRUE(waitFor([&] { return root.floorId() == home.floorId && hero->hp > 0; }))
       << "shown floor " << root.floorId() << ", hero on " << hero->floorId << " at " << hero->tileX() << ","

@@ -1,6 +1,5 @@
 #include "components/game/character/death_overlay.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -50,11 +49,7 @@ void DeathOverlay::follow(const PlayerDeathState& state) {
     show();
     raise();
   } else {
-    // Start over had the keyboard: it goes back to the view (the world),
-    // not to whichever button comes next.
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
-    if (hadFocus && parentWidget() != nullptr) parentWidget()->setFocus();
   }
 }
 
