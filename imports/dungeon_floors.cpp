@@ -93,6 +93,7 @@ DungeonFloor DungeonFloor::fromJson(const Json& o) {
   f.teleportStones =
       objectList<TeleportStone>(o, "teleportStones", [id](const Json& e) { return TeleportStone::fromJson(e, id); });
   f.underwaterLighting = readBool(o, "underwaterLighting").value_or(false);
+  f.indoor = readBool(o, "indoor").value_or(false);
   return f;
 }
 

@@ -54,6 +54,8 @@ struct DungeonFloor {
   std::vector<LevelGate> levelGates;
   std::vector<TeleportStone> teleportStones;
   bool underwaterLighting = false;
+  // Under a roof: the open sky's critters and weather stay outside.
+  bool indoor = false;
 
   [[nodiscard]] static DungeonFloor fromJson(const nlohmann::ordered_json& object);
   [[nodiscard]] const DungeonStair* stairAt(std::int64_t x, std::int64_t y) const;

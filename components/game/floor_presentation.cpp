@@ -44,8 +44,10 @@ FloorPresentation presentFloor(std::int64_t floorId, const sim::DungeonFloor* fl
                  (inInstance && classDef != nullptr && themeIsUnderwater(classDef->tileTheme));
   p.surfaceDaylight = !p.belowGround && !p.underwater && !p.nightReign;
   if (p.nightReign) p.lightRadiusCap = 2.0;
-  p.crittersEnabled = !p.nightReign && !p.underwater;
-  if (p.surfaceDaylight && floorId > 99 && land != nullptr && sim::LandWeather::rainsIn(land->id)) {
+  p.indoor = floor != nullptr && floor->indoor;
+  // Butterflies, fireflies and rain belong to the open sky.
+  p.crittersEnabled = !p.nightReign && !p.underwater && !p.indoor;
+  if (p.surfaceDaylight && !p.indoor && floorId > 99 && land != nullptr && sim::LandWeather::rainsIn(land->id)) {
     p.rainLandId = land->id;
   }
   if (p.vozavuzovo) {

@@ -29,6 +29,8 @@ struct FloorPresentation {
   bool underwater = false;
   bool surfaceDaylight = false;
   bool vozavuzovo = false;
+  // A floor under a roof (the floor list's "indoor"): no critters, no rain.
+  bool indoor = false;
   // The darkness compositor's level: 1 below ground and on the night-reign
   // floor, 0 elsewhere (under water too, which is tinted instead).
   double darkness = 0;

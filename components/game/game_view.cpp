@@ -250,6 +250,8 @@ void GameView::runStage(int stage) {
           _start->restore(hero);
           _solo->enterHero(std::move(hero));
         }
+        // The player sees the hero it enters with, in a world of its own.
+        if (!_net) _solo->standInPlainSight();
         if (!_net && _start && _start->rates) {
           // The chosen experience multiplier is the world's; the hero's own
           // is its rings', rebuilt with its sheet, so the two never compound.

@@ -135,7 +135,10 @@ bool NpcDialogueState::showNode(const std::string& nodeId) {
       const std::string choiceId = textAt(choice, "id");
       const std::string action = textAt(choice, "action");
       const std::string next = textAt(choice, "next");
-      const bool story = choice.contains("story") && choice["story"].is_boolean() && choice["story"].get<bool>();
+      // An answer with effects changes the world, so the world hears it.
+      const auto effects = choice.find("effects");
+      const bool story = (choice.contains("story") && choice["story"].is_boolean() && choice["story"].get<bool>()) ||
+                         (effects != choice.end() && effects->is_array() && !effects->empty());
       NpcDialogueOption option{.label = label, .run = nullptr, .closes = next.empty()};
       option.run = [this, choiceId, action, next, story, node = nodeId] {
         // The world keeps the story: a story answer is its to record.

@@ -16,6 +16,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_event_applier.h"
+#include "sim/world/plain_sight.h"
 #include "sim/world/world_instances.h"
 
 namespace quill::client {
@@ -72,6 +73,14 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
   hero.id = kLocalActorId;
   if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
   _world->addActor(std::move(hero));
+}
+
+void SoloWorld::standInPlainSight() {
+  const sim::HeadlessActor* hero = _world->actorState(kLocalActorId);
+  if (hero == nullptr) return;
+  const auto seen = sim::visibleLandingNear(*_world, hero->floorId, hero->tileX(), hero->tileY(), kLocalActorId, 8);
+  if (!seen || (seen->x == hero->tileX() && seen->y == hero->tileY())) return;
+  (void)_world->relocateActorTo(kLocalActorId, hero->floorId, seen->x, seen->y);
 }
 
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {

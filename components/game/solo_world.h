@@ -65,6 +65,10 @@ class SoloWorld {
   void enterStartFloor();
   // Places a restored hero; one whose floor the pack lacks starts on the start floor.
   void enterHero(sim::HeadlessActor hero);
+  // Moves the hero off a home tile under a stone or just behind a
+  // townsperson to the nearest free tile in plain sight. Only for a world of
+  // its own: a server's copy keeps the hero where the server has it.
+  void standInPlainSight();
 
   // One intent of the hero, with the events it and the drained queues gave.
   [[nodiscard]] std::vector<sim::SimEvent> submit(const sim::SimIntent& intent);

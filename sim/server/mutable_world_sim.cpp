@@ -14,10 +14,10 @@
 #include "sim/economy/marketplace_authority.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
-#include "sim/items/map_chest_authority.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/loot_authority.h"
+#include "sim/items/map_chest_authority.h"
 #include "sim/items/monster_death_loot.h"
 #include "sim/map/move_rules.h"
 #include "sim/monsters/combat_backed_monster_ports.h"
@@ -42,6 +42,7 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
+#include "sim/quests/story_authority.h"
 #include "sim/server/instance_travel_routes.h"
 #include "sim/server/party_arena_routes.h"
 #include "sim/server/world_rule_ports.h"
@@ -308,6 +309,7 @@ void installQuestsAndNpcs(MutableWorldSim& sim) {
   route<TurnInQuestIntent>(sim, &worldRule<TurnInQuestIntent, &QuestAuthority::applyTurnInQuest>);
   route<QuestMasterUtilityIntent>(sim, &worldRule<QuestMasterUtilityIntent, &questMasterUtility>);
   route<DollTutorialDoneIntent>(sim, &worldRule<DollTutorialDoneIntent, &dollTutorialDone>);
+  route<StoryChoiceIntent>(sim, &worldRule<StoryChoiceIntent, &StoryAuthority::applyChoice>);
   sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
 }
 

@@ -7,6 +7,7 @@
 #include "sim/map/floor_ids.h"
 #include "sim/map/move_rules.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/plain_sight.h"
 
 namespace quill::sim {
 namespace {
@@ -229,7 +230,8 @@ std::vector<SimEvent> HeadlessDungeonState::applyRespawn(const RespawnIntent& in
   events.emplace_back(FightStatusEvent{a->id, 0.0});
   a->hp = a->maxHp;
   a->mana = a->maxMana;
-  const TileXY at = freeLandingNear(home.floorId, home.x, home.y, a->id, 8).value_or(TileXY{home.x, home.y});
+  // Risen where one can be seen: not behind the home stone or a townsperson.
+  const TileXY at = visibleLandingNear(*this, home.floorId, home.x, home.y, a->id, 8).value_or(TileXY{home.x, home.y});
   a->floorId = home.floorId;
   a->x = static_cast<double>(at.x) * kTilePixels;
   a->y = static_cast<double>(at.y) * kTilePixels;

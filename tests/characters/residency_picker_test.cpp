@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "components/game/map/minimap_cache.h"
 #include "components/ui/characters/creature_animation_preview.h"
@@ -132,9 +133,9 @@ TEST(MinimapSnapshot, EachTileTakesTheColourOfTheFirstRuleItMeets) {
   map.layers.emplace("obstacles", sim::TileMatrix{sim::TileRow{0, sim::WorldGids::kDoorClosed, 0, 9, 0}});
   const auto snapshot = MinimapSnapshot::fromCachedFloorMap(map, std::string("Test"), &table);
   ASSERT_EQ(snapshot->width(), 5);
-  EXPECT_EQ(snapshot->colors(), (std::vector<std::uint32_t>{MinimapColors::kWater, MinimapColors::kDoor,
-                                                             MinimapColors::kFloor, MinimapColors::kOffMap,
-                                                             MinimapColors::kOffMap}));
+  EXPECT_EQ(snapshot->colors(),
+            (std::vector<std::uint32_t>{MinimapColors::kWater, MinimapColors::kDoor, MinimapColors::kFloor,
+                                        MinimapColors::kOffMap, MinimapColors::kOffMap}));
   EXPECT_EQ(snapshot->floorName(), std::optional<std::string>("Test"));
   // The snapshot copies the layers: the map it came from is untouched.
   EXPECT_EQ(map.layer("obstacles")->front()[1], sim::WorldGids::kDoorClosed);
@@ -175,11 +176,11 @@ TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   EXPECT_TRUE(HuntingGroundCatalog::fromJson(nlohmann::json::parse(R"({"huntingGrounds": null})")).all().empty());
   EXPECT_TRUE(HuntingGroundCatalog::fromJson(nlohmann::json::object()).all().empty());
 
-  for (const char* bad : {R"([])", R"({"huntingGrounds": {}})",
-                          R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1}]})",
-                          R"({"huntingGrounds": [{"floor": "1", "name": "A", "level": 1, "x": 1, "y": 1}]})",
-                          R"({"huntingGrounds": [{"floor": 1, "name": 5, "level": 1, "x": 1, "y": 1}]})",
-                          R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1, "y": 1}, 3]})"}) {
+  for (const char* bad :
+       {R"([])", R"({"huntingGrounds": {}})", R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1}]})",
+        R"({"huntingGrounds": [{"floor": "1", "name": "A", "level": 1, "x": 1, "y": 1}]})",
+        R"({"huntingGrounds": [{"floor": 1, "name": 5, "level": 1, "x": 1, "y": 1}]})",
+        R"({"huntingGrounds": [{"floor": 1, "name": "A", "level": 1, "x": 1, "y": 1}, 3]})"}) {
     EXPECT_THROW((void)HuntingGroundCatalog::fromJson(nlohmann::json::parse(bad)), std::runtime_error) << bad;
   }
 }
@@ -306,7 +307,8 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   EXPECT_FALSE(picture->huntingGrounds().empty());
   EXPECT_EQ(picture->huntingGrounds(), HuntingGroundCatalog::instance().onFloor(100));
   for (const HuntingGround& ground : picture->huntingGrounds()) {
-    EXPECT_TRUE(ground.x >= 0 && ground.x < built->width() && ground.y >= 0 && ground.y < built->height()) << ground.name;
+    EXPECT_TRUE(ground.x >= 0 && ground.x < built->width() && ground.y >= 0 && ground.y < built->height())
+        << ground.name;
   }
   // The map is drawn from the floor's layers: its walkable tiles are floor green.
   EXPECT_NE(std::count(built->colors().begin(), built->colors().end(), MinimapColors::kFloor), 0);
@@ -317,6 +319,45 @@ TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable)
   // The picture it built goes with the dialog.
   EXPECT_TRUE(built->disposed());
   EXPECT_FALSE(built->hasImage());
+}
+
+// Every card: three real creatures of its own floor (never the card's
+// fallback ids drawn as plain circles) and a picture of the town, not a dark
+// box.
+TEST(ResidencyPicker, EveryCardShowsItsTownAndThreeCreaturesOfItsFloor) {
+  sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
+  ResidencyPickerPage page([](auto) {});
+  page.setDataFolder(sourceFolder());
+  page.resize(1280, 720);
+  page.show();
+  for (const ResidencyCard& card : kResidencyCards) {
+    const QString land = QString::fromUtf8(card.landId);
+    SCOPED_TRACE(card.landId);
+    const sim::DungeonFloor* floor = sim::DungeonFloors::byId(card.floorId);
+    ASSERT_NE(floor, nullptr);
+    const std::vector<std::int64_t> ids = residencyMonsterIds(card);
+    ASSERT_EQ(ids.size(), 3u);
+    for (const std::int64_t id : ids) {
+      EXPECT_NE(std::find(floor->creatures.begin(), floor->creatures.end(), id), floor->creatures.end()) << id;
+      auto* monster =
+          page.findChild<CreatureAnimationPreview*>(QStringLiteral("residency-monster-%1-%2").arg(land).arg(id));
+      ASSERT_NE(monster, nullptr) << id;
+      // A creature without its strip is one still circle of its colour.
+      EXPECT_GT(monster->frameCount(), 1) << id << " is drawn without its sprite";
+      EXPECT_FALSE(monster->frame(0).isNull()) << id;
+    }
+    auto* area = page.findChild<QLabel*>(QStringLiteral("residency-area-") + land);
+    ASSERT_NE(area, nullptr);
+    const QPixmap picture = area->pixmap();
+    ASSERT_FALSE(picture.isNull()) << "the town's picture is missing";
+    // Not one colour: the picture shows ground, walls and things of the town.
+    const QImage image = picture.toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 5) {
+      for (int x = 0; x < image.width(); x += 5) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 20u);
+  }
 }
 
 TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {

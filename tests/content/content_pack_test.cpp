@@ -583,5 +583,109 @@ TEST_F(ContentPack, EveryChestOfTheMapsHoldsItemsOfTheCatalogAndCanBeOpened) {
   EXPECT_GT(chests, 0U) << "the pack places no chest";
 }
 
+// Where a new character of each starting residence first stands, and what it
+// finds there: a training doll a short walk away and a first hunting ground
+// of starter creatures it can walk to. Level-1 grounds hold only creatures of
+// the first balance group; a level-2 ground at most the second.
+TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
+  const Json grounds = parseContentJson(applicationAssetBundle().readText("assets/import/hunting_grounds.json"),
+                                        "assets/import/hunting_grounds.json");
+  const Json* list = member(grounds, "huntingGrounds");
+  ASSERT_NE(list, nullptr);
+  for (const char* land : {"mainland", "kemet", "niflheim"}) {
+    SCOPED_TRACE(land);
+    const Land* l = Lands::byId(land);
+    ASSERT_NE(l, nullptr);
+    // The mainland's newcomers stay on the start floor, the others go home.
+    const RespawnDestination start = RespawnDestinationAuthority::landHome(*l);
+    const HeadlessFloorEntry* floor = world->floorById(start.floorId);
+    ASSERT_NE(floor, nullptr);
+    const ObstacleLayer& grid = grids.at(floor->id);
+    const auto map = world->mapFor(floor->map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> steps = {{{start.x, start.y}, 0}};
+    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{start.x, start.y}};
+    while (!queue.empty()) {
+      const auto at = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const std::pair<std::int64_t, std::int64_t> next{at.first + dx, at.second + dy};
+        if (!grid.isWalkable(next.first, next.second) &&
+            !WorldGids::isDoorGid(gidAt(obstacles, next.first, next.second))) {
+          continue;
+        }
+        if (steps.emplace(next, steps.at(at) + 1).second) queue.push_back(next);
+      }
+    }
+    const Json* zones = world->zonesByFloor.get(floor->id);
+    ASSERT_NE(zones, nullptr);
+    const Json* spawns = member(*zones, "spawns");
+    ASSERT_NE(spawns, nullptr);
+    std::int64_t nearestDoll = -1;
+    for (const Json& node : *spawns) {
+      if (requireNumberAsInt(node, "creatureId") != 1267) continue;
+      const auto it = steps.find({requireNumberAsInt(node, "x"), requireNumberAsInt(node, "y")});
+      if (it != steps.end() && (nearestDoll < 0 || it->second < nearestDoll)) nearestDoll = it->second;
+    }
+    EXPECT_GE(nearestDoll, 0) << "no training doll can be walked to from " << start.x << "," << start.y;
+    EXPECT_LE(nearestDoll, 20) << "the nearest doll is " << nearestDoll << " steps away";
+
+    // The first ground: the easiest on the floor, the nearest of equals.
+    const Json* first = nullptr;
+    const auto distance = [&](const Json& g) {
+      return std::max(std::abs(requireNumberAsInt(g, "x") - start.x), std::abs(requireNumberAsInt(g, "y") - start.y));
+    };
+    for (const Json& g : *list) {
+      if (requireNumberAsInt(g, "floor") != floor->id) continue;
+      if (first == nullptr || requireNumberAsInt(g, "level") < requireNumberAsInt(*first, "level") ||
+          (requireNumberAsInt(g, "level") == requireNumberAsInt(*first, "level") && distance(g) < distance(*first))) {
+        first = &g;
+      }
+    }
+    ASSERT_NE(first, nullptr) << "floor " << floor->id << " has no hunting ground";
+    const std::int64_t level = requireNumberAsInt(*first, "level");
+    EXPECT_LE(level, 2) << requireString(*first, "name");
+    EXPECT_LE(distance(*first), 75) << requireString(*first, "name") << " is far from the start";
+    int prey = 0;
+    int reachable = 0;
+    for (const Json& node : *spawns) {
+      const std::int64_t id = requireNumberAsInt(node, "creatureId");
+      const std::int64_t x = requireNumberAsInt(node, "x");
+      const std::int64_t y = requireNumberAsInt(node, "y");
+      if (id == 1267 ||
+          std::max(std::abs(x - requireNumberAsInt(*first, "x")), std::abs(y - requireNumberAsInt(*first, "y"))) > 16) {
+        continue;
+      }
+      ++prey;
+      if (steps.contains({x, y})) ++reachable;
+      const CreatureBalanceEntry* c = CreatureBalanceData::entryFor(id);
+      ASSERT_NE(c, nullptr) << id;
+      EXPECT_LE(c->group.value_or(99), level) << c->displayName << " roams " << requireString(*first, "name");
+    }
+    EXPECT_GE(prey, 3) << requireString(*first, "name") << " holds too few creatures";
+    EXPECT_EQ(reachable, prey) << "creatures of " << requireString(*first, "name") << " stand where no one walks";
+  }
+}
+
+// A weapon is held by its grip: the hand point lies on the weapon's sprite,
+// in either hand. A mirrored pose flips the sprite about its own left edge
+// after the grip offset (so its grip is given for the flipped sprite); a grip
+// written for the unflipped sprite leaves the off-hand weapon floating a
+// sprite's width behind the body.
+TEST_F(ContentPack, EveryWeaponIsHeldWhereTheHandIs) {
+  HeldWeaponHoldImport::load();
+  for (const auto& [family, pose] : HeldWeaponHoldImport::holds()) {
+    for (const auto& [hand, p] : {std::pair{"main hand", pose.mainHand}, std::pair{"off hand", pose.offHand}}) {
+      // The sprite's columns before the rotation about the hand.
+      const double left = p.hand.x - p.grip.x - (p.mirrorHorizontal ? 16 : 0);
+      const double top = p.hand.y - p.grip.y - (p.mirrorVertical ? 16 : 0);
+      EXPECT_GE(p.hand.x, left) << weaponFamilyName(family) << " " << hand;
+      EXPECT_LE(p.hand.x, left + 16) << weaponFamilyName(family) << " " << hand;
+      EXPECT_GE(p.hand.y, top) << weaponFamilyName(family) << " " << hand;
+      EXPECT_LE(p.hand.y, top + 16) << weaponFamilyName(family) << " " << hand;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "components/game/ambient/ambient_layers.h"
 #include "components/game/floor_presentation.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/solo_world.h"
@@ -75,6 +76,31 @@ TEST(GameWorldRoot, TheNightOverlayFollowsTheClockOnTheSurface) {
   const double target = nightOverlayTarget(root->floorPresentation(), solo->world().dayNight().nightFactor());
   EXPECT_GT(target, 0.5);
   EXPECT_NEAR(root->sfx().nightOverlay(), target, 0.05);
+}
+
+// Butterflies and rain belong to the open sky: a floor under a roof (the
+// longhouse loft, the kennels) shows none, the town below them does.
+TEST(GameWorldRoot, NoCrittersOrRainFallUnderARoof) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->world().dayNight().alignNowToHour(12);
+  struct Case {
+    std::int64_t floorId;
+    bool indoor;
+  };
+  for (const Case c : {Case{302, true}, Case{404, true}, Case{300, false}, Case{101, false}}) {
+    SCOPED_TRACE(c.floorId);
+    const sim::DungeonFloor* floor = sim::DungeonFloors::byId(c.floorId);
+    ASSERT_NE(floor, nullptr);
+    solo->enter(c.floorId, floor->x, floor->y);
+    auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+    for (int i = 0; i < 3; ++i) root->update(1.0 / 60);
+    EXPECT_EQ(root->floorPresentation().indoor, c.indoor);
+    EXPECT_EQ(root->floorPresentation().crittersEnabled, !c.indoor);
+    EXPECT_EQ(root->critters().critters().empty(), c.indoor);
+    if (c.indoor) {
+      EXPECT_FALSE(root->floorPresentation().rainLandId.has_value());
+    }
+  }
 }
 
 }  // namespace

@@ -1667,7 +1667,9 @@ TEST(NetWorldSync, TheChatLineIsSaidThroughTheServerAndEscapeClosesItUnsaid) {
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   auto* button = view.findChild<QPushButton*>(QStringLiteral("game-chat-button"));
   ASSERT_NE(button, nullptr);
-  EXPECT_TRUE(button->isVisible());
+  // The button comes with the game's own widget, one boot step after the
+  // world root: a busy machine may show the check the step between them.
+  EXPECT_TRUE(testsupport::waitFor([&] { return button->isVisible(); }));
   QLineEdit* entry = view.chatEntry();
   ASSERT_FALSE(entry->isVisible());
 

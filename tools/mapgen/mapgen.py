@@ -678,6 +678,8 @@ def floor_entry(d, ends):
            "stairs": stairs, "start": {"x": d["start"][0], "y": d["start"][1]}}
     if d.get("levelGates"):
         out["levelGates"] = d["levelGates"]
+    if d.get("indoor"):
+        out["indoor"] = True
     if d.get("teleportStones"):
         out["teleportStones"] = [{"id": s["id"], "name": s["name"], "goldPrice": s["goldPrice"],
                                   "x": s["at"][0], "y": s["at"][1]} for s in d["teleportStones"]]

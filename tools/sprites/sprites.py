@@ -614,6 +614,13 @@ CREATURE_ART = {
     "thistle_wolf": lambda s, i, n: quadruped(s, i, n, 0x8A8A9A, 0xC8C8D0, long=True),
     "marsh_wisp": lambda s, i, n: floater(s, i, n, 0xF0FFE0, 0x70D0A0),
     "training_doll": doll,
+    # The first prey of the river and fjord towns: small, quick to read apart.
+    "reed_skink": lambda s, i, n: quadruped(s, i, n, 0x7A9A4A, 0xC8B878, long=True, ears=False, size=-2),
+    "silt_roller": lambda s, i, n: beetle(s, i, n, 0x5A4A7A, 0x2A2434),
+    "papyrus_moth": lambda s, i, n: flyer(s, i, n, 0xB89A6A, 0xE8DCB0),
+    "rime_vole": lambda s, i, n: quadruped(s, i, n, 0xA8B8C8, 0xE8F0F8, size=-2),
+    "skerry_crab": lambda s, i, n: beetle(s, i, n, 0xC05030, 0x6A2418),
+    "snow_moth": lambda s, i, n: flyer(s, i, n, 0xD8E8F0, 0x90B8E0),
     "goblin_fighter": lambda s, i, n: biped(s, i, n, 0x7AA050, 0x6A4A2A, tall=-2, weapon="club"),
     "goblin_occultist": lambda s, i, n: biped(s, i, n, 0x7AA050, 0x5A2A6A, tall=-2, weapon="staff", hood=0x3A1A4A),
     "lantern_drifter": lambda s, i, n: floater(s, i, n, 0xFFF0C0, 0xF0A030, lantern=True),

@@ -603,7 +603,8 @@ def giant_tree(img, ox, oy, c, r):
                 col = shade(leaf, 1.3) if light > 10 and n > 0.45 else shade(leaf, 0.72) if light < -12 else \
                     shade(leaf, 0.88 + n * 0.3)
                 img.set(ox + x, oy + y, col)
-            elif 20 <= gx <= 27 and gy < 46:
+            elif 20 <= gx <= 27 and cy <= gy < 46:
+                # The trunk grows from inside the crown: none of it shows above.
                 img.set(ox + x, oy + y, shade(bark, 1.25 if gx < 23 else 0.8))
             elif 42 <= gy <= 47 and abs(gx - 24) < 13:
                 img.set(ox + x, oy + y, (0, 0, 0, 60))

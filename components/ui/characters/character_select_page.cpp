@@ -438,11 +438,8 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     rowLayout->addStretch(1);
     layout->addWidget(row);
   }
-  auto* colourHint = new UiText(
-      QStringLiteral("You can change these colors later in the Appearance tab of the Character panel."), this);
-  colourHint->setWordWrap(true);
-  colourHint->setStyleSheet(QStringLiteral("color: #A89880; font-size: 11px;"));
-  layout->addWidget(colourHint);
+  // The colours are settled here: no panel of the game changes them yet, so
+  // the dialog promises none.
 
   layout->addWidget(heading(QStringLiteral("STARTING WEAPON"), this));
   auto* weaponRow = new QHBoxLayout;
