@@ -26,6 +26,7 @@
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
 #include "components/ui/characters/character_select_page.h"
+#include "engine/rendering/recording_canvas.h"
 #include "net/sim_session.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
@@ -46,7 +47,7 @@ T* shown(RootView& root, const char* name) {
 }
 
 struct Online {
-  std::string phase;  // "first": create the character, meet the peer; "again": enter it and look
+  std::string phase;         // "first": create the character, meet the peer; "again": enter it and look
   bool registering = false;  // the account is registered on the sign-in page first
   std::string user;
   std::string password;
@@ -202,8 +203,7 @@ void addEnterSteps(Script& script, RootView* view, const Online& o, const char* 
                             for (const CharacterSave& save : page->state().saves()) {
                               if (save.name != o.character) continue;
                               say("listed " + o.character + " on floor " + std::to_string(save.world.floorId) +
-                                  " tile=" + std::to_string(save.world.gridX) + "," +
-                                  std::to_string(save.world.gridY));
+                                  " tile=" + std::to_string(save.world.gridX) + "," + std::to_string(save.world.gridY));
                             }
                             for (QWidget* card : page->findChildren<QWidget*>(QStringLiteral("character-card"))) {
                               auto* name = card->findChild<QLabel*>(QStringLiteral("character-card-name"));
@@ -224,6 +224,53 @@ void addArrivalStep(Script& script, RootView* view, const std::string& label, st
                             say(label + " as " + gameView(*view)->remote()->actorId() + " over " +
                                 simSession().connectedUri.scheme().toStdString() + ": " + text(*into));
                             return true;
+                          }});
+}
+
+// What the player sees once in: the world across the whole view, the HUD's
+// life and purse lines drawn on it, and the keyboard with the world.
+void addScreenStep(Script& script, RootView* view) {
+  script.steps.push_back(
+      {"the screen", [view] {
+         GameWorldRoot* world = placedRoot(*view);
+         if (world == nullptr) return false;
+         GameView* game = gameView(*view);
+         engine::RecordingCanvas canvas;
+         world->renderTree(canvas);
+         std::string life, purse;
+         for (const auto& c : canvas.commands()) {
+           if (c.op != engine::RecordingCanvas::Op::drawText) continue;
+           if (life.empty() && c.text.find(" / ") != std::string::npos) life = c.text;
+           if (purse.empty() && c.text.starts_with("Lv ")) purse = c.text;
+         }
+         if (life.empty() || purse.empty()) return false;
+         const engine::Rect w = world->worldWindow();
+         const bool fills = w.left == 0 && w.top == 0 && w.right == game->width() && w.bottom == game->height();
+         const bool keys = game->focusWidget() == game->findChild<QWidget*>(QStringLiteral("game-widget"));
+         say(std::string("screen: the world ") + (fills ? "fills" : "is cut in") + " the " +
+             std::to_string(game->width()) + "x" + std::to_string(game->height()) + " view, the HUD shows \"" + life +
+             "\" and \"" + purse + "\", the keys are " + (keys ? "the world's" : "elsewhere"));
+         return true;
+       }});
+}
+
+// "/commands" answers in the chat log.
+void addCommandsStep(Script& script, RootView* view) {
+  auto asked = std::make_shared<bool>(false);
+  script.steps.push_back({"the commands", [view, asked] {
+                            GameWorldRoot* world = placedRoot(*view);
+                            if (world == nullptr) return false;
+                            if (!*asked) {
+                              *asked = true;
+                              sendChat(*view, "/commands");
+                              return false;
+                            }
+                            for (const ChatLog::Line& l : world->hudState().chat.lines()) {
+                              if (!l.text.starts_with("You may use: ")) continue;
+                              say("commands: " + l.text);
+                              return true;
+                            }
+                            return false;
                           }});
 }
 
@@ -265,13 +312,13 @@ void addTogetherSteps(Script& script, RootView* view, const Online& o) {
                             if (world == nullptr) return false;
                             const sim::HeadlessActor* peer = peerActor(*world, o.peer);
                             if (peer == nullptr) return false;
-                            say("saw " + o.peer + " on floor " + std::to_string(peer->floorId) + " tile=" +
-                                std::to_string(peer->tileX()) + "," + std::to_string(peer->tileY()));
+                            say("saw " + o.peer + " on floor " + std::to_string(peer->floorId) +
+                                " tile=" + std::to_string(peer->tileX()) + "," + std::to_string(peer->tileY()));
                             return true;
                           }});
-  addHandshake(script, view, o, "the greeting", "Hello", nullptr,
-               [o](GameWorldRoot& w) { return heard(w, o.peer + ": Hello, " + o.character + "?") ||
-                                              heard(w, o.peer + ": Hello seen, " + o.character); });
+  addHandshake(script, view, o, "the greeting", "Hello", nullptr, [o](GameWorldRoot& w) {
+    return heard(w, o.peer + ": Hello, " + o.character + "?") || heard(w, o.peer + ": Hello seen, " + o.character);
+  });
   // Each walks a step east and back until the other has seen it move.
   auto start = std::make_shared<std::optional<std::pair<std::int64_t, std::int64_t>>>();
   auto east = std::make_shared<bool>(true);
@@ -288,8 +335,8 @@ void addTogetherSteps(Script& script, RootView* view, const Online& o) {
         const std::pair<std::int64_t, std::int64_t> at{peer->tileX(), peer->tileY()};
         if (!*start) *start = at;
         if (at == **start) return false;
-        say("saw " + o.peer + " move from " + std::to_string((*start)->first) + "," +
-            std::to_string((*start)->second) + " to " + std::to_string(at.first) + "," + std::to_string(at.second));
+        say("saw " + o.peer + " move from " + std::to_string((*start)->first) + "," + std::to_string((*start)->second) +
+            " to " + std::to_string(at.first) + "," + std::to_string(at.second));
         return true;
       });
   // Out of the ward to the road below it, where fights may start: side by side.
@@ -387,8 +434,8 @@ void addOnlineSteps(Script& script, RootView* view) {
   script.diagnose = [view] {
     std::string shown;
     if (QWidget* page = view->currentPage()) shown += "page=" + page->objectName().toStdString() + " ";
-    for (const char* name : {"auth-error", "auth-notice", "character-action-error", "character-list-status",
-                             "create-error-popup"}) {
+    for (const char* name :
+         {"auth-error", "auth-notice", "character-action-error", "character-list-status", "create-error-popup"}) {
       for (QWidget* w : view->findChildren<QWidget*>(QString::fromUtf8(name))) {
         if (!w->isVisible()) continue;
         const auto* label = qobject_cast<QLabel*>(w);
@@ -398,8 +445,8 @@ void addOnlineSteps(Script& script, RootView* view) {
     if (GameWorldRoot* world = bootedRoot(*view)) {
       const Character& hero = world->population().hero();
       const auto& banner = hero.creature().banner();
-      shown += "attacks=" + std::to_string(hero.attacksSent()) + " target=" +
-               (hero.target() != nullptr ? std::to_string(hero.target()->netId()) : std::string("none")) +
+      shown += "attacks=" + std::to_string(hero.attacksSent()) +
+               " target=" + (hero.target() != nullptr ? std::to_string(hero.target()->netId()) : std::string("none")) +
                " over-hero=\"" + (banner ? banner->text : std::string()) + "\" ";
       for (const BotCreatureView& m : BotGameApi::forCharacter(*world).monsters())
         shown += "monster=" + m.name + "@" + std::to_string(m.tile.x) + "," + std::to_string(m.tile.y) +
@@ -416,14 +463,16 @@ void addOnlineSteps(Script& script, RootView* view) {
   if (o.phase == "first") {
     addNewCharacterSteps(script, view, QString::fromStdString(o.character), "residency-card-mainland");
     addArrivalStep(script, view, "entered", arrived);
+    addScreenStep(script, view);
+    addCommandsStep(script, view);
     if (!o.peer.empty()) addTogetherSteps(script, view, o);
     addLeaveSteps(script, view, left);
     addEnterSteps(script, view, o, "the character list after leaving");
     auto back = std::make_shared<Kept>();
     addArrivalStep(script, view, "back", back);
     script.steps.push_back({"the return's check", [left, back] {
-                              say(*left == *back ? std::string("kept everything") : "lost: left " + text(*left) +
-                                                                                         ", back " + text(*back));
+                              say(*left == *back ? std::string("kept everything")
+                                                 : "lost: left " + text(*left) + ", back " + text(*back));
                               return true;
                             }});
   } else if (o.phase == "register") {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "components/game/character/refusal_banners.h"
 #include "components/game/forge_texts.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
@@ -316,6 +317,12 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     // The hero's own line is on screen already.
     if (local(e.actorId) || e.text.empty()) return;
     h->chat.addSystem(nameOr(e.fromName, "Adventurer") + ": " + e.text);
+  });
+  bridge.on<sim::ChatRejectedEvent>([=](const sim::ChatRejectedEvent& e) {
+    // Said over the hero too (character/); the log keeps it beside the line
+    // or command it answers, where the player looks for the answer.
+    if (!local(e.actorId)) return;
+    if (const auto text = refusalBannerText(RefusalFamily::chat, e.reason)) h->chat.addSystem(*text);
   });
 }
 

@@ -340,6 +340,9 @@ void GameView::runStage(int stage) {
         _widget->setGeometry(rect());
         _widget->show();
         _widget->lower();
+        // Whatever gives the view the focus (a page shown, an overlay or
+        // panel closing onto it) gives it to the world.
+        setFocusProxy(_widget);
         _widget->setFocus();
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);

@@ -80,6 +80,12 @@ std::optional<RemotePose> poseOf(const Json& j) {
   return RemotePose{*floor, *x, *y};
 }
 
+// The server's mana of an actor, its pool first so the mana fits in it.
+void setMana(sim::HeadlessActor& a, std::optional<std::int64_t> mana, std::optional<std::int64_t> maxMana) {
+  if (maxMana && *maxMana > 0) a.maxMana = *maxMana;
+  if (mana) a.mana = std::clamp<std::int64_t>(*mana, 0, std::max<std::int64_t>(a.maxMana, 0));
+}
+
 double tilePixels(std::int64_t tile) {
   return static_cast<double>(tile) * kTilePixels;
 }
@@ -674,12 +680,25 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
       a->hp = e->hp;
       a->maxHp = std::max<std::int64_t>(1, e->maxHp);
-      if (e->mana) a->mana = *e->mana;
+      setMana(*a, e->mana, e->maxMana);
     }
   } else if (const auto* e = event.as<sim::ActorHealedEvent>()) {
+    // The server's regeneration comes as heals, mana with them: the HUD's
+    // mana bar stood still online without it.
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
       a->hp = e->hp;
       a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::SpellCastEvent>()) {
+    // A cast says what its caster has left.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->accepted && e->maxMana > 0) {
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::CombatStateEvent>()) {
+    // A new level or gear changes the pool; the sheet says it whole.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->maxMana > 0) {
+      setMana(*a, e->mana, e->maxMana);
     }
   } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
     const std::string id = mirrorId(e->actorId);

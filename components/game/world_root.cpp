@@ -445,7 +445,9 @@ void GameWorldRoot::wireHandlers() {
     _path.clear();
     _pending.clear();
     _stairArmed = false;
-    (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
+    if (revived.floorId != _floorChange.floorId()) {
+      (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
+    }
     snapToHero();
     _population->hero().syncFromWorld();
     if (_hooks.clearMessage) _hooks.clearMessage();
@@ -636,7 +638,7 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   const double base = baseViewZoom();
   if (hasLayout() && !_threats.threats().empty() && base > 0) {
     const bool online = _net != nullptr;
-    const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
+    const engine::Rect window = worldWindow();
     const Vector2 centre = camera().viewfinder().position();
     std::vector<Vector2> offsets;
     offsets.reserve(_threats.threats().size());
@@ -711,7 +713,11 @@ void GameWorldRoot::syncFpsCounter() {
 
 engine::Rect GameWorldRoot::worldWindow() const {
   if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
-  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
+  // Online as offline the world fills the view: a square of the vision's
+  // tiles left most of a wide window black and cut the HUD, drawn at the
+  // view's corners, away with it. What online play may see is bounded by
+  // the view zoom's floor instead (60 %, see baseViewZoom).
+  return engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y);
 }
 
 void GameWorldRoot::onGameResize(Vector2 size) {

@@ -275,7 +275,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
   // The frame rate's text; none until it was first shown.
   [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
-  // The screen rectangle the world is drawn in; the whole view offline.
+  // The screen rectangle the world is drawn in: the whole view, online too.
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;
   void onGameResize(engine::Vector2 size) override;

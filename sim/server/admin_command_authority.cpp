@@ -50,13 +50,13 @@ using admin::parseInt;
 using admin::refuse;
 
 constexpr std::array<std::string_view, 17> kCommandWords = {
-    "/nightreign", "/item", "/rites", "/skins", "/commands", "/forgekit", "/monster", "/unlockwarps", "/tp",
-    "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time", "/rain", "/levelup",
+    "/nightreign", "/item", "/rites", "/skins",     "/commands",  "/forgekit", "/monster", "/unlockwarps", "/tp",
+    "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time",     "/rain",    "/levelup",
 };
 // The first words this server runs; the clear commands are whole lines.
 constexpr std::array<std::string_view, 14> kServedWords = {
-    "/commands", "/where", "/tp", "/tpplayer", "/tpto", "/invisible", "/levelup",
-    "/nightreign", "/item", "/rites", "/monster", "/unlockwarps", "/time", "/rain",
+    "/commands",   "/where", "/tp",    "/tpplayer", "/tpto",        "/invisible", "/levelup",
+    "/nightreign", "/item",  "/rites", "/monster",  "/unlockwarps", "/time",      "/rain",
 };
 
 // The checks every teleport shares, then the one relocation step of the
@@ -131,9 +131,9 @@ std::vector<SimEvent> teleportBeside(HeadlessDungeonState& world, HeadlessActor&
   const std::string moverName = mover->name, targetName = target->name;
   const bool self = mover == &a;
   std::vector<SimEvent> events = world.adminTeleportActor(mover->id, target->floorId, at->x, at->y);
-  events.push_back(applied(a.id, "/tpto",
-                           self ? "Teleported next to " + targetName + "."
-                                : "Teleported " + moverName + " next to " + targetName + "."));
+  events.push_back(applied(
+      a.id, "/tpto",
+      self ? "Teleported next to " + targetName + "." : "Teleported " + moverName + " next to " + targetName + "."));
   return events;
 }
 
@@ -194,10 +194,19 @@ std::vector<SimEvent> where(HeadlessActor& a) {
                       std::to_string(a.tileY()) + ".")};
 }
 
+// What every player may type, then, for an administrator, what this server
+// runs for them; a player is told the rest is not theirs rather than
+// refused, so the one command anyone may try always answers.
 std::vector<SimEvent> commands(HeadlessActor& a) {
+  const std::string text =
+      "You may use: /y TEXT to yell to everyone within " + std::to_string(kYellRangeTiles) + " tiles, /commands.";
+  if (!a.isAdmin) return {applied(a.id, "/commands", text + " The other commands are for administrators.")};
   std::string list;
-  for (const std::string_view c : AdminCommandAuthority::served()) list += (list.empty() ? "" : ", ") + std::string(c);
-  return {applied(a.id, "/commands", "Commands: " + list + ".")};
+  for (const std::string_view c : AdminCommandAuthority::served()) {
+    if (c == "/commands") continue;
+    list += (list.empty() ? "" : ", ") + std::string(c);
+  }
+  return {applied(a.id, "/commands", text + " Administrator commands: " + list + ".")};
 }
 
 }  // namespace
@@ -236,6 +245,7 @@ std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatI
   if (std::find(kServedWords.begin(), kServedWords.end(), line.word) == kServedWords.end()) return std::nullopt;
   HeadlessActor* a = world.actorState(intent.actorId);
   if (a == nullptr) return refuse(intent.actorId, "admin_no_actor");
+  if (line.word == "/commands") return commands(*a);
   // The right is the flag the server set from the account's verified role;
   // nothing in the line or the intent can grant it.
   if (auto refusal = rejectUnlessAdmin(*a)) return std::vector<SimEvent>{*refusal};

@@ -465,7 +465,6 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.sheet = std::make_shared<const Json>(sheet);
   s.client = client;
   s.lastActiveAt = now();
-  (void)hello;
   try {
     _ops->join(s.actorId, who.name, who.isAdmin, sheet);
   } catch (...) {
@@ -474,6 +473,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
     _services->releaseLease(who);
     throw;
   }
+  if (hello.startingLandId) settleNewCharacter(s.actorId, *hello.startingLandId);
   if (migrated) {
     bool saved = false;
     try {
@@ -496,6 +496,15 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   welcome(client, placed);
   sendSnapshot(client, placed, kSnapshotReasonLogin);
   joinSocial(placed);
+}
+
+void SimShard::settleNewCharacter(const std::string& actorId, const std::string& landId) {
+  // Through the recorded intents, so a replay settles the character alike.
+  // The world refuses a character that already has a home, so a hello that
+  // names a land again later changes nothing. Only the home is taken: the
+  // login snapshot that follows places the character there, and the move's
+  // own events would tell this client of a journey it never saw begin.
+  (void)_ops->submit(ChooseStartingResidenceIntent{actorId, landId});
 }
 
 void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello) {

@@ -9,7 +9,6 @@
 // missed. Event batches are numbered per session from 1 and kept in a bounded
 // log until acknowledged.
 #include <cstdint>
-#include <unordered_map>
 #include <deque>
 #include <functional>
 #include <map>
@@ -17,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/protocol/sim_message.h"
@@ -197,7 +197,7 @@ class SimShard {
   struct Batch {
     std::int64_t seq = 0;
     std::int64_t tick = 0;
-    std::string eventsInner;  // the list's items, comma-joined, without brackets
+    std::string eventsInner;        // the list's items, comma-joined, without brackets
     std::vector<PlacedRule> rules;  // empty for nearly every batch
   };
   struct Session {
@@ -272,6 +272,9 @@ class SimShard {
   void handle(ClientId client, Connection& c, const ClientFrame& frame);
   void handleHello(ClientId client, Connection& c, const SimHelloMessage& hello);
   void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
+  // A new character's first entry settles it in the land its player chose
+  // at creation: it starts in that land's town and wakes there after a fall.
+  void settleNewCharacter(const std::string& actorId, const std::string& landId);
   void resume(ClientId client, Connection& c, Session& s, const SimHelloMessage& hello);
   void welcome(ClientId client, const Session& s);
   [[nodiscard]] static ContentVersionSet welcomeContentVersions();

@@ -24,6 +24,15 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::shopPurchase, "gold", "Not enough gold"},
       {RefusalFamily::shopPurchase, "", "The purchase was refused"},
       {RefusalFamily::activitySummon, "x", "The summons failed"},
+      // A command the player may not use, or typed wrong, says so and how.
+      {RefusalFamily::chat, "admin_only", "Only administrators may use that command"},
+      {RefusalFamily::chat, "admin_item_usage", "Type /item ID [AMOUNT] or /item 'NAME' [AMOUNT]"},
+      {RefusalFamily::chat, "admin_tp_usage", "Type /tp X Y FLOOR"},
+      {RefusalFamily::chat, "too_long", "That line is too long"},
+      {RefusalFamily::chat, "mana", "Not enough mana"},
+      {RefusalFamily::chat, "muted", "Message not sent"},
+      // The command texts are chat's own.
+      {RefusalFamily::spellCast, "admin_only", "You cannot cast that now"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusalBannerText(c.family, c.reason), c.text) << c.reason;
 }

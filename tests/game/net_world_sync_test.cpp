@@ -20,6 +20,7 @@
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/hud_views.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_peer_presence.h"
 #include "components/game/net_world_sync.h"
@@ -29,6 +30,7 @@
 #include "components/game/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
@@ -1183,33 +1185,108 @@ TEST(NetWorldSync, TheHerosShotFliesAndIsPublishedOnceTheServerHitsWithIt) {
   EXPECT_EQ(s.link.effects.size(), 1u);
 }
 
-TEST(NetWorldSync, OnlineTheWorldIsDrawnInAWindowOfTwelveTilesByTheVisionScale) {
+// The texts the root draws, in order.
+std::vector<std::string> drawnTexts(GameWorldRoot& root) {
+  engine::RecordingCanvas canvas;
+  root.render(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  return texts;
+}
+
+bool drew(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(NetWorldSync, OnlineTheWorldFillsTheViewAtThePlayersZoomWithTheHudUncut) {
   OnlineRoot s;
   s.root->onGameResize(engine::Vector2(1280, 720));
+  (void)s.root->load();
+  s.root->mount();
   s.frames(1);
-  engine::Rect w = s.root->worldWindow();
-  EXPECT_EQ(w.right - w.left, 576);
-  EXPECT_EQ(w.bottom - w.top, 576);
-  EXPECT_EQ(w.left, 352);
-  EXPECT_EQ(w.top, 72);
-  EXPECT_EQ((w.right - w.left) / s.root->camera().viewfinder().zoom() / 16, 12);
-  for (const int percent : {60, 25}) {
-    s.root->setViewZoomPercent(percent);
-    w = s.root->worldWindow();
-    EXPECT_NEAR((w.right - w.left) / s.root->camera().viewfinder().zoom() / 16, 20, 1e-5) << percent;
+  const auto fills = [&] {
+    const engine::Rect w = s.root->worldWindow();
+    return w.left == 0 && w.top == 0 && w.right == 1280 && w.bottom == 720;
+  };
+  EXPECT_TRUE(fills());
+  // The view zoom setting sets the zoom as it says, down to its floor of 60 %.
+  struct Case {
+    int percent;
+    double zoom;
+  };
+  for (const Case c : {Case{100, 3}, Case{150, 4.5}, Case{60, 1.8}, Case{25, 1.8}}) {
+    s.root->setViewZoomPercent(c.percent);
+    EXPECT_NEAR(s.root->camera().viewfinder().zoom(), c.zoom, 1e-6) << c.percent;
+    EXPECT_TRUE(fills()) << c.percent;
   }
-  // Drawing is cut to the window.
+  s.root->setViewZoomPercent(100);
+  // Nothing cuts the drawing down, and the HUD in the view's corners is drawn.
   engine::RecordingCanvas canvas;
   s.root->renderTree(canvas);
-  ASSERT_FALSE(canvas.commands().empty());
-  EXPECT_EQ(canvas.commands()[0].op, engine::RecordingCanvas::Op::save);
-  ASSERT_EQ(canvas.commands()[1].op, engine::RecordingCanvas::Op::clipRect);
-  EXPECT_EQ(canvas.commands()[1].rect.left, w.left);
-  // A viewport smaller than the window has no margins and no clip.
-  s.root->onGameResize(engine::Vector2(400, 300));
-  w = s.root->worldWindow();
-  EXPECT_EQ(w.left, 0);
-  EXPECT_EQ(w.right, 400);
+  ASSERT_GE(canvas.commands().size(), 2u);
+  EXPECT_NE(canvas.commands()[1].op, engine::RecordingCanvas::Op::clipRect);
+  canvas.clear();
+  s.root->render(canvas);
+  bool hpBar = false;
+  for (const auto& c : canvas.commands()) {
+    hpBar = hpBar || (c.op == engine::RecordingCanvas::Op::drawRect && c.rect.left == HeroVitalsBar::kLeft &&
+                      c.rect.top == HeroVitalsBar::kTop);
+  }
+  EXPECT_TRUE(hpBar);
+  EXPECT_TRUE(drew(drawnTexts(*s.root), "40 / 50"));
+}
+
+// Life, mana, experience, level and gold on the HUD are the server's: its
+// snapshot, its hits and heals (regeneration included), casts and rewards.
+TEST(NetWorldSync, OnlineTheHudsBarsAndPurseShowWhatTheServerSays) {
+  OnlineRoot s;
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  (void)s.root->load();
+  s.root->mount();
+  Json actor = pose(kOwnId, s.floor, s.start.x, s.start.y);
+  actor["mana"] = 30;
+  actor["maxMana"] = 60;
+  actor["gold"] = 75;
+  actor["experience"] = 0;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = actor});
+  s.frames(1);
+  auto texts = drawnTexts(*s.root);
+  EXPECT_TRUE(drew(texts, "40 / 50"));
+  EXPECT_TRUE(drew(texts, "30 / 60"));
+  EXPECT_TRUE(drew(texts, "Lv 1   75 gold"));
+
+  struct Case {
+    const char* what;
+    sim::SimEvent event;
+    const char* hp;
+    const char* mana;
+  };
+  const Case cases[] = {
+      {"a hit", sim::ActorDamagedEvent{.actorId = kOwnId, .damageDealt = 12, .hp = 28, .maxHp = 50}, "28 / 50",
+       "30 / 60"},
+      {"a cast", sim::SpellCastEvent{.actorId = kOwnId, .accepted = true, .mana = 12, .maxMana = 60, .hp = 28},
+       "28 / 50", "12 / 60"},
+      {"regeneration", sim::ActorHealedEvent{.actorId = kOwnId, .hp = 31, .maxHp = 50, .mana = 15, .maxMana = 60},
+       "31 / 50", "15 / 60"},
+      {"a refused cast", sim::SpellCastEvent{.actorId = kOwnId, .accepted = false, .mana = 0, .maxMana = 60}, "31 / 50",
+       "15 / 60"},
+      {"a new pool", sim::CombatStateEvent{.actorId = kOwnId, .mana = 20, .maxMana = 80}, "31 / 50", "20 / 80"},
+  };
+  for (const Case& c : cases) {
+    s.sync->applyEvents({c.event});
+    s.frames(1);
+    texts = drawnTexts(*s.root);
+    EXPECT_TRUE(drew(texts, c.hp)) << c.what;
+    EXPECT_TRUE(drew(texts, c.mana)) << c.what;
+  }
+  // Enough experience for a level shows the level it reached.
+  const std::int64_t toLevel2 = sim::CharacterProgress::experienceForLevel(2);
+  s.sync->applyEvents(
+      {sim::ExperienceGrantedEvent{.actorId = kOwnId, .baseExperience = toLevel2, .gainedExperience = toLevel2}});
+  s.frames(1);
+  EXPECT_TRUE(drew(drawnTexts(*s.root), "Lv 2   75 gold"));
 }
 
 TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) {
@@ -1569,7 +1646,6 @@ TEST(NetWorldSync, TheServersSealReachesTheOnlineCopyWhichDrawsTheWayBackSealedO
   online.frames(2);
   EXPECT_FALSE(online.root->hudState().banner.text());
 }
-
 
 // The Chat button of a server's game opens a line: Enter says it through the
 // server (a "/y " line yells, a "/" line goes as the command it is) and puts

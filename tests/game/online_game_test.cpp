@@ -8,6 +8,9 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -22,15 +25,20 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/game_view.h"
+#include "components/game/hud_state.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
 #include "components/game/world_root.h"
+#include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
 #include "net/sim_session.h"
 #include "save/character_save.h"
 #include "server/server_app.h"
 #include "server_net/live_server.h"
 #include "server_net/net_clients.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/residence.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -69,6 +77,9 @@ struct Player {
     options.token = QString::fromStdString(token);
     options.endpoint = SimEndpoint{"world-1", "127.0.0.1", s.tcp(), s.ws()};
   }
+  // The land chosen at creation, sent with the first entry as the
+  // character list does.
+  void settleIn(const std::string& landId) { options.startingLandId = QString::fromStdString(landId); }
   bool connect() {
     std::optional<SimConnectResult> result;
     session.connect(options, [&result](SimConnectResult r) { result = r; });
@@ -337,6 +348,265 @@ TEST(OnlineGame, APlayerOutOfViewIsNotDrawnAndOneBackInViewIsDrawnWhereHeStands)
   cara->session.disconnect();
   game.reset();
   ada->session.disconnect();
+}
+
+// The online game view of a connected player, booted at a window's size.
+std::unique_ptr<GameView> enterGame(Player& p, int width = 1280, int height = 720) {
+  std::unique_ptr<GameView> game(makeOnlineGameView(dataFolder(), p.session, p.save, [] {}));
+  game->resize(width, height);
+  game->show();
+  game->boot();
+  EXPECT_TRUE(waitFor([&] { return game->bootFailed() || (game->booted() && game->bootText().isEmpty()); }));
+  EXPECT_FALSE(game->bootFailed()) << game->bootText().toStdString();
+  return game;
+}
+
+// The texts the world draws this frame, HUD included.
+std::vector<std::string> drawnTexts(GameWorldRoot& root) {
+  engine::RecordingCanvas canvas;
+  root.render(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  return texts;
+}
+
+bool drawn(GameWorldRoot& root, const std::string& text) {
+  const auto texts = drawnTexts(root);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+bool logHas(GameWorldRoot& root, const std::string& text) {
+  const auto& lines = root.hudState().chat.lines();
+  return std::any_of(lines.begin(), lines.end(), [&](const ChatLog::Line& l) { return l.text == text; });
+}
+
+bool logHasStart(GameWorldRoot& root, const std::string& start, std::string* found = nullptr) {
+  for (const ChatLog::Line& l : root.hudState().chat.lines()) {
+    if (l.text.starts_with(start)) {
+      if (found != nullptr) *found = l.text;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The player clicks Chat, types the line key by key and presses Enter.
+void typeChat(GameView& game, const std::string& line) {
+  auto* button = game.findChild<QPushButton*>(QStringLiteral("game-chat-button"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  button->click();
+  QLineEdit* entry = game.chatEntry();
+  ASSERT_TRUE(entry->isVisible());
+  ASSERT_TRUE(entry->hasFocus() || game.focusWidget() == entry);
+  for (const QChar c : QString::fromStdString(line)) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(entry, &press);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(entry, &enter);
+}
+
+// The keyboard is the world's: the view's focus is its game widget.
+bool worldHasTheKeys(GameView& game) {
+  auto* world = game.findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  return world != nullptr && game.focusWidget() == world;
+}
+
+// Two players side by side, each in its own game view: each fills its
+// window and shows the hero's life, mana, level and gold as the server has
+// them, and a line one says reaches both chat logs, drawn on both screens.
+TEST(OnlineGame, EachPlayersViewFillsItsWindowWithTheHudAndBothSeeALineOneSays) {
+  engine::installQtEngineServices(dataFolder());
+  LiveServer server("online-hud-chat");
+  Player ada(server, "ada_chat", "Ada");
+  Player bram(server, "bram_chat", "Bram");
+  ASSERT_TRUE(ada.connect());
+  ASSERT_TRUE(waitFor([&] { return ada.session.lastSnapshot.has_value(); }));
+  const testing::Json adaActor = ada.session.lastSnapshot->actor;
+  auto adaGame = enterGame(ada);
+  ASSERT_TRUE(bram.connect());
+  ASSERT_TRUE(waitFor([&] { return bram.session.lastSnapshot.has_value(); }));
+  auto bramGame = enterGame(bram);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& bramRoot = *bramGame->worldRoot();
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(adaRoot.population().creatures(), "Bram") != nullptr; }));
+
+  for (GameView* game : {adaGame.get(), bramGame.get()}) {
+    const engine::Rect w = game->worldRoot()->worldWindow();
+    EXPECT_EQ(w.left, 0);
+    EXPECT_EQ(w.top, 0);
+    EXPECT_EQ(w.right, 1280);
+    EXPECT_EQ(w.bottom, 720);
+    EXPECT_TRUE(worldHasTheKeys(*game));
+  }
+  // The corners, black margins once, show the world's floor.
+  const QImage shot = adaGame->grab().toImage();
+  for (const QPoint at : {QPoint(60, 690), QPoint(1220, 690), QPoint(1220, 120), QPoint(60, 360)}) {
+    const QColor c = shot.pixelColor(at);
+    EXPECT_GT(c.red() + c.green() + c.blue(), 40) << at.x() << "," << at.y();
+  }
+  // The HUD reads the server's numbers.
+  const std::int64_t hp = adaActor.value("hp", std::int64_t{0});
+  const std::int64_t maxHp = adaActor.value("maxHp", std::int64_t{0});
+  const std::int64_t mana = adaActor.value("mana", std::int64_t{0});
+  const std::int64_t maxMana = adaActor.value("maxMana", std::int64_t{0});
+  const std::int64_t gold = adaActor.value("gold", std::int64_t{0});
+  ASSERT_GT(maxHp, 0);
+  ASSERT_GT(maxMana, 0);
+  EXPECT_TRUE(drawn(adaRoot, std::to_string(hp) + " / " + std::to_string(maxHp)));
+  EXPECT_TRUE(drawn(adaRoot, std::to_string(mana) + " / " + std::to_string(maxMana)));
+  EXPECT_TRUE(drawn(adaRoot, "Lv 1   " + std::to_string(gold) + " gold"));
+
+  typeChat(*adaGame, "Well met, Bram");
+  EXPECT_FALSE(adaGame->chatEntry()->isVisible());
+  EXPECT_TRUE(worldHasTheKeys(*adaGame));
+  EXPECT_TRUE(logHas(adaRoot, "Ada: Well met, Bram"));
+  ASSERT_TRUE(waitFor([&] { return logHas(bramRoot, "Ada: Well met, Bram"); }));
+  typeChat(*bramGame, "/y And you, Ada");
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Bram: And you, Ada"); }));
+  EXPECT_TRUE(logHas(bramRoot, "Bram: And you, Ada"));
+  // Both lines are on both screens, not only in the logs.
+  for (GameWorldRoot* root : {&adaRoot, &bramRoot}) {
+    EXPECT_TRUE(drawn(*root, "Ada: Well met, Bram"));
+    EXPECT_TRUE(drawn(*root, "Bram: And you, Ada"));
+  }
+
+  bramGame.reset();
+  bram.session.disconnect();
+  adaGame.reset();
+  ada.session.disconnect();
+}
+
+// "/commands" answers every player with what it may use, an administrator
+// with the administrators' commands too; a player's try at one of those is
+// refused in words, in the chat log as over the hero.
+TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-commands");
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  std::unique_ptr<Player> ada, cara;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_commands", "Ada");
+    cara = std::make_unique<Player>(first, "cara_commands", "Cara");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"cara_commands"}});
+  signInAgain(*ada, server, "ada_commands");
+  signInAgain(*cara, server, "cara_commands");
+  ASSERT_TRUE(ada->connect());
+  auto adaGame = enterGame(*ada);
+  ASSERT_TRUE(cara->connect());
+  auto caraGame = enterGame(*cara);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  GameWorldRoot& caraRoot = *caraGame->worldRoot();
+
+  std::string answer;
+  typeChat(*adaGame, "/commands");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(adaRoot, "You may use: ", &answer); }));
+  EXPECT_NE(answer.find("/y "), std::string::npos) << answer;
+  EXPECT_EQ(answer.find("/item"), std::string::npos) << answer;
+  typeChat(*adaGame, "/item 288 3");
+  ASSERT_TRUE(waitFor([&] { return logHas(adaRoot, "Only administrators may use that command"); }));
+  EXPECT_TRUE(std::none_of(adaRoot.hudState().chat.lines().begin(), adaRoot.hudState().chat.lines().end(),
+                           [](const ChatLog::Line& l) { return l.text == "Message not sent"; }));
+
+  typeChat(*caraGame, "/commands");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "You may use: ", &answer); }));
+  for (const char* word : {"/y ", "/item", "/monster", "/tp", "/where", "/time"}) {
+    EXPECT_NE(answer.find(word), std::string::npos) << word << " in " << answer;
+  }
+  typeChat(*caraGame, "/where");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(caraRoot, "Floor " + std::to_string(caraRoot.floorId()) + " at "); }));
+  typeChat(*caraGame, "/tp nowhere");
+  ASSERT_TRUE(waitFor([&] { return logHas(caraRoot, "Type /tp X Y FLOOR"); }));
+  // Commands are no chat: Ada heard none of Cara's.
+  EXPECT_FALSE(logHasStart(adaRoot, "Cara: "));
+
+  caraGame.reset();
+  cara->session.disconnect();
+  adaGame.reset();
+  ada->session.disconnect();
+}
+
+// A character created for a land other than the Upper Ward's enters the
+// world in that land's town, and wakes there after a fall; the keyboard is
+// the world's at entry and after "Start over".
+TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFall) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-residency");
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  std::unique_ptr<Player> ylva, tarek;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ylva = std::make_unique<Player>(first, "ylva_lands", "Ylva");
+    tarek = std::make_unique<Player>(first, "tarek_lands", "Tarek");
+  }
+  // Ylva calls up what fells her.
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ylva_lands"}});
+  signInAgain(*ylva, server, "ylva_lands");
+  signInAgain(*tarek, server, "tarek_lands");
+  struct Case {
+    Player* player;
+    const char* land;
+  };
+  for (const Case c : {Case{ylva.get(), "niflheim"}, Case{tarek.get(), "kemet"}}) {
+    const sim::RespawnDestination home = sim::RespawnDestinationAuthority::landHome(*sim::Lands::byId(c.land));
+    c.player->settleIn(c.land);
+    ASSERT_TRUE(c.player->connect()) << c.land;
+    ASSERT_TRUE(waitFor([&] { return c.player->session.lastSnapshot.has_value(); }));
+    EXPECT_EQ(c.player->floor(), home.floorId) << c.land;
+    EXPECT_LE(std::max(std::llabs(c.player->tile().x - home.x), std::llabs(c.player->tile().y - home.y)), 6) << c.land;
+  }
+  tarek->session.disconnect();
+
+  auto game = enterGame(*ylva);
+  GameWorldRoot& root = *game->worldRoot();
+  const sim::RespawnDestination home = sim::RespawnDestinationAuthority::landHome(*sim::Lands::byId("niflheim"));
+  EXPECT_EQ(root.floorId(), home.floorId);
+  EXPECT_TRUE(worldHasTheKeys(*game));
+
+  // She falls on the road below the Upper Ward, where every character rose
+  // before, and where fights may start.
+  const sim::RespawnDestination ward = sim::RespawnDestinationAuthority::landHome(*sim::Lands::byId("mainland"));
+  ASSERT_NE(ward.floorId, home.floorId);
+  typeChat(*game, "/tp 101 121 " + std::to_string(ward.floorId));
+  ASSERT_TRUE(waitFor([&] { return root.floorId() == ward.floorId; }));
+  typeChat(*game, "/monster 1734");
+  const sim::HeadlessActor* hero = root.solo().hero();
+  const auto log = [&] {
+    std::string all;
+    for (const ChatLog::Line& l : root.hudState().chat.lines()) all += l.text + " | ";
+    return all;
+  };
+  ASSERT_TRUE(waitFor([&] { return hero->hp <= 0; }, 60000)) << "hp " << hero->hp << ": " << log();
+  auto* startOver = game->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(startOver, nullptr);
+  ASSERT_TRUE(waitFor([&] { return startOver->isVisible(); }));
+  startOver->click();
+  ASSERT_TRUE(waitFor([&] { return root.floorId() == home.floorId && hero->hp > 0; }))
+      << "shown floor " << root.floorId() << ", hero on " << hero->floorId << " at " << hero->tileX() << ","
+      << hero->tileY() << " hp " << hero->hp << ": " << log();
+  EXPECT_LE(std::max(std::llabs(hero->tileX() - home.x), std::llabs(hero->tileY() - home.y)), 6);
+  ASSERT_TRUE(waitFor([&] { return !startOver->isVisible(); }));
+  EXPECT_TRUE(worldHasTheKeys(*game));
+
+  game.reset();
+  ylva->session.disconnect();
 }
 
 }  // namespace

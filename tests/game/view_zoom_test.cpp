@@ -7,29 +7,14 @@
 namespace quill::client {
 namespace {
 
-TEST(WorldWindow, OfflineIsTheViewportAndOnlineShowsTwelveTilesScaledByTheVision) {
-  const engine::Rect off = resolveGameWorldWindow({1280, 720}, false, 1, 3);
-  EXPECT_EQ(off.left, 0);
-  EXPECT_EQ(off.right, 1280);
-  // Online at 100 %: 12 tiles of 16 pixels at zoom 3 = 576 pixels a side.
-  const double v100 = visionScale(true, 100);
-  EXPECT_EQ(v100, 1);
-  const engine::Rect on = resolveGameWorldWindow({1280, 720}, true, v100, 3);
-  EXPECT_EQ(on.right - on.left, 576);
-  EXPECT_EQ(on.bottom - on.top, 576);
-  EXPECT_EQ(on.left, 352);
-  EXPECT_EQ(on.top, 72);
-  // At 60 % (and below, online) the view shows 20 tiles: 12 x 5/3.
+TEST(VisionScale, OfflineOneAndOnlineThreeOverTheZoomWithItsFloorAtSixtyPercent) {
+  EXPECT_EQ(visionScale(true, 100), 1);
+  // At 60 % (and below, online) the view reaches 5/3 as far.
   EXPECT_NEAR(visionScale(true, 60), 5.0 / 3.0, 1e-12);
   EXPECT_NEAR(visionScale(true, 25), 5.0 / 3.0, 1e-12);
   EXPECT_EQ(visionScale(true, 200), 0.5);
   EXPECT_EQ(visionScale(false, 200), 1);
-  const engine::Rect wide = resolveGameWorldWindow({4000, 4000}, true, 5.0 / 3.0, 1);
-  EXPECT_EQ(wide.right - wide.left, 320);  // 20 tiles at zoom 1
-  // A window as large as the viewport has no margins.
-  const engine::Rect full = resolveGameWorldWindow({300, 200}, true, 1, 3);
-  EXPECT_EQ(full.left, 0);
-  EXPECT_EQ(full.top, 0);
+  EXPECT_EQ(visionScale(false, 25), 1);
 }
 
 TEST(ThreatZoomAnimator, DeepensAtOnceAndReturnsAfterTheHoldWithoutOvershoot) {

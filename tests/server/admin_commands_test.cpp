@@ -65,10 +65,10 @@ class AdminFacade : public ItemCatalogTest {
 
 TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) {
   HeadlessActor& bram = actor("bram");
-  const char* lines[] = {"/item 288 5",        "/item 'Iron Sword'", "/rites",       "/monster 40",
-                         "/unlockwarps",       "/tpplayer Cara 3 3 1", "/tpto Cara", "/time night",
-                         "/rain start quill",  "/activityclear",     "/tp 3 3 1",    "/where",
-                         "/commands",          "/levelup 3",         "/invisible",   "/nightreign"};
+  const char* lines[] = {"/item 288 5",       "/item 'Iron Sword'",   "/rites",     "/monster 40",
+                         "/unlockwarps",      "/tpplayer Cara 3 3 1", "/tpto Cara", "/time night",
+                         "/rain start quill", "/activityclear",       "/tp 3 3 1",  "/where",
+                         "/levelup 3",        "/invisible",           "/nightreign"};
   const std::int64_t originBefore = world().dayNight().originMs();
   const std::vector<std::string> stonesBefore = bram.discoveredTeleportStoneIds;
   for (const char* line : lines) {
@@ -84,6 +84,13 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   EXPECT_EQ(world().monsters.size(), 0u);
   EXPECT_EQ(world().dayNight().originMs(), originBefore);
   EXPECT_FALSE(world().weather().isRaining("mainland"));
+  // "/commands" answers everyone, a player with what a player may type only.
+  const std::string list = answer(say("/commands", "bram"));
+  EXPECT_NE(list.find("/y "), std::string::npos) << list;
+  EXPECT_NE(list.find("administrators"), std::string::npos) << list;
+  for (const char* word : {"/item", "/monster", "/tp", "/time", "/levelup"}) {
+    EXPECT_EQ(list.find(word), std::string::npos) << word << " in " << list;
+  }
   // A character the world does not hold is told so, not served.
   EXPECT_EQ(refusal(say("/item 288", "ghost")), "admin_no_actor");
   // A command this server does not run goes out as chat.
