@@ -11,8 +11,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quillmoor exited with ${rc} (expected 0)\n${out}\n${err}")
 endif()
 foreach(stage
-    "entered the world on floor 101 at \\(101, 107\\)"
-    "walked by keys from \\(101, 107\\) to "
+    "entered the world on floor 101 at \\(100, 107\\)"
+    "walked by keys from \\(100, 107\\) to "
     "clicked towards the stair"
     "took the stair from floor 101 to floor ")
   if(NOT out MATCHES "quillmoor solo walk: ${stage}")
