@@ -764,6 +764,16 @@ bool Character::onKey(const engine::KeyEvent& event) {
     return true;
   }
   if (event.type != KeyEventType::down) return false;
+  if (key == LogicalKey::escape && _target.get() != nullptr) {
+    // Escape first lets the target go; only an Escape with nothing to drop
+    // reaches the view and opens the settings.
+    _target = {};
+    _cyclePicked.clear();
+    sim::SetCombatTargetIntent none;
+    none.actorId = kLocalActorId;
+    (void)_root.bridge().submitAndApply(none);
+    return true;
+  }
   if (key == LogicalKey::space) {
     // Beside the holy forge space opens it; elsewhere it cycles the target.
     if (!tryOpenHolyForgeIfNear()) (void)cycleTarget();
