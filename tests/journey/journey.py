@@ -651,6 +651,14 @@ def solo(args):
                 options = g["panel"].get("options", [])
                 gold_before = g["hero"]["gold"]
                 pick = next((i for i, t in enumerate(options) if loot_item.lower() in t.lower()), None)
+                if pick is None and g["hero"]["bag"]:
+                    # A looted draught may have been drunk on the way; what else the bag holds sells as well.
+                    for b in g["hero"]["bag"]:
+                        pick = next((i for i, t in enumerate(options) if b["name"].lower() in t.lower()), None)
+                        if pick is not None:
+                            say("  '%s' is gone from the bag; sells '%s' instead" % (loot_item, b["name"]))
+                            loot_item = b["name"]
+                            break
                 if pick is None or pick >= 9:
                     raise StepFailed("solo: the sell list does not offer '%s' on its first page: %s" % (loot_item, options))
                 p.key(str(pick + 1))
