@@ -209,6 +209,24 @@ TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {
   EXPECT_LE(hero.missesShown(), 2);
 }
 
+TEST_F(NewHero, EscapeLetsTheTargetGoBeforeItReachesTheView) {
+  make(101, 95, 112);
+  frames(5);
+  Character& hero = root->population().hero();
+  tap(LogicalKey::space);
+  ASSERT_NE(hero.target(), nullptr);
+  // The first Escape is the world's: it drops the target, so the view opens
+  // no settings over the fight.
+  EXPECT_EQ(root->onKeyEvent(KeyEvent{KeyEventType::down, LogicalKey::escape, {}}, held),
+            engine::KeyEventResult::handled);
+  EXPECT_EQ(hero.target(), nullptr);
+  frames(60);
+  EXPECT_EQ(hero.target(), nullptr) << "a dropped target is not taken up again by itself";
+  // With nothing left to drop, Escape is passed on.
+  EXPECT_NE(root->onKeyEvent(KeyEvent{KeyEventType::down, LogicalKey::escape, {}}, held),
+            engine::KeyEventResult::handled);
+}
+
 TEST_F(NewHero, StartingOverBringsTheViewTheCameraAndTheHeroHomeAndTakesTheFallsMessageDown) {
   make(100, 140, 110);
   frames(5);
