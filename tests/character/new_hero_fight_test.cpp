@@ -267,7 +267,9 @@ TEST_F(NewHero, StartingOverBringsTheViewTheCameraAndTheHeroHomeAndTakesTheFalls
   EXPECT_DOUBLE_EQ(body.opacity(), 1);
   // No monster shares the hero's tile, on the world's side or the view's.
   for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(risen->floorId)) {
-    if (m->alive) EXPECT_FALSE(m->tileX() == risen->tileX() && m->tileY() == risen->tileY()) << m->name;
+    if (m->alive) {
+      EXPECT_FALSE(m->tileX() == risen->tileX() && m->tileY() == risen->tileY()) << m->name;
+    }
   }
   for (const auto& c : root->population().creatures().creatures()) {
     if (c->kind() == CreatureKind::monster && c->alive() && c->floorId() == risen->floorId) {
