@@ -20,6 +20,25 @@ void adoptStalkMark(HeadlessActor& a) {
   a.stalkFocusMarkActorId = a.targetActorId;
 }
 
+bool ownsLivingSummon(const HeadlessDungeonState& world, const std::string& ownerId) {
+  const auto entity = world.summonRegistry.entityFor(ownerId);
+  if (!entity) return false;
+  const HeadlessMonsterSnapshot* s = world.monster(*entity);
+  return s != nullptr && s->alive && s->hp > 0;
+}
+
+bool keptTargetStillAlive(const HeadlessDungeonState& world, const HeadlessActor& a) {
+  if (a.targetEntityId) {
+    const HeadlessMonsterSnapshot* m = world.monster(*a.targetEntityId);
+    return m != nullptr && m->alive && m->hp > 0;
+  }
+  if (a.targetActorId) {
+    const HeadlessActor* t = world.actorState(*a.targetActorId);
+    return t != nullptr && t->hp > 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TargetAuthority::_hostileMonsterTargetAllowed(const HeadlessDungeonState& world, const std::string& actorId,
@@ -103,8 +122,9 @@ void TargetAuthority::tick(HeadlessDungeonState& world, double elapsed) {
   if (!(elapsed > 0)) return;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
     if (!(a->targetMemorySeconds > 0)) return;
-    // An owner whose living summon still fights the target keeps it; the
-    // summon registry joins here with the summon rules.
+    // The summon copies its owner's target every step; letting the hold lapse
+    // while the summon still fights would call it off mid-fight.
+    if (ownsLivingSummon(world, a->id) && keptTargetStillAlive(world, *a)) return;
     a->targetMemorySeconds = std::clamp(a->targetMemorySeconds - elapsed, 0.0, 9999.0);
     if (a->targetMemorySeconds == 0) a->targetEntityId.reset();
   });
