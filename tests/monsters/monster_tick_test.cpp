@@ -299,22 +299,25 @@ TEST_F(MonsterTick, AnOwnersKeptTargetHoldsWhileItsSummonLives) {
     bool callSummon;
     bool summonDies;
     bool targetDies;
+    bool targetElsewhere;
     bool kept;
   };
   const Case cases[] = {
-      {"a living summon keeps the target", true, false, false, true},
-      {"without a summon the hold lapses", false, false, false, false},
-      {"a fallen summon no longer holds it", true, true, false, false},
-      {"a fallen target is not held", true, false, true, false},
+      {"a living summon keeps the target", true, false, false, false, true},
+      {"without a summon the hold lapses", false, false, false, false, false},
+      {"a fallen summon no longer holds it", true, true, false, false, false},
+      {"a fallen target is not held", true, false, true, false, false},
+      {"a target on another floor is not fought, so not held", true, false, false, true, false},
   };
   for (const Case& c : cases) {
     TestWorld w;
     w.addFloor(1, open(30, 20));
+    w.addFloor(2, open(30, 20));
     HeadlessActor& owner = w.addActor("p", 1, 5, 5);
     owner.capturedSummonCreatureId = 14;
     // A target far beyond the summon's leash, so the summon never reaches it
     // and the fight's outcome cannot decide the case.
-    HeadlessMonsterSnapshot& doll = placeMonster(*w.world, 13, 1, 27, 17);
+    HeadlessMonsterSnapshot& doll = placeMonster(*w.world, 13, c.targetElsewhere ? 2 : 1, 27, 17);
     if (c.callSummon) (void)SummonAuthority::castCapturedSummon(*w.world, owner);
     TargetAuthority::rememberMonsterTarget(*w.world, "p", doll.entityId);
     ASSERT_EQ(owner.targetEntityId, doll.entityId) << c.name;
