@@ -152,7 +152,9 @@ TEST(DungeonGeneratorTest, AFirstFloorOfOneChamberKeepsItsWayDown) {
         const GeneratedFloorData& f = floors[i];
         const std::string where =
             theme.value_or("plain") + "/" + layout + " seed " + std::to_string(seed) + " floor " + std::to_string(i);
-        if (i == 0) ASSERT_EQ(f.chamberCount, 1) << where;
+        if (i == 0) {
+          ASSERT_EQ(f.chamberCount, 1) << where;
+        }
         EXPECT_EQ(f.items.at(f.downX, f.downY), 2001) << where;
         EXPECT_EQ(f.obstacles.at(f.downX, f.downY), 0) << where;
         EXPECT_GT(std::max(std::abs(f.downX - f.startX), std::abs(f.downY - f.startY)), 1) << where;
