@@ -66,6 +66,7 @@ QPainterCanvas::QPainterCanvas(QPainter& painter) : _base(painter.worldTransform
 }
 
 QPainterCanvas::~QPainterCanvas() {
+  layDeferredWashes();
   while (_states.size() > 1) restore();
   _painters.front()->restore();
 }
@@ -77,6 +78,7 @@ void QPainterCanvas::save() {
 }
 
 void QPainterCanvas::saveLayer(const std::optional<Rect>&, const Paint& paint) {
+  layDeferredWashes();
   QPaintDevice* device = painter().device();
   const qreal ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const int w = device != nullptr ? device->width() : 0;
@@ -106,6 +108,7 @@ void QPainterCanvas::restore() {
   State top = std::move(_states.back());
   _states.pop_back();
   if (top.layer) {
+    layDeferredWashes();
     top.layer->painter->end();
     _painters.pop_back();
     QPainter& target = painter();
@@ -215,6 +218,7 @@ void QPainterCanvas::applyBrushAndPen(const Paint& paint) {
 }
 
 void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   // Aliased strokes keep the painter's own pixel rules.
   if (paint.style == PaintingStyle::stroke && paint.isAntiAlias && paint.strokeWidth > 0 &&
@@ -255,12 +259,14 @@ void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {
 }
 
 void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   applyBrushAndPen(paint);
   painter().drawEllipse(QPointF(center.x, center.y), radius, radius);
 }
 
 void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
@@ -270,6 +276,7 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
 }
 
 void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   applyBrushAndPen(paint);
   QPolygonF polygon;
@@ -279,6 +286,7 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
 }
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {
+  layDeferredWashes();
   const auto* qt = dynamic_cast<const QtImage*>(&image);
   if (qt == nullptr || qt->image().isNull()) return;
   prepare(paint, true);
@@ -287,6 +295,7 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
+  layDeferredWashes();
   const auto* qt = dynamic_cast<const QtTextLayout*>(&text);
   if (qt == nullptr) return;
   Paint plain;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,5 +135,83 @@ TEST(SolidWashes, RefusesWhatItCannotLayAsThePainterWould) {
   EXPECT_EQ(largestDifference(image, untouched), 0);
 }
 
+// Deferred washes look as washes laid at once: before whatever is drawn
+// next over them, when the canvas ends, or on each row by whoever takes them.
+TEST(SolidWashes, DeferredWashesLookAsWashesLaidAtOnce) {
+  const std::vector<Paint> frost{wash(0xFF9FC4F0, 0.48, BlendMode::overlay), wash(0xFF9FC4F0, 0.064, BlendMode::plus)};
+  Paint mark;
+  mark.color = Color::fromArgb32(0xC0FF2010);
+  mark.isAntiAlias = false;
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  const Rect spot = Rect::fromLTWH(4, 4, 6, 5);
+  enum class Then { drawOver, endCanvas, take };
+  for (const Then then : {Then::drawOver, Then::endCanvas, Then::take}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    const auto paint = [&](bool deferred) {
+      QImage image = world();
+      QPainter painter(&image);
+      std::optional<PixelWashes> taken;
+      {
+        QPainterCanvas canvas(painter);
+        canvas.translate(2, 1);
+        canvas.scale(2, 2);
+        if (deferred) {
+          EXPECT_TRUE(canvas.deferWashes(view, frost));
+        } else {
+          EXPECT_TRUE(canvas.fillWashes(view, frost));
+        }
+        // The spot lies over the washes, never under them.
+        if (then == Then::drawOver) canvas.drawRect(spot, mark);
+        if (then == Then::take && deferred) {
+          taken = canvas.takeDeferredWashes();
+          EXPECT_TRUE(taken.has_value());
+          // Taken, they are no longer the canvas's to lay.
+          EXPECT_FALSE(canvas.takeDeferredWashes().has_value());
+        }
+      }
+      painter.end();
+      if (taken) {
+        EXPECT_EQ(taken->image, &image);
+        for (int y = taken->area.top(); y <= taken->area.bottom(); ++y) {
+          washPixels(reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + taken->area.left(), taken->area.width(),
+                     *taken);
+        }
+      }
+      return image;
+    };
+    const QImage atOnce = paint(false);
+    EXPECT_GT(largestDifference(atOnce, world()), 4);
+    EXPECT_EQ(largestDifference(paint(true), atOnce), 0);
+  }
+}
+
+// A row washed sixteen pixels at a time gives the plain loop's bits, at
+// every row end and with pixels that are not opaque among opaque ones.
+TEST(SolidWashes, EveryRowLengthWashesAlike) {
+  QImage image = world();
+  QPainter painter(&image);
+  std::optional<PixelWashes> washes;
+  {
+    QPainterCanvas canvas(painter);
+    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), {wash(0xFFE08030, 0.6, BlendMode::overlay),
+                                                                        wash(0xFF606090, 0.5, BlendMode::multiply),
+                                                                        wash(0xFF203040, 0.1, BlendMode::plus)}));
+    washes = canvas.takeDeferredWashes();
+  }
+  painter.end();
+  ASSERT_TRUE(washes.has_value());
+  const QImage source = world();
+  for (int length = 0; length <= kSize; ++length) {
+    for (const int y : {0, 39, 44}) {
+      std::vector<std::uint32_t> row(static_cast<std::size_t>(kSize));
+      std::copy_n(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), kSize, row.begin());
+      std::vector<std::uint32_t> one = row;
+      washPixels(row.data(), length, *washes);
+      // One pixel at a time never takes the wide way.
+      for (int x = 0; x < length; ++x) washPixels(one.data() + x, 1, *washes);
+      ASSERT_EQ(row, one) << "length " << length << " row " << y;
+    }
+  }
+}
 }  // namespace
 }  // namespace quill::engine
