@@ -286,9 +286,13 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
 }
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {
-  layDeferredWashes();
   const auto* qt = dynamic_cast<const QtImage*>(&image);
-  if (qt == nullptr || qt->image().isNull()) return;
+  if (qt == nullptr || qt->image().isNull()) {
+    layDeferredWashes();
+    return;
+  }
+  if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
+  layDeferredWashes();
   prepare(paint, true);
   painter().drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                       QRectF(src.left, src.top, src.width(), src.height()));
@@ -303,6 +307,33 @@ void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
   qt->draw(painter(), QPointF(topLeft.x, topLeft.y));
   // Text sets its own pen.
   _brushAndPen.reset();
+}
+
+void QPainterCanvas::fillBeforeFirstDrawing(const QColor& color) {
+  _firstFill = color;
+}
+
+bool QPainterCanvas::replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint) {
+  if (_painters.size() != 1 || paint.blendMode != BlendMode::src || paint.color.a != 1.0) return false;
+  if (src.left < 0 || src.top < 0 || src.right > image.width() || src.bottom > image.height()) return false;
+  if (!(src.width() > 0) || !(src.height() > 0)) return false;
+  QPainter& p = painter();
+  const QPaintDevice* device = p.device();
+  if (device == nullptr) return false;
+  const QTransform& t = _states.back().transform;
+  if (t.type() > QTransform::TxScale) return false;
+  const QRectF covered = t.mapRect(QRectF(dst.left, dst.top, dst.width(), dst.height()));
+  const QRectF whole(0, 0, device->width(), device->height());
+  if (!covered.contains(whole)) return false;
+  if (p.hasClipping()) {
+    if (!_transformApplied) {
+      p.setWorldTransform(t);
+      _transformApplied = true;
+    }
+    if (p.clipRegion().rectCount() != 1) return false;
+    if (!p.worldTransform().mapRect(p.clipBoundingRect()).contains(whole)) return false;
+  }
+  return true;
 }
 
 std::optional<Affine> QPainterCanvas::deviceTransform() const {

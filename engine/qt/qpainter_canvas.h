@@ -98,6 +98,12 @@ class QPainterCanvas final : public Canvas {
   // canvas began on; they are then the taker's to lay.
   [[nodiscard]] std::optional<PixelWashes> takeDeferredWashes();
 
+  // Fills what the canvas began on with `color` (every pixel of it
+  // replaced) before anything is drawn, unless the first
+  // drawing is a picture copied over all of it: a frame that begins with
+  // the kept picture of its ground then costs no pass to clear it.
+  void fillBeforeFirstDrawing(const QColor& color);
+
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 
  private:
@@ -118,8 +124,12 @@ class QPainterCanvas final : public Canvas {
   void fillRectOutline(const Rect& rect, const Paint& paint);
   // The washes worked out for the painter's image; none where it cannot.
   [[nodiscard]] std::optional<PixelWashes> pixelWashes(const Rect& rect, const std::vector<Paint>& paints);
-  // Lays deferred washes before anything else is drawn over them.
+  // Lays the fill and the washes that wait before anything else is drawn
+  // over them.
   void layDeferredWashes();
+  // True when drawing `src` of `image` onto `dst` with `paint` replaces
+  // every pixel of what the canvas began on.
+  [[nodiscard]] bool replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
   void applyBrushAndPen(const Paint& paint);
   // After the painter's state was restored or replaced: nothing is assumed.
   void forgetPainterState();
@@ -147,6 +157,7 @@ class QPainterCanvas final : public Canvas {
   // Scratch for rectangle outlines, so drawing them allocates nothing.
   QPolygonF _outline;
   std::optional<PixelWashes> _deferredWashes;
+  std::optional<QColor> _firstFill;
 };
 
 }  // namespace quill::engine

@@ -213,6 +213,19 @@ bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& pai
 }
 
 void QPainterCanvas::layDeferredWashes() {
+  if (_firstFill) {
+    const QColor color = *_firstFill;
+    _firstFill.reset();
+    QPainter& first = *_painters.front();
+    if (const QPaintDevice* device = first.device()) {
+      first.save();
+      first.resetTransform();
+      first.setClipping(false);
+      first.setCompositionMode(QPainter::CompositionMode_Source);
+      first.fillRect(QRect(0, 0, device->width(), device->height()), color);
+      first.restore();
+    }
+  }
   if (!_deferredWashes) return;
   const PixelWashes washes = std::move(*_deferredWashes);
   _deferredWashes.reset();

@@ -523,11 +523,12 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
   prepareFrame(w, h);
   if (!(frozen && _heldValid)) {
     auto& image = const_cast<QImage&>(_frame->image());
-    image.fill(Qt::transparent);
     std::optional<engine::PixelWashes> washes;
     {
       QPainter painter(&image);
       engine::QPainterCanvas frameCanvas(painter);
+      // Cleared, unless the ground's kept picture is copied over all of it.
+      frameCanvas.fillBeforeFirstDrawing(Qt::transparent);
       frameCanvas.scale(ratio, ratio);
       frameCanvas.translate(-r.left, -r.top);
       drawDirect(frameCanvas, r, offset);

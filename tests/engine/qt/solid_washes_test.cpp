@@ -213,5 +213,73 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
     }
   }
 }
+// The fill a canvas begins with is laid under whatever is drawn first, and
+// left out only where a picture copied over all of the image hides it.
+TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
+  QImage picture(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(0x20, 0x80, 0x40, 0x80));
+  const QtImage shown(picture);
+  Paint copy;
+  copy.blendMode = BlendMode::src;
+  copy.filterQuality = FilterQuality::none;
+  Paint blend = copy;
+  blend.blendMode = BlendMode::srcOver;
+  Paint mark;
+  mark.color = Color::fromArgb32(0xFFFF2010);
+  mark.isAntiAlias = false;
+  const QRgb red = qRgba(0, 0, 0xFF, 0xFF);
+  const QRgb copied = picture.pixel(0, 0);
+  const QRgb blended = qRgba(0x10, 0x40, 0x20 + 0x7F, 0xFF);
+  struct Drawing {
+    const char* name;
+    void (*draw)(QPainterCanvas&, const QtImage&, const Paint&, const Paint&, const Paint&);
+    QRgb corner;  // the pixel at (0, 0)
+    QRgb middle;  // the pixel at (24, 24)
+  };
+  const Drawing drawings[] = {
+      {"nothing drawn", [](QPainterCanvas&, const QtImage&, const Paint&, const Paint&, const Paint&) {}, red, red},
+      {"a spot drawn",
+       [](QPainterCanvas& c, const QtImage&, const Paint&, const Paint&, const Paint& m) {
+         c.drawRect(Rect::fromLTWH(20, 20, 8, 8), m);
+       },
+       red, 0xFFFF2010},
+      {"a picture copied over everything",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), p);
+       },
+       copied, copied},
+      {"a picture blended over everything",
+       [](QPainterCanvas& c, const QtImage& i, const Paint&, const Paint& b, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), b);
+       },
+       blended, blended},
+      {"a picture copied over a part",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(10, 10, kSize, kSize), p);
+       },
+       red, copied},
+      {"a picture copied over everything through a clip",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.clipRect(Rect::fromLTWH(16, 16, 20, 20));
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), p);
+       },
+       red, copied},
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x11, 0x22, 0x33));
+    QPainter painter(&image);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.fillBeforeFirstDrawing(QColor(0, 0, 0xFF));
+      CanvasSave saved(canvas);
+      d.draw(canvas, shown, copy, blend, mark);
+    }
+    painter.end();
+    EXPECT_EQ(image.pixel(0, 0), d.corner);
+    EXPECT_EQ(image.pixel(24, 24), d.middle);
+  }
+}
 }  // namespace
 }  // namespace quill::engine
