@@ -158,6 +158,8 @@ class QPainterCanvas final : public Canvas {
   QPolygonF _outline;
   std::optional<PixelWashes> _deferredWashes;
   std::optional<QColor> _firstFill;
+  // Small filled circles drawn once as pictures (see drawCircle).
+  [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
 };
 
 }  // namespace quill::engine

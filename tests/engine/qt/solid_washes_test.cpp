@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -279,6 +280,65 @@ TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
     painter.end();
     EXPECT_EQ(image.pixel(0, 0), d.corner);
     EXPECT_EQ(image.pixel(24, 24), d.middle);
+  }
+}
+
+// A small glowing disc copied from its kept picture looks as the painter's
+// own disc, wherever it falls within a pixel, at every size and opacity.
+TEST(KeptCircles, LookAsThePaintersDiscs) {
+  struct Disc {
+    double x, y, radius, scale, alpha;
+  };
+  const Disc discs[] = {{10, 12, 2.5, 1, 1},
+                        {10.3, 12.6, 0.9, 4, 0.7},
+                        {7.77, 9.13, 5, 3, 0.12},
+                        {11.5, 11.5, 1.6, 3.5, 0.8},
+                        {9.01, 8.99, 4.2, 2, 0.5}};
+  for (const Disc& d : discs) {
+    SCOPED_TRACE(d.radius * d.scale);
+    const auto draw = [&](bool painters) {
+      QImage image(kSize * 2, kSize * 2, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(0x18, 0x20, 0x30));
+      QPainter painter(&image);
+      if (painters) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x8F, 0xF0, 0xD8, static_cast<int>(std::lround(d.alpha * 255))));
+        painter.scale(d.scale, d.scale);
+        painter.drawEllipse(QPointF(d.x, d.y), d.radius, d.radius);
+      } else {
+        QPainterCanvas canvas(painter);
+        canvas.scale(d.scale, d.scale);
+        Paint glow;
+        glow.color = Color::fromArgb32(0xFF8FF0D8).withAlpha(std::lround(d.alpha * 255) / 255.0);
+        glow.isAntiAlias = true;
+        canvas.drawCircle(Vector2(d.x, d.y), d.radius, glow);
+      }
+      painter.end();
+      return image;
+    };
+    const QImage painters = draw(true);
+    const QImage kept = draw(false);
+    QImage ground(painters.size(), painters.format());
+    ground.fill(QColor(0x18, 0x20, 0x30));
+    EXPECT_GT(largestDifference(painters, ground), 0);
+    EXPECT_GT(largestDifference(kept, ground), 0);
+    // A quarter of a pixel's shift at the rim, and the opacity's rounding.
+    EXPECT_LE(largestDifference(kept, painters), 48);
+    int apart = 0;
+    for (int y = 0; y < kept.height(); ++y) {
+      for (int x = 0; x < kept.width(); ++x) {
+        const QRgb a = kept.pixel(x, y);
+        const QRgb b = painters.pixel(x, y);
+        apart +=
+            std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 2
+                ? 1
+                : 0;
+      }
+    }
+    // Only the rim may differ by more than the opacity's rounding, never the
+    // disc's inside or what lies around.
+    EXPECT_LE(apart, static_cast<int>(2 * 3.15 * d.radius * d.scale * 2 + 8));
   }
 }
 }  // namespace
