@@ -22,6 +22,7 @@
 #include "components/game/hud_state.h"
 #include "components/game/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
+#include "components/game/kept_look_button.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_world_sync.h"
 #include "components/game/solo_world.h"
@@ -102,7 +103,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ackText->setAlignment(Qt::AlignCenter);
   _ackText->setWordWrap(true);
   _ackText->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 17px; background: transparent;"));
-  _ackOk = new QPushButton(L10n::render(QStringLiteral("OK")), _ack);
+  _ackOk = new KeptLookButton(L10n::render(QStringLiteral("OK")), _ack);
   _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
   _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
   // The buttons over the game are clicked, never focused: a focused button
@@ -123,12 +124,12 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
     if (acks.acknowledge()) persistHero();
     if (_widget != nullptr) _widget->setFocus();
   });
-  _leaveButton = new QPushButton(L10n::render(QStringLiteral("Leave")), this);
+  _leaveButton = new KeptLookButton(L10n::render(QStringLiteral("Leave")), this);
   _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
-  _chatButton = new QPushButton(L10n::render(QStringLiteral("Chat")), this);
+  _chatButton = new KeptLookButton(L10n::render(QStringLiteral("Chat")), this);
   _chatButton->setObjectName(QStringLiteral("game-chat-button"));
   _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _chatButton->setFocusPolicy(Qt::NoFocus);
@@ -204,7 +205,7 @@ void GameView::focusWorld() {
 void GameView::setSettingsOpener(std::function<void()> open) {
   _openSettings = std::move(open);
   if (!_openSettings || _settingsButton != nullptr) return;
-  _settingsButton = new QPushButton(L10n::render(QStringLiteral("Settings")), this);
+  _settingsButton = new KeptLookButton(L10n::render(QStringLiteral("Settings")), this);
   _settingsButton->setObjectName(QStringLiteral("game-settings-button"));
   _settingsButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   // A click must not leave the keyboard on the button: Space and Enter are the world's.
@@ -229,7 +230,7 @@ void GameView::keyPressEvent(QKeyEvent* event) {
 void GameView::setCoopHost(std::function<void()> host) {
   _coopHost = std::move(host);
   if (!_coopHost || _coopButton != nullptr) return;
-  _coopButton = new QPushButton(L10n::render(QStringLiteral("Host co-op")), this);
+  _coopButton = new KeptLookButton(L10n::render(QStringLiteral("Host co-op")), this);
   _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
   _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _coopButton->setFocusPolicy(Qt::NoFocus);

@@ -155,8 +155,8 @@ void GameWidget::scheduleMicrotask(std::function<void()> task) {
 
 void GameWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
   if (_host->content() == GameHost::Content::failed) {
+    painter.fillRect(rect(), Qt::black);
     QString message = QStringLiteral("The game failed to load.");
     try {
       if (_host->loadError()) std::rethrow_exception(_host->loadError());
@@ -169,6 +169,9 @@ void GameWidget::paintEvent(QPaintEvent*) {
     return;
   }
   QPainterCanvas canvas(painter);
+  // Black where the game draws nothing; a game whose picture covers the
+  // whole widget costs no fill under it.
+  canvas.fillBeforeFirstDrawing(Qt::black);
   _host->paint(canvas);
 }
 

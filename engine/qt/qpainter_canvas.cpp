@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "engine/qt/qt_engine_services.h"
 
@@ -66,6 +68,7 @@ QPainterCanvas::QPainterCanvas(QPainter& painter) : _base(painter.worldTransform
 }
 
 QPainterCanvas::~QPainterCanvas() {
+  layDeferredWashes();
   while (_states.size() > 1) restore();
   _painters.front()->restore();
 }
@@ -77,6 +80,7 @@ void QPainterCanvas::save() {
 }
 
 void QPainterCanvas::saveLayer(const std::optional<Rect>&, const Paint& paint) {
+  layDeferredWashes();
   QPaintDevice* device = painter().device();
   const qreal ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const int w = device != nullptr ? device->width() : 0;
@@ -106,6 +110,7 @@ void QPainterCanvas::restore() {
   State top = std::move(_states.back());
   _states.pop_back();
   if (top.layer) {
+    layDeferredWashes();
     top.layer->painter->end();
     _painters.pop_back();
     QPainter& target = painter();
@@ -215,6 +220,7 @@ void QPainterCanvas::applyBrushAndPen(const Paint& paint) {
 }
 
 void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   // Aliased strokes keep the painter's own pixel rules.
   if (paint.style == PaintingStyle::stroke && paint.isAntiAlias && paint.strokeWidth > 0 &&
@@ -254,13 +260,101 @@ void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {
   painter().drawPolygon(ring, Qt::OddEvenFill);
 }
 
+namespace {
+
+// A small smoothed disc in one colour, drawn once for its radius and its
+// place within a pixel (in quarters), then copied with the paint's opacity:
+// the fireflies' and wisps' glows are a few dozen such discs a frame, and
+// the painter works each one's outline out afresh from curves.
+struct CircleKey {
+  std::uint32_t rgb;
+  int radius8;
+  int fx;
+  int fy;
+  bool operator==(const CircleKey&) const = default;
+};
+
+struct KeptCircle {
+  CircleKey key;
+  QImage image;
+};
+
+constexpr std::size_t kKeptCircles = 96;
+constexpr double kLargestKeptRadius = 48;
+
+const QImage& keptCircle(const CircleKey& key) {
+  // Pictures may be drawn on pooled threads: each keeps its own.
+  thread_local std::vector<KeptCircle> kept;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].key == key) {
+      if (i > 0) std::swap(kept[i], kept[i - 1]);
+      return kept[i > 0 ? i - 1 : 0].image;
+    }
+  }
+  const double r = key.radius8 / 8.0;
+  const int side = static_cast<int>(std::ceil(2 * r)) + 3;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgb(key.rgb));
+    p.drawEllipse(QPointF(1 + r + key.fx / 4.0, 1 + r + key.fy / 4.0), r, r);
+  }
+  if (kept.size() >= kKeptCircles) kept.pop_back();
+  kept.push_back({key, std::move(image)});
+  return kept.back().image;
+}
+
+}  // namespace
+
+bool QPainterCanvas::drawKeptCircle(Vector2 center, double radius, const Paint& paint) {
+  if (paint.style != PaintingStyle::fill || !paint.isAntiAlias || paint.blendMode != BlendMode::srcOver) return false;
+  const QTransform& t = _states.back().transform;
+  if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)) return false;
+  const double r = radius * t.m11();
+  if (!(r > 0.5) || r > kLargestKeptRadius) return false;
+  const QPointF c = t.map(QPointF(center.x, center.y));
+  if (!std::isfinite(c.x()) || !std::isfinite(c.y()) || std::fabs(c.x()) > 1e6 || std::fabs(c.y()) > 1e6) return false;
+  const QColor color = toQColor(paint.color);
+  const int radius8 = static_cast<int>(std::lround(r * 8));
+  const double left = c.x() - radius8 / 8.0 - 1;
+  const double top = c.y() - radius8 / 8.0 - 1;
+  double x0 = std::floor(left);
+  double y0 = std::floor(top);
+  long fx = std::lround((left - x0) * 4);
+  long fy = std::lround((top - y0) * 4);
+  if (fx == 4) {
+    fx = 0;
+    x0 += 1;
+  }
+  if (fy == 4) {
+    fy = 0;
+    y0 += 1;
+  }
+  const CircleKey key{color.rgb() & 0xFFFFFFu, radius8, static_cast<int>(fx), static_cast<int>(fy)};
+  const QImage& image = keptCircle(key);
+  QPainter& p = painter();
+  p.save();
+  p.resetTransform();
+  p.setOpacity(color.alphaF());
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(QPointF(x0, y0), image);
+  p.restore();
+  return true;
+}
+
 void QPainterCanvas::drawCircle(Vector2 center, double radius, const Paint& paint) {
+  layDeferredWashes();
+  if (drawKeptCircle(center, radius, paint)) return;
   prepare(paint, false);
   applyBrushAndPen(paint);
   painter().drawEllipse(QPointF(center.x, center.y), radius, radius);
 }
 
 void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   QPen pen(toQColor(paint.color));
   pen.setWidthF(paint.strokeWidth);
@@ -270,6 +364,7 @@ void QPainterCanvas::drawLine(Vector2 from, Vector2 to, const Paint& paint) {
 }
 
 void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint& paint) {
+  layDeferredWashes();
   prepare(paint, false);
   applyBrushAndPen(paint);
   QPolygonF polygon;
@@ -280,13 +375,19 @@ void QPainterCanvas::drawPolygon(const std::vector<Vector2>& points, const Paint
 
 void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Rect& dst, const Paint& paint) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
-  if (qt == nullptr || qt->image().isNull()) return;
+  if (qt == nullptr || qt->image().isNull()) {
+    layDeferredWashes();
+    return;
+  }
+  if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
+  layDeferredWashes();
   prepare(paint, true);
   painter().drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                       QRectF(src.left, src.top, src.width(), src.height()));
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
+  layDeferredWashes();
   const auto* qt = dynamic_cast<const QtTextLayout*>(&text);
   if (qt == nullptr) return;
   Paint plain;
@@ -294,6 +395,33 @@ void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
   qt->draw(painter(), QPointF(topLeft.x, topLeft.y));
   // Text sets its own pen.
   _brushAndPen.reset();
+}
+
+void QPainterCanvas::fillBeforeFirstDrawing(const QColor& color) {
+  _firstFill = color;
+}
+
+bool QPainterCanvas::replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint) {
+  if (_painters.size() != 1 || paint.blendMode != BlendMode::src || paint.color.a != 1.0) return false;
+  if (src.left < 0 || src.top < 0 || src.right > image.width() || src.bottom > image.height()) return false;
+  if (!(src.width() > 0) || !(src.height() > 0)) return false;
+  QPainter& p = painter();
+  const QPaintDevice* device = p.device();
+  if (device == nullptr) return false;
+  const QTransform& t = _states.back().transform;
+  if (t.type() > QTransform::TxScale) return false;
+  const QRectF covered = t.mapRect(QRectF(dst.left, dst.top, dst.width(), dst.height()));
+  const QRectF whole(0, 0, device->width(), device->height());
+  if (!covered.contains(whole)) return false;
+  if (p.hasClipping()) {
+    if (!_transformApplied) {
+      p.setWorldTransform(t);
+      _transformApplied = true;
+    }
+    if (p.clipRegion().rectCount() != 1) return false;
+    if (!p.worldTransform().mapRect(p.clipBoundingRect()).contains(whole)) return false;
+  }
+  return true;
 }
 
 std::optional<Affine> QPainterCanvas::deviceTransform() const {

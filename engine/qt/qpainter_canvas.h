@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,29 @@ class QtImage final : public Image {
 };
 
 [[nodiscard]] QPainter::CompositionMode toCompositionMode(BlendMode mode);
+
+// A chain of solid washes worked out for the pixels of one image: the area
+// they cover, a lookup per channel for an opaque pixel (which every wash
+// here leaves opaque) and the washes themselves for the rare pixel that is
+// not opaque.
+struct PixelWashes {
+  struct Wash {
+    BlendMode mode;
+    int a;
+    int r;
+    int g;
+    int b;
+  };
+  const QImage* image = nullptr;
+  QRect area;
+  // Red, green and blue of an opaque pixel washed, each in its place in
+  // the pixel's word (red shifted by 16, green by 8).
+  std::array<std::array<std::uint32_t, 256>, 3> lut{};
+  std::vector<Wash> washes;
+};
+
+// Lays the washes on `count` pixels of a row of their image, from `px`.
+void washPixels(std::uint32_t* px, int count, const PixelWashes& washes);
 [[nodiscard]] QColor toQColor(const Color& color);
 
 class QPainterCanvas final : public Canvas {
@@ -64,6 +88,21 @@ class QPainterCanvas final : public Canvas {
   // image, a clip other than one rectangle, a transform that turns, a blend
   // or paint it does not know.
   bool fillWashes(const Rect& rect, const std::vector<Paint>& paints);
+  // As fillWashes, but the pixels are washed only when something is drawn
+  // next, or when the canvas ends: whoever composes the canvas's picture
+  // afterwards may take the washes (takeDeferredWashes) and lay them in its
+  // own pass over the pixels, so a wash over the whole view costs no pass of
+  // its own. False, with nothing kept, where fillWashes would refuse.
+  bool deferWashes(const Rect& rect, const std::vector<Paint>& paints);
+  // The washes deferred and not laid yet, if they lie on the image the
+  // canvas began on; they are then the taker's to lay.
+  [[nodiscard]] std::optional<PixelWashes> takeDeferredWashes();
+
+  // Fills what the canvas began on with `color` (every pixel of it
+  // replaced) before anything is drawn, unless the first
+  // drawing is a picture copied over all of it: a frame that begins with
+  // the kept picture of its ground then costs no pass to clear it.
+  void fillBeforeFirstDrawing(const QColor& color);
 
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 
@@ -83,6 +122,14 @@ class QPainterCanvas final : public Canvas {
   // Brings the painter's transform and paint state in line before a draw.
   void prepare(const Paint& paint, bool forImage);
   void fillRectOutline(const Rect& rect, const Paint& paint);
+  // The washes worked out for the painter's image; none where it cannot.
+  [[nodiscard]] std::optional<PixelWashes> pixelWashes(const Rect& rect, const std::vector<Paint>& paints);
+  // Lays the fill and the washes that wait before anything else is drawn
+  // over them.
+  void layDeferredWashes();
+  // True when drawing `src` of `image` onto `dst` with `paint` replaces
+  // every pixel of what the canvas began on.
+  [[nodiscard]] bool replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
   void applyBrushAndPen(const Paint& paint);
   // After the painter's state was restored or replaced: nothing is assumed.
   void forgetPainterState();
@@ -109,6 +156,10 @@ class QPainterCanvas final : public Canvas {
   std::optional<BrushAndPen> _brushAndPen;
   // Scratch for rectangle outlines, so drawing them allocates nothing.
   QPolygonF _outline;
+  std::optional<PixelWashes> _deferredWashes;
+  std::optional<QColor> _firstFill;
+  // Small filled circles drawn once as pictures (see drawCircle).
+  [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
 };
 
 }  // namespace quill::engine

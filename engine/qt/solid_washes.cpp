@@ -10,6 +10,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define QUILL_WASH_GATHER 1
+#endif
 
 #include "engine/qt/qpainter_canvas.h"
 
@@ -20,13 +27,7 @@ int div255(int x) {
   return (x + (x >> 8) + 0x80) >> 8;
 }
 
-struct Wash {
-  BlendMode mode;
-  int a;
-  int r;
-  int g;
-  int b;
-};
+using Wash = PixelWashes::Wash;
 
 int channel(const Wash& w, int dst, int src, int da) {
   switch (w.mode) {
@@ -64,28 +65,100 @@ std::uint32_t washPixel(std::uint32_t p, const std::vector<Wash>& washes) {
          (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
 
+void washImage(const PixelWashes& w) {
+  for (int y = w.area.top(); y <= w.area.bottom(); ++y) {
+    // The painter holds the image's own pixels: writing them where it draws
+    // (and not through a detaching copy) is what drawing would do.
+    auto* px = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(w.image->constScanLine(y))) + w.area.left();
+    washPixels(px, w.area.width(), w);
+  }
+}
+
 }  // namespace
 
-bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& paints) {
-  std::vector<Wash> washes;
-  washes.reserve(paints.size());
+namespace {
+
+void washPixelsPlain(std::uint32_t* px, int count, const PixelWashes& w) {
+  const auto& lut = w.lut;
+  for (int x = 0; x < count; ++x) {
+    const std::uint32_t p = px[x];
+    if ((p >> 24) == 0xFF) {
+      px[x] = 0xFF000000u | lut[0][(p >> 16) & 0xFF] | lut[1][(p >> 8) & 0xFF] | lut[2][p & 0xFF];
+    } else {
+      px[x] = washPixel(p, w.washes);
+    }
+  }
+}
+
+#ifdef QUILL_WASH_GATHER
+// Sixteen opaque pixels at a time, each channel gathered from its table; a
+// run of sixteen with a pixel that is not opaque goes the plain way. The
+// tables are the plain loop's, so both give the same bits.
+__attribute__((target("avx512f"))) void washPixels512(std::uint32_t* px, int count, const PixelWashes& w) {
+  const auto* red = reinterpret_cast<const int*>(w.lut[0].data());
+  const auto* green = reinterpret_cast<const int*>(w.lut[1].data());
+  const auto* blue = reinterpret_cast<const int*>(w.lut[2].data());
+  const __m512i low = _mm512_set1_epi32(0xFF);
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m512i p = _mm512_loadu_si512(px + x);
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(p, alpha), alpha) != 0xFFFF) {
+      washPixelsPlain(px + x, 16, w);
+      continue;
+    }
+    // The masked forms: the plain ones start from an undefined register,
+    // which the compiler warns of.
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i ri = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, p, 16), low);
+    const __m512i gi = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, p, 8), low);
+    const __m512i bi = _mm512_and_si512(p, low);
+    const __m512i r = _mm512_mask_i32gather_epi32(zero, 0xFFFF, ri, red, 4);
+    const __m512i g = _mm512_mask_i32gather_epi32(zero, 0xFFFF, gi, green, 4);
+    const __m512i b = _mm512_mask_i32gather_epi32(zero, 0xFFFF, bi, blue, 4);
+    _mm512_storeu_si512(px + x, _mm512_or_si512(_mm512_or_si512(alpha, r), _mm512_or_si512(g, b)));
+  }
+  washPixelsPlain(px + x, count - x, w);
+}
+
+bool hasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void washPixels(std::uint32_t* px, int count, const PixelWashes& w) {
+#ifdef QUILL_WASH_GATHER
+  if (hasAvx512()) {
+    washPixels512(px, count, w);
+    return;
+  }
+#endif
+  washPixelsPlain(px, count, w);
+}
+
+std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  PixelWashes out;
+  out.washes.reserve(paints.size());
   for (const Paint& p : paints) {
-    if (p.style != PaintingStyle::fill) return false;
+    if (p.style != PaintingStyle::fill) return std::nullopt;
     if (p.blendMode != BlendMode::plus && p.blendMode != BlendMode::overlay && p.blendMode != BlendMode::multiply)
-      return false;
+      return std::nullopt;
     // The colour as the painter takes a brush's: premultiplied, to 8 bits.
     const QRgb c = qPremultiply(toQColor(p.color).rgba64()).toArgb32();
-    washes.push_back({p.blendMode, qAlpha(c), qRed(c), qGreen(c), qBlue(c)});
+    out.washes.push_back({p.blendMode, qAlpha(c), qRed(c), qGreen(c), qBlue(c)});
   }
-  if (washes.empty()) return true;
+  if (out.washes.empty()) return out;
   QPainter& target = painter();
   QPaintDevice* device = target.device();
-  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  if (device == nullptr || device->devType() != QInternal::Image) return std::nullopt;
   auto* image = static_cast<QImage*>(device);
-  if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0) return false;
-  if (target.opacity() != 1.0) return false;
+  if (image->format() != QImage::Format_ARGB32_Premultiplied || image->devicePixelRatio() != 1.0) return std::nullopt;
+  if (target.opacity() != 1.0) return std::nullopt;
   const std::optional<Affine> t = deviceTransform();
-  if (!t || t->m1 != 0 || t->m4 != 0) return false;
+  if (!t || t->m1 != 0 || t->m4 != 0) return std::nullopt;
   const Vector2 a = t->map(Vector2(rect.left, rect.top));
   const Vector2 b = t->map(Vector2(rect.right, rect.bottom));
   // An aliased fill covers the pixels whose centres lie inside.
@@ -99,42 +172,69 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
       target.setWorldTransform(_states.back().transform);
       _transformApplied = true;
     }
-    if (target.clipRegion().rectCount() != 1) return false;
+    if (target.clipRegion().rectCount() != 1) return std::nullopt;
     const QRectF clip = target.worldTransform().mapRect(target.clipBoundingRect());
     area &= QRect(
         QPoint(static_cast<int>(std::lround(clip.left())), static_cast<int>(std::lround(clip.top()))),
         QPoint(static_cast<int>(std::lround(clip.right())) - 1, static_cast<int>(std::lround(clip.bottom())) - 1));
   }
-  if (area.isEmpty()) return true;
-  std::array<std::array<std::uint8_t, 256>, 3> lut{};
+  out.image = image;
+  out.area = area;
   for (int v = 0; v < 256; ++v) {
     int r = v;
     int g = v;
     int bl = v;
-    for (const Wash& w : washes) {
+    for (const Wash& w : out.washes) {
       r = channel(w, r, w.r, 255);
       g = channel(w, g, w.g, 255);
       bl = channel(w, bl, w.b, 255);
     }
-    lut[0][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(r);
-    lut[1][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(g);
-    lut[2][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(bl);
+    out.lut[0][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(r) << 16;
+    out.lut[1][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(g) << 8;
+    out.lut[2][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(bl);
   }
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    // The painter holds the image's own pixels: writing them where it draws
-    // (and not through a detaching copy) is what drawing would do.
-    auto* px = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(image->constScanLine(y))) + area.left();
-    for (int x = 0; x < area.width(); ++x) {
-      const std::uint32_t p = px[x];
-      if ((p >> 24) == 0xFF) {
-        px[x] = 0xFF000000u | (static_cast<std::uint32_t>(lut[0][(p >> 16) & 0xFF]) << 16) |
-                (static_cast<std::uint32_t>(lut[1][(p >> 8) & 0xFF]) << 8) | lut[2][p & 0xFF];
-      } else {
-        px[x] = washPixel(p, washes);
-      }
+  return out;
+}
+
+bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  layDeferredWashes();
+  const std::optional<PixelWashes> washes = pixelWashes(rect, paints);
+  if (!washes) return false;
+  if (washes->image != nullptr && !washes->area.isEmpty()) washImage(*washes);
+  return true;
+}
+
+bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  layDeferredWashes();
+  std::optional<PixelWashes> washes = pixelWashes(rect, paints);
+  if (!washes) return false;
+  if (washes->image != nullptr && !washes->area.isEmpty()) _deferredWashes = std::move(washes);
+  return true;
+}
+
+void QPainterCanvas::layDeferredWashes() {
+  if (_firstFill) {
+    const QColor color = *_firstFill;
+    _firstFill.reset();
+    QPainter& first = *_painters.front();
+    if (const QPaintDevice* device = first.device()) {
+      first.save();
+      first.resetTransform();
+      first.setClipping(false);
+      first.setCompositionMode(QPainter::CompositionMode_Source);
+      first.fillRect(QRect(0, 0, device->width(), device->height()), color);
+      first.restore();
     }
   }
-  return true;
+  if (!_deferredWashes) return;
+  const PixelWashes washes = std::move(*_deferredWashes);
+  _deferredWashes.reset();
+  washImage(washes);
+}
+
+std::optional<PixelWashes> QPainterCanvas::takeDeferredWashes() {
+  if (_deferredWashes && _deferredWashes->image != _painters.front()->device()) layDeferredWashes();
+  return std::exchange(_deferredWashes, std::nullopt);
 }
 
 }  // namespace quill::engine

@@ -79,8 +79,9 @@ constexpr std::array<MoodGrade, 38> kGrades{{
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default"), optimize("O3")))
 #endif
-std::uint32_t gradeRowScalar(std::uint32_t* __restrict px, int w, const int* __restrict coefficients,
-                             const std::uint16_t* __restrict vig) {
+std::uint32_t
+gradeRowScalar(std::uint32_t* __restrict px, int w, const int* __restrict coefficients,
+               const std::uint16_t* __restrict vig) {
   // The alphas of the row ANDed together: 255 when every pixel is opaque.
   std::uint32_t alphas = 0xFF000000u;
   const int k00 = coefficients[0], k01 = coefficients[1], k02 = coefficients[2], o0 = coefficients[3];
@@ -180,7 +181,7 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __rest
 // low halves gathered back in order (shuffle_ps moves bits, it computes
 // nothing), which is what hadd gives; so this too matches the scalar loop
 // bit for bit.
-#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                 \
+#define QUILL_FX_COEFFICIENTS(kb, kg, kr, ka)                                                                   \
   _mm512_set1_epi64(static_cast<long long>(static_cast<std::uint64_t>(static_cast<std::uint16_t>(kb)) |         \
                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kg)) << 16) | \
                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(kr)) << 32) | \
@@ -192,11 +193,10 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i pairSums512(__m512i l
   const __m512i sb = _mm512_add_epi32(b, _mm512_srli_epi64(b, 32));
   return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(sa), _mm512_castsi512_ps(sb), 0x88));
 }
-#define QUILL_FX_CHANNEL(k)                                                                                         \
-  _mm512_srli_epi32(                                                                                                \
-      _mm512_mullo_epi16(                                                                                           \
-          _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(pairSums512(lo, hi, k), 8), zero), a), f), \
-      8)
+#define QUILL_FX_CHANNEL(k)                                                                                            \
+  _mm512_srli_epi32(_mm512_mullo_epi16(                                                                                \
+                        _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(pairSums512(lo, hi, k), 8), zero), a), f), \
+                    8)
 
 __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(std::uint32_t* __restrict px, int w,
                                                                           const int* __restrict c,
@@ -413,7 +413,7 @@ void ScreenFx::prepareFrame(int width, int height) {
   _heldValid = false;
 }
 
-bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
+bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
   const int w = image.width();
@@ -465,6 +465,9 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
         vignette ? _vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w) : _plainRow.data();
+    if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
+      engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
+    }
     alphas &= gradeRow(px, w, coefficients, factors, wide);
   }
   return alphas == 0xFF;
@@ -520,15 +523,20 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
   prepareFrame(w, h);
   if (!(frozen && _heldValid)) {
     auto& image = const_cast<QImage&>(_frame->image());
-    image.fill(Qt::transparent);
+    std::optional<engine::PixelWashes> washes;
     {
       QPainter painter(&image);
       engine::QPainterCanvas frameCanvas(painter);
+      // Cleared, unless the ground's kept picture is copied over all of it.
+      frameCanvas.fillBeforeFirstDrawing(Qt::transparent);
       frameCanvas.scale(ratio, ratio);
       frameCanvas.translate(-r.left, -r.top);
       drawDirect(frameCanvas, r, offset);
+      // The mood's washes, when nothing was drawn over them, go on each row
+      // just before it is graded, while the row is still in the cache.
+      washes = frameCanvas.takeDeferredWashes();
     }
-    _frameOpaque = gradePixels(g, grading);
+    _frameOpaque = gradePixels(g, grading, washes ? &*washes : nullptr);
     ++_rasterised;
     if (frozen) _heldValid = true;
   }

@@ -22,7 +22,8 @@ class QImage;
 
 namespace quill::engine {
 class QtImage;
-}
+struct PixelWashes;
+}  // namespace quill::engine
 
 namespace quill::client {
 
@@ -106,9 +107,9 @@ class ScreenFx final : public engine::PostProcess {
   [[nodiscard]] bool active() const { return _sources.enabled && _sources.enabled(); }
   void drawDirect(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset);
   void prepareFrame(int width, int height);
-  // Grades and vignettes the picture in place; true when every pixel of it
-  // is opaque.
-  bool gradePixels(const ScreenGrade& g, bool grading);
+  // Grades and vignettes the picture in place, laying `washes` (if any) on
+  // each row first; true when every pixel of it is opaque.
+  bool gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes = nullptr);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
 
   Sources _sources;

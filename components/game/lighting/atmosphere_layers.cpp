@@ -148,9 +148,10 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   addPulseWashes();
   if (_washes.empty()) return;
   // Each wash covers the whole view: laid in one pass over the pixels where
-  // the canvas allows it, else one fill after another.
+  // the canvas allows it (left to the screen's grade to lay with its own
+  // pass when nothing is drawn over them first), else one fill after another.
   if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
-      painted != nullptr && painted->fillWashes(view, _washes))
+      painted != nullptr && painted->deferWashes(view, _washes))
     return;
   for (const engine::Paint& p : _washes) canvas.drawRect(view, p);
 }

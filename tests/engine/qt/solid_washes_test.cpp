@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,5 +136,210 @@ TEST(SolidWashes, RefusesWhatItCannotLayAsThePainterWould) {
   EXPECT_EQ(largestDifference(image, untouched), 0);
 }
 
+// Deferred washes look as washes laid at once: before whatever is drawn
+// next over them, when the canvas ends, or on each row by whoever takes them.
+TEST(SolidWashes, DeferredWashesLookAsWashesLaidAtOnce) {
+  const std::vector<Paint> frost{wash(0xFF9FC4F0, 0.48, BlendMode::overlay), wash(0xFF9FC4F0, 0.064, BlendMode::plus)};
+  Paint mark;
+  mark.color = Color::fromArgb32(0xC0FF2010);
+  mark.isAntiAlias = false;
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  const Rect spot = Rect::fromLTWH(4, 4, 6, 5);
+  enum class Then { drawOver, endCanvas, take };
+  for (const Then then : {Then::drawOver, Then::endCanvas, Then::take}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    const auto paint = [&](bool deferred) {
+      QImage image = world();
+      QPainter painter(&image);
+      std::optional<PixelWashes> taken;
+      {
+        QPainterCanvas canvas(painter);
+        canvas.translate(2, 1);
+        canvas.scale(2, 2);
+        if (deferred) {
+          EXPECT_TRUE(canvas.deferWashes(view, frost));
+        } else {
+          EXPECT_TRUE(canvas.fillWashes(view, frost));
+        }
+        // The spot lies over the washes, never under them.
+        if (then == Then::drawOver) canvas.drawRect(spot, mark);
+        if (then == Then::take && deferred) {
+          taken = canvas.takeDeferredWashes();
+          EXPECT_TRUE(taken.has_value());
+          // Taken, they are no longer the canvas's to lay.
+          EXPECT_FALSE(canvas.takeDeferredWashes().has_value());
+        }
+      }
+      painter.end();
+      if (taken) {
+        EXPECT_EQ(taken->image, &image);
+        for (int y = taken->area.top(); y <= taken->area.bottom(); ++y) {
+          washPixels(reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + taken->area.left(), taken->area.width(),
+                     *taken);
+        }
+      }
+      return image;
+    };
+    const QImage atOnce = paint(false);
+    EXPECT_GT(largestDifference(atOnce, world()), 4);
+    EXPECT_EQ(largestDifference(paint(true), atOnce), 0);
+  }
+}
+
+// A row washed sixteen pixels at a time gives the plain loop's bits, at
+// every row end and with pixels that are not opaque among opaque ones.
+TEST(SolidWashes, EveryRowLengthWashesAlike) {
+  QImage image = world();
+  QPainter painter(&image);
+  std::optional<PixelWashes> washes;
+  {
+    QPainterCanvas canvas(painter);
+    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), {wash(0xFFE08030, 0.6, BlendMode::overlay),
+                                                                        wash(0xFF606090, 0.5, BlendMode::multiply),
+                                                                        wash(0xFF203040, 0.1, BlendMode::plus)}));
+    washes = canvas.takeDeferredWashes();
+  }
+  painter.end();
+  ASSERT_TRUE(washes.has_value());
+  const QImage source = world();
+  for (int length = 0; length <= kSize; ++length) {
+    for (const int y : {0, 39, 44}) {
+      std::vector<std::uint32_t> row(static_cast<std::size_t>(kSize));
+      std::copy_n(reinterpret_cast<const std::uint32_t*>(source.constScanLine(y)), kSize, row.begin());
+      std::vector<std::uint32_t> one = row;
+      washPixels(row.data(), length, *washes);
+      // One pixel at a time never takes the wide way.
+      for (int x = 0; x < length; ++x) washPixels(one.data() + x, 1, *washes);
+      ASSERT_EQ(row, one) << "length " << length << " row " << y;
+    }
+  }
+}
+// The fill a canvas begins with is laid under whatever is drawn first, and
+// left out only where a picture copied over all of the image hides it.
+TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
+  QImage picture(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(QColor(0x20, 0x80, 0x40, 0x80));
+  const QtImage shown(picture);
+  Paint copy;
+  copy.blendMode = BlendMode::src;
+  copy.filterQuality = FilterQuality::none;
+  Paint blend = copy;
+  blend.blendMode = BlendMode::srcOver;
+  Paint mark;
+  mark.color = Color::fromArgb32(0xFFFF2010);
+  mark.isAntiAlias = false;
+  const QRgb red = qRgba(0, 0, 0xFF, 0xFF);
+  const QRgb copied = picture.pixel(0, 0);
+  const QRgb blended = qRgba(0x10, 0x40, 0x20 + 0x7F, 0xFF);
+  struct Drawing {
+    const char* name;
+    void (*draw)(QPainterCanvas&, const QtImage&, const Paint&, const Paint&, const Paint&);
+    QRgb corner;  // the pixel at (0, 0)
+    QRgb middle;  // the pixel at (24, 24)
+  };
+  const Drawing drawings[] = {
+      {"nothing drawn", [](QPainterCanvas&, const QtImage&, const Paint&, const Paint&, const Paint&) {}, red, red},
+      {"a spot drawn",
+       [](QPainterCanvas& c, const QtImage&, const Paint&, const Paint&, const Paint& m) {
+         c.drawRect(Rect::fromLTWH(20, 20, 8, 8), m);
+       },
+       red, 0xFFFF2010},
+      {"a picture copied over everything",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), p);
+       },
+       copied, copied},
+      {"a picture blended over everything",
+       [](QPainterCanvas& c, const QtImage& i, const Paint&, const Paint& b, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), b);
+       },
+       blended, blended},
+      {"a picture copied over a part",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(10, 10, kSize, kSize), p);
+       },
+       red, copied},
+      {"a picture copied over everything through a clip",
+       [](QPainterCanvas& c, const QtImage& i, const Paint& p, const Paint&, const Paint&) {
+         c.clipRect(Rect::fromLTWH(16, 16, 20, 20));
+         c.drawImageRect(i, Rect::fromLTWH(0, 0, kSize, kSize), Rect::fromLTWH(0, 0, kSize, kSize), p);
+       },
+       red, copied},
+  };
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x11, 0x22, 0x33));
+    QPainter painter(&image);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.fillBeforeFirstDrawing(QColor(0, 0, 0xFF));
+      CanvasSave saved(canvas);
+      d.draw(canvas, shown, copy, blend, mark);
+    }
+    painter.end();
+    EXPECT_EQ(image.pixel(0, 0), d.corner);
+    EXPECT_EQ(image.pixel(24, 24), d.middle);
+  }
+}
+
+// A small glowing disc copied from its kept picture looks as the painter's
+// own disc, wherever it falls within a pixel, at every size and opacity.
+TEST(KeptCircles, LookAsThePaintersDiscs) {
+  struct Disc {
+    double x, y, radius, scale, alpha;
+  };
+  const Disc discs[] = {{10, 12, 2.5, 1, 1},
+                        {10.3, 12.6, 0.9, 4, 0.7},
+                        {7.77, 9.13, 5, 3, 0.12},
+                        {11.5, 11.5, 1.6, 3.5, 0.8},
+                        {9.01, 8.99, 4.2, 2, 0.5}};
+  for (const Disc& d : discs) {
+    SCOPED_TRACE(d.radius * d.scale);
+    const auto draw = [&](bool painters) {
+      QImage image(kSize * 2, kSize * 2, QImage::Format_ARGB32_Premultiplied);
+      image.fill(QColor(0x18, 0x20, 0x30));
+      QPainter painter(&image);
+      if (painters) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x8F, 0xF0, 0xD8, static_cast<int>(std::lround(d.alpha * 255))));
+        painter.scale(d.scale, d.scale);
+        painter.drawEllipse(QPointF(d.x, d.y), d.radius, d.radius);
+      } else {
+        QPainterCanvas canvas(painter);
+        canvas.scale(d.scale, d.scale);
+        Paint glow;
+        glow.color = Color::fromArgb32(0xFF8FF0D8).withAlpha(std::lround(d.alpha * 255) / 255.0);
+        glow.isAntiAlias = true;
+        canvas.drawCircle(Vector2(d.x, d.y), d.radius, glow);
+      }
+      painter.end();
+      return image;
+    };
+    const QImage painters = draw(true);
+    const QImage kept = draw(false);
+    QImage ground(painters.size(), painters.format());
+    ground.fill(QColor(0x18, 0x20, 0x30));
+    EXPECT_GT(largestDifference(painters, ground), 0);
+    EXPECT_GT(largestDifference(kept, ground), 0);
+    // A quarter of a pixel's shift at the rim, and the opacity's rounding.
+    EXPECT_LE(largestDifference(kept, painters), 48);
+    int apart = 0;
+    for (int y = 0; y < kept.height(); ++y) {
+      for (int x = 0; x < kept.width(); ++x) {
+        const QRgb a = kept.pixel(x, y);
+        const QRgb b = painters.pixel(x, y);
+        apart +=
+            std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 2
+                ? 1
+                : 0;
+      }
+    }
+    // Only the rim may differ by more than the opacity's rounding, never the
+    // disc's inside or what lies around.
+    EXPECT_LE(apart, static_cast<int>(2 * 3.15 * d.radius * d.scale * 2 + 8));
+  }
+}
 }  // namespace
 }  // namespace quill::engine
