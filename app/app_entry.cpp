@@ -13,9 +13,9 @@
 #include "app/app_shell.h"
 #include "app/app_test_driver.h"
 #include "app/online_flow.h"
-#include "app/ui/theme.h"
+#include "client/ui/theme.h"
 #include "components/game/solo_walk_probe.h"
-#include "net/host_policy.h"
+#include "client/core/host_policy.h"
 #include "net/sim_session.h"
 #include "save/coop_session.h"
 

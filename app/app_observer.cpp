@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "app/ui/root_view.h"
+#include "app/root_view.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"

@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/core/game_sfx.h"
-#include "app/core/service_origins.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/settings_sheet.h"
-#include "app/ui/snack_bar.h"
-#include "app/ui/theme.h"
-#include "app/update/store_update.h"
+#include "client/core/game_sfx.h"
+#include "client/core/service_origins.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/settings_sheet.h"
+#include "client/ui/snack_bar.h"
+#include "client/ui/theme.h"
+#include "client/update/store_update.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "components/game/solo_world.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/app_test_script.h"
-#include "app/ui/root_view.h"
+#include "app/root_view.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/world_population.h"

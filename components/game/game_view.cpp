@@ -1,6 +1,6 @@
 #include "components/game/game_view.h"
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

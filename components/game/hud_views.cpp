@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 #include "components/game/hotbar_view.h"
 #include "components/game/hud_state.h"
 #include "engine/game/quarry.h"

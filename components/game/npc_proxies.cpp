@@ -1,6 +1,6 @@
 #include "components/game/npc_proxies.h"
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
 #include <algorithm>
 

@@ -17,9 +17,9 @@
 #include <set>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/l10n/game_locale.h"
-#include "app/l10n/l10n.h"
+#include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/npc_proxies.h"
 #include "components/ui/characters/account_pages.h"

@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
-#include "app/ui/ui_text.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "client/ui/ui_text.h"
 #include "components/game/game_view.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/map/game_map.h"

@@ -18,7 +18,7 @@
 #include <set>
 #include <thread>
 
-#include "app/core/preferences.h"
+#include "client/core/preferences.h"
 #include "app/online_flow.h"
 #include "components/game/client_runtime.h"
 #include "components/game/creatures/creature_manager.h"

@@ -1,6 +1,6 @@
 #include "components/game/items/loot_filter_dialog.h"
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
