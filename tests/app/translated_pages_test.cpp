@@ -104,7 +104,7 @@ std::map<QString, std::string> textsTheScreensTranslate() {
       R"re(|\bUiIconButton\([^,()]+,\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re");
   static const std::regex joined(R"re("\s*\n\s*")re");
   std::map<QString, std::string> texts;
-  for (const char* folder : {"app", "components"}) {
+  for (const char* folder : {"app", "client", "components"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceDir() + "/" + folder)) {
       const std::string path = entry.path().string();
       if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
