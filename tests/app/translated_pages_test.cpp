@@ -109,7 +109,7 @@ std::map<QString, std::string> textsTheScreensTranslate() {
       const std::string path = entry.path().string();
       if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
       // The test driver's lines are for the test logs, not for players.
-      if (path.find("app_test_driver") != std::string::npos) continue;
+      if (path.find("test_driver/test_driver") != std::string::npos) continue;
       const std::string source = std::regex_replace(readFile(path), joined, "");
       for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
         std::string literal = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();

@@ -1,4 +1,4 @@
-#include "app/app_test_driver.h"
+#include "app/test_driver/test_driver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_script.h"
+#include "app/test_driver/test_script.h"
 #include "app/root_view.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"

@@ -1,4 +1,4 @@
-#include "app/app_observer.h"
+#include "app/test_driver/observer.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

@@ -1,6 +1,6 @@
 #pragma once
 // The test driver's script and the helpers its steps share (see
-// app_test_driver.h): steps that each wait until their condition holds, then
+// test_driver.h): steps that each wait until their condition holds, then
 // act once, run on the event loop.
 #include <QElapsedTimer>
 #include <QString>
@@ -51,10 +51,10 @@ void tapKey(RootView& root, Qt::Key key, const QString& text);
 // the residency picker, with the card `home` tapped first when one is given.
 void addNewCharacterSteps(Script& script, RootView* view, const QString& name, const char* home);
 
-// The online play of QUILL_APP_TEST_ONLINE (app_test_driver_online.cpp).
+// The online play of QUILL_APP_TEST_ONLINE (test_driver_online.cpp).
 void addOnlineSteps(Script& script, RootView* view);
 // The solo journey of QUILL_APP_TEST_JOURNEY from the character list on
-// (app_test_driver_journey.cpp).
+// (test_driver_journey.cpp).
 void addJourneySteps(Script& script, RootView* view);
 
 }  // namespace test_driver

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_test_script.h"
+#include "app/test_driver/test_script.h"
 #include "app/root_view.h"
 #include "components/game/bot_hooks.h"
 #include "components/game/character/character.h"

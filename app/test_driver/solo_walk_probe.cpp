@@ -1,4 +1,4 @@
-#include "components/game/solo_walk_probe.h"
+#include "app/test_driver/solo_walk_probe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
