@@ -1,6 +1,6 @@
 #include "app/app_shell.h"
 
-#include "components/game/game_view.h"
+#include "components/game/world/game_view.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -20,10 +20,10 @@
 #include "client/ui/snack_bar.h"
 #include "client/ui/theme.h"
 #include "client/update/store_update.h"
-#include "components/game/game_world_sim_bridge.h"
-#include "components/game/hud_state.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/leaderboard_view.h"

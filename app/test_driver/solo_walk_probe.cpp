@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "components/game/game_view.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/world/game_view.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
 #include "sim/world/headless_actor.h"

@@ -15,7 +15,7 @@
 #include "client/ui/lighting_dialog.h"
 #include "client/ui/settings_sheet.h"
 #include "client/ui/theme.h"
-#include "components/game/game_view.h"
+#include "components/game/world/game_view.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {

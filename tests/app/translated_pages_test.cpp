@@ -21,7 +21,7 @@
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
 #include "components/game/character/refusal_banners.h"
-#include "components/game/npc_proxies.h"
+#include "components/game/panels/npc_proxies.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "components/game/world_root.h"
+#include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 #include "tests/engine/qt/painted_frame.h"
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "components/game/solo_world.h"
+#include "components/game/bridge/solo_world.h"
 
 namespace quill::client {
 
