@@ -6,8 +6,8 @@
 
 #include "app/root_view.h"
 #include "app/test_driver/observer.h"
-#include "app/test_driver/test_driver.h"
 #include "app/test_driver/solo_walk_probe.h"
+#include "app/test_driver/test_driver.h"
 
 namespace quill::client {
 
