@@ -2,20 +2,17 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/app_observer.h"
 #include "app/app_shell.h"
-#include "app/app_test_driver.h"
+#include "app/test_driver/test_hooks.h"
 #include "app/online_flow.h"
-#include "app/ui/theme.h"
-#include "components/game/solo_walk_probe.h"
-#include "net/host_policy.h"
+#include "client/ui/theme.h"
+#include "client/core/host_policy.h"
 #include "net/sim_session.h"
 #include "save/coop_session.h"
 
@@ -150,30 +147,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
       hooks->systemThemeChanged(hooks->context, reinterpret_cast<void*>(view->winId()));
     };
   }
-  // The test hook: report the window once its first frame is drawn, then close it.
-  if (std::getenv("QUILL_APP_TEST_CLOSE_AFTER_FIRST_FRAME") != nullptr) {
-    root->onFirstFrame = [view = root.get()] {
-      const QRect g = view->geometry();
-      std::printf("quillmoor window title=\"%s\" geometry=%dx%d+%d+%d visible=%d\n",
-                  view->windowTitle().toUtf8().constData(), g.width(), g.height(), g.x(), g.y(),
-                  view->isVisible() ? 1 : 0);
-      std::fflush(stdout);
-      view->close();
-    };
-  }
-  // A second hook for looking at the screen: after a delay, the window is saved as a picture and closed.
-  if (const char* shot = std::getenv("QUILL_APP_TEST_SCREENSHOT")) {
-    const QString path = QString::fromLocal8Bit(shot);
-    QTimer::singleShot(1500, root.get(), [view = root.get(), path] {
-      view->grab().save(path);
-      view->close();
-    });
-  }
-  // The end-to-end hook: play solo as a player does, walk and take a stair.
-  if (std::getenv("QUILL_APP_TEST_SOLO_WALK") != nullptr) quill::client::startSoloWalkProbe(*root);
-  quill::client::installTestDriver(*root);
-  // What the player sees, for the tests that play by keys and clicks from outside.
-  quill::client::installObserver(*root);
+  // Every hook of the tests, each asleep unless its environment asks for it.
+  quill::client::installTestHooks(*root);
   root->showWhenReady();
   return app.exec() == 0 ? 0 : 1;
 }

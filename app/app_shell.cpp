@@ -1,6 +1,6 @@
 #include "app/app_shell.h"
 
-#include "components/game/game_view.h"
+#include "components/game/world/game_view.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -13,17 +13,17 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/core/game_sfx.h"
-#include "app/core/service_origins.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/settings_sheet.h"
-#include "app/ui/snack_bar.h"
-#include "app/ui/theme.h"
-#include "app/update/store_update.h"
-#include "components/game/game_world_sim_bridge.h"
-#include "components/game/hud_state.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "client/core/game_sfx.h"
+#include "client/core/service_origins.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/settings_sheet.h"
+#include "client/ui/snack_bar.h"
+#include "client/ui/theme.h"
+#include "client/update/store_update.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/leaderboard_view.h"

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
-#include "app/l10n/game_locale.h"
-#include "app/settings/game_ui_settings.h"
-#include "app/settings/settings_sheet_flows.h"
-#include "app/ui/root_view.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "client/l10n/game_locale.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/settings/settings_sheet_flows.h"
+#include "app/root_view.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/welcome/welcome_model.h"

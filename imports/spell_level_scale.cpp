@@ -6,7 +6,6 @@
 
 #include "imports/content_json.h"
 #include "imports/spell_balance.h"
-#include "sim/progression/hunter_class.h"
 
 namespace quill::sim {
 namespace {
@@ -142,17 +141,6 @@ std::string levelScaleFamilyForSpell(std::int64_t id) {
 
 SpellLevelScaleFamily levelScaleFamilyForSpellEntry(const SpellBalanceEntry& entry) {
   return resolveLevelScaleFamily(entry.levelScaleFamily ? *entry.levelScaleFamily : levelScaleFamilyForSpell(entry.id));
-}
-
-SpellLevelScaleFamily levelScaleFamilyForRangedClass(std::optional<std::string_view> hunterClassId) {
-  switch (hunterClassFromId(hunterClassId)) {
-    case HunterClass::archer:
-      return resolveLevelScaleFamily("archerRanged");
-    case HunterClass::stalker:
-      return resolveLevelScaleFamily("stalkerMelee");
-    default:
-      return resolveLevelScaleFamily("physicalMelee");
-  }
 }
 
 LevelScaledPower resolveLevelScaledPower(const SpellLevelScaleFamily& family, std::int64_t level, std::int64_t topLevel,

@@ -41,8 +41,6 @@ struct SpellLevelScaleFamily {
 [[nodiscard]] SpellLevelScaleFamily resolveLevelScaleFamily(std::string_view name);
 [[nodiscard]] std::string levelScaleFamilyForSpell(std::int64_t spellId);
 [[nodiscard]] SpellLevelScaleFamily levelScaleFamilyForSpellEntry(const SpellBalanceEntry& entry);
-// Archers "archerRanged", stalkers "stalkerMelee", every other class "physicalMelee".
-[[nodiscard]] SpellLevelScaleFamily levelScaleFamilyForRangedClass(std::optional<std::string_view> hunterClassId);
 
 struct LevelScaledPower {
   double damageMinX = 0;

@@ -7,7 +7,7 @@
 
 #include <QTimer>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "net/sim_session.h"
 
 namespace quill::client {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "sim/core/ordered_map.h"
 #include "sim/protocol/wire_json.h"
 

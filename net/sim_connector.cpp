@@ -3,7 +3,7 @@
 #include <QUrlQuery>
 #include <QtGlobal>
 
-#include "net/host_policy.h"
+#include "client/core/host_policy.h"
 
 namespace quill::client {
 

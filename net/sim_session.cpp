@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "app/core/preferences.h"
-#include "net/host_policy.h"
-#include "net/logout_rules.h"
+#include "client/core/preferences.h"
+#include "client/core/host_policy.h"
+#include "client/core/logout_rules.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_session.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "net/batch_gate.h"
 #include "net/heartbeat.h"
 #include "net/sim_connector.h"

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "sim/core/numbers.h"
 #include "sim/world/world_rates.h"
 

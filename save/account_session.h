@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "save/account_errors.h"
 #include "save/leaderboard_records.h"
 #include "save/server_character_mapping.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "net/sim_session.h"
 #include "save/character_save.h"
 #include "save/coop_launch.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/core/preferences.h"
+#include "client/core/preferences.h"
 #include "sim/core/numbers.h"
 #include "sim/items/hotbar_authority.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "save/character_name.h"
 #include "save/hotbar_local_store.h"
 #include "save/starting_weapon.h"

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "components/game/actor_stage.h"
-#include "components/game/game_world_sim_bridge.h"
+#include "components/game/world/actor_stage.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"

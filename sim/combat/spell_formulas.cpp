@@ -33,6 +33,17 @@ std::int64_t weaponSkill(std::int64_t weaponDamage, double multiplier, std::int6
 
 }  // namespace
 
+SpellLevelScaleFamily levelScaleFamilyForRangedClass(std::optional<std::string_view> hunterClassId) {
+  switch (hunterClassFromId(hunterClassId)) {
+    case HunterClass::archer:
+      return resolveLevelScaleFamily("archerRanged");
+    case HunterClass::stalker:
+      return resolveLevelScaleFamily("stalkerMelee");
+    default:
+      return resolveLevelScaleFamily("physicalMelee");
+  }
+}
+
 std::int64_t SpellFormulas::spellLevelBonus(std::int64_t level) {
   if (level <= 0) return 0;
   return runeDamageRange(level, 0, 0, 1, 1).min;

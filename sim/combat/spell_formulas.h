@@ -68,4 +68,10 @@ class SpellFormulas {
   [[nodiscard]] static std::int64_t scaleConsumeSoulTickDamage(std::int64_t damage);
 };
 
+// The level scale family of a hero's ranged and melee extra damage, chosen by
+// the hunter class: archers "archerRanged", stalkers "stalkerMelee", every
+// other class "physicalMelee". The catalogs know the families, the class
+// rules which class a hero is; the choice between them is combat's.
+[[nodiscard]] SpellLevelScaleFamily levelScaleFamilyForRangedClass(std::optional<std::string_view> hunterClassId);
+
 }  // namespace quill::sim

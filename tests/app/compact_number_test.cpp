@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/core/compact_number.h"
+#include "client/core/compact_number.h"
 
 namespace quill::client {
 namespace {

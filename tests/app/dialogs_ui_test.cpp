@@ -8,13 +8,13 @@
 #include <QLabel>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/ui/legal_pages.h"
-#include "app/ui/lighting_dialog.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_text.h"
-#include "app/ui/update_dialogs.h"
+#include "client/core/preferences.h"
+#include "client/ui/legal_pages.h"
+#include "client/ui/lighting_dialog.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
+#include "client/ui/update_dialogs.h"
 #include "components/ui/welcome/welcome_page.h"
 #include "tests/net/qt_test_support.h"
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "components/ui/characters/character_select_page.h"
 #include "save/save_repository.h"
 #include "tests/net/qt_test_support.h"

@@ -8,12 +8,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/core/preferences.h"
-#include "app/l10n/game_languages.h"
-#include "app/l10n/game_locale.h"
-#include "app/l10n/l10n.h"
-#include "app/settings/game_ui_settings.h"
-#include "app/settings/settings_models.h"
+#include "client/core/preferences.h"
+#include "client/l10n/game_languages.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/settings/settings_models.h"
 
 namespace quill::client {
 namespace {

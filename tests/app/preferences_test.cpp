@@ -2,10 +2,10 @@
 
 #include <QTemporaryDir>
 
-#include "app/core/game_sfx.h"
-#include "app/core/notifier.h"
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/game_sfx.h"
+#include "client/core/notifier.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 
 namespace quill::client {
 namespace {

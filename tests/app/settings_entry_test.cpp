@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
-#include "app/ui/lighting_dialog.h"
-#include "app/ui/settings_sheet.h"
-#include "app/ui/theme.h"
-#include "components/game/game_view.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "client/ui/lighting_dialog.h"
+#include "client/ui/settings_sheet.h"
+#include "client/ui/theme.h"
+#include "components/game/world/game_view.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {

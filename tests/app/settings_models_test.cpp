@@ -2,9 +2,9 @@
 
 #include <deque>
 
-#include "app/core/preferences.h"
-#include "app/l10n/l10n.h"
-#include "app/settings/settings_models.h"
+#include "client/core/preferences.h"
+#include "client/l10n/l10n.h"
+#include "client/settings/settings_models.h"
 
 namespace quill::client {
 namespace {

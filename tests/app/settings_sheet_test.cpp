@@ -6,14 +6,14 @@
 #include <QUrlQuery>
 #include <deque>
 
-#include "app/core/preferences.h"
-#include "app/core/service_origins.h"
-#include "app/l10n/game_locale.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/legal_pages.h"
-#include "app/ui/lighting_dialog.h"
-#include "app/ui/settings_sheet.h"
-#include "app/ui/update_dialogs.h"
+#include "client/core/preferences.h"
+#include "client/core/service_origins.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/legal_pages.h"
+#include "client/ui/lighting_dialog.h"
+#include "client/ui/settings_sheet.h"
+#include "client/ui/update_dialogs.h"
 
 namespace quill::client {
 namespace {

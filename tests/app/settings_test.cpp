@@ -4,9 +4,9 @@
 #include <deque>
 #include <functional>
 
-#include "app/core/preferences.h"
-#include "app/settings/game_ui_settings.h"
-#include "app/settings/hud_layout_offsets.h"
+#include "client/core/preferences.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/settings/hud_layout_offsets.h"
 
 namespace quill::client {
 namespace {

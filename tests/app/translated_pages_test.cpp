@@ -17,11 +17,11 @@
 #include <set>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/l10n/game_locale.h"
-#include "app/l10n/l10n.h"
+#include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/character/refusal_banners.h"
-#include "components/game/npc_proxies.h"
+#include "components/game/panels/npc_proxies.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
@@ -104,12 +104,12 @@ std::map<QString, std::string> textsTheScreensTranslate() {
       R"re(|\bUiIconButton\([^,()]+,\s*(?:QStringLiteral\()?"((?:[^"\\]|\\.)*)")re");
   static const std::regex joined(R"re("\s*\n\s*")re");
   std::map<QString, std::string> texts;
-  for (const char* folder : {"app", "components"}) {
+  for (const char* folder : {"app", "client", "components"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sourceDir() + "/" + folder)) {
       const std::string path = entry.path().string();
       if (!entry.is_regular_file() || !(path.ends_with(".cpp") || path.ends_with(".h"))) continue;
       // The test driver's lines are for the test logs, not for players.
-      if (path.find("app_test_driver") != std::string::npos) continue;
+      if (path.find("test_driver/test_driver") != std::string::npos) continue;
       const std::string source = std::regex_replace(readFile(path), joined, "");
       for (auto it = std::sregex_iterator(source.begin(), source.end(), call); it != std::sregex_iterator(); ++it) {
         std::string literal = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <nlohmann/json.hpp>
 
-#include "app/update/store_update.h"
-#include "app/update/update_check.h"
+#include "client/update/store_update.h"
+#include "client/update/update_check.h"
 
 namespace quill::client {
 namespace {

@@ -11,12 +11,12 @@
 #include <deque>
 
 #include "app/app_shell.h"
-#include "app/core/preferences.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/language_picker.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/step_controls.h"
-#include "app/ui/theme.h"
+#include "client/core/preferences.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/language_picker.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/step_controls.h"
+#include "client/ui/theme.h"
 #include "components/ui/title_scene/title_scene.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "components/ui/welcome/welcome_page.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "appearance/character_sheets.h"
-#include "components/game/bridge_hud_handlers.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/character/character.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -18,10 +18,10 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/game_world_sim_bridge.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_projection.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"

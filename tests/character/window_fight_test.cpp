@@ -12,9 +12,9 @@
 
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/game_view.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/world/game_view.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/appearance/character_piece_catalog.h"

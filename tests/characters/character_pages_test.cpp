@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 
 #include "app/app_shell.h"
-#include "app/core/secure_storage.h"
-#include "app/ui/ui_text.h"
-#include "components/game/game_view.h"
-#include "components/game/solo_world.h"
+#include "client/core/secure_storage.h"
+#include "client/ui/ui_text.h"
+#include "components/game/world/game_view.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/layered_character_preview.h"

@@ -10,8 +10,8 @@
 
 #include "app/app_shell.h"
 #include "app/online_flow.h"
-#include "app/ui/ui_text.h"
-#include "components/game/game_view.h"
+#include "client/ui/ui_text.h"
+#include "components/game/world/game_view.h"
 #include "components/ui/characters/character_select_page.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"

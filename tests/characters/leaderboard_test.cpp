@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "app/ui/ui_text.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/characters/leaderboard_view.h"
 #include "sim/protocol/shared_payloads.h"

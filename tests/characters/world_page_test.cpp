@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 
-#include "app/ui/ui_text.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/selection_list_page.h"
 

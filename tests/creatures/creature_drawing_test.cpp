@@ -6,7 +6,7 @@
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
-#include "components/game/hud_views.h"
+#include "components/game/hud/hud_views.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {

@@ -11,7 +11,7 @@
 #include "components/game/items/item.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/solo_world.h"
+#include "components/game/bridge/solo_world.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"

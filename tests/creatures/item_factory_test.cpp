@@ -10,13 +10,13 @@
 #include <string>
 
 #include "components/game/creatures/world_population.h"
-#include "components/game/game_world_sim_bridge.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/items/item.h"
 #include "components/game/items/wand_infusion.h"
 #include "components/game/lighting/darkness_compositor.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_catalog.h"
 #include "sim/protocol/messages_items.h"

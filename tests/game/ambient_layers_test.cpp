@@ -5,9 +5,9 @@
 #include <string>
 
 #include "components/game/ambient/ambient_layers.h"
-#include "components/game/floor_presentation.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/world/floor_presentation.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/dungeon_floors.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "components/game/doll_tutorial_guide.h"
-#include "components/game/function_queue.h"
-#include "components/game/offscreen_threats.h"
-#include "components/game/teleport_props.h"
+#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/function_queue.h"
+#include "components/game/world/offscreen_threats.h"
+#include "components/game/world/teleport_props.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_features.h"
 #include "sim/world/monster_registries.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
-#include "components/game/world_root.h"
+#include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 #include "tests/engine/qt/painted_frame.h"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "components/game/hotbar_view.h"
+#include "components/game/hud/hotbar_view.h"
 #include "save/character_world_state.h"
 #include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"

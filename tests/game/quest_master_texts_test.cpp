@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "components/game/quest_master_texts.h"
+#include "components/game/panels/quest_master_texts.h"
 #include "sim/items/gamble_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"

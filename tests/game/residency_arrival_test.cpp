@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "components/game/solo_world.h"
+#include "components/game/bridge/solo_world.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"

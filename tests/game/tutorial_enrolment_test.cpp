@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "components/game/game_world_sim_bridge.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/quests/doll_tutorial.h"
 #include "sim/world/headless_actor.h"

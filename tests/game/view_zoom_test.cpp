@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "components/game/view_zoom.h"
+#include "components/game/world/view_zoom.h"
 
 namespace quill::client {
 namespace {

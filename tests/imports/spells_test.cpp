@@ -211,10 +211,6 @@ TEST_F(CatalogTest, LevelScaling) {
   EXPECT_DOUBLE_EQ(resolveLevelScaleFamily("iceCc").weaponDamageMultiplierScaleAtMax, 1.0);
   EXPECT_DOUBLE_EQ(levelScaleFamilyForSpellEntry(loaded(9026)).damageCoeffScaleAtMax, 1.1);
   EXPECT_EQ(levelScaleFamilyForSpell(9026), "waveArea");
-  EXPECT_DOUBLE_EQ(levelScaleFamilyForRangedClass("archer").levelBonusScaleAtMax, 0.65);
-  EXPECT_DOUBLE_EQ(levelScaleFamilyForRangedClass("stalker").damageCoeffScaleAtMax, 0.4);
-  EXPECT_DOUBLE_EQ(levelScaleFamilyForRangedClass("Archer").levelBonusScaleAtMax, 0.35) << "class ids are exact";
-  EXPECT_DOUBLE_EQ(levelScaleFamilyForRangedClass(std::nullopt).damageCoeffScaleAtMax, 0.35);
   EXPECT_THROW(SpellBalanceData::loadFromJsonString(
                    R"({"globalRules": {"levelScaleFamilies": {"x": {"damageCoeffScaleAtMax": "a"}}}})"),
                ContentError);

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "components/game/actor_stage.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
@@ -18,8 +18,8 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "app/core/preferences.h"
+#include "client/core/preferences.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/sim_session.h"

@@ -2,7 +2,7 @@
 // text and the connect candidates.
 #include <gtest/gtest.h>
 
-#include "net/host_policy.h"
+#include "client/core/host_policy.h"
 #include "net/sim_connector.h"
 #include "net/transports.h"
 

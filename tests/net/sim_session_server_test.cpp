@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/core/preferences.h"
+#include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"
 #include "net/net_combat_sheet.h"
 #include "net/sim_session.h"

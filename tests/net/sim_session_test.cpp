@@ -11,7 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "app/core/preferences.h"
+#include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "sim/protocol/codec.h"

@@ -12,8 +12,8 @@
 #include <map>
 #include <thread>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "net/sim_session.h"
 #include "save/account_session.h"
 #include "save/save_repository.h"

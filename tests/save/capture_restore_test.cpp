@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"

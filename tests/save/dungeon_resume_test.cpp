@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "imports/catalog_bootstrap.h"
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/core/preferences.h"
-#include "app/core/secure_storage.h"
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "save/starting_weapon.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "appearance/armor_layers.h"
-#include "components/game/actor_stage.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/character/hero_flight.h"

@@ -1,6 +1,6 @@
 #include "components/game/character/death_overlay.h"
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -6,10 +6,10 @@
 #include "components/game/character/character.h"
 #include "components/game/character/death_overlay.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/game_world_sim_bridge.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/altar_panels.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "imports/item_catalog.h"
 #include "sim/world/headless_actor.h"
 

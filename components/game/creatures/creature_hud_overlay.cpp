@@ -5,7 +5,7 @@
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
-#include "components/game/hud_views.h"
+#include "components/game/hud/hud_views.h"
 #include "engine/game/quarry.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/map/floor_ids.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "components/game/actor_stage.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/creatures/creature_manager.h"
 
 namespace quill::client {

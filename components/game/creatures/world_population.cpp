@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
-#include "components/game/actor_stage.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/character/blood_stains.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/authoritative_statuses.h"
@@ -16,12 +16,12 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/quest_head_marker.h"
-#include "components/game/game_world_sim_bridge.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
-#include "components/game/net_world_sync.h"
-#include "components/game/npc_proxies.h"
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 
 #include "imports/damage_element.h"

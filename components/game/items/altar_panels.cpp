@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/l10n/l10n.h"
-#include "components/game/panel_phrase.h"
+#include "client/l10n/l10n.h"
+#include "components/game/panels/panel_phrase.h"
 
 namespace quill::client {
 namespace {

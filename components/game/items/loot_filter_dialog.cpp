@@ -1,6 +1,6 @@
 #include "components/game/items/loot_filter_dialog.h"
 
-#include "app/l10n/l10n.h"
+#include "client/l10n/l10n.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "components/game/solo_world.h"
+#include "components/game/bridge/solo_world.h"
 
 namespace quill::client {
 namespace {

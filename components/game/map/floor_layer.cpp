@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/game/solo_world.h"
-#include "components/game/world_root.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
 #include "dungeon/tile_matrix.h"
 #include "engine/camera/camera_component.h"
 #include "engine/rendering/canvas.h"

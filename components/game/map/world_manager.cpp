@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "components/game/client_dynamic_collision_index.h"
+#include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
 #include "dungeon/outdoor_tiles.h"

@@ -12,14 +12,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/core/game_sfx.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_text.h"
-#include "app/ui/update_dialogs.h"
+#include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
+#include "client/ui/update_dialogs.h"
 #include "components/ui/characters/selection_list_page.h"
-#include "net/host_policy.h"
+#include "client/core/host_policy.h"
 
 namespace quill::client {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ui/ui_text.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/account_screen_models.h"
 
 class QCheckBox;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
-#include "app/update/update_dialog_states.h"
+#include "client/core/notifier.h"
+#include "client/update/update_dialog_states.h"
 
 namespace quill::client {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "save/character_save.h"
 #include "save/starting_weapon.h"

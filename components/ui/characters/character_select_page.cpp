@@ -12,11 +12,11 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/core/game_sfx.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_text.h"
+#include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "save/character_name.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/notifier.h"
+#include "client/core/notifier.h"
 #include "save/leaderboard_records.h"
 
 namespace quill::client {

@@ -13,9 +13,9 @@
 #include <array>
 #include <vector>
 
-#include "app/core/game_sfx.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/ui_text.h"
+#include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/account_pages.h"
 #include "sim/progression/hunter_class.h"
 

@@ -16,11 +16,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "app/core/game_sfx.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_text.h"
+#include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"

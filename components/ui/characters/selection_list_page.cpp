@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/core/game_sfx.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/theme.h"
-#include "app/ui/ui_text.h"
+#include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/title_scene/welcome_background.h"
 
 namespace quill::client {

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/l10n/l10n.h"
-#include "app/ui/theme.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
 
 namespace quill::client {
 

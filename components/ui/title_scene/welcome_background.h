@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/ui_text.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/title_scene/title_scene.h"
 
 namespace quill::client {

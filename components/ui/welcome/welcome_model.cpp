@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/update/update_dialog_states.h"
+#include "client/update/update_dialog_states.h"
 
 namespace quill::client {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "app/core/notifier.h"
-#include "app/update/store_update.h"
-#include "app/update/update_check.h"
+#include "client/core/notifier.h"
+#include "client/update/store_update.h"
+#include "client/update/update_check.h"
 
 namespace quill::client {
 

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/core/game_sfx.h"
-#include "app/core/service_origins.h"
-#include "app/l10n/l10n.h"
-#include "app/ui/language_picker.h"
-#include "app/ui/modal_host.h"
-#include "app/ui/snack_bar.h"
-#include "app/ui/step_controls.h"
-#include "app/ui/theme.h"
+#include "client/core/game_sfx.h"
+#include "client/core/service_origins.h"
+#include "client/l10n/l10n.h"
+#include "client/ui/language_picker.h"
+#include "client/ui/modal_host.h"
+#include "client/ui/snack_bar.h"
+#include "client/ui/step_controls.h"
+#include "client/ui/theme.h"
 #include "components/ui/title_scene/welcome_background.h"
 
 namespace quill::client {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/l10n/game_locale.h"
-#include "app/settings/game_ui_settings.h"
-#include "app/ui/ui_text.h"
+#include "client/l10n/game_locale.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/welcome/welcome_model.h"
 
 namespace quill::client {

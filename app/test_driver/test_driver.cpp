@@ -1,0 +1,484 @@
+#include "app/test_driver/test_driver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/test_driver/test_script.h"
+#include "app/root_view.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/world/game_view.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/panels/npc_dialogue.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/shop_panel.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
+#include "components/ui/characters/character_select_page.h"
+#include "imports/headless_floors.h"
+#include "sim/npc/npc_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/world_records.h"
+
+namespace quill::client {
+namespace test_driver {
+namespace {
+
+template <class T>
+T* find(RootView& root, const char* name) {
+  return root.findChild<T*>(QString::fromUtf8(name));
+}
+
+}  // namespace
+
+void typeInto(QWidget* field, const QString& text) {
+  field->setFocus();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &release);
+  }
+}
+
+CharacterSelectPage* listedPage(RootView& root) {
+  auto* page = root.findChild<CharacterSelectPage*>(QStringLiteral("character-select-page"));
+  return page != nullptr && page->isVisible() && !page->state().loadingList() ? page : nullptr;
+}
+
+void printList(CharacterSelectPage& page) {
+  for (const CharacterSave& save : page.state().saves()) {
+    std::printf("quillmoor character name=\"%s\" floor=%lld tile=%lld,%lld\n", save.name.c_str(),
+                static_cast<long long>(save.world.floorId), static_cast<long long>(save.world.gridX),
+                static_cast<long long>(save.world.gridY));
+  }
+  if (page.state().listError())
+    std::printf("quillmoor character list error=\"%s\"\n", page.state().listError()->c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace test_driver
+
+// How much of a picture is a drawn world: its colours, and the share of its
+// 32 x 32 blocks that are one flat colour (an empty area).
+void printPictureMeasure(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  std::set<QRgb> colours;
+  int blocks = 0;
+  int flat = 0;
+  for (int by = 0; by + 32 <= image.height(); by += 32) {
+    for (int bx = 0; bx + 32 <= image.width(); bx += 32) {
+      std::set<QRgb> inBlock;
+      for (int y = by; y < by + 32; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = bx; x < bx + 32; ++x) {
+          colours.insert(line[x]);
+          inBlock.insert(line[x]);
+        }
+      }
+      ++blocks;
+      flat += inBlock.size() <= 2 ? 1 : 0;
+    }
+  }
+  std::printf("quillmoor picture size=%dx%d colours=%zu blocks=%d flat=%d\n", image.width(), image.height(),
+              colours.size(), blocks, flat);
+  std::fflush(stdout);
+}
+
+namespace test_driver {
+namespace {
+
+void addSoloPlayStep(Script& script, RootView* view) {
+  script.steps.push_back({"the welcome page", [view] {
+                            auto* solo = find<QPushButton>(*view, "welcome-solo-button");
+                            if (solo == nullptr || !solo->isVisible()) return false;
+                            solo->click();
+                            return true;
+                          }});
+}
+
+}  // namespace
+
+void addNewCharacterSteps(Script& script, RootView* view, const QString& name, const char* home) {
+  script.steps.push_back({"the character list", [view] {
+                            CharacterSelectPage* page = listedPage(*view);
+                            if (page == nullptr) return false;
+                            find<QPushButton>(*view, "character-create-button")->click();
+                            return true;
+                          }});
+  script.steps.push_back({"the create dialog", [view, name] {
+                            auto* dialog =
+                                view->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"));
+                            if (dialog == nullptr || !dialog->isVisible()) return false;
+                            typeInto(dialog->nameField(), name);
+                            dialog->findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+                            return true;
+                          }});
+  script.steps.push_back({"the residency picker", [view, home] {
+                            auto* confirm = find<QPushButton>(*view, "residency-confirm");
+                            if (confirm == nullptr || !confirm->isVisible()) return false;
+                            if (home != nullptr) {
+                              if (auto* card = find<QPushButton>(*view, home)) card->click();
+                            }
+                            confirm->click();
+                            return true;
+                          }});
+}
+
+void say(const std::string& line) {
+  std::printf("quillmoor playthrough: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+GameView* gameView(RootView& root) {
+  // Solo play's view and the online one have names of their own.
+  if (auto* solo = find<GameView>(root, "game-view")) return solo;
+  return find<GameView>(root, "online-world-view");
+}
+
+GameWorldRoot* bootedRoot(RootView& root) {
+  GameView* game = gameView(root);
+  return game != nullptr && game->booted() ? game->worldRoot() : nullptr;
+}
+
+void tapKey(RootView& root, Qt::Key key, const QString& text) {
+  GameView* game = gameView(root);
+  QWidget* widget = game != nullptr ? game->findChild<QWidget*>(QStringLiteral("game-widget")) : nullptr;
+  if (widget == nullptr) return;
+  // The game takes keys only while it holds the focus, as a player's click gives it.
+  if (!widget->hasFocus()) {
+    QApplication::setActiveWindow(widget->window());
+    widget->setFocus(Qt::MouseFocusReason);
+  }
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(widget, &release);
+}
+
+namespace {
+
+// The banner over the hero (a refusal says why there).
+std::string bannerOverHero(GameWorldRoot& world) {
+  const auto& banner = world.population().hero().creature().banner();
+  return banner ? banner->text : std::string();
+}
+
+// A new character walks up to the town's merchant, talks with E, opens the
+// counter from the dialogue, buys its first ware, leaves the counter with
+// Esc, and leaves the world; each step is printed as it happens.
+void addMerchantSteps(Script& script, RootView* view) {
+  auto merchant = std::make_shared<std::string>();
+  auto goldBefore = std::make_shared<std::int64_t>(0);
+  auto bagBefore = std::make_shared<std::size_t>(0);
+  auto shopBefore = std::make_shared<std::uint64_t>(0);
+  script.steps.push_back({"the merchant's approach", [view, merchant] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            // The merchant of the hero's floor, else the first one (the city's).
+                            const sim::NpcCatalogEntry* chosen = nullptr;
+                            for (const sim::NpcCatalogEntry* entry : CityNpcProxies::mountOrder()) {
+                              if (entry->capability != sim::NpcCapability::shopUlf ||
+                                  !CityNpcProxies::shownOn(*entry, entry->floorId, nullptr))
+                                continue;
+                              if (chosen == nullptr || entry->floorId == hero->floorId) chosen = entry;
+                              if (entry->floorId == hero->floorId) break;
+                            }
+                            if (chosen != nullptr) {
+                              *merchant = std::string(chosen->id);
+                              world->placeHero(chosen->floorId, chosen->approachTileX(), chosen->approachTileY());
+                              say("went to " + std::string(chosen->name) + " on floor " +
+                                  std::to_string(chosen->floorId) + " tile=" + std::to_string(chosen->approachTileX()) +
+                                  "," + std::to_string(chosen->approachTileY()));
+                              return true;
+                            }
+                            say("no merchant in the content");
+                            QCoreApplication::exit(1);
+                            return true;
+                          }});
+  script.steps.push_back({"the merchant's dialogue", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            if (!world->npcs().dialogue().isOpen()) {
+                              tapKey(*view, Qt::Key_E, QStringLiteral("e"));
+                              return false;
+                            }
+                            std::string options;
+                            for (const NpcDialogueOption& o : world->npcs().dialogue().options())
+                              options += (options.empty() ? "" : " | ") + o.label;
+                            say("talked to " + world->npcs().dialogue().speaker() + ": " + options);
+                            return true;
+                          }});
+  script.steps.push_back({"the merchant's counter", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            NpcInteraction& npcs = world->npcs();
+                            if (npcs.shop().isOpen()) {
+                              say("opened the counter \"" + npcs.shop().title() + "\" with " +
+                                  std::to_string(npcs.shop().lines().size()) + " wares");
+                              return true;
+                            }
+                            if (!npcs.dialogue().isOpen()) return false;
+                            // The first answer is the merchant's service.
+                            tapKey(*view, Qt::Key_1, QStringLiteral("1"));
+                            return false;
+                          }});
+  script.steps.push_back({"a purchase", [view, goldBefore, bagBefore, shopBefore] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr || !world->npcs().shop().isOpen()) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            *goldBefore = hero->gold;
+                            *bagBefore = hero->inventory.size();
+                            *shopBefore = world->npcs().shop().revision();
+                            tapKey(*view, Qt::Key_1, QStringLiteral("1"));
+                            return true;
+                          }});
+  script.steps.push_back({"the purchase's answer", [view, goldBefore, bagBefore, shopBefore] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            const bool changed = hero->gold != *goldBefore || hero->inventory.size() != *bagBefore;
+                            if (!changed && world->npcs().shop().revision() == *shopBefore) return false;
+                            say("bought: gold " + std::to_string(*goldBefore) + " -> " + std::to_string(hero->gold) +
+                                ", bag " + std::to_string(*bagBefore) + " -> " +
+                                std::to_string(hero->inventory.size()) + ", over the hero \"" + bannerOverHero(*world) +
+                                "\", banner \"" + world->hudState().banner.text().value_or("") + "\"");
+                            tapKey(*view, Qt::Key_Escape, QString());
+                            return true;
+                          }});
+  script.steps.push_back({"the counter closing", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr || world->npcs().panelOpen()) return false;
+                            say("left the counter");
+                            return true;
+                          }});
+}
+
+// On the road below the start floor's ward a monster is brought beside a
+// hero of one life point; Space strikes it, it strikes back, the hero falls
+// and rises again at home on Enter; then the player leaves the world.
+void addFallAndRiseSteps(Script& script, RootView* view) {
+  script.steps.push_back({"a monster beside the hero", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            world->placeHero(SoloWorld::kStartFloor, 101, 121);
+                            sim::HeadlessDungeonState& state = world->solo().world();
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
+                              if (!m->alive || m->creatureId == 1267) continue;  // not the training doll
+                              for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                                if (!state.tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + dy))
+                                  continue;
+                                state.actorState(kLocalActorId)->hp = 1;
+                                say("met a monster at " + std::to_string(hero->tileX() + dx) + "," +
+                                    std::to_string(hero->tileY() + dy));
+                                return true;
+                              }
+                            }
+                            return false;
+                          }});
+  script.steps.push_back({"the hero's fall", [view] {
+                            GameWorldRoot* world = bootedRoot(*view);
+                            if (world == nullptr) return false;
+                            if (!world->population().hero().dead()) {
+                              tapKey(*view, Qt::Key_Space, QStringLiteral(" "));
+                              return false;
+                            }
+                            const sim::HeadlessActor* hero = world->solo().hero();
+                            say("fell on floor " + std::to_string(hero->floorId) + " hp=" + std::to_string(hero->hp));
+                            return true;
+                          }});
+  script.steps.push_back(
+      {"the hero rising", [view] {
+         GameWorldRoot* world = bootedRoot(*view);
+         if (world == nullptr) return false;
+         if (world->population().hero().dead()) {
+           tapKey(*view, Qt::Key_Return, QStringLiteral("\r"));
+           return false;
+         }
+         const sim::HeadlessActor* hero = world->solo().hero();
+         say("rose on floor " + std::to_string(hero->floorId) + " tile=" + std::to_string(hero->tileX()) + "," +
+             std::to_string(hero->tileY()) + " hp=" + std::to_string(hero->hp) + "/" + std::to_string(hero->maxHp));
+         find<GameView>(*view, "game-view")->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+         return true;
+       }});
+}
+
+}  // namespace
+
+// Runs the script's steps on the event loop, one when its condition holds; a
+// step that waits a minute in vain ends the program with what did not appear.
+void runScript(RootView& root, const std::shared_ptr<Script>& script) {
+  auto* timer = new QTimer(&root);
+  timer->setInterval(50);
+  script->sinceStep.start();
+  // For looking at the screens: the windows as pictures, named after the step.
+  const auto shoot = [script](const QString& name) {
+    const char* shots = std::getenv("QUILL_APP_TEST_SHOTS");
+    if (shots == nullptr) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      w->grab().save(QString::fromLocal8Bit(shots) +
+                     QStringLiteral("/%1-%2.png")
+                         .arg(name)
+                         .arg(w->objectName().isEmpty() ? QStringLiteral("window") : w->objectName()));
+    }
+  };
+  auto waitShots = std::make_shared<int>(0);
+  auto sinceShot = std::make_shared<QElapsedTimer>();
+  sinceShot->start();
+  QObject::connect(timer, &QTimer::timeout, &root, [script, timer, shoot, waitShots, sinceShot] {
+    if (script->at >= script->steps.size()) return timer->stop();
+    if (script->steps[script->at].run()) {
+      shoot(QStringLiteral("step-%1").arg(script->at));
+      ++script->at;
+      script->sinceStep.restart();
+      *waitShots = 0;
+      sinceShot->restart();
+    } else if (sinceShot->elapsed() > 15'000) {
+      // A step that waits long is shown every 15 s of its wait.
+      ++*waitShots;
+      sinceShot->restart();
+      shoot(QStringLiteral("step-%1-wait-%2").arg(script->at).arg(*waitShots));
+    }
+    if (script->at < script->steps.size() && script->sinceStep.elapsed() > 60'000) {
+      std::printf("quillmoor test driver: %s did not appear\n", script->steps[script->at].what);
+      if (script->diagnose) std::printf("quillmoor test driver: %s\n", script->diagnose().c_str());
+      std::fflush(stdout);
+      timer->stop();
+      QCoreApplication::exit(1);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace test_driver
+
+void installTestDriver(RootView& root) {
+  using namespace test_driver;
+  RootView* view = &root;
+  // A window of another size, to see the screens at it (QUILL_APP_TEST_WINDOW=640x360).
+  if (const char* size = std::getenv("QUILL_APP_TEST_WINDOW")) {
+    const QStringList parts = QString::fromLocal8Bit(size).split(QLatin1Char('x'));
+    // After the shell's own first size, which comes once the driver is installed.
+    if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) {
+      const QSize wanted(parts[0].toInt(), parts[1].toInt());
+      QTimer::singleShot(0, &root, [view, wanted] { view->resize(wanted); });
+    }
+  }
+  if (std::getenv("QUILL_APP_TEST_ONLINE") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addOnlineSteps(*script, view);
+    runScript(root, script);
+    return;
+  }
+  // The city from the running program: enter solo play, go to the city and
+  // save what the game view shows, with its measure.
+  if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {
+    auto script = std::make_shared<Script>();
+    const QString path = QString::fromLocal8Bit(picture);
+    auto frames = std::make_shared<int>(0);
+    // The world's clock follows the wall clock; a picture for the docs asks
+    // for its hour so it does not depend on when it was taken.
+    std::optional<double> hour;
+    if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Mapper"), "residency-card-mainland");
+    script->steps.push_back({"the world", [view, hour] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
+                               const sim::HeadlessFloorEntry* city = game->soloWorld()->floor(100);
+                               if (city == nullptr) return false;
+                               if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
+                               game->worldRoot()->placeHero(100, city->x, city->y);
+                               return true;
+                             }});
+    // A second of frames, so the view has followed the hero and the caches are warm.
+    script->steps.push_back({"the city on screen", [view, path, frames] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || ++*frames < 20) return false;
+                               auto* widget = game->findChild<QWidget*>(QStringLiteral("game-widget"));
+                               const QImage shot = (widget != nullptr ? widget->grab() : game->grab()).toImage();
+                               shot.convertToFormat(QImage::Format_ARGB32).save(path);
+                               printPictureMeasure(shot);
+                               view->close();
+                               return true;
+                             }});
+    runScript(root, script);
+    return;
+  }
+  if (std::getenv("QUILL_APP_TEST_JOURNEY") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addJourneySteps(*script, view);
+    runScript(root, script);
+    return;
+  }
+  if (std::getenv("QUILL_APP_TEST_PLAYTHROUGH") != nullptr) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Player One"), "residency-card-mainland");
+    addMerchantSteps(*script, view);
+    addFallAndRiseSteps(*script, view);
+    script->steps.push_back({"the character list after play", [view] {
+                               if (find<GameView>(*view, "game-view") != nullptr) return false;
+                               CharacterSelectPage* page = listedPage(*view);
+                               if (page == nullptr || page->state().saves().empty()) return false;
+                               printList(*page);
+                               view->close();
+                               return true;
+                             }});
+    runScript(root, script);
+    return;
+  }
+  const char* create = std::getenv("QUILL_APP_TEST_CREATE_CHARACTER");
+  const bool list = std::getenv("QUILL_APP_TEST_LIST_CHARACTERS") != nullptr;
+  if (create == nullptr && !list) return;
+  auto script = std::make_shared<Script>();
+  addSoloPlayStep(*script, view);
+  if (create != nullptr) {
+    addNewCharacterSteps(*script, view, QString::fromLocal8Bit(create), nullptr);
+    script->steps.push_back({"the world", [view] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted()) return false;
+                               const sim::HeadlessActor* hero = game->soloWorld()->hero();
+                               // One step east, so the test sees a position that play changed.
+                               (void)game->soloWorld()->submit(sim::MoveStartIntent{
+                                   kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), 1, 0, 0, 1});
+                               std::printf("quillmoor played floor=%lld tile=%lld,%lld\n",
+                                           static_cast<long long>(hero->floorId), static_cast<long long>(hero->tileX()),
+                                           static_cast<long long>(hero->tileY()));
+                               std::fflush(stdout);
+                               game->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+                               return true;
+                             }});
+  }
+  script->steps.push_back({"the listed characters", [view, create] {
+                             if (find<GameView>(*view, "game-view") != nullptr) return false;
+                             CharacterSelectPage* page = listedPage(*view);
+                             if (page == nullptr || (create != nullptr && page->state().saves().empty())) return false;
+                             printList(*page);
+                             view->close();
+                             return true;
+                           }});
+  runScript(root, script);
+}
+
+}  // namespace quill::client

@@ -1,0 +1,68 @@
+#include "client/core/game_sfx.h"
+
+#include <chrono>
+
+namespace quill::client {
+
+namespace {
+GameSfx::Player gPlayer;
+GameSfx::Clock gClock;
+std::uint64_t gPlayed = 0;
+std::int64_t gLastTick = 0;
+bool gTicked = false;
+}  // namespace
+
+void GameSfx::setPlayer(Player player) {
+  gPlayer = std::move(player);
+}
+void GameSfx::setClock(Clock clock) {
+  gClock = std::move(clock);
+  gTicked = false;
+}
+
+std::int64_t GameSfx::now() {
+  if (gClock) return gClock();
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void GameSfx::ui(std::string_view key) {
+  ++gPlayed;
+  if (gPlayer) gPlayer(key);
+}
+
+std::uint64_t GameSfx::uiSoundsPlayed() {
+  return gPlayed;
+}
+
+std::function<void()> GameSfx::withClick(std::function<void()> action) {
+  if (!action) return {};
+  return [action] {
+    const std::uint64_t before = gPlayed;
+    try {
+      action();
+    } catch (...) {
+      if (gPlayed == before) ui("ui/click");
+      throw;
+    }
+    if (gPlayed == before) ui("ui/click");
+  };
+}
+
+std::function<void(bool)> GameSfx::withToggle(std::function<void(bool)> setter) {
+  if (!setter) return {};
+  return [setter](bool value) {
+    ui(value ? "ui/toggle_on" : "ui/toggle_off");
+    setter(value);
+  };
+}
+
+void GameSfx::sliderTick() {
+  const std::int64_t t = now();
+  if (gTicked && t - gLastTick < 70) return;
+  gTicked = true;
+  gLastTick = t;
+  ui("ui/slider_tick");
+}
+
+}  // namespace quill::client

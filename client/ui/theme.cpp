@@ -1,0 +1,94 @@
+#include "client/ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+
+namespace quill::client::theme {
+
+const QStringList& interfaceFamilies() {
+  static const QStringList families{"Ancient",        "NotoSans",     "NotoSansJP",         "NotoSansKR",
+                                    "NotoSansSC",     "NotoSansThai", "NotoSansDevanagari", "Roboto",
+                                    "Helvetica Neue", "Arial",        "sans-serif"};
+  return families;
+}
+
+QFont interfaceFont(double pixelSize, int weight) {
+  QFont font(interfaceFamilies().front());
+  font.setFamilies(interfaceFamilies());
+  font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+  font.setWeight(static_cast<QFont::Weight>(weight));
+  return font;
+}
+
+QFont iconFont(double pixelSize) {
+  QFont font(QStringLiteral("Material Icons"));
+  font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+  return font;
+}
+
+bool registerFontFile(const QString& path) {
+  return QFontDatabase::addApplicationFont(path) >= 0;
+}
+
+void registerBundledFonts(const QString& dataFolder) {
+  const QDir fonts(dataFolder + QStringLiteral("/assets/fonts"));
+  for (const QString& name : fonts.entryList({"*.ttf", "*.otf"}, QDir::Files)) registerFontFile(fonts.filePath(name));
+  // Qt keeps the family names written in the font files; the theme's names
+  // reach them through substitutions. The script faces of Chinese, Japanese
+  // and Korean are registered when their language is first applied.
+  QFont::insertSubstitutions("Ancient", {"EB Garamond", "EB Garamond 12"});
+  QFont::insertSubstitution("NotoSans", "Noto Sans");
+  QFont::insertSubstitution("NotoSansThai", "Noto Sans Thai");
+  QFont::insertSubstitution("NotoSansDevanagari", "Noto Sans Devanagari");
+  QFont::insertSubstitution("NotoSansJP", "Noto Sans CJK JP");
+  QFont::insertSubstitution("NotoSansKR", "Noto Sans CJK KR");
+  QFont::insertSubstitution("NotoSansSC", "Noto Sans CJK SC");
+}
+
+void applyTheme(QApplication& app) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, kSurface);
+  palette.setColor(QPalette::WindowText, kOnSurface);
+  palette.setColor(QPalette::Base, QColor(0x16, 0x11, 0x0E));
+  palette.setColor(QPalette::AlternateBase, kSurface);
+  palette.setColor(QPalette::Text, kOnSurface);
+  palette.setColor(QPalette::Button, kSurface);
+  palette.setColor(QPalette::ButtonText, kOnSurface);
+  palette.setColor(QPalette::Highlight, kPrimary);
+  palette.setColor(QPalette::HighlightedText, kOnPrimary);
+  palette.setColor(QPalette::ToolTipBase, kSurface);
+  palette.setColor(QPalette::ToolTipText, kOnSurface);
+  palette.setColor(QPalette::PlaceholderText, kDim);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDim);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, kDim);
+  palette.setColor(QPalette::Disabled, QPalette::Text, kDim);
+  app.setPalette(palette);
+  app.setFont(interfaceFont(16));
+  app.setStyleSheet(QStringLiteral(
+      "QPushButton { color: white; background: rgba(0,0,0,89); padding: 10px; border-radius: 12px;"
+      "  border: 1px solid rgba(212,168,75,90); font-size: 22px; }"
+      "QPushButton:hover { background: rgba(0,0,0,130); }"
+      "QPushButton:disabled { color: #6A5E50; }"
+      "QPushButton[filled=\"true\"] { background: #D4A84B; color: #16110E; border: none; }"
+      "QPushButton[filled=\"true\"]:hover { background: #E0B75C; }"
+      "QPushButton[outlined=\"true\"] { background: transparent; border: 1px solid #D4A84B; color: #EDE3D0; }"
+      "QPushButton[warning=\"true\"] { border-color: #C45C5C; color: #E8A0A0; }"
+      "QPushButton[flat=\"true\"] { background: transparent; border: none; color: #D4A84B; font-size: 16px; }"
+      "QPushButton[segment=\"true\"] { border-radius: 0px; font-size: 16px; background: #16110E; color: #EDE3D0; }"
+      "QPushButton[segment=\"true\"]:checked { background: #D4A84B; color: #16110E; }"
+      "QToolButton { color: #EDE3D0; background: rgba(0,0,0,110); border: 1px solid rgba(237,227,208,60);"
+      "  border-radius: 22px; }"
+      "QToolTip { color: #EDE3D0; background: #1F1814; border: 1px solid #9A7A3A; }"
+      "QDialog, QMenu { background: #1F1814; color: #EDE3D0; }"
+      "QMenu::item { padding: 12px 24px; } QMenu::item:selected { background: #3A2E24; }"
+      "QComboBox { background: #16110E; color: #EDE3D0; border: 1px solid #9A7A3A; border-radius: 8px;"
+      "  padding: 6px 10px; }"
+      "QComboBox QAbstractItemView { background: #1F1814; color: #EDE3D0; selection-background-color: #3A2E24; }"
+      "QCheckBox { color: #EDE3D0; }"
+      "QLineEdit { background: #16110E; color: #EDE3D0; border: 1px solid #9A7A3A; border-radius: 6px; padding: 6px; }"
+      "QScrollArea { background: transparent; border: none; }"));
+}
+
+}  // namespace quill::client::theme

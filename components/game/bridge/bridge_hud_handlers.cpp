@@ -1,0 +1,337 @@
+#include "components/game/bridge/bridge_hud_handlers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "components/game/character/refusal_banners.h"
+#include "components/game/bridge/forge_texts.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/panels/panel_phrase.h"
+#include "imports/item_display.h"
+#include "sim/core/text.h"
+#include "sim/map/floor_features.h"
+#include "sim/map/friend_teleport.h"
+#include "sim/progression/hunter_class.h"
+#include "sim/progression/weapon_upgrade.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+
+std::string questObjectiveCompleteText() {
+  return "Quest objective complete!";
+}
+
+std::string hunterClassChatLine(const std::string& hunterClassId) {
+  return englishPhrase("You have become a {class}!",
+                       {{"class", std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(hunterClassId)))}});
+}
+
+std::string holyForgeLifeRingText(bool success, std::int64_t resultClassId) {
+  if (success && resultClassId > 0) {
+    return englishPhrase("Forged a {item}", {{"item", sim::ItemDisplay::nameForId(resultClassId)}});
+  }
+  return "Forge failed — both rings were consumed";
+}
+
+std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent) {
+  return englishPhrase("Shard applied to {item} ({gold} gold)",
+                       {{"item", sim::ItemDisplay::nameForId(itemClassId)}, {"gold", std::to_string(goldSpent)}});
+}
+
+std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter) {
+  const std::string name = sim::ItemDisplay::nameForId(itemClassId);
+  const PhraseValues values{{"item", name}, {"level", std::to_string(levelAfter)}};
+  if (success) return englishPhrase("{item} tempered to +{level}", values);
+  if (levelAfter > 0) return englishPhrase("{item} forge failed — dropped to +{level}", values);
+  return englishPhrase("{item} forge failed — reset to +0", values);
+}
+
+std::string arenaDefeatText(const std::string& reason) {
+  return reason == "timeout" ? "The arena timer expired." : "Defeated in the arena.";
+}
+
+namespace {
+
+std::string rewardLine(std::int64_t experience, std::int64_t gold) {
+  const PhraseValues values{{"experience", std::to_string(experience)}, {"gold", std::to_string(gold)}};
+  if (experience > 0 && gold > 0) return englishPhrase("+{experience} experience, +{gold} gold", values);
+  if (experience > 0) return englishPhrase("+{experience} experience", values);
+  if (gold > 0) return englishPhrase("+{gold} gold", values);
+  return {};
+}
+
+std::string withRewards(std::string text, std::int64_t experience, std::int64_t gold) {
+  const std::string rewards = rewardLine(experience, gold);
+  return rewards.empty() ? text : text + "\n" + rewards;
+}
+
+}  // namespace
+
+std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold) {
+  const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(questId);
+  const std::string title = quest != nullptr ? nameOr(quest->title, questId) : nameOr(questId, "A quest");
+  return withRewards(title, experience, gold);
+}
+
+std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
+  return withRewards("You won the arena match.", experience, gold);
+}
+
+std::vector<std::int64_t> spellsUnlockedBetween(const std::optional<std::string>& hunterClassId,
+                                                std::int64_t levelBefore, std::int64_t levelAfter) {
+  std::vector<std::int64_t> opened;
+  if (levelAfter <= levelBefore) return opened;
+  sim::SpellCharacter character;
+  if (hunterClassId) character.hunterClassId = *hunterClassId;
+  character.level = levelAfter;
+  for (const sim::SpellDef* spell : sim::SpellUnlocks::visibleForCharacter(character)) {
+    const std::int64_t at = sim::SpellUnlocks::unlockLevelFor(spell->id);
+    if (at > levelBefore && at <= levelAfter) opened.push_back(spell->id);
+  }
+  // Announced, and bound to the hotbar, the earliest unlock first, then by name.
+  std::stable_sort(opened.begin(), opened.end(), [](std::int64_t a, std::int64_t b) {
+    const std::int64_t la = sim::SpellUnlocks::unlockLevelFor(a);
+    const std::int64_t lb = sim::SpellUnlocks::unlockLevelFor(b);
+    if (la != lb) return la < lb;
+    const sim::SpellDef* da = sim::Spells::def(a);
+    const sim::SpellDef* db = sim::Spells::def(b);
+    return (da != nullptr ? da->name : std::string()) < (db != nullptr ? db->name : std::string());
+  });
+  return opened;
+}
+
+std::string nameOr(const std::string& name, const std::string& fallback) {
+  const std::string_view trimmed = sim::trimAscii(name);
+  return trimmed.empty() ? fallback : std::string(trimmed);
+}
+
+std::string bossChestFadingText(double secondsRemaining) {
+  const double s = std::isfinite(secondsRemaining) ? std::max(0.0, secondsRemaining) : 0.0;
+  return "Your boss chest fades in " + std::to_string(static_cast<std::int64_t>(std::llround(s))) + " s.";
+}
+
+std::string mapChestOpenedText(bool ok, const std::string& reason, const std::vector<std::int64_t>& itemClassIds) {
+  if (reason == "already_opened") return "You have emptied this chest already.";
+  if (reason == "bag_full") return "Your bag is full.";
+  if (!ok) return "";
+  if (itemClassIds.empty()) return "The chest is empty.";
+  std::string names;
+  for (const std::int64_t id : itemClassIds) {
+    if (!names.empty()) names += ", ";
+    names += sim::ItemDisplay::nameForId(id);
+  }
+  return "You found " + names + " in the chest.";
+}
+
+namespace {
+
+// What the handlers remember between events: the hero's class as last
+// announced, so only a first class is celebrated in the chat.
+struct HandlerMemory {
+  sim::HunterClass hunterClass = sim::HunterClass::none;
+  // The forge skins the hero was known to hold, so an unlock names only the
+  // skins it added (the world has merged them into the hero already).
+  std::set<std::int64_t> forgeSkins;
+};
+
+}  // namespace
+
+void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, BridgeHudSources sources) {
+  auto memory = std::make_shared<HandlerMemory>();
+  if (sources.hero) {
+    if (const sim::HeadlessActor* a = sources.hero()) {
+      memory->hunterClass = sim::hunterClassFromId(a->hunterClassId);
+      memory->forgeSkins = a->forgeSkins;
+    }
+  }
+  GameWorldSimBridge* b = &bridge;
+  GameHudState* h = &hud;
+  const auto local = [b](const std::string& id) { return b->isLocalActor(id); };
+  const auto submitter = [b](const std::string& id) { return b->isSubmitterActor(id); };
+
+  // ---- Quests, story and progression. The world sends an unlock only when
+  // it unlocks, so every one is announced.
+  bridge.on<sim::QuestUnlockedEvent>([=](const sim::QuestUnlockedEvent& e) {
+    if (local(e.actorId) && !e.message.empty()) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::QuestProgressEvent>([=](const sim::QuestProgressEvent& e) {
+    if (local(e.actorId) && e.kills >= e.count) h->banner.show(questObjectiveCompleteText());
+  });
+  bridge.on<sim::StoryFlagsEvent>([=](const sim::StoryFlagsEvent& e) {
+    if (local(e.actorId) && !e.message.empty()) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::ActivityUnlockedEvent>([=](const sim::ActivityUnlockedEvent& e) {
+    if (local(e.actorId)) h->banner.show(e.message, 6);
+  });
+  bridge.on<sim::HunterClassAssignedEvent>([=](const sim::HunterClassAssignedEvent& e) {
+    if (!local(e.actorId)) return;
+    const sim::HunterClass before = memory->hunterClass;
+    const sim::HunterClass now = sim::hunterClassFromId(e.hunterClassId);
+    if (now == sim::HunterClass::none) return;
+    memory->hunterClass = now;
+    if (before != sim::HunterClass::none) return;
+    // While connected the server's own messages say it in the chat.
+    if (b->offline()) h->chat.addSystem(hunterClassChatLine(e.hunterClassId));
+    h->acknowledgements.show(
+        {Acknowledgement::Kind::classUnlock, "Class unlocked", hunterClassChatLine(e.hunterClassId)});
+  });
+  bridge.on<sim::MapChestOpenedEvent>([=](const sim::MapChestOpenedEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const std::string text = mapChestOpenedText(e.ok, e.reason, e.itemClassIds); !text.empty()) {
+      h->banner.show(text);
+    }
+  });
+  bridge.on<sim::ExperienceGrantedEvent>([=](const sim::ExperienceGrantedEvent& e) {
+    if (!local(e.actorId) || e.gainedExperience <= 0 || !sources.hero) return;
+    // The world has counted the gain already; the level before is the one without it.
+    const sim::HeadlessActor* hero = sources.hero();
+    if (hero == nullptr) return;
+    const std::int64_t after = sim::characterLevelFromExperience(hero->experience);
+    const std::int64_t before =
+        sim::characterLevelFromExperience(std::max<std::int64_t>(0, hero->experience - e.gainedExperience));
+    for (const std::int64_t spellId : spellsUnlockedBetween(hero->hunterClassId, before, after)) {
+      const sim::SpellDef* spell = sim::Spells::def(spellId);
+      h->acknowledgements.show({Acknowledgement::Kind::spellUnlock, "Spell unlocked",
+                                spell != nullptr ? nameOr(spell->name, "A new spell") : "A new spell", spellId});
+    }
+  });
+  bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
+    if (!local(e.actorId)) return;
+    h->acknowledgements.show({Acknowledgement::Kind::questComplete, "Quest complete",
+                              questCompleteText(e.questId, e.gainedExperience, e.gainedGold)});
+  });
+
+  // ---- Forge, shards and enhancement.
+  bridge.on<sim::ForgeCraftResultEvent>([=](const sim::ForgeCraftResultEvent& e) {
+    if (local(e.actorId)) h->banner.show(ForgeCraftingUi::resultMessage(e));
+  });
+  bridge.on<sim::ForgeSkinsEvent>([=](const sim::ForgeSkinsEvent& e) {
+    if (!local(e.actorId)) return;
+    std::vector<std::int64_t> added;
+    for (const std::int64_t key : e.skins) {
+      if (memory->forgeSkins.insert(key).second) added.push_back(key);
+    }
+    if (e.unlocked <= 0) return;
+    // One line per skin the event added; the event's count when it added
+    // none the client had not seen.
+    std::string text;
+    for (const std::int64_t key : added) text += (text.empty() ? "" : "\n") + ForgeSkinsUi::unlockedMessage(key);
+    if (text.empty())
+      text = e.unlocked == 1 ? "Forge skin unlocked"
+                             : englishPhrase("{count} forge skins unlocked", {{"count", std::to_string(e.unlocked)}});
+    h->banner.show(text);
+  });
+  bridge.on<sim::HolyForgeLifeRingEvent>([=](const sim::HolyForgeLifeRingEvent& e) {
+    if (local(e.actorId)) h->banner.show(holyForgeLifeRingText(e.success, e.resultClassId));
+  });
+  bridge.on<sim::ItemShardAppliedEvent>([=](const sim::ItemShardAppliedEvent& e) {
+    if (!local(e.actorId)) return;
+    if (e.success) {
+      h->banner.show(shardAppliedText(e.itemClassId, e.goldSpent));
+    } else if (!e.reason || (*e.reason != "insufficient_gold" && *e.reason != "price_changed")) {
+      // The two priced refusals are the shard screen's to word.
+      h->banner.show("Shard could not be applied");
+    }
+  });
+  bridge.on<sim::ItemEnhancedEvent>([=](const sim::ItemEnhancedEvent& e) {
+    if (!local(e.actorId)) return;
+    const std::string name = sim::ItemDisplay::nameForId(e.itemClassId);
+    if (e.gemKind == "high_forge") {
+      h->banner.show(highForgeText(e.itemClassId, e.success, e.enhanceLevelAfter));
+    } else if (!e.success && e.gemKind == "soul") {
+      h->banner.show(sim::WeaponUpgrade::blessedFailureBanner(name, e.enhanceLevelBefore, e.enhanceLevelAfter));
+    } else if (!e.success && e.gemKind == "blessed") {
+      h->banner.show(sim::WeaponUpgrade::blessFailureBanner(name));
+    } else if (e.success) {
+      h->popup.show(name + " +" + std::to_string(e.enhanceLevelAfter));
+    }
+  });
+  bridge.on<sim::ItemSalvagedEvent>([=](const sim::ItemSalvagedEvent& e) {
+    if (local(e.actorId) && !e.batchId && !e.success) h->banner.show("Salvage failed");
+  });
+
+  // ---- Arena and activities.
+  bridge.on<sim::ArenaVictoryEvent>([=](const sim::ArenaVictoryEvent& e) {
+    if (!local(e.actorId)) return;
+    h->acknowledgements.show(
+        {Acknowledgement::Kind::arenaVictory, "Arena victory", arenaVictoryText(e.gainedExperience, e.goldGained)});
+  });
+  bridge.on<sim::ArenaDefeatEvent>([=](const sim::ArenaDefeatEvent& e) {
+    if (local(e.actorId)) h->banner.show(arenaDefeatText(e.reason));
+  });
+  bridge.on<sim::DezoduActivityCooldownClearedEvent>([=](const sim::DezoduActivityCooldownClearedEvent& e) {
+    if (local(e.actorId)) h->chat.addSystem("Activity cooldown cleared.");
+  });
+  bridge.on<sim::ArenaCooldownClearedEvent>([=](const sim::ArenaCooldownClearedEvent& e) {
+    if (local(e.actorId)) h->chat.addSystem("Arena cooldown cleared.");
+  });
+  bridge.on<sim::DungeonTimerEvent>([=](const sim::DungeonTimerEvent& e) {
+    if (local(e.actorId)) h->dungeonTimer.apply(e.remainingSeconds);
+  });
+  bridge.on<sim::ActivitySummonDeclinedEvent>([=](const sim::ActivitySummonDeclinedEvent& e) {
+    if (submitter(e.hostActorId)) {
+      h->banner.show(nameOr(e.memberName, "A party member") + " declined to join your activity.");
+    }
+  });
+
+  // ---- Party, trade and friends.
+  bridge.on<sim::PartyInviteDeclinedEvent>([=](const sim::PartyInviteDeclinedEvent& e) {
+    if (submitter(e.fromActorId)) h->banner.show(nameOr(e.toName, "A player") + " declined your party invite.");
+  });
+  bridge.on<sim::PartyInviteReceivedEvent>([=](const sim::PartyInviteReceivedEvent& e) {
+    if (submitter(e.toActorId)) h->chat.addSystem(e.fromName + " invited you to a party.");
+  });
+  bridge.on<sim::TradeCompletedEvent>([=](const sim::TradeCompletedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show("Trade completed.");
+  });
+  bridge.on<sim::FriendTeleportDeclinedEvent>([=](const sim::FriendTeleportDeclinedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show(nameOr(e.friendName, "Your friend") + " declined your teleport.");
+  });
+  bridge.on<sim::FriendTeleportRequestedEvent>([=](const sim::FriendTeleportRequestedEvent& e) {
+    if (const std::optional<std::string> line = h->friendTeleport.applyRequested(e, submitter(e.toActorId))) {
+      h->chat.addSystem(*line);
+    }
+  });
+  bridge.on<sim::FriendTeleportRejectedEvent>([=](const sim::FriendTeleportRejectedEvent& e) {
+    if (submitter(e.actorId)) h->banner.show(sim::FriendTeleport::messageFor(e.reason, e.friendName));
+  });
+  bridge.on<sim::FriendTeleportRequestSentEvent>([=](const sim::FriendTeleportRequestSentEvent& e) {
+    if (submitter(e.actorId))
+      h->banner.show("Asked " + nameOr(e.friendName, "Your friend") + " to accept your teleport.");
+  });
+
+  // ---- World notices. (Refusals are said over the hero, by character/.)
+  bridge.on<sim::LandSummonNoticeEvent>([=](const sim::LandSummonNoticeEvent& e) {
+    if (local(e.actorId)) h->banner.show(e.text, 6);
+  });
+  bridge.on<sim::BossSummonedEvent>([=](const sim::BossSummonedEvent& e) { h->chat.addSystem(e.text); });
+  bridge.on<sim::BossChestExpiringEvent>(
+      [=](const sim::BossChestExpiringEvent& e) { h->banner.show(bossChestFadingText(e.secondsRemaining)); });
+  bridge.on<sim::ActorJoinedEvent>([=](const sim::ActorJoinedEvent& e) {
+    if (e.name.starts_with("[Bot]")) h->chat.addSystem("Spawned " + e.name);
+  });
+  bridge.on<sim::TeleportStoneDiscoveredEvent>([=](const sim::TeleportStoneDiscoveredEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const sim::TeleportStone* stone = sim::TeleportStoneCatalog::byId(e.stoneId)) h->popup.show(stone->name);
+  });
+  bridge.on<sim::ChatEvent>([=](const sim::ChatEvent& e) {
+    // The hero's own line is on screen already.
+    if (local(e.actorId) || e.text.empty()) return;
+    h->chat.addSystem(nameOr(e.fromName, "Adventurer") + ": " + e.text);
+  });
+  bridge.on<sim::ChatRejectedEvent>([=](const sim::ChatRejectedEvent& e) {
+    // Said over the hero too (character/); the log keeps it beside the line
+    // or command it answers, where the player looks for the answer.
+    if (!local(e.actorId)) return;
+    if (const auto text = refusalBannerText(RefusalFamily::chat, e.reason)) h->chat.addSystem(*text);
+  });
+}
+
+}  // namespace quill::client

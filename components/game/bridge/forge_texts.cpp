@@ -1,0 +1,98 @@
+#include "components/game/bridge/forge_texts.h"
+
+#include <utility>
+
+#include "components/game/panels/panel_phrase.h"
+#include "imports/item_balance.h"
+#include "imports/item_display.h"
+#include "sim/protocol/messages_forge.h"
+
+namespace quill::client {
+namespace {
+
+constexpr const char* kRiteLimit =
+    "A one-handed weapon holds 3 rites, a two-handed weapon 6, an armor piece, ring or necklace 3.";
+
+constexpr std::pair<const char*, const char*> kReasons[] = {
+    {"already_known", "You already know that recipe"},
+    {"not_at_forge", "You are too far from the forge. Step up to it and try again."},
+    {"stale_offering", "Your satchel changed. Empty the crucible and offer the items again."},
+    {"forge_failed", "The forging failed. The flame consumed the offering."},
+    {"already_forging", "The forge is still working on your last offering."},
+    {"not_a_forging", "The forge cannot make gear from this offering. Offer only forge materials."},
+    {"unknownRecipe", "The forge does not know that recipe"},
+    {"recipeNotLearned", "Learn that recipe first"},
+    {"badTemplate", "Pick a base item for the stats"},
+    {"badLook", "That look is not available for this group"},
+    {"badElement", "Only wands can be forged with an element"},
+    {"elementRequired", "Pick an element for the wand"},
+    {"badName", "Names need 3-32 letters, digits, spaces, ' or -"},
+    {"notCrafted", "Only crafted items take unique passives"},
+    {"notOwner", "That item is bound to another account"},
+    {"passiveLimit", nullptr},
+    {"duplicatePassive", "The item already has that rite"},
+    {"familyTaken", "The item already has a rite of that kind"},
+    {"pactLimit", "An item holds only one pact"},
+    {"wrongCategory",
+     "That rite does not go on this item. Offensive rites go on weapons, Defensive rites on armor, helmets, "
+     "trousers and boots, Utility rites on rings and necklaces."},
+    {"recipeGroupTooHigh", "The rite is stronger than the item can hold"},
+    {"notEnoughGold", "Not enough gold"},
+    {"missingMaterials", "Missing materials"},
+    {"badOffering", "Part of the offering does not belong in this forging"},
+    {"bagFull", "Your satchel is full"},
+    {"skinLocked", "That skin is not unlocked yet. Bosses unlock skins."},
+};
+
+}  // namespace
+
+std::string ForgeCraftingUi::reasonMessage(const std::string& code) {
+  for (const auto& [key, sentence] : kReasons) {
+    if (code != key) continue;
+    if (sentence == nullptr) return phrase("This item holds no more rites.") + " " + phrase(kRiteLimit);
+    return phrase(sentence);
+  }
+  return phrase("The forge refused");
+}
+
+std::string ForgeCraftingUi::itemName(std::int64_t itemClassId) {
+  const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::entryFor(itemClassId);
+  if (entry != nullptr && !entry->name.empty()) return entry->name;
+  return phrase("Item {id}", {{"id", std::to_string(itemClassId)}});
+}
+
+std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
+  const std::string name = itemName(recipeItemId);
+  constexpr std::string_view kPrefix = "Rite: ";
+  return name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name;
+}
+
+std::string ForgeCraftingUi::resultMessage(const sim::ForgeCraftResultEvent& event) {
+  if (!event.success) return reasonMessage(event.reason.value_or(std::string()));
+  const bool named = event.name && !event.name->empty();
+  if (event.action == "learn") return phrase("Learned: {recipe}", {{"recipe", itemName(event.recipeItemId)}});
+  if (event.action == "craft") {
+    return phrase("Forged {item}", {{"item", named ? *event.name : itemName(event.itemClassId)}});
+  }
+  if (event.action == "infuse") {
+    return phrase("{item} takes the rite {rite}",
+                  {{"item", named ? *event.name : phrase("The item")}, {"rite", passiveName(event.recipeItemId)}});
+  }
+  return phrase("The forge answers");
+}
+
+std::int64_t ForgeSkinsUi::groupOfKey(std::int64_t key) {
+  return key / 100000;
+}
+
+std::int64_t ForgeSkinsUi::itemIdOfKey(std::int64_t key) {
+  const std::int64_t id = key % 100000;
+  return id < 0 ? id + 100000 : id;
+}
+
+std::string ForgeSkinsUi::unlockedMessage(std::int64_t key) {
+  return phrase("Forge skin unlocked: {item} (tier {tier})",
+                {{"item", ForgeCraftingUi::itemName(itemIdOfKey(key))}, {"tier", std::to_string(groupOfKey(key))}});
+}
+
+}  // namespace quill::client

@@ -1,0 +1,92 @@
+#include "components/game/hud/hud_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill::client {
+
+void ChatLog::addSystem(std::string text) {
+  _lines.push_back(Line{std::move(text), _clock});
+  while (_lines.size() > kMaxLines) _lines.pop_front();
+  ++_revision;
+}
+
+void ChatLog::update(double dt) {
+  if (std::isfinite(dt) && dt > 0) _clock += dt;
+}
+
+void GameBannerState::show(std::string text, double seconds) {
+  if (_chat != nullptr) _chat->addSystem(text);
+  _text = std::move(text);
+  _remaining = std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultSeconds;
+}
+
+void GameBannerState::update(double dt) {
+  if (!_text || !std::isfinite(dt) || dt <= 0) return;
+  _remaining -= dt;
+  if (_remaining <= 0) _text.reset();
+}
+
+void InfoPopupState::show(std::string text, double seconds) {
+  if (text.empty()) return;
+  _text = std::move(text);
+  _remaining = std::isfinite(seconds) && seconds > 0 ? seconds : kDefaultSeconds;
+}
+
+void InfoPopupState::update(double dt) {
+  if (!_text || !std::isfinite(dt) || dt <= 0) return;
+  _remaining -= dt;
+  if (_remaining <= 0) _text.reset();
+}
+
+void DungeonTimerState::apply(double seconds) {
+  if (std::isnan(seconds)) {
+    _remaining = kMaxSeconds;
+  } else if (seconds > 0) {
+    _remaining = std::min(seconds, kMaxSeconds);
+  } else {
+    _remaining.reset();
+  }
+}
+
+void DungeonTimerState::update(double dt) {
+  if (!_remaining || !std::isfinite(dt) || dt <= 0) return;
+  // The timer counts down between the world's reports and stops at 0; the
+  // world decides when the dungeon actually ends.
+  _remaining = std::max(0.0, *_remaining - dt);
+}
+
+void AcknowledgementState::show(Acknowledgement acknowledgement) {
+  // The shown one stays in front; the oldest of those behind it give way.
+  while (_waiting.size() >= kMaxWaiting) _waiting.erase(_waiting.begin() + (_waiting.size() > 1 ? 1 : 0));
+  _waiting.push_back(std::move(acknowledgement));
+  if (changed) changed();
+}
+
+bool AcknowledgementState::acknowledge() {
+  if (_waiting.empty()) return false;
+  _waiting.pop_front();
+  if (changed) changed();
+  return true;
+}
+
+std::string formatCountdown(double seconds) {
+  const double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, DungeonTimerState::kMaxSeconds) : 0.0;
+  const auto total = static_cast<std::int64_t>(std::ceil(clamped));
+  const std::int64_t h = total / 3600;
+  const std::int64_t m = (total / 60) % 60;
+  const std::int64_t s = total % 60;
+  const auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  if (h > 0) return std::to_string(h) + ":" + two(m) + ":" + two(s);
+  return std::to_string(m) + ":" + two(s);
+}
+
+void GameHudState::update(double dt) {
+  chat.update(dt);
+  banner.update(dt);
+  popup.update(dt);
+  dungeonTimer.update(dt);
+  friendTeleport.update(dt);
+}
+
+}  // namespace quill::client

@@ -1,0 +1,138 @@
+#pragma once
+// The small interface states that the bridge's handlers write and the world
+// root's HUD draws: the banner over the world, the chat's system lines, the
+// information popup and the dungeon timer. Each is a plain model with a clock
+// fed by the frames, so its rules are tested without a display.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "components/game/hud/friend_teleport_state.h"
+
+namespace quill::client {
+
+// System lines of the chat, newest last. Handlers add a line per event, so a
+// burst of events (a party spamming invites) keeps only the latest lines.
+class ChatLog {
+ public:
+  static constexpr std::size_t kMaxLines = 200;
+
+  struct Line {
+    std::string text;
+    double at = 0;  // the log's clock when the line was added
+  };
+
+  void addSystem(std::string text);
+  void update(double dt);
+  [[nodiscard]] const std::deque<Line>& lines() const { return _lines; }
+  [[nodiscard]] double clock() const { return _clock; }
+  // Bumped on every change, so a view relays out only when it must.
+  [[nodiscard]] std::uint64_t revision() const { return _revision; }
+
+ private:
+  std::deque<Line> _lines;
+  double _clock = 0;
+  std::uint64_t _revision = 0;
+};
+
+// A line across the top of the world for a few seconds. A new banner takes
+// the place of the one shown; each banner is also a chat line.
+class GameBannerState {
+ public:
+  static constexpr double kDefaultSeconds = 3;
+
+  explicit GameBannerState(ChatLog* chat = nullptr) : _chat(chat) {}
+  void show(std::string text, double seconds = kDefaultSeconds);
+  void update(double dt);
+  void clear() { _text.reset(); }
+  [[nodiscard]] const std::optional<std::string>& text() const { return _text; }
+  [[nodiscard]] double remainingSeconds() const { return _text ? _remaining : 0; }
+
+ private:
+  ChatLog* _chat;
+  std::optional<std::string> _text;
+  double _remaining = 0;
+};
+
+// The information popup: lasts 4 s unless told otherwise, ignores an empty text.
+class InfoPopupState {
+ public:
+  static constexpr double kDefaultSeconds = 4;
+  void show(std::string text, double seconds = kDefaultSeconds);
+  void update(double dt);
+  [[nodiscard]] const std::optional<std::string>& text() const { return _text; }
+
+ private:
+  std::optional<std::string> _text;
+  double _remaining = 0;
+};
+
+// The countdown of a timed dungeon; hidden for a dungeon without one.
+class DungeonTimerState {
+ public:
+  static constexpr double kMaxSeconds = 31'536'000;  // one year
+  // Shows `seconds` clamped to a year when above 0 (or not a number, which
+  // shows the year), hides the timer otherwise.
+  void apply(double seconds);
+  void update(double dt);
+  void hide() { _remaining.reset(); }
+  [[nodiscard]] const std::optional<double>& remainingSeconds() const { return _remaining; }
+
+ private:
+  std::optional<double> _remaining;
+};
+
+// The moments the player acknowledges with a button (a class or spell
+// unlocked, a quest completed, an arena match won): shown one at a time in
+// the order they came. The acknowledgement is where the game saves, so the
+// player never replays what they have just seen celebrated.
+struct Acknowledgement {
+  enum class Kind { classUnlock, spellUnlock, questComplete, arenaVictory };
+  Kind kind = Kind::questComplete;
+  std::string title;
+  std::string text;
+  // The spell a spell unlock celebrates; 0 for the other kinds.
+  std::int64_t spellId = 0;
+};
+
+class AcknowledgementState {
+ public:
+  // A burst of news never piles up without end: the oldest waiting are dropped.
+  static constexpr std::size_t kMaxWaiting = 8;
+
+  void show(Acknowledgement acknowledgement);
+  // The shown one goes and the next shows; false when none was shown.
+  bool acknowledge();
+  [[nodiscard]] const Acknowledgement* current() const { return _waiting.empty() ? nullptr : &_waiting.front(); }
+  [[nodiscard]] std::size_t waiting() const { return _waiting.size(); }
+  // Told after every change, so the view shows the current one.
+  std::function<void()> changed;
+
+ private:
+  std::deque<Acknowledgement> _waiting;
+};
+
+// "m:ss" under an hour, "h:mm:ss" from an hour on; whole seconds rounded up,
+// so a timer shows 0:00 only when it has run out.
+[[nodiscard]] std::string formatCountdown(double seconds);
+
+// Every interface state the world root's HUD holds, fed once a frame.
+struct GameHudState {
+  ChatLog chat;
+  GameBannerState banner{&chat};
+  InfoPopupState popup;
+  DungeonTimerState dungeonTimer;
+  // The friend's teleport request waiting for the player's answer.
+  FriendTeleportState friendTeleport;
+  AcknowledgementState acknowledgements;
+
+  GameHudState() = default;
+  GameHudState(const GameHudState&) = delete;
+  GameHudState& operator=(const GameHudState&) = delete;
+  void update(double dt);
+};
+
+}  // namespace quill::client

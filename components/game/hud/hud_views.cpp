@@ -1,0 +1,235 @@
+#include "components/game/hud/hud_views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "client/l10n/l10n.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_state.h"
+#include "engine/game/quarry.h"
+#include "engine/text/text_paint.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Canvas;
+using engine::Color;
+using engine::Paint;
+using engine::Rect;
+using engine::Vector2;
+
+constexpr const char* kHudFamily = "Noto Sans";
+constexpr std::uint32_t kHpArgb = 0xFFD8433A;
+constexpr std::uint32_t kManaArgb = 0xFF3A7BD8;
+constexpr std::uint32_t kExpArgb = 0xFFB9F56A;
+constexpr std::uint32_t kTrackArgb = 0xFF1B1B22;
+constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
+constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
+constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
+constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
+
+engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
+  engine::TextStyle style;
+  style.fontFamily = kHudFamily;
+  style.fontSize = size;
+  style.fontWeight = bold ? 700 : 500;
+  style.color = Color::fromArgb32(argb);
+  return style;
+}
+
+Paint fillOf(std::uint32_t argb, double alpha = 1) {
+  Paint p;
+  p.color = Color::fromArgb32(argb).withAlpha(alpha);
+  return p;
+}
+
+void drawBar(Canvas& canvas, Rect r, double fraction, std::uint32_t argb) {
+  canvas.drawRect(r, fillOf(kTrackArgb, 0.8));
+  const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+  if (f > 0) canvas.drawRect(Rect{r.left, r.top, r.left + (r.right - r.left) * f, r.bottom}, fillOf(argb));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string GameUiTheme::sanitizeDisplayText(const std::string& text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSigns[] = {
+      {"\u00D7", "x"},   {"\u00B7", "-"},  {"\u2014", "-"},  {"\u2013", "-"}, {"\u2022", "-"},
+      {"\u2026", "..."}, {"\u2192", "->"}, {"\u2190", "<-"}, {"\u2605", "*"},
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    // Every sign is a multi-byte sequence, so plain ASCII is copied at once.
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      for (const auto& [sign, plain] : kSigns) {
+        if (text.compare(i, sign.size(), sign) == 0) {
+          out += plain;
+          i += sign.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+  return out;
+}
+
+void HudText::set(const std::string& text, std::uint32_t argb) {
+  const int revision = L10n::revision();
+  if (_fill != nullptr && text == _text && argb == _argb && revision == _revision) return;
+  auto& engine = engine::Quarry::textLayout();
+  const std::string shown = _translate ? L10n::render(QString::fromStdString(text)).toStdString() : text;
+  _fill = engine.layout(shown, hudStyle(_size, argb, _bold), engine::TextDirection::ltr);
+  _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold), engine::TextDirection::ltr);
+  _text = text;
+  _argb = argb;
+  _revision = revision;
+  ++_layouts;
+}
+
+double HudText::width() const {
+  return _fill != nullptr ? _fill->width() : 0;
+}
+
+double HudText::height() const {
+  return _fill != nullptr ? _fill->height() : 0;
+}
+
+void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
+  if (_fill == nullptr) return;
+  for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
+    canvas.drawText(*_rim, topLeft + off);
+  }
+  canvas.drawText(*_fill, topLeft);
+}
+
+HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
+  HeroVitals v;
+  v.maxHp = std::max<std::int64_t>(1, a.maxHp);
+  v.hp = std::clamp<std::int64_t>(a.hp, 0, v.maxHp);
+  v.maxMana = std::max<std::int64_t>(1, a.maxMana);
+  v.mana = std::clamp<std::int64_t>(a.mana, 0, v.maxMana);
+  v.level = a.level();
+  v.gold = a.gold;
+  v.levelProgress = sim::CharacterProgress::levelProgress(a.experience, v.level);
+  // A monster on the hero's heels, the linger after it let go, or a fight
+  // with a player: the hero may not log out, and the player is told so.
+  v.inFight = a.hasFightStatus() || a.hasCombatStatus() || a.engagedWithMonsters;
+  return v;
+}
+
+HeroVitalsBar::HeroVitalsBar(std::function<std::optional<HeroVitals>()> source) : _source(std::move(source)) {}
+
+void HeroVitalsBar::render(Canvas& canvas) {
+  if (!_source) return;
+  const std::optional<HeroVitals> v = _source();
+  if (!v) return;
+  constexpr double x = kLeft;
+  constexpr double y = kTop;
+  const auto fraction = [](std::int64_t now, std::int64_t max) {
+    return max > 0 ? static_cast<double>(now) / static_cast<double>(max) : 0.0;
+  };
+  const Rect hpBar = Rect::fromLTWH(x, y, kBarWidth, kBarHeight);
+  const Rect manaBar = Rect::fromLTWH(x, y + kBarHeight + 4, kBarWidth, kBarHeight);
+  const Rect expBar = Rect::fromLTWH(x, y + 2 * (kBarHeight + 4), kBarWidth, 4);
+  drawBar(canvas, hpBar, fraction(v->hp, v->maxHp), kHpArgb);
+  drawBar(canvas, manaBar, fraction(v->mana, v->maxMana), kManaArgb);
+  drawBar(canvas, expBar, v->levelProgress, kExpArgb);
+  _hp.set(std::to_string(std::max<std::int64_t>(0, v->hp)) + " / " + std::to_string(v->maxHp), kTextArgb);
+  _mana.set(std::to_string(std::max<std::int64_t>(0, v->mana)) + " / " + std::to_string(v->maxMana), kTextArgb);
+  const L10nValues purse{{QStringLiteral("level"), QString::number(v->level)},
+                         {QStringLiteral("gold"), QString::number(v->gold)}};
+  _purse.set(msg(v->inFight ? QStringLiteral("Lv {level}   {gold} gold   In combat")
+                            : QStringLiteral("Lv {level}   {gold} gold"),
+                 purse)
+                 .toStdString(),
+             v->inFight ? kFightArgb : kGoldArgb);
+  _hp.paint(canvas, Vector2(hpBar.left + 6, hpBar.top + (kBarHeight - _hp.height()) / 2));
+  _mana.paint(canvas, Vector2(manaBar.left + 6, manaBar.top + (kBarHeight - _mana.height()) / 2));
+  _purse.paint(canvas, Vector2(x, expBar.bottom + 4));
+}
+
+HudMessagesView::HudMessagesView(const GameHudState& state, std::function<Rect()> viewRect)
+    : _state(state), _viewRect(std::move(viewRect)) {}
+
+void HudMessagesView::render(Canvas& canvas) {
+  if (!_viewRect) return;
+  const Rect view = _viewRect();
+  const double width = view.right - view.left;
+  const double height = view.bottom - view.top;
+  if (width <= 0 || height <= 0) return;
+  const double centre = view.left + width / 2;
+
+  double y = view.top + 56;
+  if (const auto& text = _state.banner.text()) {
+    if (*text != _bannerText || _banner.empty()) {
+      const std::vector<std::string> lines = splitLines(*text);
+      _banner.assign(lines.size(), HudText(18, true));
+      for (std::size_t i = 0; i < lines.size(); ++i) _banner[i].set(lines[i], kBannerArgb);
+      _bannerText = *text;
+    }
+    double w = 0;
+    double h = 0;
+    for (const HudText& line : _banner) {
+      w = std::max(w, line.width());
+      h += line.height();
+    }
+    // The banner fades out over its last half second.
+    const double alpha = std::clamp(_state.banner.remainingSeconds() / 0.5, 0.0, 1.0);
+    canvas.drawRect(Rect::fromLTWH(centre - w / 2 - 14, y - 6, w + 28, h + 12), fillOf(0xFF000000, 0.55 * alpha));
+    for (const HudText& line : _banner) {
+      line.paint(canvas, Vector2(centre - line.width() / 2, y));
+      y += line.height();
+    }
+    y += 16;
+  }
+  if (const auto& text = _state.popup.text()) {
+    _popup.set(*text, kTextArgb);
+    canvas.drawRect(Rect::fromLTWH(centre - _popup.width() / 2 - 10, y - 4, _popup.width() + 20, _popup.height() + 8),
+                    fillOf(0xFF10141C, 0.7));
+    _popup.paint(canvas, Vector2(centre - _popup.width() / 2, y));
+  }
+  if (const auto& remaining = _state.dungeonTimer.remainingSeconds()) {
+    _timer.set(formatCountdown(*remaining), *remaining <= 30 ? kHpArgb : kTextArgb);
+    _timer.paint(canvas, Vector2(view.right - _timer.width() - 16, view.top + 12));
+  }
+
+  // The newest lines that are still young, oldest at the top.
+  const auto& lines = _state.chat.lines();
+  std::size_t shown = 0;
+  while (shown < lines.size() && shown < kChatLinesShown &&
+         _state.chat.clock() - lines[lines.size() - 1 - shown].at < kChatLineSeconds) {
+    ++shown;
+  }
+  if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
+  // Above the hotbar at the view's foot, and above a shown frame-rate readout.
+  double lineY = view.bottom - 16 -
+                 std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
+  for (std::size_t i = 0; i < shown; ++i) {
+    HudText& slot = _chat[i];
+    slot.set(lines[lines.size() - 1 - i].text, kTextArgb);
+    lineY -= slot.height() + 2;
+    slot.paint(canvas, Vector2(view.left + 12, lineY));
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,199 @@
+#include "components/game/net_sync/net_peer_presence.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace quill::client {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A peer's poses move a figure by a step at most: past two tiles from where
+// the server holds it, the pose is the server's business.
+constexpr double kMaxPoseOffsetPixels = 2 * 16.0;
+
+// Thrown inside the readers only, for a present value of the wrong type.
+struct WrongType {};
+
+const Json* present(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+
+double realAt(const Json& j, const char* key, double fallback) {
+  const Json* v = present(j, key);
+  if (v == nullptr) return fallback;
+  if (!v->is_number()) throw WrongType{};
+  const double d = v->get<double>();
+  return std::isfinite(d) ? d : fallback;
+}
+
+std::int64_t intAt(const Json& j, const char* key, std::int64_t fallback) {
+  const Json* v = present(j, key);
+  if (v == nullptr) return fallback;
+  if (!v->is_number()) throw WrongType{};
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) return fallback;
+  // Truncated toward zero; beyond the integer range it saturates.
+  if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
+
+std::optional<std::string> textAt(const Json& j, const char* key) {
+  const Json* v = present(j, key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_string()) throw WrongType{};
+  return v->get<std::string>();
+}
+
+bool flagAt(const Json& j, const char* key) {
+  const Json* v = present(j, key);
+  return v != nullptr && v->is_boolean() && v->get<bool>();
+}
+
+int unitAt(const Json& j, const char* key) {
+  const std::int64_t v = intAt(j, key, 0);
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+std::string trimmed(std::string s) {
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+  return s;
+}
+
+bool startsWith(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::optional<PeerPose> readPeerPose(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  try {
+    PeerPose p;
+    p.peerId = textAt(j, "peerId").value_or("");
+    // A name of another type reads as none rather than failing the pose.
+    if (const Json* name = present(j, "name"); name != nullptr && name->is_string()) {
+      p.name = trimmed(name->get<std::string>());
+    }
+    p.floorId = intAt(j, "floorId", 0);
+    p.x = realAt(j, "x", 0);
+    p.y = realAt(j, "y", 0);
+    p.hp = intAt(j, "hp", 0);
+    p.maxHp = intAt(j, "maxHp", 1);
+    p.facingX = unitAt(j, "facingX");
+    p.facingY = unitAt(j, "facingY");
+    p.moving = flagAt(j, "moving");
+    p.level = intAt(j, "level", 1);
+    return p;
+  } catch (const WrongType&) {
+    return std::nullopt;
+  }
+}
+
+Json peerPoseJson(const PeerPose& p) {
+  Json j = Json::object();
+  if (!p.peerId.empty()) j["peerId"] = p.peerId;
+  if (!p.name.empty()) j["name"] = p.name;
+  j["floorId"] = p.floorId;
+  j["x"] = p.x;
+  j["y"] = p.y;
+  j["hp"] = p.hp;
+  j["maxHp"] = p.maxHp;
+  j["facingX"] = p.facingX;
+  j["facingY"] = p.facingY;
+  j["moving"] = p.moving;
+  j["level"] = p.level;
+  return j;
+}
+
+sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t heldFloorId, double heldX, double heldY) {
+  const sim::SnapshotPoseVisualKind kind = sim::snapshotPoseVisualKind(
+      heldFloorId, false, std::nullopt, std::nullopt, pose.moving, pose.floorId, heldX, heldY, pose.x, pose.y);
+  if (kind != sim::SnapshotPoseVisualKind::vitalsOnly) return kind;
+  // A pose far from the held tile asks for a jump the kinds leave to the
+  // authority: it is a snap here, which a peer's pose never does.
+  if (std::max(std::fabs(pose.x - heldX), std::fabs(pose.y - heldY)) > kMaxPoseOffsetPixels) {
+    return sim::SnapshotPoseVisualKind::snap;
+  }
+  return kind;
+}
+
+std::optional<PeerSpellFx> readPeerSpellFx(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  try {
+    PeerSpellFx fx;
+    fx.kind = textAt(j, "kind").value_or("hmm");
+    fx.floorId = intAt(j, "floorId", 0);
+    fx.fromX = realAt(j, "fromX", 0);
+    fx.fromY = realAt(j, "fromY", 0);
+    fx.toX = realAt(j, "toX", 0);
+    fx.toY = realAt(j, "toY", 0);
+    fx.radius = realAt(j, "radius", 0);
+    if (const Json* points = present(j, "points")) {
+      if (!points->is_array()) throw WrongType{};
+      // A chain has a few hops; a peer's list beyond that is cut.
+      constexpr std::size_t kMaxPoints = 64;
+      for (const Json& v : *points) {
+        if (fx.points.size() >= kMaxPoints) break;
+        if (!v.is_number()) throw WrongType{};
+        const double d = v.get<double>();
+        fx.points.push_back(std::isfinite(d) ? d : 0);
+      }
+    }
+    fx.peerId = textAt(j, "peerId");
+    fx.spriteAsset = textAt(j, "spriteAsset");
+    return fx;
+  } catch (const WrongType&) {
+    return std::nullopt;
+  }
+}
+
+Json peerSpellFxJson(const PeerSpellFx& fx) {
+  Json j = Json::object();
+  j["kind"] = fx.kind;
+  j["floorId"] = fx.floorId;
+  j["fromX"] = fx.fromX;
+  j["fromY"] = fx.fromY;
+  j["toX"] = fx.toX;
+  j["toY"] = fx.toY;
+  j["radius"] = fx.radius;
+  if (!fx.points.empty()) j["points"] = fx.points;
+  if (fx.peerId) j["peerId"] = *fx.peerId;
+  if (fx.spriteAsset) j["spriteAsset"] = *fx.spriteAsset;
+  return j;
+}
+
+PeerFxLook peerFxLook(const std::string& kind) {
+  if (kind == "wand") return {PeerFxVisual::wandMissile, DamageElement::ice};
+  if (startsWith(kind, "wand_")) return {PeerFxVisual::wandMissile, damageElementFromName(kind.substr(5))};
+  if (kind == "arrow" || kind == "achilles_heel") return {PeerFxVisual::arrow, DamageElement::physical};
+  if (kind == "hmm" || startsWith(kind, "hmm_")) return {PeerFxVisual::orb, DamageElement::physical};
+  if (kind == "gfb" || startsWith(kind, "gfb_")) return {PeerFxVisual::orb, DamageElement::fire};
+  if (kind == "sd" || kind == "hdm") return {PeerFxVisual::orb, DamageElement::death};
+  if (kind == "shuriken_throw" || kind == "rock_throw") return {PeerFxVisual::orb, DamageElement::earth};
+  return {};
+}
+
+bool PosePublisher::sameForViewers(const PeerPose& a, const PeerPose& b) {
+  return a.floorId == b.floorId && a.facingX == b.facingX && a.facingY == b.facingY && a.moving == b.moving &&
+         a.hp == b.hp && a.maxHp == b.maxHp && a.level == b.level && a.name == b.name;
+}
+
+std::optional<PeerPose> PosePublisher::offer(const PeerPose& pose, double dt) {
+  if (std::isfinite(dt) && dt > 0) _sinceSent += dt;
+  if (_sinceSent < kMinIntervalSeconds) return std::nullopt;
+  if (_sent && sameForViewers(*_sent, pose)) return std::nullopt;
+  _sent = pose;
+  _sinceSent = 0;
+  return pose;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,734 @@
+#include "components/game/net_sync/net_world_sync.h"
+
+#include <algorithm>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "components/game/character/character.h"
+#include "components/game/bridge/client_runtime.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/map/game_map.h"
+#include "components/game/net_sync/remote_world_snapshot.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/spell_playback.h"
+#include "components/game/world/world_root.h"
+#include "imports/headless_floors.h"
+#include "sim/core/numbers.h"
+#include "sim/items/inventory_snapshots.h"
+#include "sim/map/floor_dynamic_delta.h"
+#include "sim/map/move_rules.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
+#include "sim/protocol/shared_payloads.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_event_applier.h"
+#include "sim/world/headless_inventory_sync.h"
+#include "sim/world/record_json.h"
+
+namespace quill::client {
+namespace {
+
+using sim::wire::Json;
+
+std::optional<std::int64_t> intAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_number_float()) {
+    // A peer's number outside the integer range saturates rather than wraps.
+    const double d = it->get<double>();
+    if (!(d == d)) return std::nullopt;
+    if (d >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> numberAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return std::nullopt;
+  const double d = it->get<double>();
+  return d == d ? std::optional<double>(d) : std::nullopt;
+}
+
+std::string textAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A pose of a snapshot entry: pixels when given, else its tile.
+std::optional<RemotePose> poseOf(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  const auto floor = intAt(j, "floorId");
+  if (!floor) return std::nullopt;
+  std::optional<double> x = numberAt(j, "x");
+  std::optional<double> y = numberAt(j, "y");
+  if (!x || !y) {
+    const auto tx = intAt(j, "tileX");
+    const auto ty = intAt(j, "tileY");
+    if (!tx || !ty) return std::nullopt;
+    x = static_cast<double>(*tx) * kTilePixels;
+    y = static_cast<double>(*ty) * kTilePixels;
+  }
+  return RemotePose{*floor, *x, *y};
+}
+
+// The server's mana of an actor, its pool first so the mana fits in it.
+void setMana(sim::HeadlessActor& a, std::optional<std::int64_t> mana, std::optional<std::int64_t> maxMana) {
+  if (maxMana && *maxMana > 0) a.maxMana = *maxMana;
+  if (mana) a.mana = std::clamp<std::int64_t>(*mana, 0, std::max<std::int64_t>(a.maxMana, 0));
+}
+
+double tilePixels(std::int64_t tile) {
+  return static_cast<double>(tile) * kTilePixels;
+}
+
+}  // namespace
+
+NetWorldSync::NetWorldSync(RemoteSimLink link) : _link(std::move(link)) {}
+
+NetWorldSync::~NetWorldSync() = default;
+
+double NetWorldSync::walkSpeedOf(const std::string& actorId) const {
+  const auto it = _remotePlayers.find(actorId);
+  return it != _remotePlayers.end() ? it->second : 0.0;
+}
+
+std::string NetWorldSync::mirrorId(const std::string& actorId) const {
+  return isHero(actorId) ? std::string(kLocalActorId) : actorId;
+}
+
+bool NetWorldSync::isHero(const std::string& actorId) const {
+  if (actorId == kLocalActorId) return true;
+  const std::string own = this->actorId();
+  return !own.empty() && actorId == own;
+}
+
+void NetWorldSync::applyEvents(const std::vector<sim::SimEvent>& events) {
+  if (events.empty()) return;
+  if (_root == nullptr) {
+    for (const sim::SimEvent& e : events) _held.push_back(e);
+    while (_held.size() > kMaxHeldEvents) {
+      _held.pop_front();
+      _droppedHeld = true;
+    }
+    return;
+  }
+  // The copy first: the handlers of the batch read where the server put
+  // everyone and what the hero now carries.
+  for (const sim::SimEvent& e : events) mirror(e);
+  applyGrants(events);
+  _root->runtime().reconcile(events);
+  showConfirmedShots(events);
+}
+
+void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
+  if (const auto pose = poseOf(snapshot.actor)) _heroPose = pose;
+  if (_world == nullptr) {
+    _heldSnapshot = std::make_unique<RemoteWorldSnapshot>(snapshot);
+    return;
+  }
+  mirrorSnapshot(snapshot);
+  const std::vector<sim::SimEvent> doors = mirrorFloorDynamics(snapshot);
+  const std::vector<sim::SimEvent> piles = mirrorGroundLoot(snapshot);
+  if (_root != nullptr) {
+    // The doors that changed while the client was away reach the view and
+    // its search grid as the toggles they were, and the piles dropped or
+    // taken meanwhile as their spawns and removals.
+    if (!doors.empty()) _root->runtime().reconcile(doors);
+    if (!piles.empty()) _root->runtime().reconcile(piles);
+    followHero();
+    nlohmann::json players = nlohmann::json::array();
+    for (const Json& p : snapshot.players) {
+      if (!p.is_object()) continue;
+      nlohmann::json entry = nlohmann::json::object();
+      entry["actorId"] = textAt(p, "actorId");
+      if (const auto pose = poseOf(p)) {
+        entry["floorId"] = pose->floorId;
+        entry["worldX"] = pose->x;
+        entry["worldY"] = pose->y;
+      }
+      if (const auto hp = intAt(p, "hp")) entry["hp"] = *hp;
+      players.push_back(std::move(entry));
+    }
+    _root->bridge().indexSnapshotPlayerOccupancy(players, {_root->floorId()});
+  }
+}
+
+void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
+  _world = std::move(world);
+  _applier.reset();
+  if (_world == nullptr) return;
+  _applier = std::make_unique<sim::HeadlessEventApplier>(_world->world());
+  // The copy's own spawns are not the server's monsters: they go, and the
+  // server's arrive with the snapshots and events.
+  sim::HeadlessDungeonState& w = _world->world();
+  std::vector<std::int64_t> ids;
+  w.monsters.forEach(
+      [&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>&) { ids.push_back(id); });
+  for (const std::int64_t id : ids) w.unregisterMonster(id);
+  if (_heldSnapshot != nullptr) {
+    mirrorSnapshot(*_heldSnapshot);
+    // No view yet: the floor it first shows takes its piles from the copy.
+    (void)mirrorGroundLoot(*_heldSnapshot);
+    _heldSnapshot.reset();
+  } else if (_heroPose) {
+    placeHero(_heroPose->floorId, _heroPose->x, _heroPose->y);
+  }
+}
+
+void NetWorldSync::attach(GameWorldRoot& root) {
+  _root = &root;
+  std::vector<sim::SimEvent> held(_held.begin(), _held.end());
+  _held.clear();
+  applyEvents(held);
+  followHero();
+  // The floor's world comes fresh: what was dropped while waiting, and what
+  // happened since the login snapshot, is in it.
+  onLocalFloorChanged(root.floorId());
+  _droppedHeld = false;
+  if (_link.gameplayReady) _link.gameplayReady();
+}
+
+void NetWorldSync::detach(const GameWorldRoot& root) {
+  if (_root == &root) _root = nullptr;
+}
+
+void NetWorldSync::update(double dt) {
+  if (_world == nullptr || !(dt > 0) || dt != dt) return;
+  _world->world().elapsedSeconds += std::min(dt, 1.0);
+  for (PendingShot& shot : _pendingShots) shot.age += dt;
+  while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
+  publishHeroPose(dt);
+}
+
+void NetWorldSync::publishHeroPose(double dt) {
+  if (_root == nullptr || !_link.publishPose) return;
+  if (!connected()) {
+    // A new connection's first pose goes out whatever the last one held.
+    _posePublisher.reset();
+    return;
+  }
+  const sim::HeadlessActor* hero = _world->hero();
+  if (hero == nullptr) return;
+  const Creature& figure = _root->population().hero().creature();
+  const engine::Vector2 at = _root->heroDrawnPosition();
+  PeerPose pose{.name = hero->name,
+                .floorId = hero->floorId,
+                .x = at.x,
+                .y = at.y,
+                .hp = hero->hp,
+                .maxHp = std::max<std::int64_t>(1, hero->maxHp),
+                .facingX = figure.directionX(),
+                .facingY = figure.directionY(),
+                .moving = figure.moving(),
+                .level = hero->level()};
+  if (const auto due = _posePublisher.offer(pose, dt)) _link.publishPose(peerPoseJson(*due));
+}
+
+void NetWorldSync::intentSent(const sim::SimIntent& intent) {
+  const auto* attack = intent.as<sim::AttackEntityIntent>();
+  if (attack == nullptr) return;
+  const std::string& kind = attack->attackKind;
+  if (kind.empty() || kind == "melee" || kind == Character::kFirstHandKind || kind == Character::kSecondHandKind) {
+    return;
+  }
+  _pendingShots.push_back(PendingShot{attack->entityId, kind, 0});
+  while (_pendingShots.size() > kMaxPendingShots) _pendingShots.pop_front();
+}
+
+void NetWorldSync::showConfirmedShots(const std::vector<sim::SimEvent>& events) {
+  if (_pendingShots.empty() || _root == nullptr || _world == nullptr) return;
+  const std::string own = actorId();
+  for (const sim::SimEvent& event : events) {
+    const auto* hit = event.as<sim::EntityDamagedEvent>();
+    if (hit == nullptr || !hit->sourceActorId || !isHero(*hit->sourceActorId)) continue;
+    const auto shot = std::find_if(_pendingShots.begin(), _pendingShots.end(),
+                                   [&](const PendingShot& p) { return p.entityId == hit->entityId; });
+    if (shot == _pendingShots.end()) continue;
+    const bool wand = shot->kind == "wand";
+    _pendingShots.erase(shot);
+    const sim::HeadlessActor* hero = _world->hero();
+    const Creature& figure = _root->population().hero().creature();
+    const engine::Vector2 from = creatureCentre(figure);
+    CreatureHandle aim = _root->population().creatures().handle(hit->entityId);
+    const auto body = aim.lock();
+    const engine::Vector2 to = body ? creatureCentre(*body) : from;
+    const DamageElement element = damageElementFromName(hit->element);
+    _root->population().projectiles().launch(wand ? ProjectileKind::magicMissile : ProjectileKind::arrow, from, to,
+                                             wand ? ProjectileLayer::wandArgb(element) : 0xFFD8D8D0, std::move(aim));
+    if (!_link.publishSpellFx || hero == nullptr) continue;
+    PeerSpellFx fx{.kind = wand ? "wand_" + hit->element : std::string("arrow"),
+                   .floorId = hero->floorId,
+                   .fromX = from.x,
+                   .fromY = from.y,
+                   .toX = to.x,
+                   .toY = to.y};
+    if (!own.empty()) fx.peerId = own;
+    _link.publishSpellFx(peerSpellFxJson(fx));
+  }
+}
+
+void NetWorldSync::applyPeerPose(const Json& json) {
+  const std::optional<PeerPose> pose = readPeerPose(json);
+  if (!pose || pose->peerId.empty() || isHero(pose->peerId) || _world == nullptr) return;
+  if (!_remotePlayers.contains(pose->peerId)) return;
+  const sim::HeadlessActor* held = _world->world().actorState(pose->peerId);
+  if (held == nullptr) return;
+  const sim::SnapshotPoseVisualKind kind = peerPoseKind(*pose, held->floorId, held->x, held->y);
+  if (kind == sim::SnapshotPoseVisualKind::snap || kind == sim::SnapshotPoseVisualKind::longSlide) return;
+  _peerPoses[pose->peerId] = *pose;
+}
+
+const PeerPose* NetWorldSync::peerPose(const std::string& actorId) const {
+  const auto it = _peerPoses.find(actorId);
+  return it != _peerPoses.end() ? &it->second : nullptr;
+}
+
+void NetWorldSync::applyPeerSpellFx(const Json& json) {
+  if (!connected() || _root == nullptr) return;
+  const std::optional<PeerSpellFx> fx = readPeerSpellFx(json);
+  // This client's own effect comes back from the server: it was shown already.
+  if (!fx || (fx->peerId && isHero(*fx->peerId))) return;
+  if (fx->floorId != _root->floorId()) return;
+  _root->spellPlayback().playPeerFx(*fx);
+}
+
+void NetWorldSync::heroReadyIn(double seconds) {
+  if (_world == nullptr) return;
+  if (sim::HeadlessActor* hero = _world->world().actorState(kLocalActorId)) {
+    hero->moveReadyAtSeconds = _world->world().elapsedSeconds + std::max(0.0, seconds);
+  }
+}
+
+void NetWorldSync::stepSent() {
+  heroReadyIn(kStepAnswerSeconds);
+}
+
+void NetWorldSync::onLocalFloorChanged(std::int64_t floorId) {
+  if (!connected() || !_link.requestFloorInterest) return;
+  const sim::HeadlessFloorEntry* entry = _world != nullptr ? _world->floor(floorId) : nullptr;
+  _link.requestFloorInterest(floorId, entry != nullptr ? entry->map : std::string());
+}
+
+sim::HeadlessActor* NetWorldSync::place(const std::string& actorId, std::int64_t floorId, double x, double y) {
+  if (_world == nullptr || actorId.empty()) return nullptr;
+  sim::HeadlessDungeonState& w = _world->world();
+  if (actorId != kLocalActorId && w.actorState(actorId) == nullptr) {
+    if (_remotePlayers.size() >= kMaxRemotePlayers) return nullptr;
+    _remotePlayers.emplace(actorId, 0.0);
+  }
+  w.upsertActorPose(actorId, floorId, x, y);
+  return w.actorState(actorId);
+}
+
+void NetWorldSync::placeHero(std::int64_t floorId, double x, double y) {
+  _heroPose = RemotePose{floorId, x, y};
+  (void)place(kLocalActorId, floorId, x, y);
+}
+
+void NetWorldSync::removeRemotePlayer(const std::string& actorId) {
+  _remotePlayers.erase(actorId);
+  _peerPoses.erase(actorId);
+  if (_world != nullptr && _world->world().actorState(actorId) != nullptr) _world->world().removeActor(actorId);
+}
+
+void NetWorldSync::applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a) {
+  if (!e.appearance) {
+    if (const auto kept = _looks.find(e.actorId); kept != _looks.end()) a.appearance = kept->second;
+    return;
+  }
+  // The server's rule exactly: it leaves a look out only while it knows it kept here.
+  if (_looks.size() >= sim::kActorLookMemory && !_looks.contains(e.actorId)) _looks.clear();
+  _looks.insert_or_assign(e.actorId, *e.appearance);
+  a.appearance = *e.appearance;
+}
+
+void NetWorldSync::followHero() {
+  if (_root != nullptr) _root->followAuthoritativeHero();
+}
+
+void NetWorldSync::upsertMonster(const sim::EntitySnapshotEvent& e) {
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  sim::HeadlessMonsterSnapshot* m = w.monster(e.entityId);
+  if (m == nullptr) {
+    if (!e.alive || e.entityId == 0 || w.monsters.size() >= kMaxMonsters) return;
+    sim::HeadlessMonsterSnapshot record;
+    record.entityId = e.entityId;
+    record.creatureId = e.spriteId;
+    record.spriteId = e.spriteId;
+    record.floorId = e.floorId;
+    record.x = e.worldX;
+    record.y = e.worldY;
+    record.hp = e.hp;
+    record.maxHp = std::max<std::int64_t>(1, e.maxHp);
+    record.alive = e.hp > 0;
+    record.name = e.name;
+    record.speed = e.speed;
+    record.disposition = e.disposition;
+    (void)w.spawnMonster(std::move(record));
+    return;
+  }
+  m->floorId = e.floorId;
+  m->x = e.worldX;
+  m->y = e.worldY;
+  m->hp = e.hp;
+  m->maxHp = std::max<std::int64_t>(1, e.maxHp);
+  m->alive = e.alive && e.hp > 0;
+  m->name = e.name;
+  if (e.speed > 0) m->speed = e.speed;
+  m->motionSequence = e.motionSequence;
+  w._reconcileMonsterOccupancy(e.entityId);
+}
+
+void NetWorldSync::hydrateBag(const RemoteWorldSnapshot& snapshot) {
+  const std::string own = actorId();
+  if (_bagHydrated || own.empty() || !snapshot.actor.is_object()) return;
+  const auto rows = snapshot.actor.find("inventory");
+  const auto gear = snapshot.actor.find("equipment");
+  if (rows == snapshot.actor.end() || gear == snapshot.actor.end()) return;
+  sim::EquipmentChangedEvent bag{.actorId = own};
+  try {
+    for (const sim::HeadlessInventoryEntry& entry : sim::inventoryEntriesFromSheet(*rows, snapshot.actor)) {
+      bag.inventory.push_back(sim::inventoryEntryToSnapshot(entry));
+    }
+    for (const auto& [slot, entry] : sim::equipmentEntriesFromSheet(*gear, snapshot.actor)) {
+      bag.equipment.insert_or_assign(slot, sim::inventoryEntryToSnapshot(entry));
+    }
+  } catch (const sim::RecordFormatError&) {
+    // A damaged row leaves the bag as the character list had it rather
+    // than a guess; the next bag event sets it right.
+    return;
+  }
+  _bagHydrated = true;
+  if (_root == nullptr) {
+    // Before the batches held with it: the snapshot's baseline precedes them.
+    _held.emplace_front(std::move(bag));
+    return;
+  }
+  const std::vector<sim::SimEvent> events{sim::SimEvent(std::move(bag))};
+  applyGrants(events);
+  _root->runtime().reconcile(events);
+}
+
+void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
+  if (_world == nullptr) return;
+  hydrateBag(snapshot);
+  sim::HeadlessDungeonState& w = _world->world();
+  if (const auto pose = poseOf(snapshot.actor)) {
+    placeHero(pose->floorId, pose->x, pose->y);
+    if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {
+      if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
+      if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
+      if (const auto maxMana = intAt(snapshot.actor, "maxMana")) hero->maxMana = std::max<std::int64_t>(0, *maxMana);
+      if (const auto mana = intAt(snapshot.actor, "mana"))
+        hero->mana = std::clamp<std::int64_t>(*mana, 0, hero->maxMana);
+      if (const auto gold = intAt(snapshot.actor, "gold")) hero->gold = std::max<std::int64_t>(0, *gold);
+      if (const auto xp = intAt(snapshot.actor, "experience")) hero->experience = std::max<std::int64_t>(0, *xp);
+      hero->moveReadyAtSeconds = w.elapsedSeconds;
+    }
+  }
+  // The snapshot lists the other players the client holds, each with its
+  // look: those it no longer lists have left or are out of view, and the
+  // looks kept of players out of view are forgotten, as the server forgets
+  // having sent them.
+  _looks.clear();
+  std::unordered_map<std::string, double> listed;
+  for (const Json& p : snapshot.players) {
+    if (!p.is_object()) continue;
+    const std::string id = textAt(p, "actorId");
+    const auto pose = poseOf(p);
+    if (id.empty() || isHero(id) || !pose) continue;
+    sim::HeadlessActor* a = place(id, pose->floorId, pose->x, pose->y);
+    if (a == nullptr) continue;
+    const std::string name = textAt(p, "name");
+    if (!name.empty()) a->name = name;
+    if (const auto look = p.find("appearance"); look != p.end() && look->is_object()) {
+      a->appearance = sim::CharacterPieceAppearance::fromJson(*look);
+    }
+    if (const auto hp = intAt(p, "hp")) a->hp = *hp;
+    if (const auto maxHp = intAt(p, "maxHp")) a->maxHp = std::max<std::int64_t>(1, *maxHp);
+    const auto known = _remotePlayers.find(id);
+    listed.emplace(id, known != _remotePlayers.end() ? known->second : 0.0);
+  }
+  // Players placed by an event but not listed have left too.
+  std::vector<std::string> gone;
+  for (const auto& [id, speed] : _remotePlayers) {
+    if (!listed.contains(id)) gone.push_back(id);
+  }
+  for (const std::string& id : gone) removeRemotePlayer(id);
+  _remotePlayers = std::move(listed);
+  // The monsters of the floors in scope are exactly those listed.
+  const auto inScope = [&](std::int64_t floor) {
+    return snapshot.scopeFloorIds.empty() || std::find(snapshot.scopeFloorIds.begin(), snapshot.scopeFloorIds.end(),
+                                                       floor) != snapshot.scopeFloorIds.end();
+  };
+  std::unordered_map<std::int64_t, bool> seen;
+  for (const Json& entity : snapshot.entities) {
+    if (!entity.is_object()) continue;
+    const auto id = intAt(entity, "entityId");
+    const auto floor = intAt(entity, "floorId");
+    const auto x = numberAt(entity, "worldX");
+    const auto y = numberAt(entity, "worldY");
+    if (!id || !floor || !x || !y || *id == 0) continue;
+    sim::EntitySnapshotEvent e;
+    e.entityId = *id;
+    e.floorId = *floor;
+    e.worldX = *x;
+    e.worldY = *y;
+    e.hp = intAt(entity, "hp").value_or(1);
+    e.maxHp = intAt(entity, "maxHp").value_or(1);
+    const auto alive = entity.find("alive");
+    e.alive = alive == entity.end() || !alive->is_boolean() || alive->get<bool>();
+    e.spriteId = intAt(entity, "spriteId").value_or(e.spriteId);
+    if (const std::string name = textAt(entity, "name"); !name.empty()) e.name = name;
+    upsertMonster(e);
+    seen[*id] = true;
+  }
+  std::vector<std::int64_t> stale;
+  w.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
+    if (inScope(m->floorId) && !seen.contains(id)) stale.push_back(id);
+  });
+  for (const std::int64_t id : stale) w.unregisterMonster(id);
+}
+
+bool NetWorldSync::setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid) {
+  if (_world == nullptr) return false;
+  sim::FloorAuthorityMap& doors = _world->world().authority;
+  const std::int32_t now = doors.doorGidAt(floorId, x, y);
+  if (now == 0 || now == gid) return false;
+  // Only the door's other state is taken: a gid of another kind of door
+  // would make the copy's door something the map never had.
+  const std::optional<std::int32_t> next = doors.toggleDoor(floorId, x, y);
+  if (next && *next == gid) return true;
+  if (next) (void)doors.toggleDoor(floorId, x, y);
+  return false;
+}
+
+std::vector<sim::SimEvent> NetWorldSync::mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot) {
+  std::vector<sim::SimEvent> changed;
+  for (const Json& entry : snapshot.floorDynamics) {
+    std::optional<sim::FloorDynamicDelta> delta;
+    try {
+      delta = sim::FloorDynamicDelta::fromJson(entry);
+    } catch (const std::exception&) {
+      // A malformed entry is the server's fault; the doors of the others still count.
+      continue;
+    }
+    if (!delta) continue;
+    applyToFloorRuntime(*delta, snapshot);
+    for (const sim::FloorDoorState& d : delta->doors) {
+      if (setDoor(delta->floorId, d.x, d.y, d.gid)) {
+        changed.emplace_back(
+            sim::DoorToggledEvent{.floorId = delta->floorId, .tileX = d.x, .tileY = d.y, .gid = d.gid});
+      }
+    }
+  }
+  return changed;
+}
+
+std::vector<sim::SimEvent> NetWorldSync::mirrorGroundLoot(const RemoteWorldSnapshot& snapshot) {
+  std::vector<sim::SimEvent> changed;
+  if (_world == nullptr || _applier == nullptr) return changed;
+  sim::HeadlessDungeonState& w = _world->world();
+  // The server lists the piles of the floors in scope, or of the player's
+  // own floor when it gives no scope.
+  std::vector<std::int64_t> covered = snapshot.scopeFloorIds;
+  if (covered.empty()) {
+    if (const auto actor = poseOf(snapshot.actor)) covered.push_back(actor->floorId);
+  }
+  std::vector<sim::GroundLootSpawnedEvent> piles;
+  std::unordered_map<std::string, bool> listed;
+  for (const Json& entry : snapshot.groundLoot) {
+    if (!entry.is_object()) continue;
+    sim::GroundLootSpawnedEvent pile;
+    try {
+      pile = sim::wire::groundLootSpawnedFromJson(entry);
+    } catch (const std::exception&) {
+      // A malformed entry is the server's fault; the other piles still count.
+      continue;
+    }
+    if (pile.lootKey.empty() || listed.contains(pile.lootKey)) continue;
+    listed.emplace(pile.lootKey, true);
+    piles.push_back(std::move(pile));
+  }
+  // The gone first: coins put on a tile merge with a pile lying there, and
+  // one that lies there no longer must not take them away with it.
+  std::vector<sim::LootRemovedFromGroundEvent> gone;
+  for (const std::int64_t floor : covered) {
+    for (const sim::GroundLootSnapshot* s : w.groundLoot.onFloor(floor)) {
+      if (listed.contains(s->lootKey)) continue;
+      gone.push_back({.lootKey = s->lootKey, .floorId = s->floorId, .tileX = s->tileX, .tileY = s->tileY});
+    }
+  }
+  for (sim::LootRemovedFromGroundEvent& e : gone) {
+    w.groundLoot.remove(e.lootKey);
+    changed.emplace_back(std::move(e));
+  }
+  for (sim::GroundLootSpawnedEvent& pile : piles) {
+    // Never more piles than a stream of spawns could make the copy hold.
+    if (w.groundLoot.size() >= kMaxGroundLoot && w.groundLoot.byKey(pile.lootKey) == nullptr) continue;
+    sim::SimEvent e(std::move(pile));
+    try {
+      _applier->apply(e);
+    } catch (const std::exception&) {
+      continue;
+    }
+    changed.push_back(std::move(e));
+  }
+  return changed;
+}
+
+void NetWorldSync::applyToFloorRuntime(const sim::FloorDynamicDelta& delta, const RemoteWorldSnapshot& snapshot) {
+  GameMap* map = _root != nullptr ? _root->gameMap() : nullptr;
+  if (map == nullptr) return;
+  ClientFloorRuntime* runtime = map->pool().find(delta.floorId);
+  // A floor not built yet takes the doors when it is: its next snapshot is
+  // a gap the runtime makes good by taking that state whole.
+  if (runtime == nullptr || !runtime->materialized()) return;
+  const bool shown = delta.floorId == map->boundFloorId();
+  const std::optional<RemotePose> actor = poseOf(snapshot.actor);
+  const bool actorOnShown = !actor || actor->floorId == map->boundFloorId();
+  // Only the shown floor's tiles reach the map's handler: it renews the
+  // shown floor's rows and holes, and a tile of another floor would touch
+  // the shown one's at the same place.
+  const MapLayer::TileChanged onChanged = shown ? map->obstacleTileChangedHandler() : MapLayer::TileChanged{};
+  (void)runtime->applyDynamicState(delta, shown, onChanged, actorOnShown);
+}
+
+void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {
+  if (_world == nullptr || _applier == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  const std::string own = actorId();
+  _applier->aliasActor(own == kLocalActorId ? std::string() : own, kLocalActorId);
+  for (const sim::SimEvent& e : events) {
+    // Despawns went with the mirror already.
+    if (e.is<sim::EntityDespawnedEvent>()) continue;
+    // A stream of piles never makes the copy hold more than a bound.
+    std::string pileKey;
+    if (const auto* spawned = e.as<sim::GroundLootSpawnedEvent>()) pileKey = spawned->lootKey;
+    if (const auto* moved = e.as<sim::GroundLootRelocatedEvent>()) pileKey = moved->lootKey;
+    if (!pileKey.empty() && w.groundLoot.size() >= kMaxGroundLoot && w.groundLoot.byKey(pileKey) == nullptr) continue;
+    try {
+      _applier->apply(e);
+    } catch (const std::exception&) {
+      // One event the copy cannot take loses that event only: the server's
+      // next snapshot or batch sets it right.
+    }
+  }
+}
+
+void NetWorldSync::mirror(const sim::SimEvent& event) {
+  if (_world == nullptr) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  if (const auto* e = event.as<sim::DoorToggledEvent>()) {
+    (void)setDoor(e->floorId, e->tileX, e->tileY, e->gid);
+    return;
+  }
+  if (const auto* e = event.as<sim::ExperienceGrantedEvent>()) {
+    // The server's world counted the gain as it said it; the copy counts it
+    // here (it was seen only at the next sign-in), before the handlers that
+    // read the level it reached.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->gainedExperience > 0) {
+      a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
+    }
+    return;
+  }
+  if (const auto* e = event.as<sim::MoveStartedEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    (void)place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (id == kLocalActorId) {
+      _heroPose = RemotePose{e->floorId, tilePixels(e->toX), tilePixels(e->toY)};
+      // The next step may start once this one has ended at the published speed.
+      heroReadyIn(sim::stepDurationSeconds(e->speed > 0 ? e->speed : 64, e->dirX != 0 && e->dirY != 0));
+    }
+    if (const auto it = _remotePlayers.find(id); it != _remotePlayers.end() && e->speed > 0) it->second = e->speed;
+  } else if (const auto* e = event.as<sim::ActorPulledEvent>()) {
+    (void)place(mirrorId(e->actorId), e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+  } else if (const auto* e = event.as<sim::MoveRejectedEvent>()) {
+    // The refusal says where the server holds the hero: the client goes back there.
+    if (isHero(e->actorId)) {
+      placeHero(e->floorId, tilePixels(e->tileX), tilePixels(e->tileY));
+      heroReadyIn(0);
+    }
+  } else if (const auto* e = event.as<sim::TravelEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (a != nullptr && e->hp) a->hp = *e->hp;
+    if (a != nullptr && e->maxHp) a->maxHp = std::max<std::int64_t>(1, *e->maxHp);
+    if (id == kLocalActorId) {
+      _heroPose = RemotePose{e->floorId, tilePixels(e->toX), tilePixels(e->toY)};
+      heroReadyIn(0);
+    }
+  } else if (const auto* e = event.as<sim::ActorJoinedEvent>()) {
+    if (isHero(e->actorId)) return;
+    sim::HeadlessActor* a = place(e->actorId, e->floorId, tilePixels(e->toX), tilePixels(e->toY));
+    if (a == nullptr) return;
+    a->name = e->name;
+    applyArrivalLook(*e, *a);
+  } else if (const auto* e = event.as<sim::ActorLeftEvent>()) {
+    if (!isHero(e->actorId)) removeRemotePlayer(e->actorId);
+  } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::ActorHealedEvent>()) {
+    // The server's regeneration comes as heals, mana with them: the HUD's
+    // mana bar stood still online without it.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::SpellCastEvent>()) {
+    // A cast says what its caster has left.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->accepted && e->maxMana > 0) {
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::CombatStateEvent>()) {
+    // A new level or gear changes the pool; the sheet says it whole.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->maxMana > 0) {
+      setMana(*a, e->mana, e->maxMana);
+    }
+  } else if (const auto* e = event.as<sim::ActorRevivedEvent>()) {
+    const std::string id = mirrorId(e->actorId);
+    if (sim::HeadlessActor* a = place(id, e->floorId, tilePixels(e->tileX), tilePixels(e->tileY))) {
+      a->hp = e->hp;
+      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      a->mana = e->mana;
+      a->maxMana = e->maxMana;
+    }
+    if (id == kLocalActorId) _heroPose = RemotePose{e->floorId, tilePixels(e->tileX), tilePixels(e->tileY)};
+  } else if (const auto* e = event.as<sim::EntitySnapshotEvent>()) {
+    upsertMonster(*e);
+  } else if (const auto* e = event.as<sim::EntityDamagedEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = std::max<std::int64_t>(0, m->hp - std::max<std::int64_t>(0, e->damageDealt));
+    }
+  } else if (const auto* e = event.as<sim::MonsterHealedEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = e->hp;
+      m->maxHp = std::max<std::int64_t>(1, e->maxHp);
+    }
+  } else if (const auto* e = event.as<sim::EntityKilledEvent>()) {
+    if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
+      m->hp = 0;
+      m->alive = false;
+      w._reconcileMonsterOccupancy(e->entityId);
+    }
+  } else if (const auto* e = event.as<sim::EntityDespawnedEvent>()) {
+    if (w.monster(e->entityId) != nullptr) w.unregisterMonster(e->entityId);
+  }
+}
+
+}  // namespace quill::client

@@ -1,0 +1,194 @@
+#pragma once
+// The game against a world that a server holds. The client keeps its own copy
+// of the world (the content pack's floors, as in solo play) and never runs a
+// rule in it: the server's word is written into the copy first (where the
+// hero, the other players and the monsters stand, their vitals) and the batch
+// then goes through the bridge as a local one does, so the world root, the
+// hero and the creatures read one world whichever side holds it.
+//
+// The link is reached only through `RemoteSimLink`, so the game knows nothing
+// of sockets; the online flow fills it from the simulation session and feeds
+// the session's batches and snapshots here, in the order they came.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "components/game/net_sync/net_peer_presence.h"
+#include "sim/protocol/sim_message.h"
+#include "sim/protocol/wire_json.h"
+
+namespace quill::sim {
+struct FloorDynamicDelta;
+struct HeadlessActor;
+class HeadlessEventApplier;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+class GameWorldRoot;
+class SoloWorld;
+
+// What the game asks of, and reads from, its link to a server.
+struct RemoteSimLink {
+  std::function<bool()> connected;
+  // The actor id the server gave this client; empty before the welcome.
+  std::function<std::string()> actorId;
+  std::function<void(const sim::SimIntent&)> sendIntent;
+  // Asks the server for the floor's world (it answers with a snapshot).
+  std::function<void(std::int64_t floorId, const std::string& mapPath)> requestFloorInterest;
+  // The world is shown: the server starts taking the player's intents.
+  std::function<void()> gameplayReady;
+  // What the other players are shown of this one: its hero's pose and the
+  // effects of its shots, relayed by the server.
+  std::function<void(const sim::wire::Json&)> publishPose;
+  std::function<void(const sim::wire::Json&)> publishSpellFx;
+};
+
+// The parts of a server's world snapshot the game reads (remote_world_snapshot.h).
+struct RemoteWorldSnapshot;
+
+// Where the server last put this client's hero.
+struct RemotePose {
+  std::int64_t floorId = 0;
+  double x = 0;  // world pixels
+  double y = 0;
+};
+
+class NetWorldSync {
+ public:
+  // Batches that come before the game view is built are kept, up to a bound;
+  // beyond it the oldest go and a fresh snapshot is asked for on attach.
+  static constexpr std::size_t kMaxHeldEvents = 4096;
+  // A step the server never answered stops holding the hero after this long.
+  static constexpr double kStepAnswerSeconds = 1.0;
+  // What a server's stream can make the copy hold.
+  static constexpr std::size_t kMaxRemotePlayers = 2048;
+  static constexpr std::size_t kMaxMonsters = 20'000;
+  static constexpr std::size_t kMaxGroundLoot = 20'000;
+
+  explicit NetWorldSync(RemoteSimLink link);
+  ~NetWorldSync();
+  NetWorldSync(const NetWorldSync&) = delete;
+  NetWorldSync& operator=(const NetWorldSync&) = delete;
+
+  // A batch of the server's events, in its order.
+  void applyEvents(const std::vector<sim::SimEvent>& events);
+  void applySnapshot(const RemoteWorldSnapshot& snapshot);
+
+  // The copy the game shows: its own monsters go (the server's come in their
+  // place) and the hero stands where the server last put it.
+  void bindWorld(std::shared_ptr<SoloWorld> world);
+  // The world root over that copy; what was held is applied, and the hero's
+  // floor is asked for.
+  void attach(GameWorldRoot& root);
+  void detach(const GameWorldRoot& root);
+
+  // A frame: the copy's clock, by which the hero's steps are paced.
+  void update(double dt);
+  // The hero asked for a step: no next one until the server answered.
+  void stepSent();
+  void onLocalFloorChanged(std::int64_t floorId);
+  // The hero asked the server for something: a ranged attack is remembered
+  // until the server's hit shows its shot (here and to the others).
+  void intentSent(const sim::SimIntent& intent);
+
+  // Another player's pose and spell effect, as the server relayed them. A
+  // pose of a player the server has not placed, one of another floor than
+  // the server's or more than a step from it is dropped: only the server
+  // moves players. An effect of this client's own, or of a floor not
+  // shown, is dropped.
+  void applyPeerPose(const sim::wire::Json& pose);
+  void applyPeerSpellFx(const sim::wire::Json& fx);
+  // The last pose shown of another player, by the server's actor id.
+  [[nodiscard]] const PeerPose* peerPose(const std::string& actorId) const;
+  // Ranged attacks of the hero still waiting for the server's hit.
+  static constexpr std::size_t kMaxPendingShots = 16;
+  static constexpr double kShotAnswerSeconds = 2.0;
+  [[nodiscard]] std::size_t pendingShotCount() const { return _pendingShots.size(); }
+
+  [[nodiscard]] const RemoteSimLink& link() const { return _link; }
+  [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
+  [[nodiscard]] std::string actorId() const { return _link.actorId ? _link.actorId() : std::string(); }
+  [[nodiscard]] const std::optional<RemotePose>& serverHeroPose() const { return _heroPose; }
+  [[nodiscard]] std::size_t heldEventCount() const { return _held.size(); }
+  // Other players the copy holds, by the server's actor id.
+  [[nodiscard]] std::size_t remotePlayerCount() const { return _remotePlayers.size(); }
+  // The walk speed (pixels a second) the server last published for another
+  // player's step; 0 before its first.
+  [[nodiscard]] double walkSpeedOf(const std::string& actorId) const;
+  // The looks kept of players that arrivals brought, by the rule the server
+  // keeps them by; at most sim::kActorLookMemory.
+  [[nodiscard]] std::size_t keptLookCount() const { return _looks.size(); }
+
+ private:
+  void mirror(const sim::SimEvent& event);
+  // What the batch grants and takes (loot, gold, the bag and gear) written
+  // into the copy, the server's events for this client's player into the
+  // hero.
+  void applyGrants(const std::vector<sim::SimEvent>& events);
+  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // The bag and gear of the first snapshot that carries them, as the bag
+  // event the game knows, applied with the events (held until they are).
+  void hydrateBag(const RemoteWorldSnapshot& snapshot);
+  // The copy's door at a tile takes the server's state; false when it had
+  // it already, or the tile holds no door that can take that gid.
+  bool setDoor(std::int64_t floorId, std::int64_t x, std::int64_t y, std::int64_t gid);
+  // The door states a snapshot carries, for the floors it covers.
+  [[nodiscard]] std::vector<sim::SimEvent> mirrorFloorDynamics(const RemoteWorldSnapshot& snapshot);
+  // The piles a snapshot lists, into the copy; those the copy holds on the
+  // floors it covers but it does not list are gone. Returned as the spawn
+  // and removal events they are, for the view.
+  [[nodiscard]] std::vector<sim::SimEvent> mirrorGroundLoot(const RemoteWorldSnapshot& snapshot);
+  // The same door states into the game map's copy of the floor, when the
+  // map holds that floor built: its obstacle rows and the holes onto the
+  // floors below follow them, and its revision the server's.
+  void applyToFloorRuntime(const sim::FloorDynamicDelta& delta, const RemoteWorldSnapshot& snapshot);
+  // The copy's actor id for an actor of the server: "local" for this client's.
+  [[nodiscard]] std::string mirrorId(const std::string& actorId) const;
+  [[nodiscard]] bool isHero(const std::string& actorId) const;
+  sim::HeadlessActor* place(const std::string& actorId, std::int64_t floorId, double x, double y);
+  void placeHero(std::int64_t floorId, double x, double y);
+  void heroReadyIn(double seconds);
+  void upsertMonster(const sim::EntitySnapshotEvent& e);
+  void removeRemotePlayer(const std::string& actorId);
+  // An arrival's look, kept; one without a look takes the look kept of it,
+  // which the server left out because this client keeps it.
+  void applyArrivalLook(const sim::ActorJoinedEvent& e, sim::HeadlessActor& a);
+  void followHero();
+  void publishHeroPose(double dt);
+  // The hero's own shot the server confirmed by a hit: flown here and
+  // published to the others.
+  void showConfirmedShots(const std::vector<sim::SimEvent>& events);
+
+  RemoteSimLink _link;
+  std::shared_ptr<SoloWorld> _world;
+  std::unique_ptr<sim::HeadlessEventApplier> _applier;
+  GameWorldRoot* _root = nullptr;
+  std::deque<sim::SimEvent> _held;
+  bool _droppedHeld = false;
+  std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
+  std::optional<RemotePose> _heroPose;
+  // The server's bag came once: later snapshots keep what the batches said since.
+  bool _bagHydrated = false;
+  // The other players the copy holds, with the walk speed of their last step.
+  std::unordered_map<std::string, double> _remotePlayers;
+  // The look of each player an arrival brought, kept when the player leaves
+  // the view, so that it may come back without it.
+  std::unordered_map<std::string, sim::CharacterPieceAppearance> _looks;
+  // Poses of the other players, bounded by the players the copy holds.
+  std::unordered_map<std::string, PeerPose> _peerPoses;
+  PosePublisher _posePublisher;
+  struct PendingShot {
+    std::int64_t entityId = 0;
+    std::string kind;
+    double age = 0;
+  };
+  std::deque<PendingShot> _pendingShots;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,191 @@
+#pragma once
+// The world root's side of the NPCs: one proxy per catalog NPC, made once in
+// a fixed order and shown only on its own floor (and in its season); talking
+// to one asks the world, and the world's acceptance opens the NPC's dialogue,
+// whose service answer opens the matching screen. The dialogue's story,
+// quest-master and waygate answers go to the world as intents.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/creatures/creature.h"
+#include "components/game/panels/npc_dialogue.h"
+#include "components/game/panels/panel_screen.h"
+#include "components/game/panels/shop_panel.h"
+#include "sim/core/ordered_map.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::engine {
+struct KeyEvent;
+}
+
+namespace quill::sim {
+class HeadlessActor;
+class HeadlessDungeonState;
+struct NpcCatalogEntry;
+struct NpcInteractAcceptedEvent;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+class GameWorldSimBridge;
+struct GameHudState;
+
+// The screens an NPC's service opens.
+enum class NpcScreen {
+  shop,
+  questBoard,
+  salvage,
+  arena,
+  marketplace,
+  holyForge,
+  occultist,
+  shipVoyage,
+  exchange,
+};
+
+struct NpcScreenRequest {
+  NpcScreen screen = NpcScreen::shop;
+  std::string npcId;
+  // The NPC's name where the screen is titled with it.
+  std::string title;
+  // The shop's land (the land of the NPC's floor).
+  std::optional<std::string> landId;
+  // The quest board's activity cooldown, the arena's cooldown.
+  double cooldownSeconds = 0;
+  // The quest board's pane: empty for its first, "quests" for the quest list.
+  std::string pane;
+  bool operator==(const NpcScreenRequest&) const = default;
+};
+
+// The screen an accepted interaction opens; none for a capability that opens
+// nothing (a storyteller, a name the client does not know).
+[[nodiscard]] std::optional<NpcScreenRequest> npcScreenFor(const sim::NpcInteractAcceptedEvent& accepted,
+                                                           const sim::HeadlessDungeonState* world);
+[[nodiscard]] std::string npcScreenName(NpcScreen screen);
+
+// One NPC as the client shows it.
+struct NpcProxy {
+  const sim::NpcCatalogEntry* entry = nullptr;
+  std::int64_t netId = 0;
+};
+
+class CityNpcProxies {
+ public:
+  // The catalog in mount order: merchants, quest givers, salvage machines,
+  // holy forges, occultists, the arena master, the auctioneer, ship
+  // captains, material then rune exchanges, storytellers.
+  [[nodiscard]] static std::vector<const sim::NpcCatalogEntry*> mountOrder();
+  // Whether a catalog NPC stands on the floor: its own floor, not hidden and
+  // in season (`eventActive` answers the seasonal events; none: none runs).
+  [[nodiscard]] static bool shownOn(const sim::NpcCatalogEntry& entry, std::int64_t floorId,
+                                    bool (*eventActive)(const std::string& eventId));
+
+  // Makes the proxies once; true when this call made them. A later mount of
+  // an id replaces the earlier one (the catalog may name an NPC twice).
+  bool ensure();
+  [[nodiscard]] std::size_t size() const { return _proxies.size(); }
+  [[nodiscard]] std::int64_t mounts() const { return _mounts; }
+  [[nodiscard]] const NpcProxy* byId(const std::string& npcId) const { return _proxies.get(npcId); }
+  [[nodiscard]] const NpcProxy* byNetId(std::int64_t netId) const;
+  // The creatures of the NPCs shown on the floor, where the world stands
+  // them (the catalog's tile when the world has no record of one).
+  [[nodiscard]] std::vector<CreatureSnapshot> shownSnapshots(std::int64_t floorId,
+                                                             const sim::HeadlessDungeonState& world);
+
+ private:
+  sim::OrderedMap<std::string, NpcProxy> _proxies;
+  std::int64_t _mounts = 0;
+};
+
+// The NPCs' wiring in the world root: the proxies, the talk, the dialogue,
+// the merchant's counter, and the keys and closing rules of both panels.
+class NpcInteraction {
+ public:
+  struct Ports {
+    // The world the client shows (the local one, or the copy of a server's).
+    std::function<sim::HeadlessDungeonState&()> world;
+    std::function<const sim::HeadlessActor*()> hero;
+    // The id this client submits under ("local" in solo play).
+    std::function<std::string()> actorId;
+    // False while the intents have nowhere to go (a link that is down):
+    // the dialogue's answers are then dropped.
+    std::function<bool()> canSubmit;
+    std::function<void(const sim::SimIntent&)> submit;
+  };
+
+  NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports);
+  NpcInteraction(const NpcInteraction&) = delete;
+  NpcInteraction& operator=(const NpcInteraction&) = delete;
+
+  [[nodiscard]] CityNpcProxies& proxies() { return _proxies; }
+  [[nodiscard]] NpcDialogueState& dialogue() { return _dialogue; }
+  [[nodiscard]] ShopPanelState& shop() { return _shop; }
+
+  // Makes the proxies when needed and gives the creatures of the floor's
+  // NPCs; their tiles are claimed in the bridge's occupancy, so the hero's
+  // routes plan around them before the world has said where they stand.
+  [[nodiscard]] std::vector<CreatureSnapshot> syncCityNpcs(std::int64_t floorId);
+  // Asks the world to talk to the NPC; false when nothing could be sent.
+  bool talkTo(const std::string& npcId);
+  // The world accepted a talk of this client's player.
+  void onInteractAccepted(const sim::NpcInteractAcceptedEvent& accepted);
+
+  // Who opens the screens: by default the merchant's counter opens here and
+  // the screens the client does not have yet are named in the popup.
+  void setScreenOpener(std::function<void(const NpcScreenRequest&)> opener) { _opener = std::move(opener); }
+  // A screen drawn in the panel's frame (the quest board, the stash, the
+  // marketplace); the default opener opens it for the requests it takes.
+  // The screen outlives this wiring's use of it.
+  void attachScreen(PanelScreen& screen) { _screens.push_back(&screen); }
+  // Shows an attached screen as the open panel, closing any other.
+  void showScreen(PanelScreen& screen, const std::string& npcId = {});
+  [[nodiscard]] PanelScreen* openPanelScreen() const;
+  // Opens the screen a request names, as an accepted talk does.
+  void openScreen(const NpcScreenRequest& request);
+  [[nodiscard]] const std::optional<NpcScreenRequest>& lastScreen() const { return _lastScreen; }
+
+  // While a panel is open it takes the digits (its answers), the page keys,
+  // Tab (buy or sell) and Escape; other keys pass.
+  bool onKey(const engine::KeyEvent& event);
+  // Picks the answer shown at `indexOnPage` of the current page, as its digit
+  // key would; false when the page shows no such answer.
+  bool chooseOnPage(std::size_t indexOnPage);
+  // Closes the panels when the hero left the NPC's reach or floor.
+  void update();
+
+  // An open screen takes a typed amount (a price, a count).
+  [[nodiscard]] bool typing() const;
+  [[nodiscard]] bool panelOpen() const { return _dialogue.isOpen() || _shop.isOpen() || openPanelScreen() != nullptr; }
+  [[nodiscard]] std::size_t page() const { return _page; }
+  static constexpr std::size_t kOptionsPerPage = 9;
+  // The title, text and this page's answers of the open panel.
+  using PanelModel = PanelScreenModel;
+  [[nodiscard]] std::optional<PanelModel> panel() const;
+
+ private:
+  void wire(GameWorldSimBridge& bridge);
+  void closeAll();
+  bool submitting() const;
+  [[nodiscard]] bool heroNear(const std::string& npcId) const;
+
+  GameWorldSimBridge& _bridge;
+  GameHudState& _hud;
+  Ports _ports;
+  CityNpcProxies _proxies;
+  NpcDialogueState _dialogue;
+  ShopPanelState _shop;
+  std::function<void(const NpcScreenRequest&)> _opener;
+  std::vector<PanelScreen*> _screens;
+  std::optional<NpcScreenRequest> _lastScreen;
+  // The NPC whose panel is open.
+  std::string _panelNpc;
+  std::size_t _page = 0;
+  std::int64_t _nextRequest = 1;
+};
+
+}  // namespace quill::client

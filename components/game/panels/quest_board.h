@@ -1,0 +1,129 @@
+#pragma once
+// The quest board of a quest giver: its task contracts, its story and side
+// quests, and the private story dungeons it can send the hero into. Accepting,
+// cancelling and turning in are asked of the world; an activity is started
+// through the launcher the world root installs, which makes the giver's own
+// checks. Qt-free: drawn in the NPC panel's frame.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panels/panel_screen.h"
+#include "sim/core/ordered_map.h"
+#include "sim/core/timestamp.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+class HeadlessActor;
+struct QuestBalanceEntry;
+struct QuestProgressEntry;
+struct StoryDungeon;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+enum class BoardPane { tasks, quests, activities };
+enum class DezoduContractStatus { available, hunting, ready, completed };
+
+[[nodiscard]] const char* boardPaneLabel(BoardPane pane);
+
+// What the board asks of the activity launcher.
+struct ActivityLaunch {
+  std::string classId;
+  std::int64_t levelCount = 1;
+  bool teleportPlayer = true;
+  std::int64_t goldCost = 0;
+};
+
+// The one-line reward summary of a quest; empty when it grants nothing.
+[[nodiscard]] std::string dezoduQuestRewardLabel(const sim::QuestBalanceEntry& quest);
+// The objective line of a craft quest with `done` crafted.
+[[nodiscard]] std::string forgeCraftObjectiveLabel(const sim::QuestBalanceEntry& quest, std::int64_t done);
+
+class QuestBoardState final : public PanelScreen {
+ public:
+  struct Ports {
+    // The world's actor of this client's hero; null before it enters.
+    std::function<const sim::HeadlessActor*()> hero;
+    // The id this client submits under.
+    std::function<std::string()> actorId;
+    // Sends an intent to the world; none: nothing can be sent.
+    std::function<void(const sim::SimIntent&)> submit;
+    // True when the world answers before `submit` returns (solo play), so
+    // the board can tell a refused acceptance from a granted one.
+    std::function<bool()> answersAtOnce;
+    std::function<sim::Timestamp()> now;
+    std::function<void(const std::string&)> banner;
+  };
+  // Answers the giver's reply; empty when there is nothing to say.
+  using ActivityLauncher = std::function<std::string(const ActivityLaunch&)>;
+
+  explicit QuestBoardState(Ports ports = {}) : _ports(std::move(ports)) {}
+  void setPorts(Ports ports) { _ports = std::move(ports); }
+  void setActivityLauncher(ActivityLauncher launcher) { _launcher = std::move(launcher); }
+
+  // Opens the giver's board, noting its activity cooldown; the pane
+  // "quests" starts on Quests, anything else on Tasks.
+  void openWithCooldown(const std::string& npcId, double cooldownSeconds, const std::string& pane = {});
+  void open(const std::string& npcId) { openWithCooldown(npcId, 0); }
+  // Notes a giver's cooldown without opening the board; 0 or less forgets it.
+  void setCooldownRemaining(const std::string& npcId, double seconds);
+  [[nodiscard]] double cooldownRemainingSeconds(const std::string& npcId) const;
+
+  [[nodiscard]] bool isOpen() const override { return _open; }
+  void close() override { _open = false; }
+  bool openFor(const NpcScreenRequest& request) override;
+  [[nodiscard]] PanelScreenModel model() const override;
+  bool choose(std::size_t index) override;
+  // Tab: the next pane.
+  void onTab() override;
+
+  [[nodiscard]] const std::string& giverNpcId() const { return _giver; }
+  [[nodiscard]] std::string giverName() const;
+  [[nodiscard]] BoardPane pane() const { return _pane; }
+  void setPane(BoardPane pane);
+  [[nodiscard]] const std::optional<std::string>& message() const { return _message; }
+  [[nodiscard]] const std::optional<std::string>& pendingActivity() const { return _pendingActivity; }
+
+  // The quests a pane lists, in the board's order; none for Activities.
+  [[nodiscard]] std::vector<const sim::QuestBalanceEntry*> questsForPane(BoardPane pane) const;
+  [[nodiscard]] DezoduContractStatus status(const sim::QuestBalanceEntry& quest) const;
+  [[nodiscard]] std::string objectiveLabel(const sim::QuestBalanceEntry& quest) const;
+  [[nodiscard]] std::int64_t done(const sim::QuestBalanceEntry& quest) const;
+  [[nodiscard]] std::optional<std::string> lockMessage(const sim::QuestBalanceEntry& quest) const;
+  // The larger of the cooldown the world reported and the one the hero's
+  // recorded starts give.
+  [[nodiscard]] double activityCooldownRemaining() const;
+  [[nodiscard]] std::vector<const sim::StoryDungeon*> activities() const;
+  [[nodiscard]] bool hasEntryItem(const sim::StoryDungeon& activity) const;
+  [[nodiscard]] std::optional<std::string> entryItemRequirementLabel(const sim::StoryDungeon& activity) const;
+
+  // The board's actions; each answers whether it sent anything.
+  bool accept(const std::string& questId);
+  bool cancel(const std::string& questId);
+  bool complete(const std::string& questId);
+  bool openStoryActivity(const sim::StoryDungeon& activity);
+
+ private:
+  [[nodiscard]] const sim::QuestProgressEntry* progress(const std::string& questId) const;
+  [[nodiscard]] std::int64_t heldCount(std::int64_t itemClassId) const;
+  [[nodiscard]] bool storyFlag(const std::string& flag) const;
+  [[nodiscard]] std::string submitActor() const;
+  [[nodiscard]] sim::Timestamp now() const;
+  bool send(const sim::SimIntent& intent);
+  void setDeadline(const std::string& npcId, double seconds);
+
+  Ports _ports;
+  ActivityLauncher _launcher;
+  bool _open = false;
+  std::string _giver = "dezodu";
+  BoardPane _pane = BoardPane::tasks;
+  std::optional<std::string> _message;
+  std::optional<std::string> _pendingActivity;
+  sim::OrderedMap<std::string, sim::Timestamp> _deadlines;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,473 @@
+#include "components/game/world/game_view.h"
+
+#include "client/l10n/l10n.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/items/loot_filter_dialog.h"
+#include "components/game/world/kept_look_button.h"
+#include "components/game/map/tile_set.h"
+#include "components/game/net_sync/net_world_sync.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/world_root.h"
+#include "engine/cache/asset_bundle.h"
+#include "engine/cache/images.h"
+#include "engine/qt/game_widget.h"
+#include "engine/qt/qt_engine_services.h"
+#include "sim/combat/combat_sheet_rules.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+
+namespace {
+
+// The server refuses longer lines.
+constexpr int kChatLineMaxLength = 255;
+
+// A field the player types into: chat, a price, a name.
+bool textEntryHasFocus() {
+  const QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) return false;
+  if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+  if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+  return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+}  // namespace
+
+GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
+    : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
+  setObjectName(QStringLiteral("game-view"));
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
+  setPalette(p);
+  _boot = new QLabel(this);
+  _boot->setObjectName(QStringLiteral("game-boot-text"));
+  _boot->setTextFormat(Qt::PlainText);
+  _boot->setAlignment(Qt::AlignCenter);
+  _boot->setWordWrap(true);
+  _boot->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 22px; background: transparent;"));
+  _message = new QLabel(this);
+  _message->setObjectName(QStringLiteral("game-message"));
+  // Sign texts come from content and peers: never markup.
+  _message->setTextFormat(Qt::PlainText);
+  _message->setWordWrap(true);
+  _message->setAlignment(Qt::AlignCenter);
+  _message->setStyleSheet(
+      QStringLiteral("color: #EDE3D0; background: rgba(20,16,12,220); border: 1px solid #9A7A3A;"
+                     " border-radius: 8px; padding: 10px; font-size: 18px;"));
+  _message->hide();
+  _messageTimer = new QTimer(this);
+  _messageTimer->setSingleShot(true);
+  connect(_messageTimer, &QTimer::timeout, _message, &QWidget::hide);
+  _ack = new QWidget(this);
+  _ack->setObjectName(QStringLiteral("game-acknowledgement"));
+  _ack->setAttribute(Qt::WA_StyledBackground);
+  _ack->setStyleSheet(
+      QStringLiteral("QWidget#game-acknowledgement { background: rgba(20,16,12,235); border: 2px solid #D4A84B;"
+                     " border-radius: 10px; }"));
+  auto* ackLayout = new QVBoxLayout(_ack);
+  ackLayout->setContentsMargins(20, 16, 20, 16);
+  ackLayout->setSpacing(10);
+  _ackTitle = new QLabel(_ack);
+  _ackTitle->setObjectName(QStringLiteral("game-acknowledgement-title"));
+  _ackTitle->setTextFormat(Qt::PlainText);
+  _ackTitle->setAlignment(Qt::AlignCenter);
+  _ackTitle->setStyleSheet(
+      QStringLiteral("color: #D4A84B; font-size: 24px; font-weight: bold; background: transparent;"));
+  _ackText = new QLabel(_ack);
+  _ackText->setObjectName(QStringLiteral("game-acknowledgement-text"));
+  // Quest titles come from content and the server: never markup.
+  _ackText->setTextFormat(Qt::PlainText);
+  _ackText->setAlignment(Qt::AlignCenter);
+  _ackText->setWordWrap(true);
+  _ackText->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 17px; background: transparent;"));
+  _ackOk = new KeptLookButton(L10n::render(QStringLiteral("OK")), _ack);
+  _ackOk->setObjectName(QStringLiteral("game-acknowledgement-ok"));
+  _ackOk->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 22px;"));
+  // The buttons over the game are clicked, never focused: a focused button
+  // took Escape, Tab and the arrows from the game until the world was clicked.
+  _ackOk->setFocusPolicy(Qt::NoFocus);
+  ackLayout->addWidget(_ackTitle);
+  ackLayout->addWidget(_ackText);
+  ackLayout->addWidget(_ackOk, 0, Qt::AlignCenter);
+  _ack->hide();
+  connect(_ackOk, &QPushButton::clicked, this, [this] {
+    // The acknowledged moment is kept: a crash after it never replays it.
+    if (!_root) return;
+    AcknowledgementState& acks = _root->hudState().acknowledgements;
+    if (const Acknowledgement* shown = acks.current();
+        shown != nullptr && shown->kind == Acknowledgement::Kind::spellUnlock && _start && _start->spellCelebrated) {
+      _start->spellCelebrated(shown->spellId);
+    }
+    if (acks.acknowledge()) persistHero();
+    if (_widget != nullptr) _widget->setFocus();
+  });
+  _leaveButton = new KeptLookButton(L10n::render(QStringLiteral("Leave")), this);
+  _leaveButton->setObjectName(QStringLiteral("game-leave-button"));
+  _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _leaveButton->setFocusPolicy(Qt::NoFocus);
+  connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
+  _chatButton = new KeptLookButton(L10n::render(QStringLiteral("Chat")), this);
+  _chatButton->setObjectName(QStringLiteral("game-chat-button"));
+  _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _chatButton->setFocusPolicy(Qt::NoFocus);
+  _chatButton->hide();
+  connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
+  _chatEntry = new QLineEdit(this);
+  _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
+  _chatEntry->setMaxLength(kChatLineMaxLength);
+  _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
+  _chatEntry->hide();
+  connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
+  _chatEntry->installEventFilter(this);
+  _autosave = new QTimer(this);
+  _autosave->setInterval(20'000);
+  connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
+}
+
+// Closing the window while playing saves the character as it stands.
+GameView::~GameView() {
+  persistHero();
+  if (_root) _root->hudState().acknowledgements.changed = nullptr;
+}
+
+bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _chatEntry && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    _chatEntry->clear();
+    _chatEntry->hide();
+    if (_widget != nullptr) _widget->setFocus();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void GameView::openChat() {
+  if (!_root) return;
+  _chatEntry->show();
+  _chatEntry->raise();
+  _chatEntry->setFocus();
+}
+
+void GameView::sayChatLine() {
+  const std::string line = _chatEntry->text().trimmed().toStdString();
+  _chatEntry->clear();
+  _chatEntry->hide();
+  if (_widget != nullptr) _widget->setFocus();
+  if (line.empty() || !_root) return;
+  std::string channel = "say";
+  std::string text = line;
+  if (text.starts_with("/y ")) {
+    channel = "yell";
+    text = text.substr(3);
+  }
+  const sim::HeadlessActor* hero = _root->solo().hero();
+  // The server never echoes a speaker's own line, so it is put on screen here.
+  if (!text.starts_with("/")) _root->hudState().chat.addSystem((hero != nullptr ? hero->name : "You") + ": " + text);
+  if (_net != nullptr && _net->connected() && _net->link().sendIntent) {
+    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), channel, text, std::nullopt});
+  }
+}
+
+void GameView::leaveGame() {
+  persistHero();
+  // Saved once on the way out; the view may outlive the click.
+  _start.reset();
+  if (_leave) _leave();
+}
+
+void GameView::focusWorld() {
+  if (_widget != nullptr) _widget->setFocus();
+}
+
+void GameView::setSettingsOpener(std::function<void()> open) {
+  _openSettings = std::move(open);
+  if (!_openSettings || _settingsButton != nullptr) return;
+  _settingsButton = new KeptLookButton(L10n::render(QStringLiteral("Settings")), this);
+  _settingsButton->setObjectName(QStringLiteral("game-settings-button"));
+  _settingsButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  // A click must not leave the keyboard on the button: Space and Enter are the world's.
+  _settingsButton->setFocusPolicy(Qt::NoFocus);
+  _settingsButton->hide();
+  connect(_settingsButton, &QPushButton::clicked, this, [this] {
+    if (_openSettings) _openSettings();
+  });
+}
+
+void GameView::keyPressEvent(QKeyEvent* event) {
+  // Escape reaches the view only when nothing in the world took it (no
+  // panel open, no text field): then it opens the settings.
+  if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
+    _openSettings();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void GameView::setCoopHost(std::function<void()> host) {
+  _coopHost = std::move(host);
+  if (!_coopHost || _coopButton != nullptr) return;
+  _coopButton = new KeptLookButton(L10n::render(QStringLiteral("Host co-op")), this);
+  _coopButton->setObjectName(QStringLiteral("game-coop-host-button"));
+  _coopButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
+  _coopButton->setFocusPolicy(Qt::NoFocus);
+  _coopButton->hide();
+  connect(_coopButton, &QPushButton::clicked, this, [this] {
+    // The co-op world starts from the save as it stands now.
+    persistHero();
+    if (_coopHost) _coopHost();
+  });
+}
+
+void GameView::persistHero() {
+  if (!_start || !_start->persist || !_solo || _failed) return;
+  if (const sim::HeadlessActor* hero = _solo->hero()) _start->persist(*hero);
+}
+
+QString GameView::bootText() const {
+  return _boot->isVisible() || !_root ? _boot->text() : QString();
+}
+
+void GameView::setBootText(const QString& text) {
+  _boot->setText(L10n::render(text));
+  _bootTexts << text;
+}
+
+void GameView::boot() {
+  _failed = false;
+  runStage(0);
+}
+
+void GameView::runStage(int stage) {
+  try {
+    switch (stage) {
+      case 0:
+        setBootText(QStringLiteral("Loading catalogs…"));
+        break;
+      case 1:
+        _solo = std::make_shared<SoloWorld>(_dataFolder);
+        setBootText(QStringLiteral("Loading sprites…"));
+        break;
+      case 2: {
+        // The tile art is read from the same data folder as the content pack.
+        const auto bundle = std::make_shared<engine::FolderAssetBundle>(_dataFolder);
+        engine::Images images("assets/images/", bundle, std::make_shared<engine::QtImageDecoder>());
+        _tiles = TileSet::load(images, 2001, 2002,
+                               [bundle](const std::string& path) { return bundle->load("assets/images/" + path); });
+        _solo->enterStartFloor();
+        if (!_net && _start && _start->prepareWorld) _start->prepareWorld(*_solo);
+        if (_start && _start->restore) {
+          sim::HeadlessActor hero = *_solo->hero();
+          _start->restore(hero);
+          _solo->enterHero(std::move(hero));
+        }
+        // The player sees the hero it enters with, in a world of its own.
+        if (!_net) _solo->standInPlainSight();
+        if (!_net && _start && _start->rates) {
+          // The chosen experience multiplier is the world's; the hero's own
+          // is its rings', rebuilt with its sheet, so the two never compound.
+          _solo->world().setWorldRates(*_start->rates);
+          if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) {
+            sim::CombatSheetAuthority::applyToActor(_solo->world(), *hero);
+          }
+        }
+        // A server's world: the hero stands where the server has it.
+        if (_net) _net->bindWorld(_solo);
+        setBootText(msg(QStringLiteral("Building {floor}…"),
+                        {{QStringLiteral("floor"), QString::fromStdString(_solo->floorName(_solo->hero()->floorId))}}));
+        break;
+      }
+      case 3:
+        _root = std::make_shared<GameWorldRoot>(
+            _solo,
+            WorldRootHooks{
+                .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .clearMessage =
+                    [this] {
+                      _messageTimer->stop();
+                      _message->hide();
+                    },
+                .floorChanged =
+                    [this](std::int64_t floorId) {
+                      showMessage(QString::fromStdString(_solo->floorName(floorId)));
+                      // A floor change is a point the player would not want to
+                      // replay after a crash: the save follows it at once. The
+                      // root's own first floor comes before the save's world is
+                      // loaded into it, and a save then would drop that world.
+                      if (_root) persistHero();
+                    },
+                .viewZoomPercent = _viewZoomPercent,
+                .waterEffects = _waterEffects,
+                .heatHaze = _heatHaze,
+                .enhancedLighting = _enhancedLighting,
+                .lightingEffect = _lightingEffect,
+                .playCue = _playCue,
+                .textFieldFocused = [] { return textEntryHasFocus(); },
+                .showFps = _showFps,
+                .threatZoomOut = _threatZoomOut},
+            _tiles, _net);
+        _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
+        _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
+        if (_start && _start->worldLoaded) _start->worldLoaded(_root);
+        setBootText(QStringLiteral("Lighting the world…"));
+        break;
+      default: {
+        _widget = new engine::GameWidget(_root, this);
+        _widget->setObjectName(QStringLiteral("game-widget"));
+        _root->setHeldKeys(&_widget->keysPressed());
+        _widget->setGeometry(rect());
+        _widget->show();
+        _widget->lower();
+        // Whatever gives the view the focus (a page shown, an overlay or
+        // panel closing onto it) gives it to the world.
+        setFocusProxy(_widget);
+        _widget->setFocus();
+        _boot->hide();
+        _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        _leaveButton->raise();
+        if (_settingsButton != nullptr) {
+          _settingsButton->show();
+          _settingsButton->raise();
+          resizeEvent(nullptr);
+        }
+        // Chat reaches other players only through a server.
+        if (_net != nullptr) {
+          _chatButton->show();
+          _chatButton->raise();
+        }
+        if (_coopButton != nullptr && !_net) {
+          _coopButton->show();
+          _coopButton->raise();
+          resizeEvent(nullptr);
+        }
+        if (_start) _autosave->start();
+        return;
+      }
+    }
+  } catch (const std::exception& e) {
+    fail(QString::fromUtf8(e.what()));
+    return;
+  }
+  QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+QDialog* GameView::lootFilterDialog() const {
+  return _lootFilter.data();
+}
+
+void GameView::openLootFilter() {
+  if (_lootFilter) {
+    _lootFilter->raise();
+    return;
+  }
+  const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+  if (hero == nullptr || _root == nullptr) return;
+  auto* dialog = new LootFilterDialog(
+      hero->lootFilter,
+      [this](const sim::SetLootFilterIntent& intent) {
+        if (_root) (void)_root->bridge().submitAndApply(intent);
+      },
+      this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  _lootFilter = dialog;
+  dialog->open();
+}
+
+void GameView::fail(const QString& what) {
+  _failed = true;
+  _ack->hide();
+  if (_coopButton != nullptr) _coopButton->hide();
+  if (_settingsButton != nullptr) _settingsButton->hide();
+  if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  delete _heroControls;
+  _heroControls = nullptr;
+  _root.reset();
+  if (_net) _net->bindWorld(nullptr);
+  _solo.reset();
+  _boot->setText(L10n::render(QStringLiteral("The world could not be loaded:")) + QStringLiteral("\n") + what);
+  _boot->show();
+  _leaveButton->setText(L10n::render(QStringLiteral("Back to the title")));
+  _leaveButton->raise();
+}
+
+void GameView::showMessage(const QString& text) {
+  _message->setText(L10n::render(text));
+  _message->show();
+  _message->raise();
+  resizeEvent(nullptr);
+  _messageTimer->start(4000);
+}
+
+void GameView::showAcknowledgement() {
+  const Acknowledgement* shown = _root ? _root->hudState().acknowledgements.current() : nullptr;
+  if (shown == nullptr) {
+    _ack->hide();
+    return;
+  }
+  _ackTitle->setText(L10n::render(QString::fromStdString(shown->title)));
+  _ackText->setText(L10n::render(QString::fromStdString(shown->text)));
+  _ack->show();
+  _ack->raise();
+  resizeEvent(nullptr);
+}
+
+void GameView::resizeEvent(QResizeEvent* event) {
+  if (event != nullptr) QWidget::resizeEvent(event);
+  if (_widget != nullptr) _widget->setGeometry(rect());
+  if (_heroControls != nullptr) _heroControls->layout();
+  _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
+  // Under the hero's bars, which the world draws in the same corner.
+  const int buttonsTop = static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
+  _leaveButton->adjustSize();
+  _leaveButton->move(12, buttonsTop);
+  int nextX = _leaveButton->x() + _leaveButton->width() + 8;
+  if (_settingsButton != nullptr) {
+    _settingsButton->adjustSize();
+    _settingsButton->move(nextX, buttonsTop);
+    nextX = _settingsButton->x() + _settingsButton->width() + 8;
+  }
+  if (_coopButton != nullptr) {
+    _coopButton->adjustSize();
+    _coopButton->move(nextX, buttonsTop);
+    nextX = _coopButton->x() + _coopButton->width() + 8;
+  }
+  _chatButton->adjustSize();
+  _chatButton->move(nextX, buttonsTop);
+  _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
+  // Above the hotbar the world draws at the view's foot.
+  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
+  const int w = std::min(width() - 40, 560);
+  _message->setFixedWidth(w);
+  _message->adjustSize();
+  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
+  const int ackWidth = std::min(width() - 40, 420);
+  _ack->setFixedWidth(std::max(ackWidth, 200));
+  _ack->adjustSize();
+  _ack->move((width() - _ack->width()) / 2, std::max(0, (height() - _ack->height()) / 3));
+}
+
+}  // namespace quill::client

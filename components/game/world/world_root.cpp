@@ -1,0 +1,1644 @@
+#include "components/game/world/world_root.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "audio/game_sound_director.h"
+#include "components/game/world/actor_stage.h"
+#include "components/game/ambient/ambient_layers.h"
+#include "components/game/ambient/foot_fx.h"
+#include "components/game/ambient/haunted_layers.h"
+#include "components/game/ambient/screen_fx.h"
+#include "components/game/world/bot_hooks.h"
+#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/character/character.h"
+#include "components/game/bridge/client_runtime.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/door_overlay.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/cave_fog.h"
+#include "components/game/lighting/cave_light.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/heat_haze.h"
+#include "components/game/map/boot_asset_preload.h"
+#include "components/game/map/floor_layer.h"
+#include "components/game/map/floor_nav.h"
+#include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/held_item_art.h"
+#include "components/game/map/lower_floor_ghosts.h"
+#include "components/game/map/map_stage_layers.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/panels/market_screen.h"
+#include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/npc_panel_view.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/world/spell_playback.h"
+#include "components/game/panels/stash_screen.h"
+#include "components/game/world/teleport_props.h"
+#include "dungeon/dungeon_class.h"
+#include "dungeon/water_depth.h"
+#include "engine/components/fps_component.h"
+#include "engine/components/mixins.h"
+#include "engine/events/pointer_events.h"
+#include "engine/game/quarry.h"
+#include "engine/qt/qt_engine_services.h"
+#include "imports/dungeon_floors.h"
+#include "imports/headless_floors.h"
+#include "imports/item_display.h"
+#include "sim/core/clock.h"
+#include "sim/items/map_chest_authority.h"
+#include "sim/map/floor_features.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/floor_stacks.h"
+#include "sim/map/grid_path_search.h"
+#include "sim/map/instance_entrance.h"
+#include "sim/map/map_signs.h"
+#include "sim/map/tile_collision.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/world/dungeon_instance_service.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+
+using engine::Vector2;
+
+namespace {
+
+// Takes taps and clicks anywhere in the world, below every component that
+// takes its own, and hands the world point to the root.
+class WorldTapLayer final : public engine::Component, public engine::TapCallbacks {
+ public:
+  explicit WorldTapLayer(GameWorldRoot& root) : engine::Component(GameWorldRoot::kMapPriority - 1), _root(root) {}
+  [[nodiscard]] bool containsLocalPoint(Vector2) const override { return true; }
+  void onTapUp(engine::TapUpEvent& event) override { _root.tapWorld(event.localPosition()); }
+
+ private:
+  GameWorldRoot& _root;
+};
+
+// Paths of a click route: the walk-to-tile command's bounds.
+constexpr std::int64_t kRoutePathLimit = 4096;
+constexpr std::int64_t kRouteMaxExpansions = 8192;
+constexpr std::int64_t kStraightCost = 2;
+
+std::int64_t tileOfPixel(double p) {
+  return static_cast<std::int64_t>(std::floor(p / kTilePixels));
+}
+
+}  // namespace
+
+namespace {
+
+// A server's world: the copy never holds the simulation, even while the link is down.
+GameWorldSimBridge::Session sessionOf(const std::shared_ptr<NetWorldSync>& net) {
+  if (net == nullptr) return {};
+  NetWorldSync* n = net.get();
+  return {.isSimAuthority = [] { return false; },
+          .linkConnected = [n] { return n->connected(); },
+          .sessionActorId = [n] { return n->actorId(); },
+          .submitRemote =
+              [n](const sim::SimIntent& intent) {
+                if (!n->connected()) return;
+                RemoteIntentTransport(n->link().sendIntent).submit(intent);
+                n->intentSent(intent);
+              }};
+}
+
+// The figure a player is drawn as: the hero for the local player, else the
+// other player's figure; empty when it has none on the shown floor.
+CreatureHandle figureOfPlayer(const GameWorldSimBridge& bridge, WorldPopulation& population, const std::string& id) {
+  CreatureManager& manager = population.creatures();
+  if (bridge.isLocalActor(id)) return manager.handle(kHeroNetId);
+  const Creature* figure = population.remotePlayerFigure(id);
+  return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
+}
+
+}  // namespace
+
+GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks hooks,
+                             std::shared_ptr<const TileSet> tiles, std::shared_ptr<NetWorldSync> net)
+    : engine::QuarryGame(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()),
+      _solo(std::move(world)),
+      _net(std::move(net)),
+      _hooks(std::move(hooks)),
+      _bridge(std::make_unique<GameWorldSimBridge>(
+          _solo, sessionOf(_net),
+          BridgePorts{
+              .currentFloorId = [this] { return _floorChange.floorId(); },
+              .floorChangeInFlight = nullptr,
+              .reconcileAuthoritativeDynamicTiles = nullptr,
+              .banner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
+              .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+              .requestFloorChange = nullptr})),
+      _runtime(std::make_unique<ClientRuntime>(ClientRuntime::Routes{
+          .runsAuthority = [this] { return _bridge->isSimAuthority(); },
+          .submitLocal = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); },
+          .submitRemote =
+              [this](const sim::SimIntent& intent) {
+                if (_net != nullptr) RemoteIntentTransport(_net->link().sendIntent).submit(intent);
+              },
+          .reconcileLocal = [this](const std::vector<sim::SimEvent>& events) { _bridge->applyEvents(events); },
+          .canSubmitIntent = [this] { return _net == nullptr || _net->connected(); }})),
+
+      _mapLayer(std::make_shared<engine::Component>(kMapPriority)),
+      _actorStage(std::make_shared<ActorStage>(kActorPriority)),
+      _overlayLayer(std::make_shared<engine::Component>(kOverlayPriority)),
+      _hud(std::make_shared<engine::Component>()),
+      _sfx(std::make_shared<Sfx>()),
+      _floorChange(_solo->hero() != nullptr ? _solo->hero()->floorId : 0, floorChangePorts()) {
+  _wallClock = std::make_unique<sim::SystemClock>();
+  _instances = std::make_unique<sim::DungeonInstanceService>(*_wallClock);
+  // Against a server the world's copy holds no shard of an instance: its
+  // floors are drawn from the client's own.
+  _solo->drawInstanceFloorsFrom(_instances.get());
+  _floorNav = std::make_unique<FloorNav>([this](std::int64_t f) { return _solo->floorMap(f); });
+  this->world().add(std::make_shared<WorldTapLayer>(*this));
+  this->world().add(_mapLayer);
+  this->world().add(_actorStage);
+  this->world().add(_overlayLayer);
+  this->world().add(_sfx);
+  _worldManager = std::make_shared<WorldManager>(
+      _sfx,
+      WorldManager::Sources{.viewedFloorId = [this] { return std::optional<std::int64_t>(_floorChange.floorId()); },
+                            .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+                            .isStairTile =
+                                [this](std::int64_t x, std::int64_t y) {
+                                  const sim::HeadlessFloorEntry* entry = _solo->floor(_floorChange.floorId());
+                                  return entry != nullptr && entry->stairAt(x, y) != nullptr;
+                                }});
+  _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
+  _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
+  _worldManager->intentHook = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); };
+  _worldManager->simInputBlocked = [this] { return _floorChange.inFlight(); };
+  this->world().add(_worldManager);
+  camera().viewport().add(_hud);
+  wireHud();
+  if (tiles != nullptr) {
+    GameMapSources sources{
+        .floorId = [this] { return _floorChange.floorId(); },
+        .mapFor = [this](std::int64_t f) { return _solo->floorMap(f); },
+        .lowerFloorIds =
+            [](std::int64_t f) {
+              std::vector<std::int64_t> ids;
+              for (const sim::DungeonFloor& d : sim::DungeonFloors::floors()) ids.push_back(d.id);
+              return sim::FloorStacks::seeThroughLowerFloorIds(f, {},
+                                                               sim::FloorStacks::persistentStackIdsFromRegistry(ids));
+            },
+        .doorGidAt = [this](std::int64_t f, std::int64_t x,
+                            std::int64_t y) { return _solo->world().doorGidAt(f, x, y); },
+        .neighbourFloorIds =
+            [this](std::int64_t f) {
+              std::vector<std::int64_t> ids;
+              if (const sim::HeadlessFloorEntry* entry = _solo->floor(f)) {
+                for (const sim::HeadlessStairLink& s : entry->stairs) {
+                  // Only floors that exist already: opening an instance is the world's to do.
+                  if (_solo->floor(s.toFloor) != nullptr) ids.push_back(s.toFloor);
+                }
+              }
+              return ids;
+            },
+        .bodies =
+            [this](const engine::Rect& view) {
+              std::vector<ReflectedBody> bodies;
+              engine::ComponentSet* actors = _actorStage->childrenOrNull();
+              if (actors == nullptr) return bodies;
+              for (std::size_t i = 0; i < actors->size(); ++i) {
+                engine::Component* c = actors->at(i).get();
+                const auto* actor = dynamic_cast<const StageActor*>(c);
+                const std::optional<engine::Rect> box = actor != nullptr ? actor->bodyRect() : std::nullopt;
+                // A body whose image would fall outside the view is left out.
+                if (!box || box->right < view.left || box->left > view.right || box->bottom > view.bottom + 16 ||
+                    box->bottom + (box->bottom - box->top) < view.top) {
+                  continue;
+                }
+                bodies.push_back({*box, c});
+              }
+              return bodies;
+            },
+        .lowerFloorGhosts =
+            [this](engine::Canvas& canvas, std::size_t depth) {
+              if (_ghosts != nullptr) _ghosts->paint(canvas, depth);
+            },
+        .daylight =
+            [this] {
+              if (!_presentation.surfaceDaylight) return 0.0;
+              return 1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0);
+            },
+        .heatHaze =
+            [this] {
+              // Kemet's sands under the open sky shimmer with the sun.
+              if (!_presentation.surfaceDaylight) return 0.0;
+              const sim::Land* land = sim::Lands::landOf(_floorChange.floorId());
+              const bool scorch = land != nullptr && land->id == "kemet";
+              return HeatHaze::strengthFor(scorch, true,
+                                           1.0 - std::clamp(_solo->world().dayNight().nightFactor(), 0.0, 1.0));
+            }};
+    // Hands draw their weapons from this world's sheets while it is shown.
+    HeldItemArt::install(tiles);
+    _raster = std::make_unique<engine::QtRasterBackend>();
+    _gameMap =
+        std::make_shared<GameMap>(std::move(tiles), *_raster, sim::TileCollision::instance(), std::move(sources));
+    _mapLayer->add(_gameMap);
+    _worldManager->gameMap = _gameMap.get();
+    _ghosts = std::make_shared<LowerFloorGhosts>(
+        *_gameMap,
+        [this](std::int64_t floor) {
+          std::vector<CreatureSnapshot> list;
+          for (const sim::HeadlessMonsterSnapshot* m : _solo->world().monstersOnFloor(floor)) {
+            list.push_back(CreatureSnapshot{.netId = m->entityId,
+                                            .kind = CreatureKind::monster,
+                                            .creatureId = m->creatureId,
+                                            .name = m->name,
+                                            .floorId = m->floorId,
+                                            .x = m->x,
+                                            .y = m->y,
+                                            .hp = m->hp,
+                                            .maxHp = m->maxHp,
+                                            .alive = m->alive && m->hp > 0,
+                                            .speed = m->speed});
+          }
+          return list;
+        },
+        [this](std::int64_t floor) {
+          // The other players the world holds on a floor seen below, in their own looks.
+          std::vector<LowerFloorGhosts::Player> list;
+          _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+            if (id == kLocalActorId || !a->ready || a->floorId != floor) return;
+            list.push_back({.actorId = id,
+                            .snapshot = CreatureSnapshot{.netId = 0,
+                                                         .kind = CreatureKind::remotePlayer,
+                                                         .name = a->name,
+                                                         .floorId = a->floorId,
+                                                         .x = a->x,
+                                                         .y = a->y,
+                                                         .hp = a->hp,
+                                                         .maxHp = a->maxHp,
+                                                         .alive = a->hp > 0,
+                                                         .speed = _net != nullptr ? _net->walkSpeedOf(id) : 0.0},
+                            .appearance = a->appearance});
+          });
+          return list;
+        });
+    _mapLayer->add(_ghosts);
+    _obstacles = std::make_unique<MapObstaclesLayer>(*_gameMap);
+    _actorStage->setRowPainter(_obstacles.get());
+    _mapOverlay = std::make_shared<MapOverlayLayer>(*_gameMap);
+    _mapOverlay->setSfx(_sfx);
+    _overlayLayer->add(_mapOverlay);
+    _sfx->setRaster(_raster.get());
+  } else {
+    _mapLayer->add(std::make_shared<FloorLayer>(*this));
+  }
+  // Ambient life over the actors, under the darkness, which dims it at night.
+  _critters = std::make_shared<CritterLayer>(
+      CritterLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
+                            .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                            .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+  _overlayLayer->add(_critters);
+  _wisps = std::make_shared<NightWispsLayer>(
+      NightWispsLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
+                               .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+  _overlayLayer->add(_wisps);
+  _rain = std::make_shared<RainLayer>(RainLayer::Sources{
+      // The lighting dialog's weather switch holds the rain back as it does the storm.
+      .raining = [this] { return rainShownHere(); },
+      .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
+  _overlayLayer->add(_rain);
+  buildAtmosphere();
+  applyViewZoom();
+  wireHandlers();
+  snapToHero();
+  // After the root's own handlers, so the population sees the hero where the root put it.
+  _population = std::make_unique<WorldPopulation>(*this);
+  _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
+  wireScreens();
+  wireSpellPlayback();
+  _bot = std::make_unique<Bot>();
+  actionRegistry().initState(*this, *_bot);
+  syncTeleportProps();
+  activateFloorNav();
+  lightFloor();
+  reloadGroundItems();
+  // Not awaited: the world is shown first, the other floors come in behind it.
+  _assetPreload = std::make_unique<BootAssetPreload>(BootAssetPreload::forCatalog(_floorNav.get()));
+  // Last: what the server said before the root existed is applied through it.
+  if (_net != nullptr) _net->attach(*this);
+}
+
+GameWorldRoot::~GameWorldRoot() {
+  if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
+  if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
+  if (_net != nullptr) _net->detach(*this);
+  // The world may outlive the root; the service goes with it.
+  _solo->drawInstanceFloorsFrom(nullptr);
+  _actorStage->setRowPainter(nullptr);
+  _actorStage->setReticleSource(nullptr);
+  // The world tree may keep the manager past the map the root owns.
+  _worldManager->gameMap = nullptr;
+  // The compositor is held by the world tree too, which outlives the backend.
+  _sfx->setRaster(nullptr);
+}
+
+void GameWorldRoot::wireSpellPlayback() {
+  _sounds = std::make_unique<GameSoundDirector>();
+  // The cues reach the interface's sound player, where the audio engine plays them.
+  _sounds->setPlayer([this](const SoundCue& cue) {
+    if (_hooks.playCue) _hooks.playCue(cue.key);
+  });
+  _sounds->setLocalActorTest([this](const std::string& id) { return _bridge->isLocalActor(id); });
+  _sounds->setListener([this]() -> std::optional<SoundListener> {
+    return SoundListener{floorId(), _drawn.x / kTilePixels, _drawn.y / kTilePixels};
+  });
+  _bridge->afterBatch([this](const std::vector<sim::SimEvent>& events) { _sounds->onSimEvents(events); });
+  _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
+  (void)_overlayLayer->add(_spellFx);
+  _spellPlayback = std::make_unique<SpellPlayback>(
+      _population->projectiles(), *_spellFx, *_sounds,
+      SpellPlayback::Ports{
+          .shownFloor = [this] { return floorId(); },
+          .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
+          .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+          .worldPositionOf = [this](const std::string& id) -> std::optional<Vector2> {
+            const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
+            if (a == nullptr || a->floorId != floorId()) return std::nullopt;
+            return Vector2(a->x, a->y);
+          }});
+  _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
+      .shownFloor = [this] { return floorId(); },
+      .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
+      .creatureOf = [this](std::int64_t entityId) { return _population->creatures().handle(entityId); },
+      .holdsWorld = [this] { return _bridge->isSimAuthority(); },
+      .worldChannels =
+          [this](std::vector<std::pair<std::string, std::int64_t>>& out) {
+            const std::int64_t shown = floorId();
+            _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& a) {
+              if (a != nullptr && a->floorId == shown && a->hp > 0 && a->consumeSoulTargetEntityId) {
+                out.emplace_back(id, *a->consumeSoulTargetEntityId);
+              }
+            });
+          },
+      .drawnByHero =
+          [this](const std::string& id) {
+            return _bridge->isLocalActor(id) && _population->hero().consumeSoulVictim() != nullptr;
+          }});
+  (void)_overlayLayer->add(_soulBonds);
+  _spellPlayback->setSoulBonds(_soulBonds.get());
+  _spellPlayback->setHeroTarget([this]() -> std::optional<std::int64_t> {
+    const Creature* target = _population->hero().target();
+    return target != nullptr ? std::optional<std::int64_t>(target->netId()) : std::nullopt;
+  });
+  _spellPlayback->wire(*_bridge);
+}
+
+engine::Component& GameWorldRoot::hud() const {
+  return *_hud;
+}
+
+void GameWorldRoot::wireHandlers() {
+  GameWorldSimBridge& b = *_bridge;
+  b.on<sim::MoveStartedEvent>([this](const sim::MoveStartedEvent& started) {
+    if (!_bridge->isLocalActor(started.actorId)) return;
+    std::erase_if(_pending, [&](const PendingStep& p) {
+      return p.fromX == started.fromX && p.fromY == started.fromY && p.toX == started.toX && p.toY == started.toY;
+    });
+    _from = _drawn;
+    _to = Vector2(static_cast<double>(started.toX) * kTilePixels, static_cast<double>(started.toY) * kTilePixels);
+    const bool diagonal = started.dirX != 0 && started.dirY != 0;
+    const double speed = started.speed > 0 ? started.speed : 64;
+    _glideSeconds = diagonal ? std::sqrt(2.0) * kTilePixels / (speed * 0.75) : kTilePixels / speed;
+    _glide = 0;
+    _stairArmed = true;
+    tryActivateNearbyTeleportStone();
+  });
+  b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
+    if (_bridge->isLocalActor(rejected.actorId)) onLocalMoveRejected(rejected);
+  });
+  b.on<sim::TravelEvent>([this](const sim::TravelEvent& travel) {
+    if (!_bridge->isLocalActor(travel.actorId)) return;
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    // The world has moved the hero already; the client follows.
+    (void)_floorChange.changeFloor(travel.floorId, travel.toX, travel.toY, _clockSeconds);
+    snapToHero();
+  });
+  // Rising at home after a fall: the world has put the hero there, often on
+  // another floor; the view, the camera and the walk follow it at once, as
+  // after a travel, rather than staying where the hero fell.
+  b.on<sim::ActorRevivedEvent>([this](const sim::ActorRevivedEvent& revived) {
+    if (!_bridge->isLocalActor(revived.actorId)) return;
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    if (revived.floorId != _floorChange.floorId()) {
+      (void)_floorChange.changeFloor(revived.floorId, revived.tileX, revived.tileY, _clockSeconds);
+    }
+    snapToHero();
+    _population->hero().syncFromWorld();
+    if (_hooks.clearMessage) _hooks.clearMessage();
+  });
+  // A ranged attack on the hero marks where it came from for a few seconds;
+  // a dead attacker is forgotten at once.
+  b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& cast) {
+    if (_bridge->isLocalActor(cast.targetActorId)) _threats.note(cast.entityId, cast.fromWorldX, cast.fromWorldY);
+  });
+  b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& killed) { _threats.forget(killed.entityId); });
+  // A warp the world confirmed: the client follows the hero there.
+  b.on<sim::TeleportStoneWarpEvent>([this](const sim::TeleportStoneWarpEvent& warp) {
+    if (!_bridge->isLocalActor(warp.actorId)) return;
+    (void)_floorChange.changeFloor(warp.floorId, warp.toX, warp.toY, _clockSeconds);
+    snapToHero();
+  });
+  // The instance record the world announces; a closed instance takes what
+  // the client built of its floors with it.
+  b.on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
+    if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
+    sim::NetInstanceOpen record;
+    record.classId = opened.classId;
+    record.seed = opened.seed;
+    record.instanceId = opened.instanceId;
+    record.floorIds = opened.floorIds;
+    record.cityFloorId = opened.cityFloorId;
+    record.cityX = opened.cityX;
+    record.cityY = opened.cityY;
+    record.levelCount = opened.levelCount;
+    record.playersInside = opened.playersInside;
+    record.maxCapacity = opened.maxCapacity;
+    _capacity.record(opened.classId, opened.playersInside, opened.maxCapacity, 0);
+    _activeInstance = std::move(record);
+    // The client draws its own copy from the world's seed and floor block.
+    // A class it cannot build leaves the view as the world's floors show it.
+    // What the client built of floors under these ids belongs to an older layout.
+    _solo->forgetFloors(opened.floorIds);
+    try {
+      const sim::DungeonInstance& mine =
+          _instances->open(opened.classId, opened.cityFloorId, opened.cityX, opened.cityY, opened.levelCount,
+                           {.seed = opened.seed, .instanceId = opened.instanceId, .floorIds = opened.floorIds});
+      _instances->updateCapacity(opened.classId, opened.maxCapacity, opened.playersInside);
+      // A story dungeon is entered from its giver's ground, never from a pad.
+      if (sim::InstanceEntranceAuthority::placesCityEntryPortal(opened.classId) && !mine.floorIds.empty()) {
+        _instances->setCityEntryPortal(opened.cityFloorId, mine.instanceId, mine.floorIds.front(), mine.startX(),
+                                       mine.startY(), opened.cityX, opened.cityY);
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quillmoor: instance %s: %s\n", opened.instanceId.c_str(), e.what());
+    }
+    if (opened.cityFloorId == floorId()) syncTeleportProps();
+  });
+  // Loot of the shown floor lies in the world manager by its key.
+  b.on<sim::GroundLootSpawnedEvent>([this](const sim::GroundLootSpawnedEvent& e) {
+    if (e.floorId != floorId()) return;
+    auto item = std::make_shared<GroundItem>();
+    item->classId = e.itemClassId;
+    _worldManager->putNetworkItemOnGround(e.lootKey, item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
+  });
+  b.on<sim::GroundLootRelocatedEvent>([this](const sim::GroundLootRelocatedEvent& e) {
+    const std::shared_ptr<GroundItem>* held = _worldManager->groundLootIndex()[e.lootKey];
+    if (held == nullptr) return;
+    // A copy: the index entry goes away while the pile is put again.
+    const std::shared_ptr<GroundItem> item = *held;
+    if (e.floorId != floorId()) {
+      (void)_worldManager->removeNetworkItemFromGround(e.lootKey);
+      return;
+    }
+    _worldManager->putNetworkItemOnGround(e.lootKey, item, Vector2(e.tileX * kTilePixels, e.tileY * kTilePixels));
+  });
+  b.on<sim::LootRemovedFromGroundEvent>([this](const sim::LootRemovedFromGroundEvent& e) {
+    (void)_worldManager->removeNetworkItemFromGround(e.lootKey);
+  });
+  // The shown floor's search grid follows its doors as they toggle.
+  b.on<sim::DoorToggledEvent>([this](const sim::DoorToggledEvent& door) {
+    if (_shownObstacles == nullptr || _shownObstaclesFloor != door.floorId) return;
+    DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
+    writeDoorGidToMap(layers, door.tileX, door.tileY, door.gid);
+  });
+  b.on<sim::InstanceCapacityChangedEvent>([this](const sim::InstanceCapacityChangedEvent& changed) {
+    _capacity.record(changed.classId, changed.playersInside, changed.maxCapacity, changed.cooldownRemainingSeconds);
+    _instances->updateCapacity(changed.classId, changed.maxCapacity, changed.playersInside,
+                               changed.cooldownRemainingSeconds);
+  });
+  b.on<sim::InstanceBossKilledEvent>(
+      [this](const sim::InstanceBossKilledEvent& killed) { onInstanceBossKilled(killed); });
+  // Online the copy runs no monsters: the world's word is the only news of the seal.
+  b.on<sim::InstanceBossFightStartedEvent>([this](const sim::InstanceBossFightStartedEvent& started) {
+    if (!_activeInstance || _activeInstance->instanceId != started.instanceId) return;
+    _bossFightReportedFor = started.instanceId;
+    syncBossFightSeal();
+  });
+  b.on<sim::DungeonRewardGrantedEvent>([this](const sim::DungeonRewardGrantedEvent& reward) {
+    if (_bridge->isLocalActor(reward.actorId)) showDungeonCompletionReward(reward);
+  });
+  b.on<sim::InstanceClosedEvent>([this](const sim::InstanceClosedEvent& closed) {
+    for (const std::int64_t f : closed.floorIds) {
+      _floorNav->evict(f);
+      if (_shownObstaclesFloor == f) {
+        _pathFinder.setLayer(nullptr);
+        _worldManager->boundObstaclesLayer = nullptr;
+        _shownObstacles.reset();
+        _shownObstaclesFloor.reset();
+      }
+    }
+    _solo->forgetFloors(closed.floorIds);
+    _instances->closeInstance(closed.instanceId);
+    if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
+    if (_exitAnnouncedFor == closed.instanceId) _exitAnnouncedFor.reset();
+    // The city's entry pad shows the cooldown a completed run just started.
+    syncTeleportProps();
+  });
+  b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
+    if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
+  });
+}
+
+void GameWorldRoot::wireHud() {
+  const auto viewRect = [this] {
+    return hasLayout() ? engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y) : engine::Rect{};
+  };
+  wireBridgeHudHandlers(*_bridge, _hudState, {.hero = [this] { return _solo->hero(); }});
+  _npcs = std::make_unique<NpcInteraction>(
+      *_bridge, _hudState,
+      NpcInteraction::Ports{.world = [this]() -> sim::HeadlessDungeonState& { return _solo->world(); },
+                            .hero = [this] { return _solo->hero(); },
+                            .actorId = [this] { return _bridge->actorIdForLocal(); },
+                            .canSubmit = [this] { return _net == nullptr || _net->connected(); },
+                            .submit = [this](const sim::SimIntent& intent) { (void)_bridge->submitAndApply(intent); }});
+  _hud->add(std::make_shared<HeroVitalsBar>([this]() -> std::optional<HeroVitals> {
+    const sim::HeadlessActor* a = _solo->hero();
+    if (a == nullptr) return std::nullopt;
+    HeroVitals v = heroVitalsOf(*a);
+    // A leeched gain shows once its sparkles reach the hero.
+    if (_population) {
+      v.hp = _population->hero().displayHp(v.hp);
+      v.mana = _population->hero().displayMana(v.mana);
+    }
+    return v;
+  }));
+  auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
+  messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
+  _hud->add(messages);
+  _hud->add(std::make_shared<HotbarView>(
+      HotbarView::Sources{.hero = [this] { return _solo->hero(); },
+                          .viewRect = viewRect,
+                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); }}));
+  const auto centre = [this] { return camera().viewfinder().position(); };
+  const auto zoom = [this] { return camera().viewfinder().zoom(); };
+  _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
+                                                                                   .viewRect = viewRect,
+                                                                                   .enabled = [] { return true; },
+                                                                                   .cameraCentre = centre,
+                                                                                   .zoom = zoom}));
+  _hud->add(std::make_shared<DollTutorialGuide>(
+      DollTutorialGuide::Sources{.viewRect = viewRect,
+                                 .heroTile = [this]() -> std::optional<Vector2> {
+                                   const sim::HeadlessActor* a = _solo->hero();
+                                   if (a == nullptr) return std::nullopt;
+                                   return Vector2(a->x / kTilePixels, a->y / kTilePixels);
+                                 },
+                                 .flagIsTrue =
+                                     [this](std::string_view flag) {
+                                       const sim::HeadlessActor* a = _solo->hero();
+                                       return a != nullptr && a->storyFlag(flag);
+                                     },
+                                 .spawnNodes =
+                                     [this] {
+                                       const auto* nodes = _solo->world().spawnNodesByFloor.get(floorId());
+                                       return nodes != nullptr ? *nodes : std::vector<sim::MapSpawnNode>{};
+                                     },
+                                 .cameraCentre = centre,
+                                 .zoom = zoom}));
+  _hud->add(std::make_shared<NpcPanelView>(*_npcs, viewRect));
+}
+
+void GameWorldRoot::updateThreatZoom(double dt) {
+  // Turned off while zoomed out, the view is back to its own zoom that frame.
+  if (_hooks.threatZoomOut && !_hooks.threatZoomOut()) {
+    if (!_threatZoom.isIdle()) {
+      _threatZoom.reset();
+      applyViewZoom();
+    }
+    return;
+  }
+  if (_threats.threats().empty() && _threatZoom.isIdle()) return;
+  double wanted = 1;
+  const double base = baseViewZoom();
+  if (hasLayout() && !_threats.threats().empty() && base > 0) {
+    const bool online = _net != nullptr;
+    const engine::Rect window = worldWindow();
+    const Vector2 centre = camera().viewfinder().position();
+    std::vector<Vector2> offsets;
+    offsets.reserve(_threats.threats().size());
+    for (const auto& [id, t] : _threats.threats()) offsets.emplace_back(t.x - centre.x, t.y - centre.y);
+    // Online the zoom-out never shows more than the vision window allows
+    // every player, so a threat cannot buy a wider view than the others get.
+    const std::optional<double> cap = online ? std::optional<double>(visionScale() * 96) : std::nullopt;
+    wanted = computeThreatZoomFactor(cap, cap, offsets, (window.bottom - window.top) / base / 2,
+                                     (window.right - window.left) / base / 2);
+  }
+  const double before = _threatZoom.current;
+  _threatZoom.update(dt, wanted);
+  if (_threatZoom.current != before) applyViewZoom();
+}
+
+void GameWorldRoot::setViewZoomPercent(int percent) {
+  _viewZoomPercent = percent;
+  applyViewZoom();
+}
+
+double GameWorldRoot::visionScale() const {
+  return client::visionScale(_net != nullptr, _viewZoomPercent);
+}
+
+double GameWorldRoot::baseViewZoom() const {
+  // Offline the percent is the game's own (no setting reaches solo play),
+  // so the world is drawn at the game's zoom of 3 on any screen up to the
+  // reference size; online it is the player's, 60 % at the least.
+  const double factor = _net == nullptr ? kZoom : _viewZoomPercent * kZoom / 100;
+  return resolveGameWorldZoom(hasLayout() ? canvasSize() : Vector2(0, 0), _net != nullptr, _worldZoomScale, factor);
+}
+
+void GameWorldRoot::setWorldZoomScale(std::optional<double> scale) {
+  if (scale == _worldZoomScale) return;
+  _worldZoomScale = scale;
+  if (hasLayout()) applyViewZoom();
+}
+
+void GameWorldRoot::applyViewZoom() {
+  camera().viewfinder().setZoom(baseViewZoom() * _threatZoom.current);
+  syncFpsCounter();
+  threatZoomFactor().set(_threatZoom.current);
+}
+
+void GameWorldRoot::setDebugMode(bool on) {
+  _debugMode = on;
+  if (on) {
+    FrameProbe::setRecorder(&_frameTimings);
+  } else if (FrameProbe::recorder() == &_frameTimings) {
+    FrameProbe::setRecorder(nullptr);
+  }
+  syncFpsCounter();
+}
+
+void GameWorldRoot::syncFpsCounter() {
+  const bool shown = _debugMode || (_hooks.showFps && _hooks.showFps());
+  // Made the first time it is asked for: its text needs the toolkit's fonts,
+  // which a world root without a display (a headless test) never touches.
+  if (_fps == nullptr) {
+    if (!shown) return;
+    // In the game, not the world: it draws in screen space, over the window's corner.
+    _fps = std::make_shared<FpsCounter>();
+    (void)add(_fps);
+  }
+  // Wholly inside the world's window, its own height above the bottom edge:
+  // a fixed offset cut the text off wherever the font ran taller.
+  const engine::Rect window = worldWindow();
+  const double height = _fps->size().y();
+  _fps->setPosition(Vector2(window.left + kFpsInset, window.bottom - kFpsInset - height));
+  _fps->setVisible(shown);
+}
+
+engine::Rect GameWorldRoot::worldWindow() const {
+  if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
+  // Online as offline the world fills the view: a square of the vision's
+  // tiles left most of a wide window black and cut the HUD, drawn at the
+  // view's corners, away with it. What online play may see is bounded by
+  // the view zoom's floor instead (60 %, see baseViewZoom).
+  return engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y);
+}
+
+void GameWorldRoot::onGameResize(Vector2 size) {
+  engine::QuarryGame::onGameResize(size);
+  applyViewZoom();
+}
+
+void GameWorldRoot::renderTree(engine::Canvas& canvas) {
+  FrameProbe::time(FrameStep::render, [&] { renderFrame(canvas); });
+}
+
+void GameWorldRoot::renderFrame(engine::Canvas& canvas) {
+  const engine::Rect window = worldWindow();
+  const bool margins = window.left > 0 || window.top > 0;
+  if (!margins || !(window.left < window.right && window.top < window.bottom)) {
+    engine::QuarryGame::renderTree(canvas);
+    return;
+  }
+  // What lies past the window is never drawn, the HUD over the world included.
+  engine::CanvasSave saved(canvas);
+  canvas.clipRect(window);
+  engine::QuarryGame::renderTree(canvas);
+}
+
+std::optional<std::string> GameWorldRoot::portalClassId(const sim::HeadlessStairLink& stair) const {
+  if (stair.opensInstance && !stair.opensInstance->empty()) return stair.opensInstance;
+  if (_activeInstance && !_activeInstance->classId.empty()) return _activeInstance->classId;
+  return std::nullopt;
+}
+
+std::optional<std::string> GameWorldRoot::entryPortalCapacityLabel(const sim::HeadlessStairLink& stair) const {
+  // The pack's dungeon entrances are stairs as often as portals, so an
+  // entrance of either kind is labelled; a portal also when it leads into a
+  // generated floor.
+  if (!stair.opensInstance && !(stair.isTeleport() && sim::isInstanceFloorId(stair.toFloor))) return std::nullopt;
+  const std::optional<std::string> classId = portalClassId(stair);
+  if (!classId) return std::nullopt;
+  if (std::optional<std::string> label = _capacity.label(*classId)) return label;
+  // A class the world has not reported yet: nobody inside.
+  const auto def = sim::DungeonClasses::byId(*classId);
+  return "0/" + std::to_string(def != nullptr ? def->maxCapacity : 0);
+}
+
+std::vector<const TeleportPadLabel*> GameWorldRoot::padLabels() const {
+  std::vector<const TeleportPadLabel*> out;
+  for (const auto& prop : _teleportProps) {
+    if (const auto* label = dynamic_cast<const TeleportPadLabel*>(prop.get())) out.push_back(label);
+  }
+  return out;
+}
+
+std::size_t GameWorldRoot::padCount() const {
+  return static_cast<std::size_t>(std::count_if(_teleportProps.begin(), _teleportProps.end(), [](const auto& prop) {
+    return dynamic_cast<const TeleportPad*>(prop.get()) != nullptr;
+  }));
+}
+
+void GameWorldRoot::syncTeleportProps() {
+  for (const auto& prop : _teleportProps) prop->removeFromParent();
+  _teleportProps.clear();
+  _coolingEntries.clear();
+  const std::int64_t floor = floorId();
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floor);
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(floor)) {
+    // Where the pack has a portal already, its own pad is drawn.
+    if (entry != nullptr && entry->stairAt(pad.x, pad.y) != nullptr) continue;
+    auto drawn = std::make_shared<TeleportPad>(pad.x, pad.y);
+    _overlayLayer->add(drawn);
+    _teleportProps.push_back(std::move(drawn));
+  }
+  if (entry != nullptr) {
+    for (const sim::HeadlessStairLink& s : entry->stairs) {
+      // While a dungeon's re-entry cooldown runs its entry has a label but no pad.
+      const bool cooling = s.opensInstance && _capacity.cooldownSeconds(*s.opensInstance) > 0;
+      if (cooling) _coolingEntries.push_back(*s.opensInstance);
+      if (s.isTeleport() && !cooling) {
+        auto pad = std::make_shared<TeleportPad>(s.x, s.y);
+        _overlayLayer->add(pad);
+        _teleportProps.push_back(std::move(pad));
+      }
+      if (!entryPortalCapacityLabel(s)) continue;
+      const std::string classId = *portalClassId(s);
+      const auto def = sim::DungeonClasses::byId(classId);
+      auto label =
+          std::make_shared<TeleportPadLabel>(s.x, s.y, def != nullptr && !def->name.empty() ? def->name : classId,
+                                             [this, stair = s] { return entryPortalCapacityLabel(stair); });
+      _overlayLayer->add(label);
+      _teleportProps.push_back(std::move(label));
+    }
+  }
+  for (const sim::TeleportStone& stone : sim::TeleportStoneCatalog::all()) {
+    if (stone.floorId != floor) continue;
+    auto pad = std::make_shared<TeleportStonePad>(stone.x, stone.y, [this, id = stone.id] {
+      const sim::HeadlessActor* a = _solo->hero();
+      return a != nullptr && std::find(a->discoveredTeleportStoneIds.begin(), a->discoveredTeleportStoneIds.end(),
+                                       id) != a->discoveredTeleportStoneIds.end();
+    });
+    _actorStage->add(pad);
+    _teleportProps.push_back(std::move(pad));
+  }
+}
+
+void GameWorldRoot::refreshCooldownEntryVisuals(double dt) {
+  if (std::isfinite(dt) && dt > 0) _cooldownCheckSeconds += dt;
+  if (_cooldownCheckSeconds < 1) return;
+  // A long frame triggers one check, not one per second it spanned.
+  _cooldownCheckSeconds = 0;
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floorId());
+  if (entry == nullptr) return;
+  std::vector<std::string> cooling;
+  for (const sim::HeadlessStairLink& s : entry->stairs) {
+    if (s.opensInstance && _capacity.cooldownSeconds(*s.opensInstance) > 0) {
+      cooling.push_back(*s.opensInstance);
+    }
+  }
+  if (cooling != _coolingEntries) syncTeleportProps();
+}
+
+void GameWorldRoot::onInstanceBossKilled(const sim::InstanceBossKilledEvent& killed) {
+  if (!_activeInstance || !_activeInstance->instanceId || *_activeInstance->instanceId != killed.instanceId) return;
+  if (_exitAnnouncedFor == killed.instanceId) return;
+  _exitAnnouncedFor = killed.instanceId;
+  _bossFightReportedFor.reset();
+  if (const sim::DungeonInstance* mine = _instances->activeInstance();
+      mine != nullptr && mine->instanceId == killed.instanceId && killed.creatureId) {
+    (void)_instances->tryRevealExitOnBossKill(*killed.creatureId);
+  }
+  if (_sealedBossStair) {
+    _stairToRestore = _sealedBossStair;
+    _sealedBossStair.reset();
+    const sim::DungeonInstance* instance = _instances->activeInstance();
+    // Floors linked by pads draw no stair: their pads are rebuilt instead.
+    const bool pads = instance != nullptr && instance->classDef != nullptr && instance->classDef->usesFloorTeleports();
+    if (!pads && !_activeInstance->floorIds.empty()) {
+      (void)GameMap::patchCachedItemsTile(floorRuntimeKeyFor(_activeInstance->floorIds.back()).mapPath,
+                                          _stairToRestore->x, _stairToRestore->y,
+                                          sim::DungeonInstanceService::kStairUpGid);
+    }
+    drawBossFloorStair();
+  }
+  _hudState.banner.show("The exit portal has opened!");
+  // The exit teleport the world added shows at once on the deepest floor.
+  if (!_activeInstance->floorIds.empty() && floorId() == _activeInstance->floorIds.back()) syncTeleportProps();
+}
+
+void GameWorldRoot::syncBossFightSeal() {
+  if (!_activeInstance || !_activeInstance->instanceId || _sealedBossStair) return;
+  if (!_solo->world().instanceBossFightStarted(*_activeInstance->instanceId) &&
+      _bossFightReportedFor != _activeInstance->instanceId) {
+    return;
+  }
+  const sim::DungeonInstance* mine = _instances->activeInstance();
+  if (mine == nullptr || mine->instanceId != *_activeInstance->instanceId) return;
+  (void)_instances->beginBossFight();
+  // Told once, whether the copy began the fight now or a restored record had it.
+  if (!mine->removedBossStair) return;
+  _sealedBossStair = sim::TileXY{mine->removedBossStair->x, mine->removedBossStair->y};
+  _sealedFor = mine->instanceId;
+  _hudState.banner.show("The way back is sealed!");
+  // The cached map too, so a runtime or search built from it anew while the
+  // fight lasts has no stair either.
+  if (!_activeInstance->floorIds.empty()) {
+    (void)GameMap::patchCachedItemsTile(floorRuntimeKeyFor(_activeInstance->floorIds.back()).mapPath,
+                                        _sealedBossStair->x, _sealedBossStair->y, 0);
+  }
+  drawBossFloorStair();
+}
+
+void GameWorldRoot::drawBossFloorStair() {
+  if (_gameMap == nullptr || !_activeInstance || _activeInstance->floorIds.empty()) return;
+  if (floorId() != _activeInstance->floorIds.back() || _gameMap->boundFloorId() != floorId()) return;
+  MapLayer items = _gameMap->getMapLayer("items");
+  if (_sealedBossStair) {
+    if (items.valueAt(_sealedBossStair->x, _sealedBossStair->y) != 0) {
+      items.writeAt(static_cast<std::int32_t>(_sealedBossStair->x), static_cast<std::int32_t>(_sealedBossStair->y), 0);
+    }
+    return;
+  }
+  if (!_stairToRestore) return;
+  const sim::DungeonInstance* mine = _instances->activeInstance();
+  // Floors linked by pads draw no stair: their pads are rebuilt instead.
+  if (mine != nullptr && mine->classDef != nullptr && mine->classDef->usesFloorTeleports()) {
+    syncTeleportProps();
+  } else {
+    items.writeAt(static_cast<std::int32_t>(_stairToRestore->x), static_cast<std::int32_t>(_stairToRestore->y),
+                  sim::DungeonInstanceService::kStairUpGid);
+  }
+  _stairToRestore.reset();
+}
+
+void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedEvent& reward) {
+  const auto def = sim::DungeonClasses::byId(reward.classId);
+  if (def == nullptr) return;
+  _hudState.banner.show("Dungeon complete", 5);
+  _hudState.chat.addSystem(def->name + " complete.");
+  if (reward.gainedExperience > 0) _hudState.chat.addSystem("+" + std::to_string(reward.gainedExperience) + " XP");
+  for (const std::int64_t item : reward.itemClassIds) _hudState.chat.addSystem(sim::ItemDisplay::nameForId(item));
+}
+
+void GameWorldRoot::tryActivateNearbyTeleportStone() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  std::vector<sim::TeleportStone> here;
+  for (const sim::TeleportStone& s : sim::TeleportStoneCatalog::all()) {
+    if (s.floorId == a->floorId) here.push_back(s);
+  }
+  if (const sim::TeleportStone* stone =
+          nearbyUndiscoveredStone(here, a->discoveredTeleportStoneIds, a->tileX(), a->tileY())) {
+    _runtime->submitIntent(sim::ActivateTeleportStoneIntent{_bridge->actorIdForLocal(), stone->id});
+  }
+}
+
+std::string GameWorldRoot::floorNameOf(std::int64_t floorId) const {
+  if (const sim::DungeonInstanceFloor* f = _instances->floorDefinition(floorId); f != nullptr && !f->name.empty()) {
+    return f->name;
+  }
+  return _solo->floorName(floorId);
+}
+
+void GameWorldRoot::show(const std::string& text) {
+  if (_hooks.showMessage) _hooks.showMessage(text);
+}
+
+FloorChange::Ports GameWorldRoot::floorChangePorts() {
+  return FloorChange::Ports{
+      .prepare =
+          [this](std::int64_t floorId) {
+            if (_solo->floorMap(floorId) == nullptr) {
+              throw std::runtime_error("the map of " + _solo->floorName(floorId) + " could not be read");
+            }
+            return true;
+          },
+      .stashLoot = nullptr,
+      .restoreLoot = nullptr,
+      .parkMonsters = nullptr,
+      .placeHero =
+          [this](std::int64_t, std::int64_t tileX, std::int64_t tileY) {
+            // The landing's pictures are recorded before the view moves there,
+            // so the first frame on the new floor draws mostly from the caches.
+            if (_gameMap != nullptr) {
+              _gameMap->syncFloor();
+              (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
+                                                camera().viewfinder().zoom());
+            }
+            snapToHero();
+          },
+      .present =
+          [this](std::int64_t floorId) {
+            syncTeleportProps();
+            activateFloorNav();
+            lightFloor();
+            reloadGroundItems();
+            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
+            if (_hooks.floorChanged) _hooks.floorChanged(floorId);
+          },
+      .beginVeil = nullptr,
+      .endVeil = nullptr,
+      .floorName = [this](std::int64_t floorId) { return floorNameOf(floorId); },
+      .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
+}
+
+void GameWorldRoot::snapToHero() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  _to = _from = _drawn = Vector2(a->x, a->y);
+  _glide = 1;
+  camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
+}
+
+void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+  _route.reset();
+  _path.clear();
+  _pending.clear();
+  _stairArmed = false;
+  _solo->enter(floorId, tileX, tileY);
+  // The client follows the world as after a travel.
+  (void)_floorChange.changeFloor(floorId, tileX, tileY, _clockSeconds);
+  snapToHero();
+  // No travel event tells the hero's sprite; left where it stood, it would
+  // pick NPCs and targets around the old tile.
+  _population->hero().syncFromWorld();
+}
+
+bool GameWorldRoot::step(int dirX, int dirY) {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr || (dirX == 0 && dirY == 0)) return false;
+  const std::int64_t fromX = a->tileX();
+  const std::int64_t fromY = a->tileY();
+  _pending.push_back({fromX, fromY, fromX + dirX, fromY + dirY});
+  // In solo play the runtime applies the step's events before it returns.
+  _runtime->submitIntent(
+      sim::MoveStartIntent{kLocalActorId, a->floorId, fromX, fromY, dirX, dirY, 0, _rejections.issue()});
+  // A server answers later: no next step until it did.
+  if (!_runtime->runsAuthority() && _net != nullptr) _net->stepSent();
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+}
+
+void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
+  if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
+  // A level gate says what it asks for.
+  constexpr std::string_view gate = "level_required:";
+  const bool gated = rejected.reason.starts_with(gate);
+  if (gated) show("Level " + rejected.reason.substr(gate.size()) + " required");
+  const std::optional<sim::TileXY> refused = rejectedStepDestination(_pending, rejected.tileX, rejected.tileY);
+  _pending.clear();
+  snapToHero();
+  // The gate refuses every try alike until the hero has the level: a route
+  // kept through it froze the hero beside the gate, a step and a message a frame.
+  if (gated) {
+    _route.reset();
+    _path.clear();
+    return;
+  }
+  if (!_route || !isRepathableMoveRejectReason(rejected.reason)) return;
+  if (refused) _route->rememberRejectedTile(refused->x, refused->y);
+  if (_route->onStepBlocked() == ClickMoveBlockedAction::repath && planRoute()) return;
+  _route.reset();
+  _path.clear();
+}
+
+bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
+  return walkTo(tileX, tileY, true);
+}
+
+bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFirst) {
+  _route.emplace(tileX, tileY,
+                 ClickMoveRoute::Options{
+                     .exactFirst = exactFirst, .maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
+  if (planRoute()) return true;
+  _route.reset();
+  return false;
+}
+
+void GameWorldRoot::setJoystickDirection(int dx, int dy) {
+  _joystickX = std::clamp(dx, -1, 1);
+  _joystickY = std::clamp(dy, -1, 1);
+}
+
+void GameWorldRoot::tapWorld(Vector2 worldPoint) {
+  Character& hero = _population->hero();
+  // A spell waiting for its place takes the tap first: on the hero's own
+  // figure only a spell aimed at a point does.
+  if (hero.onTapOwnSprite(worldPoint)) return;
+  // A hero in the air lands where its flight takes it.
+  if (hero.inFlight()) return;
+  if (hero.tryGroundCast(worldPoint)) return;
+  hero.stopAutoActions();
+  const std::int64_t x = tileOfPixel(worldPoint.x);
+  const std::int64_t y = tileOfPixel(worldPoint.y);
+  _pendingChest.reset();
+  // A chest on the map opens from beside it; from further off the hero
+  // walks there first and opens it on arrival.
+  if (const auto item = _worldManager->getItem(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      item != nullptr && item->chest) {
+    if (!openChestInReach(x, y)) {
+      _pendingChest = sim::TileXY{x, y};
+      (void)walkTo(x, y, false);
+    }
+    return;
+  }
+  // A door, a stash, an altar, a sign or the forge: the hero walks there
+  // and uses it.
+  if (hero.tapObject(x, y)) return;
+  (void)walkTo(x, y);
+}
+
+bool GameWorldRoot::openChestInReach(std::int64_t x, std::int64_t y) {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr || sim::tileChebyshev(a->tileX(), a->tileY(), x, y) > sim::MapChestAuthority::kOpenRangeTiles) {
+    return false;
+  }
+  return _worldManager->onTap(Vector2(static_cast<double>(x) * kTilePixels + kTilePixels / 2,
+                                      static_cast<double>(y) * kTilePixels + kTilePixels / 2));
+}
+
+void GameWorldRoot::activateFloorNav() {
+  const sim::HeadlessActor* a = _solo->hero();
+  const std::int64_t floor = a != nullptr ? a->floorId : floorId();
+  if (_shownObstaclesFloor == floor && _shownObstacles != nullptr) return;
+  _pathFinder.setLayer(nullptr);
+  _worldManager->boundObstaclesLayer = nullptr;
+  _shownObstacles.reset();
+  _shownObstaclesFloor = floor;
+  const sim::CachedFloorMap* map = _solo->floorMap(floor);
+  if (map == nullptr) return;
+  _shownObstacles = ClientObstacleGrid::build(*map, sim::TileCollision::instance(), true);
+  if (_shownObstacles == nullptr) return;
+  // Doors toggled before the floor was shown are written first.
+  DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
+  _bridge->applyLiveDoorsToMap(floor, layers);
+  _pathFinder.setLayer(&_shownObstacles->layer);
+  _worldManager->boundObstaclesLayer = &_shownObstacles->layer;
+  const sim::FloorRuntimeKey key =
+      FloorNav::keyOf(floor).value_or(sim::FloorRuntimeKey{floor, "proc://floor/" + std::to_string(floor) + ".json"});
+  _floorNav->bindFromRuntime(key, _shownObstacles);
+}
+
+void GameWorldRoot::reloadGroundItems() {
+  // What lies in the shown floor's items layer first, then the world's loot.
+  if (_gameMap != nullptr) _gameMap->syncFloor();
+  _worldManager->reloadItemsFromMap();
+  const std::int64_t floor = floorId();
+  for (const sim::GroundLootSnapshot* loot : _solo->world().groundLoot.onFloor(floor)) {
+    auto item = std::make_shared<GroundItem>();
+    item->classId = loot->itemClassId;
+    _worldManager->putNetworkItemOnGround(loot->lootKey, item,
+                                          Vector2(loot->tileX * kTilePixels, loot->tileY * kTilePixels));
+  }
+}
+
+bool GameWorldRoot::lightingEffectOn(std::string_view id) const {
+  return _hooks.lightingEffect && _hooks.lightingEffect(id);
+}
+
+bool GameWorldRoot::rainShownHere() const {
+  return lightingEffectOn("weather") && _presentation.rainLandId.has_value() &&
+         _solo->world().weather().isRaining(*_presentation.rainLandId);
+}
+
+const sim::TileMatrix* GameWorldRoot::floorGrid(std::string_view layer) const {
+  const sim::CachedFloorMap* map = _solo->floorMap(_floorChange.floorId());
+  return map != nullptr ? map->layer(layer) : nullptr;
+}
+
+void GameWorldRoot::buildAtmosphere() {
+  // Above the darkness, so the mood's wash and the sun are not dimmed by it.
+  _enhanced = std::make_shared<EnhancedLightingLayer>(
+      EnhancedLightingLayer::Sources{.enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                                     .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                                     .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },
+                                     .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }},
+      Sfx::kPriority + 1);
+  this->world().add(_enhanced);
+  const auto daylightSources = [this] {
+    return DaylightSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                           .detail = [this] { return _enhanced->level(); },
+                           .enabled = [this] { return lightingEffectOn("daylight"); },
+                           .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                           .hour = [this] { return _solo->world().dayNight().inWorldHour(); },
+                           .items = [this] { return floorGrid("items"); },
+                           .overlay = [this] { return floorGrid("overlay"); }};
+  };
+  _daylight = std::make_shared<DaylightLayer>(daylightSources(), Sfx::kPriority + 2);
+  this->world().add(_daylight);
+  // On the ground, under the actors and the darkness.
+  _daylightGround = std::make_shared<DaylightGroundLayer>(daylightSources(), 10);
+  _mapLayer->add(_daylightGround);
+  _screenFx = std::make_shared<ScreenFx>(
+      ScreenFx::Sources{.detail = [this] { return _enhanced->level(); },
+                        .enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                        .gradeEnabled = [this] { return lightingEffectOn("color_grade"); },
+                        .screenWindow = [this]() -> std::optional<engine::Rect> {
+                          const engine::Rect window = worldWindow();
+                          if (!(window.left > 0 || window.top > 0)) return std::nullopt;
+                          return window;
+                        },
+                        .zoom = [this] { return camera().viewfinder().zoom(); }});
+  camera().setPostProcess(_screenFx);
+  _storm = std::make_unique<StormLightning>();
+  const auto hauntSources = [this](const char* effect) {
+    return HauntSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                        .detail = [this] { return _enhanced->level(); },
+                        .enabled = [this, effect] { return lightingEffectOn(effect); },
+                        .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                        .ground = [this] { return floorGrid("ground"); },
+                        .water = [this] { return floorGrid("water"); },
+                        .items = [this] { return floorGrid("items"); },
+                        .hero = [this] { return _drawn; }};
+  };
+  // The haunted fog over the overlay and under the darkness, which dims it by
+  // day and lets it glow at night; the set piece above the darkness.
+  _vozavuzovoFog = std::make_shared<VozavuzovoFogLayer>(hauntSources("fog"), kOverlayPriority + 10);
+  this->world().add(_vozavuzovoFog);
+  _vozavuzovoHaunts = std::make_shared<VozavuzovoLayer>(hauntSources("haunts"), Sfx::kPriority + 3);
+  this->world().add(_vozavuzovoHaunts);
+  if (_mapOverlay != nullptr) {
+    _mapOverlay->setLightGutter(
+        [this](std::int32_t x, std::int32_t y) { return _vozavuzovoHaunts->lanternGutter(x, y); });
+  }
+  _wardGlyphs = std::make_shared<WardGlyphLayer>(
+      WardSources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                  .enabled = [this] { return _hooks.enhancedLighting && _hooks.enhancedLighting(); },
+                  .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                  .water = [this] { return floorGrid("water"); },
+                  .obstacles = [this] { return floorGrid("obstacles"); }},
+      11, Sfx::kPriority + 4);
+  _mapLayer->add(_wardGlyphs);
+  this->world().add(_wardGlyphs->glow());
+  _caveFog = std::make_shared<CaveFogLayer>(
+      CaveFogLayer::Sources{
+          .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+          .fogEnabled = [this] { return lightingEffectOn("fog") && !_vozavuzovoFog->isActive(); },
+          .enhanced = [this] { return _enhanced->isEnabled(); },
+          .level = [this] { return _enhanced->level(); },
+          .caveFloor = [this] { return _enhanced->caveFloor(); },
+          .surfaceFloor = [this] { return _enhanced->surfaceFloor(); },
+          .huntingGrounds = [this]() -> const std::vector<std::array<std::int64_t, 2>>& { return _huntingGroundTiles; },
+          .surfaceDaylight =
+              [this] {
+                return _presentation.surfaceDaylight ? Daylight::strength(_solo->world().dayNight().nightFactor())
+                                                     : 0.0;
+              },
+          .hero = [this] { return _drawn; },
+          .heroLightRadius = [this] { return _presentation.lightRadiusCap.value_or(4.0); }},
+      Sfx::kPriority + 5);
+  this->world().add(_caveFog);
+  _caveLight = std::make_shared<CaveLightLayer>(
+      CaveLightLayer::Sources{.visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+                              .enabled = [this] { return lightingEffectOn("cave_light"); },
+                              .enhanced = [this] { return _enhanced->isEnabled(); },
+                              .level = [this] { return _enhanced->level(); },
+                              .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                              .ground = [this] { return floorGrid("ground"); },
+                              .obstacles = [this] { return floorGrid("obstacles"); }},
+      _sfx, Sfx::kPriority + 5);
+  this->world().add(_caveLight);
+  _footFx = std::make_shared<FootFxLayer>(
+      FootFxLayer::Sources{.visitShownBodies =
+                               [this](const FootFxLayer::BodyVisitor& visit) {
+                                 engine::ComponentSet* actors = _actorStage->childrenOrNull();
+                                 if (actors == nullptr) return;
+                                 const engine::Rect view = camera().visibleWorldRect();
+                                 for (std::size_t i = 0; i < actors->size(); ++i) {
+                                   const auto* actor = dynamic_cast<const StageActor*>(actors->at(i).get());
+                                   const std::optional<engine::Rect> box =
+                                       actor != nullptr ? actor->bodyRect() : std::nullopt;
+                                   if (box && box->overlaps(view)) visit(actor, *box);
+                                 }
+                               },
+                           .detail = [this] { return _enhanced->level(); },
+                           .enabled = [this] { return lightingEffectOn("footsteps"); },
+                           .ground = [this] { return floorGrid("ground"); },
+                           .items = [this] { return floorGrid("items"); },
+                           .water = [this] { return floorGrid("water"); }},
+      12);
+  _mapLayer->add(_footFx);
+}
+
+void GameWorldRoot::lightFloor() {
+  const std::int64_t floor = floorId();
+  _presentation = presentFloor(floor, sim::DungeonFloors::byId(floor), _activeInstance ? &*_activeInstance : nullptr);
+  const bool snap = _firstLighting;
+  _firstLighting = false;
+  _enhanced->setFloorMood(_presentation.biomeId, _presentation.dungeonClassId, floor, _presentation.nightReign,
+                          _presentation.belowGround, _presentation.underwater);
+  _screenFx->setGrade(ScreenGrade::forMood(_enhanced->mood().id, floor < 0), snap);
+  SunTone tone;
+  if (_presentation.vozavuzovo) tone = SunTone{0xFFC0B890, 0xFFD4E4CC, 0.55, 0.35, 0.6, 0.9};
+  _daylight->setFloor(_presentation.surfaceDaylight, tone);
+  _daylightGround->setFloor(_presentation.surfaceDaylight, tone);
+  _huntingGroundTiles.clear();
+  if (!_presentation.belowGround) {
+    for (const HuntingGround& g : HuntingGroundCatalog::instance().onFloor(floor))
+      _huntingGroundTiles.push_back({g.x, g.y});
+  }
+  _caveLight->setFloor(_enhanced->caveFloor(), floor, _enhanced->mood());
+  _vozavuzovoFog->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
+  _vozavuzovoHaunts->setFloor(_presentation.vozavuzovo, _presentation.belowGround);
+  _wardGlyphs->setFloor(floor);
+  // Murky water of the map, except on a sea floor, whose navy shadow covers all.
+  std::vector<engine::Rect> murk;
+  if (!_presentation.underwater) {
+    if (const sim::TileMatrix* ground = floorGrid("ground"); ground != nullptr && !ground->empty()) {
+      std::int64_t width = 0;
+      for (const sim::TileRow& row : *ground)
+        width = std::max<std::int64_t>(width, static_cast<std::int64_t>(row.size()));
+      for (const sim::UnderwaterMurkRect& r : sim::underwaterMurkRectsFromGrid(
+               [ground](std::int64_t x, std::int64_t y) { return sim::gidAt(ground, x, y); },
+               static_cast<std::int64_t>(ground->size()), width)) {
+        murk.push_back(engine::Rect::fromLTRB(16.0 * static_cast<double>(r.x), 16.0 * static_cast<double>(r.y),
+                                              16.0 * static_cast<double>(r.x + r.width),
+                                              16.0 * static_cast<double>(r.y + r.height)));
+      }
+    }
+  }
+  _sfx->setUnderwaterRegions(std::move(murk));
+  _sfx->setFloorLighting(_presentation.darkness);
+  _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
+  // Wisps drift over a land's open ground, but not in the haunted land.
+  _wisps->setFloor(
+      _presentation.surfaceDaylight && !_presentation.vozavuzovo && _solo->world().landForFloor(floor) != nullptr,
+      _presentation.belowGround);
+  // A floor without the clock's night has none at once; one with it starts
+  // blending toward the clock, or jumps there on the first floor shown.
+  if (!_presentation.nightOverlayFollowsClock) {
+    _sfx->setNightOverlay(true, 0);
+  } else {
+    _sfx->setNightOverlay(snap, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
+  }
+}
+
+const PathFinder& GameWorldRoot::pathFinder() {
+  activateFloorNav();
+  return _pathFinder;
+}
+
+bool GameWorldRoot::planRoute() {
+  _path.clear();
+  const sim::HeadlessActor* a = _solo->hero();
+  if (!_route || a == nullptr) return false;
+  const PathFinder& finder = pathFinder();
+  const MapLayer* layer = finder.layer();
+  if (layer == nullptr) return false;
+  const ClickMoveRoute& route = *_route;
+  const auto startX = static_cast<std::int32_t>(a->tileX());
+  const auto startY = static_cast<std::int32_t>(a->tileY());
+  const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
+  const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
+  const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
+    const TileAvoid avoid = [&](std::int64_t x, std::int64_t y) {
+      // Someone standing on the goal does not stop the plan: the step onto
+      // it is refused at the time, and the route plans again then.
+      if (route.isRejectedTile(x, y)) return true;
+      return (x != goalX || y != goalY) &&
+             _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), startX,
+                                                 startY);
+    };
+    PathFindResult found =
+        finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
+                              {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit});
+    if (found.status != sim::PathStatus::unreachable) return found;
+    // No open way: the hero opens a closed door by walking into it, so a
+    // way through closed doors is the next best (the door opens on approach).
+    const auto throughDoors = [&](std::int64_t x, std::int64_t y) {
+      return !avoid(x, y) && (layer->isWalkable(x, y) || layer->isClosedDoorAt(x, y));
+    };
+    const sim::PathResult doors =
+        sim::findPathResult(throughDoors, straight, route.options.diagonalCost, nullptr,
+                            [&](std::int64_t x, std::int64_t y) { return layer->inBounds(x, y); }, expansions,
+                            a->tileX(), a->tileY(), goalX, goalY, {.limit = limit});
+    found = PathFindResult{.status = doors.status, .path = {}};
+    for (const sim::TileXY& t : doors.path) {
+      found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
+    }
+    return found;
+  };
+  PathFindResult found;
+  if (route.options.exactFirst) found = plan(route.targetX, route.targetY, kStraightCost);
+  if (found.status != sim::PathStatus::found && route.options.nearbyFallback) {
+    // No way onto the tile itself (a wall, water, someone standing there):
+    // the shortest way to a tile beside it.
+    const std::int64_t cx = route.options.nearbyTargetX.value_or(route.targetX);
+    const std::int64_t cy = route.options.nearbyTargetY.value_or(route.targetY);
+    for (std::int64_t dy = -route.nearbyRadius; dy <= route.nearbyRadius; ++dy) {
+      for (std::int64_t dx = -route.nearbyRadius; dx <= route.nearbyRadius; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        // Standing beside the target already: nothing to walk.
+        if (cx + dx == a->tileX() && cy + dy == a->tileY()) return false;
+        PathFindResult near = plan(cx + dx, cy + dy, route.cardinalCost);
+        if (near.status == sim::PathStatus::found &&
+            (found.status != sim::PathStatus::found || near.path.size() < found.path.size())) {
+          found = std::move(near);
+        }
+      }
+    }
+  }
+  if (found.status != sim::PathStatus::found || found.path.empty()) return false;
+  for (const GridPosition& p : found.path) _path.push_back(sim::TileXY{p.x, p.y});
+  return true;
+}
+
+void GameWorldRoot::followRoute() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (!_route || a == nullptr) return;
+  // Steps a server accepted after the request returned are reached here.
+  while (!_path.empty() && _path.front().x == a->tileX() && _path.front().y == a->tileY()) _path.pop_front();
+  if (_path.empty()) {
+    _route.reset();
+    return;
+  }
+  const sim::TileXY next = _path.front();
+  const std::int64_t dx = next.x - a->tileX();
+  const std::int64_t dy = next.y - a->tileY();
+  if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || (dx == 0 && dy == 0)) {
+    // Pushed or snapped off the path: plan again from where the hero stands.
+    if (!planRoute()) _route.reset();
+    return;
+  }
+  if (step(static_cast<int>(dx), static_cast<int>(dy))) {
+    _path.pop_front();
+    if (_path.empty()) _route.reset();
+  }
+}
+
+bool GameWorldRoot::takeStairHere() {
+  const sim::HeadlessActor* a = _solo->hero();
+  const sim::HeadlessFloorEntry* entry = a != nullptr ? _solo->floor(a->floorId) : nullptr;
+  const sim::HeadlessStairLink* link = entry != nullptr ? entry->stairAt(a->tileX(), a->tileY()) : nullptr;
+  if (link == nullptr && a != nullptr) return takeEntryPadHere(*a);
+  if (link == nullptr) return false;
+  const StairDecision decision =
+      decideStair(link, {.floorChangeInFlight = _floorChange.inFlight(),
+                         .heroDead = a->hp <= 0,
+                         .fightStatusRemainingSeconds = a->fightStatusSeconds,
+                         .heroLevel = a->level(),
+                         .landingIsNonPvp = _solo->world().isNonPvpTile(link->toFloor, link->toX, link->toY)});
+  if (decision.kind == StairDecision::Kind::refused) show(decision.banner);
+  if (decision.kind == StairDecision::Kind::enterInstance) {
+    if (const double cooldown = _capacity.cooldownSeconds(decision.instanceClass); cooldown > 0) {
+      show(dungeonReopensText(cooldown));
+      return false;
+    }
+    return enterInstance(*link, decision.instanceClass);
+  }
+  if (decision.kind != StairDecision::Kind::changeFloor) return false;
+  // A floor the client cannot show is never travelled to: the world would
+  // hold the hero where the client cannot follow.
+  if (_solo->floorMap(link->toFloor) == nullptr) {
+    show("The way to " + floorNameOf(link->toFloor) + " cannot be opened.");
+    return false;
+  }
+  const std::int64_t before = a->floorId;
+  _runtime->submitIntent(sim::TravelIntent{kLocalActorId, link->toFloor, 0, 0});
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && (after->floorId != before || after->tileX() != link->x || after->tileY() != link->y);
+}
+
+bool GameWorldRoot::answerFriendTeleport(bool accept) {
+  // The acting actor never travels on the wire: the server answers for its own.
+  FriendTeleportState& state = _hudState.friendTeleport;
+  const std::optional<sim::RespondFriendTeleportIntent> answer =
+      accept ? state.accept(kLocalActorId) : state.decline(kLocalActorId);
+  if (!answer) return false;
+  _runtime->submitIntent(*answer);
+  return true;
+}
+
+bool GameWorldRoot::takeEntryPadHere(const sim::HeadlessActor& hero) {
+  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(hero.floorId)) {
+    if (pad.x != hero.tileX() || pad.y != hero.tileY() || !pad.opensInstance) continue;
+    const sim::DungeonInstance* instance = _instances->byInstanceId(*pad.opensInstance);
+    if (instance == nullptr || instance->classDef == nullptr) return false;
+    if (hero.hp <= 0) return false;
+    return enterInstance(pad, instance->classDef->id);
+  }
+  return false;
+}
+
+bool GameWorldRoot::partyAliveInsideActiveInstance() const {
+  if (!_activeInstance) return false;
+  const sim::HeadlessActor* hero = _solo->hero();
+  std::vector<sim::InstancePeer> peers;
+  // The other players of the copy: in a server's world, those the server's
+  // stream put there; only members of the party can stand inside its floors.
+  _solo->world().actors.forEach([&](const std::string& id, const std::unique_ptr<sim::HeadlessActor>& actor) {
+    if (actor == nullptr || _bridge->isLocalActor(id)) return;
+    peers.push_back({.floorId = actor->floorId, .hp = actor->hp});
+  });
+  return sim::instanceHasLivingOccupant(_activeInstance->floorIds, hero != nullptr ? hero->floorId : 0,
+                                        hero != nullptr && hero->hp > 0, peers);
+}
+
+bool GameWorldRoot::enterInstance(const sim::HeadlessStairLink& portal, const std::string& classId) {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  const std::int64_t before = a->floorId;
+  if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) {
+    // A new dungeon would take the city's pad from the one the party still
+    // fights in: nobody alive could follow them or come back by it.
+    if (partyAliveInsideActiveInstance()) {
+      show(kPartyStillInsideText);
+      return false;
+    }
+    // The world seeds and prices the instance; the client names the portal.
+    _runtime->submitIntent(sim::OpenInstanceIntent{kLocalActorId, classId, 0, a->floorId, portal.x, portal.y});
+  }
+  if (!_activeInstance || _activeInstance->classId != classId || _activeInstance->floorIds.empty()) return false;
+  const std::int64_t first = _activeInstance->floorIds.front();
+  if (_solo->floorMap(first) == nullptr) {
+    show("The way to " + floorNameOf(first) + " cannot be opened.");
+    return false;
+  }
+  _runtime->submitIntent(sim::TravelIntent{kLocalActorId, first, 0, 0});
+  const sim::HeadlessActor* after = _solo->hero();
+  return after != nullptr && after->floorId != before;
+}
+
+void GameWorldRoot::followAuthoritativeHero() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  if (a->floorId != _floorChange.floorId()) {
+    _route.reset();
+    _path.clear();
+    _pending.clear();
+    _stairArmed = false;
+    (void)_floorChange.changeFloor(a->floorId, a->tileX(), a->tileY(), _clockSeconds);
+    snapToHero();
+    return;
+  }
+  const double dx = _to.x - a->x;
+  const double dy = _to.y - a->y;
+  if (dx * dx + dy * dy > 0.25) snapToHero();
+}
+
+void GameWorldRoot::update(double dt) {
+  FrameProbe::time(FrameStep::update, [&] { updateFrame(dt); });
+}
+
+void GameWorldRoot::updateFrame(double dt) {
+  engine::QuarryGame::update(dt);
+  syncFpsCounter();
+  if (_debugMode && _fps != nullptr) _fps->setText(_fps->text() + "  " + _frameTimings.summary());
+  if (_net != nullptr) _net->update(dt);
+  if (std::isfinite(dt) && dt > 0) _clockSeconds += dt;
+  _floorChange.update(_clockSeconds);
+  _threats.update(dt);
+  _hudState.update(dt);
+  _capacity.update(dt);
+  if (_presentation.nightOverlayFollowsClock) {
+    _sfx->setNightOverlay(false, nightOverlayTarget(_presentation, _solo->world().dayNight().nightFactor()));
+  }
+  if (!_floorChange.inFlight()) refreshCooldownEntryVisuals(dt);
+  // Lightning over the mainland while it storms there.
+  _storm->update(
+      rainShownHere() && *_presentation.rainLandId == "mainland",
+      [this](double strength) { _screenFx->flash(0xFFDDE6FF, 0.42 * strength, 0.3); },
+      [this] {
+        if (_hooks.playCue) _hooks.playCue("world/thunder");
+      },
+      dt);
+  if (_hooks.viewZoomPercent) {
+    if (const int percent = _hooks.viewZoomPercent(); percent != _viewZoomPercent) setViewZoomPercent(percent);
+  }
+  if (_gameMap) {
+    if (_hooks.waterEffects) _gameMap->setWaterEffects(_hooks.waterEffects());
+    if (_hooks.heatHaze) _gameMap->setHeatHaze(_hooks.heatHaze());
+  }
+  updateThreatZoom(dt);
+  (void)_assetPreload->step();
+  _bridge->tick(dt);
+  // A seal or stair of an instance that is no longer the hero's goes with it.
+  if ((_sealedBossStair || _stairToRestore) && (!_activeInstance || _activeInstance->instanceId != _sealedFor)) {
+    _sealedBossStair.reset();
+    _stairToRestore.reset();
+    _sealedFor.reset();
+  }
+  syncBossFightSeal();
+  // A floor bound anew (the deepest one entered again) is drawn from its
+  // map: the sealed stair is erased from it again.
+  if (_sealedBossStair || _stairToRestore) drawBossFloorStair();
+  if (_route) _route->tick(dt);
+  // The walk to a tapped chest ends beside it (or wherever it stopped).
+  if (_pendingChest && !_route && _glide >= 1) {
+    (void)openChestInReach(_pendingChest->x, _pendingChest->y);
+    _pendingChest.reset();
+  }
+  if (_glide < 1) {
+    _glide = std::min(1.0, _glide + dt / std::max(0.01, _glideSeconds));
+    _drawn = _from + (_to - _from) * _glide;
+  }
+  // A stair takes the hero once its step onto the stair has ended.
+  if (_glide >= 1 && _stairArmed) {
+    _stairArmed = false;
+    (void)takeStairHere();
+  }
+  if (_solo->heroReadyToStep() && !_population->hero().inFlight()) {
+    std::optional<WalkDirection> held;
+    // Keys typed into a text field are the field's, held or not.
+    if (_keys != nullptr && !textFieldFocused()) {
+      using engine::LogicalKey;
+      const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
+      held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),
+                                     .arrowLeft = down(LogicalKey::arrowLeft),
+                                     .arrowRight = down(LogicalKey::arrowRight),
+                                     .arrowUp = down(LogicalKey::arrowUp),
+                                     .keyA = down(LogicalKey::keyA),
+                                     .keyD = down(LogicalKey::keyD),
+                                     .keyS = down(LogicalKey::keyS),
+                                     .keyW = down(LogicalKey::keyW)});
+    }
+    if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
+    if (held) {
+      // Keys and the joystick take over from a click route and from what the hero did on its own.
+      _population->hero().stopAutoActions();
+      _route.reset();
+      _path.clear();
+      (void)step(held->dx, held->dy);
+    } else if (_route) {
+      followRoute();
+    }
+  }
+  _population->update(dt);
+  _npcs->update();
+  _bot->update(dt);
+  camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
+}
+
+bool GameWorldRoot::textFieldFocused() const {
+  if (_npcs != nullptr && _npcs->typing()) return true;
+  return _hooks.textFieldFocused && _hooks.textFieldFocused();
+}
+
+engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  // An open NPC panel takes its answer keys before the hotbar does, and
+  // every key while it takes a typed amount.
+  if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  if (textFieldFocused()) {
+    // A key a text field passed on (an arrow, Escape) is not the game's;
+    // the hero only lets go of what it held.
+    (void)_population->onKey(event);
+    return engine::KeyEventResult::ignored;
+  }
+  if (_population->onKey(event)) return engine::KeyEventResult::handled;
+  return engine::KeyEventResult::ignored;
+}
+
+bool GameWorldRoot::readSignBeside() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  const std::vector<sim::MapSign>* signs = _solo->world().signsByFloor.get(a->floorId);
+  if (signs == nullptr) return false;
+  for (const sim::MapSign& sign : *signs) {
+    if (!sim::SignFacingRules::isPlayerAdjacent(a->tileX(), a->tileY(), sign.x, sign.y) || sign.text().empty())
+      continue;
+    // One sign, one request: a server answers later, so the answer cannot
+    // pick the sign among the hero's neighbours.
+    (void)_bridge->submitAndApply(sim::ReadSignIntent{kLocalActorId, a->floorId, sign.x, sign.y});
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quill::client

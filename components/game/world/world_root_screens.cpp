@@ -1,0 +1,238 @@
+// The world root's screens in the NPC panel (the quest board) and the quest
+// givers' dungeon entrances they reach.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "components/game/character/character.h"
+#include "components/game/character/tap_interactions.h"
+#include "components/game/bridge/client_runtime.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/panels/market_screen.h"
+#include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/npc_dungeon_entrance.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/panels/stash_screen.h"
+#include "components/game/world/world_root.h"
+#include "dungeon/dungeon_class.h"
+#include "imports/item_catalog.h"
+#include "imports/item_display.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/floor_map.h"
+#include "sim/map/instance_entrance.h"
+#include "sim/map/story_dungeons.h"
+#include "sim/npc/npc_catalog.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_market.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_stash_trade.h"
+#include "sim/quests/quest_master_catalog.h"
+#include "sim/server/world_services.h"
+#include "sim/world/dungeon_instance_service.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+
+namespace quill::client {
+namespace {
+
+// The ritual site beside the city's quest master, where a plain dungeon's portal stands.
+constexpr std::int64_t kRitualSiteX = sim::InstanceEntranceAuthority::kPaidPortalX;
+constexpr std::int64_t kRitualSiteY = sim::InstanceEntranceAuthority::kPaidPortalY;
+// Where a giver the NPC catalog lacks sends the party back to.
+constexpr std::int64_t kFallbackReturnX = 100;
+constexpr std::int64_t kFallbackReturnY = 95;
+
+bool obstacleAt(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) {
+  const sim::TileMatrix* obstacles = map != nullptr ? map->layer("obstacles") : nullptr;
+  if (obstacles == nullptr || y < 0 || x < 0 || static_cast<std::size_t>(y) >= obstacles->size()) return false;
+  const auto& row = (*obstacles)[static_cast<std::size_t>(y)];
+  return static_cast<std::size_t>(x) < row.size() && row[static_cast<std::size_t>(x)] != 0;
+}
+
+}  // namespace
+
+void GameWorldRoot::wireScreens() {
+  _questBoard = std::make_unique<QuestBoardState>(
+      QuestBoardState::Ports{.hero = [this] { return _solo->hero(); },
+                             .actorId = [this] { return _bridge->actorIdForLocal(); },
+                             .submit =
+                                 [this](const sim::SimIntent& intent) {
+                                   if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
+                                 },
+                             .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
+                             .now = [this] { return _solo->world().clock().now(); },
+                             .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
+  // The board asks for story activities only: a class that is no story
+  // dungeon would be a plain one, whose portal goes to the ritual site.
+  _questBoard->setActivityLauncher([this](const ActivityLaunch& launch) {
+    return openDezoduActivity(launch.classId, launch.goldCost, launch.levelCount,
+                              !sim::InstanceEntranceAuthority::isStoryDungeon(launch.classId), launch.teleportPlayer);
+  });
+  _npcs->attachScreen(*_questBoard);
+
+  const auto submit = [this](const sim::SimIntent& intent) {
+    if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
+  };
+  _stashScreen = std::make_unique<StashScreenState>(
+      StashScreenState::Ports{.hero = [this] { return _solo->hero(); }, .send = submit, .nowMicros = nullptr});
+  _marketScreen = std::make_unique<MarketScreenState>(
+      MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
+                               .actorId = [this] { return _bridge->actorIdForLocal(); },
+                               .submit = submit});
+  _npcs->attachScreen(*_stashScreen);
+  _npcs->attachScreen(*_marketScreen);
+  // The hero walked to a stash tile it was sent to: the stash opens there.
+  InteractionPanels panels = _population->hero().interactionPanels();
+  panels.openStash = [this](std::int64_t floor, std::int64_t x, std::int64_t y) {
+    _stashScreen->openAt(floor, x, y);
+    _npcs->showScreen(*_stashScreen);
+  };
+  _population->hero().setInteractionPanels(std::move(panels));
+  const auto mine = [this](const std::string& id) {
+    return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id);
+  };
+  _bridge->on<sim::StashUpdatedEvent>([this, mine](const sim::StashUpdatedEvent& e) {
+    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+  });
+  _bridge->on<sim::StashErrorEvent>([this, mine](const sim::StashErrorEvent& e) {
+    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+  });
+  _bridge->on<sim::MarketplaceSnapshotEvent>([this, mine](const sim::MarketplaceSnapshotEvent& e) {
+    if (mine(e.actorId)) _marketScreen->applySnapshot(e);
+  });
+  _bridge->on<sim::MarketplaceRejectedEvent>([this, mine](const sim::MarketplaceRejectedEvent& e) {
+    if (mine(e.actorId)) _marketScreen->applyRejected(e);
+  });
+  // A quest master's services that open a screen: the cache is a stash, the
+  // supplies a merchant's counter of the master's land.
+  _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
+    if (!mine(e.actorId) || !e.reason.empty()) return;
+    const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(e.npcId);
+    if (master == nullptr) return;
+    if (e.kind == "sense") {
+      for (const std::string& id : e.loreIds) {
+        if (_sensedLoreIds.size() >= kMaxSensedLoreIds) break;
+        if (std::find(_sensedLoreIds.begin(), _sensedLoreIds.end(), id) == _sensedLoreIds.end()) {
+          _sensedLoreIds.push_back(id);
+        }
+      }
+    }
+    const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(e.npcId);
+    if (e.kind == "cache" && master->cacheTile) {
+      _stashScreen->openAt(master->floorId, master->cacheTile->first, master->cacheTile->second);
+      _npcs->showScreen(*_stashScreen);
+    } else if (e.kind == "supply") {
+      _npcs->openScreen(NpcScreenRequest{.screen = NpcScreen::shop,
+                                         .npcId = e.npcId,
+                                         .title = npc != nullptr ? std::string(npc->name) : std::string(),
+                                         .landId = master->landId});
+    }
+  });
+  // A story dungeon opened for the hero starts its giver's cooldown on the board.
+  _bridge->on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
+    if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
+    const sim::HeadlessActor* hero = _solo->hero();
+    if (hero == nullptr || !sim::InstanceEntranceAuthority::isStoryDungeon(opened.classId)) return;
+    const std::string giver(sim::StoryDungeons::giverFor(opened.classId));
+    _questBoard->setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
+                                                 giver, _solo->world().clock().now(), hero->activityStartedAtByGiver));
+  });
+  // A story opener refused for its cooldown: the board shows what is left.
+  _bridge->on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
+    if (!_bridge->isLocalActor(rejected.actorId) || rejected.reason != "activity_cooldown") return;
+    const sim::HeadlessActor* hero = _solo->hero();
+    if (hero == nullptr) return;
+    const std::string& giver = _questBoard->giverNpcId();
+    const double left = sim::StoryDungeons::remainingSecondsForGiver(giver, _solo->world().clock().now(),
+                                                                     hero->activityStartedAtByGiver);
+    if (left > 0) _questBoard->setCooldownRemaining(giver, left);
+  });
+}
+
+std::string GameWorldRoot::openDezoduActivity(const std::string& classId, std::int64_t goldCost,
+                                              std::int64_t levelCount, bool placesCityPortal, bool teleportPlayer) {
+  const sim::HeadlessActor* hero = _solo->hero();
+  const sim::HeadlessDungeonState& world = _solo->world();
+  const bool story = sim::InstanceEntranceAuthority::isStoryDungeon(classId);
+  const sim::StoryDungeon* activity = sim::StoryDungeons::byClassId(classId);
+  const std::int64_t here = floorId();
+
+  NpcEntranceRequest r;
+  r.placesCityPortal = placesCityPortal;
+  r.cityHasEntryPortal = !_instances->entryPortalsOn(sim::kCityFloorId).empty();
+  bool insideShard = false;
+  world.instanceShards.forEach([&](const std::string&, const auto& shard) {
+    if (shard != nullptr && shard->ownsFloor(here)) insideShard = true;
+  });
+  r.onInstanceFloor = insideShard || _instances->ownsFloor(here);
+  r.partyStillInside = partyAliveInsideActiveInstance();
+  r.classKnown = sim::DungeonClasses::byId(classId) != nullptr;
+  r.heroLevel = hero != nullptr ? hero->level() : 1;
+  r.requiredLevel = sim::InstanceEntranceAuthority::requiredLevelForClass(classId);
+  r.storyActivity = story;
+  if (story && hero != nullptr) {
+    r.activityCooldownSeconds =
+        sim::StoryDungeons::remainingSecondsForClass(classId, world.clock().now(), hero->activityStartedAtByGiver);
+    r.activityCooldownText = sim::AccountPlayCooldown::formatRemaining(r.activityCooldownSeconds);
+  }
+  if (activity != nullptr && activity->entryItemId) {
+    const std::int64_t item = *activity->entryItemId;
+    r.needsEntryItem = true;
+    r.hasEntryItem = hero != nullptr && std::any_of(hero->inventory.begin(), hero->inventory.end(),
+                                                    [&](const sim::HeadlessInventoryEntry& e) {
+                                                      return e.itemClassId == item && e.count > 0;
+                                                    });
+    if (sim::ItemImport::byId(item) != nullptr) r.entryItemName = sim::ItemDisplay::nameForId(item);
+  }
+  r.floorChangeOrDead = _floorChange.inFlight() || hero == nullptr || hero->hp <= 0;
+  r.goldCost = goldCost;
+  r.heroGold = hero != nullptr ? hero->gold : 0;
+  r.ritualSiteBlocked = placesCityPortal && obstacleAt(_solo->floorMap(sim::kCityFloorId), kRitualSiteX, kRitualSiteY);
+  if (const std::optional<std::string> refusal = npcEntranceRefusal(r)) {
+    if (r.heroLevel < r.requiredLevel && refusal->starts_with("Level ")) _hudState.banner.show(*refusal);
+    return *refusal;
+  }
+
+  // Where the party comes back to: the giver's own ground, or the city.
+  const std::string giverId = activity != nullptr ? std::string(activity->giverNpcId) : std::string("dezodu");
+  const sim::NpcCatalogEntry* giver = sim::NpcCatalog::byId(giverId);
+  const std::int64_t returnFloor = placesCityPortal || giver == nullptr ? sim::kCityFloorId : giver->floorId;
+  const std::int64_t giverX = giver != nullptr ? giver->spawnTileX() : kFallbackReturnX;
+  const std::int64_t giverY = giver != nullptr ? giver->spawnTileY() : kFallbackReturnY;
+  const std::int64_t entranceX = placesCityPortal ? kRitualSiteX : giverX;
+  const std::int64_t entranceY = placesCityPortal ? kRitualSiteY : giverY;
+
+  const std::optional<std::string> before =
+      _activeInstance ? _activeInstance->instanceId : std::optional<std::string>();
+  const std::int64_t floorBefore = hero->floorId;
+  // The world seeds, prices and places the instance; the client's copy and
+  // the city pad follow its instance-opened answer.
+  _runtime->submitIntent(
+      sim::OpenInstanceIntent{kLocalActorId, classId, 0, returnFloor, entranceX, entranceY, levelCount, goldCost});
+  if (!placesCityPortal && here == sim::kCityFloorId) syncTeleportProps();
+  if (_bridge->isSimAuthority()) {
+    // The local world answered already: a refusal has said why in its own
+    // banner, and the giver claims no entrance that is not there.
+    const bool opened =
+        _activeInstance && _activeInstance->classId == classId && (_activeInstance->instanceId != before || !before);
+    if (!opened) return {};
+    const sim::HeadlessActor* after = _solo->hero();
+    // A story opener is sent in by the world itself; a plain portal is walked into when asked.
+    if (teleportPlayer && !story && after != nullptr && after->floorId == floorBefore &&
+        !_activeInstance->floorIds.empty() && _solo->floorMap(_activeInstance->floorIds.front()) != nullptr) {
+      _runtime->submitIntent(sim::TravelIntent{kLocalActorId, _activeInstance->floorIds.front(), 0, 0});
+    }
+  }
+  if (!story) {
+    _hudState.banner.show(kEntranceOpenedBanner);
+    return kEntranceOpenedReply;
+  }
+  _hudState.banner.show(std::string(activity->title));
+  return {};
+}
+
+}  // namespace quill::client

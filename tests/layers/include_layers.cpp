@@ -1,0 +1,239 @@
+#include "layers/include_layers.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <utility>
+
+namespace quill::layers {
+
+namespace {
+
+const std::vector<std::string> kSimBelowRules = {"sim/core", "sim/protocol", "records", "content"};
+
+std::vector<std::string> with(std::vector<std::string> base, const std::vector<std::string>& more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+
+LayerRules makeProjectRules() {
+  const std::vector<std::string> sim = with(kSimBelowRules, {"rules", "sim/server"});
+  LayerRules rules;
+  rules.layers = {
+      // Numbers, text, time, random, assets and the JSON readers.
+      {"sim/core", {"sim/core/"}, {}},
+      {"sim/protocol", {"sim/protocol/"}, {"sim/core"}},
+      // Records that content and rules both read: the item records (the rest
+      // of sim/items is the item rules), the character's look, and the floor
+      // map files of sim/map (the rest of sim/map is the movement rules).
+      {"records",
+       {"sim/items/crafted_item_data.", "sim/items/currency.", "sim/items/item_category.",
+        "sim/items/item_instance_ids.", "sim/items/item_retirement.", "sim/items/loot_filter_config.",
+        "sim/items/sheet_revision.", "sim/items/item_class_lookups.h", "sim/items/unique_weapon_ability.h",
+        "sim/items/quick_equip_rotation.h", "sim/appearance/", "sim/map/floor_map.", "sim/map/floor_map_reader.cpp",
+        "sim/map/tile_collision.", "sim/map/floor_ids.", "sim/map/stair_tiles.", "sim/map/floor_features.",
+        "sim/map/tile_key.h"},
+       {"sim/core", "sim/protocol"}},
+      // Catalogs and tile vocabularies.
+      {"content", {"imports/", "dungeon/"}, {"sim/core", "sim/protocol", "records"}},
+      // Every other simulation area: movement, world, combat, spells, ...
+      {"rules", {"sim/"}, kSimBelowRules},
+      {"sim/server", {"sim/server/", "sim/quill_sim.cpp"}, with(kSimBelowRules, {"rules"})},
+      {"server", {"server/"}, sim},
+      // The engine knows no game code at all.
+      {"engine", {"engine/"}, {}},
+      {"client services", {"client/"}, with(sim, {"engine"})},
+      {"net, save", {"net/", "save/"}, with(sim, {"engine", "client services"})},
+      {"components", {"components/", "appearance/", "audio/"}, with(sim, {"engine", "client services", "net, save"})},
+      {"app", {"app/"}, with(sim, {"engine", "client services", "net, save", "components"})},
+      // The native runner loads the app library through its one entry.
+      {"runner", {"runner/"}, {"app"}},
+  };
+  // Where today's code still crosses the order; each stays named here until
+  // it is mended, so no new crossing slips in beside them.
+  const std::string json =
+      "The floor map files read their JSON through the content readers, which live in "
+      "imports/ rather than with the other readers in sim/core.";
+  const std::string vocab =
+      "The floor map records keep their tiles in the tile matrix and name them by the "
+      "tile vocabularies of dungeon/, which sit above the records.";
+  const std::string wire =
+      "The wire messages carry the item and appearance records, which are meant to sit "
+      "above the protocol.";
+  const std::string areaRecords =
+      "The wire messages carry records (stash, trades, market, parties, outfits, "
+      "statuses, dispositions) that still live in their rule area's folder.";
+  const std::string binding =
+      "The actor binding of the protocol answers its queries from the combat, monster "
+      "and spell rules it binds to.";
+  rules.exceptions = {
+      {"sim/map/floor_features.cpp", "imports/content_json.h", json},
+      {"sim/map/floor_map.cpp", "imports/content_json.h", json},
+      {"sim/map/floor_map_reader.cpp", "imports/content_json.h", json},
+      {"sim/map/tile_collision.cpp", "imports/content_json.h", json},
+      {"sim/map/floor_map.cpp", "dungeon/outdoor_tiles.h", vocab},
+      {"sim/map/floor_map.h", "dungeon/tile_matrix.h", vocab},
+      {"sim/map/stair_tiles.h", "dungeon/tile_matrix.h", vocab},
+      {"sim/map/tile_collision.cpp", "dungeon/biome_tiles.h", vocab},
+      {"sim/map/tile_collision.cpp", "dungeon/outdoor_tiles.h", vocab},
+      {"sim/map/tile_collision.h", "dungeon/tile_matrix.h", vocab},
+      {"sim/protocol/codecs_economy.cpp", "sim/items/item_class_lookups.h", wire},
+      {"sim/protocol/codecs_economy.cpp", "sim/items/item_instance_ids.h", wire},
+      {"sim/protocol/codecs_economy.cpp", "sim/items/item_retirement.h", wire},
+      {"sim/protocol/codecs_progression.h", "sim/appearance/character_piece_appearance.h", wire},
+      {"sim/protocol/messages_items.cpp", "sim/items/currency.h", wire},
+      {"sim/protocol/messages_items.h", "sim/items/crafted_item_data.h", wire},
+      {"sim/protocol/messages_items.h", "sim/items/loot_filter_config.h", wire},
+      {"sim/protocol/messages_progression.cpp", "sim/appearance/character_piece_colors.h", wire},
+      {"sim/protocol/messages_progression.h", "sim/appearance/character_piece_appearance.h", wire},
+      {"sim/protocol/messages_session.h", "sim/appearance/character_piece_appearance.h", wire},
+      {"sim/protocol/messages_stash_trade.h", "sim/items/item_category.h", wire},
+      {"sim/protocol/shared_payloads.cpp", "sim/items/item_retirement.h", wire},
+      {"sim/protocol/shared_payloads.h", "sim/items/crafted_item_data.h", wire},
+      {"sim/protocol/codecs_economy.h", "sim/economy/account_stash.h", areaRecords},
+      {"sim/protocol/codecs_economy.h", "sim/economy/marketplace_records.h", areaRecords},
+      {"sim/protocol/codecs_economy.h", "sim/economy/trade_records.h", areaRecords},
+      {"sim/protocol/codecs_economy.h", "sim/world/inventory_sheet_rows.h", areaRecords},
+      {"sim/protocol/codecs_economy.h", "sim/world/record_json.h", areaRecords},
+      {"sim/protocol/messages_market.h", "sim/economy/marketplace_records.h", areaRecords},
+      {"sim/protocol/messages_market.h", "sim/parties/player_inspect_result.h", areaRecords},
+      {"sim/protocol/messages_party.h", "sim/parties/party_member_view.h", areaRecords},
+      {"sim/protocol/messages_progression.h", "sim/progression/outfit_progress.h", areaRecords},
+      {"sim/protocol/messages_progression.h", "sim/progression/pvp_weekly_kills.h", areaRecords},
+      {"sim/protocol/messages_session.h", "sim/monsters/monster_disposition.h", areaRecords},
+      {"sim/protocol/messages_stash_trade.h", "sim/economy/account_stash.h", areaRecords},
+      {"sim/protocol/messages_stash_trade.h", "sim/economy/trade_records.h", areaRecords},
+      {"sim/protocol/messages_stash_trade.h", "sim/world/headless_inventory_entry.h", areaRecords},
+      {"sim/protocol/messages_status.h", "sim/combat/death_marker.h", areaRecords},
+      {"sim/protocol/actor_binding.cpp", "sim/combat/combat_intent_authority.h", binding},
+      {"sim/protocol/actor_binding.cpp", "sim/monsters/virtual_player_roster.h", binding},
+      {"sim/protocol/actor_binding.cpp", "sim/spells/spell_access.h", binding},
+  };
+  rules.unchecked = {"tests", "bench", "fuzz", "tools"};
+  return rules;
+}
+
+bool isSource(const std::filesystem::path& path) {
+  static const std::set<std::string> kExtensions = {".h", ".hpp", ".cpp", ".cc", ".inl"};
+  return kExtensions.contains(path.extension().string());
+}
+
+bool skipFolder(const std::filesystem::path& folder) {
+  const std::string name = folder.filename().string();
+  return name.empty() || name.front() == '.' || std::filesystem::exists(folder / "CMakeCache.txt");
+}
+
+const Layer* findLayer(const LayerRules& rules, const std::string& path) {
+  const Layer* best = nullptr;
+  std::size_t bestLength = 0;
+  for (const Layer& layer : rules.layers) {
+    for (const std::string& prefix : layer.paths) {
+      if (prefix.size() > bestLength && path.starts_with(prefix)) {
+        best = &layer;
+        bestLength = prefix.size();
+      }
+    }
+  }
+  return best;
+}
+
+bool mayUse(const Layer& from, const Layer& to) {
+  return from.name == to.name || std::find(from.uses.begin(), from.uses.end(), to.name) != from.uses.end();
+}
+
+bool isException(const LayerRules& rules, const std::string& file, const std::string& include) {
+  return std::any_of(rules.exceptions.begin(), rules.exceptions.end(),
+                     [&](const AllowedInclude& e) { return e.file == file && e.include == include; });
+}
+
+// The quoted includes of a file with their line numbers.
+std::vector<std::pair<int, std::string>> includesOf(const std::filesystem::path& file) {
+  static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<std::pair<int, std::string>> out;
+  std::ifstream in(file);
+  std::string text;
+  int lineNumber = 0;
+  while (std::getline(in, text)) {
+    ++lineNumber;
+    std::smatch match;
+    if (std::regex_search(text, match, kInclude)) out.emplace_back(lineNumber, match[1].str());
+  }
+  return out;
+}
+
+void checkFile(const LayerRules& rules, const std::filesystem::path& root, const std::filesystem::path& file,
+               std::vector<Violation>& out) {
+  const std::string relative = file.lexically_relative(root).generic_string();
+  const Layer* own = findLayer(rules, relative);
+  if (own == nullptr) {
+    out.push_back({.file = relative});
+    return;
+  }
+  for (const auto& [line, include] : includesOf(file)) {
+    const Layer* target = findLayer(rules, include);
+    if (target == nullptr || mayUse(*own, *target) || isException(rules, relative, include)) continue;
+    out.push_back(
+        {.file = relative, .line = line, .include = include, .fileLayer = own->name, .includeLayer = target->name});
+  }
+}
+
+std::vector<std::filesystem::path> sourceFiles(const std::filesystem::path& root, const LayerRules& rules) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& top : std::filesystem::directory_iterator(root)) {
+    const std::string name = top.path().filename().string();
+    if (top.is_regular_file() && isSource(top.path())) files.push_back(top.path());
+    if (!top.is_directory() || skipFolder(top.path())) continue;
+    if (std::find(rules.unchecked.begin(), rules.unchecked.end(), name) != rules.unchecked.end()) continue;
+    auto it = std::filesystem::recursive_directory_iterator(top.path());
+    for (; it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (it->is_directory() && skipFolder(it->path())) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (it->is_regular_file() && isSource(it->path())) files.push_back(it->path());
+    }
+  }
+  // A stable order, so a failing run names the same first fault every time.
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+std::string Violation::describe() const {
+  if (fileLayer.empty()) return file + " lies in no layer of the include check";
+  return file + ":" + std::to_string(line) + " includes \"" + include + "\": " + fileLayer + " may not use " +
+         includeLayer;
+}
+
+const LayerRules& projectRules() {
+  static const LayerRules rules = makeProjectRules();
+  return rules;
+}
+
+std::string layerOf(const LayerRules& rules, const std::string& path) {
+  const Layer* layer = findLayer(rules, path);
+  return layer != nullptr ? layer->name : std::string();
+}
+
+std::vector<Violation> checkIncludeLayers(const std::filesystem::path& root, const LayerRules& rules) {
+  std::vector<Violation> out;
+  for (const auto& file : sourceFiles(root, rules)) checkFile(rules, root, file, out);
+  return out;
+}
+
+std::vector<AllowedInclude> unusedExceptions(const std::filesystem::path& root, const LayerRules& rules) {
+  std::vector<AllowedInclude> unused;
+  for (const AllowedInclude& e : rules.exceptions) {
+    const std::filesystem::path file = root / e.file;
+    bool used = false;
+    if (std::filesystem::is_regular_file(file)) {
+      for (const auto& [line, include] : includesOf(file)) used = used || include == e.include;
+    }
+    if (!used) unused.push_back(e);
+  }
+  return unused;
+}
+
+}  // namespace quill::layers
