@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
@@ -263,15 +262,8 @@ std::optional<sim::TileXY> tileAway(const sim::HeadlessDungeonState& world, std:
 // who goes to another floor goes from the screen with him.
 TEST(OnlineGame, APlayerOutOfViewIsNotDrawnAndOneBackInViewIsDrawnWhereHeStands) {
   engine::installQtEngineServices(dataFolder());
+  // Gone after both servers stopped and the players left.
   const auto dir = testing::freshDir("online-views");
-  // Gone after both servers stopped.
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir};
   std::unique_ptr<Player> ada, cara;
   {
     // The administrator's right is given at start to an account that exists.
@@ -486,13 +478,6 @@ TEST(OnlineGame, EachPlayersViewFillsItsWindowWithTheHudAndBothSeeALineOneSays) 
 TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   engine::installQtEngineServices(dataFolder());
   const auto dir = testing::freshDir("online-commands");
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir};
   std::unique_ptr<Player> ada, cara;
   {
     LiveServer first(server::ServerConfig{.dataDir = dir.string()});
@@ -543,13 +528,6 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
 TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFall) {
   engine::installQtEngineServices(dataFolder());
   const auto dir = testing::freshDir("online-residency");
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    }
-  } cleanup{dir};
   std::unique_ptr<Player> ylva, tarek;
   {
     LiveServer first(server::ServerConfig{.dataDir = dir.string()});

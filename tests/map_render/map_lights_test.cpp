@@ -26,6 +26,7 @@
 #include "sim/map/tile_collision.h"
 #include "tests/engine/qt/painted_frame.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/pictures.h"
 
 namespace quill::client {
 namespace {
@@ -400,7 +401,7 @@ TEST(WorldLights, ALampCutsTheDarknessOfItsFloorAndAFloorChangeTakesItsLightsAwa
   }
   EXPECT_GT(root.sfx().drawnLights(), 0u);
   // Kept for a look, as the floor pictures are.
-  image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_arena_torch.png").string()));
+  if (const auto path = testing::picturePath("quill_arena_torch.png")) image.save(QString::fromStdString(*path));
   // The camera centres on the hero below the torch, 48 screen pixels under
   // the light's middle at zoom 3; the corners are far outside its reach.
   const double lit = luminance(image, 480, 270 - 48);

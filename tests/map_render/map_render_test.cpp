@@ -33,6 +33,7 @@
 #include "sim/map/tile_collision.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/pictures.h"
 
 namespace quill::client {
 namespace {
@@ -593,9 +594,10 @@ TEST(MapPictures, EveryFloorOfThePackIsADrawnWorld) {
     const Picture p = renderRoot(root, 1280, 720);
     EXPECT_GT(p.colours, 100) << "floor " << floor;
     EXPECT_LT(p.blankShare, 0.05) << "floor " << floor;
-    // Kept for a look: the temporary folder's quill_floor_<id>.png.
-    p.image.save(QString::fromStdString(
-        (std::filesystem::temp_directory_path() / ("quill_floor_" + std::to_string(floor) + ".png")).string()));
+    // Kept for a look: quill_floor_<id>.png in the run's picture folder.
+    if (const auto path = testing::picturePath("quill_floor_" + std::to_string(floor) + ".png")) {
+      p.image.save(QString::fromStdString(*path));
+    }
   }
 }
 
@@ -647,7 +649,7 @@ TEST(MapPictures, WaterMovesFromFrameToFrame) {
     (void)renderRoot(root, 640, 360);
     EXPECT_EQ(root.gameMap()->lastWobble(), 0);
   }
-  a.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_city_water.png").string()));
+  if (const auto path = testing::picturePath("quill_city_water.png")) a.image.save(QString::fromStdString(*path));
 }
 
 TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
@@ -661,7 +663,7 @@ TEST(MapPictures, TheCityShowsBelowTheUpperWardsOverlook) {
   EXPECT_GT(root.gameMap()->revealedTileCount(1), 50u);
   // The open edge shows the tinted city, not the empty dark of no floor.
   EXPECT_LT(p.blankShare, 0.05);
-  p.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_overlook.png").string()));
+  if (const auto path = testing::picturePath("quill_overlook.png")) p.image.save(QString::fromStdString(*path));
 }
 
 TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
@@ -712,7 +714,7 @@ TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
   root.placeHero(100, city->x, city->y);
   (void)renderRoot(root, 1280, 720);
   EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
-  before.image.save(QString::fromStdString((std::filesystem::temp_directory_path() / "quill_ghost.png").string()));
+  if (const auto path = testing::picturePath("quill_ghost.png")) before.image.save(QString::fromStdString(*path));
 }
 
 TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {

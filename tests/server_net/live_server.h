@@ -2,16 +2,14 @@
 // A real server inside the test's own process: loopback ports the system
 // picks, the repository's content, and its game loop on a thread of its own
 // for as long as the object lives.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "server/server_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::testing {
 
@@ -21,12 +19,10 @@ inline std::string sourceDir() {
   return root != nullptr ? root : ".";
 }
 
-// An empty folder of this process under the temporary folder.
-inline std::filesystem::path freshDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("quill-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
+// An empty folder of its own under the temporary folder, removed with all
+// that a server or a test wrote in it when the returned guard goes.
+inline TempDir freshDir(const std::string& name) {
+  return TempDir(name);
 }
 
 // The secret the server signs its tokens with, for tests that make their own.
@@ -36,7 +32,7 @@ class LiveServer {
  public:
   // Keeps what the test chose in `config` (its data folder, shards, limits,
   // secret); the ports, the content and the quick password cost are the test's.
-  explicit LiveServer(server::ServerConfig config) : _dataDir(config.dataDir) {
+  explicit LiveServer(server::ServerConfig config) {
     config.bindAddress = "127.0.0.1";
     config.tcpPort = config.wsPort = config.httpPort = 0;
     config.contentDir = sourceDir();
@@ -48,16 +44,10 @@ class LiveServer {
   // The same over a fresh folder named `name`, removed when the server stops.
   // (A plain text, so that a config written in braces is never taken for a name.)
   explicit LiveServer(const char* name, server::ServerConfig config = {})
-      : LiveServer(withDataDir(std::move(config), freshDir(name))) {
-    _removeDataDir = true;
-  }
+      : LiveServer(std::make_unique<TempDir>(name), std::move(config)) {}
   ~LiveServer() {
     _app->stop();
     _thread.join();
-    if (_removeDataDir) {
-      std::error_code ec;
-      std::filesystem::remove_all(_dataDir, ec);
-    }
   }
   LiveServer(const LiveServer&) = delete;
   LiveServer& operator=(const LiveServer&) = delete;
@@ -69,13 +59,17 @@ class LiveServer {
   [[nodiscard]] std::string httpOrigin() const { return "http://127.0.0.1:" + std::to_string(http()); }
 
  private:
+  LiveServer(std::unique_ptr<TempDir> dir, server::ServerConfig config)
+      : LiveServer(withDataDir(std::move(config), dir->path())) {
+    _ownDir = std::move(dir);
+  }
   static server::ServerConfig withDataDir(server::ServerConfig config, const std::filesystem::path& dir) {
     config.dataDir = dir.string();
     return config;
   }
 
-  std::filesystem::path _dataDir;
-  bool _removeDataDir = false;
+  // Declared before the server: it goes after the server has stopped.
+  std::unique_ptr<TempDir> _ownDir;
   std::unique_ptr<server::ServerApp> _app;
   std::thread _thread;
 };

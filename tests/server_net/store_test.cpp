@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
@@ -15,6 +14,7 @@
 #include "server/stores.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::server {
 namespace {
@@ -27,8 +27,8 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     if (GetParam() == Backend::sqlite) {
-      _dir = std::filesystem::temp_directory_path() / ("quill-store-" + std::to_string(::getpid()));
-      std::filesystem::remove_all(_dir);
+      _folder.emplace("store");
+      _dir = _folder->path();
       store = openSqliteStore((_dir / "nested" / "store.sqlite").string());
       return;
     }
@@ -40,7 +40,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
   }
   void TearDown() override {
     store.reset();
-    if (!_dir.empty()) std::filesystem::remove_all(_dir);
+    _folder.reset();
   }
   void wipePostgres();
 
@@ -49,6 +49,7 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
   }
 
   std::unique_ptr<ServerStore> store;
+  std::optional<testing::TempDir> _folder;  // the SQLite store's, gone after each test
   std::filesystem::path _dir;
 };
 
@@ -494,10 +495,8 @@ TEST(SessionTokens, SignedClaimsVerifyAndAnythingElseDoesNot) {
 }
 
 TEST(SessionTokens, SecretFileMustBePrivate) {
-  const auto dir = std::filesystem::temp_directory_path() / ("quill-secret-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::TempDir dir("secret");
   const std::string path = (dir / "token.secret").string();
-  std::filesystem::remove(path);
   const std::string made = loadTokenSecret("", path);
   EXPECT_EQ(made.size(), 64u);
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -510,7 +509,6 @@ TEST(SessionTokens, SecretFileMustBePrivate) {
     EXPECT_EQ(std::string(e.what()).find(made), std::string::npos);  // never in a message
   }
   EXPECT_EQ(loadTokenSecret("from-setting", path), "from-setting");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

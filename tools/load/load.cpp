@@ -584,6 +584,15 @@ int runWithServer(const Options& o, const char* self) {
   quill::sim::WorldSimLog::shared().setSink([](std::string_view) {});
   const auto dir = std::filesystem::temp_directory_path() / ("quill-load-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
+  // The server's folder goes when the run ends, a refused or failed one too;
+  // made before the servers, it goes after they stopped.
+  struct RemovedAtEnd {
+    std::filesystem::path dir;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } removedAtEnd{dir};
   quill::server::ServerConfig config{.tcpPort = 0,
                                      .wsPort = 0,
                                      .httpPort = 0,
@@ -693,7 +702,6 @@ int runWithServer(const Options& o, const char* self) {
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
   for (const std::string& line : report) std::cout << line << '\n';
-  std::filesystem::remove_all(dir);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
