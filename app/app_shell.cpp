@@ -43,6 +43,18 @@
 #include "sim/world/monster_world_save.h"
 
 namespace quill::client {
+namespace {
+
+std::optional<QUrl> updateOriginFromEnvironment() {
+  const char* named = std::getenv("QUILLMOOR_UPDATE_ORIGIN");
+  if (named == nullptr || *named == '\0') return std::nullopt;
+  const auto parsed = parsePublicGameOrigin(QString::fromLocal8Bit(named));
+  if (parsed && isTrustedGameOrigin(*parsed)) return parsed;
+  qWarning().noquote() << "QUILLMOOR_UPDATE_ORIGIN is not an https origin (or http on loopback); ignored";
+  return std::nullopt;
+}
+
+}  // namespace
 
 bool launchExternalUrl(const std::string& url) {
   const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
@@ -156,10 +168,20 @@ WelcomeServices ClientShell::welcomeServices() const {
     done(launchExternalUrl(url));
   };
   services.loadBuildVersion = [this](std::function<void(std::string)> done) { done(loadBuildVersion()); };
-  services.fetchLatestReleasedBuild = [](BuildCallback done) { fetchLatestReleasedBuild(std::move(done)); };
   services.requestClientUpdate = [](StoreUpdatePlatform platform, std::function<void(StoreUpdateStatus)> done) {
     requestClientUpdate(platform, desktopStoreUpdateServices(), std::move(done));
   };
+  // A test or staging release names where its version document is served;
+  // only an origin the client trusts (https, or http on loopback) is asked.
+  if (const std::optional<QUrl> named = updateOriginFromEnvironment()) {
+    const QUrl origin = *named;
+    services.fetchLatestReleasedBuild = [origin](BuildCallback done) {
+      fetchDeployedBuildFromOrigin({.origin = origin}, std::move(done));
+    };
+    services.webSiteHost = origin.host().toStdString();
+    return services;
+  }
+  services.fetchLatestReleasedBuild = [](BuildCallback done) { fetchLatestReleasedBuild(std::move(done)); };
   auto origin = parsePublicGameOrigin(serviceOrigins().defaultPublicOrigin);
   if (!origin) origin = parsePublicGameOrigin(serviceOrigins().productionOrigin);
   services.webSiteHost = origin ? origin->host().toStdString() : std::string();

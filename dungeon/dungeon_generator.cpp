@@ -983,8 +983,13 @@ GeneratedFloorData DungeonGenerator::generateFloor(std::int64_t levelCount, std:
     s.obstacles.at(up->x, up->y) = 0;
     if (!palette.omitStairItems) s.items.at(up->x, up->y) = kStairUpGid;
   }
+  // The way down keeps off the arrival cell on every floor, the first one
+  // too, where players arrive on the start: a single chamber's corner lies
+  // next to its centre, and the arrival pad, cleared last, would erase a
+  // stair on it (or players would arrive standing on the stair).
+  const GeneratedCell arrival = up.value_or(start);
   const GeneratedCell down =
-      _resolveDistinctStairCell(_downStairAnchor(up, chambers, anchorChamber), up, chambers, size);
+      _resolveDistinctStairCell(_downStairAnchor(up, chambers, anchorChamber), arrival, chambers, size);
   s.ground.at(down.x, down.y) = palette.floorGid;
   s.obstacles.at(down.x, down.y) = 0;
   if (d < L - 1 && !palette.omitStairItems) s.items.at(down.x, down.y) = kStairDownGid;

@@ -10,6 +10,7 @@
 #include "components/game/forge_texts.h"
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
+#include "components/game/panel_phrase.h"
 #include "imports/item_display.h"
 #include "sim/core/text.h"
 #include "sim/map/floor_features.h"
@@ -28,23 +29,28 @@ std::string questObjectiveCompleteText() {
 }
 
 std::string hunterClassChatLine(const std::string& hunterClassId) {
-  return "You have become a " + std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(hunterClassId))) + "!";
+  return englishPhrase("You have become a {class}!",
+                       {{"class", std::string(sim::hunterClassDisplayName(sim::hunterClassFromId(hunterClassId)))}});
 }
 
 std::string holyForgeLifeRingText(bool success, std::int64_t resultClassId) {
-  if (success && resultClassId > 0) return "Forged a " + sim::ItemDisplay::nameForId(resultClassId);
+  if (success && resultClassId > 0) {
+    return englishPhrase("Forged a {item}", {{"item", sim::ItemDisplay::nameForId(resultClassId)}});
+  }
   return "Forge failed — both rings were consumed";
 }
 
 std::string shardAppliedText(std::int64_t itemClassId, std::int64_t goldSpent) {
-  return "Shard applied to " + sim::ItemDisplay::nameForId(itemClassId) + " (" + std::to_string(goldSpent) + " gold)";
+  return englishPhrase("Shard applied to {item} ({gold} gold)",
+                       {{"item", sim::ItemDisplay::nameForId(itemClassId)}, {"gold", std::to_string(goldSpent)}});
 }
 
 std::string highForgeText(std::int64_t itemClassId, bool success, std::int64_t levelAfter) {
   const std::string name = sim::ItemDisplay::nameForId(itemClassId);
-  if (success) return name + " tempered to +" + std::to_string(levelAfter);
-  if (levelAfter > 0) return name + " forge failed — dropped to +" + std::to_string(levelAfter);
-  return name + " forge failed — reset to +0";
+  const PhraseValues values{{"item", name}, {"level", std::to_string(levelAfter)}};
+  if (success) return englishPhrase("{item} tempered to +{level}", values);
+  if (levelAfter > 0) return englishPhrase("{item} forge failed — dropped to +{level}", values);
+  return englishPhrase("{item} forge failed — reset to +0", values);
 }
 
 std::string arenaDefeatText(const std::string& reason) {
@@ -54,10 +60,11 @@ std::string arenaDefeatText(const std::string& reason) {
 namespace {
 
 std::string rewardLine(std::int64_t experience, std::int64_t gold) {
-  std::string line;
-  if (experience > 0) line += "+" + std::to_string(experience) + " experience";
-  if (gold > 0) line += (line.empty() ? "+" : ", +") + std::to_string(gold) + " gold";
-  return line;
+  const PhraseValues values{{"experience", std::to_string(experience)}, {"gold", std::to_string(gold)}};
+  if (experience > 0 && gold > 0) return englishPhrase("+{experience} experience, +{gold} gold", values);
+  if (experience > 0) return englishPhrase("+{experience} experience", values);
+  if (gold > 0) return englishPhrase("+{gold} gold", values);
+  return {};
 }
 
 std::string withRewards(std::string text, std::int64_t experience, std::int64_t gold) {
@@ -217,7 +224,8 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
     std::string text;
     for (const std::int64_t key : added) text += (text.empty() ? "" : "\n") + ForgeSkinsUi::unlockedMessage(key);
     if (text.empty())
-      text = e.unlocked == 1 ? "Forge skin unlocked" : std::to_string(e.unlocked) + " forge skins unlocked";
+      text = e.unlocked == 1 ? "Forge skin unlocked"
+                             : englishPhrase("{count} forge skins unlocked", {{"count", std::to_string(e.unlocked)}});
     h->banner.show(text);
   });
   bridge.on<sim::HolyForgeLifeRingEvent>([=](const sim::HolyForgeLifeRingEvent& e) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "components/game/panel_phrase.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
 #include "sim/protocol/messages_forge.h"
@@ -48,16 +49,16 @@ constexpr std::pair<const char*, const char*> kReasons[] = {
 std::string ForgeCraftingUi::reasonMessage(const std::string& code) {
   for (const auto& [key, sentence] : kReasons) {
     if (code != key) continue;
-    if (sentence == nullptr) return std::string("This item holds no more rites. ") + kRiteLimit;
-    return sentence;
+    if (sentence == nullptr) return phrase("This item holds no more rites.") + " " + phrase(kRiteLimit);
+    return phrase(sentence);
   }
-  return "The forge refused";
+  return phrase("The forge refused");
 }
 
 std::string ForgeCraftingUi::itemName(std::int64_t itemClassId) {
   const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::entryFor(itemClassId);
   if (entry != nullptr && !entry->name.empty()) return entry->name;
-  return "Item " + std::to_string(itemClassId);
+  return phrase("Item {id}", {{"id", std::to_string(itemClassId)}});
 }
 
 std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
@@ -69,12 +70,15 @@ std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
 std::string ForgeCraftingUi::resultMessage(const sim::ForgeCraftResultEvent& event) {
   if (!event.success) return reasonMessage(event.reason.value_or(std::string()));
   const bool named = event.name && !event.name->empty();
-  if (event.action == "learn") return "Learned: " + itemName(event.recipeItemId);
-  if (event.action == "craft") return "Forged " + (named ? *event.name : itemName(event.itemClassId));
-  if (event.action == "infuse") {
-    return (named ? *event.name : std::string("The item")) + " takes the rite " + passiveName(event.recipeItemId);
+  if (event.action == "learn") return phrase("Learned: {recipe}", {{"recipe", itemName(event.recipeItemId)}});
+  if (event.action == "craft") {
+    return phrase("Forged {item}", {{"item", named ? *event.name : itemName(event.itemClassId)}});
   }
-  return "The forge answers";
+  if (event.action == "infuse") {
+    return phrase("{item} takes the rite {rite}",
+                  {{"item", named ? *event.name : phrase("The item")}, {"rite", passiveName(event.recipeItemId)}});
+  }
+  return phrase("The forge answers");
 }
 
 std::int64_t ForgeSkinsUi::groupOfKey(std::int64_t key) {
@@ -87,8 +91,8 @@ std::int64_t ForgeSkinsUi::itemIdOfKey(std::int64_t key) {
 }
 
 std::string ForgeSkinsUi::unlockedMessage(std::int64_t key) {
-  return "Forge skin unlocked: " + ForgeCraftingUi::itemName(itemIdOfKey(key)) + " (tier " +
-         std::to_string(groupOfKey(key)) + ")";
+  return phrase("Forge skin unlocked: {item} (tier {tier})",
+                {{"item", ForgeCraftingUi::itemName(itemIdOfKey(key))}, {"tier", std::to_string(groupOfKey(key))}});
 }
 
 }  // namespace quill::client

@@ -204,7 +204,7 @@ void GameView::focusWorld() {
 void GameView::setSettingsOpener(std::function<void()> open) {
   _openSettings = std::move(open);
   if (!_openSettings || _settingsButton != nullptr) return;
-  _settingsButton = new QPushButton(QStringLiteral("Settings"), this);
+  _settingsButton = new QPushButton(L10n::render(QStringLiteral("Settings")), this);
   _settingsButton->setObjectName(QStringLiteral("game-settings-button"));
   _settingsButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   // A click must not leave the keyboard on the button: Space and Enter are the world's.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "components/game/npc_proxies.h"
+#include "components/game/panel_phrase.h"
 #include "engine/events/keyboard.h"
 #include "imports/item_display.h"
 #include "sim/economy/marketplace_authority.h"
@@ -55,7 +56,7 @@ std::string MarketScreenState::nextRequestId() {
 
 bool MarketScreenState::send(const sim::SimIntent& intent) {
   if (!_ports.submit) {
-    _error = "Not connected to server";
+    _error = phrase("Not connected to server");
     return false;
   }
   _busy = true;
@@ -117,9 +118,9 @@ std::int64_t MarketScreenState::fillBound(const sim::MarketplaceOffer& offer) co
 
 std::string MarketScreenState::cannotFillReason(const sim::MarketplaceOffer& offer) const {
   if (offer.side == sim::MarketplaceSide::sell) {
-    return "Not enough gold: one costs " + std::to_string(offer.unitPriceGold) + " gold";
+    return phrase("Not enough gold: one costs {price} gold", {{"price", std::to_string(offer.unitPriceGold)}});
   }
-  return "You have no " + goodsName(offer.key) + " to sell";
+  return phrase("You have no {goods} to sell", {{"goods", goodsName(offer.key)}});
 }
 
 bool MarketScreenState::beginFill(const std::string& offerId) {
@@ -142,7 +143,7 @@ bool MarketScreenState::beginFill(const std::string& offerId) {
 bool MarketScreenState::confirmFill() {
   if (!_fillEntry.active()) return false;
   if (!_fillEntry.acceptable()) {
-    _error = "Type an amount from 1 to " + std::to_string(_fillEntry.maximum());
+    _error = phrase("Type an amount from 1 to {max}", {{"max", std::to_string(_fillEntry.maximum())}});
     return false;
   }
   const std::int64_t quantity = *_fillEntry.value();
@@ -151,14 +152,15 @@ bool MarketScreenState::confirmFill() {
   // longer be taken is refused here rather than sent to be refused.
   const sim::MarketplaceOffer* o = standingOffer(_fillOfferId);
   if (o == nullptr) {
-    _error = "The offer is gone; pick again";
+    _error = phrase("The offer is gone; pick again");
     return false;
   }
   if (fillBound(*o) < quantity) {
     _error = o->side == sim::MarketplaceSide::sell
-                 ? "Not enough gold for " + std::to_string(quantity) + " at " + std::to_string(o->unitPriceGold) +
-                       " gold each"
-                 : "You no longer hold " + std::to_string(quantity) + " " + goodsName(o->key);
+                 ? phrase("Not enough gold for {count} at {price} gold each",
+                          {{"count", std::to_string(quantity)}, {"price", std::to_string(o->unitPriceGold)}})
+                 : phrase("You no longer hold {count} {goods}",
+                          {{"count", std::to_string(quantity)}, {"goods", goodsName(o->key)}});
     return false;
   }
   return fill(_fillOfferId, quantity);
@@ -185,7 +187,7 @@ bool MarketScreenState::listFromBag(std::int64_t inventoryIndex) {
   if (e == nullptr) return false;
   const std::optional<std::int64_t> price = listingPriceFor(keyOf(*e));
   if (!price || *price < 1) {
-    _error = "Set a price first";
+    _error = phrase("Set a price first");
     return false;
   }
   return listAt(inventoryIndex, *e, *price, std::max<std::int64_t>(1, e->count));
@@ -224,13 +226,13 @@ bool MarketScreenState::pickedGoodsStillHeld(std::int64_t quantity) const {
 bool MarketScreenState::confirmQuantity() {
   if (!_quantityEntry.active()) return false;
   if (!_quantityEntry.acceptable()) {
-    _error = "Type an amount from 1 to " + std::to_string(_quantityEntry.maximum());
+    _error = phrase("Type an amount from 1 to {max}", {{"max", std::to_string(_quantityEntry.maximum())}});
     return false;
   }
   const std::int64_t quantity = *_quantityEntry.value();
   _quantityEntry.end();
   if (!pickedGoodsStillHeld(quantity)) {
-    _error = "Your bag changed; pick the goods again";
+    _error = phrase("Your bag changed; pick the goods again");
     return false;
   }
   _listQuantity = quantity;
@@ -254,13 +256,14 @@ bool MarketScreenState::beginPriceEntry(std::int64_t inventoryIndex) {
 bool MarketScreenState::confirmPrice() {
   if (!_priceEntry.active()) return false;
   if (!_priceEntry.acceptable()) {
-    _error = "Type a price from 1 to " + std::to_string(sim::MarketplaceAuthority::kMaxUnitPrice) + " gold";
+    _error = phrase("Type a price from 1 to {max} gold",
+                    {{"max", std::to_string(sim::MarketplaceAuthority::kMaxUnitPrice)}});
     return false;
   }
   const std::int64_t price = *_priceEntry.value();
   _priceEntry.end();
   if (!pickedGoodsStillHeld(_listQuantity)) {
-    _error = "Your bag changed; pick the goods again";
+    _error = phrase("Your bag changed; pick the goods again");
     return false;
   }
   return listAt(_pricedSlot, *bagSlot(_pricedSlot), price, _listQuantity);
@@ -268,14 +271,10 @@ bool MarketScreenState::confirmPrice() {
 
 bool MarketScreenState::onTypedKey(engine::LogicalKey key) {
   // The amount is asked before the price; only one entry is open at a time.
-  PanelNumberEntry& entry = _fillEntry.active()       ? _fillEntry
-                            : _quantityEntry.active() ? _quantityEntry
-                                                      : _priceEntry;
+  PanelNumberEntry& entry = _fillEntry.active() ? _fillEntry : _quantityEntry.active() ? _quantityEntry : _priceEntry;
   const PanelNumberEntry::Typed typed = entry.typeKey(key);
   if (typed == PanelNumberEntry::Typed::confirm) {
-    (void)(&entry == &_fillEntry       ? confirmFill()
-           : &entry == &_quantityEntry ? confirmQuantity()
-                                       : confirmPrice());
+    (void)(&entry == &_fillEntry ? confirmFill() : &entry == &_quantityEntry ? confirmQuantity() : confirmPrice());
   }
   return typed != PanelNumberEntry::Typed::ignored;
 }
@@ -310,9 +309,13 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
     if (!_snapshot) return out;
     for (const sim::MarketplaceOffer& o : _snapshot->offers) {
       if (o.status != sim::MarketplaceOfferStatus::active || o.remainingQuantity < 1) continue;
-      const std::string what = goodsName(o.key) + " for " + std::to_string(o.unitPriceGold) + " gold";
-      const std::string label = o.side == sim::MarketplaceSide::sell ? "Buy " + what : "Sell " + what;
-      out.push_back({Row::Kind::fill, o.id, 0, label + " each (" + std::to_string(o.remainingQuantity) + " left)"});
+      const PhraseValues values{{"goods", goodsName(o.key)},
+                                {"price", std::to_string(o.unitPriceGold)},
+                                {"left", std::to_string(o.remainingQuantity)}};
+      out.push_back({Row::Kind::fill, o.id, 0,
+                     phrase(o.side == sim::MarketplaceSide::sell ? "Buy {goods} for {price} gold each ({left} left)"
+                                                                 : "Sell {goods} for {price} gold each ({left} left)",
+                            values)});
     }
   } else if (_mode == Mode::list) {
     const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
@@ -320,22 +323,30 @@ std::vector<MarketScreenState::Row> MarketScreenState::rows() const {
     for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
       const sim::HeadlessInventoryEntry& e = hero->inventory[i];
       const std::optional<std::int64_t> price = listingPriceFor(keyOf(e));
-      std::string label = "List " + sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
-      if (e.count > 1) label += " x" + std::to_string(e.count);
-      label += price ? " at " + std::to_string(*price) + " gold each" : std::string(" (no price set)");
+      std::string goods = sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
+      if (e.count > 1) goods += " x" + std::to_string(e.count);
+      std::string label =
+          price ? phrase("List {goods} at {price} gold each", {{"goods", goods}, {"price", std::to_string(*price)}})
+                : phrase("List {goods} (no price set)", {{"goods", goods}});
       out.push_back({Row::Kind::list, {}, static_cast<std::int64_t>(i), std::move(label)});
     }
   } else {
     if (!_snapshot) return out;
     for (const sim::MarketplaceOffer& o : _snapshot->myOffers) {
       if (o.status != sim::MarketplaceOfferStatus::active) continue;
-      const char* side = o.side == sim::MarketplaceSide::sell ? "selling " : "buying ";
+      const PhraseValues values{{"count", std::to_string(o.remainingQuantity)},
+                                {"goods", goodsName(o.key)},
+                                {"price", std::to_string(o.unitPriceGold)}};
       out.push_back({Row::Kind::cancel, o.id, 0,
-                     std::string("Cancel: ") + side + std::to_string(o.remainingQuantity) + " " + goodsName(o.key) +
-                         " at " + std::to_string(o.unitPriceGold) + " gold"});
+                     phrase(o.side == sim::MarketplaceSide::sell ? "Cancel: selling {count} {goods} at {price} gold"
+                                                                 : "Cancel: buying {count} {goods} at {price} gold",
+                            values)});
     }
     if (!_snapshot->inbox.empty()) {
-      out.push_back({Row::Kind::collect, {}, 0, "Collect " + std::to_string(_snapshot->inbox.size()) + " parcels"});
+      out.push_back({Row::Kind::collect,
+                     {},
+                     0,
+                     phrase("Collect {count} parcels", {{"count", std::to_string(_snapshot->inbox.size())}})});
     }
   }
   return out;
@@ -346,9 +357,11 @@ PanelScreenModel MarketScreenState::model() const {
   m.title = _title;
   if (_quantityEntry.active()) {
     const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
-    const std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
-    m.text = "How many " + what + " to list? In your bag: " + std::to_string(_quantityEntry.maximum()) + "\n> " +
-             _quantityEntry.text() + "_\n(1 to " + std::to_string(_quantityEntry.maximum()) + ")";
+    const std::string what =
+        e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : phrase("goods");
+    const std::string max = std::to_string(_quantityEntry.maximum());
+    m.text = phrase("How many {goods} to list? In your bag: {count}", {{"goods", what}, {"count", max}}) + "\n> " +
+             _quantityEntry.text() + "_\n(" + phrase("1 to {max}", {{"max", max}}) + ")";
     if (_error) m.text += "\n" + *_error;
     m.footer = kNumberEntryFooter;
     return m;
@@ -357,40 +370,46 @@ PanelScreenModel MarketScreenState::model() const {
     const sim::MarketplaceOffer* o = standingOffer(_fillOfferId);
     const std::string max = std::to_string(_fillEntry.maximum());
     if (o != nullptr && o->side == sim::MarketplaceSide::sell) {
-      m.text = "How many " + goodsName(o->key) + " to buy at " + std::to_string(o->unitPriceGold) +
-               " gold each? " + std::to_string(o->remainingQuantity) + " left, your gold pays for " + max;
+      m.text = phrase("How many {goods} to buy at {price} gold each? {left} left, your gold pays for {max}",
+                      {{"goods", goodsName(o->key)},
+                       {"price", std::to_string(o->unitPriceGold)},
+                       {"left", std::to_string(o->remainingQuantity)},
+                       {"max", max}});
+    } else if (o != nullptr) {
+      m.text = phrase("How many {goods} to sell at {price} gold each?",
+                      {{"goods", goodsName(o->key)}, {"price", std::to_string(o->unitPriceGold)}});
     } else {
-      m.text = "How many " + (o != nullptr ? goodsName(o->key) : std::string("goods")) + " to sell" +
-               (o != nullptr ? " at " + std::to_string(o->unitPriceGold) + " gold each" : std::string()) + "?";
+      m.text = phrase("How many {goods} to sell?", {{"goods", phrase("goods")}});
     }
-    m.text += "\n> " + _fillEntry.text() + "_\n(1 to " + max + ")";
+    m.text += "\n> " + _fillEntry.text() + "_\n(" + phrase("1 to {max}", {{"max", max}}) + ")";
     if (_error) m.text += "\n" + *_error;
     m.footer = kNumberEntryFooter;
     return m;
   }
   if (_priceEntry.active()) {
     const sim::HeadlessInventoryEntry* e = bagSlot(_pricedSlot);
-    std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : "goods";
+    std::string what = e != nullptr ? sim::ItemDisplay::nameForId(e->itemClassId, e->enhanceLevel) : phrase("goods");
     if (_listQuantity > 1) what += " x" + std::to_string(_listQuantity);
-    m.text = "Price for " + what + ", gold each:\n> " + _priceEntry.text() + "_\n(1 to " +
-             std::to_string(_priceEntry.maximum()) + ")";
+    m.text = phrase("Price for {goods}, gold each:", {{"goods", what}}) + "\n> " + _priceEntry.text() + "_\n(" +
+             phrase("1 to {max}", {{"max", std::to_string(_priceEntry.maximum())}}) + ")";
     if (_error) m.text += "\n" + *_error;
     m.footer = kNumberEntryFooter;
     return m;
   }
-  m.text = _mode == Mode::browse ? "[Browse]  List  Mine"
-           : _mode == Mode::list ? "Browse  [List]  Mine"
-                                 : "Browse  List  [Mine]";
+  const auto chip = [this](Mode mode, const char* label) {
+    return _mode == mode ? "[" + phrase(label) + "]" : phrase(label);
+  };
+  m.text = chip(Mode::browse, "Browse") + "  " + chip(Mode::list, "List") + "  " + chip(Mode::mine, "Mine");
   if (const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr) {
-    m.text += "\nYour gold: " + std::to_string(hero->gold);
+    m.text += "\n" + phrase("Your gold: {gold}", {{"gold", std::to_string(hero->gold)}});
   }
-  if (_busy) m.text += "\nWorking...";
+  if (_busy) m.text += "\n" + phrase("Working...");
   if (_error) m.text += "\n" + *_error;
   for (const Row& r : rows()) m.options.push_back(r.label);
   if (m.options.empty()) {
-    m.options.emplace_back(_mode == Mode::browse ? "Nothing on the market"
-                           : _mode == Mode::list ? "Your bag is empty"
-                                                 : "No offers or parcels");
+    m.options.push_back(phrase(_mode == Mode::browse ? "Nothing on the market"
+                               : _mode == Mode::list ? "Your bag is empty"
+                                                     : "No offers or parcels"));
   }
   m.footer = "1-9 pick   Tab browse/list/mine   PgUp/PgDn page   Esc leave";
   return m;

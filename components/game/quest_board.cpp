@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/game/npc_proxies.h"
+#include "components/game/panel_phrase.h"
 #include "imports/creature_balance.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -35,7 +36,7 @@ std::optional<std::string> knownItemName(std::int64_t id) {
 }
 
 std::string itemNameOrNumber(std::int64_t id) {
-  return knownItemName(id).value_or("Item #" + std::to_string(id));
+  return knownItemName(id).value_or(phrase("Item #{id}", {{"id", std::to_string(id)}}));
 }
 
 std::string creatureNameOf(const std::string& className) {
@@ -53,9 +54,12 @@ std::string joinNames(const std::vector<std::string>& names) {
     if (i > 0) out += ", ";
     out += names[i];
   }
-  return out + " and " + names.back();
+  // The word alone, not a frame: a frame "{a} and {b}" would also take apart
+  // any drawn line that holds an "and".
+  return out + " " + phrase("and") + " " + names.back();
 }
 
+// The English word; shown through phrase().
 const char* statusLabel(DezoduContractStatus s) {
   switch (s) {
     case DezoduContractStatus::available:
@@ -86,16 +90,20 @@ const char* boardPaneLabel(BoardPane pane) {
 
 std::string dezoduQuestRewardLabel(const sim::QuestBalanceEntry& q) {
   std::vector<std::string> parts;
-  if (q.rewardExperience > 0) parts.push_back(std::to_string(q.rewardExperience) + " XP");
-  if (q.rewardGold > 0) parts.push_back(std::to_string(q.rewardGold) + " gold");
+  if (q.rewardExperience > 0) parts.push_back(phrase("{amount} XP", {{"amount", std::to_string(q.rewardExperience)}}));
+  if (q.rewardGold > 0) parts.push_back(phrase("{amount} gold", {{"amount", std::to_string(q.rewardGold)}}));
   for (const sim::QuestRewardStack& s : q.rewardStacks) {
     parts.push_back(std::to_string(s.count) + " " + sim::ItemDisplay::nameForId(s.itemClassId));
   }
   if (q.rewardRandomWeapon && q.rewardItemGroups.empty() && q.rewardItemUniqueGroups.empty()) {
-    parts.emplace_back("Random weapon");
+    parts.push_back(phrase("Random weapon"));
   }
-  for (const std::int64_t g : q.rewardItemGroups) parts.push_back("Random tier " + std::to_string(g) + " item");
-  for (const std::int64_t g : q.rewardItemUniqueGroups) parts.push_back("Random tier " + std::to_string(g) + " unique");
+  for (const std::int64_t g : q.rewardItemGroups) {
+    parts.push_back(phrase("Random tier {tier} item", {{"tier", std::to_string(g)}}));
+  }
+  for (const std::int64_t g : q.rewardItemUniqueGroups) {
+    parts.push_back(phrase("Random tier {tier} unique", {{"tier", std::to_string(g)}}));
+  }
   for (const std::int64_t id : q.rewardItemIds) parts.push_back(sim::ItemDisplay::nameForId(id));
   std::string out;
   for (const std::string& p : parts) {
@@ -107,12 +115,13 @@ std::string dezoduQuestRewardLabel(const sim::QuestBalanceEntry& q) {
 
 std::string forgeCraftObjectiveLabel(const sim::QuestBalanceEntry& q, std::int64_t done) {
   const std::string count = std::to_string(done) + " / " + std::to_string(q.count);
-  if (done >= q.count) return "Crafted at the Holy Forge: " + count;
-  const std::string noun = q.craftCategory == std::optional<std::string>("armor")     ? "body armor"
-                           : q.craftCategory == std::optional<std::string>("jewelry") ? "piece of jewelry"
-                                                                                      : "weapon";
-  const std::string group = q.craftGroup >= 1 ? "group " + std::to_string(q.craftGroup) + " " : std::string();
-  return "Craft a " + group + noun + " at the Holy Forge: " + count;
+  if (done >= q.count) return phrase("Crafted at the Holy Forge: {count}", {{"count", count}});
+  const std::string noun = phrase(q.craftCategory == std::optional<std::string>("armor")     ? "body armor"
+                                  : q.craftCategory == std::optional<std::string>("jewelry") ? "piece of jewelry"
+                                                                                             : "weapon");
+  if (q.craftGroup < 1) return phrase("Craft a {what} at the Holy Forge: {count}", {{"what", noun}, {"count", count}});
+  return phrase("Craft a group {group} {what} at the Holy Forge: {count}",
+                {{"group", std::to_string(q.craftGroup)}, {"what", noun}, {"count", count}});
 }
 
 void QuestBoardState::openWithCooldown(const std::string& npcId, double cooldownSeconds, const std::string& pane) {
@@ -236,22 +245,23 @@ std::string QuestBoardState::objectiveLabel(const sim::QuestBalanceEntry& q) con
       std::vector<std::string> names;
       for (const std::string& id : q.talkTargetNpcIds()) names.push_back(npcName(id));
       const std::string suffix = q.targetNpcIds.size() >= 2 ? ": " + dc : std::string();
-      return (d < q.count ? "Speak with " : "Spoke with ") + joinNames(names) + suffix;
+      return phrase(d < q.count ? "Speak with {names}" : "Spoke with {names}", {{"names", joinNames(names)}}) + suffix;
     }
     case sim::QuestObjective::deliver: {
       const std::string npc = q.targetNpcId ? npcName(*q.targetNpcId) : std::string();
       const std::string item =
-          q.questItemId ? knownItemName(*q.questItemId).value_or("the item") : std::string("the item");
-      return (d < q.count ? "Bring " : "Delivered ") + item + " to " + npc;
+          q.questItemId ? knownItemName(*q.questItemId).value_or(phrase("the item")) : phrase("the item");
+      return phrase(d < q.count ? "Bring {item} to {npc}" : "Delivered {item} to {npc}",
+                    {{"item", item}, {"npc", npc}});
     }
     case sim::QuestObjective::investigate:
-      return "Investigate: " + dc;
+      return phrase("Investigate: {progress}", {{"progress", dc}});
     case sim::QuestObjective::collect: {
       if (q.collectItems.empty()) {
-        const std::string item = q.collectItemId ? itemNameOrNumber(*q.collectItemId) : std::string("items");
-        return "Collect: " + dc + " " + item;
+        const std::string item = q.collectItemId ? itemNameOrNumber(*q.collectItemId) : phrase("items");
+        return phrase("Collect: {progress}", {{"progress", dc + " " + item}});
       }
-      std::string out = "Collect: ";
+      std::string out;
       for (std::size_t i = 0; i < q.collectItems.size(); ++i) {
         const sim::QuestRewardStack& line = q.collectItems[i];
         const std::int64_t held =
@@ -259,7 +269,7 @@ std::string QuestBoardState::objectiveLabel(const sim::QuestBalanceEntry& q) con
         if (i > 0) out += ", ";
         out += std::to_string(held) + " / " + std::to_string(line.count) + " " + itemNameOrNumber(line.itemClassId);
       }
-      return out;
+      return phrase("Collect: {progress}", {{"progress", out}});
     }
     case sim::QuestObjective::craft:
       return forgeCraftObjectiveLabel(q, d);
@@ -269,9 +279,11 @@ std::string QuestBoardState::objectiveLabel(const sim::QuestBalanceEntry& q) con
 
 std::optional<std::string> QuestBoardState::lockMessage(const sim::QuestBalanceEntry& q) const {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
-  if (hero != nullptr && hero->level() < q.minimumLevel) return "Requires level " + std::to_string(q.minimumLevel);
+  if (hero != nullptr && hero->level() < q.minimumLevel) {
+    return phrase("Requires level {level}", {{"level", std::to_string(q.minimumLevel)}});
+  }
   if (!q.flagsAllow([this](const std::string& f) { return storyFlag(f); })) {
-    return std::string("The story has not reached this yet");
+    return phrase("The story has not reached this yet");
   }
   return std::nullopt;
 }
@@ -297,7 +309,8 @@ bool QuestBoardState::hasEntryItem(const sim::StoryDungeon& activity) const {
 std::optional<std::string> QuestBoardState::entryItemRequirementLabel(const sim::StoryDungeon& activity) const {
   if (!activity.entryItemId) return std::nullopt;
   const std::string name = itemNameOrNumber(*activity.entryItemId);
-  return hasEntryItem(activity) ? "Consumes 1 " + name + " on start." : "Requires 1 " + name + " in your bag.";
+  return phrase(hasEntryItem(activity) ? "Consumes 1 {item} on start." : "Requires 1 {item} in your bag.",
+                {{"item", name}});
 }
 
 std::string QuestBoardState::submitActor() const {
@@ -362,7 +375,7 @@ bool QuestBoardState::openStoryActivity(const sim::StoryDungeon& activity) {
   const std::string classId(activity.classId);
   if (_pendingActivity == classId) return false;
   close();
-  std::string reply = "Activity unavailable.";
+  std::string reply = phrase("Activity unavailable.");
   if (_launcher) {
     // Pending while the launcher runs, so a second pick cannot open it twice.
     _pendingActivity = classId;
@@ -383,41 +396,42 @@ PanelScreenModel QuestBoardState::model() const {
   std::string chips;
   for (const BoardPane p : kPanes) {
     if (!chips.empty()) chips += "  ";
-    chips += p == _pane ? "[" + std::string(boardPaneLabel(p)) + "]" : std::string(boardPaneLabel(p));
+    const std::string label = phrase(boardPaneLabel(p));
+    chips += p == _pane ? "[" + label + "]" : label;
   }
   m.text = chips + "\n";
   if (_pane == BoardPane::activities) {
-    m.text += "Private hunts " + giverName() + " can send you on.";
+    m.text += phrase("Private hunts {name} can send you on.", {{"name", giverName()}});
     if (const double cd = activityCooldownRemaining(); cd > 0) {
-      m.text += "\nNext activity in " + sim::AccountPlayCooldown::formatRemaining(cd) + ".";
+      m.text += "\n" + phrase("Next activity in {time}.", {{"time", sim::AccountPlayCooldown::formatRemaining(cd)}});
     }
     const double cd = activityCooldownRemaining();
     for (const sim::StoryDungeon* a : activities()) {
       const bool pending = _pendingActivity == std::string(a->classId);
       const bool enabled = !(cd > 0) && hasEntryItem(*a) && !pending;
-      std::string row = std::string(a->title) + " - " + (pending ? "Opening…" : std::string(a->buttonLabel));
+      std::string row = std::string(a->title) + " - " + (pending ? phrase("Opening…") : phrase(a->buttonLabel));
       if (const auto item = entryItemRequirementLabel(*a)) row += " (" + *item + ")";
-      if (!enabled) row += " [locked]";
+      if (!enabled) row += " [" + phrase("locked") + "]";
       m.options.push_back(std::move(row));
     }
-    if (m.options.empty()) m.text += "\nNo activities available.";
+    if (m.options.empty()) m.text += "\n" + phrase("No activities available.");
   } else {
-    m.text += "Contracts for those who would become Hunters.";
+    m.text += phrase("Contracts for those who would become Hunters.");
     const auto quests = questsForPane(_pane);
     for (const sim::QuestBalanceEntry* q : quests) {
       const DezoduContractStatus s = status(*q);
-      std::string row = std::string("[") + statusLabel(s) + "] " + q->title + " - " + objectiveLabel(*q);
+      std::string row = "[" + phrase(statusLabel(s)) + "] " + q->title + " - " + objectiveLabel(*q);
       if (const std::string reward = dezoduQuestRewardLabel(*q); !reward.empty()) row += " - " + reward;
       if (s == DezoduContractStatus::available) {
         if (const auto lock = lockMessage(*q)) row += " (" + *lock + ")";
       } else if (s == DezoduContractStatus::hunting) {
-        row += " (pick to cancel)";
+        row += " (" + phrase("pick to cancel") + ")";
       } else if (s == DezoduContractStatus::ready) {
-        row += " (pick to turn in)";
+        row += " (" + phrase("pick to turn in") + ")";
       }
       m.options.push_back(std::move(row));
     }
-    if (quests.empty()) m.text += _pane == BoardPane::tasks ? "\nNo tasks posted." : "\nNo quests posted.";
+    if (quests.empty()) m.text += "\n" + phrase(_pane == BoardPane::tasks ? "No tasks posted." : "No quests posted.");
   }
   if (_message) m.text += "\n" + *_message;
   m.footer = "1-9 pick   Tab pane   PgUp/PgDn page   Esc leave";

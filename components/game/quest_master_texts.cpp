@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "components/game/panel_phrase.h"
 #include "sim/items/gamble_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"
@@ -42,13 +43,18 @@ std::optional<QuestMasterBanner> questMasterUtilityBanner(const sim::QuestMaster
     return QuestMasterBanner{sim::QuestMasterUtilityAuthority::rejectMessage(e.reason, name), 5};
   }
   if (e.kind == "sense") {
-    if (e.loreIds.empty()) return QuestMasterBanner{name + " knows of nothing here you have not read.", 5};
+    if (e.loreIds.empty()) {
+      return QuestMasterBanner{englishPhrase("{name} knows of nothing here you have not read.", {{"name", name}}), 5};
+    }
     const std::size_t n = e.loreIds.size();
-    return QuestMasterBanner{
-        name + " marked " + std::to_string(n) + " unread " + (n == 1 ? "place" : "places") + " on your map.", 5};
+    return QuestMasterBanner{englishPhrase(n == 1 ? "{name} marked {count} unread place on your map."
+                                                  : "{name} marked {count} unread places on your map.",
+                                           {{"name", name}, {"count", std::to_string(n)}}),
+                             5};
   }
   if (e.kind == "whisper") {
-    return QuestMasterBanner{e.lines.empty() ? name + " has heard nothing." : joinLines(e.lines), 8};
+    return QuestMasterBanner{
+        e.lines.empty() ? englishPhrase("{name} has heard nothing.", {{"name", name}}) : joinLines(e.lines), 8};
   }
   return std::nullopt;
 }

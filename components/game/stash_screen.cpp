@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "components/game/panel_phrase.h"
 #include "engine/events/keyboard.h"
 #include "imports/item_display.h"
 #include "sim/economy/stash_authority.h"
@@ -272,9 +273,9 @@ PanelScreenModel StashScreenState::model() const {
     const bool shown = tab != nullptr && _amountSlot >= 0 &&
                        _amountSlot < static_cast<std::int64_t>(tab->slots.size()) &&
                        used(tab->slots[static_cast<std::size_t>(_amountSlot)]);
-    const std::string what = shown ? entryLabel(*tab->slots[static_cast<std::size_t>(_amountSlot)]) : "goods";
-    m.text = "How many to withdraw of " + what + "?\n> " + _amountEntry.text() + "_\n(1 to " +
-             std::to_string(_amountEntry.maximum()) + ")";
+    const std::string what = shown ? entryLabel(*tab->slots[static_cast<std::size_t>(_amountSlot)]) : phrase("goods");
+    m.text = phrase("How many to withdraw of {goods}?", {{"goods", what}}) + "\n> " + _amountEntry.text() + "_\n(" +
+             phrase("1 to {max}", {{"max", std::to_string(_amountEntry.maximum())}}) + ")";
     if (_error) m.text += "\n" + *_error;
     m.footer = kNumberEntryFooter;
     return m;

@@ -43,7 +43,11 @@ QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, Text
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.fontSize))));
   font.setWeight(static_cast<QFont::Weight>(std::clamp(style.fontWeight, 100, 900)));
   font.setItalic(style.italic);
-  _layout = std::make_unique<QTextLayout>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font);
+  // A line break starts a new line: the layout breaks only at the line
+  // separator, and would otherwise draw the lines of a panel's text as one.
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  shown.replace(u'\n', QChar::LineSeparator);
+  _layout = std::make_unique<QTextLayout>(shown, font);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   option.setTextDirection(direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -53,14 +57,13 @@ QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, Text
   // away after laying out and shapes the text again at every draw.
   _layout->setCacheEnabled(true);
   _layout->beginLayout();
-  QTextLine line = _layout->createLine();
-  if (line.isValid()) {
-    // One line without a width limit: the whole text in it.
+  // Lines without a width limit: each ends only at a line break.
+  for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
     line.setLineWidth(1e6);
-    line.setPosition(QPointF(0, 0));
-    _width = line.naturalTextWidth();
-    _height = line.height();
-    _ascent = line.ascent();
+    line.setPosition(QPointF(0, _height));
+    if (line.lineNumber() == 0) _ascent = line.ascent();
+    _width = std::max(_width, line.naturalTextWidth());
+    _height += line.height();
   }
   _layout->endLayout();
 }

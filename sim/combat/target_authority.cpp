@@ -20,6 +20,28 @@ void adoptStalkMark(HeadlessActor& a) {
   a.stalkFocusMarkActorId = a.targetActorId;
 }
 
+const HeadlessMonsterSnapshot* livingSummonOf(const HeadlessDungeonState& world, const std::string& ownerId) {
+  const auto entity = world.summonRegistry.entityFor(ownerId);
+  if (!entity) return nullptr;
+  const HeadlessMonsterSnapshot* s = world.monster(*entity);
+  return s != nullptr && s->alive && s->hp > 0 ? s : nullptr;
+}
+
+// A summon fights only on its own floor: a living target elsewhere is not
+// fought, and holding it would keep the owner tied to a fight nobody wages.
+bool summonStillFights(const HeadlessDungeonState& world, const HeadlessActor& a,
+                       const HeadlessMonsterSnapshot& summon) {
+  if (a.targetEntityId) {
+    const HeadlessMonsterSnapshot* m = world.monster(*a.targetEntityId);
+    return m != nullptr && m->alive && m->hp > 0 && m->floorId == summon.floorId;
+  }
+  if (a.targetActorId) {
+    const HeadlessActor* t = world.actorState(*a.targetActorId);
+    return t != nullptr && t->hp > 0 && t->floorId == summon.floorId;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TargetAuthority::_hostileMonsterTargetAllowed(const HeadlessDungeonState& world, const std::string& actorId,
@@ -103,8 +125,12 @@ void TargetAuthority::tick(HeadlessDungeonState& world, double elapsed) {
   if (!(elapsed > 0)) return;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
     if (!(a->targetMemorySeconds > 0)) return;
-    // An owner whose living summon still fights the target keeps it; the
-    // summon registry joins here with the summon rules.
+    // The summon copies its owner's target every step; letting the hold lapse
+    // while the summon still fights would call it off mid-fight.
+    if (const HeadlessMonsterSnapshot* summon = livingSummonOf(world, a->id);
+        summon != nullptr && summonStillFights(world, *a, *summon)) {
+      return;
+    }
     a->targetMemorySeconds = std::clamp(a->targetMemorySeconds - elapsed, 0.0, 9999.0);
     if (a->targetMemorySeconds == 0) a->targetEntityId.reset();
   });

@@ -147,16 +147,13 @@ std::vector<SimEvent> SummonAltairAuthority::apply(const SummonAltairIntent& int
   if (!spawnAt) return fail("spawnBlocked");
 
   a->inventory = std::move(d.inventoryAfter);
-  HeadlessMonsterSnapshot m;
-  m.creatureId = altar->creatureId;
-  m.spriteId = altar->creatureId;
-  m.floorId = a->floorId;
-  m.x = static_cast<double>(spawnAt->x) * 16.0;
-  m.y = static_cast<double>(spawnAt->y) * 16.0;
-  m.hp = std::max<std::int64_t>(1, creature->hp);
+  // Built like every other spawn, so the boss strikes, walks, resists and
+  // rewards by its catalog row and treats the tile it rose on as its home.
+  HeadlessMonsterSnapshot m =
+      HeadlessDungeonState::monsterFromBalance(altar->creatureId, a->floorId, spawnAt->x, spawnAt->y);
+  m.hp = std::max<std::int64_t>(1, m.hp);
   m.maxHp = m.hp;
-  m.name = creature->displayName;
-  const HeadlessMonsterSnapshot& spawned = world.spawnMonster(m);
+  const HeadlessMonsterSnapshot& spawned = world.spawnMonster(std::move(m));
   world.bossEntityIds.insert(spawned.entityId);
   world.bossSummons.insert_or_assign(spawned.entityId, BossSummonRecord{a->id, altar->itemIds});
 

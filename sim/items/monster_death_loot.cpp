@@ -93,7 +93,9 @@ std::vector<GroundLootSnapshot> rollBossLootFor(HeadlessDungeonState& world, con
 std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const EntityKilledEvent& kill,
                                             const std::set<std::string>&) {
   const HeadlessMonsterSnapshot* found = world.monster(kill.entityId);
-  if (found == nullptr || isSummon(*found)) return {};
+  // A minion called by a monster's spell drops nothing: its caller calls
+  // again every cooldown, so loot from minions would be an endless farm.
+  if (found == nullptr || isSummon(*found) || world.monsterSpellSummonRegistry.isMinion(kill.entityId)) return {};
   // The chest rules may change the registries; work on a copy of the record.
   const HeadlessMonsterSnapshot monster = *found;
   if (auto chest = BossChestAuthority::onBossKilled(world, monster)) return std::move(*chest);

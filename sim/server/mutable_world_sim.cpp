@@ -443,8 +443,10 @@ void MutableWorldSim::appendKillLoot(std::vector<SimEvent>& events) {
     if (kill == nullptr) continue;
     const EntityKilledEvent copy = *kill;
     appendAll(events, applyMonsterDeathLoot(*_world, copy));
-    // An instance boss's death opens the way out of its floor.
-    if (const HeadlessMonsterSnapshot* m = _world->monster(copy.entityId)) {
+    // An instance boss's death opens the way out of its floor; a minion of
+    // the boss's own kind that it called is not the boss.
+    if (const HeadlessMonsterSnapshot* m = _world->monster(copy.entityId);
+        m != nullptr && !_world->monsterSpellSummonRegistry.isMinion(copy.entityId)) {
       if (auto revealed = _world->revealExitIfBossKilled(copy.spriteId, m->floorId)) {
         events.emplace_back(std::move(*revealed));
       }

@@ -212,9 +212,12 @@ std::optional<std::vector<SimEvent>> SpellAuthority::_preValidateLate(SpellConte
   const bool singleKind = kind == HeadlessSpellKind::attackSingle || kind == HeadlessSpellKind::channel;
   const bool away = reachesAway(id);
   if (singleKind || away) {
-    // Area spells are measured by their centre, chains by their first hop;
-    // a named target on another floor is out of range.
-    if (away && hasCenter(intent)) {
+    // Area spells are measured by their centre, chains by their first hop
+    // (the named creature) even when the intent also carries a centre, since
+    // the chain strikes the creature and never the tile; a named target on
+    // another floor is out of range.
+    const bool chain = kind == HeadlessSpellKind::attackChain && id != 9011 && id != 9024 && id != 9036;
+    if (away && !chain && hasCenter(intent)) {
       if (!_inSpellRangeToTile(ctx, caster.id, caster.floorId, *intent.centerTileX, *intent.centerTileY, id)) {
         return refuse("range");
       }

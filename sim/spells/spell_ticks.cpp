@@ -106,6 +106,17 @@ std::vector<SimEvent> tickPerseverance(SpellContext ctx, HeadlessActor& a, doubl
   return events;
 }
 
+// A row that leaves out the interval (or gives 0) pulses at the world's
+// breath interval, so the breath still heals, runs out with its duration and
+// takes its ward along; skipping the pulse instead would freeze the timer and
+// leave the ward up for good.
+double breathOfForestPulseSeconds() {
+  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kBreathOfForestSpellId);
+  if (entry != nullptr && entry->tickIntervalSeconds > 0) return entry->tickIntervalSeconds;
+  const double global = SpellBalanceData::global().breathOfForestTickSeconds;
+  return global > 0 ? global : 1.0;
+}
+
 // One pulse of the breath of forest: the caster's level and earth mastery
 // size it (the target's own level when the caster has gone), the caster's
 // healing done and the target's healing received scale it.
@@ -138,11 +149,7 @@ void tickBreathOfForest(SpellContext ctx, HeadlessActor& a, double dt) {
     return;
   }
   a.breathOfForestTickSeconds += dt;
-  const SpellBalanceEntry* entry = SpellBalanceData::entryFor(kBreathOfForestSpellId);
-  const double interval = entry != nullptr ? entry->tickIntervalSeconds : 1.0;
-  // An interval of 0 in the spell file would pulse forever in one step: such
-  // a breath never heals and never runs out.
-  if (!(interval > 0)) return;
+  const double interval = breathOfForestPulseSeconds();
   for (int i = 0; i < kMaxIntervalsPerCall && a.breathOfForestTickSeconds >= interval && a.breathOfForestSeconds > 0;
        ++i) {
     a.breathOfForestTickSeconds -= interval;

@@ -14,6 +14,7 @@
 #include "app/core/preferences.h"
 #include "app/l10n/l10n.h"
 #include "app/ui/language_picker.h"
+#include "app/ui/modal_host.h"
 #include "app/ui/step_controls.h"
 #include "app/ui/theme.h"
 #include "components/ui/title_scene/title_scene.h"
@@ -176,6 +177,61 @@ TEST_F(ShellFixture, UpdateDialogReportsChecksOffWithoutABuildNumber) {
   EXPECT_EQ(fetched, 0);
   EXPECT_FALSE(
       dialog->findChild<UiButton*>(QStringLiteral("welcome-check-updates-primary"))->isVisibleTo(dialog.get()));
+}
+
+// The update dialog opens while it checks, with one short line and no Update
+// button; the answer brings a longer text and the button. Both buttons must
+// then have at least the room their labels ask for, inside the dialog, in a
+// long language and in one of another script, over a small window too.
+TEST_F(ShellFixture, UpdateDialogButtonsKeepTheirSizeOnceANewVersionIsAnnounced) {
+  for (const char* code : {"en", "de", "ja"}) {
+    for (const QSize window : {QSize(1280, 720), QSize(700, 400)}) {
+      SCOPED_TRACE(std::string(code) + " at " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+      shell->locale().choose(code);
+      WelcomeServices services = shell->welcomeServices();
+      services.loadBuildVersion = [](std::function<void(std::string)> done) { done("1.7.27+75"); };
+      BuildCallback answer;
+      services.fetchLatestReleasedBuild = [&](BuildCallback done) { answer = std::move(done); };
+      services.webSiteHost = "updates.example.org";
+      WelcomePage page(dataFolder(), shell->settings(), shell->locale(), services);
+      page.resize(window);
+      page.show();
+      auto* dialog = page.makeUpdateCheckDialog();
+      dialog->setAttribute(Qt::WA_DeleteOnClose);
+      modal::open(dialog);
+      QCoreApplication::processEvents();
+      ASSERT_TRUE(answer);
+      answer(80);
+      QCoreApplication::processEvents();
+
+      auto* status = dialog->findChild<UiText*>(QStringLiteral("welcome-check-updates-status"));
+      auto* primary = dialog->findChild<UiButton*>(QStringLiteral("welcome-check-updates-primary"));
+      ASSERT_NE(status, nullptr);
+      ASSERT_NE(primary, nullptr);
+      ASSERT_TRUE(primary->isVisible());
+      EXPECT_EQ(primary->text(), L10n::render(QStringLiteral("Update")));
+      EXPECT_TRUE(status->text().contains(QStringLiteral("updates.example.org")));
+      // The whole text is shown: the label has the height its wrapped lines need.
+      EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+      const QRect inside = dialog->rect();
+      int buttons = 0;
+      for (UiButton* button : dialog->findChildren<UiButton*>()) {
+        if (!button->isVisible()) continue;
+        ++buttons;
+        SCOPED_TRACE(button->text().toStdString());
+        const QSize hint = button->sizeHint();
+        EXPECT_GE(button->width(), hint.width());
+        EXPECT_GE(button->height(), hint.height());
+        EXPECT_TRUE(inside.contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())));
+      }
+      EXPECT_EQ(buttons, 2);
+      // And the dialog stands inside the window it covers.
+      const QRect area(page.mapToGlobal(QPoint(0, 0)), page.size());
+      EXPECT_TRUE(area.contains(QRect(dialog->mapToGlobal(QPoint(0, 0)), dialog->size())));
+      dialog->close();
+      QCoreApplication::processEvents();
+    }
+  }
 }
 
 TEST(UpdateCheckDialogState, UpdateBusyNoteRetryAndStaleAnswers) {

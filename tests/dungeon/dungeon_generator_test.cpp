@@ -133,6 +133,37 @@ TEST(DungeonGeneratorTest, FloorInvariantsAcrossLayoutsSeedsAndDepths) {
   }
 }
 
+// A first floor of a single chamber has its way down beside the centre
+// where players arrive: the stair must survive the arrival pad's clearing,
+// and must not sit on the arrival cell itself.
+TEST(DungeonGeneratorTest, AFirstFloorOfOneChamberKeepsItsWayDown) {
+  for (const auto& [theme, layout] :
+       std::vector<std::pair<std::optional<std::string>, std::string>>{{std::nullopt, "circular"},
+                                                                       {"lava", "circular"},
+                                                                       {"crystal", "circular"},
+                                                                       {"elvish_forest", "forest"},
+                                                                       {"crystal", "forest"},
+                                                                       {"whispering_pines", "forest"}}) {
+    DungeonClassDef d = makeClass("one_chamber", theme, layout, 48, 1);
+    d.roomCountMin = d.roomCountMax = 1;
+    for (std::int64_t seed = 1; seed <= 12; ++seed) {
+      const auto floors = DungeonGenerator::generateInstance(d, seed, 3);
+      for (std::size_t i = 0; i + 1 < floors.size(); ++i) {
+        const GeneratedFloorData& f = floors[i];
+        const std::string where =
+            theme.value_or("plain") + "/" + layout + " seed " + std::to_string(seed) + " floor " + std::to_string(i);
+        if (i == 0) {
+          ASSERT_EQ(f.chamberCount, 1) << where;
+        }
+        EXPECT_EQ(f.items.at(f.downX, f.downY), 2001) << where;
+        EXPECT_EQ(f.obstacles.at(f.downX, f.downY), 0) << where;
+        EXPECT_GT(std::max(std::abs(f.downX - f.startX), std::abs(f.downY - f.startY)), 1) << where;
+        EXPECT_TRUE(reachable(f, f.startX, f.startY, f.downX, f.downY)) << where;
+      }
+    }
+  }
+}
+
 TEST(DungeonGeneratorTest, ZonesSpreadFromTheFirstChamberToTheLast) {
   const DungeonClassDef one = makeClass("one_zone", "cave", "rooms", 48, 1);
   const GeneratedFloorData single = DungeonGenerator::generateInstance(one, 5, 2)[0];

@@ -180,6 +180,38 @@ TEST(InstanceTravelTest, TheBossTakingATargetSealsTheWayBackUntilItDies) {
   EXPECT_EQ(p.floorId, above);
 }
 
+// A boss that calls minions of its own kind: a fallen minion is not the
+// boss, so only the caller's own death opens the way out.
+TEST(InstanceTravelTest, AMinionOfTheBossesKindOpensNoExit) {
+  InstanceWorld iw;
+  (void)iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);
+  (void)iw.submit(openAt("p", "crypt"));
+  WorldInstanceShard* shard = iw.world()._focusShard();
+  ASSERT_NE(shard, nullptr);
+  const std::int64_t deepest = shard->generated.deepestFloorId();
+  const GeneratedFloorData& floor = shard->generated.floors.back().data;
+  const auto spawn = [&](std::int64_t entityId) {
+    HeadlessMonsterSnapshot m;
+    m.entityId = entityId;
+    m.creatureId = m.spriteId = 900;
+    m.floorId = deepest;
+    m.x = static_cast<double>(floor.downX) * 16;
+    m.y = static_cast<double>(floor.downY) * 16;
+    m.hp = m.maxHp = 100;
+    return iw.world().spawnMonster(std::move(m)).entityId;
+  };
+  const std::int64_t caller = spawn(7101);
+  const std::int64_t minion = spawn(7102);
+  iw.world().monsterSpellSummonRegistry.record(caller, minion);
+  const auto killOf = [&](std::int64_t id) {
+    iw.world().pendingDeathEvents.emplace_back(EntityKilledEvent{id, "p", 0, 900});
+    return eventsOf<InstanceBossKilledEvent>(iw.sim.tick(0.05)).size();
+  };
+  EXPECT_EQ(killOf(minion), 0u);
+  EXPECT_TRUE(shard->pendingExitLink.has_value()) << "the exit stays held back";
+  EXPECT_EQ(killOf(caller), 1u);
+}
+
 TEST(InstanceTravelTest, DownTheStairsToTheBossFloorAndOutByTheRevealedExit) {
   InstanceWorld iw;
   HeadlessActor& p = iw.player("p", 100, InstanceWorld::kEntryX, InstanceWorld::kEntryY);

@@ -9,6 +9,8 @@
 #include "components/game/game_world_sim_bridge.h"
 #include "components/game/hud_state.h"
 #include "sim/protocol/messages_forge.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -47,6 +49,45 @@ TEST(ForgeCraftingUi, ResultLinesByActionAndRefusalsByReason) {
        "ring or necklace 3."},
   };
   for (const Case& c : cases) EXPECT_EQ(ForgeCraftingUi::resultMessage(c.event), c.text) << c.text;
+}
+
+// The forge speaks the player's language: every refusal, every result line
+// and the unlocked skins, with the names of items left as written.
+TEST(ForgeCraftingUi, RefusalsAndResultsAreInThePlayersLanguage) {
+  const std::vector<std::string> reasons = {
+      "already_known", "not_at_forge",     "stale_offering",     "forge_failed",  "already_forging",  "not_a_forging",
+      "unknownRecipe", "recipeNotLearned", "badTemplate",        "badLook",       "badElement",       "elementRequired",
+      "badName",       "notCrafted",       "notOwner",           "passiveLimit",  "duplicatePassive", "familyTaken",
+      "pactLimit",     "wrongCategory",    "recipeGroupTooHigh", "notEnoughGold", "missingMaterials", "badOffering",
+      "bagFull",       "skinLocked",       "no_such_code"};
+  std::vector<std::string> english;
+  for (const std::string& r : reasons) english.push_back(ForgeCraftingUi::reasonMessage(r));
+  sim::ForgeCraftResultEvent infuse;
+  infuse.action = "infuse";
+  infuse.success = true;
+  infuse.recipeItemId = 987654;
+  infuse.name = "Dawnbreaker";
+  const std::string infusedInEnglish = ForgeCraftingUi::resultMessage(infuse);
+  for (const char* code : {"de", "ja", "th"}) {
+    SCOPED_TRACE(code);
+    const testsupport::ShippedLanguage language(testsupport::dataFolder(), code);
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+      const std::string shown = ForgeCraftingUi::reasonMessage(reasons[i]);
+      EXPECT_NE(shown, english[i]) << reasons[i] << " stays English";
+      EXPECT_FALSE(shown.empty()) << reasons[i];
+    }
+    EXPECT_NE(ForgeCraftingUi::resultMessage(infuse), infusedInEnglish);
+    EXPECT_NE(ForgeCraftingUi::resultMessage(infuse).find("Dawnbreaker"), std::string::npos) << "the name as given";
+  }
+  const testsupport::ShippedLanguage german(testsupport::dataFolder(), "de");
+  EXPECT_EQ(ForgeCraftingUi::reasonMessage("passiveLimit"),
+            "Dieser Gegenstand fasst keine weiteren Riten. Eine Einhandwaffe fasst 3 Riten, eine Zweihandwaffe 6, ein "
+            "Rüstungsteil, Ring oder eine Halskette 3.");
+  EXPECT_EQ(ForgeCraftingUi::resultMessage(infuse), "Dawnbreaker nimmt den Ritus Gegenstand 987654 auf");
+  EXPECT_EQ(ForgeSkinsUi::unlockedMessage(412345), "Schmiede-Aussehen freigeschaltet: Gegenstand 12345 (Stufe 4)");
+  // The forge's lines the game shows later are translated as they are drawn.
+  EXPECT_EQ(L10n::render(QString::fromStdString(highForgeText(987653, false, 2))).toStdString(),
+            "Schmieden von Gegenstand 987653 misslungen – auf +2 gefallen");
 }
 
 TEST(ForgeSkinsUi, AKeyIsItsGroupAndLook) {

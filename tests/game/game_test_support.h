@@ -1,8 +1,14 @@
 #pragma once
 // What the game's tests share: keys as the game widget hands them over and a
 // picture of a world root drawn through the real painter.
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdint>
+#include <string>
+
+#include "app/l10n/l10n.h"
 
 #include "components/game/world_root.h"
 #include "engine/events/keyboard.h"
@@ -29,5 +35,28 @@ inline QImage renderRoot(GameWorldRoot& root) {
   }
   return engine::testing::paintedFrame(root, QSize(320, 180), Qt::black);
 }
+
+// One of the shipped translation tables put in place for as long as it lives;
+// English again afterwards. An empty table when the file cannot be read, which
+// the tests that use it notice as English left in their texts.
+class ShippedLanguage {
+ public:
+  ShippedLanguage(const std::string& dataFolder, const char* code) {
+    L10nTable table;
+    QFile file(QString::fromStdString(dataFolder) + "/assets/l10n/" + code + ".json");
+    if (file.open(QIODevice::ReadOnly)) {
+      const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+      for (auto it = object.begin(); it != object.end(); ++it) table.emplace_back(it.key(), it.value().toString());
+    }
+    L10n::install(QString::fromLatin1(code), table);
+  }
+  ~ShippedLanguage() { L10n::install(QStringLiteral("en"), {}); }
+  ShippedLanguage(const ShippedLanguage&) = delete;
+  ShippedLanguage& operator=(const ShippedLanguage&) = delete;
+  // The table's entry, through the same lookup the game uses.
+  [[nodiscard]] static std::string entry(const char* english) {
+    return L10n::tr(QString::fromUtf8(english)).toStdString();
+  }
+};
 
 }  // namespace quill::client::testsupport

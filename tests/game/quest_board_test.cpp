@@ -27,8 +27,8 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-using testsupport::press;
 using testsupport::digit;
+using testsupport::press;
 
 sim::Timestamp at(std::int64_t seconds) {
   return sim::Timestamp(std::chrono::seconds(seconds));
@@ -115,6 +115,44 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(board.isOpen());
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+// The board's rows are joined from pieces; each piece is in the player's
+// language, while the quests' titles and the creatures' names stay as written.
+TEST_F(QuestBoardPlay, TheBoardsRowsAreInThePlayersLanguageWithTheirNamesAsWritten) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  const auto tasks = board.questsForPane(BoardPane::tasks);
+  ASSERT_FALSE(tasks.empty());
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_EQ(board.status(*tasks.front()), DezoduContractStatus::hunting);
+  using testsupport::ShippedLanguage;
+  for (const char* code : {"de", "ja", "ru"}) {
+    SCOPED_TRACE(code);
+    const ShippedLanguage language(dataFolder(), code);
+    const std::optional<NpcInteraction::PanelModel> panel = root->npcs().panel();
+    ASSERT_TRUE(panel.has_value());
+    EXPECT_EQ(panel->text.substr(0, panel->text.find('\n')), "[" + ShippedLanguage::entry("Tasks") + "]  " +
+                                                                 ShippedLanguage::entry("Quests") + "  " +
+                                                                 ShippedLanguage::entry("Activities"));
+    ASSERT_EQ(panel->options.size(), std::min<std::size_t>(tasks.size(), 9));
+    for (std::size_t i = 0; i < panel->options.size(); ++i) {
+      const std::string& row = panel->options[i];
+      const sim::QuestBalanceEntry& quest = *tasks[i];
+      const std::string status = ShippedLanguage::entry(i == 0 ? "Hunting" : "Available");
+      EXPECT_EQ(row.rfind(std::to_string(i + 1) + ". [" + status + "] " + quest.title + " - ", 0), 0u) << row;
+      for (const char* english : {"Available", "Hunting", "Ready", "pick to", "Requires", "gold", "XP"}) {
+        EXPECT_EQ(row.find(english), std::string::npos) << english << " in " << row;
+      }
+    }
+    EXPECT_NE(panel->options.front().find("(" + ShippedLanguage::entry("pick to cancel") + ")"), std::string::npos);
+    EXPECT_EQ(L10n::render(QString::fromStdString(panel->footer)).toStdString(),
+              ShippedLanguage::entry("1-9 pick   Tab pane   PgUp/PgDn page   Esc leave"));
+  }
+  const ShippedLanguage german(dataFolder(), "de");
+  const std::string text = root->npcs().panel()->text;
+  EXPECT_EQ(text.substr(0, text.find('\n')), "[Aufträge]  Quests  Aktivitäten");
+  EXPECT_NE(root->npcs().panel()->options.front().find("(wählen zum Abbrechen)"), std::string::npos);
 }
 
 TEST_F(QuestBoardPlay, AnAcceptanceTheWorldRefusesIsReportedAsRefusedNotAccepted) {

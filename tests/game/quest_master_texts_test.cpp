@@ -3,10 +3,13 @@
 #include <string>
 
 #include "components/game/quest_master_texts.h"
+#include "sim/items/gamble_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -76,6 +79,46 @@ TEST(QuestMasterBanners, WhispersGambleAndRefusals) {
     EXPECT_EQ(questMasterUtilityBanner(g)->text, sim::GambleAuthority::rejectMessage("not_enough_gold", *m.gamble));
     break;
   }
+}
+
+// The masters' banners are drawn in the player's language, whether the client
+// words them or the world sends them worded; the master's name stays as written.
+TEST(QuestMasterBanners, BannersAreDrawnInThePlayersLanguage) {
+  const sim::QuestMasterEntry* sense = masterWith(sim::QuestMasterUtilityKind::sense);
+  const sim::QuestMasterEntry* whisper = masterWith(sim::QuestMasterUtilityKind::whisper);
+  const sim::QuestMasterEntry* gambler = nullptr;
+  for (const sim::QuestMasterEntry& m : sim::QuestMasterCatalog::all()) {
+    if (m.gamble) gambler = &m;
+  }
+  ASSERT_NE(sense, nullptr);
+  ASSERT_NE(whisper, nullptr);
+  ASSERT_NE(gambler, nullptr);
+  const std::string name = nameOf(sense->npcId);
+  auto marked = answer(sense->npcId, "sense");
+  marked.loreIds = {"lore_a", "lore_b"};
+  auto refused = answer(whisper->npcId, "whisper");
+  refused.reason = "rank_required";
+  std::vector<std::string> worldLines;
+  for (const char* reason : {"level_required", "not_enough_gold", "inventory_full", "daily_cap", "closed"}) {
+    worldLines.push_back(sim::GambleAuthority::rejectMessage(reason, *gambler->gamble));
+  }
+  for (const char* reason : {"not_at_quest_master", "rank_required", "not_offered", "other"}) {
+    worldLines.push_back(sim::QuestMasterUtilityAuthority::rejectMessage(reason, ""));
+  }
+  worldLines.push_back(std::string("A win: ") + sim::GambleAuthority::tierLabel(sim::GambleTier::unique) +
+                       ". 3 rolls left today.");
+  const auto drawn = [](const std::string& text) { return L10n::render(QString::fromStdString(text)).toStdString(); };
+
+  const testsupport::ShippedLanguage german(testsupport::dataFolder(), "de");
+  EXPECT_EQ(drawn(questMasterUtilityBanner(marked)->text), name + " hat 2 ungelesene Orte auf deiner Karte markiert.");
+  EXPECT_EQ(drawn(questMasterUtilityBanner(answer(whisper->npcId, "whisper"))->text),
+            nameOf(whisper->npcId) + " hat nichts gehört.");
+  EXPECT_EQ(drawn(questMasterUtilityBanner(refused)->text),
+            nameOf(whisper->npcId) + " traut dir das noch nicht zu. Gib mehr Aufträge der Bande ab.");
+  EXPECT_EQ(drawn(worldLines.back()), "Gewonnen: Einzigartiger Gegenstand. Heute noch 3 Würfe.");
+  EXPECT_EQ(drawn(sim::QuestMasterUtilityAuthority::rejectMessage("not_offered", "")),
+            "Der Questmeister bietet das nicht an.");
+  for (const std::string& line : worldLines) EXPECT_NE(drawn(line), line) << "stays English";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "components/game/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_catalog.h"
+#include "imports/item_display.h"
 #include "sim/economy/marketplace_authority.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/map/floor_ids.h"
@@ -232,6 +233,38 @@ TEST_F(ScreenPlay, TheAuctioneersMarketListsCancelsAndSaysWhyItRefuses) {
   ASSERT_TRUE(market.fill("mkt_no_such_offer", 1));
   ASSERT_TRUE(market.error().has_value()) << "the world's refusal is shown";
   EXPECT_FALSE(market.error()->empty());
+}
+
+// The market's tabs, rows and refusals are in the player's language; the
+// goods keep their names.
+TEST_F(ScreenPlay, TheMarketSpeaksThePlayersLanguage) {
+  const std::int64_t item = besideTheAuctioneerWithAnItem();
+  ASSERT_GT(item, 0);
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(key(digit(1)));
+  MarketScreenState& market = root->marketScreen();
+  ASSERT_TRUE(market.isOpen());
+  ASSERT_TRUE(key(engine::LogicalKey::tab));
+  ASSERT_EQ(market.mode(), MarketScreenState::Mode::list);
+  const std::string goods = sim::ItemDisplay::nameForId(item);
+  const auto lastRow = [&] { return root->npcs().panel()->options.back(); };
+  {
+    const testsupport::ShippedLanguage german(dataFolder(), "de");
+    const auto panel = root->npcs().panel();
+    ASSERT_TRUE(panel.has_value());
+    EXPECT_EQ(panel->text.substr(0, panel->text.find('\n')), "Stöbern  [Anbieten]  Meine");
+    EXPECT_NE(panel->text.find("Dein Gold: "), std::string::npos) << panel->text;
+    EXPECT_NE(lastRow().find(goods + " anbieten (kein Preis festgelegt)"), std::string::npos) << lastRow();
+    EXPECT_FALSE(market.listFromBag(static_cast<std::int64_t>(hero().inventory.size() - 1)));
+    EXPECT_EQ(market.error(), "Lege zuerst einen Preis fest");
+    market.setListingPrice(25);
+    EXPECT_NE(lastRow().find(goods + " anbieten, je 25 Gold"), std::string::npos) << lastRow();
+    EXPECT_EQ(L10n::render(QString::fromStdString(panel->footer)).toStdString(),
+              "1-9 wählen   Tab Stöbern/Anbieten/Meine   Bild↑/Bild↓ Seite   Esc verlassen");
+  }
+  const testsupport::ShippedLanguage japanese(dataFolder(), "ja");
+  EXPECT_EQ(root->npcs().panel()->text.substr(0, root->npcs().panel()->text.find('\n')), "閲覧  [出品]  自分の出品");
+  EXPECT_NE(lastRow().find(goods + "を1つ 25 ゴールドで出品"), std::string::npos) << lastRow();
 }
 
 TEST_F(ScreenPlay, AnUnlistedItemIsListedAtAPriceTypedIntoTheMarket) {

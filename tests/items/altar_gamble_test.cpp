@@ -17,7 +17,8 @@ class AltarTest : public ItemCatalogTest {
   void SetUp() override {
     ItemCatalogTest::SetUp();
     CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(
-        R"({"creatures": [{"id": 60, "class_name": "wyrm", "display_name": "The Wyrm", "hp": 900, "role": "boss"}]})"));
+        R"({"creatures": [{"id": 60, "class_name": "wyrm", "display_name": "The Wyrm", "hp": 900, "role": "boss",
+                           "damage": 77, "speed": 55, "armor": 12, "experience": 450, "ai": "kite"}]})"));
   }
   void TearDown() override {
     CreatureBalanceData::clear();
@@ -183,6 +184,33 @@ TEST_F(AltarTest, SummoningSpawnsTheBossBesideTheAltarAndRecordsTheSummoner) {
   EXPECT_EQ(world.bossSummons.get(boss->entityId)->summonerActorId, "a");
   EXPECT_EQ(a.inventory.size(), 1u);
   EXPECT_EQ(a.inventory[0].count, 2);
+}
+
+// The summoned boss is the catalog's creature, not a bare body: it strikes,
+// walks, resists and rewards by its row, and its home is where it rose, so it
+// never wanders off towards the floor's corner.
+TEST_F(AltarTest, ASummonedBossCarriesItsCatalogValuesAndItsHomeIsWhereItRose) {
+  AltarWorld w;
+  HeadlessActor& a = w.t.addActor("a", 1, 10, 5);
+  a.inventory = {entry(kSword), entry(kTrinket), entry(kOre, 1), entry(8504, 1)};
+  const auto events = applySummonAltair(*w.t.world, SummonAltairIntent{"a", 10, 4, {0, 1, 2, 3}, true});
+  const auto result = eventsOf<SummonAltairResultEvent>(events);
+  ASSERT_EQ(result.size(), 1u);
+  ASSERT_TRUE(result[0].success);
+  const HeadlessMonsterSnapshot* boss = w.t.world->monster(*result[0].entityId);
+  ASSERT_NE(boss, nullptr);
+  const HeadlessMonsterSnapshot expected = HeadlessDungeonState::monsterFromBalance(60, 1, 10, 3);
+  EXPECT_EQ(boss->damage, 77);
+  EXPECT_EQ(boss->speed, 55);
+  EXPECT_EQ(boss->armor, 12);
+  EXPECT_EQ(boss->experienceReward, expected.experienceReward);
+  EXPECT_GT(boss->experienceReward, 0);
+  EXPECT_EQ(boss->aiType, MonsterAiType::ranged);
+  EXPECT_EQ(boss->hp, 900);
+  EXPECT_EQ(boss->maxHp, 900);
+  EXPECT_EQ(boss->name, "The Wyrm");
+  EXPECT_EQ(boss->spawnWorldX, 10 * 16.0);
+  EXPECT_EQ(boss->spawnWorldY, 3 * 16.0);
 }
 
 TEST_F(AltarTest, SpawnBlockedWhenNoNeighbourIsFree) {

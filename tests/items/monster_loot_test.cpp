@@ -151,6 +151,26 @@ TEST_F(MonsterLootTest, SummonsDropNothing) {
   EXPECT_TRUE(applyMonsterDeathLoot(w.world(), EntityKilledEvent{m.entityId, "a", 0, kRat}).empty());
 }
 
+// A creature a monster's spell called drops nothing, though the same kind
+// met in the wild drops its loot rows; every row of the rat is certain.
+TEST_F(MonsterLootTest, ACalledMinionDropsNothingWhereItsKindDoes) {
+  struct Case {
+    const char* name;
+    bool minion;
+    bool drops;
+  };
+  for (const Case& c : {Case{"a rat met in the wild", false, true}, Case{"a rat a caller called", true, false}}) {
+    ItemWorld w;
+    HeadlessDungeonState& world = w.world();
+    const HeadlessMonsterSnapshot& caller = spawn(world, kRat, 2, 2);
+    const HeadlessMonsterSnapshot& rat = spawn(world, kRat, 8, 6);
+    if (c.minion) world.monsterSpellSummonRegistry.record(caller.entityId, rat.entityId);
+    const auto events = applyMonsterDeathLoot(world, EntityKilledEvent{rat.entityId, "a", 20, kRat});
+    EXPECT_EQ(!eventsOf<GroundLootSpawnedEvent>(events).empty(), c.drops) << c.name;
+    EXPECT_EQ(!world.groundLoot.empty(), c.drops) << c.name;
+  }
+}
+
 TEST_F(MonsterLootTest, BossWithoutAnEligibleContributorDropsOnTheGround) {
   ItemWorld w;
   HeadlessMonsterSnapshot& boss = spawn(w.world(), kDragon, 10, 6, 1000);
@@ -309,6 +329,35 @@ namespace {
 // The whole path through the facade: a player strikes a monster until the
 // combat rules kill it, its loot falls around the corpse, and the player
 // walks over and picks it up.
+// Through the facade: a player strikes a called minion down, and nothing
+// falls to the ground, neither on the kill nor in the steps after it.
+TEST_F(MonsterLootTest, APlayerKillingACalledMinionFindsNoLoot) {
+  FacadeWorld f;
+  (void)f.add("p", 6, 5);
+  HeadlessMonsterSnapshot& caller = spawn(f.harness.world(), kRat, 17, 9, 40);
+  caller.aiType = MonsterAiType::idle;  // stays put, so only the minion fights
+  HeadlessMonsterSnapshot& minion = spawn(f.harness.world(), kRat, 7, 5, 40);
+  const std::int64_t minionId = minion.entityId;
+  f.harness.world().monsterSpellSummonRegistry.record(caller.entityId, minionId);
+  std::size_t dropped = 0;
+  bool killed = false;
+  for (int step = 0; step < 2000 && !killed; ++step) {
+    AttackEntityIntent hit;
+    hit.actorId = "p";
+    hit.entityId = minionId;
+    const auto events = f.harness.submit(hit);
+    for (const SimEvent& e : events) {
+      killed = killed || (e.is<EntityKilledEvent>() && e.as<EntityKilledEvent>()->entityId == minionId);
+    }
+    dropped += eventsOf<GroundLootSpawnedEvent>(events).size();
+    dropped += eventsOf<GroundLootSpawnedEvent>(f.harness.tick()).size();
+  }
+  ASSERT_TRUE(killed);
+  for (int i = 0; i < 20; ++i) dropped += eventsOf<GroundLootSpawnedEvent>(f.harness.tick()).size();
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_TRUE(f.harness.world().groundLoot.empty());
+}
+
 TEST_F(MonsterLootTest, APlayerKillsAMonsterAndPicksUpItsLoot) {
   FacadeWorld f;
   HeadlessActor& p = f.add("p", 6, 5);

@@ -6,6 +6,7 @@
 
 #include "monsters/monster_fixture.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/target_authority.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/summon_authority.h"
 
@@ -31,8 +32,8 @@ TEST(PathShare, Table) {
   struct Case {
     std::int64_t remaining, turns, share;
   };
-  for (const Case& c : {Case{384, 100, 8}, Case{384, 2, 96}, Case{50, 1, 50}, Case{0, 5, 0}, Case{384, 10, 38},
-                        Case{384, 1, 96}}) {
+  for (const Case& c :
+       {Case{384, 100, 8}, Case{384, 2, 96}, Case{50, 1, 50}, Case{0, 5, 0}, Case{384, 10, 38}, Case{384, 1, 96}}) {
     EXPECT_EQ(pathShareFor(c.remaining, c.turns), c.share) << c.remaining << " / " << c.turns;
   }
 }
@@ -288,6 +289,70 @@ TEST_F(MonsterTick, SummonFollowsItsOwnerAndIsBroughtBackBeyondTheLeash) {
   t.world->syncActorOccupancy("p");
   (void)tick();
   EXPECT_EQ(s.floorId, 2);
+}
+
+// The summon fights whatever its owner keeps as target; the owner's hold on
+// that target may lapse only when no living summon of its own still fights.
+TEST_F(MonsterTick, AnOwnersKeptTargetHoldsWhileItsSummonLives) {
+  struct Case {
+    const char* name;
+    bool callSummon;
+    bool summonDies;
+    bool targetDies;
+    bool targetElsewhere;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a living summon keeps the target", true, false, false, false, true},
+      {"without a summon the hold lapses", false, false, false, false, false},
+      {"a fallen summon no longer holds it", true, true, false, false, false},
+      {"a fallen target is not held", true, false, true, false, false},
+      {"a target on another floor is not fought, so not held", true, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    TestWorld w;
+    w.addFloor(1, open(30, 20));
+    w.addFloor(2, open(30, 20));
+    HeadlessActor& owner = w.addActor("p", 1, 5, 5);
+    owner.capturedSummonCreatureId = 14;
+    // A target far beyond the summon's leash, so the summon never reaches it
+    // and the fight's outcome cannot decide the case.
+    HeadlessMonsterSnapshot& doll = placeMonster(*w.world, 13, c.targetElsewhere ? 2 : 1, 27, 17);
+    if (c.callSummon) (void)SummonAuthority::castCapturedSummon(*w.world, owner);
+    TargetAuthority::rememberMonsterTarget(*w.world, "p", doll.entityId);
+    ASSERT_EQ(owner.targetEntityId, doll.entityId) << c.name;
+    if (c.summonDies) {
+      HeadlessMonsterSnapshot* s = w.world->monster(*w.world->summonRegistry.entityFor("p"));
+      s->alive = false;
+      s->hp = 0;
+    }
+    if (c.targetDies) {
+      doll.alive = false;
+      doll.hp = 0;
+    }
+    for (int i = 0; i < 200; ++i) TargetAuthority::tick(*w.world, 0.05);  // 10 s
+    EXPECT_EQ(owner.targetEntityId.has_value(), c.kept) << c.name;
+    EXPECT_EQ(owner.targetMemorySeconds > 0, c.kept) << c.name;
+  }
+}
+
+// End to end: ten seconds after the owner last struck, its summon still has
+// the owner's target as its own.
+TEST_F(MonsterTick, ASummonKeepsFightingAfterItsOwnerStopsAttacking) {
+  HeadlessActor& owner = t.addActor("p", 1, 5, 5);
+  owner.capturedSummonCreatureId = 14;
+  (void)SummonAuthority::castCapturedSummon(*t.world, owner);
+  HeadlessMonsterSnapshot& summon = *t.world->monster(*t.world->summonRegistry.entityFor("p"));
+  HeadlessMonsterSnapshot& doll = placeMonster(*t.world, 13, 1, 9, 5);
+  TargetAuthority::rememberMonsterTarget(*t.world, "p", doll.entityId);
+  for (int i = 0; i < 200; ++i) {
+    TargetAuthority::tick(*t.world, 0.05);
+    (void)tick();
+  }
+  ASSERT_TRUE(doll.alive);
+  EXPECT_EQ(owner.targetEntityId, doll.entityId);
+  EXPECT_EQ(summon.targetEntityId, doll.entityId);
+  EXPECT_LT(doll.hp, doll.maxHp) << "the summon went on striking";
 }
 
 TEST_F(MonsterTick, OrphanedSummonIsRemovedEvenWhenTheRegistryLostIt) {

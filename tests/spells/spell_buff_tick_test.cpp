@@ -218,15 +218,46 @@ TEST_F(SpellBuffTickTest, BreathOfForestPulsesEverySecondForItsDuration) {
   EXPECT_LT(a.hp - settled, perPulse) << "no pulse after the breath ran out";
 }
 
-TEST_F(SpellBuffTickTest, BreathOfForestWithoutAnIntervalNeverPulses) {
-  balance(R"([{"id": 9035, "tickIntervalSeconds": 0, "power": {"healBase": 10, "healPerLevel": 0}}])");
-  HeadlessActor& a = hero("b");
-  a.maxHp = 300;
-  a.hp = 100;
-  a.breathOfForestSeconds = 3;
-  a.breathOfForestCasterId = "b";
-  ticks(60);
-  EXPECT_EQ(a.breathOfForestSeconds, 3);
+// A row that leaves the interval out, or gives 0, pulses at the world's
+// breath interval (1 s unless the global rules say otherwise) and ends with
+// its duration, taking its ward along.
+TEST_F(SpellBuffTickTest, BreathOfForestWithoutAnIntervalPulsesAtTheWorldsInterval) {
+  struct Case {
+    const char* name;
+    const char* interval;  // the row's interval key, or empty
+    const char* global;
+    int pulses;
+  };
+  const Case cases[] = {
+      {"no interval in the row", "", "{}", 3},
+      {"an interval of 0", R"("tickIntervalSeconds": 0,)", "{}", 3},
+      {"a negative interval", R"("tickIntervalSeconds": -2,)", "{}", 3},
+      {"no interval, a global breath interval of 0.5 s", "", R"({"breathOfForestTickSeconds": 0.5})", 6},
+      {"the row's own interval wins", R"("tickIntervalSeconds": 1.5,)", R"({"breathOfForestTickSeconds": 0.5})", 2},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    balance(std::string(R"([{"id": 9035, )") + c.interval +
+                R"( "buffDurationSeconds": 3, "power": {"healBase": 50, "healPerLevel": 0}}])",
+            c.global);
+    const std::string id = "b" + std::to_string(n++);
+    HeadlessActor& a = hero(id, 5 + 3 * n, 5);
+    a.maxHp = 2000;
+    a.hp = 100;
+    a.breathOfForestSeconds = 3;
+    a.breathOfForestCasterId = id;
+    a.breathOfForestWard = true;
+    int pulses = 0;
+    for (int i = 0; i < 100; ++i) {  // 5 s
+      const std::int64_t before = a.hp;
+      (void)sim.tick(0.05);
+      if (a.hp - before >= 50) ++pulses;
+    }
+    EXPECT_EQ(pulses, c.pulses) << c.name;
+    EXPECT_EQ(a.breathOfForestSeconds, 0) << c.name;
+    EXPECT_FALSE(a.breathOfForestWard) << c.name << ": the ward ends with the breath";
+    t.world->removeActor(id);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(TargetingTest, ServerMeasuresEveryReach) {
   const auto& onOtherFloor = monster(2, 11, 10);
   const auto& farMonster = monster(1, 30, 10);
   t.addActor("elsewhere", 2, 12, 12);
+  t.addActor("farActor", 1, 25, 10);
   struct Case {
     const char* name;
     CastSpellIntent intent;
@@ -89,6 +90,15 @@ TEST_F(TargetingTest, ServerMeasuresEveryReach) {
       {"area named at an actor on another floor", {.spellId = 9003, .targetActorId = "elsewhere"}, "range"},
       {"chain whose first hop is out of range", {.spellId = 9008, .entityId = farMonster.entityId}, "range"},
       {"chain into another floor", {.spellId = 9008, .entityId = onOtherFloor.entityId}, "range"},
+      {"chain out of range with its centre on the caster",
+       {.spellId = 9008, .entityId = farMonster.entityId, .centerTileX = 10, .centerTileY = 10},
+       "range"},
+      {"chain at an actor out of range with its centre beside the caster",
+       {.spellId = 9008, .targetActorId = "farActor", .centerTileX = 11, .centerTileY = 10},
+       "range"},
+      {"chain into another floor with a centre in range",
+       {.spellId = 9008, .entityId = onOtherFloor.entityId, .centerTileX = 12, .centerTileY = 10},
+       "range"},
       {"drain out of range", {.spellId = 9010, .entityId = farMonster.entityId}, "range"},
       {"drain of an actor on another floor", {.spellId = 9010, .targetActorId = "elsewhere"}, "range"},
       {"wild growth out of range", {.spellId = 9036, .centerTileX = 25, .centerTileY = 25}, "range"},
@@ -103,6 +113,15 @@ TEST_F(TargetingTest, ServerMeasuresEveryReach) {
     EXPECT_TRUE(t.world->walkBlockOverlays.empty()) << c.name;
     EXPECT_TRUE(ports.hits.empty()) << c.name;
   }
+}
+
+// The chain strikes creatures, never a tile: a centre the intent also carries
+// neither excuses a far first hop nor refuses a near one.
+TEST_F(TargetingTest, AChainIsMeasuredByItsFirstHopNotItsCentre) {
+  const auto& near = monster(1, 14, 10);
+  const auto events = cast({.spellId = 9008, .entityId = near.entityId, .centerTileX = 25, .centerTileY = 10});
+  EXPECT_EQ(castReason(events), "<accepted>");
+  ASSERT_FALSE(t.world->spells.pendingImpacts.empty()) << "the first hop is queued";
 }
 
 TEST_F(TargetingTest, CentresOutsideTheFloorAreRefusedBeforeAnyWalk) {

@@ -8,21 +8,24 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/l10n/l10n.h"
+#include "components/game/panel_phrase.h"
+
 namespace quill::client {
 namespace {
 
 std::string selectText(std::size_t count) {
-  if (count == 1) return "Select 1 item from your bag";
-  return "Select " + std::to_string(count) + " items from your bag";
+  if (count == 1) return phrase("Select 1 item from your bag");
+  return phrase("Select {count} items from your bag", {{"count", std::to_string(count)}});
 }
 
 std::string statusText(const AltarSelection& s, const char* submittingText) {
-  if (s.isSubmitting()) return submittingText;
+  if (s.isSubmitting()) return phrase(submittingText);
   if (s.selectedInventoryIndices().size() < s.requiredCount()) {
-    return "Select offering " + std::to_string(s.selectedInventoryIndices().size()) + " of " +
-           std::to_string(s.requiredCount());
+    return phrase("Select offering {done} of {count}", {{"done", std::to_string(s.selectedInventoryIndices().size())},
+                                                        {"count", std::to_string(s.requiredCount())}});
   }
-  return "Select the highlighted items above";
+  return phrase("Select the highlighted items above");
 }
 
 }  // namespace
@@ -39,9 +42,9 @@ std::string offerAltairRejectionText(const std::string& reason) {
       {"missingKey", "The altar stays cold. It wants something you do not carry."},
   };
   for (const auto& [code, text] : kTexts) {
-    if (reason == code) return text;
+    if (reason == code) return phrase(text);
   }
-  return "The offering was not accepted.";
+  return phrase("The offering was not accepted.");
 }
 
 std::string summonAltairRejectionText(const std::string& reason) {
@@ -53,9 +56,9 @@ std::string summonAltairRejectionText(const std::string& reason) {
       {"invalidCreature", "This altar has an invalid monster configuration."},
   };
   for (const auto& [code, text] : kTexts) {
-    if (reason == code) return text;
+    if (reason == code) return phrase(text);
   }
-  return "The summoning was not accepted.";
+  return phrase("The summoning was not accepted.");
 }
 
 // ---- The choice.
@@ -185,7 +188,7 @@ void OfferAltairOverlayState::apply(const sim::OfferAltairResultEvent& result) {
 }
 
 std::string OfferAltairOverlayState::instruction() const {
-  if (_selection.requiredCount() == 0) return "The altar reads what you carry...";
+  if (_selection.requiredCount() == 0) return phrase("The altar reads what you carry...");
   return selectText(_selection.requiredCount());
 }
 
@@ -236,7 +239,7 @@ AltarPanel::AltarPanel(OfferAltairOverlayState& offer, SummonAltairOverlayState&
   _instruction->setObjectName(QStringLiteral("altar-instruction"));
   _instruction->setTextFormat(Qt::PlainText);
   column->addWidget(_instruction);
-  _empty = new QLabel(QStringLiteral("Your bag is empty."), this);
+  _empty = new QLabel(L10n::render(QStringLiteral("Your bag is empty.")), this);
   _empty->setObjectName(QStringLiteral("altar-empty-bag"));
   _empty->setAlignment(Qt::AlignCenter);
   column->addWidget(_empty, 1);
@@ -247,7 +250,7 @@ AltarPanel::AltarPanel(OfferAltairOverlayState& offer, SummonAltairOverlayState&
   _gridLayout->setSpacing(8);
   _scroll->setWidget(_grid);
   column->addWidget(_scroll, 1);
-  _private = new QCheckBox(QStringLiteral("Private summon (do not announce to the world)"), this);
+  _private = new QCheckBox(L10n::render(QStringLiteral("Private summon (do not announce to the world)")), this);
   _private->setObjectName(QStringLiteral("altar-private-summon"));
   connect(_private, &QCheckBox::toggled, this, [this](bool on) {
     if (!_refreshing) _summon.setPrivateSummon(on);
@@ -264,7 +267,7 @@ AltarPanel::AltarPanel(OfferAltairOverlayState& offer, SummonAltairOverlayState&
   _status->setTextFormat(Qt::PlainText);
   _status->setAlignment(Qt::AlignCenter);
   column->addWidget(_status);
-  _close = new QPushButton(QStringLiteral("Close"), this);
+  _close = new QPushButton(L10n::render(QStringLiteral("Close")), this);
   _close->setObjectName(QStringLiteral("altar-close"));
   connect(_close, &QPushButton::clicked, this, [this] { reject(); });
   column->addWidget(_close, 0, Qt::AlignRight);
@@ -294,7 +297,8 @@ void AltarPanel::rebuildTiles(const std::vector<AltarBagRow>& rows, const AltarS
     QString text = QString::fromStdString(row.displayName);
     if (row.count >= 2) text += QStringLiteral("\nx%1").arg(row.count);
     if (const std::int64_t n = selection.timesSelected(row.slotIndex); n > 0) {
-      text += QStringLiteral("\noffered x%1 \u2713").arg(n);
+      text += u'\n' + L10n::trf(QStringLiteral("offered x{count}"), {{QStringLiteral("count"), QString::number(n)}}) +
+              QStringLiteral(" \u2713");
     }
     auto* tile = new QPushButton(_grid);
     tile->setObjectName(QStringLiteral("altar-tile-%1").arg(row.slotIndex));
@@ -327,16 +331,17 @@ void AltarPanel::refresh() {
   const AltarSelection& selection = summonOpen ? _summon.selection() : _offer.selection();
   const std::vector<AltarBagRow> rows = summonOpen ? _summon.bagRows() : _offer.bagRows();
   const bool busy = selection.isSubmitting();
-  if (summonOpen) {
-    setWindowTitle(QStringLiteral("Summon Altair - ") + (busy ? QStringLiteral("Summoning the configured monster...")
-                                                              : QStringLiteral("Select item(s) from your bag")));
-  } else {
-    setWindowTitle(QStringLiteral("Offer Altair - ") + (busy ? QStringLiteral("Offering selected items...")
-                                                             : QStringLiteral("Select item(s) from your bag")));
-  }
-  _instruction->setText(QStringLiteral("Offering: ") +
-                        QString::fromStdString(summonOpen ? _summon.instruction() : _offer.instruction()) +
-                        (selection.complete() ? QStringLiteral("  \u2713") : QString()));
+  const QString doing = L10n::render(busy ? summonOpen ? QStringLiteral("Summoning the configured monster...")
+                                                       : QStringLiteral("Offering selected items...")
+                                          : QStringLiteral("Select item(s) from your bag"));
+  setWindowTitle(
+      L10n::trf(summonOpen ? QStringLiteral("Summon Altair - {doing}") : QStringLiteral("Offer Altair - {doing}"),
+                {{QStringLiteral("doing"), doing}}));
+  _instruction->setText(
+      L10n::trf(QStringLiteral("Offering: {what}"),
+                {{QStringLiteral("what"),
+                  QString::fromStdString(summonOpen ? _summon.instruction() : _offer.instruction())}}) +
+      (selection.complete() ? QStringLiteral("  \u2713") : QString()));
   _empty->setVisible(rows.empty());
   _scroll->setVisible(!rows.empty());
   rebuildTiles(rows, selection);

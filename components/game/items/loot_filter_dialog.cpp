@@ -14,6 +14,21 @@
 #include "components/game/solo_world.h"
 
 namespace quill::client {
+namespace {
+
+// The element's name as the interface words it; the id itself for one it does not know.
+QString wandElementLabel(const std::string& element) {
+  static constexpr std::pair<const char*, const char*> kLabels[] = {
+      {"blood", "Blood"},         {"fire", "Fire"},   {"ice", "Ice"},
+      {"lightning", "Lightning"}, {"earth", "Earth"}, {"death", "Death"},
+  };
+  for (const auto& [id, label] : kLabels) {
+    if (element == id) return QString::fromLatin1(label);
+  }
+  return QString::fromStdString(element);
+}
+
+}  // namespace
 
 LootFilterDialogState::LootFilterDialogState(const sim::LootFilterConfig& current, Submit submit)
     : _initial(current.sanitized()), _edited(_initial), _submit(std::move(submit)) {}
@@ -84,7 +99,8 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   check("loot-filter-consumables", L10n::render(QStringLiteral("Potions and other consumables")), e.pickConsumables,
         &LootFilterDialogState::setPickConsumables);
   check("loot-filter-gold", L10n::render(QStringLiteral("Gold")), e.pickGold, &LootFilterDialogState::setPickGold);
-  check("loot-filter-uniques", L10n::render(QStringLiteral("Unique items")), e.pickUniques, &LootFilterDialogState::setPickUniques);
+  check("loot-filter-uniques", L10n::render(QStringLiteral("Unique items")), e.pickUniques,
+        &LootFilterDialogState::setPickUniques);
   check("loot-filter-auto-read", L10n::render(QStringLiteral("Read recipes when picked up")), e.autoReadRecipes,
         &LootFilterDialogState::setAutoReadRecipes);
   check("loot-filter-skip-known", L10n::render(QStringLiteral("Leave recipes already known")), e.skipKnownRecipes,
@@ -92,7 +108,7 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   auto* wands = new QLabel(L10n::render(QStringLiteral("Leave wands of:")), this);
   layout->addWidget(wands);
   for (const std::string& element : sim::wandElementNames()) {
-    auto* box = new QCheckBox(QString::fromStdString(element), this);
+    auto* box = new QCheckBox(L10n::render(wandElementLabel(element)), this);
     box->setObjectName(QStringLiteral("loot-filter-wand-") + QString::fromStdString(element));
     box->setChecked(_state.wandElementExcluded(element));
     connect(box, &QCheckBox::toggled, this, [this, element](bool v) { _state.setWandElementExcluded(element, v); });

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/game_sfx.h"
 #include "app/core/service_origins.h"
@@ -194,6 +195,20 @@ GuardedDialog* makeDialog(QWidget* parent, const QString& titleSource, QVBoxLayo
   return dialog;
 }
 
+// A dialog is sized to its first text when it opens; a later text that wraps
+// onto more lines, or a button that appears, would otherwise be squeezed into
+// that height and clip the buttons. One not yet opened is sized when it opens.
+void fitToContent(QDialog* dialog) {
+  QLayout* layout = dialog->layout();
+  if (layout == nullptr || !dialog->testAttribute(Qt::WA_Resized)) return;
+  layout->invalidate();
+  layout->activate();
+  const int width = std::max(dialog->width(), dialog->minimumSizeHint().width());
+  const int wrapped = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : 0;
+  const int height = std::max({wrapped, layout->totalMinimumSize().height(), layout->totalSizeHint().height()});
+  if (dialog->size() != QSize(width, height)) dialog->resize(width, height);
+}
+
 }  // namespace
 
 QDialog* WelcomePage::makeBuildVersionDialog() {
@@ -205,8 +220,9 @@ QDialog* WelcomePage::makeBuildVersionDialog() {
   text->setObjectName(QStringLiteral("welcome-build-version-text"));
   body->addWidget(text);
   auto state = std::make_shared<BuildVersionState>();
-  state->addListener([text, state_ = std::weak_ptr<BuildVersionState>(state)] {
+  state->addListener([dialog, text, state_ = std::weak_ptr<BuildVersionState>(state)] {
     if (auto s = state_.lock()) text->setSource(QString::fromStdString(s->text()));
+    fitToContent(dialog);
   });
   text->setSource(QString::fromStdString(state->text()));
   // The connection's functor keeps the state alive as long as the dialog.
@@ -271,7 +287,7 @@ QDialog* WelcomePage::makeUpdateCheckDialog() {
         services.requestClientUpdate(StoreUpdatePlatform::other, std::move(done));
       });
   const std::string host = services.webSiteHost;
-  auto refresh = [state_ = std::weak_ptr<UpdateCheckDialogState>(state), status, note, close, primary, host] {
+  auto refresh = [state_ = std::weak_ptr<UpdateCheckDialogState>(state), dialog, status, note, close, primary, host] {
     auto s = state_.lock();
     if (!s) return;
     const QString checking = s->status() ? QString() : QStringLiteral("⏳ ");
@@ -285,6 +301,7 @@ QDialog* WelcomePage::makeUpdateCheckDialog() {
     primary->setSource(QString::fromStdString(label.value_or("")));
     primary->setBusy(s->busy());
     primary->setEnabled(!s->busy());
+    fitToContent(dialog);
   };
   state->addListener(refresh);
   dialog->canClose = [state_ = std::weak_ptr<UpdateCheckDialogState>(state)] {

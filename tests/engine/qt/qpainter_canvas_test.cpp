@@ -277,6 +277,40 @@ TEST_F(QtCanvas, TextIsLaidOutAndDrawnInItsColour) {
   EXPECT_GT(lit, 10);
 }
 
+// A panel's text holds its lines: each begins under the one before, and the
+// text is as wide as its widest line and as high as all of them.
+TEST_F(QtCanvas, ALineBreakStartsANewLine) {
+  const TextStyle style{.fontSize = 20};
+  QtTextLayoutEngine engine;
+  const auto one = engine.layout("Quillmoor", style, TextDirection::ltr);
+  const auto two = engine.layout("Quillmoor\nQ", style, TextDirection::ltr);
+  const auto three = engine.layout("Q\n\nQuillmoor", style, TextDirection::ltr);
+  EXPECT_NEAR(two->height(), 2 * one->height(), 1.0);
+  EXPECT_NEAR(three->height(), 3 * one->height(), 1.0) << "an empty line keeps its room";
+  EXPECT_NEAR(two->width(), one->width(), 0.5);
+  EXPECT_NEAR(three->width(), one->width(), 0.5);
+  EXPECT_NEAR(two->alphabeticBaseline(), one->alphabeticBaseline(), 0.5) << "measured on the first line";
+  // The second line is drawn below the first, not after it.
+  QImage frame = blank(static_cast<int>(one->width()) + 40, static_cast<int>(two->height()) + 4);
+  {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    canvas.drawText(*two, Vector2(0, 0));
+  }
+  const auto litIn = [&](int top, int bottom, int left, int right) {
+    int lit = 0;
+    for (int y = std::max(0, top); y < std::min(frame.height(), bottom); ++y) {
+      for (int x = std::max(0, left); x < std::min(frame.width(), right); ++x)
+        lit += frame.pixelColor(x, y).red() > 128;
+    }
+    return lit;
+  };
+  const int lineHeight = static_cast<int>(one->height());
+  EXPECT_GT(litIn(lineHeight, 2 * lineHeight, 0, lineHeight), 10) << "the Q under Quillmoor";
+  EXPECT_EQ(litIn(0, lineHeight, static_cast<int>(one->width()) + 2, frame.width()), 0)
+      << "nothing after the first line";
+}
+
 class TapCatcher : public PositionComponent, public TapCallbacks {
  public:
   TapCatcher() : PositionComponent({.position = Vector2(-5, -5), .size = Vector2(10, 10)}) {}
