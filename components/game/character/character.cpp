@@ -464,6 +464,9 @@ bool Character::cycleTarget() {
 }
 
 bool Character::blowRefusedForSafeGround(const Creature& target) const {
+  // Told only where this client's world is the authority: a server's copy
+  // of the floor on this client is not the ground the server judges by.
+  if (!_root.bridge().isSimAuthority()) return false;
   const sim::HeadlessDungeonState& world = _root.solo().world();
   const sim::HeadlessActor* self = _root.solo().hero();
   if (self == nullptr) return false;
