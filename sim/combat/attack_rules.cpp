@@ -68,6 +68,11 @@ bool NonPvpAuthority::isActorProtected(const HeadlessDungeonState& world, const 
   return world.isNonPvpTile(r->floorId, r->tileX(), r->tileY());
 }
 
+bool NonPvpAuthority::mayBeStruckFromPeacefulGround(const HeadlessMonsterSnapshot& monster) {
+  constexpr std::int64_t kTrainingDollCreatureId = 1267;
+  return monster.creatureId == kTrainingDollCreatureId;
+}
+
 bool NonPvpAuthority::actorCanInitiateHostileAction(const HeadlessDungeonState& world, const std::string& actorId) {
   return !isActorProtected(world, world.actorState(actorId));
 }

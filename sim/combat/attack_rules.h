@@ -20,6 +20,9 @@ struct HeadlessMonsterSnapshot;
 class NonPvpAuthority {
  public:
   [[nodiscard]] static bool isActorProtected(const HeadlessDungeonState& world, const HeadlessActor* record);
+  // The straw doll a town puts up for practice never strikes back, so it may
+  // be struck from the town's peaceful ground; no other monster may.
+  [[nodiscard]] static bool mayBeStruckFromPeacefulGround(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool actorCanInitiateHostileAction(const HeadlessDungeonState& world,
                                                           const std::string& actorId);
   [[nodiscard]] static bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvp,

@@ -37,12 +37,8 @@
 namespace quill::sim {
 namespace {
 
-// The straw doll a town puts up for practice: it never strikes back, so it
-// may be struck from the town's peaceful ground.
-constexpr std::int64_t kTrainingDollCreatureId = 1267;
-
 bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
-  return m.creatureId == kTrainingDollCreatureId;
+  return NonPvpAuthority::mayBeStruckFromPeacefulGround(m);
 }
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;

@@ -1,6 +1,7 @@
 #include "sim/server/content_filter.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "sim/core/text.h"
 
@@ -25,6 +26,12 @@ ContentFilter::ContentFilter(std::vector<std::string> terms) {
   }
   // Longer terms first, so a term that holds a shorter one is masked whole.
   std::stable_sort(_terms.begin(), _terms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  // Names are read by their letters only, so a term is too ("bad-word").
+  for (const std::string& term : _terms) {
+    std::string letters;
+    std::copy_if(term.begin(), term.end(), std::back_inserter(letters), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!letters.empty()) _nameTerms.push_back(std::move(letters));
+  }
 }
 
 std::string ContentFilter::mask(std::string_view text) const {
@@ -38,15 +45,78 @@ std::string ContentFilter::mask(std::string_view text) const {
   return out;
 }
 
-bool ContentFilter::nameAllowed(std::string_view name) const {
-  const std::string lower = toLowerAscii(name);
-  std::string joined;
-  for (const char c : lower) {
-    if (c != ' ' && c != '\t' && c != '-' && c != '_' && c != '.') joined += c;
+namespace {
+
+bool isAsciiLetter(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiUpper(char c) noexcept {
+  return c >= 'A' && c <= 'Z';
+}
+
+// The words of a name, lower-cased: runs of letters, split also where the
+// case turns ("ImBad", "XXBadGuy"), since a name cannot hold spaces there.
+std::vector<std::string> nameWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (!isAsciiLetter(c)) {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+      continue;
+    }
+    const bool caseTurn = !word.empty() && isAsciiUpper(c) &&
+                          (!isAsciiUpper(name[i - 1]) ||
+                           (i + 1 < name.size() && isAsciiLetter(name[i + 1]) && !isAsciiUpper(name[i + 1])));
+    if (caseTurn) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+    word += isAsciiUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return std::none_of(_terms.begin(), _terms.end(), [&](const std::string& term) {
-    return lower.find(term) != std::string::npos || joined.find(term) != std::string::npos;
-  });
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
+}
+
+// A word is the term itself or one of its plain inflections ("bads",
+// "badder", "baddy"). A longer word that merely holds the term ("Scunthorpe",
+// "Matsushita") is somebody's name and passes.
+bool isFormOf(std::string_view word, std::string_view term) {
+  if (word.size() < term.size() || word.substr(0, term.size()) != term) return false;
+  const std::string_view rest = word.substr(term.size());
+  static constexpr std::string_view kEndings[] = {"", "s", "es", "ed", "er", "ers", "ing", "y"};
+  const auto isEnding = [](std::string_view e) {
+    return std::find(std::begin(kEndings), std::end(kEndings), e) != std::end(kEndings);
+  };
+  if (isEnding(rest)) return true;
+  // "shitty": the last letter doubled before the ending.
+  if (rest.size() > 1 && rest.front() == term.back() && isEnding(rest.substr(1))) return true;
+  // "whored": a term's final e doubles as the ending's.
+  return term.back() == 'e' && isEnding("e" + std::string(rest));
+}
+
+}  // namespace
+
+bool ContentFilter::nameAllowed(std::string_view name) const {
+  if (_nameTerms.empty()) return true;
+  const std::vector<std::string> words = nameWords(name);
+  // The longest form a term can take bounds the runs of words worth joining.
+  std::size_t longest = 0;
+  for (const std::string& term : _nameTerms) longest = std::max(longest, term.size() + 4);
+  // Every run of neighbouring words is also read joined, so "b a d" and
+  // "B-a-d" are the word they spell.
+  for (std::size_t first = 0; first < words.size(); ++first) {
+    std::string joined;
+    for (std::size_t last = first; last < words.size(); ++last) {
+      joined += words[last];
+      if (joined.size() > longest) break;
+      for (const std::string& term : _nameTerms) {
+        if (isFormOf(joined, term)) return false;
+      }
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -56,9 +126,13 @@ ContentFilter& sharedFilter() {
 }
 }  // namespace
 
-const ContentFilter& ContentFilter::shared() { return sharedFilter(); }
+const ContentFilter& ContentFilter::shared() {
+  return sharedFilter();
+}
 
 // Called before any shard runs; the loop thread reads it afterwards only.
-void ContentFilter::installShared(ContentFilter filter) { sharedFilter() = std::move(filter); }
+void ContentFilter::installShared(ContentFilter filter) {
+  sharedFilter() = std::move(filter);
+}
 
 }  // namespace quill::sim

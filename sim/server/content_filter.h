@@ -16,8 +16,10 @@ class ContentFilter {
   explicit ContentFilter(std::vector<std::string> terms);
 
   [[nodiscard]] std::string mask(std::string_view text) const;
-  // False when a term is in the name, or in its words joined together (so
-  // "b a d" cannot pass where "bad" does not).
+  // False when a word of the name is a term or a plain inflection of one
+  // ("bads", "badder"), reading neighbouring words also joined (so "b a d"
+  // cannot pass where "bad" does not). A longer word that merely holds a
+  // term passes: "Scunthorpe" is a town, not a slur.
   [[nodiscard]] bool nameAllowed(std::string_view name) const;
 
   [[nodiscard]] const std::vector<std::string>& terms() const noexcept { return _terms; }
@@ -28,6 +30,7 @@ class ContentFilter {
 
  private:
   std::vector<std::string> _terms;
+  std::vector<std::string> _nameTerms;  // the terms' letters, for names
 };
 
 }  // namespace quill::sim

@@ -31,14 +31,30 @@ void append(std::vector<SimEvent>& into, std::vector<SimEvent> from) {
   into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+std::int64_t placementSerialOf(const HeadlessDungeonState& world, const std::optional<std::string>& actorId) {
+  const HeadlessActor* a = actorId && !actorId->empty() ? world.actorState(*actorId) : nullptr;
+  return a != nullptr ? a->placementSerial : 0;
+}
+
+// False when the impact aims at an actor who died or jumped since it was
+// queued; an impact on a monster or on the ground is not held by this.
+bool targetStillThere(const HeadlessDungeonState& world, const std::optional<std::string>& actorId,
+                      std::int64_t serialAtLaunch) {
+  if (!actorId || actorId->empty()) return true;
+  const HeadlessActor* a = world.actorState(*actorId);
+  return a == nullptr || a->placementSerial == serialAtLaunch;
+}
+
 std::vector<SimEvent> resolve(SpellContext ctx, const PendingGroundSlamImpact& p) {
   const CastSpellIntent& i = p.intent;
   if (p.chainHops) {
     const ChainLightningHop& hop = (*p.chainHops)[p.nextHopIndex];
+    if (!hop.entityId && !targetStillThere(ctx.world, hop.targetActorId, hop.targetPlacementSerial)) return {};
     const CastSpellIntent h{i.actorId, i.spellId, hop.entityId, hop.targetActorId,
                             {},        {},        i.element,    i.armorPenetration};
     return SpellAuthority::attackSingle(ctx, h, SingleAttackOptions{.chainHop = true});
   }
+  if (!i.entityId && !targetStillThere(ctx.world, i.targetActorId, p.targetPlacementSerial)) return {};
   switch (i.spellId) {
     case 9004:
     case 9029:
@@ -69,21 +85,24 @@ std::vector<SimEvent> resolve(SpellContext ctx, const PendingGroundSlamImpact& p
 }  // namespace
 
 void GroundSlamAuthority::queue(HeadlessDungeonState& world, const CastSpellIntent& intent, double delay) {
-  world.spells.pendingImpacts.push_back(PendingGroundSlamImpact{intent, delay, 0, 0, std::nullopt, 0, 0});
+  world.spells.pendingImpacts.push_back(
+      PendingGroundSlamImpact{intent, delay, 0, 0, std::nullopt, 0, 0, placementSerialOf(world, intent.targetActorId)});
 }
 
 void GroundSlamAuthority::queueRepeating(HeadlessDungeonState& world, const CastSpellIntent& intent,
                                          std::int64_t repeatCount, double interval, double firstDelay) {
-  world.spells.pendingImpacts.push_back(PendingGroundSlamImpact{
-      intent, firstDelay, std::max<std::int64_t>(0, repeatCount), interval, std::nullopt, 0, 0});
+  world.spells.pendingImpacts.push_back(
+      PendingGroundSlamImpact{intent, firstDelay, std::max<std::int64_t>(0, repeatCount), interval, std::nullopt, 0, 0,
+                              placementSerialOf(world, intent.targetActorId)});
 }
 
 void GroundSlamAuthority::queueChainLightning(HeadlessDungeonState& world, const CastSpellIntent& intent,
                                               std::vector<ChainLightningHop> hops, double firstDelay,
                                               double hopInterval) {
   if (hops.empty()) return;
-  world.spells.pendingImpacts.push_back(
-      PendingGroundSlamImpact{intent, firstDelay, 0, 0, std::move(hops), hopInterval, 0});
+  for (ChainLightningHop& hop : hops) hop.targetPlacementSerial = placementSerialOf(world, hop.targetActorId);
+  world.spells.pendingImpacts.push_back(PendingGroundSlamImpact{intent, firstDelay, 0, 0, std::move(hops), hopInterval,
+                                                                0, placementSerialOf(world, intent.targetActorId)});
 }
 
 std::vector<SimEvent> GroundSlamAuthority::tick(SpellContext ctx, double dt) {

@@ -13,10 +13,12 @@
 
 namespace quill::sim {
 
-// One hop of a planned chain: a monster or an actor.
+// One hop of a planned chain: a monster or an actor. An actor's placement
+// serial is taken when the chain is queued (see PendingGroundSlamImpact).
 struct ChainLightningHop {
   std::optional<std::int64_t> entityId;
   std::optional<std::string> targetActorId;
+  std::int64_t targetPlacementSerial = 0;
   bool operator==(const ChainLightningHop&) const = default;
 };
 
@@ -30,6 +32,10 @@ struct PendingGroundSlamImpact {
   std::optional<std::vector<ChainLightningHop>> chainHops;
   double hopIntervalSeconds = 0;
   std::size_t nextHopIndex = 0;
+  // The targeted actor's placement serial when the impact was queued: a shot
+  // or strike in flight belongs to that life and place, so an actor who died
+  // and rose again, or jumped away, since is out of its way.
+  std::int64_t targetPlacementSerial = 0;
 };
 
 // A ground field of one caster. The caster's PvP standing at cast time is

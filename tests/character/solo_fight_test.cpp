@@ -269,6 +269,66 @@ TEST_F(SoloPlay, TheWorldsRefusalsShowAsAFewWordsOverTheHero) {
   EXPECT_FALSE(hero.banner()) << "a banner goes after its two seconds";
 }
 
+// A tile of the start floor's peaceful ground with a tile of open ground
+// beside it (to the east): the hero can stand on either.
+std::optional<std::pair<sim::TileXY, sim::TileXY>> peacefulEdge(SoloWorld& solo) {
+  const sim::HeadlessDungeonState& w = solo.world();
+  const std::int64_t f = SoloWorld::kStartFloor;
+  for (std::int64_t y = 1; y < 400; ++y) {
+    for (std::int64_t x = 1; x < 400; ++x) {
+      const auto stand = [&](std::int64_t tx, std::int64_t ty) {
+        return w.canWalkTile(f, tx, ty, {}) && !w.isStairTile(f, tx, ty);
+      };
+      if (w.isNonPvpTile(f, x, y) && stand(x, y) && !w.isNonPvpTile(f, x + 1, y) && stand(x + 1, y)) {
+        return std::pair{sim::TileXY{x, y}, sim::TileXY{x + 1, y}};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The world answers a blow from peaceful ground with nothing at all, and a
+// step out of it during fight status with a bare reason code: in both the
+// hero says why, instead of swinging at the air or standing still.
+TEST_F(SoloPlay, RefusalsOnSafeGroundSayWhyOverTheHero) {
+  const auto edge = peacefulEdge(*solo);
+  ASSERT_TRUE(edge) << "the start floor has no peaceful ground beside open ground";
+  solo->enter(SoloWorld::kStartFloor, edge->second.x, edge->second.y);
+  makeRoot();
+  Character& hero = root->population().hero();
+  frames(5);
+  // With fight status running, the step onto the peaceful ground is refused, and said so.
+  solo->world().actorState(kLocalActorId)->fightStatusSeconds = 60;
+  for (int i = 0; i < 120 && !solo->heroReadyToStep(); ++i) frames(1);
+  EXPECT_FALSE(root->step(-1, 0));
+  frames(1);
+  ASSERT_TRUE(hero.creature().banner());
+  EXPECT_EQ(hero.creature().banner()->text, kFightStatusZoneBanner);
+  EXPECT_EQ(solo->hero()->tileX(), edge->second.x);
+  solo->world().actorState(kLocalActorId)->fightStatusSeconds = 0;
+  frames(60 * 3);
+  EXPECT_FALSE(hero.creature().banner());
+
+  // A blow from the peaceful ground is not sent, and the hero says why.
+  root->placeHero(SoloWorld::kStartFloor, edge->first.x, edge->first.y);
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  const std::int64_t hpBefore = solo->world().monster(id)->hp;
+  frames(2);
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
+  ASSERT_NE(hero.target(), nullptr);
+  frames(60);
+  ASSERT_TRUE(hero.creature().banner());
+  EXPECT_EQ(hero.creature().banner()->text, kSafeGroundBanner);
+  EXPECT_EQ(hero.attacksSent(), 0) << "nothing the world would refuse went to it";
+  EXPECT_EQ(solo->world().monster(id)->hp, hpBefore);
+
+  // Off the peaceful ground the same target is fought.
+  root->placeHero(SoloWorld::kStartFloor, edge->second.x, edge->second.y);
+  frames(120);
+  EXPECT_GT(hero.attacksSent(), 0);
+}
+
 TEST_F(SoloPlay, PickupsTheClientCanTellWillFailAreRefusedWithTheirBanner) {
   makeRoot();
   frames(5);

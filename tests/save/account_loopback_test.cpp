@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "client/core/preferences.h"
@@ -25,6 +26,7 @@
 #include "sim/items/gear_rules.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/starting_kit.h"
+#include "sim/server/world_sim_log.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/server_net/live_server.h"
@@ -195,7 +197,8 @@ TEST(AccountLoopback, ANewCharacterStartsWithTheWeaponItsPlayerChoseAndNoGearThe
   }
   LiveServer server("starting-kit");
   Client a(originOf(server));
-  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("kit_tester", "secret-pass", "k@example.org", done); }));
+  ASSERT_FALSE(
+      a.run([&](auto done) { a.session.registerAccount("kit_tester", "secret-pass", "k@example.org", done); }));
   struct Case {
     const char* name;
     std::int64_t index;
@@ -230,6 +233,94 @@ TEST(AccountLoopback, ANewCharacterStartsWithTheWeaponItsPlayerChoseAndNoGearThe
     EXPECT_EQ(hero.equipment.contains(sim::kSlotAmmo), weapon.withAmmo) << c.name;
     EXPECT_EQ(hero.equipment.size(), 1u + (weapon.dualWield ? 1u : 0u) + (weapon.withAmmo ? 1u : 0u)) << c.name;
     EXPECT_TRUE(hero.inventory.empty()) << c.name;
+  }
+}
+
+// Every line the process logs while it runs: the client's Qt messages and
+// the server's log, which share the process here.
+class LogCapture {
+ public:
+  LogCapture() {
+    current() = this;
+    _previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { current()->add(text.toStdString()); });
+    sim::WorldSimLog::shared().setSink([this](std::string_view line) { add(std::string(line)); });
+  }
+  ~LogCapture() {
+    sim::WorldSimLog::shared().setSink([](std::string_view) {});
+    qInstallMessageHandler(_previous);
+    current() = nullptr;
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  [[nodiscard]] std::vector<std::string> lines() {
+    const std::lock_guard lock(_mutex);
+    return _lines;
+  }
+
+ private:
+  static LogCapture*& current() {
+    static LogCapture* capture = nullptr;
+    return capture;
+  }
+  void add(std::string line) {
+    const std::lock_guard lock(_mutex);
+    _lines.push_back(std::move(line));
+  }
+  std::mutex _mutex;
+  std::vector<std::string> _lines;
+  QtMessageHandler _previous = nullptr;
+};
+
+// A whole round of sign-in, a wrong password, a world entered, a token the
+// world refuses and a sign-out: neither the password nor a token reaches a
+// log line, the password is kept nowhere, and the token only in secure storage.
+TEST(AccountLoopback, NoPasswordOrTokenIsLoggedAndTheTokenLivesOnlyInSecureStorage) {
+  const std::string password = "Umber-Quill-77 secret";
+  std::vector<std::string> tokens;
+  LogCapture log;
+  {
+    LiveServer server("credentials", {.maxPlayers = 4});
+    Client a(originOf(server));
+    ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("ilse_v", password, "i@example.org", done); }));
+    tokens.push_back(*a.session.token);
+    EXPECT_TRUE(a.run([&](auto done) { a.session.login("ilse_v", password + "x", done); }).has_value());
+    ASSERT_FALSE(a.run([&](auto done) { a.session.login("ilse_v", password, done); }));
+    tokens.push_back(*a.session.token);
+    auto [created, createError] = a.value<ServerCharacterSummary>(
+        [&](auto done) { a.session.createCharacter("Ilse", SheetJson::object(), std::move(done)); });
+    ASSERT_TRUE(created) << createError->message;
+    auto [worlds, worldError] =
+        a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+    ASSERT_TRUE(worlds && !worlds->empty()) << worldError->message;
+
+    // The world refuses a token that is not the session's; it then takes the right one.
+    SimSession refused;
+    EXPECT_FALSE(connectTo(refused, worlds->front(), *created, *a.session.token + "x").ok());
+    tokens.push_back(*a.session.token + "x");
+    SimSession link;
+    ASSERT_TRUE(connectTo(link, worlds->front(), *created, *a.session.token).ok());
+    bool disconnected = false;
+    link.disconnect([&] { disconnected = true; });
+    EXPECT_TRUE(waitFor([&] { return disconnected; }));
+
+    EXPECT_EQ(a.secure.values().at("account_token_v2"), *a.session.token);
+    for (const auto& [key, value] : a.secure.values()) {
+      EXPECT_EQ(value.find(password), std::string::npos) << key;
+    }
+    for (const auto& [key, value] : a.prefs.values()) {
+      if (const auto* text = std::get_if<std::string>(&value)) {
+        EXPECT_EQ(text->find(password), std::string::npos) << key;
+        for (const std::string& t : tokens) EXPECT_EQ(text->find(t), std::string::npos) << key;
+      }
+    }
+    EXPECT_FALSE(a.run([&](auto done) { a.session.logout(done); }));
+  }
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_FALSE(lines.empty()) << "the round logged nothing, so nothing was checked";
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(password), std::string::npos) << line;
+    for (const std::string& t : tokens) EXPECT_EQ(line.find(t), std::string::npos) << line;
   }
 }
 

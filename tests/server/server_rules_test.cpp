@@ -47,12 +47,9 @@ TEST(Chat, RefusesBadLinesWithTheirReasons) {
     const char* reason;
   };
   const Case cases[] = {
-      {{"a", "shout", "hi"}, "invalid_channel"},
-      {{"a", "say", "   "}, "empty"},
-      {{"a", "say", std::string(256, 'x')}, "too_long"},
-      {{"a", "whisper", "hi", std::nullopt}, "empty"},
-      {{"a", "whisper", "hi", "  "}, "empty"},
-      {{"a", "whisper", "hi", "Nobody"}, "unknown_player"},
+      {{"a", "shout", "hi"}, "invalid_channel"},         {{"a", "say", "   "}, "empty"},
+      {{"a", "say", std::string(256, 'x')}, "too_long"}, {{"a", "whisper", "hi", std::nullopt}, "empty"},
+      {{"a", "whisper", "hi", "  "}, "empty"},           {{"a", "whisper", "hi", "Nobody"}, "unknown_player"},
       {{"a", "whisper", "hi", "ada"}, "unknown_player"},  // never oneself
   };
   for (const Case& c : cases) {
@@ -109,14 +106,10 @@ TEST(Chat, ListenersByChannelFloorAndDistance) {
     bool heard;
   };
   const Case cases[] = {
-      {"say", {"b", 1, px(14), px(10)}, {}, true},
-      {"say", {"b", 1, px(15), px(10)}, {}, false},
-      {"say", {"b", 1, px(14), px(14)}, {}, true},
-      {"yell", {"b", 1, px(22), px(10)}, {}, true},
-      {"yell", {"b", 1, px(23), px(10)}, {}, false},
-      {"say", {"b", 2, px(10), px(10)}, {}, false},
-      {"say", {"a", 1, px(10), px(10)}, {}, false},
-      {"whisper", {"b", 9, px(90), px(90)}, "b", true},
+      {"say", {"b", 1, px(14), px(10)}, {}, true},       {"say", {"b", 1, px(15), px(10)}, {}, false},
+      {"say", {"b", 1, px(14), px(14)}, {}, true},       {"yell", {"b", 1, px(22), px(10)}, {}, true},
+      {"yell", {"b", 1, px(23), px(10)}, {}, false},     {"say", {"b", 2, px(10), px(10)}, {}, false},
+      {"say", {"a", 1, px(10), px(10)}, {}, false},      {"whisper", {"b", 9, px(90), px(90)}, "b", true},
       {"whisper", {"c", 1, px(10), px(10)}, "b", false},
   };
   for (const Case& c : cases) {
@@ -134,6 +127,31 @@ TEST(ContentFilter, NamesAreCheckedAlsoWithTheirWordsJoined) {
   EXPECT_FALSE(filter.nameAllowed("b-a_d"));
   EXPECT_EQ(filter.mask("so Bad, badder"), "so ***, ***der");
   EXPECT_EQ(ContentFilter({"  ", ""}).terms().size(), 0u);
+}
+
+// Names are judged by their words: a blocked word, its inflections and its
+// letters spread over words are refused, while the towns and family names
+// that merely hold a blocked word's letters inside a longer word pass.
+TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
+  const ContentFilter filter;
+  struct Case {
+    const char* name;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"Shit", false},          {"big shit", false}, {"SHIT", false},    {"ShitLord", false},     {"xXShitXx", false},
+      {"Shitty Knight", false}, {"Whores", false},   {"Whored", false},  {"Retarded One", false}, {"Fuckers", false},
+      {"s h i t", false},       {"F-U-C-K", false},  {"cu_nt", false},   {"Kill2Fuck", false},    {"Scunthorpe", true},
+      {"Matsushita", true},     {"Yoshitaka", true}, {"Snigger", true},  {"Retardant", true},     {"Mishit", true},
+      {"Shitake Farmer", true}, {"Whoreson", true},  {"Bramwell", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
+  // An operator's term of two words is matched by its letters.
+  const ContentFilter phrase({"Bad Word"});
+  EXPECT_FALSE(phrase.nameAllowed("BadWord"));
+  EXPECT_FALSE(phrase.nameAllowed("bad word"));
+  EXPECT_TRUE(phrase.nameAllowed("Badwordsmith"));
+  EXPECT_TRUE(ContentFilter({"  "}).nameAllowed("anything"));
 }
 
 TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
@@ -274,11 +292,11 @@ TEST(WorldServices, ReleaseMatchComparesMajorMinorThenBuild) {
     WorldReleaseMatch want;
   };
   const Case cases[] = {
-      {0, "1.7.0", WorldReleaseMatch::same},    {0, "v1.7.99-beta", WorldReleaseMatch::same},
-      {0, "1.6", WorldReleaseMatch::older},     {0, "1.8.0", WorldReleaseMatch::newer},
-      {0, "2.0+x", WorldReleaseMatch::newer},   {0, "garbage", WorldReleaseMatch::unknown},
-      {75, "", WorldReleaseMatch::same},        {80, "x", WorldReleaseMatch::newer},
-      {10, "", WorldReleaseMatch::older},       {0, "99999999999999999999.1", WorldReleaseMatch::unknown},
+      {0, "1.7.0", WorldReleaseMatch::same},  {0, "v1.7.99-beta", WorldReleaseMatch::same},
+      {0, "1.6", WorldReleaseMatch::older},   {0, "1.8.0", WorldReleaseMatch::newer},
+      {0, "2.0+x", WorldReleaseMatch::newer}, {0, "garbage", WorldReleaseMatch::unknown},
+      {75, "", WorldReleaseMatch::same},      {80, "x", WorldReleaseMatch::newer},
+      {10, "", WorldReleaseMatch::older},     {0, "99999999999999999999.1", WorldReleaseMatch::unknown},
   };
   for (const Case& c : cases) EXPECT_EQ(worldReleaseMatchOf(c.build, c.release), c.want) << c.release << c.build;
 }
@@ -301,7 +319,8 @@ TEST(WorldServices, CooldownTextAndLoginPose) {
 }
 
 TEST(WorldServices, RatesJsonIsSanitised) {
-  const WorldRates r = worldRatesFromJson(wire::Json{{"xp", 50}, {"drop", -3}, {"difficulty", "hard"}, {"regenRate", 1e9}});
+  const WorldRates r =
+      worldRatesFromJson(wire::Json{{"xp", 50}, {"drop", -3}, {"difficulty", "hard"}, {"regenRate", 1e9}});
   EXPECT_EQ(r.xpMultiplier, 10);
   EXPECT_EQ(r.dropRateMultiplier, 1);
   EXPECT_EQ(r.difficulty, GameDifficulty::hard);
@@ -317,7 +336,7 @@ TEST(LoginQueue, KeepsOrderCapacityAndExpiry) {
   EXPECT_EQ(q.wait("a", 0)->position, 1);
   EXPECT_EQ(q.wait("b", 0)->position, 2);
   EXPECT_EQ(q.wait("b", 0)->length, 2);
-  EXPECT_FALSE(q.wait("c", 0));  // full
+  EXPECT_FALSE(q.wait("c", 0));      // full
   EXPECT_FALSE(q.mayEnter("b", 1));  // not at the front
   EXPECT_TRUE(q.mayEnter("a", 1));
   q.leave("a");
@@ -332,8 +351,9 @@ TEST(ServerLog, LineFormatQuotingAndThrottle) {
   std::vector<std::string> lines;
   WorldSimLog log([&lines](std::string_view l) { lines.emplace_back(l); }, &clock, 2);
   log.error("player session fault", {{"clientId", "7"}, {"cause", "bad \"x\"\nnext"}});
-  EXPECT_EQ(lines.back(),
-            "[2023-11-14T22:13:20.000Z] [world-sim] [ERROR] player session fault clientId=7 cause=\"bad \\\"x\\\"\\nnext\"");
+  EXPECT_EQ(
+      lines.back(),
+      "[2023-11-14T22:13:20.000Z] [world-sim] [ERROR] player session fault clientId=7 cause=\"bad \\\"x\\\"\\nnext\"");
   log.info("b");
   log.info("dropped");
   log.info("dropped too");

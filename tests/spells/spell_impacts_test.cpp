@@ -1,6 +1,7 @@
 // The delayed impact queue at the fixed 0.05 s step, and the spells on it.
 #include <stdexcept>
 
+#include "sim/combat/actor_vitals.h"
 #include "spell_fixture.h"
 
 namespace quill::sim::testing {
@@ -65,6 +66,53 @@ TEST_F(ImpactTest, RepeatsFireOnceMoreEach) {
   GroundSlamAuthority::queueRepeating(*t.world, CastSpellIntent{"c", 7777, m.entityId}, 1, 0.1, 0.1);
   (void)tickUntilHits(2);
   EXPECT_EQ(t.world->spells.pendingImpacts.size(), 1u) << "an id without a resolution still repeats";
+}
+
+// A shot or hop in flight belongs to the life and the place of the player it
+// was loosed at: one who died and rose again, or jumped (even back onto the
+// same tile), since is out of its way; a monster hop later in the same chain
+// still strikes.
+TEST_F(ImpactTest, AShotInFlightMissesAPlayerWhoDiedOrJumpedSinceItWasLoosed) {
+  struct Case {
+    const char* name;
+    void (*since)(HeadlessDungeonState& world);
+    bool lands;
+  };
+  const Case cases[] = {
+      {"stayed put", [](HeadlessDungeonState&) {}, true},
+      {"died and was raised where it fell",
+       [](HeadlessDungeonState& w) {
+         (void)ActorVitals::setActorHp(w, "v", 0);
+         (void)ActorVitals::setActorHp(w, "v", w.actorState("v")->maxHp);
+       },
+       false},
+      {"jumped back onto its own tile", [](HeadlessDungeonState& w) { (void)w.relocateActorTo("v", 1, 12, 10); },
+       false},
+  };
+  for (const Case& c : cases) {
+    t.world->spells.pendingImpacts.clear();
+    ports.hits.clear();
+    t.world->removeActor("v");
+    HeadlessActor& v = t.addActor("v", 1, 12, 10);
+    v.pvpEnabled = true;
+    t.world->actorState("c")->pvpEnabled = true;
+    const auto& m = monster(1, 14, 10);
+    GroundSlamAuthority::queue(*t.world, CastSpellIntent{"c", 9048, std::nullopt, "v"}, 0.3);
+    GroundSlamAuthority::queueChainLightning(
+        *t.world, CastSpellIntent{"c", 9008, m.entityId},
+        {ChainLightningHop{std::nullopt, "v"}, ChainLightningHop{m.entityId, std::nullopt}}, 0.3, 0.1);
+    c.since(*t.world);
+    (void)tickUntilHits(20);
+    std::vector<std::optional<std::string>> actorsHit;
+    std::size_t monsterHits = 0;
+    for (const RecordedHit& h : ports.hits) {
+      if (h.actorId) actorsHit.push_back(h.actorId);
+      if (h.entityId == m.entityId) ++monsterHits;
+    }
+    EXPECT_EQ(actorsHit.size(), c.lands ? 2u : 0u) << c.name << ": the arrow and the chain's first hop";
+    EXPECT_EQ(monsterHits, 1u) << c.name << ": the chain goes on past the hop it dropped";
+    EXPECT_TRUE(t.world->spells.pendingImpacts.empty()) << c.name;
+  }
 }
 
 class ThrowingPorts : public RecordingPorts {

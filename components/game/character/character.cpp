@@ -41,6 +41,7 @@
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
 #include "sim/map/map_signs.h"
+#include "sim/map/move_rules.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_altars.h"
@@ -130,7 +131,9 @@ void Character::wire() {
     if (_steps.size() > kMaxPickupsPerStep) _steps.erase(_steps.begin());
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& e) {
-    if (_root.bridge().isLocalActor(e.actorId)) syncFromWorld();
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    syncFromWorld();
+    if (e.reason == sim::MoveReasons::kFightStatus) showBanner(kFightStatusZoneBanner);
   });
   b.on<sim::TravelEvent>([this](const sim::TravelEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -458,6 +461,22 @@ bool Character::cycleTarget() {
   _retryingSwing = false;
   report(pick);
   return true;
+}
+
+bool Character::blowRefusedForSafeGround(const Creature& target) const {
+  // Told only where this client's world is the authority: a server's copy
+  // of the floor on this client is not the ground the server judges by.
+  if (!_root.bridge().isSimAuthority()) return false;
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const sim::HeadlessActor* self = _root.solo().hero();
+  if (self == nullptr) return false;
+  if (target.kind() == CreatureKind::remotePlayer) {
+    return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id) ||
+           !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, target.peerId());
+  }
+  const sim::HeadlessMonsterSnapshot* m = world.monster(target.netId());
+  if (m == nullptr || sim::NonPvpAuthority::mayBeStruckFromPeacefulGround(*m)) return false;
+  return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id);
 }
 
 bool Character::mayTargetPlayer(const Creature& player) const {
@@ -908,6 +927,14 @@ void Character::attackLoop(double dt) {
     return;
   }
   if (_swingWait > 0) return;
+  // Peaceful ground: the world would answer nothing, so the hero says why
+  // instead of swinging at the air.
+  if (blowRefusedForSafeGround(*target)) {
+    showBanner(kSafeGroundBanner);
+    _retryingSwing = false;
+    _swingWait = kSafeGroundRetrySeconds;
+    return;
+  }
   const sim::HeadlessActor* a = _root.solo().hero();
   // Two one-handed blades strike a burst each: the first hand now, the
   // other a moment later, inside the window the world keeps open for it.

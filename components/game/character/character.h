@@ -77,6 +77,9 @@ class Character {
   static constexpr double kSecondBurstDelaySeconds = 0.2;
   // A swing the world refused is tried again this soon.
   static constexpr double kRefusedSwingRetrySeconds = 0.1;
+  // A blow the world refuses for peaceful ground is tried again this often,
+  // so the hero fights as soon as it (or its target) steps off.
+  static constexpr double kSafeGroundRetrySeconds = 0.5;
   static constexpr std::string_view kFirstHandKind = "melee_left";
   static constexpr std::string_view kSecondHandKind = "melee_right";
   static constexpr std::size_t kSentKindsKept = 16;
@@ -350,6 +353,10 @@ class Character {
   // Another player may be targeted while the hero's PvP is on and it is
   // not of the hero's party; the world decides whether a hit lands.
   [[nodiscard]] bool mayTargetPlayer(const Creature& player) const;
+  // Whether the world would refuse a blow at the target for peaceful ground:
+  // the hero stands on it (only the training doll may be struck from there),
+  // or the target is a player standing on it.
+  [[nodiscard]] bool blowRefusedForSafeGround(const Creature& target) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;

@@ -35,6 +35,13 @@ inline constexpr const char* kTooFarAwayBanner = "Too far away";
 inline constexpr const char* kDroppedForAnotherBanner = "This dropped for another player";
 inline constexpr const char* kInventoryFullBanner = "Inventory full";
 
+// Fights the client can tell the world refuses without a word: a blow
+// struck from or at peaceful ground (the world answers such a blow with
+// nothing at all, so the hero would only seem to miss).
+inline constexpr const char* kSafeGroundBanner = "No fighting on safe ground";
+// A step or stair into or out of peaceful ground while fight status runs.
+inline constexpr const char* kFightStatusZoneBanner = "Cannot change zones while fight status is active.";
+
 // Gold, platinum and crystal coins: always taken, even into a full bag.
 [[nodiscard]] constexpr bool isCoinItemClass(std::int64_t itemClassId) {
   return itemClassId >= 2148 && itemClassId <= 2159;

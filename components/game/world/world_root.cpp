@@ -1415,7 +1415,8 @@ bool GameWorldRoot::takeStairHere() {
                          .fightStatusRemainingSeconds = a->fightStatusSeconds,
                          .heroLevel = a->level(),
                          .landingIsNonPvp = _solo->world().isNonPvpTile(link->toFloor, link->toX, link->toY)});
-  if (decision.kind == StairDecision::Kind::refused) show(decision.banner);
+  // A stair refusal is said over the hero, like the world's refusals.
+  if (decision.kind == StairDecision::Kind::refused) _population->hero().showBanner(decision.banner);
   if (decision.kind == StairDecision::Kind::enterInstance) {
     if (const double cooldown = _capacity.cooldownSeconds(decision.instanceClass); cooldown > 0) {
       show(dungeonReopensText(cooldown));
