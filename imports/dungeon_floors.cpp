@@ -94,7 +94,20 @@ DungeonFloor DungeonFloor::fromJson(const Json& o) {
       objectList<TeleportStone>(o, "teleportStones", [id](const Json& e) { return TeleportStone::fromJson(e, id); });
   f.underwaterLighting = readBool(o, "underwaterLighting").value_or(false);
   f.indoor = readBool(o, "indoor").value_or(false);
+  f.indoorAreas = objectList<IndoorArea>(o, "indoorAreas", [](const Json& e) { return IndoorArea::fromJson(e); });
   return f;
+}
+
+IndoorArea IndoorArea::fromJson(const Json& o) {
+  IndoorArea a;
+  a.x = requireWholeInt(o, "x");
+  a.y = requireWholeInt(o, "y");
+  a.width = requireWholeInt(o, "width");
+  a.height = requireWholeInt(o, "height");
+  if (a.width < 1 || a.height < 1) {
+    throw ContentError("indoorAreas[]: width and height must be at least one tile");
+  }
+  return a;
 }
 
 const DungeonStair* DungeonFloor::stairAt(std::int64_t sx, std::int64_t sy) const {

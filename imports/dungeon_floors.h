@@ -12,7 +12,8 @@
 //                "stairs": [{"x", "y", "dir", "toFloor", "toX", "toY",
 //                            "kind": "stair" | "teleport", "opensInstance", "facing"}],
 //                "start": {"x", "y"} (10, 10), "levelGates": [...], "teleportStones": [...],
-//                "underwaterLighting": false}]}
+//                "underwaterLighting": false, "indoor": false,
+//                "indoorAreas": [{"x", "y", "width", "height"}]}]}
 // Numbers must be JSON integers in this reader ("id": 100.0 fails), and
 // "id", "map", "zones" and every stair key but the optional ones are required.
 // The simulation reads the same file more leniently (headless_floors.h).
@@ -42,6 +43,25 @@ struct DungeonStair {
   [[nodiscard]] static DungeonStair fromJson(const nlohmann::ordered_json& object);
 };
 
+// Tiles under a roof on a floor that is otherwise open to the sky: a house
+// or a hall of a town.
+struct IndoorArea {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+
+  [[nodiscard]] bool contains(std::int64_t tx, std::int64_t ty) const noexcept {
+    // Unsigned differences, so no tile of the whole range overflows.
+    return tx >= x && ty >= y &&
+           static_cast<std::uint64_t>(tx) - static_cast<std::uint64_t>(x) < static_cast<std::uint64_t>(width) &&
+           static_cast<std::uint64_t>(ty) - static_cast<std::uint64_t>(y) < static_cast<std::uint64_t>(height);
+  }
+  bool operator==(const IndoorArea&) const = default;
+  // Throws on a missing key or a size below one tile.
+  [[nodiscard]] static IndoorArea fromJson(const nlohmann::ordered_json& object);
+};
+
 struct DungeonFloor {
   std::int64_t id = 0;
   std::string name = "Floor";
@@ -56,6 +76,8 @@ struct DungeonFloor {
   bool underwaterLighting = false;
   // Under a roof: the open sky's critters and weather stay outside.
   bool indoor = false;
+  // The roofed parts of an open floor.
+  std::vector<IndoorArea> indoorAreas;
 
   [[nodiscard]] static DungeonFloor fromJson(const nlohmann::ordered_json& object);
   [[nodiscard]] const DungeonStair* stairAt(std::int64_t x, std::int64_t y) const;

@@ -35,6 +35,20 @@ AttackActorIntent CombatIntentAuthority::sanitizeClientAttackActor(const AttackA
   return out;
 }
 
+std::optional<AttackMissedEvent> CombatIntentAuthority::missOf(const SimIntent& intent,
+                                                               const std::vector<SimEvent>& answer) {
+  if (!answer.empty()) return std::nullopt;
+  if (const auto* attack = intent.as<AttackEntityIntent>()) {
+    return AttackMissedEvent{
+        .actorId = attack->actorId, .entityId = attack->entityId, .attackKind = attack->attackKind};
+  }
+  if (const auto* attack = intent.as<AttackActorIntent>()) {
+    return AttackMissedEvent{
+        .actorId = attack->actorId, .targetActorId = attack->targetActorId, .attackKind = attack->attackKind};
+  }
+  return std::nullopt;
+}
+
 UseRuneIntent CombatIntentAuthority::sanitizeClientUseRune(const UseRuneIntent& intent) {
   UseRuneIntent out;
   out.actorId = intent.actorId;

@@ -5,9 +5,12 @@
 // rune intent that a client sends through these before the combat rules see
 // it; intents that the simulation builds itself never pass here.
 #include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
 
@@ -21,6 +24,12 @@ class CombatIntentAuthority {
   [[nodiscard]] static AttackEntityIntent sanitizeClientAttackEntity(const AttackEntityIntent& intent);
   [[nodiscard]] static AttackActorIntent sanitizeClientAttackActor(const AttackActorIntent& intent);
   [[nodiscard]] static UseRuneIntent sanitizeClientUseRune(const UseRuneIntent& intent);
+
+  // A client's attack that the world answered with nothing landed nothing:
+  // the miss its attacker is to be told of. None for any other intent, and
+  // for an attack the world answered at all.
+  [[nodiscard]] static std::optional<AttackMissedEvent> missOf(const SimIntent& intent,
+                                                               const std::vector<SimEvent>& answer);
 
   // The kind itself when a client may use it, else "melee".
   [[nodiscard]] static std::string_view clientAttackKind(std::string_view claimed) noexcept;

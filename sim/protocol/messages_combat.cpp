@@ -173,6 +173,12 @@ template <>
 inline constexpr auto wireSchema<PvpEnabledAckEvent> = schema<PvpEnabledAckEvent>(
     field("actorId", &PvpEnabledAckEvent::actorId), field("pvpEnabled", &PvpEnabledAckEvent::pvpEnabled));
 
+template <>
+inline constexpr auto wireSchema<AttackMissedEvent> = schema<AttackMissedEvent>(
+    field("actorId", &AttackMissedEvent::actorId), field("entityId", &AttackMissedEvent::entityId, When::NotNull),
+    field("targetActorId", &AttackMissedEvent::targetActorId, When::NotNull),
+    field("attackKind", &AttackMissedEvent::attackKind));
+
 QUILL_WIRE_FAMILY(Combat, QUILL_INTENTS_COMBAT, QUILL_EVENTS_COMBAT)
 
 }  // namespace quill::sim::wire

@@ -31,7 +31,8 @@
   X(ActorRevivedEvent, "actor_revived")            \
   X(SpellCastEvent, "spell_cast")                  \
   X(MonsterRangedCastEvent, "monster_ranged_cast") \
-  X(PvpEnabledAckEvent, "pvp_enabled_ack")
+  X(PvpEnabledAckEvent, "pvp_enabled_ack")         \
+  X(AttackMissedEvent, "attack_missed")
 
 namespace quill::sim {
 
@@ -132,6 +133,18 @@ struct EntityDamagedEvent {
   std::optional<std::string> sourceActorId;
   bool crit = false;
   bool operator==(const EntityDamagedEvent&) const = default;
+};
+
+// A swing of the actor that the world let land nothing of (the target
+// slipped out of reach, the actor was held, the ground forbids the fight),
+// told to the actor alone: a world that answers at once says it by
+// answering nothing, one across a link must say it.
+struct AttackMissedEvent {
+  std::string actorId;
+  std::optional<std::int64_t> entityId;
+  std::optional<std::string> targetActorId;
+  std::string attackKind = "melee";
+  bool operator==(const AttackMissedEvent&) const = default;
 };
 
 struct EntityKilledEvent {

@@ -9,14 +9,35 @@
 namespace quill::sim {
 namespace {
 
-constexpr std::array<std::string_view, 26> kOrigin = {
-    "heartbeat_ack",         "chat_rejected",          "admin_command_applied",  "activity_cooldown_cleared",
-    "debug_progression_applied", "marketplace_snapshot", "marketplace_rejected", "trade_error",
-    "stash_updated",         "stash_error",            "shop_sell",              "shop_purchase",
-    "shop_purchase_rejected", "party_action_rejected", "activity_summon_rejected", "arena_start_rejected",
-    "arena_victory",         "arena_defeat",           "arena_cooldown_cleared", "npc_interact_accepted",
-    "npc_interact_rejected", "quest_accepted",         "quest_reward",           "quest_turn_in_rejected",
-    "quest_cancelled",       "friend_teleport_request_sent",
+// A swing that landed nothing is told to its attacker alone: the others saw nothing happen.
+constexpr std::array<std::string_view, 27> kOrigin = {
+    "heartbeat_ack",
+    "chat_rejected",
+    "admin_command_applied",
+    "activity_cooldown_cleared",
+    "debug_progression_applied",
+    "marketplace_snapshot",
+    "marketplace_rejected",
+    "trade_error",
+    "stash_updated",
+    "stash_error",
+    "shop_sell",
+    "shop_purchase",
+    "shop_purchase_rejected",
+    "party_action_rejected",
+    "activity_summon_rejected",
+    "arena_start_rejected",
+    "arena_victory",
+    "arena_defeat",
+    "arena_cooldown_cleared",
+    "npc_interact_accepted",
+    "npc_interact_rejected",
+    "quest_accepted",
+    "quest_reward",
+    "quest_turn_in_rejected",
+    "quest_cancelled",
+    "friend_teleport_request_sent",
+    "attack_missed",
 };
 
 constexpr std::array<std::string_view, 18> kAll = {
@@ -34,11 +55,26 @@ constexpr std::array<std::string_view, 18> kAll = {
 // A refused move tells its mover where it stands; the others never saw the
 // move, so nothing changed for them.
 constexpr std::array<std::string_view, 21> kActor = {
-    "combat_state",           "trade_invite_received",   "trade_opened",           "trade_updated",
-    "trade_completed",        "trade_cancelled",         "player_inspected",       "party_invite_received",
-    "party_invite_declined",  "activity_summon_offered", "activity_summon_accepted", "activity_summon_declined",
-    "arena_timer",            "friend_teleport_requested", "hotbar_updated",       "appearance_updated",
-    "experience_granted",     "loot_granted",            "equipment_changed",      "skill_tree_sync",
+    "combat_state",
+    "trade_invite_received",
+    "trade_opened",
+    "trade_updated",
+    "trade_completed",
+    "trade_cancelled",
+    "player_inspected",
+    "party_invite_received",
+    "party_invite_declined",
+    "activity_summon_offered",
+    "activity_summon_accepted",
+    "activity_summon_declined",
+    "arena_timer",
+    "friend_teleport_requested",
+    "hotbar_updated",
+    "appearance_updated",
+    "experience_granted",
+    "loot_granted",
+    "equipment_changed",
+    "skill_tree_sync",
     "move_rejected",
 };
 
@@ -86,7 +122,9 @@ const SimEventRoute& simEventRoute(EventKind kind) noexcept {
   return routes[static_cast<std::size_t>(kind)];
 }
 
-SimEventAudience simEventAudience(const SimEvent& event) { return simEventRoute(event.kind()).audience; }
+SimEventAudience simEventAudience(const SimEvent& event) {
+  return simEventRoute(event.kind()).audience;
+}
 
 std::string simEventSubjectActorId(const SimEvent& event) {
   if (const auto* chat = event.as<ChatEvent>()) return chat->actorId;

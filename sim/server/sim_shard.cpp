@@ -9,6 +9,7 @@
 
 #include "imports/content_versions.h"
 #include "sim/combat/actor_status.h"
+#include "sim/combat/combat_intent_authority.h"
 #include "sim/core/clock.h"
 #include "sim/core/text.h"
 #include "sim/party/arena_authority.h"
@@ -920,6 +921,9 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     return a != nullptr && a->invisible;
   }();
   std::vector<SimEvent> events = _ops->submit(intent);
+  // The attacker's client waits for the world's word on each swing; a swing
+  // that landed nothing would otherwise pass in silence there.
+  if (auto miss = CombatIntentAuthority::missOf(intent, events)) events.emplace_back(std::move(*miss));
   if (const auto* chat = intent.as<ChatIntent>();
       chat != nullptr && AdminCommandAuthority::isAdminCommand(chat->text)) {
     // Every administrator command is on record, run or refused.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/world/floor_presentation.h"
@@ -106,6 +109,123 @@ TEST(NightWispsLayer, ShowOnlyAtNightOverALandsOpenGround) {
   wisps.setFloor(false, false);
   EXPECT_FALSE(wisps.active());
   EXPECT_EQ(drawn(wisps), 0u) << "none without a land";
+}
+
+// Where each draw of a layer's frame lands: a line's or a circle's first
+// point, a rectangle's centre.
+std::vector<engine::Vector2> drawnAt(engine::Component& layer) {
+  engine::RecordingCanvas canvas;
+  layer.render(canvas);
+  std::vector<engine::Vector2> out;
+  for (const auto& c : canvas.commands()) {
+    if (!c.isDraw()) continue;
+    out.push_back(!c.points.empty()
+                      ? c.points.front()
+                      : engine::Vector2((c.rect.left + c.rect.right) / 2, (c.rect.top + c.rect.bottom) / 2));
+  }
+  return out;
+}
+
+// A roof over the left half of the view keeps every drop, critter of the
+// sky and wisp out of it; what falls or flies beside it still shows. The
+// rats below ground live under a roof and stay.
+TEST(AmbientLayers, NoneOfTheOpenSkysLifeIsDrawnUnderARoof) {
+  constexpr double kEaves = 200;
+  const RoofAt leftHalf = [](engine::Vector2 p) { return p.x < kEaves; };
+  const auto centre = [] { return engine::Vector2(200, 120); };
+  const auto view = [] { return kView; };
+  using Make = std::function<std::unique_ptr<engine::Component>(RoofAt)>;
+  struct Case {
+    const char* name;
+    Make make;
+  };
+  // The sky's critters of the day or of the night.
+  const auto critters = [&](double night) {
+    return [&, night](RoofAt roof) {
+      auto l = std::make_unique<CritterLayer>(CritterLayer::Sources{centre, view, [night] { return night; }, roof});
+      l->setFloor(true, 101, true, false);
+      l->update(0.1);
+      return std::unique_ptr<engine::Component>(std::move(l));
+    };
+  };
+  const Case cases[] = {
+      {"butterflies", critters(0.0)},
+      {"fireflies", critters(1.0)},
+      {"rain",
+       [&](RoofAt roof) {
+         auto l = std::make_unique<RainLayer>(RainLayer::Sources{[] { return true; }, view, roof});
+         l->update(2.0);
+         return std::unique_ptr<engine::Component>(std::move(l));
+       }},
+      {"the night's wisps",
+       [&](RoofAt roof) {
+         auto l = std::make_unique<NightWispsLayer>(NightWispsLayer::Sources{centre, view, [] { return 1.0; }, roof});
+         l->setFloor(true, false);
+         l->update(0.5);
+         return std::unique_ptr<engine::Component>(std::move(l));
+       }},
+  };
+  // A butterfly's wings reach a few pixels either side of where it is.
+  constexpr double kWings = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<engine::Vector2> open = drawnAt(*c.make(nullptr));
+    ASSERT_TRUE(std::any_of(open.begin(), open.end(), [](engine::Vector2 p) { return p.x < kEaves - kWings; }))
+        << "without the roof some of it shows where the roof goes";
+    const std::vector<engine::Vector2> roofed = drawnAt(*c.make(leftHalf));
+    EXPECT_FALSE(roofed.empty()) << "beside the roof it still shows";
+    for (const engine::Vector2 p : roofed) EXPECT_GE(p.x, kEaves - kWings) << p.x << "," << p.y;
+  }
+  CritterLayer rats({centre, view, [] { return 0.0; }, [](engine::Vector2) { return true; }});
+  rats.setFloor(true, -101, false, true);
+  EXPECT_EQ(rats.shownPositions().size(), drawnAt(rats).size());
+  EXPECT_FALSE(rats.shownPositions().empty()) << "rats live under a roof";
+}
+
+// Inside a house of an open town, in daylight and in the rain, nothing of
+// the open sky shows within the house; out in its lane the butterflies fly.
+TEST(AmbientLayers, AHouseOfAnOpenTownKeepsTheSkysLifeOutside) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->world().dayNight().alignNowToHour(12);
+  const sim::DungeonFloor* town = sim::DungeonFloors::byId(101);
+  ASSERT_NE(town, nullptr);
+  ASSERT_FALSE(town->indoor);
+  ASSERT_FALSE(town->indoorAreas.empty()) << "the Upper Ward has houses";
+  const sim::IndoorArea house = town->indoorAreas.front();
+  solo->enter(town->id, town->x, town->y);
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view id) { return id == "weather"; }});
+  root.onGameResize(engine::Vector2(1280, 720));
+  const FloorPresentation& p = root.floorPresentation();
+  ASSERT_TRUE(p.rainLandId.has_value());
+  (void)sim::WeatherAuthority::setRain(solo->world().weather(), *p.rainLandId, true, 600.0);
+  const auto roofedPoints = [&](const std::vector<engine::Vector2>& points) {
+    return std::count_if(points.begin(), points.end(), [&](engine::Vector2 at) { return p.underRoofAt(at.x, at.y); });
+  };
+  struct Case {
+    const char* name;
+    std::int64_t x, y;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"inside the house", house.x + house.width / 2, house.y + house.height - 2, true},
+      {"at the back of the house", house.x + house.width / 2, house.y + 2, true},
+      {"in the lane below it", house.x + house.width / 2, house.y + house.height + 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root.placeHero(town->id, c.x, c.y);
+    for (int i = 0; i < 40; ++i) root.update(1.0 / 30);
+    ASSERT_EQ(p.underRoofAt(c.x * 16.0 + 8, c.y * 16.0 + 8), c.inside);
+    ASSERT_EQ(root.rain().intensity(), 1);
+    ASSERT_FALSE(root.critters().critters().empty());
+    const std::vector<engine::Vector2> flying = root.critters().shownPositions();
+    EXPECT_EQ(roofedPoints(flying), 0);
+    const std::vector<engine::Vector2> drops = drawnAt(root.rain());
+    EXPECT_FALSE(drops.empty()) << "the rain falls on the town around it";
+    EXPECT_EQ(roofedPoints(drops), 0);
+    if (!c.inside) EXPECT_FALSE(flying.empty()) << "butterflies about the hero in the lane";
+  }
 }
 
 TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "components/game/ambient/ambient_layers.h"
@@ -14,6 +15,42 @@
 
 namespace quill::client {
 namespace {
+
+// A floor's roofs by the world point: a house of an open floor covers its
+// own tiles only, an indoor floor covers every point, and a point that is
+// no number or lies beyond any map is under none.
+TEST(FloorPresentation, APointIsUnderARoofInsideAHouseOrAnywhereOnAnIndoorFloor) {
+  sim::DungeonFloor town;
+  town.id = 101;
+  town.indoorAreas = {sim::IndoorArea{.x = 10, .y = 20, .width = 4, .height = 3}};
+  sim::DungeonFloor loft;
+  loft.id = 302;
+  loft.indoor = true;
+  const FloorPresentation open = presentFloor(town.id, &town, nullptr);
+  const FloorPresentation roofed = presentFloor(loft.id, &loft, nullptr);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double x, y;
+    bool inTown;
+  };
+  const Case cases[] = {
+      {"the house's first tile", 10 * 16.0, 20 * 16.0, true},
+      {"its last pixel", 14 * 16.0 - 0.01, 23 * 16.0 - 0.01, true},
+      {"just past its east wall", 14 * 16.0, 21 * 16.0, false},
+      {"just above its roof", 11 * 16.0, 20 * 16.0 - 0.01, false},
+      {"the lane far off", 300, 300, false},
+      {"no number", nan, 20 * 16.0, false},
+      {"beyond any map", 1e300, -1e300, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(open.underRoofAt(c.x, c.y), c.inTown);
+    EXPECT_TRUE(roofed.underRoofAt(c.x, c.y));
+  }
+  EXPECT_TRUE(open.crittersEnabled) << "the town's lanes keep their butterflies";
+  EXPECT_FALSE(presentFloor(-3, nullptr, nullptr).underRoofAt(0, 0)) << "a floor the list lacks has no roofs";
+}
 
 TEST(FloorPresentation, DecidesEachFloorsLookByItsClass) {
   const FloorPresentation reign = presentFloor(kNightReignFloorId, nullptr, nullptr);

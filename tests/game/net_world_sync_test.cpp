@@ -462,6 +462,56 @@ TEST(NetWorldSync, TheHerosAttacksOnAServersMonsterArePacedByItsSwingInterval) {
   EXPECT_EQ(hero.attacksSent(), attacks);
 }
 
+// The "miss" labels floating over a creature now.
+std::size_t missesOver(const Creature* c) {
+  if (c == nullptr) return 0;
+  const auto& shown = c->numbers().numbers();
+  return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](const DamageNumber& n) {
+    return n.label == Character::kMissText && n.amount == 0;
+  }));
+}
+
+// A server says a swing landed nothing in a later batch: the hero's miss
+// floats over what it swung at, a monster or a player, as a world that
+// answers at once shows it; another player's miss, or one at nothing the
+// client shows, floats nothing.
+TEST(NetWorldSync, TheServersWordThatASwingLandedNothingFloatsMissOverItsTarget) {
+  OnlineRoot s;
+  const std::optional<sim::TileXY> beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside);
+  s.sync->applyEvents(
+      {sim::SimEvent(sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt})});
+  const CreatureHandle rat = s.monsterEastOf(31, s.start);
+  ASSERT_TRUE(rat.lock());
+  const Creature* bram = remoteNamed(*s.root, "Bram");
+  ASSERT_NE(bram, nullptr);
+  Character& hero = s.root->population().hero();
+  struct Case {
+    const char* name;
+    sim::AttackMissedEvent miss;
+    std::size_t overRat, overBram;
+  };
+  const Case cases[] = {
+      {"another player's miss", {.actorId = "chr-bram", .entityId = 31}, 0, 0},
+      {"a miss at a monster not shown", {.actorId = kOwnId, .entityId = 999}, 0, 0},
+      {"a miss at a player not shown", {.actorId = kOwnId, .targetActorId = "chr-nobody"}, 0, 0},
+      {"the hero's miss at the monster", {.actorId = kOwnId, .entityId = 31}, 1, 0},
+      {"the hero's miss at Bram", {.actorId = kOwnId, .targetActorId = "chr-bram", .attackKind = "wand"}, 1, 1},
+  };
+  std::int64_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.sync->applyEvents({sim::SimEvent(c.miss)});
+    s.frames(1);
+    shown = std::max<std::int64_t>(shown, static_cast<std::int64_t>(c.overRat + c.overBram));
+    EXPECT_EQ(missesOver(rat.lock().get()), c.overRat);
+    EXPECT_EQ(missesOver(remoteNamed(*s.root, "Bram")), c.overBram);
+    EXPECT_EQ(hero.missesShown(), shown);
+  }
+  // The miss took nothing from the monster.
+  EXPECT_EQ(rat.lock()->hp(), 50);
+}
+
 std::int64_t movesSent(const LinkRecord& link) {
   return std::count_if(link.sent.begin(), link.sent.end(),
                        [](const sim::SimIntent& i) { return i.as<sim::MoveStartIntent>() != nullptr; });

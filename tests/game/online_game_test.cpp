@@ -20,6 +20,7 @@
 #include "client/core/preferences.h"
 #include "app/online_flow.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/character/character.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
@@ -519,6 +520,60 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   caraGame.reset();
   cara->session.disconnect();
   adaGame.reset();
+  ada->session.disconnect();
+}
+
+// Online as in solo, a swing that lands nothing floats "miss" over its
+// target: Ada, in the ward where no fight starts, targets a beetle called up
+// beside her with Space and swings at it; the server lets none land and says
+// so, and her screen shows each miss over the beetle, whose life stays full.
+TEST(OnlineGame, ASwingTheServerLetsLandNothingShowsAMissOverTheMonster) {
+  engine::installQtEngineServices(dataFolder());
+  // Gone after both servers stopped and the player left.
+  const auto dir = testing::freshDir("online-miss");
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_misses", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_misses"}});
+  signInAgain(*ada, server, "ada_misses");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  typeChat(*game, "/monster 1121");
+  std::string spawned;
+  ASSERT_TRUE(waitFor([&] { return logHasStart(root, "Spawned ", &spawned); }));
+  // The entity id the server gave it, as it said.
+  const auto open = spawned.find("(entity ");
+  ASSERT_NE(open, std::string::npos) << spawned;
+  const std::int64_t beetle = std::stoll(spawned.substr(open + 8));
+  ASSERT_TRUE(waitFor([&] { return root.population().creatures().find(beetle) != nullptr; }));
+
+  Character& hero = root.population().hero();
+  (void)root.onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
+  (void)root.onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::space, {}}, {});
+  ASSERT_NE(hero.target(), nullptr);
+  ASSERT_EQ(hero.target()->netId(), beetle);
+  // What floated over the beetle while she swung.
+  std::vector<std::string> labels;
+  const auto watched = [&] {
+    if (const Creature* c = root.population().creatures().find(beetle)) {
+      for (const DamageNumber& n : c->numbers().numbers()) {
+        if (!n.label.empty()) labels.push_back(n.label);
+      }
+    }
+    return hero.missesShown() >= 2;
+  };
+  ASSERT_TRUE(waitFor(watched)) << "swings " << hero.attacksSent() << ", misses " << hero.missesShown();
+  EXPECT_NE(std::find(labels.begin(), labels.end(), std::string(Character::kMissText)), labels.end());
+  // A miss for each swing, never more.
+  EXPECT_LE(hero.missesShown(), hero.attacksSent());
+  const Creature* shown = root.population().creatures().find(beetle);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->hp(), shown->maxHp());
+
+  game.reset();
   ada->session.disconnect();
 }
 

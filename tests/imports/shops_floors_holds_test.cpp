@@ -1,7 +1,9 @@
 // Shops, the two floor readers and the held weapon holds.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "catalog_fixture.h"
 #include "imports/content_json.h"
@@ -98,7 +100,8 @@ constexpr const char* kFloors = R"({"floors": [
                 {"x": 0, "y": 0, "dir": "down", "toFloor": 101, "toX": 3, "toY": 2},
                 {"x": 2, "y": 1, "dir": "up", "kind": "teleport", "toFloor": 101, "toX": 1, "toY": 1, "opensInstance": "cave"}],
      "levelGates": [{"x": 2, "y": 2, "requiredLevel": 5, "requiresFlag": ""}],
-     "teleportStones": [{"id": "s1", "name": "  ", "goldPrice": 2000000, "x": 1, "y": 1}]},
+     "teleportStones": [{"id": "s1", "name": "  ", "goldPrice": 2000000, "x": 1, "y": 1}],
+     "indoorAreas": [{"x": 1, "y": 0, "width": 2, "height": 2}]},
     {"id": 101, "map": "assets/maps/a.json", "zones": "",
      "stairs": [{"x": 3, "y": 2, "dir": "up", "toFloor": 100, "toX": 0, "toY": 0}]}]})";
 
@@ -117,6 +120,18 @@ TEST_F(CatalogTest, ClientFloorCatalogDropsStairsWithoutTheirTile) {
   EXPECT_EQ(city->levelGates[0].requiresFlag, std::nullopt);
   EXPECT_EQ(city->teleportStones[0].name, "Warp Stone");
   EXPECT_EQ(city->teleportStones[0].goldPrice, 999999);
+  ASSERT_EQ(city->indoorAreas.size(), 1u);
+  EXPECT_EQ(city->indoorAreas[0], (IndoorArea{.x = 1, .y = 0, .width = 2, .height = 2}));
+  EXPECT_FALSE(city->indoor) << "a town with a house is still open to the sky";
+  // The area's tiles, its edges included, and none beside it.
+  for (const auto& [x, y, inside] :
+       {std::tuple{1, 0, true}, {2, 1, true}, {0, 0, false}, {3, 0, false}, {1, 2, false}, {1, -1, false}}) {
+    EXPECT_EQ(city->indoorAreas[0].contains(x, y), inside) << x << "," << y;
+  }
+  EXPECT_FALSE(
+      (IndoorArea{.x = -5, .y = 0, .width = 3, .height = 1}.contains(std::numeric_limits<std::int64_t>::max(), 0)))
+      << "no distance overflows into the area";
+  EXPECT_TRUE(DungeonFloors::byId(101)->indoorAreas.empty());
   EXPECT_EQ(DungeonFloors::byId(101)->name, "Floor");
   EXPECT_EQ(DungeonFloors::byId(101)->x, 10);
   EXPECT_EQ(TeleportStoneCatalog::byId("s1")->floorId, 100);
@@ -135,6 +150,12 @@ TEST_F(CatalogTest, ClientFloorCatalogWantsWholeNumbersAndRequiredKeys) {
        "assets/import/dungeon_floors.json: floor 100: missing \"zones\""},
       {R"({"floors": [{"id": 100, "map": "assets/maps/none.json", "zones": ""}]})",
        "assets/import/dungeon_floors.json: floor 100: Asset not found: assets/maps/none.json"},
+      {R"({"floors": [{"id": 100, "map": "assets/maps/a.json", "zones": "",
+                       "indoorAreas": [{"x": 1, "y": 1, "width": 0, "height": 2}]}]})",
+       "assets/import/dungeon_floors.json: floor 100: indoorAreas[]: width and height must be at least one tile"},
+      {R"({"floors": [{"id": 100, "map": "assets/maps/a.json", "zones": "",
+                       "indoorAreas": [{"x": 1, "y": 1, "width": 2}]}]})",
+       "assets/import/dungeon_floors.json: floor 100: missing \"height\""},
   };
   for (const auto& [text, message] : cases) {
     put("assets/import/dungeon_floors.json", text);

@@ -724,6 +724,92 @@ TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "move_rejected"), 0);
 }
 
+// The events of a type among what a link was sent.
+std::vector<Json> eventsOfType(const RecordingLink& link, std::string_view type) {
+  std::vector<Json> out;
+  for (const Json& m : link.ofType("sim_events")) {
+    for (const Json& e : m["events"]) {
+      if (e["type"] == type) out.push_back(e);
+    }
+  }
+  return out;
+}
+
+// A swing the world lets land nothing of is told to its attacker alone,
+// naming what it swung at; one that lands is told by its hit alone.
+TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t floor = p.ada->floorId;
+  const std::int64_t row = p.ada->tileY();
+  const std::int64_t ward = p.ada->tileX();
+  ASSERT_TRUE(world.isNonPvpTile(floor, ward, row)) << "players enter the world in a ward";
+  std::int64_t open = ward;
+  while (world.isNonPvpTile(floor, open, row) && open < ward + 60) ++open;
+  ASSERT_FALSE(world.isNonPvpTile(floor, open, row));
+  constexpr std::int64_t kFoe = 900'006;
+  struct Case {
+    const char* name;
+    std::int64_t heroX;  // Ada's tile on her row
+    std::int64_t foeX;   // the monster's, none: no such monster
+    bool lands;
+  };
+  const Case cases[] = {
+      {"beside her in the ward, where no fight starts", ward, ward + 1, false},
+      {"out of her reach", open + 1, open + 7, false},
+      {"no such monster", open + 1, -1, false},
+      {"beside her where fights may start", open + 1, open + 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.ada->x = static_cast<double>(c.heroX * 16 + 8);
+    p.ada->meleeSwingSeconds = 0;
+    world.monsters.erase(kFoe);
+    if (c.foeX >= 0) {
+      world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(
+                                                HeadlessMonsterSnapshot{.entityId = kFoe,
+                                                                        .floorId = floor,
+                                                                        .x = static_cast<double>(c.foeX * 16 + 8),
+                                                                        .y = p.ada->y,
+                                                                        .hp = 500,
+                                                                        .maxHp = 500}));
+    }
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    intent(p.a, Json{{"type", "attack_entity"}, {"entityId", kFoe}, {"attackKind", "melee"}});
+    const std::vector<Json> misses = eventsOfType(*p.a.link, "attack_missed");
+    const std::vector<Json> hits = eventsOfType(*p.a.link, "entity_damaged");
+    if (c.lands) {
+      EXPECT_TRUE(misses.empty());
+      ASSERT_EQ(hits.size(), 1u);
+      EXPECT_LT(world.monster(kFoe)->hp, 500);
+    } else {
+      EXPECT_TRUE(hits.empty());
+      ASSERT_EQ(misses.size(), 1u);
+      EXPECT_EQ(misses[0]["actorId"], "chr-c1");
+      EXPECT_EQ(misses[0]["entityId"], kFoe);
+      EXPECT_EQ(misses[0]["attackKind"], "melee");
+      EXPECT_FALSE(misses[0].contains("targetActorId"));
+    }
+    EXPECT_TRUE(eventsOfType(*p.b.link, "attack_missed").empty()) << "the others saw nothing happen";
+  }
+
+  // A swing at a player that PvP keeps from landing names the player.
+  p.a.link->sent.clear();
+  intent(p.a, Json{{"type", "attack_actor"}, {"targetActorId", "chr-c2"}, {"attackKind", "melee"}});
+  const std::vector<Json> misses = eventsOfType(*p.a.link, "attack_missed");
+  ASSERT_EQ(misses.size(), 1u);
+  EXPECT_EQ(misses[0]["targetActorId"], "chr-c2");
+  EXPECT_FALSE(misses[0].contains("entityId"));
+  EXPECT_TRUE(eventsOfType(*p.b.link, "attack_missed").empty());
+  // What is no swing never reads as a miss, whatever it was answered.
+  p.a.link->sent.clear();
+  intent(p.a, Json{{"type", "set_combat_target"}, {"entityId", kFoe}});
+  EXPECT_TRUE(eventsOfType(*p.a.link, "attack_missed").empty());
+}
+
 TEST_F(SimShardTest, ClientsCannotGrantThemselvesExperienceOrSheets) {
   services.add("c1", "Ada");
   const Client a = join("c1");

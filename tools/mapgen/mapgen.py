@@ -680,6 +680,11 @@ def floor_entry(d, ends):
         out["levelGates"] = d["levelGates"]
     if d.get("indoor"):
         out["indoor"] = True
+    # Each building and house is under a roof, walls and door included: the
+    # client keeps the open sky's critters and rain out of it.
+    roofed = [b["rect"] for b in d.get("buildings", []) + d.get("houses", [])]
+    if roofed and not d.get("indoor"):
+        out["indoorAreas"] = [{"x": x, "y": y, "width": w, "height": h} for x, y, w, h in roofed]
     if d.get("teleportStones"):
         out["teleportStones"] = [{"id": s["id"], "name": s["name"], "goldPrice": s["goldPrice"],
                                   "x": s["at"][0], "y": s["at"][1]} for s in d["teleportStones"]]

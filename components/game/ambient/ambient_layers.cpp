@@ -55,6 +55,14 @@ const std::vector<Drop>& drops() {
   return all;
 }
 
+bool roofed(const RoofAt& underRoof, engine::Vector2 p) {
+  return underRoof && underRoof(p);
+}
+
+bool inView(const engine::Rect& view, engine::Vector2 p) {
+  return p.x >= view.left && p.x <= view.right && p.y >= view.top && p.y <= view.bottom;
+}
+
 }  // namespace
 
 RainLayer::RainLayer(Sources sources, std::int64_t priority)
@@ -81,6 +89,7 @@ void RainLayer::render(engine::Canvas& canvas) {
     const double t = fract(d.phase + _clock * d.speed / 0.6);
     const double x = view.left + fract(d.u + t * 0.08) * w;
     const double y = view.top + t * h;
+    if (roofed(_sources.underRoof, engine::Vector2(x, y))) continue;
     canvas.drawLine(engine::Vector2(x, y), engine::Vector2(x - 2, y + 7), streak);
   }
 }
@@ -137,12 +146,27 @@ void CritterLayer::update(double dt) {
   }
 }
 
+bool CritterLayer::shows(const Critter& c, const engine::Rect& view, engine::Vector2 p) const {
+  return inView(view, p) && (c.kind == CritterKind::rat || !roofed(_sources.underRoof, p));
+}
+
+std::vector<engine::Vector2> CritterLayer::shownPositions() const {
+  std::vector<engine::Vector2> out;
+  if (!_enabled) return out;
+  const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
+  for (const Critter& c : _critters) {
+    const engine::Vector2 p = positionOf(c);
+    if (shows(c, view, p)) out.push_back(p);
+  }
+  return out;
+}
+
 void CritterLayer::render(engine::Canvas& canvas) {
   if (!_enabled || _critters.empty()) return;
   const engine::Rect view = _sources.visibleWorldRect ? _sources.visibleWorldRect() : engine::Rect{};
   for (const Critter& c : _critters) {
     const engine::Vector2 p = positionOf(c);
-    if (p.x < view.left || p.x > view.right || p.y < view.top || p.y > view.bottom) continue;
+    if (!shows(c, view, p)) continue;
     switch (c.kind) {
       case CritterKind::butterfly: {
         // Wings open and close.
@@ -193,7 +217,7 @@ void NightWispsLayer::render(engine::Canvas& canvas) {
     const double phase = rng.next() * kTwoPi;
     const double t = _clock * 0.35 + phase;
     const engine::Vector2 p(centre.x + ox + 28 * std::sin(t), centre.y + oy + 14 * std::sin(t * 0.7 + 1.3));
-    if (p.x < view.left || p.x > view.right || p.y < view.top || p.y > view.bottom) continue;
+    if (!inView(view, p) || roofed(_sources.underRoof, p)) continue;
     const double pulse = 0.6 + 0.4 * std::sin(_clock * 1.7 + phase * 3);
     canvas.drawCircle(p, 5, paintOf(0xFF8FF0D8, 0.12 * s * pulse));
     canvas.drawCircle(p, 1.6, paintOf(0xFFD8FFF4, 0.8 * s * pulse));

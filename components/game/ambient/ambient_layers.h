@@ -2,8 +2,9 @@
 // The least of the ambient life over a floor: rain falling over the view
 // while the floor's land rains, a few critters about the hero (butterflies
 // in daylight, fireflies at night, rats below ground) and the night's wisps. Both follow the floor's
-// presentation, which the world root hands them after every floor change;
-// neither touches the world. Their motion is worked out from their own seeded
+// presentation, which the world root hands them after every floor change,
+// and none of the open sky's life shows under a roof (a house or a hall of
+// an open floor); neither touches the world. Their motion is worked out from their own seeded
 // numbers and the clock, so a frame is the same on every machine.
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,9 @@
 
 namespace quill::client {
 
+// Whether a world point lies under a roof; an empty one roofs nothing.
+using RoofAt = std::function<bool(engine::Vector2)>;
+
 class RainLayer final : public engine::Component {
  public:
   static constexpr std::size_t kDrops = 160;
@@ -22,6 +26,8 @@ class RainLayer final : public engine::Component {
     std::function<bool()> raining;
     // The world rectangle in view.
     std::function<engine::Rect()> visibleWorldRect;
+    // No drop falls where a roof is.
+    RoofAt underRoof;
   };
   explicit RainLayer(Sources sources, std::int64_t priority = 0);
   void update(double dt) override;
@@ -56,6 +62,9 @@ class CritterLayer final : public engine::Component {
     std::function<engine::Rect()> visibleWorldRect;
     // The night factor of the world's clock, 0 (day) to 1.
     std::function<double()> nightFactor;
+    // The sky's critters keep out from under a roof; the rats below ground
+    // live there.
+    RoofAt underRoof;
   };
   explicit CritterLayer(Sources sources, std::int64_t priority = 0);
 
@@ -65,12 +74,17 @@ class CritterLayer final : public engine::Component {
   [[nodiscard]] const std::vector<Critter>& critters() const { return _critters; }
   // Where a critter is at the layer's clock.
   [[nodiscard]] engine::Vector2 positionOf(const Critter& critter) const;
+  // Where the critters are drawn now: those in view, and of the sky's only
+  // those under the open sky.
+  [[nodiscard]] std::vector<engine::Vector2> shownPositions() const;
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
  private:
   void populate();
+  // Whether the critter, at that point, is drawn in that view.
+  [[nodiscard]] bool shows(const Critter& critter, const engine::Rect& view, engine::Vector2 p) const;
 
   Sources _sources;
   bool _enabled = false;
@@ -92,6 +106,8 @@ class NightWispsLayer final : public engine::Component {
     std::function<engine::Vector2()> centre;
     std::function<engine::Rect()> visibleWorldRect;
     std::function<double()> nightFactor;
+    // No wisp drifts under a roof.
+    RoofAt underRoof;
   };
   explicit NightWispsLayer(Sources sources, std::int64_t priority = 0);
 

@@ -255,8 +255,28 @@ void Character::wireRefusals() {
   refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
   refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);
   refusal.template operator()<sim::ActivitySummonRejectedEvent>(RefusalFamily::activitySummon);
+  // A server's word that a swing of the hero landed nothing: shown as a
+  // world that answers at once shows it, over the monster or the player.
+  b.on<sim::AttackMissedEvent>([this](const sim::AttackMissedEvent& e) {
+    if (!_root.bridge().isLocalActor(e.actorId)) return;
+    if (e.entityId) {
+      showMissOver(*e.entityId);
+    } else if (e.targetActorId) {
+      if (const Creature* figure = _root.population().remotePlayerFigure(*e.targetActorId)) {
+        showMissOver(figure->netId());
+      }
+    }
+  });
   // Waygate, ship and friend-teleport refusals have their own sentences in
   // the HUD's banner across the top; they are not said twice.
+}
+
+void Character::showMissOver(std::int64_t netId) {
+  Creature* missed = _manager.find(netId);
+  if (missed == nullptr) return;
+  missed->numbers().add(DamageNumber{
+      .amount = 0, .argb = kMissArgb, .stack = missed->numbers().stackIndex(), .label = std::string(kMissText)});
+  ++_missesShown;
 }
 
 void Character::wireStatuses() {
@@ -951,15 +971,10 @@ void Character::attackLoop(double dt) {
     // a refused one do not lunge again.
     _swingSeconds = kSwingSeconds;
     _swingToward = aimedAt - _creature->position();
-    if (refused) {
-      // The swing came at its time and touched nothing (the target slipped
-      // out of reach, the hero was held): the player sees it missed.
-      if (Creature* missed = _manager.find(targetId)) {
-        missed->numbers().add(DamageNumber{
-            .amount = 0, .argb = kMissArgb, .stack = missed->numbers().stackIndex(), .label = std::string(kMissText)});
-        ++_missesShown;
-      }
-    }
+    // The swing came at its time and touched nothing (the target slipped
+    // out of reach, the hero was held): the player sees it missed. A
+    // server says so in a later batch (wired in wireRefusals).
+    if (refused) showMissOver(targetId);
   }
   _retryingSwing = refused;
   if (bursts && !refused) {

@@ -317,6 +317,8 @@ class Character {
   void bindUnlockedSpells();
   void wireStatuses();
   void wireRefusals();
+  // "miss" floated over the creature of that net id, when it is shown.
+  void showMissOver(std::int64_t netId);
   // What the local world's actor holds and events do not carry: its crowd
   // control timers, the stalk focus, the deny-death immunity, the passives.
   void syncStatusesFromWorld();

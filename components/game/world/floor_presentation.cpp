@@ -24,6 +24,19 @@ bool themeIsUnderwater(const std::optional<std::string>& theme) {
 
 }  // namespace
 
+bool FloorPresentation::underRoofAt(double worldX, double worldY) const {
+  if (indoor) return true;
+  if (indoorAreas.empty() || !std::isfinite(worldX) || !std::isfinite(worldY)) return false;
+  // The tile of the point; a point beyond any tile a map can have is under no roof.
+  constexpr double kTile = 16;
+  constexpr double kFar = 1e15;
+  if (std::fabs(worldX) > kFar || std::fabs(worldY) > kFar) return false;
+  const auto tx = static_cast<std::int64_t>(std::floor(worldX / kTile));
+  const auto ty = static_cast<std::int64_t>(std::floor(worldY / kTile));
+  return std::any_of(indoorAreas.begin(), indoorAreas.end(),
+                     [&](const sim::IndoorArea& a) { return a.contains(tx, ty); });
+}
+
 FloorPresentation presentFloor(std::int64_t floorId, const sim::DungeonFloor* floor,
                                const sim::NetInstanceOpen* active) {
   FloorPresentation p;
@@ -45,6 +58,7 @@ FloorPresentation presentFloor(std::int64_t floorId, const sim::DungeonFloor* fl
   p.surfaceDaylight = !p.belowGround && !p.underwater && !p.nightReign;
   if (p.nightReign) p.lightRadiusCap = 2.0;
   p.indoor = floor != nullptr && floor->indoor;
+  if (floor != nullptr) p.indoorAreas = floor->indoorAreas;
   // Butterflies, fireflies and rain belong to the open sky.
   p.crittersEnabled = !p.nightReign && !p.underwater && !p.indoor;
   if (p.surfaceDaylight && !p.indoor && floorId > 99 && land != nullptr && sim::LandWeather::rainsIn(land->id)) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "imports/dungeon_floors.h"
 
 namespace quill::sim {
-struct DungeonFloor;
 struct NetInstanceOpen;
 }  // namespace quill::sim
 
@@ -31,6 +33,8 @@ struct FloorPresentation {
   bool vozavuzovo = false;
   // A floor under a roof (the floor list's "indoor"): no critters, no rain.
   bool indoor = false;
+  // The roofed parts of an open floor: its houses and halls.
+  std::vector<sim::IndoorArea> indoorAreas;
   // The darkness compositor's level: 1 below ground and on the night-reign
   // floor, 0 elsewhere (under water too, which is tinted instead).
   double darkness = 0;
@@ -48,6 +52,11 @@ struct FloorPresentation {
   bool nightOverlayFollowsClock = false;
   std::optional<std::string> dungeonClassId;
   std::optional<std::string> biomeId;
+
+  // Whether a world point (pixels) lies under a roof: anywhere on an indoor
+  // floor, else within one of its indoor areas. What lives under the open
+  // sky (the critters of the sky, rain, the night's wisps) stays out of it.
+  [[nodiscard]] bool underRoofAt(double worldX, double worldY) const;
 };
 
 // `floor` is the catalog's entry (null for a generated floor); `active` the

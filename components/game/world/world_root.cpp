@@ -302,20 +302,25 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
     _mapLayer->add(std::make_shared<FloorLayer>(*this));
   }
   // Ambient life over the actors, under the darkness, which dims it at night.
+  // None of it shows inside a house: the floor's roofs keep it out.
+  const RoofAt underRoof = [this](Vector2 p) { return _presentation.underRoofAt(p.x, p.y); };
   _critters = std::make_shared<CritterLayer>(
       CritterLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
                             .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
-                            .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+                            .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                            .underRoof = underRoof});
   _overlayLayer->add(_critters);
   _wisps = std::make_shared<NightWispsLayer>(
       NightWispsLayer::Sources{.centre = [this] { return _drawn + Vector2(kTilePixels / 2, kTilePixels / 2); },
                                .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
-                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); }});
+                               .nightFactor = [this] { return _solo->world().dayNight().nightFactor(); },
+                               .underRoof = underRoof});
   _overlayLayer->add(_wisps);
   _rain = std::make_shared<RainLayer>(RainLayer::Sources{
       // The lighting dialog's weather switch holds the rain back as it does the storm.
       .raining = [this] { return rainShownHere(); },
-      .visibleWorldRect = [this] { return camera().visibleWorldRect(); }});
+      .visibleWorldRect = [this] { return camera().visibleWorldRect(); },
+      .underRoof = underRoof});
   _overlayLayer->add(_rain);
   buildAtmosphere();
   applyViewZoom();
