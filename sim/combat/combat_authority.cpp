@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imports/creature_balance.h"
 #include "imports/spell_balance.h"
 #include "imports/spell_level_scale.h"
 #include "sim/combat/actor_status.h"
@@ -37,12 +38,11 @@
 namespace quill::sim {
 namespace {
 
-// The straw doll a town puts up for practice: it never strikes back, so it
-// may be struck from the town's peaceful ground.
-constexpr std::int64_t kTrainingDollCreatureId = 1267;
-
+// The doll a town puts up for practice: it never strikes back, so it may be
+// struck from the town's peaceful ground. Which creatures are dolls is the
+// catalog's word, so a town's own doll needs no code.
 bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
-  return m.creatureId == kTrainingDollCreatureId;
+  return CreatureBalanceData::isTrainingDummy(m.creatureId);
 }
 
 constexpr std::int64_t kHeavyMissileSpellId = 9002;
