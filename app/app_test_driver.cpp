@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -395,13 +396,18 @@ void installTestDriver(RootView& root) {
     auto script = std::make_shared<Script>();
     const QString path = QString::fromLocal8Bit(picture);
     auto frames = std::make_shared<int>(0);
+    // The world's clock follows the wall clock; a picture for the docs asks
+    // for its hour so it does not depend on when it was taken.
+    std::optional<double> hour;
+    if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
     addSoloPlayStep(*script, view);
     addNewCharacterSteps(*script, view, QStringLiteral("Mapper"), "residency-card-mainland");
-    script->steps.push_back({"the world", [view] {
+    script->steps.push_back({"the world", [view, hour] {
                                auto* game = find<GameView>(*view, "game-view");
                                if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
                                const sim::HeadlessFloorEntry* city = game->soloWorld()->floor(100);
                                if (city == nullptr) return false;
+                               if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
                                game->worldRoot()->placeHero(100, city->x, city->y);
                                return true;
                              }});
