@@ -72,6 +72,7 @@ CreatureBalanceEntry CreatureBalanceEntry::fromJson(const Json& c) {
     if (*role == "normal") e.role = CreatureProgressionRole::normal;
   }
   if (const auto roam = readNumberAsInt(c, "roam_radius"); roam && *roam >= 1) e.roamRadius = roam;
+  if (const auto aggro = readNumberAsInt(c, "aggro_radius"); aggro && *aggro >= 1) e.aggroRadius = aggro;
   if (const Json* rites = member(c, "riteGroups"); rites != nullptr && rites->is_array()) {
     for (const Json& g : *rites) {
       if (g.is_number() && g.get<double>() > 0) {
@@ -82,6 +83,7 @@ CreatureBalanceEntry CreatureBalanceEntry::fromJson(const Json& c) {
   }
   e.namedBoss = isJsonTrue(c, "namedBoss");
   e.champion = isJsonTrue(c, "champion");
+  e.trainingDummy = isJsonTrue(c, "training_dummy");
   return e;
 }
 
@@ -121,6 +123,11 @@ const CatalogMap<std::int64_t, CreatureBalanceEntry>& CreatureBalanceData::byId(
 }
 const CreatureBalanceEntry* CreatureBalanceData::entryFor(std::int64_t creatureId) {
   return catalog().get(creatureId);
+}
+
+bool CreatureBalanceData::isTrainingDummy(std::int64_t creatureId) {
+  const CreatureBalanceEntry* e = entryFor(creatureId);
+  return e != nullptr && e->trainingDummy;
 }
 
 std::int64_t CreatureBalanceData::experienceFor(std::int64_t creatureId) {

@@ -49,9 +49,15 @@ struct CreatureBalanceEntry {
   std::optional<std::int64_t> group;
   std::optional<CreatureProgressionRole> role;
   std::optional<std::int64_t> roamRadius;
+  // How near ("aggro_radius", whole tiles, 1 or more) an actor must come
+  // before the creature takes it for a target; none keeps the world's reach.
+  std::optional<std::int64_t> aggroRadius;
   std::vector<std::int64_t> riteGroups;
   bool namedBoss = false;
   bool champion = false;
+  // A practice target ("training_dummy": true): it never strikes back, may be
+  // struck from a town's peaceful ground, and a new hero is sent to one.
+  bool trainingDummy = false;
 
   [[nodiscard]] static CreatureBalanceEntry fromJson(const nlohmann::ordered_json& creature);
 };
@@ -68,6 +74,8 @@ class CreatureBalanceData {
   // derived from hit points when the file gives none.
   [[nodiscard]] static std::int64_t experienceFor(std::int64_t creatureId);
   [[nodiscard]] static std::optional<std::string> classNameFor(std::int64_t creatureId);
+  // Whether the creature's entry marks it a training dummy; false for an unknown id.
+  [[nodiscard]] static bool isTrainingDummy(std::int64_t creatureId);
   static void clear();
 };
 

@@ -345,14 +345,24 @@ CharacterWorldState CharacterWorldState::fresh(const FreshOptions& o) {
   s.xpMultiplier = o.xpMultiplier <= 0 ? 1 : o.xpMultiplier;
   s.dropRateMultiplier = o.dropRateMultiplier <= 0 ? 1 : o.dropRateMultiplier;
   s.difficulty = o.difficulty;
-  // The bar is laid out last, from whatever the new bag holds.
+  // The same bag a server character starts with, one row per stack.
   std::vector<sim::HeadlessInventoryEntry> bag;
-  for (std::size_t i = 0; i < s.inventoryItemIds.size(); ++i) {
-    sim::HeadlessInventoryEntry row;
-    row.itemClassId = s.inventoryItemIds[i];
-    row.count = i < s.inventoryCounts.size() ? s.inventoryCounts[i] : 1;
-    bag.push_back(std::move(row));
+  for (const sim::StartingBagRow& row : sim::kStartingBag) {
+    s.inventoryItemIds.push_back(row.itemClassId);
+    s.inventoryCounts.push_back(row.count);
+    s.inventoryWearSeconds.push_back(-1);
+    s.inventoryUpgradeLevels.push_back(0);
+    s.inventoryMaterialTiers.push_back(0);
+    s.inventoryEnhanceLevels.push_back(0);
+    s.inventoryAttackElements.push_back(std::nullopt);
+    s.inventoryAppliedShardClassIds.emplace_back();
+    s.inventoryCrafted.push_back(std::nullopt);
+    sim::HeadlessInventoryEntry entry;
+    entry.itemClassId = row.itemClassId;
+    entry.count = row.count;
+    bag.push_back(std::move(entry));
   }
+  // The bar is laid out last, from what the new bag holds.
   s.hotbarItemIds = sim::starterHotbar(bag);
   return s;
 }
@@ -487,6 +497,8 @@ SheetJson CharacterWorldState::toJson() const {
 CharacterWorldState CharacterWorldState::fromJson(const SheetJson& sheet) {
   if (!sheet.is_object()) throw SheetFormatError("a sheet is not an object");
   CharacterWorldState s = fresh();
+  // A sheet's bag and bar are its own: one that lists none has none, not a new character's.
+  clearBag(s);
   s.hotbarItemIds.clear();
 
   // Slot schema: a map that already uses slot "1" follows the current numbering.

@@ -37,6 +37,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/components/fps_component.h"
 #include "engine/components/mixins.h"
+#include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "imports/item_display.h"
 #include "sim/map/floor_map.h"
@@ -130,6 +131,7 @@ json creatureOf(const Creature& c) {
   json e{{"id", c.netId()},
          {"name", c.name()},
          {"creature", c.creatureId()},
+         {"training_dummy", sim::CreatureBalanceData::isTrainingDummy(c.creatureId())},
          {"tile", json::array({c.tileX(), c.tileY()})},
          {"hp", c.hp()},
          {"max_hp", c.maxHp()},

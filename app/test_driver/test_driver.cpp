@@ -30,6 +30,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
+#include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -282,7 +283,7 @@ void addFallAndRiseSteps(Script& script, RootView* view) {
                             sim::HeadlessDungeonState& state = world->solo().world();
                             const sim::HeadlessActor* hero = world->solo().hero();
                             for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
-                              if (!m->alive || m->creatureId == 1267) continue;  // not the training doll
+                              if (!m->alive || sim::CreatureBalanceData::isTrainingDummy(m->creatureId)) continue;
                               for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                                 if (!state.tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY() + dy))
                                   continue;

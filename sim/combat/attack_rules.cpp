@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imports/creature_balance.h"
 #include "imports/damage_element.h"
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
@@ -69,8 +70,9 @@ bool NonPvpAuthority::isActorProtected(const HeadlessDungeonState& world, const 
 }
 
 bool NonPvpAuthority::mayBeStruckFromPeacefulGround(const HeadlessMonsterSnapshot& monster) {
-  constexpr std::int64_t kTrainingDollCreatureId = 1267;
-  return monster.creatureId == kTrainingDollCreatureId;
+  // Which creatures are dolls is the catalog's word, so a town's own doll
+  // needs no code.
+  return CreatureBalanceData::isTrainingDummy(monster.creatureId);
 }
 
 bool NonPvpAuthority::actorCanInitiateHostileAction(const HeadlessDungeonState& world, const std::string& actorId) {

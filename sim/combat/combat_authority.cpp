@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imports/creature_balance.h"
 #include "imports/spell_balance.h"
 #include "imports/spell_level_scale.h"
 #include "sim/combat/actor_status.h"
@@ -37,6 +38,8 @@
 namespace quill::sim {
 namespace {
 
+// The doll a town puts up for practice: it never strikes back, so it may be
+// struck from the town's peaceful ground.
 bool isTrainingDoll(const HeadlessMonsterSnapshot& m) {
   return NonPvpAuthority::mayBeStruckFromPeacefulGround(m);
 }

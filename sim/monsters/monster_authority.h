@@ -85,6 +85,10 @@ class MonsterAuthority {
  public:
   static constexpr std::int64_t kServerPathBudget = 384;
   static constexpr std::int64_t kAcquireRadius = 12;
+  // The monster's own reach for a new target: its creature's aggro radius
+  // (a shy creature of a first hunting ground notices a hero only close by,
+  // so a newcomer meets one or two at a time), never above kAcquireRadius.
+  [[nodiscard]] static std::int64_t acquireRadiusFor(const HeadlessMonsterSnapshot& m);
   static constexpr std::int64_t kKeepRadius = 28;
   static constexpr double kReturnHomeAfterSeconds = 30;
   static constexpr double kRepathSeconds = 0.5;

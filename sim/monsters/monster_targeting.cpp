@@ -26,6 +26,15 @@ bool isCandidate(const HeadlessDungeonState& world, const HeadlessMonsterSnapsho
   return !MonsterAuthority::hiddenFromMonsters(a, MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)));
 }
 
+// Within the monster's notice, or one that struck it: a creature that notices
+// heroes only close by still turns on the archer who shot it from afar.
+bool noticed(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m, std::int64_t reach,
+             const HeadlessActor& a) {
+  if (MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)) <= reach) return true;
+  const auto* struckBy = world.monsterHitDamage.get(m.entityId);
+  return struckBy != nullptr && struckBy->get(a.id) != nullptr;
+}
+
 PathResult chase(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, TileXY to) {
   return MonsterAuthority::_chasePathTo(ctx.world, m.floorId, tileOf(m), to, m.isFriendly(), ctx.share, ctx.budget);
 }
@@ -95,13 +104,14 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   }
 
   std::vector<MonsterActorIndex::Entry> near;
+  const std::int64_t reach = acquireRadiusFor(m);
   const bool switches = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
   if (switches && m.targetSwitchRemainingSeconds <= 0) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
     ctx.actors.near(m.floorId, here, kAcquireRadius, near);
     std::vector<HeadlessActor*> pool;
     for (const auto& e : near) {
-      if (isCandidate(world, m, *e.actor)) pool.push_back(e.actor);
+      if (isCandidate(world, m, *e.actor) && noticed(world, m, reach, *e.actor)) pool.push_back(e.actor);
     }
     // Fisher-Yates with the tick's source, from the end.
     for (std::size_t i = pool.size(); i > 1; --i) {
@@ -123,7 +133,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
     for (const HeadlessMonsterSnapshot* s : floorIt->second) {
       if (s == &m || !s->alive || !s->isFriendly() || s->floorId != m.floorId) continue;
       const std::int64_t d = MonsterAiPlanner::_cheb(here, tileOf(*s));
-      if (d <= kAcquireRadius && d < bestD) {
+      if (d <= reach && d < bestD) {
         best = s;
         bestD = d;
       }
@@ -201,7 +211,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   ctx.actors.near(m.floorId, here, kAcquireRadius, near);
   std::vector<const HeadlessActor*> candidates;
   for (const auto& e : near) {
-    if (isCandidate(world, m, *e.actor)) candidates.push_back(e.actor);
+    if (isCandidate(world, m, *e.actor) && noticed(world, m, reach, *e.actor)) candidates.push_back(e.actor);
   }
   if (candidates.empty()) return;
   if (lastDropped && candidates.size() >= 2) {

@@ -164,6 +164,11 @@ void MonsterActorIndex::near(std::int64_t floorId, TileXY at, std::int64_t radiu
   if (!std::is_sorted(out.begin(), out.end(), byOrdinal)) std::sort(out.begin(), out.end(), byOrdinal);
 }
 
+std::int64_t MonsterAuthority::acquireRadiusFor(const HeadlessMonsterSnapshot& m) {
+  const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(m.creatureId);
+  return e != nullptr && e->aggroRadius ? std::min(*e->aggroRadius, kAcquireRadius) : kAcquireRadius;
+}
+
 std::int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& m) {
   if (ticksWhenFloorUnobserved(m)) return 16;
   const CreatureBalanceEntry* e = CreatureBalanceData::entryFor(m.spriteId);

@@ -1,5 +1,6 @@
 #include "sim/quests/doll_tutorial.h"
 
+#include "imports/creature_balance.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -56,7 +57,7 @@ std::vector<SimEvent> DollTutorial::observeEvents(HeadlessDungeonState& world, c
     const auto* hit = e.as<EntityDamagedEvent>();
     if (hit == nullptr || !hit->sourceActorId || !tracks(world, *hit->sourceActorId)) continue;
     const HeadlessMonsterSnapshot* target = world.monster(hit->entityId);
-    if (target == nullptr || target->creatureId != kDollCreatureId) continue;
+    if (target == nullptr || !CreatureBalanceData::isTrainingDummy(target->creatureId)) continue;
     HeadlessActor& actor = *world.actorState(*hit->sourceActorId);
     // Set at once, so a second hit in the same list finds the actor past this phase.
     if (phaseOf(actor.storyFlags) != DollTutorialPhase::findDoll) continue;

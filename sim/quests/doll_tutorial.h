@@ -1,7 +1,8 @@
 #pragma once
 // The training-doll tutorial: a character that has never trained a combat
 // skill is sent to a training doll, its first hit on one is noticed, and the
-// client ends the tutorial once the player has seen the proficiency bar. The
+// client ends the tutorial once the player has seen the proficiency bar. A
+// doll is any creature its catalog entry marks a training dummy. The
 // whole state is three story flags of the actor, so the rule runs alike in
 // solo play, on a co-op host and on a server. Bots never take part.
 #include <optional>
@@ -21,7 +22,6 @@ enum class DollTutorialPhase { none, findDoll, showProficiency };
 
 class DollTutorial {
  public:
-  static constexpr std::int64_t kDollCreatureId = 1267;
   static constexpr const char* kStartedFlag = "tutorial.training_doll.started";
   static constexpr const char* kHitFlag = "tutorial.training_doll.hit";
   static constexpr const char* kDoneFlag = "tutorial.training_doll.done";

@@ -10,6 +10,7 @@
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/inventory_sheet_rows.h"
+#include "sim/world/plain_sight.h"
 
 namespace quill::sim {
 
@@ -51,6 +52,12 @@ void RecordedWorld::join(const std::string& actorId, const std::string& name, bo
          Json{{"name", name}, {"admin", isAdmin}, {"sheet", sheet.is_object() ? sheet : Json::object()}});
   HeadlessActor actor = ServerSheetCodec::actorFromSheet(actorId, name, sheet);
   actor.isAdmin = isAdmin;
+  // A character signs in where its player sees it, as a solo hero enters: a
+  // new one's tile is its town's stone, which is drawn over it. A replay
+  // passes here too, so it places the character alike.
+  const TileXY at = arrivalInPlainSight(_world->world(), actor.floorId, actor.tileX(), actor.tileY(), actorId);
+  actor.x = static_cast<double>(at.x) * 16.0;
+  actor.y = static_cast<double>(at.y) * 16.0;
   _world->world().addActor(std::move(actor));
 }
 

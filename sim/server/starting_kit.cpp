@@ -45,6 +45,13 @@ const StartingKit& StartingKit::byIndex(std::int64_t index) noexcept {
   return kKits[static_cast<std::size_t>(index)];
 }
 
+std::vector<HeadlessInventoryEntry> startingBag() {
+  std::vector<HeadlessInventoryEntry> bag;
+  bag.reserve(kStartingBag.size());
+  for (const StartingBagRow& row : kStartingBag) bag.push_back(piece(row.itemClassId, row.count, std::nullopt));
+  return bag;
+}
+
 GearMap StartingKit::gear(std::int64_t index) {
   const StartingKit& kit = byIndex(index);
   GearMap gear;
@@ -84,12 +91,13 @@ void writeStartingKit(nlohmann::ordered_json& sheet) {
   }
   if (index < 0 || index >= StartingKit::kCount) index = 0;
   sheet["startingWeaponIndex"] = index;
-  writeInventoryToSheet(sheet, {}, StartingKit::gear(index));
+  const std::vector<HeadlessInventoryEntry> bag = startingBag();
+  writeInventoryToSheet(sheet, bag, StartingKit::gear(index));
   // A request without a bar gets the new character's; one with a bar keeps
   // it (the world sanitises it as it reads the sheet).
   if (!sheet.contains("hotbarItemIds")) {
     nlohmann::ordered_json bar = nlohmann::ordered_json::array();
-    for (const auto& slot : starterHotbar())
+    for (const auto& slot : starterHotbar(bag))
       bar.push_back(slot ? nlohmann::ordered_json(*slot) : nlohmann::ordered_json());
     sheet["hotbarItemIds"] = std::move(bar);
   }

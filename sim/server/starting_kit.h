@@ -1,8 +1,10 @@
 #pragma once
-// What a new server character starts with: the weapon its player chose when
-// making it (one of twelve, by index), arrows beside the bow. The server
-// builds it from the index alone; whatever else a creation request carries
-// is the player's word, not the world's.
+// What a new character starts with: the weapon its player chose when making
+// it (one of twelve, by index), arrows beside the bow, and a few draughts in
+// the bag. The server builds it from the index alone; whatever else a
+// creation request carries is the player's word, not the world's. Solo
+// creation reads the same bag from here, so a hero starts alike in both.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,6 +35,20 @@ struct StartingKit {
   [[nodiscard]] static GearMap gear(std::int64_t index);
 };
 
+// The bag every new character carries, whatever its weapon: a few small
+// healing draughts and one of mana, so its first fights outside town can be
+// won by drinking when low (R and E drink the first of each kind).
+struct StartingBagRow {
+  std::int64_t itemClassId = 0;
+  std::int64_t count = 0;
+};
+inline constexpr std::array<StartingBagRow, 2> kStartingBag = {{
+    {288, 3},  // small healing draught
+    {289, 1},  // small mana draught
+}};
+// The starting bag as the world's inventory rows, each with a new instance id.
+[[nodiscard]] std::vector<HeadlessInventoryEntry> startingBag();
+
 // A new character's hotbar: the spells a level-1 hero without a class may
 // cast (the heal on 1, the light on 2), then the first health and mana
 // potion classes of its bag, so each key of the bar does something from the
@@ -41,7 +57,8 @@ struct StartingKit {
 [[nodiscard]] HotbarSlots starterHotbar(const std::vector<HeadlessInventoryEntry>& bag = {});
 
 // A new character's sheet gets the kit of its "startingWeaponIndex" (the
-// bow's when it has none or a bad one), in the form the world reads.
+// bow's when it has none or a bad one) and the starting bag, in the form the
+// world reads; a sheet without a hotbar gets the one laid out over that bag.
 void writeStartingKit(nlohmann::ordered_json& sheet);
 
 }  // namespace quill::sim

@@ -11,6 +11,9 @@ namespace {
 
 // Rings searched for a tile in plain sight before any free tile will do.
 constexpr std::int64_t kPlainSightRings = 3;
+// Rings an entering character may be put away from its tile when nothing
+// near is in plain sight.
+constexpr std::int64_t kArrivalRings = 8;
 
 }  // namespace
 
@@ -46,6 +49,11 @@ std::optional<TileXY> visibleLandingNear(const HeadlessDungeonState& world, std:
     if (diagonal) return diagonal;
   }
   return world.freeLandingNear(floorId, x, y, actorId, maxRing);
+}
+
+TileXY arrivalInPlainSight(const HeadlessDungeonState& world, std::int64_t floorId, std::int64_t x, std::int64_t y,
+                           const std::string& actorId) {
+  return visibleLandingNear(world, floorId, x, y, actorId, kArrivalRings).value_or(TileXY{x, y});
 }
 
 }  // namespace quill::sim

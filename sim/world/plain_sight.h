@@ -20,5 +20,11 @@ class HeadlessDungeonState;
 [[nodiscard]] std::optional<TileXY> visibleLandingNear(const HeadlessDungeonState& world, std::int64_t floorId,
                                                        std::int64_t x, std::int64_t y, const std::string& actorId,
                                                        std::int64_t maxRing);
+// Where a character entering the world at (x, y) stands: a hero entering solo
+// play, a character signing in to a server, a new one settled in its town.
+// The tile in plain sight nearest (x, y), else the tile itself (the world's
+// arrival search then takes over when it is taken).
+[[nodiscard]] TileXY arrivalInPlainSight(const HeadlessDungeonState& world, std::int64_t floorId, std::int64_t x,
+                                         std::int64_t y, const std::string& actorId);
 
 }  // namespace quill::sim

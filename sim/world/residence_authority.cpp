@@ -4,6 +4,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/plain_sight.h"
 
 namespace quill::sim {
 
@@ -35,7 +36,9 @@ std::vector<SimEvent> ResidenceAuthority::chooseStarting(const ChooseStartingRes
   std::vector<SimEvent> events{
       SimEvent(StoryFlagsEvent{a->id, s.flags, {}, Residence::settledMessage(intent.landId), std::nullopt})};
   if (s.moveTo) {
-    for (SimEvent& e : world.relocateActorTo(a->id, s.moveTo->floorId, s.moveTo->x, s.moveTo->y)) {
+    // Into the town where the player sees the hero, not behind a townsperson.
+    const TileXY at = arrivalInPlainSight(world, s.moveTo->floorId, s.moveTo->x, s.moveTo->y, a->id);
+    for (SimEvent& e : world.relocateActorTo(a->id, s.moveTo->floorId, at.x, at.y)) {
       events.push_back(std::move(e));
     }
   }

@@ -15,6 +15,7 @@
 #include "sim/map/level_gates.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/plain_sight.h"
 
 namespace quill::sim {
 namespace {
@@ -712,7 +713,8 @@ void HeadlessDungeonState::applyLoginSpawnIfInstanceGone(const std::string& acto
   const bool goneInstance = isInstanceFloorId(a->floorId) && _shardForFloor(a->floorId) == nullptr;
   if (!goneInstance && a->floorId != 104) return;
   const RespawnDestination home = homeOf(*a);
-  const TileXY at = freeLandingNear(home.floorId, home.x, home.y, a->id, 8).value_or(TileXY{home.x, home.y});
+  // Sent home as a rising hero is: where the player sees it.
+  const TileXY at = arrivalInPlainSight(*this, home.floorId, home.x, home.y, a->id);
   a->floorId = home.floorId;
   a->x = static_cast<double>(at.x) * kTilePixels;
   a->y = static_cast<double>(at.y) * kTilePixels;

@@ -231,7 +231,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyRespawn(const RespawnIntent& in
   a->hp = a->maxHp;
   a->mana = a->maxMana;
   // Risen where one can be seen: not behind the home stone or a townsperson.
-  const TileXY at = visibleLandingNear(*this, home.floorId, home.x, home.y, a->id, 8).value_or(TileXY{home.x, home.y});
+  const TileXY at = arrivalInPlainSight(*this, home.floorId, home.x, home.y, a->id);
   a->floorId = home.floorId;
   a->x = static_cast<double>(at.x) * kTilePixels;
   a->y = static_cast<double>(at.y) * kTilePixels;

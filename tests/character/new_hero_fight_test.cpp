@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,10 +20,12 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "imports/creature_balance.h"
 #include "save/character_capture.h"
 #include "save/character_save.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/game/game_test_support.h"
@@ -135,7 +138,7 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
   Character& hero = root->population().hero();
   keyDown(LogicalKey::space);
   ASSERT_NE(hero.target(), nullptr);
-  EXPECT_EQ(hero.target()->creatureId(), kTrainingDollCreatureId);
+  EXPECT_TRUE(sim::CreatureBalanceData::isTrainingDummy(hero.target()->creatureId()));
   const CreatureHandle doll = hero.targetHandle();
   bool dollNumbers = false;
   bool swung = false;
@@ -180,6 +183,120 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
     EXPECT_TRUE(numbers) << kind;
     EXPECT_TRUE(inCombat) << "the HUD says the hero fights " << kind;
   }
+}
+
+// The first hunting ground of each far residency, with every starting weapon
+// (the twelve of the creation dialog): a level-1 hero made as the dialog
+// makes it, that two and then three of the ground's creatures close in on
+// together, wins with what it starts with. It plays as a player does: Space
+// aims at the next creature when the last one fell, R drinks a healing
+// draught when life runs low, E a mana draught when a wand runs dry, and it
+// rests between the fights.
+TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponWhenItsCreaturesCloseInTogether) {
+  struct Ground {
+    const char* name;
+    std::int64_t floorId, x, y;
+    std::array<std::int64_t, 3> kinds;
+  };
+  const Ground grounds[] = {{"Skerry Shore", 300, 82, 72, {1350, 1351, 1352}},
+                            {"Reed Banks", 200, 113, 75, {1300, 1301, 1302}}};
+  for (const Ground& ground : grounds) {
+    for (std::int64_t weapon = 0; weapon < sim::StartingKit::kCount; ++weapon) {
+      const std::string label = std::string(ground.name) + ", weapon " + std::to_string(weapon);
+      // A tile of the ground that none of its creatures notices yet, so the
+      // fights are the ones brought below and not the ground's others joining.
+      make(ground.floorId, ground.x, ground.y, weapon);
+      frames(5);  // the ground's creatures come in with the first steps
+      const auto quiet = [this, &ground](std::int64_t x, std::int64_t y) {
+        if (!solo->world().canWalkTile(ground.floorId, x, y, {.exceptActorId = kLocalActorId})) return false;
+        for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(ground.floorId)) {
+          if (m->alive && chebyshevTiles(m->tileX(), m->tileY(), x, y) <= 5) return false;
+        }
+        return true;
+      };
+      std::optional<sim::TileXY> spot;
+      for (std::int64_t ring = 0; ring <= 20 && !spot; ++ring) {
+        for (std::int64_t dy = -ring; dy <= ring && !spot; ++dy) {
+          for (std::int64_t dx = -ring; dx <= ring && !spot; ++dx) {
+            if (std::max(std::abs(dx), std::abs(dy)) == ring && quiet(ground.x + dx, ground.y + dy))
+              spot = sim::TileXY{ground.x + dx, ground.y + dy};
+          }
+        }
+      }
+      ASSERT_TRUE(spot.has_value()) << label << ": no quiet tile on the ground";
+      make(ground.floorId, spot->x, spot->y, weapon);
+      frames(5);
+      const auto draughts = [this] {
+        std::int64_t n = 0;
+        for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
+          if (row.itemClassId == kHealthDraught) n += row.count;
+        }
+        return n;
+      };
+      ASSERT_GT(draughts(), 0) << label << ": the new hero carries no healing draught";
+      Character& hero = root->population().hero();
+      double lastDrink = -10;
+      double clock = 0;
+      for (const int together : {2, 3}) {
+        std::vector<std::int64_t> foes;
+        for (int i = 0; i < together; ++i) {
+          const std::int64_t id = bringBeside(ground.kinds[static_cast<std::size_t>(i) % ground.kinds.size()]);
+          ASSERT_NE(id, 0) << label << ": too few creatures on the ground";
+          foes.push_back(id);
+        }
+        const auto standing = [&] {
+          return std::count_if(foes.begin(), foes.end(), [&](std::int64_t id) {
+            const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+            return m != nullptr && m->alive;
+          });
+        };
+        for (int i = 0; i < 60 * 150 && standing() > 0 && !hero.dead(); ++i) {
+          frames(1);
+          clock += 1.0 / 60;
+          const sim::HeadlessActor& a = *solo->hero();
+          if (hero.target() == nullptr && i % 30 == 0) tap(LogicalKey::space);
+          if (a.hp * 100 < a.maxHp * 40 && clock - lastDrink > 2.5) {
+            tap(LogicalKey::keyR);
+            lastDrink = clock;
+          }
+          if (a.mana < 4 && clock - lastDrink > 2.5) {
+            tap(LogicalKey::keyE);
+            lastDrink = clock;
+          }
+        }
+        ASSERT_FALSE(hero.dead()) << label << ": " << together << " creatures together killed the new hero ("
+                                  << draughts() << " draughts left)";
+        ASSERT_EQ(standing(), 0) << label << ": " << together << " creatures still stand after 150 s";
+        // A rest, as a player takes one before the next pull.
+        for (int i = 0; i < 60 * 40 && solo->hero()->hp * 10 < solo->hero()->maxHp * 9; ++i) frames(1);
+      }
+    }
+  }
+}
+
+// The draughts a new hero carries are on its bar, and R drinks one when hurt.
+TEST_F(NewHero, CarriesDraughtsOnItsBarAndRDrinksOneWhenHurt) {
+  make(101, 95, 112);
+  frames(5);
+  const auto count = [this](std::int64_t itemId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
+      if (row.itemClassId == itemId) n += row.count;
+    }
+    return n;
+  };
+  const std::int64_t draughts = count(kHealthDraught);
+  EXPECT_GE(draughts, 2);
+  EXPECT_GE(count(289), 1) << "a mana draught too";
+  const auto& bar = solo->hero()->hotbarItemIds;
+  EXPECT_NE(std::find(bar.begin(), bar.end(), std::optional<std::int64_t>(kHealthDraught)), bar.end());
+  EXPECT_NE(std::find(bar.begin(), bar.end(), std::optional<std::int64_t>(289)), bar.end());
+  sim::HeadlessActor* a = solo->world().actorState(kLocalActorId);
+  a->hp = a->maxHp / 3;
+  tap(LogicalKey::keyR);
+  frames(10);
+  EXPECT_GT(solo->hero()->hp, a->maxHp / 3) << "the draught healed";
+  EXPECT_EQ(count(kHealthDraught), draughts - 1);
 }
 
 TEST_F(NewHero, ASwingThatTouchesNothingShowsAMissOverItsTarget) {

@@ -161,6 +161,7 @@ TEST_F(ContentPack, IdsTheRulesNameExistWithFittingValues) {
     EXPECT_NE(CreatureImport::byId(id), nullptr) << id;
   }
   EXPECT_EQ(CreatureBalanceData::entryFor(1267)->ai, MonsterAiType::idle);
+  EXPECT_TRUE(CreatureBalanceData::isTrainingDummy(1267)) << "the straw doll is the towns' training dummy";
   EXPECT_EQ(CreatureBalanceData::experienceFor(1267), 0);
   EXPECT_EQ(CreatureImport::byId(1267)->experience, 0);
   EXPECT_EQ(CreatureBalanceData::classNameFor(1148), "goblin_fighter");
@@ -623,7 +624,7 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     ASSERT_NE(spawns, nullptr);
     std::int64_t nearestDoll = -1;
     for (const Json& node : *spawns) {
-      if (requireNumberAsInt(node, "creatureId") != 1267) continue;
+      if (!CreatureBalanceData::isTrainingDummy(requireNumberAsInt(node, "creatureId"))) continue;
       const auto it = steps.find({requireNumberAsInt(node, "x"), requireNumberAsInt(node, "y")});
       if (it != steps.end() && (nearestDoll < 0 || it->second < nearestDoll)) nearestDoll = it->second;
     }
@@ -652,7 +653,7 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
       const std::int64_t id = requireNumberAsInt(node, "creatureId");
       const std::int64_t x = requireNumberAsInt(node, "x");
       const std::int64_t y = requireNumberAsInt(node, "y");
-      if (id == 1267 ||
+      if (CreatureBalanceData::isTrainingDummy(id) ||
           std::max(std::abs(x - requireNumberAsInt(*first, "x")), std::abs(y - requireNumberAsInt(*first, "y"))) > 16) {
         continue;
       }

@@ -151,12 +151,15 @@ TEST(DollTutorial, PhaseFromFlagsAndTheNearestDoll) {
   EXPECT_EQ(dollTutorialPhaseOf(flags({"tutorial.training_doll.started", "tutorial.training_doll.done"})),
             DollTutorialPhase::none);
 
-  std::vector<sim::MapSpawnNode> nodes = {{.x = 10, .y = 10, .creatureId = 5}};
-  EXPECT_FALSE(nearestDoll(nodes, 0, 0).has_value());
-  nodes.push_back({.x = 3, .y = 0, .creatureId = kTrainingDollCreatureId});
-  nodes.push_back({.x = 0, .y = 3, .creatureId = kTrainingDollCreatureId});
-  nodes.push_back({.x = 9, .y = 9, .creatureId = kTrainingDollCreatureId});
-  EXPECT_EQ(nearestDoll(nodes, 0, 0), (sim::TileXY{3, 0})) << "the first of equal ones";
+  // Dolls of two kinds, as two towns may put up their own.
+  const auto isDoll = [](std::int64_t id) { return id == 77 || id == 78; };
+  std::vector<sim::MapSpawnNode> nodes = {{.x = 10, .y = 10, .creatureId = 5}, {.x = 1, .y = 1, .creatureId = 79}};
+  EXPECT_FALSE(nearestDoll(nodes, 0, 0, isDoll).has_value());
+  nodes.push_back({.x = 3, .y = 0, .creatureId = 77});
+  nodes.push_back({.x = 0, .y = 3, .creatureId = 78});
+  nodes.push_back({.x = 9, .y = 9, .creatureId = 77});
+  EXPECT_EQ(nearestDoll(nodes, 0, 0, isDoll), (sim::TileXY{3, 0})) << "the first of equal ones";
+  EXPECT_EQ(nearestDoll(nodes, 0, 2.5, isDoll), (sim::TileXY{0, 3})) << "a doll of the other kind nearer";
 
   const auto arrow = headArrow(100, 50, 13, 12);
   ASSERT_EQ(arrow.size(), 7u);

@@ -121,21 +121,56 @@ TEST(StarterHotbar, ANewCharacterHasItsSpellsThenThePotionsOfItsBag) {
   EXPECT_FALSE(sim::starterHotbar({row(288, 0)})[2].has_value());
 }
 
-TEST(StarterHotbar, TheSoloSheetAndTheServerSheetOfANewCharacterCarryIt) {
+TEST(StarterHotbar, TheSoloSheetAndTheServerSheetOfANewCharacterCarryTheSameBagAndItsBar) {
+  // The bag is one list, so the two sheets cannot drift apart.
+  const std::vector<sim::HeadlessInventoryEntry> bag = sim::startingBag();
+  ASSERT_EQ(bag.size(), sim::kStartingBag.size());
+  const sim::HotbarSlots expected = sim::starterHotbar(bag);
+  EXPECT_EQ(expected[2], std::optional<std::int64_t>(288)) << "the healing draughts after the two spells";
+  EXPECT_EQ(expected[3], std::optional<std::int64_t>(289)) << "then the mana draught";
+  std::vector<std::int64_t> ids, counts;
+  for (const sim::StartingBagRow& row : sim::kStartingBag) {
+    ids.push_back(row.itemClassId);
+    counts.push_back(row.count);
+  }
   for (const std::int64_t weapon : {0, 1, 7, 11}) {
-    EXPECT_EQ(CharacterWorldState::fresh({.startingWeaponIndex = weapon}).hotbarItemIds, sim::starterHotbar())
-        << weapon;
+    const CharacterWorldState solo = CharacterWorldState::fresh({.startingWeaponIndex = weapon});
+    EXPECT_EQ(solo.hotbarItemIds, expected) << weapon;
+    EXPECT_EQ(solo.inventoryItemIds, ids) << weapon;
+    EXPECT_EQ(solo.inventoryCounts, counts) << weapon;
+    // A saved new character reads back with the same bag and bar.
+    const CharacterWorldState back = CharacterWorldState::fromJson(solo.toJson());
+    EXPECT_EQ(back.inventoryItemIds, ids) << weapon;
+    EXPECT_EQ(back.hotbarItemIds, expected) << weapon;
   }
   nlohmann::ordered_json sheet = nlohmann::ordered_json::object();
   sim::writeStartingKit(sheet);
   ASSERT_TRUE(sheet.contains("hotbarItemIds"));
-  EXPECT_EQ(sheet["hotbarItemIds"][0], 9001);
-  EXPECT_EQ(sheet["hotbarItemIds"][1], 9007);
-  EXPECT_TRUE(sheet["hotbarItemIds"][2].is_null());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(sheet["hotbarItemIds"][i].is_null() ? std::nullopt
+                                                  : std::optional<std::int64_t>(sheet["hotbarItemIds"][i].get<int>()),
+              expected[i])
+        << i;
+  }
+  std::vector<std::int64_t> serverIds, serverCounts;
+  for (const sim::HeadlessInventoryEntry& row : sim::inventoryFromSheet(sheet)) {
+    serverIds.push_back(row.itemClassId);
+    serverCounts.push_back(row.count);
+  }
+  EXPECT_EQ(serverIds, ids);
+  EXPECT_EQ(serverCounts, counts);
   // A bar the request carries is the player's layout and is kept.
   nlohmann::ordered_json own = {{"hotbarItemIds", {9007, nullptr}}};
   sim::writeStartingKit(own);
   EXPECT_EQ(own["hotbarItemIds"], nlohmann::ordered_json({9007, nullptr}));
+}
+
+// A sheet saved without a bag is read with none: the new character's draughts
+// are given at creation only.
+TEST(StarterHotbar, ASheetWithoutABagReadsWithNoDraughts) {
+  const CharacterWorldState read = CharacterWorldState::fromJson(nlohmann::ordered_json{{"experience", 0}});
+  EXPECT_TRUE(read.inventoryItemIds.empty());
+  EXPECT_TRUE(read.inventoryCounts.empty());
 }
 
 }  // namespace

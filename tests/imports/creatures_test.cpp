@@ -117,6 +117,28 @@ TEST(CreatureBalanceTest, MarksGroupsAndLootRewrites) {
   EXPECT_THROW(balance(R"({"id": 1, "display_name": 3})"), ContentError);
 }
 
+TEST(CreatureBalanceTest, ATrainingDummyIsMarkedByItsEntryOnly) {
+  struct Case {
+    const char* json;
+    bool dummy;
+  };
+  const Case cases[] = {
+      {R"({"id": 1267, "ai": "dummy", "training_dummy": true})", true},
+      {R"({"id": 5000, "training_dummy": true})", true},  // any id, any way of standing
+      {R"({"id": 1267, "ai": "dummy"})", false},          // the old doll's id alone makes none
+      {R"({"id": 1, "training_dummy": "true"})", false},
+      {R"({"id": 1, "training_dummy": 1})", false},
+      {R"({"id": 1, "training_dummy": false})", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(balance(c.json).trainingDummy, c.dummy) << c.json;
+  CreatureBalanceData::loadFromDecoded(Json::parse(R"({"creatures": [
+      {"id": 7, "class_name": "ice_doll", "training_dummy": true}, {"id": 8, "class_name": "rat"}]})"));
+  EXPECT_TRUE(CreatureBalanceData::isTrainingDummy(7));
+  EXPECT_FALSE(CreatureBalanceData::isTrainingDummy(8));
+  EXPECT_FALSE(CreatureBalanceData::isTrainingDummy(9)) << "an id the catalog lacks";
+  CreatureBalanceData::clear();
+}
+
 TEST(CreatureBalanceTest, AiTargetSwitchingAndHeals) {
   EXPECT_EQ(balance(R"({"id": 1, "target_switch_enabled": true})").targetSwitchIntervalSeconds, 10.0);
   EXPECT_EQ(balance(R"({"id": 1, "target_switch_enabled": true, "target_switch_interval_seconds": 4,

@@ -35,7 +35,12 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from player import Player, StepFailed, chebyshev, centre, inside, plan, summary  # noqa: E402
 
-TRAINING_DOLL = 1267
+
+def is_doll(c):
+    """A training doll, as the program's creature catalog marks it."""
+    return bool(c and c.get("training_dummy"))
+
+
 STEPS = []
 # With --keep-going a failed part of the journey is told and the journey goes
 # on with the next part, to see every part in one run; the run still fails.
@@ -118,9 +123,26 @@ class Part:
                         if wait_soft(p, "the hero in view", lambda o: p.game(o) and p.tile_shown(
                                 p.game(o), p.game(o)["hero"]["tile"], 0), 2):
                             break
-            p.key("Escape", "Escape")
+            close_what_is_open(p)
             return True
         return False
+
+
+def settings_shown(p, o):
+    return p.widget(o, name="settings-sheet") or p.widget(o, name="settings-panel")
+
+
+def close_what_is_open(p):
+    """Escape, once for each thing the screen shows open (a counter or dialogue, the settings, a target), as a
+    player closes them; never on a clear screen, where Escape opens the settings (a fixed two presses once left
+    them open over the next steps, and a click on the Settings button beneath then only closed them again)."""
+    for _ in range(4):
+        o = p.obs()
+        g = p.game(o) or {}
+        if not (g.get("panel") or g.get("target") or o.get("modal") or settings_shown(p, o)):
+            return
+        p.key("Escape")
+        time.sleep(0.6)
 
 
 # ---------------------------------------------------------------- the screens
@@ -399,7 +421,7 @@ class Travel:
     def note(self, g):
         f = g["hero"]["floor"]
         wild = [c for c in g["creatures"] if c["kind"] == "monster" and c.get("alive") and
-                c.get("creature") != TRAINING_DOLL]
+                not is_doll(c)]
         self.floors[f] = {"places": g["places"], "name": g["hero"].get("floor_name"), "wild": len(wild)}
 
     def route(self, start, goal_test):
@@ -473,7 +495,7 @@ def solo(args):
             g = see_hud(p, step, "the HUD of %s" % name)
             # The town's creatures come in over the first moments.
             seen = wait_soft(p, "a training doll where %s wakes" % name, lambda o: p.game(o) and [
-                c for c in p.game(o)["creatures"] if c.get("creature") == TRAINING_DOLL], 5)
+                c for c in p.game(o)["creatures"] if is_doll(c)], 5)
             dolls = seen or []
             g = p.game(p.obs()) or g
             grounds = g["places"].get("hunting_grounds", [])
@@ -511,7 +533,7 @@ def solo(args):
 
         with Part(p, "the doll's way"), step("walk to the training doll"):
             g = walker.hero(p.obs())
-            dolls = sorted([c for c in g["creatures"] if c.get("creature") == TRAINING_DOLL and c.get("alive")],
+            dolls = sorted([c for c in g["creatures"] if is_doll(c) and c.get("alive")],
                            key=lambda c: chebyshev(g["hero"]["tile"], c["tile"]))
             if not dolls:
                 raise StepFailed("solo: no training doll on the floor where %s (%s) wakes; last seen: %s" % (
@@ -527,7 +549,7 @@ def solo(args):
             while time.time() < deadline:
                 g = walker.hero(p.obs())
                 t = g.get("target")
-                if t and t.get("creature") == TRAINING_DOLL:
+                if is_doll(t):
                     numbers.update(t.get("numbers", []))
                     if numbers and g["hero"].get("tutorial") != "find_doll":
                         break
@@ -539,7 +561,7 @@ def solo(args):
             t = g.get("target") or {}
             say("  the doll shows %s; swings sent %s; tutorial %s -> %s" % (
                 sorted(numbers) or "no numbers", g["hero"].get("attacks_sent"), before, g["hero"].get("tutorial")))
-            if t.get("creature") != TRAINING_DOLL:
+            if not is_doll(t):
                 raise StepFailed("solo: Space never aimed at the training doll; last seen: %s" % summary(p.obs()))
             if not numbers:
                 raise StepFailed("solo: the hero aims at the doll but no hit or miss is shown over it (swings sent %s); "
@@ -557,7 +579,7 @@ def solo(args):
         with Part(p, "the fight and the loot"):
             with step("walk out to the first hunting ground"):
                 def wild(c):
-                    return c.get("creature") != TRAINING_DOLL
+                    return not is_doll(c)
 
                 def has_ground(f, info):
                     return bool(info["places"].get("hunting_grounds") or info.get("wild"))
@@ -576,10 +598,11 @@ def solo(args):
                 walker.to(ground, 7, 150, state=state)
 
             xp_before = walker.hero(p.obs())["hero"]["xp"]
-            for attempt in range(3):
+            # A player hunts on until something drops that a shop buys.
+            for attempt in range(5):
                 with step("kill a monster (%d)" % (attempt + 1)):
                     def wild(c):
-                        return c.get("creature") != TRAINING_DOLL
+                        return not is_doll(c)
                     fallen, numbers = fight(p, walker, wild, "a monster of the hunting ground", 150, state)
                     g = p.wait("the experience of the kill", lambda o: p.game(o) and p.game(o)["hero"]["xp"] > xp_before
                                and p.game(o), 10)
@@ -615,7 +638,7 @@ def solo(args):
                         loot_item = got[0]["name"]
                         break
             if loot_item is None:
-                raise StepFailed("solo: three monsters fell and none left an item to sell; last seen: %s" %
+                raise StepFailed("solo: five monsters fell and none left an item to sell; last seen: %s" %
                                  summary(p.obs()))
         # The counter is visited even without loot, to see its buy and sell modes; the sale needs the loot.
         with Part(p, "the shop"):
@@ -672,6 +695,9 @@ def solo(args):
             def settings_button(o):
                 return (p.widget(o, name="*settings*", kind="button") or
                         p.widget(o, text="settings", kind="button"))
+            # Whatever an earlier part left open is closed first: a click on the button under an open sheet
+            # would only close the sheet.
+            close_what_is_open(p)
             found = wait_soft(p, "a settings button in the game", settings_button, 3)
             if not found:
                 p.key("Escape")

@@ -14,7 +14,8 @@
 namespace quill::sim::testing {
 
 // 10 rat (melee), 11 archer (kite, arrows), 12 summoner (casts spell 500,
-// which calls 10s), 13 dummy (idle), 14 goblin (summonable), 15 fast rat.
+// which calls 10s), 13 dummy (idle), 14 goblin (summonable), 15 fast rat,
+// 16 shy crab (notices a player only within 4 tiles).
 inline void loadTestCreatures() {
   CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(R"({"creatures": [
     {"id": 10, "class_name": "rat", "display_name": "Rat", "hp": 50, "damage": 9, "speed": 40},
@@ -24,7 +25,9 @@ inline void loadTestCreatures() {
      "special_spells": [500]},
     {"id": 13, "class_name": "doll", "display_name": "Doll", "hp": 500, "ai": "dummy"},
     {"id": 14, "class_name": "goblin", "display_name": "Goblin", "hp": 120, "damage": 20, "speed": 40},
-    {"id": 15, "class_name": "quickrat", "display_name": "Quick Rat", "hp": 50, "damage": 9, "speed": 160}
+    {"id": 15, "class_name": "quickrat", "display_name": "Quick Rat", "hp": 50, "damage": 9, "speed": 160},
+    {"id": 16, "class_name": "shycrab", "display_name": "Shy Crab", "hp": 50, "damage": 9, "speed": 40,
+     "aggro_radius": 4}
   ]})"));
   MonsterSpellCatalog::loadFromDecoded(nlohmann::ordered_json::parse(R"({"monster_spells": [
     {"id": 500, "name": "call kin", "cooldown_min": 0.5, "cooldown_max": 0.5, "initial_delay": 0, "range": 8,

@@ -133,6 +133,39 @@ TEST_F(MonsterTick, MonsterAcquiresAndChasesAPlayerAndStrikesInContact) {
   EXPECT_EQ(m.attackCooldown, MonsterAuthority::kMeleeCooldownSeconds);
 }
 
+// A creature with an aggro radius of its own notices a player only that
+// near, so a newcomer can pass between two; the world's reach holds for the
+// others, and one struck from afar turns on its striker all the same.
+TEST_F(MonsterTick, ACreatureNoticesAPlayerWithinItsOwnAggroRadiusOrOnceStruck) {
+  struct Case {
+    const char* what;
+    std::int64_t creatureId;
+    std::int64_t distance;
+    bool struck;
+    bool acquired;
+  };
+  const Case cases[] = {
+      {"shy, at its radius", 16, 4, false, true},
+      {"shy, a tile beyond", 16, 5, false, false},
+      {"shy, far but struck by the player", 16, 9, true, true},
+      {"plain, at the world's reach", 10, MonsterAuthority::kAcquireRadius, false, true},
+      {"plain, beyond it even when struck", 10, MonsterAuthority::kAcquireRadius + 1, true, false},
+  };
+  for (const Case& c : cases) {
+    TestWorld w;
+    w.addFloor(5, open(40, 8));
+    w.addActor("p", 5, 2 + c.distance, 3);
+    HeadlessMonsterSnapshot& m = placeMonster(*w.world, c.creatureId, 5, 2, 3);
+    if (c.struck) w.world->monsterHitDamage.insert_or_assign(m.entityId, {}).insert_or_assign("p", 5);
+    ++w.world->tickCount;
+    PathFrameBudget budget{MonsterAuthority::kServerPathBudget};
+    (void)MonsterAuthority::tick(*w.world, defaultMonsterCombatPorts(), budget, 0.05);
+    EXPECT_EQ(m.targetActorId.has_value(), c.acquired) << c.what;
+  }
+  EXPECT_EQ(MonsterAuthority::acquireRadiusFor(placeMonster(*t.world, 16, 1, 20, 3)), 4);
+  EXPECT_EQ(MonsterAuthority::acquireRadiusFor(placeMonster(*t.world, 10, 1, 24, 3)), MonsterAuthority::kAcquireRadius);
+}
+
 TEST_F(MonsterTick, ProtectedAndHiddenActorsAreNeitherAcquiredNorKept) {
   t.addFloor(3, {"#########", "#.......#", "#NNN....#", "#########"});
   t.addActor("safe", 3, 2, 2);

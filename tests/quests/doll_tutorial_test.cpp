@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "imports/creature_balance.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
@@ -18,9 +21,25 @@
 namespace quill::sim {
 namespace {
 
+// Two kinds of doll, as two towns may put up their own, and a wolf; what
+// makes a doll is the catalog's flag, not its id or its way of standing still.
+constexpr std::int64_t kStrawDoll = 1267;
+constexpr std::int64_t kTownsOwnDoll = 4242;
+constexpr std::int64_t kWolf = 1;
+constexpr std::int64_t kStillTarget = 2;
+
 class DollTutorialWorld : public ::testing::Test {
  protected:
   DollTutorialWorld() : h(std::make_unique<HeadlessDungeonState>(WorldBuildOptions{})) {}
+  void SetUp() override {
+    CreatureBalanceData::loadFromDecoded(nlohmann::ordered_json::parse(R"({"creatures": [
+      {"id": 1267, "class_name": "training_doll", "hp": 5000, "damage": 0, "ai": "dummy", "training_dummy": true},
+      {"id": 4242, "class_name": "ice_doll", "hp": 5000, "damage": 0, "ai": "dummy", "training_dummy": true},
+      {"id": 1, "class_name": "wolf", "hp": 40, "damage": 5},
+      {"id": 2, "class_name": "scarecrow", "hp": 500, "damage": 0, "ai": "dummy", "training_dummy": false}
+    ]})"));
+  }
+  void TearDown() override { CreatureBalanceData::clear(); }
 
   HeadlessDungeonState& w() { return h.world(); }
   HeadlessActor& player(const std::string& id) { return w().addActor(HeadlessActor(id, 1, 16, 16)); }
@@ -89,15 +108,27 @@ TEST_F(DollTutorialWorld, StartsOnceForAnUntrainedPlayerOnly) {
 TEST_F(DollTutorialWorld, OnlyTheFirstDollHitWhileLookingCounts) {
   player("p");
   (void)DollTutorial::syncStart(w(), "p");
-  const std::int64_t doll = monster(DollTutorial::kDollCreatureId);
-  const std::int64_t wolf = monster(1);
+  const std::int64_t doll = monster(kStrawDoll);
+  const std::int64_t wolf = monster(kWolf);
+  const std::int64_t scarecrow = monster(kStillTarget);
   EXPECT_TRUE(DollTutorial::observeEvents(w(), {hit("p", wolf)}).empty());
+  EXPECT_TRUE(DollTutorial::observeEvents(w(), {hit("p", scarecrow)}).empty()) << "standing still makes no doll";
   const auto events = DollTutorial::observeEvents(w(), {hit("p", doll), hit("p", doll)});
   EXPECT_EQ(flagsOf(events), std::vector<std::string>{DollTutorial::kHitFlag});
   EXPECT_TRUE(DollTutorial::observeEvents(w(), {hit("p", doll)}).empty());
   // A player that never started is not followed.
   player("q").combatSkills.addXp(CombatSkill::fire, 1);
   EXPECT_TRUE(DollTutorial::observeEvents(w(), {hit("q", doll)}).empty());
+}
+
+TEST_F(DollTutorialWorld, ATownsOwnDollCountsByItsCatalogEntryAlone) {
+  player("p");
+  (void)DollTutorial::syncStart(w(), "p");
+  const auto events = DollTutorial::observeEvents(w(), {hit("p", monster(kTownsOwnDoll))});
+  EXPECT_EQ(flagsOf(events), std::vector<std::string>{DollTutorial::kHitFlag});
+  EXPECT_TRUE(CreatureBalanceData::isTrainingDummy(kTownsOwnDoll));
+  EXPECT_FALSE(CreatureBalanceData::isTrainingDummy(kStillTarget));
+  EXPECT_FALSE(CreatureBalanceData::isTrainingDummy(999)) << "an id the catalog lacks";
 }
 
 TEST_F(DollTutorialWorld, TheFacadeStartsItWithAFreshSheetAndEndsItWhenAsked) {

@@ -13,6 +13,8 @@ CharacterSave withBag(std::vector<std::int64_t> ids, std::vector<std::int64_t> c
                       std::vector<std::vector<std::int64_t>> shards) {
   CharacterSave save;
   save.world = CharacterWorldState::fresh();
+  // Exactly this bag, not a new character's draughts beside it.
+  clearBag(save.world);
   save.world.inventoryItemIds = std::move(ids);
   save.world.inventoryCounts = std::move(counts);
   save.world.inventoryAppliedShardClassIds = std::move(shards);

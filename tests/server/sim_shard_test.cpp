@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/map/floor_features.h"
+#include "sim/map/residence.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
@@ -29,6 +32,7 @@
 #include "sim/server/sim_shard_registry.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/plain_sight.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -213,6 +217,47 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(services.leases["c1"], "s1");
 }
 
+// A character signs in where its player sees it, as a solo hero enters: a
+// new one of each starting land beside its town's stone, never on the stone
+// (drawn over it) nor just behind a townsperson, and two of one land on tiles
+// of their own; the login snapshot tells the client that same tile.
+TEST_F(SimShardTest, ANewCharacterEntersOnAFreeTileInPlainSightBesideItsHome) {
+  const HeadlessDungeonState& world = shard->shardWorld().world();
+  for (const char* land : {"mainland", "niflheim", "kemet"}) {
+    const RespawnDestination home = RespawnDestinationAuthority::landHome(*Lands::byId(land));
+    std::set<std::pair<std::int64_t, std::int64_t>> taken;
+    for (const char* n : {"1", "2"}) {
+      const std::string character = std::string(land) + n;
+      services.add(character, "Newcomer");
+      const Client c = connect();
+      SimHelloMessage hello{.shardId = "world-1", .token = "tok-" + character, .characterId = character};
+      // The character list names the land chosen at creation with the first entry.
+      if (std::string_view(land) != "mainland") hello.startingLandId = land;
+      send(c, hello.toJson());
+      send(c, SimReadyMessage{}.toJson());
+      const HeadlessActor* a = world.actorState("chr-" + character);
+      ASSERT_NE(a, nullptr) << character;
+      const std::int64_t x = a->tileX(), y = a->tileY();
+      EXPECT_EQ(a->floorId, home.floorId) << character;
+      EXPECT_LE(std::max(std::llabs(x - home.x), std::llabs(y - home.y)), 3) << character << " far from home";
+      EXPECT_TRUE(tileInPlainSight(world, a->floorId, x, y)) << character << " at " << x << "," << y;
+      for (const TeleportStone& stone : TeleportStoneCatalog::all()) {
+        EXPECT_FALSE(stone.floorId == a->floorId && stone.x == x && stone.y == y) << character << " on " << stone.id;
+      }
+      world.npcs.forEach([&](const std::string& id, const HeadlessNpcSnapshot& npc) {
+        EXPECT_FALSE(npc.floorId == a->floorId && npc.tileX == x && (npc.tileY == y || npc.tileY == y + 1))
+            << character << " hidden by " << id;
+      });
+      EXPECT_TRUE(taken.insert({x, y}).second) << character << " shares a tile";
+      const auto snaps = c.link->ofType("sim_snapshot");
+      ASSERT_FALSE(snaps.empty()) << character;
+      EXPECT_EQ(snaps.back()["actor"]["floorId"], home.floorId) << character;
+      EXPECT_EQ(snaps.back()["actor"]["tileX"], x) << character;
+      EXPECT_EQ(snaps.back()["actor"]["tileY"], y) << character;
+    }
+  }
+}
+
 TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
   services.add("c1", "Ada");
   HeadlessDungeonState& world = shard->shardWorld().world();
@@ -302,13 +347,25 @@ TEST_F(SimShardTest, IntentsBecomeNumberedBatchesForTheirAudiences) {
   const Client b = join("c2");
   a.link->sent.clear();
   b.link->sent.clear();
+  // A step from where she entered onto an open neighbour.
+  const HeadlessDungeonState& world = shard->shardWorld().world();
+  const HeadlessActor* ada = world.actorState("chr-c1");
+  ASSERT_NE(ada, nullptr);
+  std::pair<int, int> dir{0, 0};
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (world.canWalkTile(ada->floorId, ada->tileX() + dx, ada->tileY() + dy, {.exceptActorId = ada->id})) {
+      dir = {dx, dy};
+      break;
+    }
+  }
+  ASSERT_NE(dir, std::make_pair(0, 0));
   intent(a, Json{{"type", "heartbeat"}});
   intent(a, Json{{"type", "move_start"},
-                 {"floorId", 101},
-                 {"fromX", 101},
-                 {"fromY", 107},
-                 {"dirX", 1},
-                 {"dirY", 0},
+                 {"floorId", ada->floorId},
+                 {"fromX", ada->tileX()},
+                 {"fromY", ada->tileY()},
+                 {"dirX", dir.first},
+                 {"dirY", dir.second},
                  {"moveSeq", 1}});
   const auto batches = a.link->ofType("sim_events");
   ASSERT_GE(batches.size(), 2u);
@@ -1623,11 +1680,18 @@ TEST_F(SimShardTest, ARecordedSessionReplaysToTheSameWorldHash) {
   EXPECT_EQ(replay.recordedHash, live);
   EXPECT_GT(replay.intents, 40);
   EXPECT_EQ(replay.tick, shard->currentTick());
-  // A changed record gives another world.
+  // A changed record gives another world: here one where she never steps
+  // aside (a step toward the stone beside her arrival tile may be refused
+  // either way, so changing a single step could change nothing).
   std::string text = record.out.str();
-  const std::size_t at = text.find("\"dirX\":1");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 8, "\"dirX\":0");
+  std::size_t changes = 0;
+  for (const char* step : {"\"dirX\":1,", "\"dirX\":-1,"}) {
+    for (std::size_t at = text.find(step); at != std::string::npos; at = text.find(step, at)) {
+      text.replace(at, std::strlen(step), "\"dirX\":0,");
+      ++changes;
+    }
+  }
+  ASSERT_GT(changes, 0u);
   std::istringstream changed(text);
   EXPECT_NE(replayIntentLog(*content, changed).hash, live);
 }

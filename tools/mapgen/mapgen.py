@@ -454,14 +454,21 @@ class Floor:
             x0, y0, w, h = area["rect"]
             ids = area["creatureIds"]
             taken = {(n["x"], n["y"]) for n in nodes}
+            # "spacing": no two nodes of the area nearer than this (in tiles, either
+            # way), so a newcomer walking in meets one or two creatures, not a crowd.
+            spacing = area.get("spacing", 1)
+            mine = []
             placed = 0
-            for _ in range(area["count"] * 30):
+            for _ in range(area["count"] * 200):
                 if placed == area["count"]:
                     break
                 x, y = x0 + self.rng.below(w), y0 + self.rng.below(h)
                 if (x, y) in taken or not self.walkable(x, y):
                     continue
+                if any(max(abs(x - mx), abs(y - my)) < spacing for mx, my in mine):
+                    continue
                 taken.add((x, y))
+                mine.append((x, y))
                 node = {"x": x, "y": y, "creatureId": ids[placed % len(ids)]}
                 if "cooldownSeconds" in area:
                     node["cooldownSeconds"] = area["cooldownSeconds"]

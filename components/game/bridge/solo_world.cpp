@@ -78,9 +78,10 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
 void SoloWorld::standInPlainSight() {
   const sim::HeadlessActor* hero = _world->actorState(kLocalActorId);
   if (hero == nullptr) return;
-  const auto seen = sim::visibleLandingNear(*_world, hero->floorId, hero->tileX(), hero->tileY(), kLocalActorId, 8);
-  if (!seen || (seen->x == hero->tileX() && seen->y == hero->tileY())) return;
-  (void)_world->relocateActorTo(kLocalActorId, hero->floorId, seen->x, seen->y);
+  const sim::TileXY seen =
+      sim::arrivalInPlainSight(*_world, hero->floorId, hero->tileX(), hero->tileY(), kLocalActorId);
+  if (seen.x == hero->tileX() && seen.y == hero->tileY()) return;
+  (void)_world->relocateActorTo(kLocalActorId, hero->floorId, seen.x, seen.y);
 }
 
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {

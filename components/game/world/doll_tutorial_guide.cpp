@@ -5,6 +5,7 @@
 
 #include "components/game/world/offscreen_threats.h"
 #include "engine/rendering/canvas.h"
+#include "imports/creature_balance.h"
 #include "sim/world/monster_registries.h"
 
 namespace quill::client {
@@ -33,11 +34,13 @@ DollTutorialPhase dollTutorialPhaseOf(const std::function<bool(std::string_view)
   return flagIsTrue("tutorial.training_doll.hit") ? DollTutorialPhase::showProficiency : DollTutorialPhase::findDoll;
 }
 
-std::optional<sim::TileXY> nearestDoll(const std::vector<sim::MapSpawnNode>& nodes, double tileX, double tileY) {
+std::optional<sim::TileXY> nearestDoll(const std::vector<sim::MapSpawnNode>& nodes, double tileX, double tileY,
+                                       bool (*isDoll)(std::int64_t creatureId)) {
+  if (isDoll == nullptr) isDoll = &sim::CreatureBalanceData::isTrainingDummy;
   std::optional<sim::TileXY> best;
   double bestD = 0;
   for (const sim::MapSpawnNode& n : nodes) {
-    if (n.creatureId != kTrainingDollCreatureId) continue;
+    if (!isDoll(n.creatureId)) continue;
     const double dx = static_cast<double>(n.x) - tileX;
     const double dy = static_cast<double>(n.y) - tileY;
     const double d = dx * dx + dy * dy;

@@ -19,17 +19,16 @@ struct MapSpawnNode;
 
 namespace quill::client {
 
-inline constexpr std::int64_t kTrainingDollCreatureId = 1267;
-
 enum class DollTutorialPhase { none, findDoll, showProficiency };
 
 // From the character's story flags.
 [[nodiscard]] DollTutorialPhase dollTutorialPhaseOf(const std::function<bool(std::string_view flag)>& flagIsTrue);
 
 // The training doll nearest the tile (squared distance; the first of equal
-// ones), or nothing when the floor has none.
+// ones), or nothing when the floor has none. A doll is what the creature
+// catalog marks a training dummy, unless the caller says otherwise.
 [[nodiscard]] std::optional<sim::TileXY> nearestDoll(const std::vector<sim::MapSpawnNode>& nodes, double tileX,
-                                                     double tileY);
+                                                     double tileY, bool (*isDoll)(std::int64_t creatureId) = nullptr);
 
 // A downward arrow with its tip at (x, y): a head of full width and 55 % of
 // the height under a shaft of 36 % of the width.
