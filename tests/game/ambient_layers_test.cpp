@@ -224,7 +224,9 @@ TEST(AmbientLayers, AHouseOfAnOpenTownKeepsTheSkysLifeOutside) {
     const std::vector<engine::Vector2> drops = drawnAt(root.rain());
     EXPECT_FALSE(drops.empty()) << "the rain falls on the town around it";
     EXPECT_EQ(roofedPoints(drops), 0);
-    if (!c.inside) EXPECT_FALSE(flying.empty()) << "butterflies about the hero in the lane";
+    if (!c.inside) {
+      EXPECT_FALSE(flying.empty()) << "butterflies about the hero in the lane";
+    }
   }
 }
 

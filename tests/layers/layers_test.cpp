@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "layers/include_layers.h"
+#include "support/temp_dir.h"
 
 namespace quill::layers {
 namespace {
@@ -25,33 +25,20 @@ std::string describeAll(const std::vector<Violation>& found) {
   return text;
 }
 
-// A folder of its own under the temporary folder, removed with everything in
-// it when the test ends, passed or failed.
+// A small source tree of its own, gone with the test, passed or failed.
 class FixtureTree {
  public:
-  FixtureTree() {
-    std::random_device seed;
-    root_ = std::filesystem::temp_directory_path() / ("quill-layers-" + std::to_string(seed()));
-    std::filesystem::create_directories(root_);
-  }
-  ~FixtureTree() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  FixtureTree(const FixtureTree&) = delete;
-  FixtureTree& operator=(const FixtureTree&) = delete;
-
   void write(const std::string& path, const std::vector<std::string>& includes) {
-    std::filesystem::create_directories((root_ / path).parent_path());
-    std::ofstream out(root_ / path);
+    std::filesystem::create_directories((_dir / path).parent_path());
+    std::ofstream out(_dir / path);
     out << "#pragma once\n";
     for (const std::string& include : includes) out << "#include \"" << include << "\"\n";
     out << "#include <vector>\n";
   }
-  [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+  [[nodiscard]] const std::filesystem::path& root() const { return _dir.path(); }
 
  private:
-  std::filesystem::path root_;
+  quill::testing::TempDir _dir{"layers"};
 };
 
 TEST(IncludeLayers, TheSourceTreeKeepsTheOrder) {
