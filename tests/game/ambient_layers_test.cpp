@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "components/game/ambient/ambient_layers.h"
-#include "components/game/world/floor_presentation.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/world/floor_presentation.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"

@@ -222,7 +222,14 @@ TEST(AccountLoopback, ANewCharacterStartsWithTheWeaponItsPlayerChoseAndNoGearThe
     EXPECT_EQ(local.equipmentItemIds.contains("3"), weapon.dualWield) << c.name;
     EXPECT_EQ(local.equipmentItemIds.contains("6"), weapon.withAmmo) << c.name;
     EXPECT_FALSE(local.equipmentItemIds.contains("2")) << c.name;
-    EXPECT_TRUE(local.inventoryItemIds.empty()) << c.name;
+    // The bag is the starting kit's, whatever bag the request named.
+    std::vector<std::int64_t> kitIds, kitCounts;
+    for (const sim::StartingBagRow& r : sim::kStartingBag) {
+      kitIds.push_back(r.itemClassId);
+      kitCounts.push_back(r.count);
+    }
+    EXPECT_EQ(local.inventoryItemIds, kitIds) << c.name;
+    EXPECT_EQ(local.inventoryCounts, kitCounts) << c.name;
     // ...and what the world puts on the hero when it signs in.
     const sim::HeadlessActor hero = sim::ServerSheetCodec::actorFromSheet("a", c.name, row->sheet);
     ASSERT_TRUE(hero.equipment.contains(sim::kSlotMainHand)) << c.name;
@@ -232,7 +239,11 @@ TEST(AccountLoopback, ANewCharacterStartsWithTheWeaponItsPlayerChoseAndNoGearThe
         << c.name;
     EXPECT_EQ(hero.equipment.contains(sim::kSlotAmmo), weapon.withAmmo) << c.name;
     EXPECT_EQ(hero.equipment.size(), 1u + (weapon.dualWield ? 1u : 0u) + (weapon.withAmmo ? 1u : 0u)) << c.name;
-    EXPECT_TRUE(hero.inventory.empty()) << c.name;
+    ASSERT_EQ(hero.inventory.size(), sim::kStartingBag.size()) << c.name;
+    for (std::size_t i = 0; i < hero.inventory.size(); ++i) {
+      EXPECT_EQ(hero.inventory[i].itemClassId, sim::kStartingBag[i].itemClassId) << c.name;
+      EXPECT_EQ(hero.inventory[i].count, sim::kStartingBag[i].count) << c.name;
+    }
   }
 }
 

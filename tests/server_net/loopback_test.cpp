@@ -46,23 +46,29 @@ Player signUp(std::uint16_t http, const std::string& user, const std::string& ch
   const auto login = httpCall(http, "POST", "/auth/login", Json{{"username", user}, {"password", "correct horse"}});
   EXPECT_EQ(login.status, 200) << login.body.dump();
   Player p{login.body.value("token", ""), login.body.value("accountId", ""), ""};
-  const auto made = httpCall(http, "POST", "/characters", Json{{"name", character}, {"sheet", Json::object()}}, p.token);
+  const auto made =
+      httpCall(http, "POST", "/characters", Json{{"name", character}, {"sheet", Json::object()}}, p.token);
   EXPECT_EQ(made.status, 201) << made.body.dump();
   p.characterId = made.body.value("id", "");
   return p;
 }
 
 Json hello(const Player& p, std::int64_t lastAcked = 0) {
-  Json h{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"name", "Whoever"}, {"shardId", "world-1"},
-         {"token", p.token}, {"characterId", p.characterId}};
+  Json h{{"t", "sim_hello"},     {"clientSimVersion", 1}, {"name", "Whoever"},
+         {"shardId", "world-1"}, {"token", p.token},      {"characterId", p.characterId}};
   if (lastAcked > 0) h["lastAckedBatchSeq"] = lastAcked;
   return h;
 }
 
-Json moveRight(std::int64_t x, std::int64_t y, std::int64_t seq) {
+Json moveRight(std::int64_t x, std::int64_t y, std::int64_t seq, std::int64_t dirX = 1) {
   return Json{{"t", "sim_intent"},
               {"intent",
-               {{"type", "move_start"}, {"floorId", 101}, {"fromX", x}, {"fromY", y}, {"dirX", 1}, {"dirY", 0},
+               {{"type", "move_start"},
+                {"floorId", 101},
+                {"fromX", x},
+                {"fromY", y},
+                {"dirX", dirX},
+                {"dirY", 0},
                 {"moveSeq", seq}}}};
 }
 
@@ -87,6 +93,10 @@ TEST(Loopback, AccountsSignInAndTwoPlayersSeeEachOtherOverTcpAndWebSocket) {
   ASSERT_TRUE(welcomeA);
   EXPECT_EQ((*welcomeA)["name"], "Ada");
   a.send(Json{{"t", "sim_ready"}});
+  // She steps from where the world put her, a free tile beside the gate.
+  const auto snapA = a.until("sim_snapshot");
+  ASSERT_TRUE(snapA);
+  const std::int64_t adaX = (*snapA)["actor"]["tileX"], adaY = (*snapA)["actor"]["tileY"];
   b.send(hello(bram));
   ASSERT_TRUE(b.until("sim_welcome"));
   b.send(Json{{"t", "sim_ready"}});
@@ -95,7 +105,7 @@ TEST(Loopback, AccountsSignInAndTwoPlayersSeeEachOtherOverTcpAndWebSocket) {
   ASSERT_TRUE(joined);
   EXPECT_EQ((*joined)["name"], "Bram");
 
-  a.send(moveRight(101, 107, 1));
+  a.send(moveRight(adaX, adaY, 1));
   const auto moved = b.untilEvent("move_started");
   ASSERT_TRUE(moved);
   EXPECT_EQ((*moved)["actorId"], (*welcomeA)["actorId"]);
@@ -181,8 +191,8 @@ TEST(Loopback, LoginQueueAtCapacityAndASecondLoginTakesTheLease) {
   EXPECT_EQ((*queued)["queuePosition"], 1);
 
   // Ada signs in again elsewhere: the new session takes the character.
-  const auto again =
-      httpCall(s.app().httpPort(), "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+  const auto again = httpCall(s.app().httpPort(), "POST", "/auth/login",
+                              Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
   Player ada2 = ada;
   ada2.token = again.body.value("token", "");
   WebSocketClient a2(s.app().wsPort(), "/");
@@ -383,8 +393,9 @@ TEST(Loopback, TheLeaderboardRanksSavedCharactersAndBlocksAreKeptPerAccount) {
   EXPECT_EQ(entries[0]["value"], entries[0]["level"]);
   // Nobody has kills this week or a trained sword: those boards are empty.
   EXPECT_TRUE(httpCall(http, "GET", "/leaderboard?category=pvpKillsWeek", nullptr, ada.token).body["entries"].empty());
-  EXPECT_TRUE(
-      httpCall(http, "GET", "/leaderboard?category=proficiency&skill=sword", nullptr, ada.token).body["entries"].empty());
+  EXPECT_TRUE(httpCall(http, "GET", "/leaderboard?category=proficiency&skill=sword", nullptr, ada.token)
+                  .body["entries"]
+                  .empty());
   EXPECT_TRUE(httpCall(http, "GET", "/leaderboard?class=archer", nullptr, ada.token).body["entries"].empty());
   EXPECT_EQ(httpCall(http, "GET", "/leaderboard?category=wealth", nullptr, ada.token).status, 400);
   EXPECT_EQ(httpCall(http, "GET", "/leaderboard?category=proficiency&skill=knitting", nullptr, ada.token).status, 400);
@@ -556,8 +567,9 @@ TEST(Loopback, PasswordResetNeedsTheIssuedCodeAndSignInIsRateLimited) {
   Json right = ask;
   right["code"] = issued;
   EXPECT_EQ(httpCall(http, "POST", "/auth/reset-password", right).status, 200);
-  EXPECT_EQ(httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "new password"}}).status,
-            200);
+  EXPECT_EQ(
+      httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "new password"}}).status,
+      200);
   int last = 0;
   for (int i = 0; i < 10; ++i) {
     last = httpCall(http, "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "guess"}}).status;
@@ -652,8 +664,14 @@ TEST(Loopback, ASessionRecordedOnTheServerReplaysToItsHash) {
     std::int64_t x = (*snap)["actor"]["tileX"], y = (*snap)["actor"]["tileY"];
     for (int i = 1; i <= 6; ++i) {
       a.send(Json{{"t", "sim_intent"},
-                  {"intent", {{"type", "move_start"}, {"floorId", 101}, {"fromX", x}, {"fromY", y},
-                              {"dirX", i % 2 == 0 ? 1 : -1}, {"dirY", 0}, {"moveSeq", i}}}});
+                  {"intent",
+                   {{"type", "move_start"},
+                    {"floorId", 101},
+                    {"fromX", x},
+                    {"fromY", y},
+                    {"dirX", i % 2 == 0 ? 1 : -1},
+                    {"dirY", 0},
+                    {"moveSeq", i}}}});
       if (const auto moved = a.untilEvent("move_started", std::chrono::milliseconds(500))) {
         x = (*moved)["toX"];
         y = (*moved)["toY"];
@@ -693,8 +711,17 @@ class ServerProcess {
  public:
   ServerProcess(const std::filesystem::path& dir, std::uint16_t base) : _base(base) {
     const std::string tcp = std::to_string(base), ws = std::to_string(base + 1), http = std::to_string(base + 2);
-    std::vector<std::string> args = {QUILL_SERVER_BINARY, "--data-dir", dir.string(), "--content-dir", sourceDir(),
-                                     "--tcp-port", tcp, "--ws-port", ws, "--http-port", http,
+    std::vector<std::string> args = {QUILL_SERVER_BINARY,
+                                     "--data-dir",
+                                     dir.string(),
+                                     "--content-dir",
+                                     sourceDir(),
+                                     "--tcp-port",
+                                     tcp,
+                                     "--ws-port",
+                                     ws,
+                                     "--http-port",
+                                     http,
                                      "--fast-password-hashing"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -765,7 +792,11 @@ TEST(Loopback, AKilledServerLosesNothingThatWasAcknowledged) {
     a.send(hello(ada));
     ASSERT_TRUE(a.until("sim_welcome"));
     a.send(Json{{"t", "sim_ready"}});
-    a.send(moveRight(101, 107, 1));
+    const auto snap = a.until("sim_snapshot");
+    ASSERT_TRUE(snap);
+    // West, away from the stone's column, onto a tile a sign-in keeps (one
+    // the stone would hide is moved into plain sight).
+    a.send(moveRight((*snap)["actor"]["tileX"], (*snap)["actor"]["tileY"], 1, -1));
     const auto moved = a.untilEvent("move_started");
     ASSERT_TRUE(moved);
     tileX = (*moved)["toX"].get<std::int64_t>();
@@ -797,16 +828,19 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
     ada = signUp(first.http(), "ada_stash", "Ada");
     bram = signUp(first.http(), "bram_stash", "Bram");
     // A made-up purse in a new character's sheet is not the character's.
-    const auto made = httpCall(first.http(), "POST", "/characters",
-                               Json{{"name", "Cleo"}, {"sheet", Json{{"gold", 1'000'000'000}, {"look", "x"}}}},
-                               ada.token);
+    const auto made =
+        httpCall(first.http(), "POST", "/characters",
+                 Json{{"name", "Cleo"}, {"sheet", Json{{"gold", 1'000'000'000}, {"look", "x"}}}}, ada.token);
     EXPECT_FALSE(made.body["sheet"].contains("gold")) << made.body.dump();
     EXPECT_EQ(made.body["sheet"]["look"], "x");
     {
       // Ada waits beside the Quill Watch stash chest, with a purse and arrows (as an operator could set it).
       auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
       ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
-                                   Json{{"floorId", 100}, {"tileX", 109}, {"tileY", 72}, {"gold", 500},
+                                   Json{{"floorId", 100},
+                                        {"tileX", 109},
+                                        {"tileY", 72},
+                                        {"gold", 500},
                                         {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
     }
     TcpLineClient a(first.tcp());
@@ -822,8 +856,8 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
 
     const Json at{{"floorId", 100}, {"tileX", 110}, {"tileY", 72}};
     Json deposit = at;
-    deposit.update(Json{{"type", "stash_deposit"}, {"requestId", "q1"}, {"inventoryIndex", 0}, {"tabId", 0},
-                        {"stashSlot", 0}});
+    deposit.update(
+        Json{{"type", "stash_deposit"}, {"requestId", "q1"}, {"inventoryIndex", 0}, {"tabId", 0}, {"stashSlot", 0}});
     a.send(Json{{"t", "sim_intent"}, {"intent", deposit}});
     const auto stored = a.untilEvent("stash_updated");
     ASSERT_TRUE(stored);
@@ -835,7 +869,9 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
     ASSERT_TRUE(paid);
     EXPECT_EQ((*paid)["gold"], 300);
 
-    a.send(Json{{"t", "sim_social_request"}, {"action", "send"}, {"clientRequestId", "f1"},
+    a.send(Json{{"t", "sim_social_request"},
+                {"action", "send"},
+                {"clientRequestId", "f1"},
                 {"targetActorId", (*bramWelcome)["actorId"]}});
     std::string requestId;
     for (int i = 0; i < 10 && requestId.empty(); ++i) {
@@ -845,8 +881,11 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
       if (incoming.is_array() && !incoming.empty()) requestId = incoming[0]["id"].get<std::string>();
     }
     ASSERT_FALSE(requestId.empty());
-    b.send(Json{{"t", "sim_social_request"}, {"action", "accept"}, {"clientRequestId", "f2"},
-                {"requestId", requestId}, {"accountId", bram.accountId}});
+    b.send(Json{{"t", "sim_social_request"},
+                {"action", "accept"},
+                {"clientRequestId", "f2"},
+                {"requestId", requestId},
+                {"accountId", bram.accountId}});
     bool friends = false;
     for (int i = 0; i < 10 && !friends; ++i) {
       const auto social = b.until("sim_social");
@@ -864,8 +903,9 @@ TEST(Loopback, AStashCommitAndAFriendshipSurviveAKill) {
   ASSERT_TRUE(snap);
   EXPECT_EQ((*snap)["actor"]["gold"], 300);
   a.send(Json{{"t", "sim_ready"}});
-  a.send(Json{{"t", "sim_intent"},
-              {"intent", {{"type", "open_stash"}, {"requestId", "q3"}, {"floorId", 100}, {"tileX", 110}, {"tileY", 72}}}});
+  a.send(
+      Json{{"t", "sim_intent"},
+           {"intent", {{"type", "open_stash"}, {"requestId", "q3"}, {"floorId", 100}, {"tileX", 110}, {"tileY", 72}}}});
   const auto opened = a.untilEvent("stash_updated");
   ASSERT_TRUE(opened);
   EXPECT_EQ((*opened)["stash"]["gold"], 200);
@@ -893,7 +933,10 @@ TEST(Loopback, AConfirmedTradeSurvivesAKillWithNothingLostOrDoubled) {
     {
       auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
       ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
-                                   Json{{"floorId", 100}, {"tileX", 105}, {"tileY", 70}, {"gold", 500},
+                                   Json{{"floorId", 100},
+                                        {"tileX", 105},
+                                        {"tileY", 70},
+                                        {"gold", 500},
                                         {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
       ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
                                    Json{{"floorId", 100}, {"tileX", 106}, {"tileY", 70}, {"gold", 40}}));
@@ -990,7 +1033,10 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
       // Both stand beside the auctioneer of the Upper Ward.
       auto store = server::openSqliteStore((dir / "quillmoor.sqlite").string());
       ASSERT_TRUE(store->saveSheet(ada.accountId, ada.characterId,
-                                   Json{{"floorId", 101}, {"tileX", 99}, {"tileY", 100}, {"gold", 0},
+                                   Json{{"floorId", 101},
+                                        {"tileX", 99},
+                                        {"tileY", 100},
+                                        {"gold", 0},
                                         {"inventory", Json::array({Json{{"itemClassId", 436}, {"count", 20}}})}}));
       ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
                                    Json{{"floorId", 101}, {"tileX", 99}, {"tileY", 101}, {"gold", 500}}));
