@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/world/game_view.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
@@ -26,22 +26,7 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-// Runs the application's event loop, so the window's own frame timer drives
-// the game, until `done` holds or the time is up.
-template <class Done>
-bool runUntil(Done done, int timeoutMs) {
-  QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || clock.elapsed() >= timeoutMs) loop.quit();
-  });
-  poll.start(10);
-  if (!done()) loop.exec();
-  return done();
-}
+using testsupport::runUntil;
 
 void sendKey(QWidget* widget, Qt::Key key, QEvent::Type type) {
   QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
@@ -83,7 +68,8 @@ TEST(WindowFight, TheChosenHeroFightsAMonsterInARealWindow) {
   std::int64_t id = 0;
   const sim::HeadlessActor* hero = solo.hero();
   for (const sim::HeadlessMonsterSnapshot* m : solo.world().monstersOnFloor(root.floorId())) {
-    if (id == 0 && m->creatureId != 1267 && solo.world().tryMoveMonsterToTile(m->entityId, hero->tileX() + 1, hero->tileY())) {
+    if (id == 0 && m->creatureId != 1267 &&
+        solo.world().tryMoveMonsterToTile(m->entityId, hero->tileX() + 1, hero->tileY())) {
       id = m->entityId;
     }
   }
@@ -111,7 +97,8 @@ TEST(WindowFight, TheChosenHeroFightsAMonsterInARealWindow) {
       << "the monster still stands: attacks " << world.hero().attacksSent() << " hp "
       << (solo.world().monster(id) ? solo.world().monster(id)->hp : -1) << " elapsed " << solo.elapsedSeconds()
       << " hero " << solo.hero()->tileX() << "," << solo.hero()->tileY() << " monster "
-      << (solo.world().monster(id) ? solo.world().monster(id)->x / 16 : -1) << "," << (solo.world().monster(id) ? solo.world().monster(id)->y / 16 : -1);
+      << (solo.world().monster(id) ? solo.world().monster(id)->x / 16 : -1) << ","
+      << (solo.world().monster(id) ? solo.world().monster(id)->y / 16 : -1);
   EXPECT_TRUE(numbers);
   EXPECT_GT(world.hero().attacksSent(), 0);
 

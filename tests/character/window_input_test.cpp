@@ -16,13 +16,13 @@
 #include <memory>
 #include <string>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
@@ -36,22 +36,7 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
-
-// Runs the application's event loop, so the window's own frame timer drives
-// the game, until `done` holds or the time is up.
-template <class Done>
-bool runUntil(Done done, int timeoutMs) {
-  QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (done() || clock.elapsed() >= timeoutMs) loop.quit();
-  });
-  poll.start(10);
-  if (!done()) loop.exec();
-  return done();
-}
+using testsupport::runUntil;
 
 void runFor(int ms) {
   runUntil([] { return false; }, ms);

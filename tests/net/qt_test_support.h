@@ -3,6 +3,9 @@
 // wait that runs the Qt event loop until a condition holds.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 #include <cstdlib>
 #include <string>
 
@@ -42,6 +45,23 @@ bool waitForWithDeletes(P done, int ms = 20000) {
         return static_cast<bool>(done());
       },
       ms);
+}
+
+// Runs the application's own event loop, so a window's frame timer drives the
+// game at its pace (rather than a loop of processEvents calls), until `done`
+// holds or the time is up.
+template <class Done>
+bool runUntil(Done done, int timeoutMs) {
+  QEventLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done() || clock.elapsed() >= timeoutMs) loop.quit();
+  });
+  poll.start(10);
+  if (!done()) loop.exec();
+  return done();
 }
 
 }  // namespace quill::client::testsupport
