@@ -80,6 +80,12 @@ class NetWorldSync {
   void applyEvents(const std::vector<sim::SimEvent>& events);
   void applySnapshot(const RemoteWorldSnapshot& snapshot);
 
+  // The server's day clock and the lands where it rains, as its welcome gave
+  // them: the copy's darkness and rain are the server's, held until a copy
+  // is bound. Later changes come as events. Names that are not rain lands
+  // are ignored.
+  void useWorldSky(std::int64_t dayNightOriginMs, const std::vector<std::string>& rainingLands);
+
   // The copy the game shows: its own monsters go (the server's come in their
   // place) and the hero stands where the server last put it.
   void bindWorld(std::shared_ptr<SoloWorld> world);
@@ -127,6 +133,7 @@ class NetWorldSync {
 
  private:
   void mirror(const sim::SimEvent& event);
+  void applySky();
   // What the batch grants and takes (loot, gold, the bag and gear) written
   // into the copy, the server's events for this client's player into the
   // hero.
@@ -173,6 +180,11 @@ class NetWorldSync {
   bool _droppedHeld = false;
   std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
   std::optional<RemotePose> _heroPose;
+  struct Sky {
+    std::int64_t dayNightOriginMs = 0;
+    std::vector<std::string> rainingLands;
+  };
+  std::optional<Sky> _sky;
   // The server's bag came once: later snapshots keep what the batches said since.
   bool _bagHydrated = false;
   // The other players the copy holds, with the walk speed of their last step.
