@@ -427,6 +427,21 @@ TEST(NetWorldSync, ASnapshotPullsTheHeroBackOnlyWhenItsReasonAndDistanceCallForI
   }
 }
 
+// The copy's hero stood where the client's own data put it: the login
+// snapshot that waited for the copy places it, a tile away or not.
+TEST(NetWorldSync, TheLoginSnapshotPlacesTheBoundCopysHeroEvenATileAway) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  const std::int64_t floor = copy->hero()->floorId;
+  const sim::TileXY start{copy->hero()->tileX(), copy->hero()->tileY()};
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, start.x + 1, start.y), .reason = "login"});
+  sync->bindWorld(copy);
+  EXPECT_EQ(copy->hero()->tileX(), start.x + 1);
+  EXPECT_EQ(copy->hero()->tileY(), start.y);
+}
+
 // Every player of a world sees one sky: the welcome's clock and rain, then
 // the server's turns, whatever the copy drew for itself.
 TEST(NetWorldSync, TheCopysDayClockAndRainAreTheServers) {

@@ -196,7 +196,7 @@ void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
       [&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>&) { ids.push_back(id); });
   for (const std::int64_t id : ids) w.unregisterMonster(id);
   if (_heldSnapshot != nullptr) {
-    mirrorSnapshot(*_heldSnapshot);
+    mirrorSnapshot(*_heldSnapshot, true);
     // No view yet: the floor it first shows takes its piles from the copy.
     (void)mirrorGroundLoot(*_heldSnapshot);
     _heldSnapshot.reset();
@@ -440,7 +440,7 @@ void NetWorldSync::hydrateBag(const RemoteWorldSnapshot& snapshot) {
   _root->runtime().reconcile(events);
 }
 
-void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
+void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool placeHeroAnyway) {
   if (_world == nullptr) return;
   hydrateBag(snapshot);
   sim::HeadlessDungeonState& w = _world->world();
@@ -450,8 +450,9 @@ void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
     // it back over ground it has already crossed.
     const sim::HeadlessActor* local = w.actorState(kLocalActorId);
     const sim::TileXY server = authoritativeTileFromWorld(pose->x, pose->y);
-    if (local == nullptr || shouldSnapLocalActorToAuthoritativeTile(pose->floorId, server.x, server.y, local->floorId,
-                                                                    local->tileX(), local->tileY(), snapshot.reason)) {
+    if (placeHeroAnyway || local == nullptr ||
+        shouldSnapLocalActorToAuthoritativeTile(pose->floorId, server.x, server.y, local->floorId, local->tileX(),
+                                                local->tileY(), snapshot.reason)) {
       placeHero(pose->floorId, pose->x, pose->y);
     }
     if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {

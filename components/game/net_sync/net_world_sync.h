@@ -138,7 +138,10 @@ class NetWorldSync {
   // into the copy, the server's events for this client's player into the
   // hero.
   void applyGrants(const std::vector<sim::SimEvent>& events);
-  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // placeHeroAnyway: the copy's hero is put where the snapshot says whatever its
+  // reason (the copy was just bound: its hero stands where the client's own
+  // data put it, not where the server did).
+  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool placeHeroAnyway = false);
   // The bag and gear of the first snapshot that carries them, as the bag
   // event the game knows, applied with the events (held until they are).
   void hydrateBag(const RemoteWorldSnapshot& snapshot);
