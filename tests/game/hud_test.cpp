@@ -228,6 +228,19 @@ TEST(BridgeHudHandlers, TravelSaysWhereTheWorldTookTheHeroAndWhyAStepWasRefused)
   }
 }
 
+TEST(BridgeHudHandlers, AWalkHeldIntoASealIsToldOnceWhileTheBannerStands) {
+  HudBridge h;
+  const sim::MoveRejectedEvent sealed{
+      .actorId = "local", .floorId = -202, .reason = "passage_sealed:passage.gjallar_bridge"};
+  for (int step = 0; step < 5; ++step) h.bridge.applyEvents({sealed});
+  ASSERT_EQ(h.hud.chat.lines().size(), 1u);
+  h.hud.banner.update(3.1);
+  ASSERT_FALSE(h.hud.banner.text().has_value());
+  h.bridge.applyEvents({sealed});
+  EXPECT_EQ(h.hud.chat.lines().size(), 2u);
+  EXPECT_EQ(h.hud.banner.text(), "Modgud has not opened the Gjallar Bridge for you yet.");
+}
+
 TEST(BridgeHudTexts, ASignStaysUpLongerForEveryLineOrFiftyCharactersUpToTenSeconds) {
   const std::string accented = [] {
     std::string s;

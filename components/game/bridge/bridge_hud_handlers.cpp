@@ -375,7 +375,10 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::MoveRejectedEvent>([=](const sim::MoveRejectedEvent& e) {
     if (!local(e.actorId)) return;
-    if (const std::optional<std::string> text = moveRefusalBannerText(e.reason)) h->banner.show(*text);
+    const std::optional<std::string> text = moveRefusalBannerText(e.reason);
+    // A held walk into the same seal is refused step after step: the line
+    // is said again only once the last saying of it is gone.
+    if (text && h->banner.text() != text) h->banner.show(*text);
   });
   // The rule's own sentences: a refused road or voyage is never silent.
   bridge.on<sim::WaygateRejectedEvent>([=](const sim::WaygateRejectedEvent& e) {
