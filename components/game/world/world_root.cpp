@@ -566,7 +566,12 @@ void GameWorldRoot::wireHandlers() {
     syncTeleportProps();
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
-    if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
+    if (!_bridge->isLocalActor(sign.actorId)) return;
+    if (_hooks.showTimedMessage) {
+      _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
+    } else if (_hooks.showMessage) {
+      _hooks.showMessage(sign.message);
+    }
   });
 }
 
