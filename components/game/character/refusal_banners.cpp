@@ -68,6 +68,9 @@ constexpr std::array kChatReasons = {
     Row{"admin_time_usage", "Type /time, /time day, /time night or /time HOUR"},
     Row{"admin_rain_usage", "Type /rain [start | stop] [quill | hallowmere | all]"},
     Row{"admin_rain_land", "Name the land: quill, hallowmere or all"},
+    Row{"admin_questline_usage", "Type /questline LINE STEP"},
+    Row{"admin_questline_unknown", "Name the line: mainland, kemet, niflheim, quill or heartborn"},
+    Row{"admin_questline_step", "That quest line has no such step"},
 };
 
 // Said when a family's reason is not one of the above.
