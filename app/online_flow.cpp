@@ -62,7 +62,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
           .entities = snapshot.entities,
           .scopeFloorIds = snapshot.scopeFloorIds,
           .floorDynamics = snapshot.floorDynamics,
-          .groundLoot = snapshot.groundLoot};
+          .groundLoot = snapshot.groundLoot,
+          .reason = snapshot.snapshotReason};
 }
 
 // The game's link to the world: the program's simulation session.
@@ -76,6 +77,7 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
       .gameplayReady = [&link] { link.markGameplayReady(); },
       .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
       .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); }});
+  sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
   const std::weak_ptr<NetWorldSync> weak = sync;
