@@ -42,6 +42,7 @@
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
@@ -157,6 +158,9 @@ void ClientShell::start() {
   // The engine's shared image cache reads the same data folder, so character
   // previews and sheets drawn outside a game view find their images.
   engine::installQtEngineServices(_dataFolder);
+  // The spell table the hotbar, the cast path and the spell texts read takes
+  // the balance's costs, cooldowns and reaches, the ones the world charges.
+  sim::Spells::installBalanceOverlay();
   QTimer::singleShot(0, [] {
     try {
       sim::CatalogBootstrap::ensureLoaded();

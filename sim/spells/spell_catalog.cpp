@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "imports/catalog_bootstrap.h"
 #include "imports/spell_balance.h"
 #include "sim/progression/skill_loadout.h"
 
@@ -195,7 +196,14 @@ void Spells::applyBalanceImports() {
   c.effective = c.overlays.back().get();
 }
 
-void Spells::resetBalance() { catalog().effective = catalog().builtIn.get(); }
+void Spells::resetBalance() {
+  catalog().effective = catalog().builtIn.get();
+}
+
+void Spells::installBalanceOverlay() {
+  CatalogBootstrap::setSpellTableRebuild(&Spells::applyBalanceImports);
+  applyBalanceImports();
+}
 
 std::vector<const SpellDef*> Spells::all() {
   std::vector<const SpellDef*> out;
@@ -204,7 +212,9 @@ std::vector<const SpellDef*> Spells::all() {
   return out;
 }
 
-const std::vector<std::int64_t>& Spells::displayOrder() { return kDisplayOrder; }
+const std::vector<std::int64_t>& Spells::displayOrder() {
+  return kDisplayOrder;
+}
 
 const std::vector<std::int64_t>& Spells::tableOrder() {
   static const std::vector<std::int64_t> ids = [] {
@@ -215,9 +225,13 @@ const std::vector<std::int64_t>& Spells::tableOrder() {
   return ids;
 }
 
-const SpellDef* Spells::def(std::int64_t spellId) { return catalog().effective->find(spellId); }
+const SpellDef* Spells::def(std::int64_t spellId) {
+  return catalog().effective->find(spellId);
+}
 
-const SpellDef* Spells::builtIn(std::int64_t spellId) { return catalog().builtIn->find(spellId); }
+const SpellDef* Spells::builtIn(std::int64_t spellId) {
+  return catalog().builtIn->find(spellId);
+}
 
 const SpellDef& Spells::spell(std::int64_t spellId) {
   const SpellDef* d = def(spellId);

@@ -55,14 +55,13 @@ struct SpellDef {
 
 // Fixed ids the rules name.
 namespace spell_ids {
-inline constexpr std::int64_t lightHealing = 9001, heavyMagicMissile = 9002, greatFireball = 9003,
-                              lifeDrain = 9010, forceOfNature = 9011, hailstorm = 9012, magicShield = 9031,
-                              nightDash = 9032, stalk = 9033, friendHealing = 9034, breathOfForest = 9035,
-                              wildGrowth = 9036, revive = 9037, denyDeath = 9038, challenge = 9039,
-                              perseverance = 9040, stoneSkin = 9041, extraction = 9042, bloodAura = 9045,
-                              leap = 9049, groundSlam = 9050, enemyPull = 9051, enemyPush = 9052,
-                              doubleHit = 9054, conjureSummon = 9059, consumeSoul = 9060, magicWall = 9062,
-                              firePillar = 9069;
+inline constexpr std::int64_t lightHealing = 9001, heavyMagicMissile = 9002, greatFireball = 9003, lifeDrain = 9010,
+                              forceOfNature = 9011, hailstorm = 9012, magicShield = 9031, nightDash = 9032,
+                              stalk = 9033, friendHealing = 9034, breathOfForest = 9035, wildGrowth = 9036,
+                              revive = 9037, denyDeath = 9038, challenge = 9039, perseverance = 9040, stoneSkin = 9041,
+                              extraction = 9042, bloodAura = 9045, leap = 9049, groundSlam = 9050, enemyPull = 9051,
+                              enemyPush = 9052, doubleHit = 9054, conjureSummon = 9059, consumeSoul = 9060,
+                              magicWall = 9062, firePillar = 9069;
 }  // namespace spell_ids
 
 class Spells {
@@ -73,6 +72,11 @@ class Spells {
   static void applyBalanceImports();
   // Back to the built-in table (tests, a content reload).
   static void resetBalance();
+  // Makes every later content boot rebuild the table from the balance it
+  // loads, and applies the balance loaded so far. Each program calls
+  // it once at start: without it the client shows and checks built-in costs,
+  // cooldowns and reaches that the world no longer uses.
+  static void installBalanceOverlay();
 
   // The 64 player spells in display order, from the effective table.
   [[nodiscard]] static std::vector<const SpellDef*> all();

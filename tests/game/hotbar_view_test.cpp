@@ -62,6 +62,32 @@ TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {
   EXPECT_FALSE(bar[1].usable);
 }
 
+TEST(HotbarRow, MagicShieldGoesByTheNameItsSkillsGiveIt) {
+  struct Case {
+    const char* classId;
+    const char* node;
+    const char* name;
+    const char* glyph;
+  };
+  const Case cases[] = {
+      {"iceMage", nullptr, "Magic Shield", "MS"},
+      {"iceMage", "ice_shield", "Ice Shield", "IS"},
+      {"natureMage", "tree_bark_skin", "Tree Bark Skin", "TB"},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.hunterClassId = c.classId;
+    if (c.node != nullptr) a.skillPoints = sim::SkillAllocation{{c.node, 1}};
+    a.hotbarItemIds = {9031, 9001};
+    const HotbarRow bar = hotbarRowOf(a);
+    EXPECT_EQ(bar[0].name, c.name) << c.classId << " " << (c.node ? c.node : "-");
+    EXPECT_EQ(bar[0].glyph, c.glyph) << c.name;
+    EXPECT_EQ(bar[0].entryId, std::optional<std::int64_t>(9031));
+    // Every other spell keeps its own name.
+    EXPECT_EQ(bar[1].name, "Light Healing");
+  }
+}
+
 TEST(HotbarGlyph, TheFirstLettersOfTheFirstTwoWords) {
   const std::pair<const char*, const char*> cases[] = {
       {"Light Healing", "LH"},

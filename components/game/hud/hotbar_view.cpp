@@ -14,6 +14,7 @@
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -106,6 +107,15 @@ std::string hotbarGlyphOf(const std::string& name) {
   return glyph.empty() ? std::string("?") : glyph;
 }
 
+namespace {
+
+std::shared_ptr<const sim::SkillLoadout> loadoutOf(const sim::HeadlessActor& a) {
+  return sim::SkillTrees::loadout(a.hunterClassId ? std::optional<std::string_view>(*a.hunterClassId) : std::nullopt,
+                                  a.skillPoints);
+}
+
+}  // namespace
+
 HotbarRow hotbarRowOf(const sim::HeadlessActor& a) {
   HotbarRow row;
   for (int i = 0; i < kHotbarSlots; ++i) {
@@ -124,8 +134,11 @@ HotbarRow hotbarRowOf(const sim::HeadlessActor& a) {
         slot.iconArgb = kAttackArgb;
         continue;
       }
-      slot.name = def->name;
-      slot.glyph = hotbarGlyphOf(def->name);
+      // Magic Shield goes by the name its skills give it (Ice Shield, Tree Bark Skin).
+      const sim::SpellDef& shown =
+          id == sim::spell_ids::magicShield ? sim::Spells::presentedFor(loadoutOf(a).get(), *def) : *def;
+      slot.name = shown.name;
+      slot.glyph = hotbarGlyphOf(shown.name);
       slot.iconArgb = spellArgb(*def);
       if (const auto it = a.spellCooldowns.find(id); it != a.spellCooldowns.end() && it->second > 0) {
         slot.cooldownSeconds = it->second;
