@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "components/game/character/refusal_banners.h"
 #include "components/game/bridge/forge_texts.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/character/refusal_banners.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_display.h"
@@ -209,6 +209,15 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   GameHudState* h = &hud;
   const auto local = [b](const std::string& id) { return b->isLocalActor(id); };
   const auto submitter = [b](const std::string& id) { return b->isSubmitterActor(id); };
+
+  // ---- The hero's rite stacks and resting passives: the world says each
+  // change once, the HUD state counts it down in between.
+  bridge.on<sim::RiteStackStatusEvent>([=](const sim::RiteStackStatusEvent& e) {
+    if (local(e.actorId)) h->riteStacks.apply(e);
+  });
+  bridge.on<sim::UniquePassiveCooldownEvent>([=](const sim::UniquePassiveCooldownEvent& e) {
+    if (local(e.actorId)) h->passiveCooldowns.apply(e);
+  });
 
   // ---- Quests, story and progression. The world sends an unlock only when
   // it unlocks, so every one is announced.

@@ -34,6 +34,7 @@
 #include "imports/spell_balance.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/healing_authority.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
 #include "sim/items/currency.h"
@@ -449,7 +450,7 @@ bool Character::retainsTarget(const Creature& target) const {
 
 bool Character::cycleTarget() {
   if (dead()) return false;
-  // Nearest first, ties in the manager's order.
+  // In range and in view; the cycle orders them nearest first, ties in the manager's order.
   std::vector<Creature*> candidates;
   for (Creature* c :
        _manager.getCreaturesNear(_creature->position(), static_cast<double>(kTargetRangeTiles) * kTileSize)) {
@@ -471,30 +472,24 @@ bool Character::cycleTarget() {
     }
     (void)_root.bridge().submitAndApply(intent);
   };
-  if (candidates.empty()) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(candidates.size());
+  for (const Creature* c : candidates) ids.push_back(c->netId());
+  const Vector2 from = _creature->position();
+  const std::optional<std::int64_t> current =
+      _target.get() != nullptr ? std::optional<std::int64_t>(_target.netId()) : std::nullopt;
+  const std::optional<std::int64_t> next = _cycle.next(ids, current, [&](const std::int64_t& id) {
+    const Creature* c =
+        *std::find_if(candidates.begin(), candidates.end(), [id](const Creature* k) { return k->netId() == id; });
+    return from.distanceTo(c->position());
+  });
+  if (!next) {
     _target = {};
-    _cyclePicked.clear();
     report(nullptr);
     return false;
   }
-  Creature* pick = nullptr;
-  for (Creature* c : candidates) {
-    if (!_cyclePicked.contains(c->netId())) {
-      pick = c;
-      break;
-    }
-  }
-  if (pick == nullptr) {
-    // All were taken: begin again with the nearest other than the target.
-    _cyclePicked.clear();
-    for (Creature* c : candidates) {
-      if (c->netId() != _target.netId() || candidates.size() == 1) {
-        pick = c;
-        break;
-      }
-    }
-  }
-  _cyclePicked.insert(pick->netId());
+  Creature* pick =
+      *std::find_if(candidates.begin(), candidates.end(), [&](const Creature* k) { return k->netId() == *next; });
   _target = _manager.handle(pick->netId());
   _swingWait = std::min(_swingWait, 0.0);
   _retryingSwing = false;
@@ -826,7 +821,7 @@ bool Character::onKey(const engine::KeyEvent& event) {
     // Escape first lets the target go; only an Escape with nothing to drop
     // reaches the view and opens the settings.
     _target = {};
-    _cyclePicked.clear();
+    _cycle.reset();
     sim::SetCombatTargetIntent none;
     none.actorId = kLocalActorId;
     (void)_root.bridge().submitAndApply(none);
@@ -1147,8 +1142,14 @@ void Character::releaseVitalsHold() {
 }
 
 void Character::presentLeech(const sim::ActorHealedEvent& e) {
-  // The hero's own leech is a heal it gave itself with no spell or item.
-  if (!e.sourceActorId || !_root.bridge().isLocalActor(*e.sourceActorId) || e.spellId || e.itemClassId) return;
+  // The hero's own leech is a heal it gave itself by striking, with no item:
+  // life steal, mana leech, or a draining spell's return.
+  // The handler has seen that the heal is this hero's; its source must be
+  // this hero too, whichever id the link gives it.
+  if (!e.sourceActorId || !_root.bridge().isLocalActor(*e.sourceActorId) ||
+      !sim::isSelfLeechHeal(*e.sourceActorId, e.itemClassId, e.sourceActorId, e.spellId)) {
+    return;
+  }
   if (!_creature->alive()) return;
   const std::int64_t hpGain = std::max<std::int64_t>(0, e.hp - _creature->hp());
   const std::int64_t manaGain = e.mana ? std::max<std::int64_t>(0, *e.mana - _lastMana) : 0;

@@ -21,6 +21,7 @@
 #include "components/game/character/hero_statuses.h"
 #include "components/game/character/player_death_state.h"
 #include "components/game/character/tap_interactions.h"
+#include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/world/actor_stage.h"
@@ -104,7 +105,9 @@ class Character {
   // The space action: the next monster of the target cycle among those in
   // range and in view, nearest first; each press takes the nearest not taken
   // since the cycle began, and once all were taken it begins again with the
-  // nearest other than the current target. With none, the target is let go.
+  // nearest other than the current target. A target the player chose in
+  // between (a click) begins the cycle again from it. With none, the target
+  // is let go.
   // False when none was picked.
   bool cycleTarget();
   void setTarget(CreatureHandle target) { _target = std::move(target); }
@@ -376,8 +379,8 @@ class Character {
   std::set<engine::LogicalKey> _heldKeys;
   std::weak_ptr<ProjectileLayer> _projectiles;
   std::weak_ptr<BloodStainLayer> _stains;
-  // Net ids the target cycle has taken since it last began.
-  std::unordered_set<std::int64_t> _cyclePicked;
+  // Net ids the target key walks through.
+  TargetCycle<std::int64_t> _cycle;
   double _swingWait = 0;
   // The swing waiting now is a retry of one the world refused at once.
   bool _retryingSwing = false;

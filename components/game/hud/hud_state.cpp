@@ -87,6 +87,8 @@ void GameHudState::update(double dt) {
   popup.update(dt);
   dungeonTimer.update(dt);
   friendTeleport.update(dt);
+  riteStacks.tick(dt);
+  passiveCooldowns.tick(dt);
 }
 
 }  // namespace quill::client

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "components/game/hud/friend_teleport_state.h"
+#include "components/game/hud/status_chips.h"
 
 namespace quill::client {
 
@@ -128,6 +129,9 @@ struct GameHudState {
   // The friend's teleport request waiting for the player's answer.
   FriendTeleportState friendTeleport;
   AcknowledgementState acknowledgements;
+  // The hero's rite stacks and resting unique passives, as the world last said.
+  RiteStackTracker riteStacks;
+  PassiveCooldownTracker passiveCooldowns;
 
   GameHudState() = default;
   GameHudState(const GameHudState&) = delete;

@@ -31,6 +31,8 @@ constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
 constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
 constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
+constexpr std::uint32_t kRiteChipArgb = 0xFFE0B8FF;
+constexpr std::uint32_t kPassiveChipArgb = 0xFF9FE3F0;
 
 engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
   engine::TextStyle style;
@@ -168,6 +170,40 @@ void HeroVitalsBar::render(Canvas& canvas) {
   _purse.paint(canvas, Vector2(x, expBar.bottom + 4));
 }
 
+StatusChipsView::StatusChipsView(const GameHudState& state) : _state(state) {}
+
+void StatusChipsView::render(Canvas& canvas) {
+  struct Chip {
+    std::string text;
+    std::uint32_t argb;
+    double progress;
+  };
+  std::vector<Chip> chips;
+  for (const RiteStackStatus& s : _state.riteStacks.active()) {
+    chips.push_back({std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1});
+  }
+  for (const PassiveCooldownStatus& s : _state.passiveCooldowns.active()) {
+    chips.push_back({s.label() + " " + s.clock(), kPassiveChipArgb, s.progress()});
+  }
+  _shown.clear();
+  if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
+  double x = kLeft;
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    HudText& text = _texts[i];
+    text.set(chips[i].text, chips[i].argb);
+    const double w = text.width() + 10;
+    const double h = text.height() + 6;
+    const Rect box = Rect::fromLTWH(x, kTop, w, h);
+    canvas.drawRect(box, fillOf(kTrackArgb, 0.75));
+    if (chips[i].progress >= 0) {
+      drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2, w, 2), chips[i].progress, chips[i].argb);
+    }
+    text.paint(canvas, Vector2(x + 5, kTop + 3));
+    _shown.push_back(chips[i].text);
+    x += w + kGap;
+  }
+}
+
 HudMessagesView::HudMessagesView(const GameHudState& state, std::function<Rect()> viewRect)
     : _state(state), _viewRect(std::move(viewRect)) {}
 
@@ -222,8 +258,8 @@ void HudMessagesView::render(Canvas& canvas) {
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
   // Above the hotbar at the view's foot, and above a shown frame-rate readout.
-  double lineY = view.bottom - 16 -
-                 std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
+  double lineY =
+      view.bottom - 16 - std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);

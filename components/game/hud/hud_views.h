@@ -100,6 +100,25 @@ class HeroVitalsBar final : public engine::Component {
   HudText _purse{12, true};
 };
 
+// One chip per live rite stack, then one per resting unique passive, in a row
+// beside the hero's bars: the rite's name and its count, or the passive's name
+// and the time until it is ready, over a bar of the wait already passed.
+class StatusChipsView final : public engine::Component {
+ public:
+  static constexpr double kLeft = HeroVitalsBar::kCornerRight + 8;
+  static constexpr double kTop = HeroVitalsBar::kTop;
+  static constexpr double kGap = 4;
+  explicit StatusChipsView(const GameHudState& state);
+  void render(engine::Canvas& canvas) override;
+  // The chips' texts drawn by the last render, left to right.
+  [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
+
+ private:
+  const GameHudState& _state;
+  std::vector<HudText> _texts;
+  std::vector<std::string> _shown;
+};
+
 // The banner, popup, dungeon timer and chat lines of the HUD state.
 class HudMessagesView final : public engine::Component {
  public:

@@ -598,6 +598,7 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
+  _hud->add(std::make_shared<StatusChipsView>(_hudState));
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   _hud->add(messages);

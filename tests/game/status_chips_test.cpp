@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/hud/status_chips.h"
+#include "components/game/world/world_root.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/protocol/messages_status.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using sim::RiteStack;
+using sim::RiteStackStatusEvent;
+using sim::UniquePassiveCooldown;
+using sim::UniquePassiveCooldownEvent;
+
+RiteStackStatus status(RiteStack rite, std::int64_t stacks, std::int64_t max, double value, double seconds) {
+  return RiteStackStatus{.rite = rite, .stacks = stacks, .maxStacks = max, .value = value, .remainingSeconds = seconds};
+}
+
+TEST(RiteStackStatus, ChipsAndTooltipsSayWhatEachRiteHolds) {
+  struct Case {
+    RiteStackStatus s;
+    std::string chip;
+    std::string tooltip;
+  };
+  const std::vector<Case> cases = {
+      {status(RiteStack::tempering, 3, 5, 4.5, 7.2), "x3 +4.5%",
+       "Tempering: 3/5 stacks, +4.5% to all resistances (gone 8s after the last hit)"},
+      {status(RiteStack::tempering, 2, 5, 6, 3), "x2 +6%",
+       "Tempering: 2/5 stacks, +6% to all resistances (gone 3s after the last hit)"},
+      {status(RiteStack::vengeance, 0, 0, 1234.5, 4.01), "1.2k",
+       "Vengeance: 1235 damage stored for your next basic hit (5s)"},
+      {status(RiteStack::vengeance, 0, 0, 999.6, 1), "1000",
+       "Vengeance: 1000 damage stored for your next basic hit (1s)"},
+      {status(RiteStack::ward, 0, 2500, 120.4, 9), "120/2.5k",
+       "Ward: absorbs 120 more damage of 2500 (refills 9s after the last absorbed hit)"},
+      {status(RiteStack::drought, 0, 0, 12.5, 2.5), "-12.5%",
+       "Drought: healing and mana you receive are cut by 12.5% (3s)"},
+      {status(RiteStack::wither, 0, 0, 30, 6), "-30%", "Hex of Withering: healing you receive is cut by 30% (6s)"},
+      {status(RiteStack::block, 2, 4, 0, 10), "2/4", "Block: 2/4 hits taken towards the next blocked hit"},
+      {status(RiteStack::voidMark, 1, 3, 0, 5.5), "1/3", "Void Mark: 1/3 marks on your target (6s)"},
+      {status(RiteStack::kindle, 3, 5, 0, 10), "3/5", "Kindle: 3/5 hits to the next burn"},
+      {status(RiteStack::frostbite, 4, 6, 0, 10), "4/6", "Frostbite: 4/6 hits to the next freeze"},
+      {status(RiteStack::shockwave, 1, 8, 0, 10), "1/8", "Shockwave: 1/8 hits to the next shockwave"},
+      {status(RiteStack::thunderclap, 5, 7, 0, 10), "5/7", "Thunderclap: 5/7 hits to the next lightning strike"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.s.chip(), c.chip) << c.tooltip;
+    EXPECT_EQ(c.s.tooltip(), c.tooltip);
+  }
+}
+
+TEST(RiteStackTracker, KeepsOnlyLiveStatusesInTheRitesOwnOrder) {
+  RiteStackTracker t;
+  t.apply({"local", "ward", 0, 500, 0, 8});
+  t.apply({"local", "kindle", 2, 5, 0, 10});
+  t.apply({"local", "tempering", 1, 5, 1.5, 4});
+  t.apply({"local", "no_such_rite", 9, 9, 9, 9});
+  std::vector<RiteStack> order;
+  for (const RiteStackStatus& s : t.active()) order.push_back(s.rite);
+  // Arrival order was ward, kindle, tempering.
+  EXPECT_EQ(order, (std::vector<RiteStack>{RiteStack::tempering, RiteStack::kindle, RiteStack::ward}));
+  EXPECT_DOUBLE_EQ(t.valueOf(RiteStack::tempering), 1.5);
+  EXPECT_DOUBLE_EQ(t.valueOf(RiteStack::vengeance), 0);
+
+  // A counter that just fired reports nothing left: its chip goes, an empty ward stays.
+  t.apply({"local", "kindle", 0, 5, 0, 10});
+  t.apply({"local", "ward", 0, 500, 0, 8});
+  order.clear();
+  for (const RiteStackStatus& s : t.active()) order.push_back(s.rite);
+  EXPECT_EQ(order, (std::vector<RiteStack>{RiteStack::tempering, RiteStack::ward}));
+
+  // No time left removes a chip whatever it holds.
+  t.apply({"local", "tempering", 4, 5, 6, 0});
+  ASSERT_EQ(t.active().size(), 1u);
+  EXPECT_EQ(t.active()[0].rite, RiteStack::ward);
+
+  // The clock runs between events, and a spent ward leaves too.
+  t.tick(0);
+  t.tick(-3);
+  EXPECT_DOUBLE_EQ(t.active()[0].remainingSeconds, 8);
+  t.tick(5);
+  EXPECT_DOUBLE_EQ(t.active()[0].remainingSeconds, 3);
+  t.tick(3);
+  EXPECT_TRUE(t.active().empty());
+}
+
+TEST(PassiveCooldownStatus, TheClockRoundsUpAndShowsMinutesFromSixtySeconds) {
+  const std::vector<std::pair<double, std::string>> cases = {{58.5, "59s"}, {59.2, "1:00"}, {125, "2:05"},
+                                                             {245, "4:05"}, {0.1, "1s"},    {3600, "60:00"}};
+  for (const auto& [seconds, clock] : cases) {
+    const PassiveCooldownStatus s{
+        .passive = UniquePassiveCooldown::rebirth, .remainingSeconds = seconds, .totalSeconds = 600};
+    EXPECT_EQ(s.clock(), clock) << seconds;
+  }
+  const PassiveCooldownStatus mirror{
+      .passive = UniquePassiveCooldown::spellMirror, .remainingSeconds = 12, .totalSeconds = 48};
+  EXPECT_EQ(mirror.tooltip(), "Spell Mirror on cooldown: reflects part of a spell again in 12s");
+  EXPECT_DOUBLE_EQ(mirror.progress(), 0.75);
+}
+
+TEST(PassiveCooldownTracker, FollowsTheWorldsEventsAndCountsDown) {
+  PassiveCooldownTracker t;
+  t.apply({"local", "mana_rebound", 30, 20, std::nullopt});  // a total shorter than what is left
+  t.apply({"local", "rebirth", 100, 300, std::nullopt});
+  t.apply({"local", "not_a_passive", 50, 50, std::nullopt});
+  auto active = t.active();
+  ASSERT_EQ(active.size(), 2u);
+  EXPECT_EQ(active[0].passive, UniquePassiveCooldown::rebirth);
+  EXPECT_DOUBLE_EQ(active[0].totalSeconds, 300);
+  EXPECT_EQ(active[1].passive, UniquePassiveCooldown::manaRebound);
+  EXPECT_DOUBLE_EQ(active[1].totalSeconds, 30) << "the time left is the least the whole wait can be";
+
+  t.tick(30);
+  active = t.active();
+  ASSERT_EQ(active.size(), 1u);
+  EXPECT_EQ(active[0].passive, UniquePassiveCooldown::rebirth);
+  EXPECT_DOUBLE_EQ(active[0].remainingSeconds, 70);
+  // A passive the world says is ready leaves at once.
+  t.apply({"local", "rebirth", 0, 300, std::nullopt});
+  EXPECT_TRUE(t.active().empty());
+}
+
+struct ChipBridge {
+  GameWorldSimBridge bridge{nullptr, GameWorldSimBridge::Session{
+                                         .isSimAuthority = nullptr,
+                                         .linkConnected = [] { return false; },
+                                         .sessionActorId = [] { return std::string(); },
+                                     }};
+  GameHudState hud;
+  ChipBridge() { wireBridgeHudHandlers(bridge, hud, {}); }
+};
+
+TEST(StatusChips, TheHeroSeesItsOwnRitesAndPassivesAndNoOneElses) {
+  ChipBridge h;
+  h.bridge.applyEvents({RiteStackStatusEvent{"local", "kindle", 3, 5, 0, 10},
+                        RiteStackStatusEvent{"p-7", "frostbite", 2, 5, 0, 10},
+                        UniquePassiveCooldownEvent{"local", "last_stand", 75, 90, std::nullopt},
+                        UniquePassiveCooldownEvent{"p-7", "rebirth", 75, 90, std::nullopt}});
+  EXPECT_EQ(h.bridge.handlerFaults(), 0) << h.bridge.lastHandlerFault();
+  StatusChipsView view(h.hud);
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_EQ(view.shownTexts(), (std::vector<std::string>{"Kindle 3/5", "Last Stand 1:15"}));
+  // The HUD's frame update counts them down: the passive outlasts the counter.
+  for (int i = 0; i < 630; ++i) h.hud.update(1.0 / 60);
+  canvas.clear();
+  view.render(canvas);
+  EXPECT_EQ(view.shownTexts(), (std::vector<std::string>{"Last Stand 1:05"}));
+}
+
+TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  root->bridge().applyEvents({RiteStackStatusEvent{"local", "thunderclap", 4, 6, 0, 10}});
+  root->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->render(canvas);
+  bool shown = false;
+  for (const auto& c : canvas.commands()) {
+    if (c.op != engine::RecordingCanvas::Op::drawText || c.text != "Thunderclap 4/6") continue;
+    shown = true;
+    // Beside the bars, clear of the corner the view's buttons take.
+    EXPECT_GE(c.deviceRect().left, HeroVitalsBar::kCornerRight - 2);
+    EXPECT_LE(c.deviceRect().bottom, HeroVitalsBar::kBlockBottom);
+  }
+  EXPECT_TRUE(shown);
+}
+
+}  // namespace
+}  // namespace quill::client
