@@ -28,6 +28,7 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::chat, "admin_only", "Only administrators may use that command"},
       {RefusalFamily::chat, "admin_item_usage", "Type /item ID [AMOUNT] or /item 'NAME' [AMOUNT]"},
       {RefusalFamily::chat, "admin_tp_usage", "Type /tp X Y FLOOR"},
+      {RefusalFamily::chat, "admin_questline_unknown", "Name the line: mainland, kemet, niflheim, quill or heartborn"},
       {RefusalFamily::chat, "too_long", "That line is too long"},
       {RefusalFamily::chat, "mana", "Not enough mana"},
       {RefusalFamily::chat, "muted", "Message not sent"},

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "components/game/bridge/client_runtime.h"
@@ -315,6 +316,10 @@ void GameView::runStage(int stage) {
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .showTimedMessage =
+                    [this](const std::string& text, double seconds) {
+                      showMessage(QString::fromStdString(text), static_cast<int>(std::lround(seconds * 1000)));
+                    },
                 .clearMessage =
                     [this] {
                       _messageTimer->stop();
@@ -422,12 +427,12 @@ void GameView::fail(const QString& what) {
   _leaveButton->raise();
 }
 
-void GameView::showMessage(const QString& text) {
+void GameView::showMessage(const QString& text, int milliseconds) {
   _message->setText(L10n::render(text));
   _message->show();
   _message->raise();
   resizeEvent(nullptr);
-  _messageTimer->start(4000);
+  _messageTimer->start(milliseconds);
 }
 
 void GameView::showAcknowledgement() {
