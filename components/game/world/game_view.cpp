@@ -368,11 +368,10 @@ void GameView::runStage(int stage) {
           _settingsButton->raise();
           resizeEvent(nullptr);
         }
-        // Chat reaches other players only through a server.
-        if (_net != nullptr) {
-          _chatButton->show();
-          _chatButton->raise();
-        }
+        // Lines reach other players only through a server, but commands
+        // (calling bots among them) are typed in solo play too.
+        _chatButton->show();
+        _chatButton->raise();
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
           _coopButton->raise();
