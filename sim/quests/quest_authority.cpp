@@ -1,6 +1,8 @@
 #include "sim/quests/quest_authority.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "imports/creature_balance.h"
 #include "sim/core/numbers.h"
@@ -52,6 +54,36 @@ bool consumeHeldItemLines(HeadlessActor& a, const std::vector<QuestRewardStack>&
   }
   std::erase_if(a.inventory, [](const HeadlessInventoryEntry& e) { return e.count <= 0; });
   return true;
+}
+
+// Why the bag cannot take these quantities (room first, then the potion
+// caps), or none when it can.
+std::optional<std::string> bagRefusal(const HeadlessActor& a,
+                                      const OrderedMap<std::int64_t, std::int64_t>& quantities) {
+  std::vector<std::int64_t> held;
+  for (const HeadlessInventoryEntry& e : a.inventory) {
+    if (headlessStackableItem(e.itemClassId)) held.push_back(e.itemClassId);
+  }
+  if (!canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a.storyFlags),
+                                         &headlessStackableItem, quantities,
+                                         static_cast<std::int64_t>(a.inventory.size()))) {
+    return "inventory_full";
+  }
+  const ClassQuantities asked(quantities.begin(), quantities.end());
+  if (!InventoryPotionPolicy::canGrantQuantities(a.inventory, asked)) return "potion_cap";
+  return std::nullopt;
+}
+
+// The story flags a quest's objective counts (lore spots found, people
+// spoken to), which a waived objective raises as if it had been played.
+std::vector<std::string> objectiveFlags(const QuestBalanceEntry& q) {
+  std::vector<std::string> flags;
+  if (q.objective == QuestObjective::investigate) {
+    for (const std::string& lore : q.targetLoreIds) flags.push_back("lore." + lore);
+  } else if (q.objective == QuestObjective::talk && q.isMultiTalk()) {
+    for (const std::string& npc : q.talkTargetNpcIds()) flags.push_back("talk." + q.id + "." + npc);
+  }
+  return flags;
 }
 
 // Lines of every reward stack, then one item picked from the reward ids.
@@ -202,17 +234,23 @@ std::vector<SimEvent> QuestAuthority::noteKill(HeadlessDungeonState& world, cons
 }
 
 std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& world, const TurnInQuestIntent& intent) {
+  return applyTurnInQuest(world, intent, {});
+}
+
+std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& world, const TurnInQuestIntent& intent,
+                                                       const QuestTurnInOptions& options) {
   HeadlessActor* a = world.actorState(intent.actorId);
   const QuestBalanceEntry* q = QuestCatalog::questById(intent.questId);
   if (q == nullptr) return {turnInRejected(intent, "unknown_quest")};
   if (a == nullptr) return {turnInRejected(intent, "not_accepted")};
   const QuestProgressEntry* p = a->questLog.get(q->id);
   if (p == nullptr || !p->accepted) return {turnInRejected(intent, "not_accepted")};
-  const bool collect = q->objective == QuestObjective::collect;
+  // Items are taken only for an objective that was tested.
+  const bool collect = q->objective == QuestObjective::collect && !options.objectiveWaived;
   if (collect) {
     const HeldCount held = [&](std::int64_t id) { return heldCount(*a, id); };
     if (q->collectLines().empty() || !questObjectiveMet(*q, p, held)) return {turnInRejected(intent, "missing_items")};
-  } else if (p->kills < q->count) {
+  } else if (!options.objectiveWaived && p->kills < q->count) {
     return {turnInRejected(intent, "objective_incomplete")};
   }
   std::vector<ShopPurchaseLine> lines = rewardLines(world, *q);
@@ -223,17 +261,10 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
       quantities[l.itemClassId] = saturatingAdd(quantities[l.itemClassId], l.count);
   }
   if (!quantities.empty()) {
-    std::vector<std::int64_t> held;
-    for (const HeadlessInventoryEntry& e : a->inventory) {
-      if (headlessStackableItem(e.itemClassId)) held.push_back(e.itemClassId);
+    for (const auto& [id, n] : options.pendingGrants) {
+      if (id >= 1 && n >= 1) quantities[id] = saturatingAdd(quantities[id], n);
     }
-    if (!canFitRewardQuantitiesInInventory(std::move(held), BackpackUpgrade::sizeFor(a->storyFlags),
-                                           &headlessStackableItem, quantities,
-                                           static_cast<std::int64_t>(a->inventory.size()))) {
-      return {turnInRejected(intent, "inventory_full")};
-    }
-    ClassQuantities asked(quantities.begin(), quantities.end());
-    if (!InventoryPotionPolicy::canGrantQuantities(a->inventory, asked)) return {turnInRejected(intent, "potion_cap")};
+    if (auto refusal = bagRefusal(*a, quantities)) return {turnInRejected(intent, std::move(*refusal))};
   }
   std::vector<SimEvent> events;
   if (collect) {
@@ -258,6 +289,84 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
     }
   }
   return events;
+}
+
+QuestLineFastTrack QuestAuthority::fastTrackQuestLine(HeadlessDungeonState& world, const std::string& actorId,
+                                                      const std::vector<const QuestBalanceEntry*>& chain,
+                                                      std::int64_t step) {
+  QuestLineFastTrack result;
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return result;
+  std::vector<std::string> raised;
+  std::vector<SimEvent> collected;
+  const auto raise = [&](const std::vector<std::string>& flags) {
+    for (const std::string& f : flags) {
+      if (f.empty() || a->storyFlag(f)) continue;
+      a->storyFlags.insert_or_assign(f, true);
+      raised.push_back(f);
+    }
+  };
+  const auto finish = [&](std::optional<std::string> blocked, std::optional<std::string> reason) {
+    result.blocked = std::move(blocked);
+    result.reason = std::move(reason);
+    if (!raised.empty()) result.events.emplace_back(StoryFlagsEvent{a->id, raised, {}, "", std::nullopt});
+    for (SimEvent& e : collected) result.events.push_back(std::move(e));
+    return result;
+  };
+  // Rewards reach the bag only when the events are applied, so later room
+  // checks must count what earlier steps promised.
+  OrderedMap<std::int64_t, std::int64_t> grants;
+  const std::int64_t before = std::clamp<std::int64_t>(step - 1, 0, static_cast<std::int64_t>(chain.size()));
+  for (std::int64_t i = 0; i < before; ++i) {
+    const QuestBalanceEntry& q = *chain[static_cast<std::size_t>(i)];
+    const QuestProgressEntry* p = a->questLog.get(q.id);
+    if (p != nullptr && p->completed) continue;
+    const std::optional<QuestProgressEntry> saved = p == nullptr ? std::nullopt : std::optional(*p);
+    a->questLog.insert_or_assign(q.id,
+                                 QuestProgressEntry{true, q.count, saved.has_value() && saved->showsProgress(), false});
+    std::vector<SimEvent> turnIn =
+        applyTurnInQuest(world, TurnInQuestIntent{a->id, q.id}, {.objectiveWaived = true, .pendingGrants = grants});
+    const auto reward =
+        std::find_if(turnIn.begin(), turnIn.end(), [](const SimEvent& e) { return e.is<QuestRewardEvent>(); });
+    if (reward == turnIn.end()) {
+      if (saved) {
+        a->questLog.insert_or_assign(q.id, *saved);
+      } else {
+        a->questLog.erase(q.id);
+      }
+      std::optional<std::string> reason;
+      for (const SimEvent& e : turnIn) {
+        if (const auto* r = e.as<QuestTurnInRejectedEvent>()) {
+          reason = r->reason;
+          break;
+        }
+      }
+      return finish(q.id, std::move(reason));
+    }
+    for (const ShopPurchaseLine& l : reward->as<QuestRewardEvent>()->items) {
+      if (l.itemClassId >= 1 && l.count >= 1) grants[l.itemClassId] = saturatingAdd(grants[l.itemClassId], l.count);
+    }
+    raise(q.requiresFlags);
+    raise(objectiveFlags(q));
+    if (!saved || !saved->accepted) collected.emplace_back(QuestAcceptedEvent{a->id, q.id, std::nullopt});
+    for (SimEvent& e : turnIn) collected.push_back(std::move(e));
+    ++result.completed;
+  }
+  if (step < 1 || step > static_cast<std::int64_t>(chain.size())) return finish(std::nullopt, std::nullopt);
+  const QuestBalanceEntry& target = *chain[static_cast<std::size_t>(step - 1)];
+  if (const QuestProgressEntry* p = a->questLog.get(target.id); p != nullptr && (p->accepted || p->completed)) {
+    return finish(std::nullopt, std::nullopt);
+  }
+  if (target.questItemId && !grants.empty()) {
+    OrderedMap<std::int64_t, std::int64_t> withItem = grants;
+    withItem[*target.questItemId] = saturatingAdd(withItem[*target.questItemId], 1);
+    if (bagRefusal(*a, withItem)) return finish(target.id, "inventory_full");
+  }
+  raise(target.requiresFlags);
+  std::vector<SimEvent> accepted = applyAcceptQuest(world, AcceptQuestIntent{a->id, target.id}, {.gatesWaived = true});
+  if (accepted.empty()) return finish(target.id, "not_accepted");
+  for (SimEvent& e : accepted) collected.push_back(std::move(e));
+  return finish(std::nullopt, std::nullopt);
 }
 
 std::string QuestTurnInRejection::message(std::string_view code) {

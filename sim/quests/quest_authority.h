@@ -26,6 +26,24 @@ struct QuestAcceptOptions {
   bool gatesWaived = false;
 };
 
+struct QuestTurnInOptions {
+  // The fast track's waiver of the objective (and of taking collected items).
+  bool objectiveWaived = false;
+  // Items promised by earlier steps of the same call but not yet in the bag,
+  // counted against its room: class id -> count.
+  OrderedMap<std::int64_t, std::int64_t> pendingGrants;
+};
+
+// Where a fast track through a quest line stopped and what it gave.
+struct QuestLineFastTrack {
+  // The quest the run stopped at; none when it ran through.
+  std::optional<std::string> blocked;
+  // The code that stopped it, when there is one.
+  std::optional<std::string> reason;
+  std::int64_t completed = 0;
+  std::vector<SimEvent> events;
+};
+
 class QuestAuthority {
  public:
   [[nodiscard]] static std::vector<SimEvent> applyAcceptQuest(HeadlessDungeonState& world,
@@ -35,6 +53,16 @@ class QuestAuthority {
                                                               const CancelQuestIntent& intent);
   [[nodiscard]] static std::vector<SimEvent> applyTurnInQuest(HeadlessDungeonState& world,
                                                               const TurnInQuestIntent& intent);
+  [[nodiscard]] static std::vector<SimEvent> applyTurnInQuest(HeadlessDungeonState& world,
+                                                              const TurnInQuestIntent& intent,
+                                                              const QuestTurnInOptions& options);
+  // An administrator's move of a character along a story line: every quest
+  // before `step` (1-based) is turned in with its objective waived, and the
+  // quest at `step` is accepted with its gates waived; step chain size + 1
+  // completes the line. Stops at the first quest that cannot be done.
+  [[nodiscard]] static QuestLineFastTrack fastTrackQuestLine(HeadlessDungeonState& world, const std::string& actorId,
+                                                             const std::vector<const QuestBalanceEntry*>& chain,
+                                                             std::int64_t step);
   // The kill of a creature credited to the actor, inside the named hidden
   // pocket or none.
   [[nodiscard]] static std::vector<SimEvent> noteKill(HeadlessDungeonState& world, const std::string& actorId,

@@ -54,9 +54,9 @@ constexpr std::array<std::string_view, 17> kCommandWords = {
     "/tpplayer",   "/tpto", "/where", "/invisible", "/questline", "/time",     "/rain",    "/levelup",
 };
 // The first words this server runs; the clear commands are whole lines.
-constexpr std::array<std::string_view, 14> kServedWords = {
-    "/commands",   "/where", "/tp",    "/tpplayer", "/tpto",        "/invisible", "/levelup",
-    "/nightreign", "/item",  "/rites", "/monster",  "/unlockwarps", "/time",      "/rain",
+constexpr std::array<std::string_view, 15> kServedWords = {
+    "/commands", "/where", "/tp",      "/tpplayer",    "/tpto", "/invisible", "/levelup",   "/nightreign",
+    "/item",     "/rites", "/monster", "/unlockwarps", "/time", "/rain",      "/questline",
 };
 
 // The checks every teleport shares, then the one relocation step of the
@@ -263,6 +263,7 @@ std::optional<std::vector<SimEvent>> AdminCommandAuthority::tryApply(const ChatI
   if (word == "/unlockwarps") return admin::unlockWarps(world, *a, line);
   if (word == "/time") return admin::time(world, *a, line);
   if (word == "/rain") return admin::rain(world, *a, line);
+  if (word == "/questline") return admin::questLine(world, *a, line);
   return commands(*a);
 }
 

@@ -44,5 +44,8 @@ inline SimEvent applied(const std::string& actorId, std::string_view command, st
 [[nodiscard]] std::vector<SimEvent> time(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 [[nodiscard]] std::vector<SimEvent> rain(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
 
+// The command of admin_story_commands.cpp: a character moved along a story line.
+[[nodiscard]] std::vector<SimEvent> questLine(HeadlessDungeonState& world, HeadlessActor& a, const Line& line);
+
 }  // namespace admin
 }  // namespace quill::sim

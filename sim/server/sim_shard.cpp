@@ -19,6 +19,7 @@
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/replication_delta.h"
 #include "sim/protocol/shared_payloads.h"
@@ -929,7 +930,11 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     // Every administrator command is on record, run or refused.
     std::string outcome = "relayed as chat";
     for (const SimEvent& e : events) {
-      if (e.is<AdminCommandAppliedEvent>()) outcome = "applied";
+      // The clear commands answer with what they cleared, not with an answer line.
+      if (e.is<AdminCommandAppliedEvent>() || e.is<ArenaCooldownClearedEvent>() ||
+          e.is<DezoduActivityCooldownClearedEvent>()) {
+        outcome = "applied";
+      }
       if (const auto* r = e.as<ChatRejectedEvent>(); r != nullptr && r->actorId == s.actorId) outcome = r->reason;
     }
     _log->info("admin command", {{"accountId", s.identity.accountId},

@@ -12,7 +12,10 @@
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/quests/chronicle.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/shard_world.h"
 
@@ -65,10 +68,10 @@ class AdminFacade : public ItemCatalogTest {
 
 TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) {
   HeadlessActor& bram = actor("bram");
-  const char* lines[] = {"/item 288 5",       "/item 'Iron Sword'",   "/rites",     "/monster 40",
-                         "/unlockwarps",      "/tpplayer Cara 3 3 1", "/tpto Cara", "/time night",
-                         "/rain start quill", "/activityclear",       "/tp 3 3 1",  "/where",
-                         "/levelup 3",        "/invisible",           "/nightreign"};
+  const char* lines[] = {"/item 288 5",       "/item 'Iron Sword'",   "/rites",      "/monster 40",
+                         "/unlockwarps",      "/tpplayer Cara 3 3 1", "/tpto Cara",  "/time night",
+                         "/rain start quill", "/activityclear",       "/tp 3 3 1",   "/where",
+                         "/levelup 3",        "/invisible",           "/nightreign", "/questline mainland 2"};
   const std::int64_t originBefore = world().dayNight().originMs();
   const std::vector<std::string> stonesBefore = bram.discoveredTeleportStoneIds;
   for (const char* line : lines) {
@@ -78,6 +81,7 @@ TEST_F(AdminFacade, EveryCommandRefusesAPlayerWithoutTheRightAndChangesNothing) 
   }
   EXPECT_TRUE(bram.inventory.empty());
   EXPECT_TRUE(bram.forgeCodex.empty());
+  EXPECT_TRUE(bram.questLog.empty());
   EXPECT_EQ(bram.discoveredTeleportStoneIds, stonesBefore);
   EXPECT_EQ(bram.tileX(), 10);
   EXPECT_EQ(actor("cara").tileX(), 14);
@@ -291,6 +295,110 @@ TEST_F(AdminFacade, ActivityClearForgetsTheGiversStartsAndCommandsListsWhatRuns)
     EXPECT_NE(list.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(list.find("/skins"), std::string::npos);
+}
+
+// Story lines of our own: a mainland line whose second step is a lore hunt,
+// a quest that another one displaces in the line, a gated third step and a
+// fourth with nothing to give; a one-quest line by its giver alone; and a
+// quill line of two sword rewards for the bag-room rules.
+class AdminQuestLine : public AdminFacade {
+ protected:
+  void SetUp() override {
+    AdminFacade::SetUp();
+    QuestCatalog::loadFromJsonString(R"({"quests": [
+      {"id": "m1", "title": "First Watch", "board": "quest", "arc": "mainland", "objective": "kill",
+       "targetClassNames": ["rat"], "count": 6, "rewardExperience": 40},
+      {"id": "m2_old", "title": "Displaced", "board": "quest", "arc": "mainland", "requiresCompletedQuestId": "m1",
+       "rewardGold": 1},
+      {"id": "m_side", "title": "Errand", "board": "side", "arc": "mainland", "rewardGold": 1},
+      {"id": "m2", "title": "The Old Well", "board": "quest", "arc": "mainland", "objective": "investigate",
+       "targetLoreIds": ["old_well"], "count": 1, "requiresCompletedQuestId": "m1", "rewardGold": 25},
+      {"id": "m3", "title": "The Captain", "board": "quest", "arc": "mainland", "requiresCompletedQuestId": "m2",
+       "requiresFlags": ["met.captain"], "minimumLevel": 50, "rewardExperience": 5},
+      {"id": "m4", "title": "Empty Hands", "board": "quest", "arc": "mainland", "requiresCompletedQuestId": "m3"},
+      {"id": "k1", "title": "Sand Letters", "board": "quest", "giver": "neferkhet", "rewardGold": 3},
+      {"id": "q1", "title": "Blade One", "board": "quest", "arc": "quill", "rewardStacks": [{"itemClassId": 400, "count": 1}]},
+      {"id": "q2", "title": "Blade Two", "board": "quest", "arc": "quill", "requiresCompletedQuestId": "q1",
+       "rewardStacks": [{"itemClassId": 400, "count": 1}]},
+      {"id": "q3", "title": "Blade Three", "board": "quest", "arc": "quill", "requiresCompletedQuestId": "q2",
+       "rewardGold": 1}]})");
+  }
+  void TearDown() override {
+    QuestCatalog::clear();
+    AdminFacade::TearDown();
+  }
+  static std::vector<std::string> ids(const std::vector<const QuestBalanceEntry*>& chain) {
+    std::vector<std::string> out;
+    for (const QuestBalanceEntry* q : chain) out.push_back(q->id);
+    return out;
+  }
+};
+
+TEST_F(AdminQuestLine, ALinesChainFollowsItsPredecessorsAndLeavesSideQuestsOut) {
+  EXPECT_EQ(ids(Chronicle::chain("mainland")), (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
+  EXPECT_EQ(ids(Chronicle::chain("kemet")), (std::vector<std::string>{"k1"}));  // by its giver
+  EXPECT_TRUE(Chronicle::chain("heartborn").empty());
+}
+
+TEST_F(AdminQuestLine, QuestLineCompletesTheStepsBeforeAndTakesUpTheChosenOne) {
+  const std::int64_t goldBefore = ada.gold, experienceBefore = ada.experience;
+  const auto events = say("/questline mainland 3");
+  EXPECT_EQ(answer(events), "Quest line mainland at step 3, \"The Captain\": 2 quests completed.");
+  // The flags those quests stand for come first, in one event.
+  const auto flags = eventsOf<StoryFlagsEvent>(events);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags[0].flags, (std::vector<std::string>{"lore.old_well", "met.captain"}));
+  EXPECT_TRUE(events.front().is<StoryFlagsEvent>());
+  EXPECT_EQ(eventsOf<QuestRewardEvent>(events).size(), 2u);
+  EXPECT_EQ(eventsOf<QuestAcceptedEvent>(events).size(), 3u);
+  EXPECT_TRUE(ada.questLog.get("m1")->completed);
+  EXPECT_TRUE(ada.questLog.get("m2")->completed);
+  EXPECT_TRUE(ada.questLog.get("m3")->accepted);  // its level and giver waived
+  EXPECT_EQ(ada.questLog.get("m2_old"), nullptr);
+  EXPECT_TRUE(ada.storyFlag("met.captain"));
+  // The rewards are the quests' own, as if they had been played.
+  EXPECT_EQ(ada.gold, goldBefore + 25);
+  EXPECT_EQ(ada.experience, experienceBefore + 40);
+
+  // On to the end: the third is turned in; the fourth has nothing to give,
+  // so the run stops there and leaves no entry for it.
+  const auto rest = say("/questline mainland 5");
+  EXPECT_EQ(answer(rest),
+            "Quest line mainland stopped at \"Empty Hands\" (1 quest completed): This quest has no reward to claim.");
+  EXPECT_TRUE(ada.questLog.get("m3")->completed);
+  EXPECT_EQ(ada.questLog.get("m4"), nullptr);
+  EXPECT_TRUE(eventsOf<QuestAcceptedEvent>(rest).empty());  // the third was already taken up
+  EXPECT_EQ(answer(say("/questline kemet 2")), "Quest line kemet finished: 1 quest completed.");
+  EXPECT_TRUE(ada.questLog.get("k1")->completed);
+}
+
+TEST_F(AdminQuestLine, RewardsPromisedEarlierInTheRunCountAgainstTheBag) {
+  ada.inventory.clear();
+  for (int i = 0; i < 24; ++i) ada.inventory.push_back(entry(801));  // one slot left
+  const auto events = say("/questline quill 3");
+  EXPECT_EQ(answer(events),
+            "Quest line quill stopped at \"Blade Two\" (1 quest completed): "
+            "Inventory full \u2014 free some bag space to claim the reward.");
+  EXPECT_TRUE(ada.questLog.get("q1")->completed);
+  EXPECT_EQ(ada.questLog.get("q2"), nullptr);  // put back as it was
+  EXPECT_EQ(ada.inventory.size(), 25u);        // the first sword took the last slot
+}
+
+TEST_F(AdminQuestLine, BadLinesAndStepsGetTheirCodes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/questline", "admin_questline_usage"},
+      {"/questline mainland", "admin_questline_usage"},
+      {"/questline mainland two", "admin_questline_usage"},
+      {"/questline mainland 2 3", "admin_questline_usage"},
+      {"/questline atlantis 1", "admin_questline_unknown"},
+      {"/questline mainland 0", "admin_questline_step"},
+      {"/questline mainland 6", "admin_questline_step"},
+      {"/questline heartborn 2", "admin_questline_step"},
+  };
+  for (const auto& [line, code] : cases) EXPECT_EQ(refusal(say(line)), code) << line;
+  EXPECT_TRUE(ada.questLog.empty());
+  EXPECT_EQ(refusal(say("/questline mainland 2", "bram")), "admin_only");
+  EXPECT_TRUE(actor("bram").questLog.empty());
 }
 
 }  // namespace

@@ -1570,6 +1570,34 @@ TEST_F(SimShardTest, AdministratorCommandsNeedTheStoresRoleAndAreAuditLogged) {
   EXPECT_EQ(audited, 2);
 }
 
+// The record says what became of each line: run, refused with its code, or
+// sent on as chat because this server does not run it.
+TEST_F(SimShardTest, TheAuditRecordNamesEachCommandsOutcome) {
+  services.add("c1", "Ada");
+  services.add("c2", "Root", true);
+  const Client player = join("c1");
+  const Client admin = join("c2");
+  const struct {
+    const Client* who;
+    const char* line;
+    const char* outcome;
+  } cases[] = {
+      {&admin, "/where", "outcome=applied"},
+      {&admin, "/activityclear", "outcome=applied"},
+      {&admin, "/tp here", "outcome=admin_tp_usage"},
+      {&player, "/activityclear", "outcome=admin_only"},
+      {&admin, "/skins", "outcome=\"relayed as chat\""},
+  };
+  for (const auto& c : cases) {
+    logLines.clear();
+    intent(*c.who, Json{{"type", "chat"}, {"channel", "say"}, {"text", c.line}});
+    const auto audit = std::find_if(logLines.begin(), logLines.end(),
+                                    [](const std::string& l) { return l.find("admin command") != std::string::npos; });
+    ASSERT_NE(audit, logLines.end()) << c.line;
+    EXPECT_NE(audit->find(c.outcome), std::string::npos) << c.line << ": " << *audit;
+  }
+}
+
 TEST_F(SimShardTest, DrainNoticeThenWorldMigrate) {
   services.add("c1", "Ada");
   const Client a = join("c1");

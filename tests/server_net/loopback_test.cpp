@@ -19,6 +19,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "live_server.h"
+#include "loopback_players.h"
 #include "net_clients.h"
 #include "server/server_app.h"
 #include "server/session_tokens.h"
@@ -32,33 +33,6 @@ extern char** environ;
 
 namespace quill::testing {
 namespace {
-
-struct Player {
-  std::string token;
-  std::string accountId;
-  std::string characterId;
-};
-
-Player signUp(std::uint16_t http, const std::string& user, const std::string& character) {
-  const auto reg = httpCall(http, "POST", "/auth/register",
-                            Json{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}});
-  EXPECT_EQ(reg.status, 201) << reg.body.dump();
-  const auto login = httpCall(http, "POST", "/auth/login", Json{{"username", user}, {"password", "correct horse"}});
-  EXPECT_EQ(login.status, 200) << login.body.dump();
-  Player p{login.body.value("token", ""), login.body.value("accountId", ""), ""};
-  const auto made =
-      httpCall(http, "POST", "/characters", Json{{"name", character}, {"sheet", Json::object()}}, p.token);
-  EXPECT_EQ(made.status, 201) << made.body.dump();
-  p.characterId = made.body.value("id", "");
-  return p;
-}
-
-Json hello(const Player& p, std::int64_t lastAcked = 0) {
-  Json h{{"t", "sim_hello"},     {"clientSimVersion", 1}, {"name", "Whoever"},
-         {"shardId", "world-1"}, {"token", p.token},      {"characterId", p.characterId}};
-  if (lastAcked > 0) h["lastAckedBatchSeq"] = lastAcked;
-  return h;
-}
 
 Json moveRight(std::int64_t x, std::int64_t y, std::int64_t seq, std::int64_t dirX = 1) {
   return Json{{"t", "sim_intent"},
@@ -1115,19 +1089,6 @@ TEST(Loopback, AMarketFillSurvivesAKillAndBothSidesCollect) {
   ASSERT_TRUE(proceeds);
   EXPECT_EQ((*proceeds)["goldAfter"], 194);  // 200 less the 3 % fee
   EXPECT_EQ((*proceeds)["goldBurned"], 6);
-}
-
-Json chatLine(const std::string& text) {
-  return Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", text}}}};
-}
-
-// Ada and Bram sign up on a first run of the server over `dir`, so that the
-// run the test starts next names an account that already exists.
-std::pair<Player, Player> signUpBeforeTheAdministratorIsNamed(const std::filesystem::path& dir) {
-  LiveServer first({.dataDir = dir.string()});
-  Player ada = signUp(first.app().httpPort(), "ada_lovelace", "Ada");
-  Player bram = signUp(first.app().httpPort(), "bram_stoker", "Bram");
-  return {std::move(ada), std::move(bram)};
 }
 
 // The administrator right comes from the account's role, set by the

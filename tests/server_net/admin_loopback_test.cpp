@@ -1,0 +1,204 @@
+// Every administrator command through the real server: a player without the
+// right is refused each one and nobody sees it take effect; the
+// administrator is answered, and what the command does reaches whom it
+// concerns over the wire.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "live_server.h"
+#include "loopback_players.h"
+#include "net_clients.h"
+
+namespace quill::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The events of the batches that arrive until one that `last` accepts (that
+// batch included), or all that came before the wait ran out.
+std::vector<Json> eventsThrough(SimTestClient& c, const std::function<bool(const Json&)>& last,
+                                std::chrono::milliseconds wait = 4000ms) {
+  std::vector<Json> out;
+  const auto end = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    const auto batch = c.until("sim_events", left);
+    if (!batch) break;
+    bool done = false;
+    for (const Json& e : (*batch)["events"]) {
+      out.push_back(e);
+      done = done || last(e);
+    }
+    if (done) break;
+  }
+  return out;
+}
+
+std::function<bool(const Json&)> ofType(const std::string& type) {
+  return [type](const Json& e) { return e.value("type", "") == type; };
+}
+
+const Json* find(const std::vector<Json>& events, const std::string& type) {
+  const auto it = std::find_if(events.begin(), events.end(), ofType(type));
+  return it == events.end() ? nullptr : &*it;
+}
+
+// The administrator's answer to a line: the command's own answer, a
+// refusal, or the event a clear command answers with.
+bool answers(const Json& e) {
+  const std::string type = e.value("type", "");
+  return type == "admin_command_applied" || type == "chat_rejected" || type == "arena_cooldown_cleared" ||
+         type == "activity_cooldown_cleared";
+}
+
+// What a served command may change; a refused command shows none of it to
+// anyone.
+constexpr const char* kEffects[] = {"quest_reward",
+                                    "quest_accepted",
+                                    "travel",
+                                    "experience_granted",
+                                    "forge_codex",
+                                    "teleport_stone_state",
+                                    "day_night_clock",
+                                    "land_weather",
+                                    "loot_granted",
+                                    "arena_cooldown_cleared",
+                                    "activity_cooldown_cleared",
+                                    "admin_command_applied"};
+
+TEST(AdminLoopback, EveryCommandIsRefusedToAPlayerAndServedToTheAdministrator) {
+  const auto dir = freshDir("admin-every");
+  const auto [ada, bram] = signUpBeforeTheAdministratorIsNamed(dir);
+  LiveServer s({.dataDir = dir.string(), .admins = {"ada_lovelace"}});
+  TcpLineClient a(s.tcp());
+  TcpLineClient b(s.tcp());
+  a.send(hello(ada));
+  ASSERT_TRUE(a.until("sim_welcome"));
+  const auto snapA = a.until("sim_snapshot");
+  ASSERT_TRUE(snapA);
+  a.send(Json{{"t", "sim_ready"}});
+  b.send(hello(bram));
+  ASSERT_TRUE(b.until("sim_welcome"));
+  const auto snapB = b.until("sim_snapshot");
+  ASSERT_TRUE(snapB);
+  b.send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(a.untilEvent("actor_joined"));
+  const std::string ax = (*snapA)["actor"]["tileX"].dump(), ay = (*snapA)["actor"]["tileY"].dump();
+  const std::string bx = (*snapB)["actor"]["tileX"].dump(), by = (*snapB)["actor"]["tileY"].dump();
+
+  // Bram tries every command the server runs for administrators.
+  const std::vector<std::string> attempts = {"/where",
+                                             "/tp " + ax + " " + ay + " 101",
+                                             "/tpplayer Ada " + bx + " " + by + " 101",
+                                             "/tpto Ada",
+                                             "/levelup 3",
+                                             "/levelup Ada 3",
+                                             "/nightreign",
+                                             "/invisible",
+                                             "/item 288 3",
+                                             "/rites",
+                                             "/monster 1121",
+                                             "/unlockwarps",
+                                             "/time night",
+                                             "/rain start quill",
+                                             "/arenaclear",
+                                             "/activityclear",
+                                             "  /ITEM 288 3",
+                                             "/questline mainland 2"};
+  for (const std::string& line : attempts) {
+    b.send(chatLine(line));
+    const std::vector<Json> seen = eventsThrough(b, ofType("chat_rejected"));
+    const Json* refused = find(seen, "chat_rejected");
+    ASSERT_NE(refused, nullptr) << line;
+    EXPECT_EQ((*refused)["reason"], "admin_only") << line;
+    for (const char* effect : kEffects) EXPECT_EQ(find(seen, effect), nullptr) << line << ": " << effect;
+  }
+  // Nothing of it reached Ada: not as chat, not as a change.
+  const std::vector<Json> adaSaw = eventsThrough(
+      a, [](const Json&) { return false; }, 600ms);
+  for (const char* effect : {"chat", "actor_left", "travel", "experience_granted", "day_night_clock", "land_weather"}) {
+    EXPECT_EQ(find(adaSaw, effect), nullptr) << effect;
+  }
+  // "/commands" is the one line a player is answered, with a player's list.
+  b.send(chatLine("/commands"));
+  const std::vector<Json> listed = eventsThrough(b, ofType("admin_command_applied"));
+  const Json* playerList = find(listed, "admin_command_applied");
+  ASSERT_NE(playerList, nullptr);
+  const std::string playerText = (*playerList)["message"];
+  EXPECT_NE(playerText.find("administrators"), std::string::npos) << playerText;
+  EXPECT_EQ(playerText.find("/monster"), std::string::npos) << playerText;
+
+  struct Case {
+    std::string line;
+    std::string answer;   // the answer's event type
+    std::string message;  // its message (or, for a refusal, its reason); empty: not checked
+    std::string effect;   // an event the command causes; empty: none to check
+    SimTestClient* on;    // who receives the effect
+  };
+  const std::vector<Case> cases = {
+      {"/where", "admin_command_applied", "Floor 101 at " + ax + ", " + ay + ".", "", nullptr},
+      {"/tp " + ax + " " + ay + " 101", "admin_command_applied", "Teleported to " + ax + ", " + ay + " on floor 101.",
+       "travel", &a},
+      {"/tpplayer Bram " + bx + " " + by + " 101", "admin_command_applied",
+       "Teleported Bram to " + bx + ", " + by + " on floor 101.", "travel", &b},
+      {"/tpto Bram Ada", "admin_command_applied", "Teleported Bram next to Ada.", "travel", &b},
+      {"/tpto Bram", "admin_command_applied", "Teleported next to Bram.", "travel", &a},
+      {"/levelup 2", "admin_command_applied", "Ada is now level 3.", "experience_granted", &a},
+      {"/levelup Bram 1", "admin_command_applied", "Bram is now level 2.", "experience_granted", &b},
+      {"/invisible", "admin_command_applied", "You are invisible.", "actor_left", &b},
+      {"/invisible off", "admin_command_applied", "You are visible again.", "actor_joined", &b},
+      {"/nightreign", "admin_command_applied", "", "", nullptr},
+      {"/item 288 1", "admin_command_applied", "Granted 1 x Small Healing Draught.", "loot_granted", &a},
+      {"/rites", "admin_command_applied", "", "forge_codex", &a},
+      {"/monster 1121", "admin_command_applied", "", "entity_snapshot", &a},
+      {"/unlockwarps", "admin_command_applied", "", "teleport_stone_state", &a},
+      {"/time day", "admin_command_applied", "World time set to 12:00.", "day_night_clock", &b},
+      {"/rain start quill", "admin_command_applied", "", "land_weather", &b},
+      {"/questline mainland 2", "admin_command_applied", "", "quest_reward", &a},
+      // The right is granted; the place is not: only beside the arena master.
+      {"/arenaclear", "chat_rejected", "arena_clear_need_master", "", nullptr},
+      {"/activityclear", "activity_cooldown_cleared", "", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    a.send(chatLine(c.line));
+    std::vector<Json> seen = eventsThrough(a, answers);
+    const auto at = std::find_if(seen.begin(), seen.end(), answers);
+    ASSERT_NE(at, seen.end()) << c.line;
+    const Json& answer = *at;
+    EXPECT_EQ(answer["type"], c.answer) << c.line << ": " << answer.dump();
+    if (c.answer == "admin_command_applied") {
+      const std::string word = c.line.substr(0, c.line.find(' '));
+      EXPECT_EQ(answer["command"], word) << c.line;
+      if (!c.message.empty()) {
+        EXPECT_EQ(answer["message"], c.message) << c.line;
+      }
+    } else if (c.answer == "chat_rejected") {
+      EXPECT_EQ(answer["reason"], c.message) << c.line;
+    }
+    if (c.on == nullptr) continue;
+    if (c.on == &a) {
+      if (find(seen, c.effect) == nullptr) seen = eventsThrough(a, ofType(c.effect), 2000ms);
+      EXPECT_NE(find(seen, c.effect), nullptr) << c.line << ": " << c.effect;
+    } else {
+      const std::vector<Json> there = eventsThrough(b, ofType(c.effect));
+      EXPECT_NE(find(there, c.effect), nullptr) << c.line << ": " << c.effect;
+    }
+  }
+  // The administrator's list names what this server runs for it.
+  a.send(chatLine("/commands"));
+  const std::vector<Json> adminListed = eventsThrough(a, ofType("admin_command_applied"));
+  const Json* adminList = find(adminListed, "admin_command_applied");
+  ASSERT_NE(adminList, nullptr);
+  const std::string adminText = (*adminList)["message"];
+  for (const char* word : {"/monster", "/tpplayer", "/unlockwarps", "/activityclear", "/questline"}) {
+    EXPECT_NE(adminText.find(word), std::string::npos) << word << " in " << adminText;
+  }
+}
+
+}  // namespace
+}  // namespace quill::testing
