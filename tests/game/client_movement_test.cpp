@@ -104,6 +104,32 @@ TEST(ClientDynamicCollisionIndex, TheGoalIsNeverBlockedAndOwnClaimsAreIgnored) {
   EXPECT_FALSE(index.isTileBlocked(101, 5, 5));
 }
 
+TEST(ClientDynamicCollisionIndex, PeersNamingEndlessActorsKeepOnlyTheNewestClaimsWithinItsBound) {
+  ClientDynamicCollisionIndex index;
+  const std::size_t extra = 10;
+  for (std::size_t i = 0; i < ClientDynamicCollisionIndex::kMaxClaims + extra; ++i) {
+    index.reconcileActor("p-" + std::to_string(i), 100, static_cast<std::int64_t>(i % 200),
+                         static_cast<std::int64_t>(i / 200));
+  }
+  EXPECT_EQ(index.size(), ClientDynamicCollisionIndex::kMaxClaims);
+  EXPECT_EQ(index.claim("actor:p-0"), nullptr);
+  EXPECT_EQ(index.claim("actor:p-" + std::to_string(extra - 1)), nullptr);
+  ASSERT_NE(index.claim("actor:p-" + std::to_string(extra)), nullptr);
+  EXPECT_EQ(index.keys().front(), "actor:p-" + std::to_string(extra));
+  // The dropped body's tile is free to the local search, the newest still blocks.
+  EXPECT_FALSE(index.isTileBlocked(100, 0, 0));
+  const std::size_t last = ClientDynamicCollisionIndex::kMaxClaims + extra - 1;
+  EXPECT_TRUE(index.isTileBlocked(100, static_cast<std::int64_t>(last % 200), static_cast<std::int64_t>(last / 200)));
+  // Moving a known actor is no new claim and drops nothing.
+  index.reconcileActor("p-" + std::to_string(last), 100, 0, 0);
+  EXPECT_EQ(index.size(), ClientDynamicCollisionIndex::kMaxClaims);
+  EXPECT_NE(index.claim("actor:p-" + std::to_string(extra)), nullptr);
+  // A removal keeps order and size in step.
+  index.removeKey("actor:p-" + std::to_string(extra));
+  EXPECT_EQ(index.size(), ClientDynamicCollisionIndex::kMaxClaims - 1);
+  EXPECT_EQ(index.keys().front(), "actor:p-" + std::to_string(extra + 1));
+}
+
 TEST(ClientDynamicCollisionIndex, KeepsOnlyLiveMonstersAndLeavesUnparsableKeys) {
   ClientDynamicCollisionIndex index;
   index.reconcileMonster(true, 1, 101, 1, 1);

@@ -41,7 +41,12 @@ std::int64_t wholeNumber(const nlohmann::json& v) {
 
 void ClientDynamicCollisionIndex::set(const std::string& key, TileClaim claim) {
   auto [it, inserted] = _claims.insert_or_assign(key, claim);
-  if (inserted) _order.push_back(key);
+  if (!inserted) return;
+  _order.push_back(key);
+  if (_order.size() > kMaxClaims) {
+    _claims.erase(_order.front());
+    _order.erase(_order.begin());
+  }
 }
 
 void ClientDynamicCollisionIndex::removeKey(const std::string& key) {

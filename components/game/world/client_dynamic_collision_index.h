@@ -28,6 +28,12 @@ struct TileClaim {
 
 class ClientDynamicCollisionIndex {
  public:
+  // A bound on what peers' events can make this hold (every actor id a
+  // server or host names claims a tile until it leaves); beyond it the
+  // oldest claim goes. The authority still refuses a step onto a body whose
+  // claim was dropped, so only the local path search sees that tile free.
+  static constexpr std::size_t kMaxClaims = 16384;
+
   void reconcileActor(const std::string& actorId, std::int64_t floorId, std::int64_t x, std::int64_t y);
   void reconcileNpc(std::int64_t floorId, const std::string& npcId, std::int64_t x, std::int64_t y);
   // A monster that is not alive loses its claim instead.
