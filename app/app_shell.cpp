@@ -2,6 +2,8 @@
 
 #include "components/game/world/game_view.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QFile>
@@ -20,9 +22,10 @@
 #include "client/ui/snack_bar.h"
 #include "client/ui/theme.h"
 #include "client/update/store_update.h"
+#include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/hud/hud_state.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
@@ -38,6 +41,7 @@
 #include "save/save_repository.h"
 #include "save/save_session.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
@@ -188,9 +192,46 @@ WelcomeServices ClientShell::welcomeServices() const {
   return services;
 }
 
+namespace {
+
+// The local date of a scheduled deletion. A time the service wrote in a form
+// we cannot read still was a success: it is 30 days from now.
+DeletionDate localDeletionDate(const std::string& isoUtc) {
+  QDateTime at = QDateTime::fromString(QString::fromStdString(isoUtc), Qt::ISODateWithMs);
+  if (!at.isValid()) at = QDateTime::fromString(QString::fromStdString(isoUtc), Qt::ISODate);
+  if (!at.isValid()) at = QDateTime::currentDateTimeUtc().addDays(30);
+  const QDate day = at.toLocalTime().date();
+  return DeletionDate{.year = day.year(), .month = day.month(), .day = day.day()};
+}
+
+}  // namespace
+
+void ClientShell::installAccountActions(SettingsSheetServices& services, QWidget* over) const {
+  const AccountAccess access = accountAccess;
+  if (!access.available()) return;
+  QPointer<QWidget> anchor(over);
+  if (!services.signIn) {
+    services.signIn = [access, anchor](std::function<void(bool)> done) {
+      if (!anchor) return done(false);
+      openAccountSignIn(anchor, access, std::move(done));
+    };
+  }
+  if (!services.logOut) services.logOut = access.logout;
+  if (!services.deleteAccount && access.deleteAccount) {
+    services.deleteAccount = [access](const std::string& password,
+                                      std::function<void(std::optional<DeletionDate>)> done) {
+      access.deleteAccount(password, [done](std::optional<std::string> at) {
+        if (!at) return done(std::nullopt);
+        done(localDeletionDate(*at));
+      });
+    };
+  }
+}
+
 SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices services) {
   if (!services.signedIn && accountAccess.signedIn) services.signedIn = accountAccess.signedIn;
   if (!services.username && accountAccess.rememberedUsername) services.username = accountAccess.rememberedUsername;
+  installAccountActions(services, over);
   if (!services.showBanner) {
     QPointer<QWidget> anchor(over);
     services.showBanner = [anchor](const std::string& text, int seconds) {
@@ -232,6 +273,15 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
     }
     services.openLootFilterDialog = [guard] {
       if (guard) guard->openLootFilter();
+    };
+    // The switch is the player's word to the world, which decides whether the
+    // hero may strike players; the stored choice alone changes nothing there.
+    services.playerSetPvpEnabled = [this, guard](bool enabled) {
+      if (enabled == _settings->pvpEnabled) return;
+      _settings->setPvpEnabled(enabled);
+      if (!guard || guard->worldRoot() == nullptr) return;
+      guard->worldRoot()->runtime().submitIntent(
+          sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
     };
     SettingsSheet* sheet = openSettings(guard, std::move(services));
     if (sheet == nullptr) return;

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "app/root_view.h"
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/l10n/game_locale.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/settings/settings_sheet_flows.h"
-#include "app/root_view.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/welcome/welcome_model.h"
@@ -88,6 +88,9 @@ class ClientShell {
   // already. Without a `leaveGame` in `services` (the title) it offers no
   // way out; the account state is the shell's unless `services` names one.
   SettingsSheet* openSettings(QWidget* over, SettingsSheetServices services = {});
+  // The sheet's sign-in, log-out and account deletion, through the account
+  // session of the online flow; left empty while no account service is set up.
+  void installAccountActions(SettingsSheetServices& services, QWidget* over) const;
   // The game's settings entry (its button and Escape): the sheet's "Save and
   // Exit" or "Logout" runs `leave`, "Exit without Logout" runs `exit` (none:
   // `leave`), and the keyboard goes back to the world when the sheet closes.

@@ -10,24 +10,24 @@
 #include <QVBoxLayout>
 
 #include "app/app_shell.h"
-#include "client/core/game_sfx.h"
-#include "client/ui/modal_host.h"
 #include "app/root_view.h"
+#include "client/core/game_sfx.h"
+#include "client/core/host_policy.h"
+#include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
 #include "client/update/store_update.h"
-#include "components/game/world/game_view.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
-#include "client/core/host_policy.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
 #include "save/character_capture.h"
@@ -62,7 +62,8 @@ RemoteWorldSnapshot remoteSnapshotOf(const SimWorldSnapshot& snapshot) {
           .entities = snapshot.entities,
           .scopeFloorIds = snapshot.scopeFloorIds,
           .floorDynamics = snapshot.floorDynamics,
-          .groundLoot = snapshot.groundLoot};
+          .groundLoot = snapshot.groundLoot,
+          .reason = snapshot.snapshotReason};
 }
 
 // The game's link to the world: the program's simulation session.
@@ -76,6 +77,7 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
       .gameplayReady = [&link] { link.markGameplayReady(); },
       .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
       .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); }});
+  sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
   const std::weak_ptr<NetWorldSync> weak = sync;
@@ -255,6 +257,11 @@ AccountAccess OnlineFlow::accountAccess() {
   access.authServices = [this] { return authServices(); };
   access.rememberedUsername = [this] { return _account->rememberedUsername; };
   access.rememberLogin = [this] { return _account->rememberLogin; };
+  access.deleteAccount = [this](const std::string& password, std::function<void(std::optional<std::string>)> done) {
+    _account->deleteAccount(password, [done](std::optional<std::string> at, std::optional<AccountError> error) {
+      done(error ? std::nullopt : at);
+    });
+  };
   return access;
 }
 
@@ -610,6 +617,9 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   _shell.installGameSettings(*game, logoutAndLeave, [leave] { leave(std::nullopt); });
   view.push(game);
   game->boot();
+  // The world starts every character with PvP on; the player's stored choice
+  // (off unless they turned it on) is what holds.
+  _link.setPvpEnabled(_shell.settings().pvpEnabled);
 }
 
 void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {

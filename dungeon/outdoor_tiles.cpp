@@ -75,13 +75,18 @@ const std::vector<LandAnimatedTile>& LandTileSets::animatedTiles() {
 }
 
 const LandAnimatedTile* LandTileSets::animatedTileFor(std::int32_t gid) {
-  static const std::unordered_map<std::int32_t, const LandAnimatedTile*> byGid = [] {
-    std::unordered_map<std::int32_t, const LandAnimatedTile*> m;
-    for (const LandAnimatedTile& t : animatedTiles()) m.emplace(t.gid, &t);
-    return m;
+  // Indexed by gid: chunk pictures ask this of every overlay tile they record.
+  static const std::vector<const LandAnimatedTile*> byGid = [] {
+    std::int32_t top = 0;
+    for (const LandAnimatedTile& t : animatedTiles()) top = std::max(top, t.gid);
+    std::vector<const LandAnimatedTile*> v(static_cast<std::size_t>(top) + 1, nullptr);
+    for (const LandAnimatedTile& t : animatedTiles()) {
+      if (t.gid >= 0 && v[static_cast<std::size_t>(t.gid)] == nullptr) v[static_cast<std::size_t>(t.gid)] = &t;
+    }
+    return v;
   }();
-  const auto it = byGid.find(gid);
-  return it == byGid.end() ? nullptr : it->second;
+  if (gid < 0 || static_cast<std::size_t>(gid) >= byGid.size()) return nullptr;
+  return byGid[static_cast<std::size_t>(gid)];
 }
 
 bool WorldTiles::isOverlayDecor(std::int32_t gid) {

@@ -1,6 +1,7 @@
 #include "dungeon/water_depth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -17,7 +18,9 @@ constexpr int kDither[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 
 constexpr double kPruneSlack = 45.254833995939045;
 constexpr double kReachPx = 88;
 
-std::int64_t positiveMod(std::int64_t v, std::int64_t m) noexcept { return ((v % m) + m) % m; }
+std::int64_t positiveMod(std::int64_t v, std::int64_t m) noexcept {
+  return ((v % m) + m) % m;
+}
 
 }  // namespace
 
@@ -71,17 +74,39 @@ std::shared_ptr<const TileBandPattern> WaterDepth::tileBands(const GroundRows& r
   }
   if (shores.empty()) return fullTile();
   std::erase_if(shores, [&](const Shore& s) { return s.h > nearest + kPruneSlack; });
+  // A pixel's distance to a shore tile is dx^2 + dy^2, where dy depends only
+  // on the shore's row: per row of shores the nearest column distance is
+  // taken once, so each pixel looks at one value per row (at most 13)
+  // rather than at every shore, with the same minimum.
+  constexpr std::size_t kRows = 2 * reachTiles + 1;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::array<std::array<double, 16>, kRows> minDx2{};
+  std::array<bool, kRows> rowUsed{};
+  for (auto& row : minDx2) row.fill(kInf);
+  for (const Shore& s : shores) {
+    const auto j = static_cast<std::size_t>(s.y - y + reachTiles);
+    rowUsed[j] = true;
+    const double left = static_cast<double>(16 * s.x);
+    for (std::int64_t c = 0; c < 16; ++c) {
+      const double cx = static_cast<double>(16 * x + c) + 0.5;
+      const double dx = std::max({left - cx, cx - (left + 16), 0.0});
+      minDx2[j][static_cast<std::size_t>(c)] = std::min(minDx2[j][static_cast<std::size_t>(c)], dx * dx);
+    }
+  }
   auto pattern = std::make_shared<TileBandPattern>();
   bool anyAbove = false, allDeep = true;
   for (std::int64_t r = 0; r < 16; ++r) {
+    const double cy = static_cast<double>(16 * y + r) + 0.5;
+    std::array<double, kRows> dy2{};
+    for (std::size_t j = 0; j < kRows; ++j) {
+      const double top = static_cast<double>(16 * (y + static_cast<std::int64_t>(j) - reachTiles));
+      const double dy = std::max({top - cy, cy - (top + 16), 0.0});
+      dy2[j] = dy * dy;
+    }
     for (std::int64_t c = 0; c < 16; ++c) {
-      const double cx = static_cast<double>(16 * x + c) + 0.5, cy = static_cast<double>(16 * y + r) + 0.5;
-      double best = std::numeric_limits<double>::infinity();
-      for (const Shore& s : shores) {
-        const double left = static_cast<double>(16 * s.x), top = static_cast<double>(16 * s.y);
-        const double dx = std::max({left - cx, cx - (left + 16), 0.0});
-        const double dy = std::max({top - cy, cy - (top + 16), 0.0});
-        best = std::min(best, dx * dx + dy * dy);
+      double best = kInf;
+      for (std::size_t j = 0; j < kRows; ++j) {
+        if (rowUsed[j]) best = std::min(best, minDx2[j][static_cast<std::size_t>(c)] + dy2[j]);
       }
       const int band = bandAt(16 * x + c, 16 * y + r, std::sqrt(best));
       (*pattern)[static_cast<std::size_t>(r * 16 + c)] = static_cast<std::uint8_t>(band);

@@ -59,6 +59,31 @@ std::vector<MonsterRangedAttack> MonsterRangedAttack::listFromCreatureJson(const
   return out;
 }
 
+Json MonsterRangedAttack::toJson() const {
+  Json out = Json::object();
+  if (kind == MonsterRangedKind::arrow) {
+    out["kind"] = "arrow";
+  } else {
+    if (kind == MonsterRangedKind::cone) out["kind"] = "cone";
+    out["spell_id"] = spellId;
+  }
+  if (damageMultiplier != 1) out["damage_multiplier"] = damageMultiplier;
+  if (damageMin != 1) out["damage_min"] = damageMin;
+  if (damageMax != 99999) out["damage_max"] = damageMax;
+  if (intervalMin != 3) out["interval_min"] = intervalMin;
+  if (intervalMax != 6) out["interval_max"] = intervalMax;
+  return out;
+}
+
+MonsterRangedAttack MonsterRangedAttack::empowered(double percent) const {
+  if (!(percent > 0) || (damageMin == 1 && damageMax == 99999)) return *this;
+  MonsterRangedAttack out = *this;
+  const double factor = 1.0 + percent / 100.0;
+  out.damageMin = roundHalfAway(static_cast<double>(damageMin) * factor);
+  out.damageMax = roundHalfAway(static_cast<double>(damageMax) * factor);
+  return out;
+}
+
 std::optional<MonsterHealingSpell> MonsterHealingSpell::fromJson(const Json& v) {
   if (!v.is_object()) return std::nullopt;
   MonsterHealingSpell h;

@@ -28,6 +28,13 @@ struct MonsterRangedAttack {
   [[nodiscard]] static std::optional<MonsterRangedAttack> fromJson(const nlohmann::ordered_json& value);
   // "ranged_attacks", else the single "ranged_attack", else none.
   [[nodiscard]] static std::vector<MonsterRangedAttack> listFromCreatureJson(const nlohmann::ordered_json& creature);
+  // The kind (a spell attack writes only its spell), then every value that
+  // differs from its default; reading it back gives an equal attack.
+  [[nodiscard]] nlohmann::ordered_json toJson() const;
+  // The same attack with its explicit damage range raised by the percent; an
+  // attack that deals its monster's own damage (the default pair) already
+  // grows with that damage, so it is left as it is.
+  [[nodiscard]] MonsterRangedAttack empowered(double percent) const;
 };
 
 struct MonsterHealingSpell {

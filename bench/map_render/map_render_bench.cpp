@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/boot_asset_preload.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -262,11 +262,18 @@ BENCHMARK(BM_DarkArenaWalkFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
+// What a player feels of a floor change: the frame that takes the stair
+// (the change itself and the first frame drawn after it), and the frames
+// that follow while the rest of the new floor's pictures come in. The time
+// of an iteration is the worst of them, so work spread over frames cannot
+// hide a stall in a later one.
 void BM_FloorChangeColdFrame(benchmark::State& state) {
+  constexpr int kFramesAfter = 30;
   Scene scene;
   (void)scene.frame(1.0 / 60);
-  std::vector<double> ms;
+  std::vector<double> worst;
   std::vector<double> frames;
+  std::vector<double> later;
   const std::int64_t floors[] = {101, 100};
   int i = 0;
   for (auto _ : state) {
@@ -274,22 +281,26 @@ void BM_FloorChangeColdFrame(benchmark::State& state) {
     // Nothing of the floor is cached: its runtime leaves the pool first.
     scene.root->gameMap()->pool().release(f);
     const sim::HeadlessFloorEntry* entry = scene.solo->floor(f);
-    // The change itself (which records the landing's pictures ahead) and
-    // the first frame after it, as the player waits for both.
     const auto t0 = Clock::now();
     scene.root->placeHero(f, entry->x, entry->y);
     const double change = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const double first = scene.frame(1.0 / 60);
-    ms.push_back(change + first);
-    frames.push_back(first);
-    state.SetIterationTime((change + first) / 1000);
+    double after = 0;
+    for (int k = 0; k < kFramesAfter; ++k) after = std::max(after, scene.frame(1.0 / 60));
+    const double w = std::max(change + first, after);
+    worst.push_back(w);
+    frames.push_back(change + first);
+    later.push_back(after);
+    state.SetIterationTime(w / 1000);
   }
   std::sort(frames.begin(), frames.end());
+  std::sort(later.begin(), later.end());
   if (!frames.empty()) {
-    state.counters["first_frame_p50_ms"] = frames[frames.size() / 2];
-    state.counters["first_frame_max_ms"] = frames.back();
+    state.counters["change_frame_p50_ms"] = frames[frames.size() / 2];
+    state.counters["change_frame_max_ms"] = frames.back();
+    state.counters["later_frame_max_ms"] = later.back();
   }
-  report(state, ms);
+  report(state, worst);
 }
 BENCHMARK(BM_FloorChangeColdFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

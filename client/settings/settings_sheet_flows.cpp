@@ -93,4 +93,13 @@ void SettingsSheetFlows::confirmDeleteAccount(bool confirmed, const std::string&
   });
 }
 
+std::string SettingsSheetFlows::signedInText(const std::optional<std::string>& username) {
+  return "Signed in as " + (username && !username->empty() ? *username : std::string("your account")) + ".";
+}
+
+std::string SettingsSheetFlows::loggedOutText(const std::optional<std::string>& username) {
+  if (!username || username->empty()) return "Logged out.";
+  return "Logged out of " + *username + ".";
+}
+
 }  // namespace quill::client

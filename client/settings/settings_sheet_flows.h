@@ -44,6 +44,10 @@ struct SettingsSheetServices {
   std::function<void(bool)> setHudLayoutEditing;
   std::function<bool()> signedIn;
   std::function<std::optional<std::string>()> username;
+  // Shows the account sign-in over the sheet; answers whether it ended signed in.
+  std::function<void(std::function<void(bool)>)> signIn;
+  // Ends the account session; a running game is left alone.
+  std::function<void(std::function<void()>)> logOut;
   // The scheduled deletion time as a local date, or none on any failure.
   std::function<void(const std::string& password, std::function<void(std::optional<DeletionDate>)>)> deleteAccount;
   std::function<void(const std::string&)> diag;
@@ -63,6 +67,9 @@ class SettingsSheetFlows : public std::enable_shared_from_this<SettingsSheetFlow
   void confirmDeleteAccount(bool confirmed, const std::string& password);
 
   [[nodiscard]] static std::string deletionScheduledText(const DeletionDate& date);
+  // The banners after the account actions; none when nobody is named.
+  [[nodiscard]] static std::string signedInText(const std::optional<std::string>& username);
+  [[nodiscard]] static std::string loggedOutText(const std::optional<std::string>& username);
 
  private:
   void diag(const std::string& line) const;

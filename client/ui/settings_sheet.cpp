@@ -77,6 +77,16 @@ SettingsSheet::SettingsSheet(QWidget* gamePosition, GameUiSettings& settings, Ga
   QPointer<QWidget> game(gamePosition);
   SettingsSheetServices flowServices = _services;
   flowServices.gameMounted = [game] { return !game.isNull(); };
+  // A deletion ends the account session: the account actions redraw after it.
+  if (auto remove = flowServices.deleteAccount) {
+    flowServices.deleteAccount = [self, remove](const std::string& password,
+                                                std::function<void(std::optional<DeletionDate>)> done) {
+      remove(password, [self, done](std::optional<DeletionDate> date) {
+        done(date);
+        if (self) self->refresh();
+      });
+    };
+  }
   _flows = std::make_shared<SettingsSheetFlows>(
       flowServices, [self] { return !self.isNull() && self->isVisible(); },
       [self] {
@@ -310,9 +320,30 @@ void SettingsSheet::build() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     modal::open(dialog);
   });
-  // Signing in and out belong to the account screens; until they exist these buttons have nothing to run.
-  r.signIn->setEnabled(false);
-  r.logOut->setEnabled(false);
+  // The account screens sign in and out; the sheet redraws its actions and
+  // names the account in the game banner afterwards.
+  QPointer<SettingsSheet> self(this);
+  onClick(r.signIn, [this, self] {
+    if (!_services.signIn) return;
+    _services.signIn([self](bool signedIn) {
+      if (!self) return;
+      self->refresh();
+      if (signedIn) {
+        const auto name = self->_services.username ? self->_services.username() : std::nullopt;
+        if (self->_services.showBanner) self->_services.showBanner(SettingsSheetFlows::signedInText(name), 3);
+      }
+    });
+  });
+  onClick(r.logOut, [this, self] {
+    if (!_services.logOut) return;
+    // The name as the sheet last showed it: the session forgets it on the way out.
+    const std::optional<std::string> name = _rows->lastUsername;
+    _services.logOut([self, name] {
+      if (!self) return;
+      self->refresh();
+      if (self->_services.showBanner) self->_services.showBanner(SettingsSheetFlows::loggedOutText(name), 3);
+    });
+  });
 
   _column->addWidget(divider(content));
   r.leave = outlined(QString(), theme::icon::logOut, "settings-leave");
@@ -355,7 +386,9 @@ void SettingsSheet::refresh() {
       QString::fromStdString(touchControlsCaption(_settings.scheme(), _settings.mobileWalkControl())));
   const bool signedIn = _services.signedIn && _services.signedIn();
   r.signIn->setVisible(!signedIn);
+  r.signIn->setEnabled(static_cast<bool>(_services.signIn));
   r.logOut->setVisible(signedIn && !online);
+  r.logOut->setEnabled(static_cast<bool>(_services.logOut));
   r.deleteAccount->setVisible(signedIn);
   r.lastUsername = _services.username ? _services.username() : std::nullopt;
   r.leave->setSource(QString::fromStdString(leaveButtonLabel(online)));

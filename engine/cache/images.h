@@ -33,6 +33,9 @@ class RasterBackend {
  public:
   virtual ~RasterBackend() = default;
   [[nodiscard]] virtual ImageFuture rasterize(int width, int height, const std::function<void(Canvas&)>& draw) = 0;
+  // Whether rasterize may run on several threads at once (each call drawing
+  // into its own image); a backend that keeps state between calls says no.
+  [[nodiscard]] virtual bool rasterizesOnAnyThread() const { return false; }
 };
 
 class Images {

@@ -27,6 +27,8 @@ class QtImageDecoder final : public ImageDecoder {
 class QtRasterBackend final : public RasterBackend {
  public:
   [[nodiscard]] ImageFuture rasterize(int width, int height, const std::function<void(Canvas&)>& draw) override;
+  // Each call paints its own QImage, which Qt allows off the GUI thread.
+  [[nodiscard]] bool rasterizesOnAnyThread() const override { return true; }
 };
 
 // One laid-out line of plain text (never rich text: player names pass here).

@@ -7,8 +7,11 @@
 #include "imports/item_balance.h"
 #include "imports/spell_balance.h"
 #include "sim/combat/death_consequences.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/party/reputation.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -228,9 +231,9 @@ std::vector<SimEvent> AttackRules::breakStealth(HeadlessActor& r, bool keepStalk
 }
 
 std::vector<SimEvent> AttackRules::breakAttackerStealth(HeadlessActor& r) {
-  // Whether attacks keep the stalk is a skill of the stalker tree; without
-  // the skill rules every attack ends it.
-  return breakStealth(r, false);
+  // A stalker with the skill that melds into the shadows keeps the stalk
+  // when it strikes; the night dash ends whatever the skills.
+  return breakStealth(r, SkillSpellMods::attacksKeepStealth(loadoutFor(r).get()));
 }
 
 SimEvent AttackRules::equipmentChangedEvent(const HeadlessActor& a) {

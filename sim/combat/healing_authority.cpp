@@ -9,9 +9,9 @@
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
 #include "sim/forge/forge_pvp_rite_combat.h"
+#include "sim/party/arena_authority.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
-#include "sim/party/arena_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -114,6 +114,15 @@ std::int64_t breathOfForestTickHeal(double earthProficiency, std::int64_t global
   const std::int64_t base = spellHealBase.value_or(globalHealBase);
   const std::int64_t perLevel = spellHealPerLevel.value_or(globalHealPerLevel);
   return earthScaledHealAmount(saturatingAdd(base, saturatingMul(level, perLevel)), earthProficiency);
+}
+
+bool isSelfLeechHeal(const std::string& actorId, std::optional<std::int64_t> itemClassId,
+                     const std::optional<std::string>& sourceActorId, std::optional<std::int64_t> spellId) {
+  if (!sourceActorId || *sourceActorId != actorId) return false;
+  if (itemClassId && *itemClassId != 0) return false;
+  if (!spellId || *spellId == 0) return true;
+  static constexpr std::int64_t kDrainingSpells[] = {9010, 9060, 9045, 9056};
+  return std::find(std::begin(kDrainingSpells), std::end(kDrainingSpells), *spellId) != std::end(kDrainingSpells);
 }
 
 std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, const std::string& unit) {

@@ -33,6 +33,11 @@ class HealingAuthority {
                                                   std::int64_t globalHealPerLevel,
                                                   std::optional<std::int64_t> spellHealBase,
                                                   std::optional<std::int64_t> spellHealPerLevel, std::int64_t level);
+// A heal the actor gave itself by striking (life steal, mana leech, or one of
+// the draining spells), not by a potion: the client shows it as leeched.
+[[nodiscard]] bool isSelfLeechHeal(const std::string& actorId, std::optional<std::int64_t> itemClassId,
+                                   const std::optional<std::string>& sourceActorId,
+                                   std::optional<std::int64_t> spellId);
 [[nodiscard]] std::string potionRestoreLabel(std::int64_t amount, std::int64_t percentOfMax, const std::string& unit);
 [[nodiscard]] double missingHpBonusPercent(std::int64_t hp, std::int64_t maxHp, double maxBonusPercent,
                                            double fullBonusAtHpRatio = 0.01);

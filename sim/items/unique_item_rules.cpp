@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 #include "imports/unique_ability_import.h"
@@ -137,6 +139,37 @@ double UniqueItemRules::inForce(const HeadlessActor& actor, PassiveFamily family
   // Actors without gear or skills are the common case on the hot path.
   if (actor.equipment.empty() && !actor.hunterClassId) return 0;
   return PassiveFamilies::inForce(equippedAbilities(actor), family);
+}
+
+AbilityList UniqueItemRules::abilitiesForItemClassIds(const std::vector<std::int64_t>& itemClassIds) {
+  AbilityList out;
+  for (const std::int64_t id : itemClassIds) {
+    if (auto skill = SkillAbilityIds::lookup(id)) {
+      out.push_back(std::move(skill));
+    } else if (auto a = UniqueAbilityCatalog::abilityFor(id)) {
+      out.push_back(std::move(a));
+    }
+  }
+  return out;
+}
+
+double UniqueItemRules::cooldownReductionPercentForActor(const HeadlessActor& actor) {
+  return std::clamp(inForce(actor, PassiveFamily::cooldownReduction), 0.0, 50.0);
+}
+
+double UniqueItemRules::summonPowerPercentForActor(const HeadlessActor& actor) {
+  const double packLeader = std::max(0.0, inForce(actor, PassiveFamily::packLeader));
+  const auto loadout = SkillTrees::loadout(
+      actor.hunterClassId ? std::optional<std::string_view>(*actor.hunterClassId) : std::nullopt, actor.skillPoints);
+  return packLeader + loadout->sum(SkillStat::summonPowerPercent);
+}
+
+std::int64_t UniqueItemRules::scaleHealingDoneForActor(std::int64_t amount, const HeadlessActor& actor) {
+  if (amount <= 0) return amount;
+  const double done = inForce(actor, PassiveFamily::healingDone);
+  if (!(done > 0)) return amount;
+  const double scaled = std::round(static_cast<double>(amount) * (1.0 + done / 100.0));
+  return scaled >= 9.2e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(scaled);
 }
 
 double UniqueItemRules::maxAbilityValueForActor(const HeadlessActor& actor, double UniqueWeaponAbility::*property) {

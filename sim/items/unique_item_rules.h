@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "sim/items/passive_families.h"
 
@@ -34,6 +35,15 @@ class UniqueItemRules {
   [[nodiscard]] static std::string accountKey(const HeadlessActor& actor);
   [[nodiscard]] static AbilityList equippedAbilities(const HeadlessActor& actor, bool includeSkills = true);
   [[nodiscard]] static double inForce(const HeadlessActor& actor, PassiveFamily family);
+  // For each id the skill ability, the unique item's or the forge passive's
+  // ability it names; ids that name none are skipped.
+  [[nodiscard]] static AbilityList abilitiesForItemClassIds(const std::vector<std::int64_t>& itemClassIds);
+  // The cooldown reduction in force, held to 0..50.
+  [[nodiscard]] static double cooldownReductionPercentForActor(const HeadlessActor& actor);
+  // The strongest pack-leader passive plus the skill tree's summon power.
+  [[nodiscard]] static double summonPowerPercentForActor(const HeadlessActor& actor);
+  // A positive amount raised by the healing done of the abilities in force.
+  [[nodiscard]] static std::int64_t scaleHealingDoneForActor(std::int64_t amount, const HeadlessActor& actor);
   // The largest value of one property among the abilities in force, 0 when
   // none is above 0.
   [[nodiscard]] static double maxAbilityValueForActor(const HeadlessActor& actor,

@@ -1,7 +1,9 @@
 #include "sim/monsters/combat_backed_monster_ports.h"
 
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_math.h"
+#include "sim/combat/on_hit_effects.h"
 
 namespace quill::sim {
 
@@ -16,8 +18,7 @@ std::int64_t CombatBackedMonsterPorts::mitigateIncomingOnActor(HeadlessDungeonSt
 }
 
 std::optional<MonsterActorHit> CombatBackedMonsterPorts::applyActorHit(HeadlessDungeonState& world,
-                                                                       const std::string& actorId,
-                                                                       std::int64_t amount,
+                                                                       const std::string& actorId, std::int64_t amount,
                                                                        const std::optional<std::string>& sourceActorId,
                                                                        std::int64_t sourceEntityId) {
   ActorHitOptions options;
@@ -25,8 +26,9 @@ std::optional<MonsterActorHit> CombatBackedMonsterPorts::applyActorHit(HeadlessD
   options.sourceEntityId = sourceEntityId;
   const auto hit = ActorVitals::applyActorHit(world, actorId, amount, options);
   if (!hit) return std::nullopt;
-  return MonsterActorHit{hit->hp,        hit->maxHp,       hit->mana,        hit->maxMana,          hit->hpDamage,
-                         hit->manaPaid, hit->damageTaken, hit->magicShieldActive, hit->denyDeathProc};
+  return MonsterActorHit{hit->hp,           hit->maxHp,    hit->mana,        hit->maxMana,
+                         hit->hpDamage,     hit->manaPaid, hit->damageTaken, hit->magicShieldActive,
+                         hit->denyDeathProc};
 }
 
 std::int64_t CombatBackedMonsterPorts::applyMonsterDamage(HeadlessDungeonState& world, std::int64_t entityId,
@@ -39,6 +41,18 @@ std::int64_t CombatBackedMonsterPorts::applyMonsterDamage(HeadlessDungeonState& 
     world._queueSpawnNodeRespawn(*m);
   }
   return lost;
+}
+
+std::vector<SimEvent> CombatBackedMonsterPorts::breakStealth(HeadlessDungeonState&, HeadlessActor& actor) {
+  return AttackRules::breakStealth(actor);
+}
+
+std::vector<SimEvent> CombatBackedMonsterPorts::thornsFromActorVictim(HeadlessDungeonState& world,
+                                                                      std::int64_t healthDamage,
+                                                                      const HeadlessActor& victim,
+                                                                      std::int64_t attackerEntityId) {
+  if (attackerEntityId <= 0) return {};
+  return ThornsReflect::fromActorVictim(healthDamage, victim, world, std::nullopt, attackerEntityId);
 }
 
 std::shared_ptr<MonsterCombatPorts> makeCombatBackedMonsterPorts(HeadlessDungeonState& world) {

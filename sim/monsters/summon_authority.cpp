@@ -3,11 +3,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "imports/creature_balance.h"
 #include <span>
+#include "imports/creature_balance.h"
 
 #include "dungeon/outdoor_tiles.h"
+#include "sim/core/numbers.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_ai_planner.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_spell_mods.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -21,7 +26,20 @@ void countDown(double& v, double dt) {
   if (v > 0) v = std::max(0.0, v - dt);
 }
 
-std::int64_t sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+std::int64_t sign(double v) {
+  return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// round(base * (1 + percent / 100)) for a positive base and percent.
+std::int64_t scaledByPercent(std::int64_t base, double percent) {
+  if (base <= 0 || !(percent > 0)) return base;
+  return saturatingInt(std::round(static_cast<double>(base) * (1.0 + percent / 100.0)));
+}
+
+std::shared_ptr<const SkillLoadout> loadoutOf(const HeadlessActor& actor) {
+  return SkillTrees::loadout(actor.hunterClassId ? std::optional<std::string_view>(*actor.hunterClassId) : std::nullopt,
+                             actor.skillPoints);
+}
 
 }  // namespace
 
@@ -48,7 +66,8 @@ std::optional<TileXY> SummonAuthority::_spawnTile(const HeadlessDungeonState& wo
     const TileXY t{at.x + d.x, at.y + d.y};
     if (WorldGids::isDoorGid(world.doorGidAt(actor.floorId, t.x, t.y))) continue;
     if (world._inSanctuary(actor.floorId, t.x, t.y)) continue;
-    if (world.canWalkTile(actor.floorId, t.x, t.y, WalkQuery{.allowStairs = false, .exceptMonsterId = exceptMonsterId})) {
+    if (world.canWalkTile(actor.floorId, t.x, t.y,
+                          WalkQuery{.allowStairs = false, .exceptMonsterId = exceptMonsterId})) {
       return t;
     }
   }
@@ -72,6 +91,14 @@ std::vector<SimEvent> SummonAuthority::castCapturedSummon(HeadlessDungeonState& 
     events.emplace_back(EntityDespawnedEvent{*old});
   }
   HeadlessMonsterSnapshot record = HeadlessDungeonState::monsterFromBalance(creature, owner.floorId, tile->x, tile->y);
+  // The owner's pack-leader passives and summon skills make the creature it
+  // calls stronger than the one it captured.
+  const double power = UniqueItemRules::summonPowerPercentForActor(owner);
+  const double hpBonus = SkillSpellMods::summonMaxHpPercent(loadoutOf(owner).get()) + power;
+  record.maxHp = std::max<std::int64_t>(1, scaledByPercent(record.maxHp, hpBonus));
+  record.hp = record.maxHp;
+  record.damage = scaledByPercent(record.damage, power);
+  for (MonsterRangedAttack& attack : record.rangedAttacks) attack = attack.empowered(power);
   record.experienceReward = 0;
   record.disposition = MonsterDisposition{owner.id, SummonDefinitions::summonIdFor(creature)};
   const HeadlessMonsterSnapshot& summon = world.spawnMonster(std::move(record));
@@ -132,7 +159,8 @@ SummonLifecycleResult SummonAuthority::tickLifecycle(HeadlessDungeonState& world
   const auto def = SummonDefinitions::byId(s.disposition.summonId.value_or(""));
   if (!def) return {true, {}, false};
   const TileXY ownerTile{owner->tileX(), owner->tileY()};
-  if (owner->floorId == s.floorId && MonsterAiPlanner::_cheb(ownerTile, TileXY{s.tileX(), s.tileY()}) <= def->leashTiles) {
+  if (owner->floorId == s.floorId &&
+      MonsterAiPlanner::_cheb(ownerTile, TileXY{s.tileX(), s.tileY()}) <= def->leashTiles) {
     s.targetEntityId = owner->targetEntityId;
     s.targetActorId = owner->targetActorId;
     if (s.targetEntityId) {

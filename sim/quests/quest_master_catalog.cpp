@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sim/map/level_gates.h"
 #include "sim/npc/npc_catalog.h"
 
 namespace quill::sim {
@@ -235,6 +236,16 @@ const PassageEntry* PassageCatalog::byChapter(std::string_view questId) {
     }
   }
   return nullptr;
+}
+
+std::optional<std::string> PassageCatalog::sealedMessage(std::string_view reason) {
+  const std::optional<std::string> flag = LevelGateRules::passageFlagFromRejection(reason);
+  if (!flag) return std::nullopt;
+  const PassageEntry* passage = byFlag(*flag);
+  if (passage == nullptr) return "This way is sealed.";
+  const NpcCatalogEntry* keeper = NpcCatalog::byId(passage->npcId);
+  const std::string who = keeper != nullptr && !keeper->name.empty() ? std::string(keeper->name) : "Its keeper";
+  return who + " has not opened " + passage->title + " for you yet.";
 }
 
 bool PassageFlags::_pastChapter(const std::string& questId, const QuestLog& log) {

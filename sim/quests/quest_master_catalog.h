@@ -96,6 +96,10 @@ class PassageCatalog {
   [[nodiscard]] static std::string flagFor(std::string_view passageId);
   [[nodiscard]] static const PassageEntry* byFlag(std::string_view flag);
   [[nodiscard]] static const PassageEntry* byChapter(std::string_view questId);
+  // What a step refused at a sealed passage tells the player: nothing unless
+  // the refusal names a passage flag; then its keeper has not opened it yet,
+  // or that the way is sealed when no passage has that flag.
+  [[nodiscard]] static std::optional<std::string> sealedMessage(std::string_view reason);
 };
 
 class PassageFlags {

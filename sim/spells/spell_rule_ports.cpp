@@ -185,8 +185,7 @@ bool SpellRulePorts::spellLearned(const HeadlessActor& actor, std::int64_t spell
 }
 double SpellRulePorts::cooldownMultiplier(const HeadlessActor& actor) {
   const double skillCut = std::clamp(loadoutOf(actor)->passiveSpellCooldownReductionPercent(), 0.0, 100.0);
-  // The gear's cooldown reduction in force is already held to its cap.
-  const double gearCut = std::clamp(UniqueItemRules::inForce(actor, PassiveFamily::cooldownReduction), 0.0, 100.0);
+  const double gearCut = UniqueItemRules::cooldownReductionPercentForActor(actor);
   return (1.0 - skillCut / 100.0) * (1.0 - gearCut / 100.0);
 }
 double SpellRulePorts::skillCooldownSeconds(const HeadlessActor& actor, std::int64_t spellId, double seconds) {

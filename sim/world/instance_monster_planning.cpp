@@ -1,8 +1,11 @@
 #include "sim/world/instance_monster_planning.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <stdexcept>
 
+#include "dungeon/dungeon_depth.h"
 #include "dungeon/dungeon_generator.h"
 #include "sim/core/random.h"
 #include "sim/map/floor_ids.h"
@@ -17,9 +20,24 @@ std::uint64_t HeadlessMonsterSpawn::floorSeed(std::int64_t depthIndex, std::int6
   return static_cast<std::uint64_t>(depthIndex) * 104729u + static_cast<std::uint64_t>(instanceSeed) + 7919u;
 }
 
+namespace {
+
+// At or below this a zone's monsters are scattered rather than packed.
+constexpr double kScatterTightness = 0.05;
+
+// Fisher-Yates from the back, one draw per place.
+void shuffle(std::vector<HeadlessMonsterSpawn::Tile>& tiles, Random& random) {
+  for (std::size_t n = tiles.size(); n >= 2; --n) {
+    const auto pick = static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(n)));
+    std::swap(tiles[pick], tiles[n - 1]);
+  }
+}
+
+}  // namespace
+
 std::vector<PlannedSpawn> HeadlessMonsterSpawn::planFloor(
     const std::vector<std::int64_t>& roster, const GeneratedFloorData& floor, std::int64_t monstersPerZone,
-    const std::set<std::pair<std::int64_t, std::int64_t>>& reserved, Random& random) {
+    const std::set<std::pair<std::int64_t, std::int64_t>>& reserved, Random& random, double tightness) {
   std::vector<PlannedSpawn> plan;
   if (roster.empty() || monstersPerZone < 1) return plan;
   const auto zones = static_cast<std::int64_t>(roster.size());
@@ -32,22 +50,92 @@ std::vector<PlannedSpawn> HeadlessMonsterSpawn::planFloor(
       if (reserved.contains({x, y})) continue;
       if (std::abs(x - floor.startX) <= 4 && std::abs(y - floor.startY) <= 4) continue;
       const std::int64_t index = floor.width * y + x;
-      const std::int64_t zone =
-          index >= 0 && index < static_cast<std::int64_t>(floor.zones.size()) ? floor.zones[static_cast<std::size_t>(index)] : -1;
+      const std::int64_t zone = index >= 0 && index < static_cast<std::int64_t>(floor.zones.size())
+                                    ? floor.zones[static_cast<std::size_t>(index)]
+                                    : -1;
       if (zone < 0 || zone >= zones) continue;
       candidates[static_cast<std::size_t>(zone)].emplace_back(x, y);
     }
   }
   for (std::size_t k = 0; k < roster.size(); ++k) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> tiles = candidates[k];
-    for (std::size_t n = tiles.size(); n >= 2; --n) {
-      const auto pick = static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(n)));
-      std::swap(tiles[pick], tiles[n - 1]);
+    if (candidates[k].empty()) continue;
+    const std::size_t count = std::min(static_cast<std::size_t>(monstersPerZone), candidates[k].size());
+    if (tightness > kScatterTightness) {
+      for (const Tile& t : pickSwarmTiles(candidates[k], count, tightness, random)) {
+        plan.push_back({roster[k], t.first, t.second});
+      }
+      continue;
     }
-    const std::size_t count = std::min(static_cast<std::size_t>(monstersPerZone), tiles.size());
+    std::vector<Tile> tiles = candidates[k];
+    shuffle(tiles, random);
     for (std::size_t i = 0; i < count; ++i) plan.push_back({roster[k], tiles[i].first, tiles[i].second});
   }
   return plan;
+}
+
+std::vector<HeadlessMonsterSpawn::Tile> HeadlessMonsterSpawn::pickSwarmTiles(const std::vector<Tile>& tiles,
+                                                                             std::size_t wanted, double tightness,
+                                                                             Random& random) {
+  std::vector<Tile> result;
+  if (tiles.empty() || wanted == 0) return result;
+  if (!std::isfinite(tightness)) tightness = 0;
+  const double t = std::clamp(tightness, 0.0, 1.0);
+  if (wanted == 1) {
+    result.push_back(tiles[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(tiles.size())))]);
+    return result;
+  }
+  const auto n = static_cast<std::int64_t>(wanted);
+  const std::int64_t packs = std::clamp<std::int64_t>(std::llround((1.0 - 0.72 * t) * static_cast<double>(n)), 1, n);
+  const std::int64_t packSize = (n + packs - 1) / packs;
+  const std::int64_t radius = std::max<std::int64_t>(std::llround(6.0 - 4.0 * t), 1);
+  const std::int64_t spread = std::max<std::int64_t>(std::llround(28.0 - 20.0 * t), radius + 1);
+  const auto manhattan = [](const Tile& a, const Tile& b) {
+    return std::abs(a.first - b.first) + std::abs(a.second - b.second);
+  };
+  // Pack centres: the first anywhere, the rest within the spread of it.
+  std::vector<Tile> centres{tiles[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(tiles.size())))]};
+  std::set<Tile> isCentre{centres.front()};
+  while (static_cast<std::int64_t>(centres.size()) < packs) {
+    std::vector<Tile> near;
+    for (const Tile& tile : tiles) {
+      if (!isCentre.contains(tile) && manhattan(tile, centres.front()) <= spread) near.push_back(tile);
+    }
+    if (near.empty()) {
+      for (const Tile& tile : tiles) {
+        if (!isCentre.contains(tile)) near.push_back(tile);
+      }
+    }
+    if (near.empty()) break;
+    shuffle(near, random);
+    centres.push_back(near.front());
+    isCentre.insert(near.front());
+  }
+  std::set<Tile> taken;
+  for (const Tile& centre : centres) {
+    if (result.size() >= wanted) break;
+    std::vector<Tile> pack;
+    for (const Tile& tile : tiles) {
+      if (manhattan(tile, centre) <= radius) pack.push_back(tile);
+    }
+    shuffle(pack, random);
+    std::int64_t added = 0;
+    for (const Tile& tile : pack) {
+      if (added >= packSize || result.size() >= wanted) break;
+      if (!taken.insert(tile).second) continue;
+      result.push_back(tile);
+      ++added;
+    }
+  }
+  // Packs that overlapped or found too few tiles are made up from anywhere.
+  if (result.size() < wanted) {
+    std::vector<Tile> rest = tiles;
+    shuffle(rest, random);
+    for (const Tile& tile : rest) {
+      if (result.size() >= wanted) break;
+      if (taken.insert(tile).second) result.push_back(tile);
+    }
+  }
+  return result;
 }
 
 bool spawnSpriteAllowedOnFloor(std::optional<std::int64_t> bossCreatureId, const std::vector<std::int64_t>& roster,
@@ -93,13 +181,16 @@ std::vector<SimEvent> spawnInstanceMonsters(HeadlessDungeonState& world, const s
   const WorldInstanceShard& shard = **slot;
   const HeadlessGeneratedInstance& generated = shard.generated;
   const std::int64_t seed = shard.state.seed;
+  // Deeper floors gather their monsters in tighter packs.
+  const auto levels = static_cast<std::int64_t>(generated.floors.size());
   for (const HeadlessGeneratedFloor& floor : generated.floors) {
     const GeneratedFloorData& data = floor.data;
     std::set<std::pair<std::int64_t, std::int64_t>> reserved = {{data.startX, data.startY}, {data.downX, data.downY}};
     if (data.upX && data.upY) reserved.insert({*data.upX, *data.upY});
     SeededRandom random(HeadlessMonsterSpawn::floorSeed(floor.depthIndex, seed));
     for (const PlannedSpawn& spawn :
-         HeadlessMonsterSpawn::planFloor(floor.creatureIds, data, floor.monstersPerZone, reserved, random)) {
+         HeadlessMonsterSpawn::planFloor(floor.creatureIds, data, floor.monstersPerZone, reserved, random,
+                                         DungeonDepth::swarmTightness(levels, floor.depthIndex))) {
       events.emplace_back(spawnPlanned(world, shard, floor.floorId, spawn));
     }
   }

@@ -31,11 +31,17 @@ class HeadlessMonsterSpawn {
   // Zone k of the floor takes the k-th creature of the roster; no monster
   // stands on a reserved tile or within 4 tiles (both axes) of the arrival
   // point, where players appear.
-  [[nodiscard]] static std::vector<PlannedSpawn> planFloor(const std::vector<std::int64_t>& roster,
-                                                           const GeneratedFloorData& floor,
-                                                           std::int64_t monstersPerZone,
-                                                           const std::set<std::pair<std::int64_t, std::int64_t>>& reserved,
-                                                           Random& random);
+  // `tightness` (0..1, the depth's swarm tightness) gathers a zone's
+  // monsters in packs once above 0.05; at or below it they are scattered.
+  [[nodiscard]] static std::vector<PlannedSpawn> planFloor(
+      const std::vector<std::int64_t>& roster, const GeneratedFloorData& floor, std::int64_t monstersPerZone,
+      const std::set<std::pair<std::int64_t, std::int64_t>>& reserved, Random& random, double tightness = 0);
+  using Tile = std::pair<std::int64_t, std::int64_t>;
+  // `wanted` tiles of `tiles`, never one twice, gathered around pack centres:
+  // the tighter, the fewer, smaller and closer the packs. Exactly `wanted`
+  // whenever there are that many tiles.
+  [[nodiscard]] static std::vector<Tile> pickSwarmTiles(const std::vector<Tile>& tiles, std::size_t wanted,
+                                                        double tightness, Random& random);
   // The source of a floor's plan: differs by depth for one instance seed.
   [[nodiscard]] static std::uint64_t floorSeed(std::int64_t depthIndex, std::int64_t instanceSeed) noexcept;
 };

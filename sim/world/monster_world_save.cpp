@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 
 #include "imports/creature_balance.h"
+#include "sim/monsters/monster_balance_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/spawn_nodes.h"
 
@@ -16,7 +18,9 @@ constexpr std::int64_t kNightEventFloor = 104;
 
 using Json = nlohmann::ordered_json;
 
-[[noreturn]] void bad(const std::string& what) { throw std::invalid_argument("monsterWorld: " + what); }
+[[noreturn]] void bad(const std::string& what) {
+  throw std::invalid_argument("monsterWorld: " + what);
+}
 
 std::int64_t intOf(const Json& o, const char* key) {
   const auto it = o.find(key);
@@ -47,7 +51,9 @@ const Json& listOf(const Json& o, const char* key) {
   return *it;
 }
 
-std::int64_t roundPixel(double v) { return static_cast<std::int64_t>(std::llround(v)); }
+std::int64_t roundPixel(double v) {
+  return static_cast<std::int64_t>(std::llround(v));
+}
 
 }  // namespace
 
@@ -210,8 +216,8 @@ void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& s
     }
     if (!CreatureBalanceData::byId().empty() && CreatureBalanceData::entryFor(s.spriteId) == nullptr) continue;
     if (s.maxHp < 1) continue;
-    HeadlessMonsterSnapshot record = HeadlessDungeonState::monsterFromBalance(
-        s.spriteId, s.floorId, floorDiv(s.worldX, 16), floorDiv(s.worldY, 16));
+    HeadlessMonsterSnapshot record =
+        HeadlessDungeonState::monsterFromBalance(s.spriteId, s.floorId, floorDiv(s.worldX, 16), floorDiv(s.worldY, 16));
     record.maxHp = s.maxHp;
     record.hp = std::clamp<std::int64_t>(s.hp, 1, s.maxHp);
     record.spawnNodeKey = s.spawnNodeKey;
@@ -225,14 +231,14 @@ void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& s
     const HeadlessMonsterSnapshot& m = world.spawnMonster(std::move(record));
     if (m.spawnNodeKey) world.spawnNodeMonsters.insert_or_assign(*m.spawnNodeKey, m.entityId);
   }
-  std::map<std::string, std::int64_t> deadlines = spawnNodeRespawnDeadlines(saved, now);
+  SpawnNodeRespawnCarryover carryover;
+  carryover.load(saved, now);
   for (const SavedSpawnCooldown& c : saved.pendingRespawns) {
     const auto parts = parseSpawnNodeKey(c.nodeKey);
     if (!parts) continue;
-    const auto it = deadlines.find(c.nodeKey);
-    if (it == deadlines.end()) continue;
-    double remaining = std::max(0.0, static_cast<double>(it->second - now) / 1000.0);
-    deadlines.erase(it);
+    const std::optional<std::int64_t> deadline = carryover.take(c.nodeKey);
+    if (!deadline) continue;
+    double remaining = std::max(0.0, static_cast<double>(*deadline - now) / 1000.0);
     if (const MapSpawnNode* node = world._spawnNodeForKey(c.nodeKey)) {
       remaining = std::min(remaining, static_cast<double>(node->cooldownSeconds));
     }
@@ -241,6 +247,174 @@ void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& s
                                     [&](const PendingSpawnNodeRespawn& p) { return p.nodeKey == c.nodeKey; });
     if (queued) continue;
     world.pendingSpawnNodeRespawns.push_back({c.nodeKey, parts->floorId, parts->index, remaining});
+  }
+}
+
+std::optional<std::int64_t> SpawnNodeRespawnCarryover::take(const std::string& nodeKey) {
+  const auto it = _deadlines.find(nodeKey);
+  if (it == _deadlines.end()) return std::nullopt;
+  const std::int64_t deadline = it->second;
+  _deadlines.erase(it);
+  return deadline;
+}
+
+std::vector<SavedSpawnCooldown> SpawnNodeRespawnCarryover::unclaimed(std::int64_t nowMs) const {
+  std::vector<SavedSpawnCooldown> out;
+  for (const auto& [key, deadline] : _deadlines) {
+    if (deadline > nowMs) out.push_back({key, static_cast<double>(deadline - nowMs) / 1000.0});
+  }
+  return out;
+}
+
+namespace {
+
+// The fighting values a resolved balance gives a monster; hit points are the
+// caller's.
+void takeBalance(HeadlessMonsterSnapshot& m, const ResolvedMonsterBalance& b) {
+  m.creatureId = b.creatureId;
+  m.spriteId = b.creatureId;
+  m.name = b.name;
+  m.maxHp = b.hp;
+  m.damage = b.damage;
+  m.speed = b.speed;
+  m.experienceReward = b.experience;
+  m.aiType = b.aiType;
+  m.attackRangeTiles = b.attackRangeTiles;
+  m.kiteDistanceTiles = b.kiteDistanceTiles;
+  m.targetSwitchIntervalSeconds = b.targetSwitchIntervalSeconds;
+  m.rangedAttacks = b.rangedAttacks;
+  m.healingSpells = b.healingSpells;
+  m.specialSpellIds = b.specialSpellIds;
+  m.armor = b.armor;
+  m.resistances = b.resistances;
+}
+
+void raiseCrowdControl(HeadlessMonsterSnapshot& m, const LiveMonsterSeed& seed) {
+  if (std::isfinite(seed.stunRemainingSeconds))
+    m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, seed.stunRemainingSeconds);
+  if (std::isfinite(seed.freezeRemainingSeconds)) {
+    m.freezeRemainingSeconds = std::max(m.freezeRemainingSeconds, seed.freezeRemainingSeconds);
+  }
+}
+
+std::int64_t tileOfPixel(double v) {
+  return floorDiv(static_cast<std::int64_t>(std::floor(v)), 16);
+}
+
+// A client's pixel positions are bounded by any map the world could hold; a
+// value past that is a broken seed, not a place.
+bool usablePosition(double v) {
+  return std::isfinite(v) && std::abs(v) < 1e12;
+}
+
+void recordNodeMonster(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m) {
+  if (m.spawnNodeKey) world.spawnNodeMonsters.insert_or_assign(*m.spawnNodeKey, m.entityId);
+}
+
+// The seed takes the restored monster's place under its own id: the
+// restored one's body, fight and timers, the seed's node and allegiance,
+// the balance's numbers. What a fresh record holds by default (weakening,
+// motion sequence, a queued chase path) starts over.
+void replaceRestored(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& restored, const LiveMonsterSeed& seed,
+                     const ResolvedMonsterBalance& balance) {
+  HeadlessMonsterSnapshot m = restored;
+  takeBalance(m, balance);
+  m.entityId = seed.entityId;
+  m.floorId = seed.floorId;
+  m.hp = std::min(restored.hp, m.maxHp);
+  m.spawnNodeKey = seed.spawnNodeKey;
+  m.disposition = seed.disposition;
+  m.weakenRemainingSeconds = 0;
+  m.weakenPercent = 0;
+  m.motionSequence = 0;
+  m.clearChaseStepQueue();
+  m.repathCooldown = 0;
+  m.truceRemainingSeconds = 0;
+  m.truceStartHp = 0;
+  m.truceRearmSeconds = 0;
+  m.natureSlowStacks = 0;
+  m.rootRemainingSeconds = 0;
+  world.unregisterMonster(restored.entityId);
+  recordNodeMonster(world, world.spawnMonster(std::move(m)));
+}
+
+}  // namespace
+
+void registerLiveMonsters(HeadlessDungeonState& world, const std::vector<LiveMonsterSeed>& seeds) {
+  world.monstersRegisteredFromClient = true;
+  std::set<std::int64_t> reported;
+  for (const LiveMonsterSeed& seed : seeds) reported.insert(seed.entityId);
+  std::set<std::int64_t> seenIds;
+  std::set<std::int64_t> seenFloors;
+  std::vector<std::int64_t> removed;
+  std::set<std::int64_t> matched;
+
+  for (const LiveMonsterSeed& seed : seeds) {
+    if (seed.entityId <= 0 || !usablePosition(seed.x) || !usablePosition(seed.y)) continue;
+    const std::optional<ResolvedMonsterBalance> balance = MonsterBalanceAuthority::resolve(seed.creatureId);
+    HeadlessMonsterSnapshot* held = world.monster(seed.entityId);
+    if (!balance && held == nullptr) continue;
+    seenIds.insert(seed.entityId);
+    seenFloors.insert(seed.floorId);
+    if (held != nullptr) {
+      raiseCrowdControl(*held, seed);
+      continue;
+    }
+    const std::int64_t tileX = tileOfPixel(seed.x);
+    const std::int64_t tileY = tileOfPixel(seed.y);
+    const HeadlessMonsterSnapshot* match = nullptr;
+    if (seed.floorId != kNightEventFloor) {
+      for (const std::int64_t id : world.monsters.keys()) {
+        const HeadlessMonsterSnapshot* m = world.monster(id);
+        if (m == nullptr || matched.contains(id) || reported.contains(id) || id == seed.entityId || !m->alive) continue;
+        const bool sameNode = seed.spawnNodeKey && m->spawnNodeKey == seed.spawnNodeKey;
+        const bool samePlace = m->floorId == seed.floorId && m->creatureId == seed.creatureId && m->tileX() == tileX &&
+                               m->tileY() == tileY;
+        if (sameNode || samePlace) {
+          match = m;
+          break;
+        }
+      }
+    }
+    if (match != nullptr) {
+      matched.insert(match->entityId);
+      removed.push_back(match->entityId);
+      replaceRestored(world, *match, seed, *balance);
+      continue;
+    }
+    HeadlessMonsterSnapshot m;
+    takeBalance(m, *balance);
+    m.entityId = seed.entityId;
+    m.floorId = seed.floorId;
+    m.x = static_cast<double>(tileX) * kTilePixels;
+    m.y = static_cast<double>(tileY) * kTilePixels;
+    m.hp = seed.alive ? balance->hp : 0;
+    m.alive = seed.alive;
+    m.spawnNodeKey = seed.spawnNodeKey;
+    m.disposition = seed.disposition;
+    m.spawnWorldX = seed.x;
+    m.spawnWorldY = seed.y;
+    HeadlessMonsterSnapshot& spawned = world.spawnMonster(std::move(m));
+    spawned.x = seed.x;
+    spawned.y = seed.y;
+    raiseCrowdControl(spawned, seed);
+    const std::int64_t id = spawned.entityId;
+    world._reconcileMonsterOccupancy(id);
+    if (const HeadlessMonsterSnapshot* placed = world.monster(id); placed != nullptr && placed->alive) {
+      recordNodeMonster(world, *placed);
+    }
+  }
+
+  for (const std::int64_t id : world.monsters.keys()) {
+    const HeadlessMonsterSnapshot* m = world.monster(id);
+    if (m == nullptr || !seenFloors.contains(m->floorId) || m->floorId == kNightEventFloor || seenIds.contains(id)) {
+      continue;
+    }
+    world.unregisterMonster(id);
+    removed.push_back(id);
+  }
+  for (const std::int64_t id : removed) {
+    if (world.monster(id) == nullptr) world.pendingDespawnEvents.emplace_back(EntityDespawnedEvent{id});
   }
 }
 

@@ -73,6 +73,41 @@ std::optional<std::int64_t> spawnNodeIndexFromKey(const std::string& key) {
   return index;
 }
 
+const MapSpawnNode* spawnNodeForKey(const std::optional<std::string>& key, const std::vector<MapSpawnNode>* nodes) {
+  if (!key || nodes == nullptr) return nullptr;
+  const auto index = spawnNodeIndexFromKey(*key);
+  if (!index || *index >= static_cast<std::int64_t>(nodes->size())) return nullptr;
+  return &(*nodes)[static_cast<std::size_t>(*index)];
+}
+
+std::vector<std::int64_t> progressiveSpawnRoster(const std::vector<std::int64_t>& roster) {
+  return roster;
+}
+
+SpawnStatus spawnStatusOf(const HeadlessDungeonState& world, std::int64_t floorId, std::int64_t creatureId) {
+  for (const HeadlessMonsterSnapshot* m : world.monstersOnFloor(floorId)) {
+    if (m->alive && m->spriteId == creatureId) return {true, std::nullopt};
+  }
+  SpawnStatus status;
+  const std::vector<MapSpawnNode>* nodes = world.spawnNodesByFloor.get(floorId);
+  if (nodes == nullptr) return status;
+  for (const PendingSpawnNodeRespawn& p : world.pendingSpawnNodeRespawns) {
+    if (p.floorId != floorId || p.nodeIndex < 0 || p.nodeIndex >= static_cast<std::int64_t>(nodes->size())) continue;
+    if ((*nodes)[static_cast<std::size_t>(p.nodeIndex)].creatureId != creatureId) continue;
+    if (!status.respawnSeconds || p.remainingSeconds < *status.respawnSeconds)
+      status.respawnSeconds = p.remainingSeconds;
+  }
+  return status;
+}
+
+bool bossSummoned(const HeadlessDungeonState& world, std::int64_t creatureId) {
+  for (const std::int64_t id : world.bossSummons.keys()) {
+    const HeadlessMonsterSnapshot* m = world.monster(id);
+    if (m != nullptr && m->alive && m->spriteId == creatureId) return true;
+  }
+  return false;
+}
+
 void HeadlessDungeonState::setSpawnNodes(std::int64_t floorId, std::vector<MapSpawnNode> nodes) {
   spawnNodesByFloor.insert_or_assign(floorId, std::move(nodes));
   bootstrappedSpawnNodeFloors.erase(floorId);

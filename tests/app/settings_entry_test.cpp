@@ -15,7 +15,9 @@
 #include "client/ui/lighting_dialog.h"
 #include "client/ui/settings_sheet.h"
 #include "client/ui/theme.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/world/game_view.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -124,6 +126,41 @@ TEST(SettingsEntry, TheGamesButtonAndEscapeOpenTheSheetAndItsWayOutLeavesTheGame
   settle();
   EXPECT_EQ(left, 1);
   EXPECT_FALSE(settingsSheetOpen());
+}
+
+TEST(SettingsEntry, ThePvpSwitchTellsTheWorldWhichThenDecidesWhetherTheHeroStrikesPlayers) {
+  auto shell = startShell(std::make_unique<MemoryPreferences>());
+  QWidget window;
+  window.resize(1280, 720);
+  auto* game = new GameView(dataFolder(), nullptr, &window);
+  game->resize(window.size());
+  shell->installGameSettings(*game, [] {});
+  window.show();
+  game->boot();
+  ASSERT_TRUE(testsupport::waitFor([&] { return game->booted() || game->bootFailed(); }));
+  ASSERT_TRUE(game->booted());
+  settle();
+  ASSERT_NE(game->soloWorld(), nullptr);
+  const sim::HeadlessActor* hero = game->soloWorld()->hero();
+  ASSERT_NE(hero, nullptr);
+  // Off is the stored default; the world starts every character with PvP on.
+  ASSERT_FALSE(shell->settings().pvpEnabled);
+  QTest::mouseClick(game->settingsButton(), Qt::LeftButton);
+  SettingsSheet* sheet = openSheet(window);
+  ASSERT_NE(sheet, nullptr);
+  auto* pvp = sheet->findChild<SwitchRow*>(QStringLiteral("settings-pvp"));
+  ASSERT_NE(pvp, nullptr);
+  QTest::mouseClick(pvp->toggle(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(shell->settings().pvpEnabled);
+  EXPECT_TRUE(game->soloWorld()->hero()->pvpEnabled);
+  QTest::mouseClick(pvp->toggle(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(shell->settings().pvpEnabled);
+  // The world took the word: the hero no longer counts as fighting players.
+  EXPECT_FALSE(game->soloWorld()->hero()->pvpEnabled);
+  sheet->closeSheet();
+  settle();
 }
 
 }  // namespace

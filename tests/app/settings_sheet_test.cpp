@@ -180,6 +180,70 @@ TEST_F(SheetFixture, DeleteDialogDismissedMakesNoRequestAndDeleteSchedules) {
                 std::string("Account deletion scheduled for 2027-01-05. Sign in within 30 days to cancel it."), 8));
 }
 
+TEST_F(SheetFixture, SignInAndLogOutRedrawTheAccountActionsAndNameTheAccount) {
+  std::optional<std::string> name;
+  int signIns = 0;
+  bool signInSucceeds = false;
+  SettingsSheetServices s = services();
+  s.username = [&name] { return name; };
+  s.signIn = [&, this](std::function<void(bool)> done) {
+    ++signIns;
+    if (signInSucceeds) {
+      signedIn = true;
+      name = "mira";
+    }
+    done(signInSucceeds);
+  };
+  s.logOut = [&, this](std::function<void()> done) {
+    signedIn = false;
+    name.reset();
+    done();
+  };
+  SettingsSheet* sheet = openSettingsSheet(game, *settings, *locale, std::move(s));
+  ASSERT_NE(sheet, nullptr);
+  auto* signIn = child<UiButton>(sheet, "settings-sign-in");
+  auto* logOut = child<UiButton>(sheet, "settings-account-log-out");
+  ASSERT_TRUE(signIn->isVisibleTo(sheet));
+  ASSERT_TRUE(signIn->isEnabled());
+  EXPECT_FALSE(logOut->isVisibleTo(sheet));
+  // A sign-in closed without signing in changes nothing and says nothing.
+  signIn->click();
+  EXPECT_EQ(signIns, 1);
+  EXPECT_TRUE(banners.empty());
+  EXPECT_TRUE(signIn->isVisibleTo(sheet));
+  signInSucceeds = true;
+  signIn->click();
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners.back().first, "Signed in as mira.");
+  EXPECT_FALSE(signIn->isVisibleTo(sheet));
+  ASSERT_TRUE(logOut->isVisibleTo(sheet));
+  ASSERT_TRUE(logOut->isEnabled());
+  EXPECT_TRUE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
+  // The name is the one the sheet showed, although the session forgets it.
+  logOut->click();
+  EXPECT_EQ(banners.back().first, "Logged out of mira.");
+  EXPECT_TRUE(signIn->isVisibleTo(sheet));
+  EXPECT_FALSE(logOut->isVisibleTo(sheet));
+  EXPECT_FALSE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
+  EXPECT_TRUE(settingsSheetOpen());
+}
+
+TEST_F(SheetFixture, AScheduledDeletionSignsOutAndTheDeleteButtonGoes) {
+  signedIn = true;
+  SettingsSheetServices s = services();
+  s.deleteAccount = [this](const std::string& password, std::function<void(std::optional<DeletionDate>)> done) {
+    deletions.push_back(password);
+    signedIn = false;
+    done(DeletionDate{2027, 1, 5});
+  };
+  SettingsSheet* sheet = openSettingsSheet(game, *settings, *locale, std::move(s));
+  ASSERT_TRUE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
+  sheet->flows().confirmDeleteAccount(true, "hunter2");
+  EXPECT_EQ(deletions, (std::vector<std::string>{"hunter2"}));
+  EXPECT_FALSE(child(sheet, "settings-delete-account")->isVisibleTo(sheet));
+  EXPECT_TRUE(child(sheet, "settings-sign-in")->isVisibleTo(sheet));
+}
+
 TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   SettingsSheet* sheet = open();
   EXPECT_FALSE(child(sheet, "settings-arrange-hud")->isVisibleTo(sheet));

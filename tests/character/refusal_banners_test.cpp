@@ -32,6 +32,11 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::chat, "too_long", "That line is too long"},
       {RefusalFamily::chat, "mana", "Not enough mana"},
       {RefusalFamily::chat, "muted", "Message not sent"},
+      // A refused bot spawn says why.
+      {RefusalFamily::chat, "virtual_player_too_many", "You already have the maximum number of bots spawned."},
+      {RefusalFamily::chat, "virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
+      {RefusalFamily::chat, "virtual_player_unknown_class", "Unknown bot class."},
+      {RefusalFamily::chat, "virtual_player_no_spawner", "Could not spawn the bot — no local player in the sim."},
       // The command texts are chat's own.
       {RefusalFamily::spellCast, "admin_only", "You cannot cast that now"},
   };

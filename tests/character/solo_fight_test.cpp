@@ -10,6 +10,8 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -18,9 +20,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_projection.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -707,11 +707,28 @@ TEST_F(SoloPlay, TheHeroFallsShowsItsCorpseAndRisesAtHomeOnEnter) {
   // The dead hero is drawn as its corpse.
   engine::RecordingCanvas canvas;
   root->render(canvas);
+  engine::RecordingCanvas corpse;
+  world.heroSprite().render(corpse);
+  EXPECT_FALSE(corpse.draws().empty()) << "the fallen hero left nothing on the ground";
   EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::enter), {}), engine::KeyEventResult::handled);
   EXPECT_FALSE(world.hero().dead());
   EXPECT_EQ(solo->hero()->hp, solo->hero()->maxHp);
   // Enter does nothing for the living.
   EXPECT_FALSE(world.hero().respawn());
+}
+
+TEST(HeroCorpse, TheFallenLieAsCorpsesExceptInTheArenaAndInAMatch) {
+  struct Case {
+    std::int64_t floorId;
+    std::int64_t hp;
+    bool inMatch;
+    bool corpse;
+  };
+  for (const Case c : {Case{100, 0, false, true}, Case{100, -3, false, true}, Case{100, 1, false, false},
+                       Case{103, 0, false, false}, Case{100, 0, true, false}, Case{-1200, 0, false, true}}) {
+    EXPECT_EQ(HeroSprite::showsCorpse(c.floorId, c.hp, c.inMatch), c.corpse)
+        << "floor " << c.floorId << " hp " << c.hp << (c.inMatch ? " in a match" : "");
+  }
 }
 
 TEST_F(SoloPlay, AMonsterThatLeavesTheWorldMidAttackIsLetGoAndNothingReachesIt) {
@@ -751,9 +768,70 @@ TEST_F(SoloPlay, AMonsterTargetIsKeptUpToEightTilesAndLetGoPastThem) {
     monster->snapTo(engine::Vector2(hero.x + c.tiles * kTileSize, hero.y));
     EXPECT_EQ(world.hero().retainsTarget(*monster), c.kept) << c.tiles << " tiles";
   }
-  // Diagonally the distance is measured straight, not by the larger axis.
-  monster->snapTo(engine::Vector2(hero.x + 6 * kTileSize, hero.y + 6 * kTileSize));
-  EXPECT_FALSE(world.hero().retainsTarget(*monster));
+  // Like every combat range the distance is the larger axis: a diagonal of
+  // eight tiles is eight tiles, one a tenth further is out.
+  struct Diagonal {
+    double dx;
+    double dy;
+    bool kept;
+  };
+  for (const Diagonal d :
+       {Diagonal{6, 6, true}, Diagonal{8, 8, true}, Diagonal{8.1, 3, false}, Diagonal{2, -8.1, false}}) {
+    monster->snapTo(engine::Vector2(hero.x + d.dx * kTileSize, hero.y + d.dy * kTileSize));
+    EXPECT_EQ(world.hero().retainsTarget(*monster), d.kept) << d.dx << ", " << d.dy;
+  }
+}
+
+TEST_F(SoloPlay, ATargetOnAnotherFloorOrFallenIsLetGoAtAnyDistance) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const engine::Vector2 hero = world.hero().creature().position();
+  const std::int64_t floor = root->floorId();
+  struct Case {
+    const char* what;
+    std::int64_t floorId;
+    std::int64_t hp;
+    bool alive;
+    bool kept;
+  };
+  for (const Case c :
+       {Case{"beside, same floor", floor, 10, true, true}, Case{"beside, another floor", floor + 1, 10, true, false},
+        Case{"beside, out of health", floor, 0, true, false}, Case{"beside, dead", floor, 10, false, false}}) {
+    Creature other(CreatureSnapshot{.netId = 987654,
+                                    .kind = CreatureKind::monster,
+                                    .name = "Bog lurker",
+                                    .floorId = c.floorId,
+                                    .x = hero.x + kTileSize,
+                                    .y = hero.y,
+                                    .hp = c.hp,
+                                    .maxHp = 10,
+                                    .alive = c.alive});
+    EXPECT_EQ(world.hero().retainsTarget(other), c.kept) << c.what;
+  }
+}
+
+TEST_F(SoloPlay, ATargetTheHeroLetsGoIsClearedInTheWorldToo) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  frames(2);
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::space), {}), engine::KeyEventResult::handled);
+  ASSERT_NE(world.hero().target(), nullptr);
+  ASSERT_TRUE(solo->hero()->targetEntityId.has_value());
+  // The world carries the monster far off; the client follows its word.
+  const sim::HeadlessActor* a = solo->hero();
+  bool moved = false;
+  for (std::int64_t dx = 12; dx <= 30 && !moved; ++dx) {
+    for (std::int64_t dy = -4; dy <= 4 && !moved; ++dy) {
+      moved = solo->world().tryMoveMonsterToTile(id, a->tileX() + dx, a->tileY() + dy) ||
+              solo->world().tryMoveMonsterToTile(id, a->tileX() - dx, a->tileY() + dy);
+    }
+  }
+  ASSERT_TRUE(moved) << "no free tile far from the hero";
+  frames(10);
+  EXPECT_EQ(world.hero().target(), nullptr);
+  EXPECT_FALSE(solo->hero()->targetEntityId.has_value());
 }
 
 // Two one-handed melee weapons of the content pack, lowest ids first.

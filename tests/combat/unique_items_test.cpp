@@ -97,6 +97,32 @@ TEST(UniqueItems, CatalogFromJsonAndEquippedAbilities) {
                std::invalid_argument);
 }
 
+TEST(UniqueItems, CooldownCutHealingDoneAndAbilitiesByItemClassIds) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::loadFromDecoded(nlohmann::ordered_json::parse(
+      R"({"abilities": [{"itemClassId": 7011, "cooldownReductionPercent": 30, "healingDonePercent": 25},
+                        {"itemClassId": 7012, "cooldownReductionPercent": 30}]})"));
+  HeadlessActor& a = w.wearing("a", 1, 7011);
+  EXPECT_DOUBLE_EQ(UniqueItemRules::cooldownReductionPercentForActor(a), 30);
+  a.equipment[3] = HeadlessInventoryEntry{.itemClassId = 7012};
+  // Two cuts of 30 stack only to the cap of 50.
+  EXPECT_DOUBLE_EQ(UniqueItemRules::cooldownReductionPercentForActor(a), 50);
+  struct Case {
+    std::int64_t amount, healed;
+  };
+  for (const Case& c : {Case{100, 125}, Case{3, 4}, Case{0, 0}, Case{-5, -5}}) {
+    EXPECT_EQ(UniqueItemRules::scaleHealingDoneForActor(c.amount, a), c.healed) << c.amount;
+  }
+  HeadlessActor& plain = w.wearing("b", 3, 1);
+  EXPECT_EQ(UniqueItemRules::scaleHealingDoneForActor(100, plain), 100);
+  // Ids that name no ability are skipped, the rest keep their order.
+  const AbilityList list = UniqueItemRules::abilitiesForItemClassIds({7012, 424242, 7011});
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_DOUBLE_EQ(list[0]->healingDonePercent, 0);
+  EXPECT_DOUBLE_EQ(list[1]->healingDonePercent, 25);
+  UniqueAbilityCatalog::clear();
+}
+
 // The boot loads the pack's unique abilities; the catalog takes them in at
 // its next lookup and again after it is cleared.
 TEST(UniqueItems, ThePackGivesItsUniqueItemsTheirAbilitiesAtBoot) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
 #include "dungeon/dungeon_generator.h"
 #include "instance_fixture.h"
 #include "sim/core/random.h"
@@ -58,6 +63,83 @@ TEST(InstanceMonsterPlanning, OneSeedOnePlanAndDepthChangesTheShuffle) {
   EXPECT_EQ(planFor(0, 77).size(), 8u);
 }
 
+// The mean distance of each planned monster to its nearest fellow: packs
+// keep it small, scattering spreads it out.
+double meanNearestFellow(const std::vector<PlannedSpawn>& plan) {
+  double total = 0;
+  for (const PlannedSpawn& a : plan) {
+    std::int64_t best = 1'000'000;
+    for (const PlannedSpawn& b : plan) {
+      if (&a == &b) continue;
+      best = std::min(best, std::abs(a.tileX - b.tileX) + std::abs(a.tileY - b.tileY));
+    }
+    total += static_cast<double>(best);
+  }
+  return plan.empty() ? 0 : total / static_cast<double>(plan.size());
+}
+
+// A 60 x 60 open floor that is one zone, the arrival point in a corner.
+GeneratedFloorData wideOneZoneFloor() {
+  GeneratedFloorData f;
+  f.width = f.height = 60;
+  f.obstacles = GeneratedLayer(60, 0);
+  f.zones.assign(3600, 0);
+  f.startX = f.startY = 0;
+  return f;
+}
+
+TEST(InstanceMonsterPlanning, DeepFloorsGatherTheirMonstersInPacksShallowOnesScatterThem) {
+  const GeneratedFloorData f = wideOneZoneFloor();
+  double scattered = 0;
+  double packed = 0;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    SeededRandom a(seed);
+    SeededRandom b(seed);
+    const auto loose = HeadlessMonsterSpawn::planFloor({501}, f, 12, {}, a, 0.0);
+    const auto tight = HeadlessMonsterSpawn::planFloor({501}, f, 12, {}, b, 1.0);
+    ASSERT_EQ(loose.size(), 12u);
+    ASSERT_EQ(tight.size(), 12u);
+    for (const PlannedSpawn& s : tight) {
+      EXPECT_EQ(s.creatureId, 501);
+      EXPECT_FALSE(s.tileX <= 4 && s.tileY <= 4) << "on the arrival ground";
+    }
+    scattered += meanNearestFellow(loose);
+    packed += meanNearestFellow(tight);
+  }
+  EXPECT_LT(packed * 2, scattered) << "packed " << packed / 20 << " scattered " << scattered / 20;
+}
+
+TEST(InstanceMonsterPlanning, TheScatterThresholdIsExclusive) {
+  const GeneratedFloorData f = wideOneZoneFloor();
+  SeededRandom plain(9);
+  SeededRandom atThreshold(9);
+  SeededRandom above(9);
+  const auto zero = HeadlessMonsterSpawn::planFloor({501}, f, 10, {}, plain, 0.0);
+  EXPECT_EQ(HeadlessMonsterSpawn::planFloor({501}, f, 10, {}, atThreshold, 0.05), zero);
+  EXPECT_NE(HeadlessMonsterSpawn::planFloor({501}, f, 10, {}, above, 0.0500001), zero);
+}
+
+TEST(InstanceMonsterPlanning, SwarmPicksNeverRepeatATileAndFillTheCountWhenTheyCan) {
+  using Tile = HeadlessMonsterSpawn::Tile;
+  // A thin strip: packs overlap at once and must be made up from elsewhere.
+  std::vector<Tile> strip;
+  for (std::int64_t x = 0; x < 40; ++x) strip.emplace_back(x, 0);
+  for (const double t : {0.06, 0.3, 0.7, 1.0}) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{40}, std::size_t{45}}) {
+      SeededRandom random(static_cast<std::uint64_t>(n * 100 + static_cast<std::size_t>(t * 10)));
+      const std::vector<Tile> picked = HeadlessMonsterSpawn::pickSwarmTiles(strip, n, t, random);
+      EXPECT_EQ(picked.size(), std::min(n, strip.size())) << "t " << t << " n " << n;
+      const std::set<Tile> unique(picked.begin(), picked.end());
+      EXPECT_EQ(unique.size(), picked.size()) << "t " << t << " n " << n;
+      for (const Tile& tile : picked) EXPECT_NE(std::find(strip.begin(), strip.end(), tile), strip.end());
+    }
+  }
+  SeededRandom random(1);
+  EXPECT_TRUE(HeadlessMonsterSpawn::pickSwarmTiles({}, 5, 1.0, random).empty());
+  // A tightness that is no number is taken as the loosest, not a failure.
+  EXPECT_EQ(HeadlessMonsterSpawn::pickSwarmTiles(strip, 6, std::nan(""), random).size(), 6u);
+}
+
 TEST(InstanceMonsterPlanning, NoRosterOrNoDensityPlansNothing) {
   const GeneratedFloorData f = twoZoneFloor();
   SeededRandom random(3);
@@ -72,8 +154,8 @@ TEST(InstanceMonsterPlanning, GeneratedFloorsTakeOnlyTheirRosterAndTheirBoss) {
     std::int64_t creature;
     bool allowed;
   } cases[] = {
-      {std::nullopt, 100, 999, true}, {std::nullopt, -999, 999, true}, {std::nullopt, -1000, 11, true},
-      {std::nullopt, -1000, 999, false}, {999, -1000, 999, true},      {998, -1017, 999, false},
+      {std::nullopt, 100, 999, true},    {std::nullopt, -999, 999, true}, {std::nullopt, -1000, 11, true},
+      {std::nullopt, -1000, 999, false}, {999, -1000, 999, true},         {998, -1017, 999, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(spawnSpriteAllowedOnFloor(c.boss, {11, 12}, c.floor, c.creature), c.allowed)

@@ -17,7 +17,9 @@
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
+#include "sim/map/floor_ids.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
@@ -162,6 +164,103 @@ TEST(BridgeHudHandlers, TellThePlayerWhatTheWorldDecidedForItsHeroOnly) {
     EXPECT_EQ(chat, c.chat) << c.event.tag();
     EXPECT_EQ(h.bridge.handlerFaults(), 0) << h.bridge.lastHandlerFault();
   }
+}
+
+TEST(BridgeHudHandlers, TravelSaysWhereTheWorldTookTheHeroAndWhyAStepWasRefused) {
+  using Phase = sim::HiddenPocketPhase;
+  const auto pocket = [](std::string actor, Phase phase, std::int64_t seconds, std::int64_t bonus) {
+    return sim::HiddenPocketEvent{.actorId = std::move(actor),
+                                  .pocketId = "glade",
+                                  .pocketName = "The Glade",
+                                  .phase = phase,
+                                  .remainingSeconds = seconds,
+                                  .xpBonusPct = bonus};
+  };
+  const auto waygate = [](std::string npc, std::string mark) {
+    return sim::WaygateTravelEvent{.actorId = "local", .npcId = std::move(npc), .markNpcId = std::move(mark)};
+  };
+  const auto refused = [](std::string actor, std::string reason) {
+    return sim::MoveRejectedEvent{.actorId = std::move(actor), .floorId = 100, .reason = std::move(reason)};
+  };
+  const sim::Land* kemet = sim::Lands::byId("kemet");
+  ASSERT_NE(kemet, nullptr);
+  struct Case {
+    sim::SimEvent event;
+    std::optional<std::string> banner;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {pocket("local", Phase::entered, 61, 0), "The Glade: 2 minutes.", 6},
+      {pocket("local", Phase::entered, 120, 15), "The Glade: 2 minutes, +15% experience.", 6},
+      {pocket("local", Phase::warning, 30, 15),
+       "The Glade fades in 30 seconds. Offer again at the altar inside to stay.", 6},
+      {pocket("local", Phase::expired, 0, 0), "The Glade fades. You are back at the altar.", 6},
+      {pocket("local", Phase::left, 0, 0), "You leave The Glade.", 6},
+      {pocket("p-2", Phase::entered, 600, 0), std::nullopt, 0},
+      {waygate("nebet", ""), "The Night Flight carries you.", 5},
+      {waygate("modgud", "modgud"), "The Bridgefall carries you. A return mark burns for 20 minutes.", 5},
+      {waygate("nobody", "nobody"), std::nullopt, 0},
+      {sim::ShipVoyageEvent{.actorId = "local", .landId = "kemet"}, "Welcome to " + kemet->name, 3},
+      {sim::ShipVoyageEvent{.actorId = "local", .landId = "atlantis"}, std::nullopt, 0},
+      {sim::ShipVoyageEvent{.actorId = "p-2", .landId = "kemet"}, std::nullopt, 0},
+      {refused("local", "passage_sealed:passage.gjallar_bridge"),
+       "Modgud has not opened the Gjallar Bridge for you yet.", 3},
+      {refused("local", "activity_item_required"), "You need the required item to start this activity.", 3},
+      {refused("p-2", "passage_sealed:passage.gjallar_bridge"), std::nullopt, 0},
+      // Said elsewhere (the gate over the hero) or not worth a line.
+      {refused("local", "level_required:12"), std::nullopt, 0},
+      {refused("local", "blocked"), std::nullopt, 0},
+      {sim::WaygateRejectedEvent{.actorId = "local", .npcId = "nebet", .reason = "cooldown", .remainingSeconds = 61},
+       "The waygates need to rest: 2 min left.", 5},
+      {sim::WaygateRejectedEvent{.actorId = "local", .npcId = "nebet", .reason = "level_required", .requiredLevel = 30},
+       "Level 30 required for that road.", 5},
+      {sim::WaygateRejectedEvent{.actorId = "p-2", .npcId = "nebet", .reason = "cooldown"}, std::nullopt, 0},
+      {sim::ShipVoyageRejectedEvent{.actorId = "local", .landId = "kemet", .reason = "not_enough_gold"},
+       "You need 150 gold to pay for the voyage.", 3},
+      {sim::ShipVoyageRejectedEvent{.actorId = "p-2", .landId = "kemet", .reason = "not_enough_gold"}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    HudBridge h;
+    h.bridge.applyEvents({c.event});
+    EXPECT_EQ(h.hud.banner.text(), c.banner) << c.event.tag();
+    EXPECT_DOUBLE_EQ(h.hud.banner.remainingSeconds(), c.seconds) << c.event.tag();
+    EXPECT_EQ(h.bridge.handlerFaults(), 0) << h.bridge.lastHandlerFault();
+  }
+}
+
+TEST(BridgeHudHandlers, AWalkHeldIntoASealIsToldOnceWhileTheBannerStands) {
+  HudBridge h;
+  const sim::MoveRejectedEvent sealed{
+      .actorId = "local", .floorId = -202, .reason = "passage_sealed:passage.gjallar_bridge"};
+  for (int step = 0; step < 5; ++step) h.bridge.applyEvents({sealed});
+  ASSERT_EQ(h.hud.chat.lines().size(), 1u);
+  h.hud.banner.update(3.1);
+  ASSERT_FALSE(h.hud.banner.text().has_value());
+  h.bridge.applyEvents({sealed});
+  EXPECT_EQ(h.hud.chat.lines().size(), 2u);
+  EXPECT_EQ(h.hud.banner.text(), "Modgud has not opened the Gjallar Bridge for you yet.");
+}
+
+TEST(BridgeHudTexts, ASignStaysUpLongerForEveryLineOrFiftyCharactersUpToTenSeconds) {
+  const std::string accented = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "\u00e9";  // two bytes, one character
+    return s;
+  }();
+  const struct {
+    std::string message;
+    double seconds;
+  } cases[] = {
+      {"", 4},
+      {std::string(49, 'a'), 4},
+      {std::string(50, 'a'), 5},
+      {std::string(59, 'a') + "\n" + std::string(59, 'a') + "\n", 6},  // 120 characters, two breaks
+      {"a\nb\nc\nd\ne\n", 9},
+      {std::string(20, '\n'), 10},
+      {std::string(300, 'a'), 10},
+      {accented, 6},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(signPopupSeconds(c.message), c.seconds) << c.message.size();
 }
 
 TEST(BridgeHudHandlers, AnswersToTheSubmitterFollowTheSessionsActorId) {

@@ -12,20 +12,20 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/game_sound_director.h"
-#include "components/game/character/character.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
@@ -44,6 +44,7 @@
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weather.h"
 #include "tests/map_render/door_states.h"
 #include "tests/net/qt_test_support.h"
 
@@ -380,6 +381,95 @@ TEST(NetWorldSync, ASnapshotOnAnotherFloorTakesTheViewThere) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, city->x * 16.0);
   // The new floor's world is asked for.
   EXPECT_EQ(s.link.interestFloors.back(), kCity);
+}
+
+// The hero is ahead of a snapshot the server composed before its step was
+// answered: only a reason that corrects poses, and then only a gap of more
+// than a tile or another floor after a full replace, puts it back.
+TEST(NetWorldSync, ASnapshotPullsTheHeroBackOnlyWhenItsReasonAndDistanceCallForIt) {
+  constexpr std::int64_t kCity = 100;
+  struct Case {
+    const char* label;
+    std::optional<std::string> reason;
+    std::int64_t dx;  // the snapshot's tile, east of the start
+    bool otherFloor;
+    bool snaps;
+  };
+  const std::vector<Case> cases{
+      {"a floor's interest, one behind", "floor_interest_changed", 0, false, false},
+      {"readiness, far off", "ready", 3, false, false},
+      {"a full snapshot, one behind", std::nullopt, 0, false, false},
+      {"a teleport, one behind", "teleport", 0, false, false},
+      {"a teleport, far off", "teleport", 3, false, true},
+      {"a recovery, far off", "recovery", 3, false, true},
+      {"another floor's delta", "delta", 0, true, false},
+      {"another floor's interest", "floor_interest_changed", 0, true, false},
+      {"another floor on a reconnect", "reconnect", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    OnlineRoot s;
+    const auto to = s.openBeside(s.start);
+    ASSERT_TRUE(to.has_value());
+    s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+    ASSERT_EQ(s.heroTile().x, to->x);
+    ASSERT_EQ(s.heroTile().y, to->y);
+    const sim::HeadlessFloorEntry* city = s.copy->floor(kCity);
+    ASSERT_NE(city, nullptr);
+    const std::int64_t floor = c.otherFloor ? kCity : s.floor;
+    const sim::TileXY at = c.otherFloor ? sim::TileXY{city->x, city->y} : sim::TileXY{s.start.x + c.dx, s.start.y};
+    s.sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, at.x, at.y), .reason = c.reason});
+    const sim::TileXY expected = c.snaps ? at : *to;
+    EXPECT_EQ(s.copy->hero()->floorId, c.snaps ? floor : s.floor) << c.label;
+    EXPECT_EQ(s.heroTile().x, expected.x) << c.label;
+    EXPECT_EQ(s.heroTile().y, expected.y) << c.label;
+    // What the server says of the hero's vitals holds whether it moved or not.
+    EXPECT_EQ(s.copy->hero()->hp, 40) << c.label;
+  }
+}
+
+// The copy's hero stood where the client's own data put it: the login
+// snapshot that waited for the copy places it, a tile away or not.
+TEST(NetWorldSync, TheLoginSnapshotPlacesTheBoundCopysHeroEvenATileAway) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  const std::int64_t floor = copy->hero()->floorId;
+  const sim::TileXY start{copy->hero()->tileX(), copy->hero()->tileY()};
+  sync->applySnapshot(RemoteWorldSnapshot{.actor = pose(kOwnId, floor, start.x + 1, start.y), .reason = "login"});
+  sync->bindWorld(copy);
+  EXPECT_EQ(copy->hero()->tileX(), start.x + 1);
+  EXPECT_EQ(copy->hero()->tileY(), start.y);
+}
+
+// Every player of a world sees one sky: the welcome's clock and rain, then
+// the server's turns, whatever the copy drew for itself.
+TEST(NetWorldSync, TheCopysDayClockAndRainAreTheServers) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  sim::HeadlessDungeonState& w = copy->world();
+  // What the copy drew for itself is not what the server says.
+  (void)sim::WeatherAuthority::setRain(w.weather(), "niflheim", true, std::nullopt);
+  sync->useWorldSky(123'456, {"mainland", "atlantis"});
+  EXPECT_NE(w.dayNight().originMs(), 123'456);  // nothing bound yet
+  sync->bindWorld(copy);
+  EXPECT_EQ(w.dayNight().originMs(), 123'456);
+  EXPECT_TRUE(w.weather().isRaining("mainland"));
+  EXPECT_FALSE(w.weather().isRaining("niflheim"));
+  EXPECT_FALSE(w.weather().isRaining("vozavuzovo"));
+
+  auto root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{}, nullptr, sync);
+  sync->applyEvents({sim::LandWeatherEvent{"mainland", false}, sim::LandWeatherEvent{"vozavuzovo", true},
+                     sim::LandWeatherEvent{"atlantis", true}, sim::DayNightClockEvent{987'654}});
+  EXPECT_FALSE(w.weather().isRaining("mainland"));
+  EXPECT_TRUE(w.weather().isRaining("vozavuzovo"));
+  EXPECT_EQ(w.weather().rainingLands(), std::vector<std::string>{"vozavuzovo"});
+  EXPECT_EQ(w.dayNight().originMs(), 987'654);
+  // The copy runs no turn of its own: frames leave the server's sky alone.
+  for (int i = 0; i < 120; ++i) root->update(1.0 / 60);
+  EXPECT_EQ(w.weather().rainingLands(), std::vector<std::string>{"vozavuzovo"});
 }
 
 TEST(NetWorldSync, WhatComesBeforeTheViewIsKeptUpToABoundAndAppliedInOrder) {

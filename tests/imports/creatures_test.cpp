@@ -7,6 +7,7 @@
 #include "imports/content_json.h"
 #include "imports/creature_balance.h"
 #include "imports/creature_catalog.h"
+#include "imports/monster_readers.h"
 #include "imports/monster_spells.h"
 
 namespace quill::sim {
@@ -162,6 +163,43 @@ TEST(CreatureBalanceTest, AiTargetSwitchingAndHeals) {
           .rangedAttacks[0]
           .kind,
       MonsterRangedKind::cone);
+}
+
+TEST(MonsterRangedAttackTest, WritesOnlyWhatDiffersAndReadsBackEqual) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (
+      const Case& c : {
+          Case{R"({"kind": "arrow"})", R"({"kind":"arrow"})"},
+          Case{R"({"spell_id": 9003, "damage_multiplier": 1.5})", R"({"spell_id":9003,"damage_multiplier":1.5})"},
+          Case{
+              R"({"kind": "cone", "spell_id": 9057, "damage_min": 4, "damage_max": 9, "interval_min": 2,
+                   "interval_max": 7.5})",
+              R"({"kind":"cone","spell_id":9057,"damage_min":4,"damage_max":9,"interval_min":2.0,"interval_max":7.5})"},
+          Case{R"({"spell_id": 9002, "interval_min": 8})",
+               R"({"spell_id":9002,"interval_min":8.0,"interval_max":8.0})"},
+      }) {
+    const auto attack = MonsterRangedAttack::fromJson(Json::parse(c.in));
+    ASSERT_TRUE(attack) << c.in;
+    EXPECT_EQ(attack->toJson().dump(), c.out) << c.in;
+    EXPECT_EQ(MonsterRangedAttack::fromJson(attack->toJson()), attack) << c.in;
+  }
+}
+
+TEST(MonsterRangedAttackTest, EmpoweredRaisesOnlyAnExplicitDamageRange) {
+  MonsterRangedAttack ranged{.kind = MonsterRangedKind::spell, .spellId = 9003, .damageMin = 10, .damageMax = 21};
+  const MonsterRangedAttack raised = ranged.empowered(25);
+  EXPECT_EQ(raised.damageMin, 13);  // 12.5 rounds away from zero
+  EXPECT_EQ(raised.damageMax, 26);  // 26.25
+  EXPECT_EQ(raised.spellId, 9003);
+  EXPECT_EQ(raised.intervalMin, ranged.intervalMin);
+  EXPECT_EQ(ranged.empowered(0), ranged);
+  EXPECT_EQ(ranged.empowered(-30), ranged);
+  // The default pair deals the monster's own damage, which is scaled on its own.
+  const MonsterRangedAttack own{.kind = MonsterRangedKind::arrow};
+  EXPECT_EQ(own.empowered(25), own);
 }
 
 TEST(CreatureBalanceTest, DuplicateClassNamesAreRefusedWithTheExactText) {

@@ -4,13 +4,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <thread>
 
-#include "components/game/world/actor_stage.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "components/game/map/game_map.h"
@@ -18,7 +20,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/outdoor_tiles.h"
 #include "engine/cache/asset_bundle.h"
@@ -369,6 +371,117 @@ TEST(StaticObstacleRowCache, DoorsStayLiveAndAChangedTileIsRecordedAgain) {
   obstacles[1][5] = 4042;
   rows.invalidateAt(5, 1);
   EXPECT_EQ(rows.renderRow(canvas, true, 0, 20, 1) + rows.renderRow(canvas, false, 0, 20, 1), 1);
+}
+
+// The Qt backend held to one thread: what the caches record with it is the
+// reference for what they record on several threads at once.
+class OneThreadRaster final : public engine::RasterBackend {
+ public:
+  [[nodiscard]] engine::ImageFuture rasterize(int width, int height,
+                                              const std::function<void(engine::Canvas&)>& draw) override {
+    return _qt.rasterize(width, height, draw);
+  }
+
+ private:
+  engine::QtRasterBackend _qt;
+};
+
+// A coast of land, shallow and deep water, obstacles of both passes and an
+// overlay, 64 x 48 tiles: chunks of every kind, depth bands included.
+sim::CachedFloorMap coastMap() {
+  sim::CachedFloorMap m;
+  m.width = 64;
+  m.height = 48;
+  m.layers["ground"] = grid(64, 48, 3922);
+  m.layers["water"] = grid(64, 48);
+  m.layers["obstacles"] = grid(64, 48);
+  m.layers["overlay"] = grid(64, 48);
+  for (std::int32_t y = 0; y < 48; ++y) {
+    for (std::int32_t x = 0; x < 64; ++x) {
+      // A ragged shore: water right of a line that wanders with the row.
+      if (x > 20 + (y * 7) % 11) m.layers["water"][y][x] = 5812;
+      if (x < 18 && (x * 3 + y) % 7 == 0) m.layers["obstacles"][y][x] = (x + y) % 2 == 0 ? 4042 : 4030;
+      if (x < 18 && (x + y * 5) % 9 == 0) m.layers["overlay"][y][x] = 5201;
+    }
+  }
+  return m;
+}
+
+QImage drawFloor(ClientFloorRuntime& rt, const TileBounds& b, bool warmFirst) {
+  QImage image(b.endX * 16, b.endY * 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  if (warmFirst) {
+    (void)rt.groundChunks->warmVisible(48, b, {.tileMask = nullptr, .waterFrame = 2});
+    (void)rt.obstacleRows->warmVisible(48, b);
+    (void)rt.overlayChunks->warmVisible(48, b, {});
+  }
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  (void)rt.groundChunks->renderVisible(canvas, b, {.tileMask = nullptr, .waterFrame = 2});
+  for (std::int32_t row = b.startY; row < b.endY; ++row) {
+    (void)rt.obstacleRows->renderRow(canvas, true, b.startX, b.endX, row);
+    (void)rt.obstacleRows->renderRow(canvas, false, b.startX, b.endX, row);
+  }
+  (void)rt.overlayChunks->renderVisible(canvas, b, {});
+  return image;
+}
+
+TEST(FloorRuntimePool, PicturesRecordedOnSeveralThreadsMatchThoseRecordedOneByOne) {
+  const TileSet& tiles = *committedTiles();
+  const sim::CachedFloorMap map = coastMap();
+  engine::QtRasterBackend threaded;
+  OneThreadRaster single;
+  ASSERT_TRUE(threaded.rasterizesOnAnyThread());
+  ASSERT_FALSE(single.rasterizesOnAnyThread());
+  const TileBounds all{0, 0, 64, 48};
+  ClientFloorRuntime reference;
+  reference.materializeFromCached(map, tiles, single, sim::TileCollision::instance());
+  const QImage want = drawFloor(reference, all, false);
+  ClientFloorRuntime warmed;
+  warmed.materializeFromCached(map, tiles, threaded, sim::TileCollision::instance());
+  const QImage got = drawFloor(warmed, all, true);
+  // The warm recorded what the drawing needed: nothing was left to record.
+  EXPECT_EQ(warmed.groundChunks->pictureCount(), 12u);
+  EXPECT_EQ(got, want);
+  // The water's depth darkens the far side: the comparison covered bands.
+  EXPECT_NE(want.pixel(60 * 16 + 8, 24 * 16 + 8), want.pixel(23 * 16 + 8, 1 * 16 + 8));
+}
+
+TEST(FloorRuntimePool, AFloorPreparedInTheBackgroundIsTheFloorBuiltInPlace) {
+  const TileSet& tiles = *committedTiles();
+  engine::QtRasterBackend raster;
+  const sim::CachedFloorMap map = coastMap();
+  const sim::CachedFloorMap other = coastMap();
+  FloorRuntimePool inPlace(tiles, raster, sim::TileCollision::instance());
+  const ClientFloorRuntime& want = inPlace.prefetch(5, map);
+
+  // Asked for while (or after) the worker builds it: the same grids, baked.
+  FloorRuntimePool pool(tiles, raster, sim::TileCollision::instance());
+  pool.prefetchInBackground(5, map);
+  EXPECT_TRUE(pool.preparing(5));
+  EXPECT_FALSE(pool.holds(5));
+  ClientFloorRuntime& got = pool.acquire(5, map);
+  EXPECT_FALSE(pool.preparing(5));
+  EXPECT_EQ(got.grids, want.grids);
+  ASSERT_TRUE(got.obstacles.has_value());
+  EXPECT_EQ(got.obstacles->isWalkable(2, 0), want.obstacles->isWalkable(2, 0));
+  EXPECT_EQ(got.obstacleRows->warmVisible(48, {0, 0, 64, 48}), 48);
+
+  // Collected once done, between frames.
+  pool.prefetchInBackground(6, other);
+  for (int i = 0; i < 2000 && pool.preparing(6); ++i) {
+    if (!pool.collect()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(pool.holds(6));
+  EXPECT_EQ(pool.find(6)->grids, want.grids);
+  // Building it again changes nothing; a floor released while in the works is gone.
+  pool.prefetchInBackground(6, other);
+  EXPECT_FALSE(pool.preparing(6));
+  pool.prefetchInBackground(7, other);
+  pool.release(7);
+  EXPECT_FALSE(pool.preparing(7));
+  EXPECT_FALSE(pool.collect());
+  EXPECT_FALSE(pool.holds(7));
 }
 
 TEST(FloorRuntimePool, WalkingThroughManyFloorsKeepsFourFloorsOfPictures) {

@@ -7,6 +7,7 @@
 #include "monsters/monster_fixture.h"
 #include "sim/combat/actor_vitals.h"
 #include "sim/combat/target_authority.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/summon_authority.h"
 
@@ -294,6 +295,36 @@ TEST_F(MonsterTick, NoMonsterStarvesOfPathBudget) {
   }
   EXPECT_GT(starvedTurns, 0);
   for (const std::int64_t id : ids) EXPECT_LT(starved[id], kTicks) << id;
+}
+
+TEST_F(MonsterTick, ACalledSummonGrowsWithItsOwnersSummonSkillsAndPackLeaderPassive) {
+  // The goblin (creature 14) has 120 hit points and 20 damage.
+  UniqueWeaponAbility packLeader;
+  packLeader.summonPowerPercent = 25;
+  UniqueAbilityCatalog::registerAbility(95601, packLeader);
+  struct Case {
+    bool skills;  // Bone Legion I (+15 % power), Thick Marrow I (+10 % hit points)
+    bool ring;    // a pack-leader ring of +25 % power
+    std::int64_t hp, damage;
+  };
+  for (const Case& c : {Case{false, false, 120, 20}, Case{true, false, 150, 23}, Case{false, true, 150, 25},
+                        Case{true, true, 180, 28}}) {
+    TestWorld w;
+    w.addFloor(1, open(30, 20));
+    HeadlessActor& owner = w.addActor("p", 1, 5, 5);
+    owner.hunterClassId = "necromancer";
+    if (c.skills) owner.skillPoints = SkillAllocation{{"bone_legion_1", 1}, {"thick_marrow_1", 1}};
+    if (c.ring) owner.equipment[4] = HeadlessInventoryEntry{.itemClassId = 95601};
+    owner.capturedSummonCreatureId = 14;
+    const auto called = SummonAuthority::castCapturedSummon(*w.world, owner);
+    ASSERT_EQ(eventsOf<EntitySnapshotEvent>(called).size(), 1u);
+    const HeadlessMonsterSnapshot& s = *w.world->monster(*w.world->summonRegistry.entityFor("p"));
+    EXPECT_EQ(s.maxHp, c.hp) << c.skills << c.ring;
+    EXPECT_EQ(s.hp, c.hp) << c.skills << c.ring;
+    EXPECT_EQ(s.damage, c.damage) << c.skills << c.ring;
+    EXPECT_EQ(eventsOf<EntitySnapshotEvent>(called)[0].maxHp, c.hp);
+  }
+  UniqueAbilityCatalog::clear();
 }
 
 TEST_F(MonsterTick, SummonFollowsItsOwnerAndIsBroughtBackBeyondTheLeash) {

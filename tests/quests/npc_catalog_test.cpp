@@ -2,6 +2,9 @@
 // range, and the quest masters' table with ranks, sanctuaries and passages.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
@@ -111,6 +114,23 @@ TEST_F(QuestMasterTest, TheTableAndItsLookups) {
   EXPECT_EQ(PassageCatalog::byFlag("passage.gjallar_bridge")->npcId, "modgud");
   EXPECT_EQ(parseQuestMasterUtilityKind("respec"), QuestMasterUtilityKind::respec);
   EXPECT_EQ(parseQuestMasterUtilityKind("Respec"), std::nullopt);
+}
+
+TEST_F(QuestMasterTest, ASealedPassageNamesItsKeeperAndAnUnknownOneIsJustSealed) {
+  const struct {
+    std::string reason;
+    std::optional<std::string> message;
+  } cases[] = {
+      {"passage_sealed:passage.gjallar_bridge", "Modgud has not opened the Gjallar Bridge for you yet."},
+      {"passage_sealed:passage.warp_rift", "Moss has not opened the Warp Rift for you yet."},
+      {"passage_sealed:passage.nowhere", "This way is sealed."},
+      {"passage_sealed:", "This way is sealed."},
+      // Other refusals are not a passage's to explain.
+      {"level_required:12", std::nullopt},
+      {"passage.gjallar_bridge", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PassageCatalog::sealedMessage(c.reason), c.message) << c.reason;
 }
 
 TEST_F(QuestMasterTest, SanctuaryIsTheSquareOfThreeAroundTheMaster) {

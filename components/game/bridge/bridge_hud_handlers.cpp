@@ -14,13 +14,18 @@
 #include "imports/item_display.h"
 #include "sim/core/text.h"
 #include "sim/map/floor_features.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/ship_travel.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/waygate_authority.h"
 
 namespace quill::client {
 
@@ -128,6 +133,55 @@ std::string mapChestOpenedText(bool ok, const std::string& reason, const std::ve
     names += sim::ItemDisplay::nameForId(id);
   }
   return "You found " + names + " in the chest.";
+}
+
+std::string hiddenPocketBannerText(const sim::HiddenPocketEvent& event) {
+  const std::int64_t seconds = std::max<std::int64_t>(0, event.remainingSeconds);
+  const std::int64_t minutes = seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
+  switch (event.phase) {
+    case sim::HiddenPocketPhase::entered:
+      if (event.xpBonusPct < 1) return event.pocketName + ": " + std::to_string(minutes) + " minutes.";
+      return event.pocketName + ": " + std::to_string(minutes) + " minutes, +" + std::to_string(event.xpBonusPct) +
+             "% experience.";
+    case sim::HiddenPocketPhase::warning:
+      return event.pocketName + " fades in " + std::to_string(seconds) +
+             " seconds. Offer again at the altar inside to stay.";
+    case sim::HiddenPocketPhase::expired:
+      return event.pocketName + " fades. You are back at the altar.";
+    case sim::HiddenPocketPhase::left:
+      break;
+  }
+  return "You leave " + event.pocketName + ".";
+}
+
+std::optional<std::string> waygateTravelText(const std::string& npcId, const std::string& markNpcId) {
+  // The mark's life, as the waygate rule keeps it; said, not counted, here.
+  constexpr int kReturnMarkMinutes = 20;
+  const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(npcId);
+  if (master == nullptr || !master->waygate) return std::nullopt;
+  const std::string carries = "The " + master->waygate->name + " carries you.";
+  if (markNpcId.empty()) return carries;
+  return carries + " A return mark burns for " + std::to_string(kReturnMarkMinutes) + " minutes.";
+}
+
+std::optional<std::string> shipLandingText(const std::string& landId) {
+  const sim::Land* land = sim::Lands::byId(landId);
+  if (land == nullptr) return std::nullopt;
+  return "Welcome to " + land->name;
+}
+
+std::optional<std::string> moveRefusalBannerText(const std::string& reason) {
+  if (std::optional<std::string> sealed = sim::PassageCatalog::sealedMessage(reason)) return sealed;
+  if (reason == "activity_item_required") return "You need the required item to start this activity.";
+  return std::nullopt;
+}
+
+double signPopupSeconds(const std::string& message) {
+  const auto breaks = static_cast<std::int64_t>(std::count(message.begin(), message.end(), '\n'));
+  // Characters, not bytes: a sign in another script stays up as long.
+  const std::int64_t length = static_cast<std::int64_t>(sim::utf16Length(message));
+  const std::int64_t extra = std::clamp<std::int64_t>(std::max(breaks, length / 50), 0, 6);
+  return static_cast<double>(4 + extra);
 }
 
 namespace {
@@ -305,6 +359,34 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::FriendTeleportRequestSentEvent>([=](const sim::FriendTeleportRequestSentEvent& e) {
     if (submitter(e.actorId))
       h->banner.show("Asked " + nameOr(e.friendName, "Your friend") + " to accept your teleport.");
+  });
+
+  // ---- Travel. The world moves the hero; these say where and why.
+  bridge.on<sim::HiddenPocketEvent>([=](const sim::HiddenPocketEvent& e) {
+    if (local(e.actorId)) h->banner.show(hiddenPocketBannerText(e), 6);
+  });
+  bridge.on<sim::WaygateTravelEvent>([=](const sim::WaygateTravelEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const std::optional<std::string> text = waygateTravelText(e.npcId, e.markNpcId)) h->banner.show(*text, 5);
+  });
+  bridge.on<sim::ShipVoyageEvent>([=](const sim::ShipVoyageEvent& e) {
+    if (!local(e.actorId)) return;
+    if (const std::optional<std::string> text = shipLandingText(e.landId)) h->banner.show(*text);
+  });
+  bridge.on<sim::MoveRejectedEvent>([=](const sim::MoveRejectedEvent& e) {
+    if (!local(e.actorId)) return;
+    const std::optional<std::string> text = moveRefusalBannerText(e.reason);
+    // A held walk into the same seal is refused step after step: the line
+    // is said again only once the last saying of it is gone.
+    if (text && h->banner.text() != text) h->banner.show(*text);
+  });
+  // The rule's own sentences: a refused road or voyage is never silent.
+  bridge.on<sim::WaygateRejectedEvent>([=](const sim::WaygateRejectedEvent& e) {
+    if (!local(e.actorId)) return;
+    h->banner.show(sim::WaygateAuthority::rejectMessage(e.reason, e.remainingSeconds, e.requiredLevel), 5);
+  });
+  bridge.on<sim::ShipVoyageRejectedEvent>([=](const sim::ShipVoyageRejectedEvent& e) {
+    if (local(e.actorId)) h->banner.show(sim::ShipTravel::rejectMessage(e.reason));
   });
 
   // ---- World notices. (Refusals are said over the hero, by character/.)

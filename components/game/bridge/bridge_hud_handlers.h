@@ -16,7 +16,8 @@
 
 namespace quill::sim {
 class HeadlessActor;
-}
+struct HiddenPocketEvent;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -52,5 +53,20 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
 // bag; nothing for a refusal the walk to the chest mends (too far, no chest).
 [[nodiscard]] std::string mapChestOpenedText(bool ok, const std::string& reason,
                                              const std::vector<std::int64_t>& itemClassIds);
+
+// What a hidden pocket says as the hero enters it, is warned, is sent back
+// when it fades, or leaves it. Minutes are rounded up.
+[[nodiscard]] std::string hiddenPocketBannerText(const sim::HiddenPocketEvent& event);
+// The waygate of a quest master carrying the hero; none for a master without
+// a waygate. A return mark is named only when the travel set one.
+[[nodiscard]] std::optional<std::string> waygateTravelText(const std::string& npcId, const std::string& markNpcId);
+// The greeting of a land a ship landed in; none for a land we do not know.
+[[nodiscard]] std::optional<std::string> shipLandingText(const std::string& landId);
+// What a refused step tells the player that no other handler says: a sealed
+// passage, or an activity that needs an item. None for every other reason.
+[[nodiscard]] std::optional<std::string> moveRefusalBannerText(const std::string& reason);
+// How long a sign's text stays up: 4 s and one more for every line break or
+// every 50 characters, whichever gives more, at most 10 s.
+[[nodiscard]] double signPopupSeconds(const std::string& message);
 
 }  // namespace quill::client

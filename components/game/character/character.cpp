@@ -9,6 +9,8 @@
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/blood_stains.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -17,12 +19,10 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
@@ -40,9 +40,11 @@
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/map_signs.h"
 #include "sim/map/move_rules.h"
 #include "sim/monsters/monster_presentation.h"
+#include "sim/party/arena_authority.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_instance.h"
@@ -420,12 +422,29 @@ bool Character::onCamera(const Creature& c) const {
   return p.x < view.right && p.x + kTileSize > view.left && p.y < view.bottom && p.y + kTileSize > view.top;
 }
 
+bool Character::inArenaMatch() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  return a != nullptr && _root.solo().world().ports().inArenaMatch(_root.solo().world(), a->id);
+}
+
+std::int64_t Character::shownFloorId() const {
+  return _root.floorId();
+}
+
 bool Character::retainsTarget(const Creature& target) const {
+  // A fallen target, or one on another floor than the one shown, is let go
+  // whatever its distance: the hero could neither see nor strike it.
+  if (!target.alive() || target.hp() < 1) return false;
+  if (target.floorId() != shownFloorId()) return false;
   double reach = kRetainRangeTiles;
   if (target.kind() == CreatureKind::remotePlayer) {
     reach = std::max(static_cast<double>(sim::AttackRules::weaponReachTiles(attackKind())) + 4.0, kRetainRangeTiles);
   }
-  return _creature->position().distanceTo(target.position()) <= reach * kTileSize;
+  // Measured like every combat range: the larger axis, so the ring of tiles
+  // around the hero is all one distance.
+  const Vector2 a = _creature->position();
+  const Vector2 b = target.position();
+  return sim::chebyshevTiles(a.x, a.y, b.x, b.y) <= reach;
 }
 
 bool Character::cycleTarget() {
@@ -937,7 +956,13 @@ void Character::attackLoop(double dt) {
   const bool lostPlayer = target->kind() == CreatureKind::remotePlayer &&
                           (!mayTargetPlayer(*target) || !target->alive() || target->floorId() != _creature->floorId());
   if (!retainsTarget(*target) || lostPlayer) {
+    // The world is told too, or a summon copying the hero's target would
+    // keep fighting what the hero has given up.
     _target = {};
+    _cyclePicked.clear();
+    sim::SetCombatTargetIntent none;
+    none.actorId = kLocalActorId;
+    (void)_root.bridge().submitAndApply(none);
     return;
   }
   const std::string kind = attackKind();
@@ -1750,6 +1775,11 @@ std::optional<engine::Rect> HeroSprite::bodyRect() const {
   return engine::Rect::fromLTWH(c.position().x, c.feetY() - 32, 16, 32);
 }
 
+bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch) {
+  if (hp > 0) return false;
+  return !inActiveMatch && floorId != sim::ArenaConstants::kArenaFloorId;
+}
+
 void HeroSprite::render(engine::Canvas& canvas) {
   followArmor();
   const Creature& c = _hero.creature();
@@ -1757,6 +1787,7 @@ void HeroSprite::render(engine::Canvas& canvas) {
   engine::Paint paint;
   paint.isAntiAlias = false;
   if (!c.alive()) {
+    if (!showsCorpse(_hero.shownFloorId(), c.hp(), _hero.inArenaMatch())) return;
     if (auto corpse = engine::Quarry::images().fromCache(kCorpseImage)) {
       canvas.drawImageRect(*corpse, corpse->getBoundingRect(), engine::Rect::fromLTWH(p.x, p.y, kTileSize, kTileSize),
                            paint);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "appearance/armor_layers.h"
-#include "components/game/world/actor_stage.h"
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/character/hero_flight.h"
@@ -24,6 +23,7 @@
 #include "components/game/character/tap_interactions.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/world/actor_stage.h"
 #include "sim/appearance/character_piece_appearance.h"
 
 namespace quill::engine {
@@ -257,6 +257,10 @@ class Character {
   void applyFreeze(double seconds) { _creature->applyFreeze(seconds); }
   void applyConfusionStun(double seconds) { _creature->applyConfusionStun(seconds); }
   [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
+  // Whether the hero fights in an arena match now (the fallen leave no corpse there).
+  [[nodiscard]] bool inArenaMatch() const;
+  // The floor the view shows, where the hero stands or fell.
+  [[nodiscard]] std::int64_t shownFloorId() const;
   // The colour of the hero's damage numbers while its magic shield holds;
   // none otherwise, so each number takes its element's colour.
   static constexpr std::uint32_t kMagicShieldDamageArgb = 0xFF2A5098;
@@ -434,6 +438,9 @@ class HeroBuffPainter {
 class HeroSprite final : public StageActor {
  public:
   static constexpr const char* kCorpseImage = "world/player_corpse.png";
+  // A fallen player lies as a corpse, except on the arena floor and during a
+  // match, where the fallen are simply gone until they rise.
+  [[nodiscard]] static bool showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiveMatch);
   // The square of world pixels the full-set aura is painted in, round the figure.
   static constexpr int kAuraSize = 48;
 

@@ -68,6 +68,13 @@ constexpr std::array kChatReasons = {
     Row{"admin_time_usage", "Type /time, /time day, /time night or /time HOUR"},
     Row{"admin_rain_usage", "Type /rain [start | stop] [quill | hallowmere | all]"},
     Row{"admin_rain_land", "Name the land: quill, hallowmere or all"},
+    // A bot spawn that was refused says what would let it through.
+    Row{"virtual_player_no_spawner", "Could not spawn the bot — no local player in the sim."},
+    Row{"virtual_player_unknown_class", "Unknown bot class."},
+    Row{"virtual_player_summon_required",
+        "Usage: /spawn necromancer <level> <proficiency> <gearGroup> <summon>  e.g. /spawn necro 70 100 4 goblin"},
+    Row{"virtual_player_too_many", "You already have the maximum number of bots spawned."},
+    Row{"virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
     Row{"admin_questline_usage", "Type /questline LINE STEP"},
     Row{"admin_questline_unknown", "Name the line: mainland, kemet, niflheim, quill or heartborn"},
     Row{"admin_questline_step", "That quest line has no such step"},

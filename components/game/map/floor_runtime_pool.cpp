@@ -1,6 +1,8 @@
 #include "components/game/map/floor_runtime_pool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
@@ -30,38 +32,63 @@ const sim::TileMatrix* ClientFloorRuntime::grid(std::string_view name) const {
   return it == grids.end() ? nullptr : &it->second;
 }
 
-void ClientFloorRuntime::materializeFromCached(const sim::CachedFloorMap& cached, const TileSet& tiles,
-                                               engine::RasterBackend& raster, const sim::TileCollision& collision) {
-  if (_materialized) return;
-  map = &cached;
-  width = cached.width;
-  height = cached.height;
-  grids.clear();
-  for (const auto& [name, matrix] : cached.layers) grids.emplace(name, sim::cloneLayerMatrix(matrix));
-  sim::normalizeDoorLayers(grids);
-  const auto at = [this](std::string_view name) -> sim::TileMatrix* {
-    const auto it = grids.find(name);
-    return it == grids.end() ? nullptr : &it->second;
+sim::TileLayers ClientFloorRuntime::copyLayers(const sim::CachedFloorMap& cached) {
+  sim::TileLayers copies;
+  for (const auto& [name, matrix] : cached.layers) copies.emplace(name, sim::cloneLayerMatrix(matrix));
+  return copies;
+}
+
+ClientFloorRuntime::Prepared ClientFloorRuntime::prepare(sim::TileLayers copies, const TileSet& tiles,
+                                                         engine::RasterBackend& raster,
+                                                         const sim::TileCollision& collision) {
+  Prepared p{.grids = std::move(copies), .obstacleRows = nullptr};
+  sim::normalizeDoorLayers(p.grids);
+  const auto at = [&p](std::string_view name) -> sim::TileMatrix* {
+    const auto it = p.grids.find(name);
+    return it == p.grids.end() ? nullptr : &it->second;
   };
-  sim::TileMatrix* obstacleGrid = at("obstacles");
-  if (obstacleGrid != nullptr) {
+  if (sim::TileMatrix* obstacleGrid = at("obstacles")) {
     collision.bakeClientObstacles(*obstacleGrid, sim::CollisionLayers{.ground = at("ground"),
                                                                       .items = at("items"),
                                                                       .obstacles = nullptr,
                                                                       .overlay = at("overlay"),
                                                                       .water = at("water")});
+    p.obstacleRows = std::make_unique<StaticObstacleRowCache>(collision, obstacleGrid, tiles, raster);
+  }
+  return p;
+}
+
+void ClientFloorRuntime::materializeFromCached(const sim::CachedFloorMap& cached, const TileSet& tiles,
+                                               engine::RasterBackend& raster, const sim::TileCollision& collision) {
+  if (_materialized) return;
+  adopt(cached, prepare(copyLayers(cached), tiles, raster, collision), tiles, raster, collision);
+}
+
+void ClientFloorRuntime::adopt(const sim::CachedFloorMap& cached, Prepared prepared, const TileSet& tiles,
+                               engine::RasterBackend& raster, const sim::TileCollision& collision) {
+  if (_materialized) return;
+  map = &cached;
+  width = cached.width;
+  height = cached.height;
+  releaseRenderCaches();
+  grids = std::move(prepared.grids);
+  obstacleRows = std::move(prepared.obstacleRows);
+  const auto at = [this](std::string_view name) -> sim::TileMatrix* {
+    const auto it = grids.find(name);
+    return it == grids.end() ? nullptr : &it->second;
+  };
+  obstacles.reset();
+  if (sim::TileMatrix* obstacleGrid = at("obstacles")) {
     obstacles.emplace(obstacleGrid, &collision);
     obstacles->ground = at("ground");
     obstacles->items = at("items");
     obstacles->overlay = at("overlay");
     obstacles->water = at("water");
-    obstacleRows = std::make_unique<StaticObstacleRowCache>(collision, obstacleGrid, tiles, raster);
     // A changed obstacle renews only the row pictures it is in.
     obstacles->onTileChanged = [this](std::int32_t x, std::int32_t y, std::int32_t, std::int32_t) {
       if (obstacleRows) obstacleRows->invalidateAt(x, y);
     };
   }
-  releaseRenderCaches();
   chunkZoom.reset();
   groundChunks = std::make_unique<StaticMapChunkCache>(at("ground"), at("water"), tiles, width, height, raster);
   if (const sim::TileMatrix* overlay = at("overlay")) {
@@ -180,13 +207,70 @@ ClientFloorRuntime& FloorRuntimePool::materialise(std::int64_t floorId, const si
     erase(it);
     break;
   }
+  if (const auto p = _pending.find(floorId); p != _pending.end()) {
+    Pending pending = std::move(p->second);
+    _pending.erase(p);
+    // Begun ahead of need: waiting here costs only what the worker has left.
+    // A build of an older map (an instance floor reopened) is dropped.
+    if (pending.map == &map) return insert(floorId, map, pending.ready.get());
+    pending.ready.wait();
+  }
+  return insert(floorId, map,
+                ClientFloorRuntime::prepare(ClientFloorRuntime::copyLayers(map), _tiles, _raster, _collision));
+}
+
+ClientFloorRuntime& FloorRuntimePool::insert(std::int64_t floorId, const sim::CachedFloorMap& map,
+                                             ClientFloorRuntime::Prepared prepared) {
   auto rt = std::make_unique<ClientFloorRuntime>();
   rt->floorId = floorId;
   rt->key = floorRuntimeKeyFor(floorId);
-  rt->materializeFromCached(map, _tiles, _raster, _collision);
+  rt->adopt(map, std::move(prepared), _tiles, _raster, _collision);
   _runtimes.push_back(std::move(rt));
   touch(*_runtimes.back());
   return *_runtimes.back();
+}
+
+void FloorRuntimePool::prefetchInBackground(std::int64_t floorId, const sim::CachedFloorMap& map) {
+  if (_pending.contains(floorId)) return;
+  for (const auto& rt : _runtimes) {
+    if (rt->floorId == floorId && rt->map == &map) return;
+  }
+  // The copies are taken now, on this thread, which is the one that writes
+  // the shared map; the worker owns them alone until they are collected.
+  sim::TileLayers copies = ClientFloorRuntime::copyLayers(map);
+  const TileSet* tiles = &_tiles;
+  engine::RasterBackend* raster = &_raster;
+  const sim::TileCollision* collision = &_collision;
+  try {
+    _pending.emplace(floorId,
+                     Pending{.map = &map,
+                             .ready = std::async(
+                                 std::launch::async, [copies = std::move(copies), tiles, raster, collision]() mutable {
+                                   return ClientFloorRuntime::prepare(std::move(copies), *tiles, *raster, *collision);
+                                 })});
+  } catch (const std::system_error&) {
+    // No thread to be had: the floor is built when it is asked for.
+  }
+}
+
+bool FloorRuntimePool::collect() {
+  bool any = false;
+  for (auto it = _pending.begin(); it != _pending.end();) {
+    if (it->second.ready.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    const std::int64_t floorId = it->first;
+    Pending pending = std::move(it->second);
+    it = _pending.erase(it);
+    bool held = false;
+    for (const auto& rt : _runtimes) held = held || rt->floorId == floorId;
+    ClientFloorRuntime::Prepared prepared = pending.ready.get();
+    if (held) continue;
+    (void)insert(floorId, *pending.map, std::move(prepared));
+    any = true;
+  }
+  return any;
 }
 
 void FloorRuntimePool::evictWith(const std::set<std::string>& retain) {
@@ -220,6 +304,10 @@ ClientFloorRuntime& FloorRuntimePool::prefetch(std::int64_t floorId, const sim::
 }
 
 void FloorRuntimePool::release(std::int64_t floorId) {
+  if (const auto p = _pending.find(floorId); p != _pending.end()) {
+    p->second.ready.wait();
+    _pending.erase(p);
+  }
   for (auto it = _runtimes.begin(); it != _runtimes.end(); ++it) {
     if ((*it)->floorId == floorId) {
       erase(it);

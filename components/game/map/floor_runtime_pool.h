@@ -9,7 +9,9 @@
 // other holders share.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -48,6 +50,23 @@ struct ClientFloorRuntime {
   // Copies the grids and builds the caches over the copies; once only.
   void materializeFromCached(const sim::CachedFloorMap& cached, const TileSet& tiles, engine::RasterBackend& raster,
                              const sim::TileCollision& collision);
+
+  // The slow part of materialising, on copies nobody else holds: doors
+  // normalised, the client's obstacle markers baked, the obstacle rows
+  // indexed. It reads only its copies, the tiles and the collision table
+  // (neither changes after start-up), so it may run on a worker thread.
+  struct Prepared {
+    sim::TileLayers grids;
+    // Over the "obstacles" copy of `grids` (a map keeps its nodes when moved).
+    std::unique_ptr<StaticObstacleRowCache> obstacleRows;
+  };
+  // The copies, taken where the shared map is written (the GUI thread).
+  [[nodiscard]] static sim::TileLayers copyLayers(const sim::CachedFloorMap& cached);
+  [[nodiscard]] static Prepared prepare(sim::TileLayers copies, const TileSet& tiles, engine::RasterBackend& raster,
+                                        const sim::TileCollision& collision);
+  // Takes what `prepare` made and builds the picture caches over it; once only.
+  void adopt(const sim::CachedFloorMap& cached, Prepared prepared, const TileSet& tiles, engine::RasterBackend& raster,
+             const sim::TileCollision& collision);
   [[nodiscard]] bool materialized() const { return _materialized; }
   [[nodiscard]] const sim::TileMatrix* grid(std::string_view name) const;
   // Applies the authority's next door states. A gap in revisions, a stale or
@@ -108,6 +127,13 @@ class FloorRuntimePool {
                               const std::vector<std::int64_t>& retainFloorIds = {});
   // Builds a floor's runtime ahead of need; no pictures are recorded.
   ClientFloorRuntime& prefetch(std::int64_t floorId, const sim::CachedFloorMap& map);
+  // The same off the frame: the grids are copied here and prepared on a
+  // worker thread; the runtime joins the pool when it is asked for (waiting
+  // for the worker then if it is not done) or at a later call of `collect`.
+  void prefetchInBackground(std::int64_t floorId, const sim::CachedFloorMap& map);
+  // Moves finished background builds into the pool; true when one was.
+  bool collect();
+  [[nodiscard]] bool preparing(std::int64_t floorId) const { return _pending.contains(floorId); }
   // Drops a floor's runtime and its pictures (a closed instance), the
   // active one too: the game map then binds its floor afresh.
   void release(std::int64_t floorId);
@@ -118,7 +144,13 @@ class FloorRuntimePool {
   [[nodiscard]] const ClientFloorRuntime* active() const { return _active; }
 
  private:
+  struct Pending {
+    const sim::CachedFloorMap* map = nullptr;
+    std::future<ClientFloorRuntime::Prepared> ready;
+  };
   ClientFloorRuntime& materialise(std::int64_t floorId, const sim::CachedFloorMap& map);
+  ClientFloorRuntime& insert(std::int64_t floorId, const sim::CachedFloorMap& map,
+                             ClientFloorRuntime::Prepared prepared);
   void touch(const ClientFloorRuntime& rt);
   void evictWith(const std::set<std::string>& retain);
   void erase(std::list<std::unique_ptr<ClientFloorRuntime>>::iterator it);
@@ -129,6 +161,9 @@ class FloorRuntimePool {
   std::list<std::unique_ptr<ClientFloorRuntime>> _runtimes;
   std::vector<sim::FloorRuntimeKey> _recent;  // least recently used first
   ClientFloorRuntime* _active = nullptr;
+  // Background builds by floor; declared last, so the pool waits for any
+  // still running before the rest of it goes.
+  std::map<std::int64_t, Pending> _pending;
 };
 
 }  // namespace quill::client

@@ -317,6 +317,18 @@ int GameMap::prewarmAroundTile(std::int32_t x, std::int32_t y, double zoom) {
   return total;
 }
 
+int GameMap::prewarmView() {
+  std::optional<engine::Rect> view;
+  double zoom = 1;
+  currentView(view, zoom);
+  if (!view) return -1;
+  if (runtime() == nullptr || _boundMap == nullptr) return 0;
+  prepareForRender(view, zoom);
+  const int chunks = warmCaches(48);
+  _warmPending = true;
+  return chunks + _lastWarmRows;
+}
+
 MapLayer GameMap::getMapLayer(std::string_view name) {
   ClientFloorRuntime* rt = runtime();
   if (rt != nullptr && name == "obstacles" && rt->obstacles) {
@@ -377,12 +389,14 @@ void GameMap::onObstacleTileChanged(std::int32_t x, std::int32_t y, std::int32_t
 }
 
 void GameMap::prefetchOne() {
+  // What the workers finished joins the pool; the next floor is begun.
+  (void)_pool.collect();
   while (!_prefetch.empty()) {
     const std::int64_t id = _prefetch.back();
     _prefetch.pop_back();
-    if (id == _boundFloor || _pool.holds(id)) continue;
+    if (id == _boundFloor || _pool.holds(id) || _pool.preparing(id)) continue;
     if (const sim::CachedFloorMap* m = _sources.mapFor(id)) {
-      (void)_pool.prefetch(id, *m);
+      _pool.prefetchInBackground(id, *m);
       return;
     }
   }

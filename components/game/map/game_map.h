@@ -90,6 +90,10 @@ class GameMap final : public engine::Component {
   // the first frame after a floor change finds most of its view ready.
   // Returns the pictures recorded and rows visited.
   int prewarmAroundTile(std::int32_t x, std::int32_t y, double zoom);
+  // The same for the camera's view as it stands (moved to the landing): the
+  // pictures the next frame draws and no others, so a floor change records
+  // no more than it shows. -1 when there is no camera to ask.
+  int prewarmView();
 
   // A layer of the bound floor's own grids; writes through it are seen by
   // the drawing at once. An unknown name (or no floor bound) gives a layer

@@ -1,6 +1,9 @@
 #include "components/game/map/static_map_chunk_cache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "components/game/map/tile_set.h"
 #include "dungeon/outdoor_tiles.h"
@@ -124,14 +127,43 @@ const StaticMapChunkCache::DepthChunk* StaticMapChunkCache::depthChunk(std::int3
   if (_water == nullptr) return nullptr;
   const auto key = std::pair{cx, cy};
   if (const auto it = _depth.find(key); it != _depth.end()) return &it->second;
+  return &_depth.emplace(key, computeDepth(cx, cy)).first->second;
+}
+
+StaticMapChunkCache::DepthChunk StaticMapChunkCache::computeDepth(std::int32_t cx, std::int32_t cy) const {
   DepthChunk chunk{};
+  if (_water == nullptr) return chunk;
   for (std::int32_t r = 0; r < kChunk; ++r) {
     for (std::int32_t c = 0; c < kChunk; ++c) {
       chunk[static_cast<std::size_t>(r * kChunk + c)] =
           sim::WaterDepth::tileBands(*_water, cx * kChunk + c, cy * kChunk + r);
     }
   }
-  return &_depth.emplace(key, chunk).first->second;
+  return chunk;
+}
+
+void runJobs(std::size_t count, bool parallel, const std::function<void(std::size_t)>& job) {
+  if (!parallel || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) job(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+  };
+  const std::size_t wanted = std::min<std::size_t>({count, 4, std::max(2u, std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  helpers.reserve(wanted - 1);
+  for (std::size_t t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does the rest.
+      break;
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
 }
 
 namespace {
@@ -172,14 +204,18 @@ void StaticMapChunkCache::dispose() {
 
 std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std::int32_t cy, const TileMask* mask,
                                                            int waterFrame) {
-  const DepthChunk* depth = depthChunk(cx, cy);
+  ++_revision;
+  return paint(cx, cy, mask, waterFrame, depthChunk(cx, cy));
+}
+
+std::shared_ptr<engine::Image> StaticMapChunkCache::paint(std::int32_t cx, std::int32_t cy, const TileMask* mask,
+                                                          int waterFrame, const DepthChunk* depth) const {
   const std::int32_t x0 = cx * kChunk;
   const std::int32_t y0 = cy * kChunk;
   const std::int32_t x1 = std::clamp(x0 + kChunk, 0, _width);
   const std::int32_t y1 = std::clamp(y0 + kChunk, 0, _height);
   const int w = (x1 - x0) * 16;
   const int h = (y1 - y0) * 16;
-  ++_revision;
   return settle(_raster.rasterize(w, h, [&](engine::Canvas& canvas) {
     const engine::Paint paint = tilePaint();
     const auto draw = [&](const sim::TileMatrix* layer, std::int32_t x, std::int32_t y, const GidFilter* filter,
@@ -217,22 +253,50 @@ std::shared_ptr<engine::Image> StaticMapChunkCache::record(std::int32_t cx, std:
 int StaticMapChunkCache::warmVisible(int budget, const TileBounds& bounds, const Options& options) {
   if (budget < 1) return 0;
   syncMask(options.tileMask);
-  int count = 0;
+  // The missing pictures are chosen here, drawn at once (on several threads
+  // when the backend allows) and stored here, so the stores, the depth bands
+  // and the revision are only ever touched by this thread.
+  struct Job {
+    Key key;
+    bool needsDepth = false;
+    DepthChunk depth{};
+    std::shared_ptr<engine::Image> picture;
+  };
+  std::vector<Job> jobs;
   forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    Key k{cx, cy, 0};
     if (_mask) {
       if (!_maskChunks.contains({cx, cy})) return true;
-      const Key k{cx, cy, 0};
       if (_masked.find(k) != nullptr) return true;
-      _masked.put(k, record(cx, cy, _mask.get(), 0));
     } else {
-      const int frame = frameKey(cx, cy, options.waterFrame);
-      const Key k{cx, cy, frame};
+      k = Key{cx, cy, frameKey(cx, cy, options.waterFrame)};
       if (_pictures.find(k) != nullptr) return true;
-      _pictures.put(k, record(cx, cy, nullptr, frame));
     }
-    return ++count < budget;
+    Job job{.key = k};
+    if (_water != nullptr) {
+      if (const auto it = _depth.find({cx, cy}); it != _depth.end()) {
+        job.depth = it->second;
+      } else {
+        job.needsDepth = true;
+      }
+    }
+    jobs.push_back(std::move(job));
+    return static_cast<int>(jobs.size()) < budget;
   });
-  return count;
+  const TileMask* mask = _mask.get();
+  runJobs(jobs.size(), _raster.rasterizesOnAnyThread(), [&](std::size_t i) {
+    Job& job = jobs[i];
+    const auto [cx, cy, frame] = job.key;
+    if (job.needsDepth) job.depth = computeDepth(cx, cy);
+    job.picture = paint(cx, cy, mask, frame, _water != nullptr ? &job.depth : nullptr);
+  });
+  for (Job& job : jobs) {
+    const auto [cx, cy, frame] = job.key;
+    if (job.needsDepth) _depth.emplace(std::pair{cx, cy}, job.depth);
+    ++_revision;
+    (_mask ? _masked : _pictures).put(job.key, std::move(job.picture));
+  }
+  return static_cast<int>(jobs.size());
 }
 
 int StaticMapChunkCache::renderVisible(engine::Canvas& canvas, const TileBounds& bounds, const Options& options) {
@@ -319,7 +383,8 @@ bool StaticObstacleRowCache::rowHasSprites(std::int32_t segment, std::int32_t ro
   return false;
 }
 
-std::shared_ptr<engine::Image> StaticObstacleRowCache::record(std::int32_t segment, std::int32_t row, bool behind) {
+std::shared_ptr<engine::Image> StaticObstacleRowCache::record(std::int32_t segment, std::int32_t row,
+                                                              bool behind) const {
   const std::int32_t x0 = segment * kSegment;
   const std::int32_t x1 = std::clamp(x0 + kSegment, 0, _width);
   return settle(_raster.rasterize((x1 - x0) * 16, 16, [&](engine::Canvas& canvas) {
@@ -336,16 +401,23 @@ int StaticObstacleRowCache::warmVisible(int budget, const TileBounds& bounds) {
   if (budget < 1 || _obstacles == nullptr) return 0;
   const std::int32_t endX = std::min(bounds.endX, _width);
   const std::int32_t endY = std::min(bounds.endY, static_cast<std::int32_t>(_obstacles->size()));
+  std::vector<Key> keys;
   int rows = 0;
   for (std::int32_t row = std::max(bounds.startY, 0); row < endY; ++row) {
     for (std::int32_t s = std::max(bounds.startX, 0) / kSegment; s < (endX + kSegment - 1) / kSegment; ++s) {
       for (const bool behind : {true, false}) {
         const Key k{s, row, behind};
-        if (_index.contains(k) && _pictures.find(k) == nullptr) _pictures.put(k, record(s, row, behind));
+        if (_index.contains(k) && _pictures.find(k) == nullptr) keys.push_back(k);
       }
     }
-    if (++rows >= budget) return rows;
+    if (++rows >= budget) break;
   }
+  std::vector<std::shared_ptr<engine::Image>> pictures(keys.size());
+  runJobs(keys.size(), _raster.rasterizesOnAnyThread(), [&](std::size_t i) {
+    const auto [s, row, behind] = keys[i];
+    pictures[i] = record(s, row, behind);
+  });
+  for (std::size_t i = 0; i < keys.size(); ++i) _pictures.put(keys[i], std::move(pictures[i]));
   return rows;
 }
 

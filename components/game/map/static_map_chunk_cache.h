@@ -100,6 +100,11 @@ class StaticMapChunkCache {
   [[nodiscard]] int frameKey(std::int32_t cx, std::int32_t cy, int waterFrame);
   [[nodiscard]] std::shared_ptr<engine::Image> record(std::int32_t cx, std::int32_t cy, const TileMask* mask,
                                                       int waterFrame);
+  // The drawing itself: reads the grids, the tiles and `depth` only, so
+  // several may run at once on threads of their own.
+  [[nodiscard]] std::shared_ptr<engine::Image> paint(std::int32_t cx, std::int32_t cy, const TileMask* mask,
+                                                     int waterFrame, const DepthChunk* depth) const;
+  [[nodiscard]] DepthChunk computeDepth(std::int32_t cx, std::int32_t cy) const;
   template <typename F>
   void forSpan(const TileBounds& b, F&& f) const;
 
@@ -120,6 +125,11 @@ class StaticMapChunkCache {
   std::set<std::pair<std::int32_t, std::int32_t>> _maskChunks;
   std::uint64_t _revision = 0;
 };
+
+// Runs job(0) to job(count - 1), on up to four threads at once when
+// `parallel` (the caller vouches that the jobs share nothing they write),
+// else one after the other; returns when all are done.
+void runJobs(std::size_t count, bool parallel, const std::function<void(std::size_t)>& job);
 
 // Whether an obstacle gid draws in front of the actors of its row.
 [[nodiscard]] bool obstacleDrawsInFront(const sim::TileCollision& collision, std::int32_t gid);
@@ -143,7 +153,7 @@ class StaticObstacleRowCache {
  private:
   using Key = std::tuple<std::int32_t, std::int32_t, bool>;
   [[nodiscard]] bool rowHasSprites(std::int32_t segment, std::int32_t row, bool behind) const;
-  [[nodiscard]] std::shared_ptr<engine::Image> record(std::int32_t segment, std::int32_t row, bool behind);
+  [[nodiscard]] std::shared_ptr<engine::Image> record(std::int32_t segment, std::int32_t row, bool behind) const;
 
   const sim::TileCollision& _collision;
   const sim::TileMatrix* _obstacles;

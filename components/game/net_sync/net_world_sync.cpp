@@ -4,14 +4,15 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "components/game/character/character.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/map/game_map.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
@@ -30,6 +31,7 @@
 #include "sim/world/headless_event_applier.h"
 #include "sim/world/headless_inventory_sync.h"
 #include "sim/world/record_json.h"
+#include "sim/world/weather.h"
 
 namespace quill::client {
 namespace {
@@ -162,10 +164,29 @@ void NetWorldSync::applySnapshot(const RemoteWorldSnapshot& snapshot) {
   }
 }
 
+void NetWorldSync::useWorldSky(std::int64_t dayNightOriginMs, const std::vector<std::string>& rainingLands) {
+  _sky = Sky{dayNightOriginMs, rainingLands};
+  applySky();
+}
+
+void NetWorldSync::applySky() {
+  if (_world == nullptr || !_sky) return;
+  sim::HeadlessDungeonState& w = _world->world();
+  w.dayNight().setOrigin(_sky->dayNightOriginMs);
+  // Each rain land is set, not only those raining: a land the welcome does
+  // not name is dry, whatever the copy drew for itself.
+  for (const std::string_view land : sim::kRainLands) {
+    const bool raining =
+        std::find(_sky->rainingLands.begin(), _sky->rainingLands.end(), land) != _sky->rainingLands.end();
+    (void)sim::WeatherAuthority::setRain(w.weather(), land, raining, std::nullopt);
+  }
+}
+
 void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
   _world = std::move(world);
   _applier.reset();
   if (_world == nullptr) return;
+  applySky();
   _applier = std::make_unique<sim::HeadlessEventApplier>(_world->world());
   // The copy's own spawns are not the server's monsters: they go, and the
   // server's arrive with the snapshots and events.
@@ -175,7 +196,7 @@ void NetWorldSync::bindWorld(std::shared_ptr<SoloWorld> world) {
       [&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>&) { ids.push_back(id); });
   for (const std::int64_t id : ids) w.unregisterMonster(id);
   if (_heldSnapshot != nullptr) {
-    mirrorSnapshot(*_heldSnapshot);
+    mirrorSnapshot(*_heldSnapshot, true);
     // No view yet: the floor it first shows takes its piles from the copy.
     (void)mirrorGroundLoot(*_heldSnapshot);
     _heldSnapshot.reset();
@@ -419,12 +440,21 @@ void NetWorldSync::hydrateBag(const RemoteWorldSnapshot& snapshot) {
   _root->runtime().reconcile(events);
 }
 
-void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot) {
+void NetWorldSync::mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool placeHeroAnyway) {
   if (_world == nullptr) return;
   hydrateBag(snapshot);
   sim::HeadlessDungeonState& w = _world->world();
   if (const auto pose = poseOf(snapshot.actor)) {
-    placeHero(pose->floorId, pose->x, pose->y);
+    // The hero walks ahead of the server: a snapshot sent for a new floor's
+    // interest or the client's readiness, or one a tile behind, would pull
+    // it back over ground it has already crossed.
+    const sim::HeadlessActor* local = w.actorState(kLocalActorId);
+    const sim::TileXY server = authoritativeTileFromWorld(pose->x, pose->y);
+    if (placeHeroAnyway || local == nullptr ||
+        shouldSnapLocalActorToAuthoritativeTile(pose->floorId, server.x, server.y, local->floorId, local->tileX(),
+                                                local->tileY(), snapshot.reason)) {
+      placeHero(pose->floorId, pose->x, pose->y);
+    }
     if (sim::HeadlessActor* hero = w.actorState(kLocalActorId)) {
       if (const auto hp = intAt(snapshot.actor, "hp")) hero->hp = *hp;
       if (const auto maxHp = intAt(snapshot.actor, "maxHp")) hero->maxHp = std::max<std::int64_t>(1, *maxHp);
@@ -631,6 +661,15 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
   sim::HeadlessDungeonState& w = _world->world();
   if (const auto* e = event.as<sim::DoorToggledEvent>()) {
     (void)setDoor(e->floorId, e->tileX, e->tileY, e->gid);
+    return;
+  }
+  // The copy runs no weather of its own online: the server's turns are its.
+  if (const auto* e = event.as<sim::LandWeatherEvent>()) {
+    (void)sim::WeatherAuthority::setRain(w.weather(), e->landId, e->raining, std::nullopt);
+    return;
+  }
+  if (const auto* e = event.as<sim::DayNightClockEvent>()) {
+    w.dayNight().setOrigin(e->originMs);
     return;
   }
   if (const auto* e = event.as<sim::ExperienceGrantedEvent>()) {

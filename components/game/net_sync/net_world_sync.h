@@ -80,6 +80,12 @@ class NetWorldSync {
   void applyEvents(const std::vector<sim::SimEvent>& events);
   void applySnapshot(const RemoteWorldSnapshot& snapshot);
 
+  // The server's day clock and the lands where it rains, as its welcome gave
+  // them: the copy's darkness and rain are the server's, held until a copy
+  // is bound. Later changes come as events. Names that are not rain lands
+  // are ignored.
+  void useWorldSky(std::int64_t dayNightOriginMs, const std::vector<std::string>& rainingLands);
+
   // The copy the game shows: its own monsters go (the server's come in their
   // place) and the hero stands where the server last put it.
   void bindWorld(std::shared_ptr<SoloWorld> world);
@@ -127,11 +133,15 @@ class NetWorldSync {
 
  private:
   void mirror(const sim::SimEvent& event);
+  void applySky();
   // What the batch grants and takes (loot, gold, the bag and gear) written
   // into the copy, the server's events for this client's player into the
   // hero.
   void applyGrants(const std::vector<sim::SimEvent>& events);
-  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot);
+  // placeHeroAnyway: the copy's hero is put where the snapshot says whatever its
+  // reason (the copy was just bound: its hero stands where the client's own
+  // data put it, not where the server did).
+  void mirrorSnapshot(const RemoteWorldSnapshot& snapshot, bool placeHeroAnyway = false);
   // The bag and gear of the first snapshot that carries them, as the bag
   // event the game knows, applied with the events (held until they are).
   void hydrateBag(const RemoteWorldSnapshot& snapshot);
@@ -173,6 +183,11 @@ class NetWorldSync {
   bool _droppedHeld = false;
   std::unique_ptr<RemoteWorldSnapshot> _heldSnapshot;
   std::optional<RemotePose> _heroPose;
+  struct Sky {
+    std::int64_t dayNightOriginMs = 0;
+    std::vector<std::string> rainingLands;
+  };
+  std::optional<Sky> _sky;
   // The server's bag came once: later snapshots keep what the batches said since.
   bool _bagHydrated = false;
   // The other players the copy holds, with the walk speed of their last step.

@@ -3,6 +3,8 @@
 // decoded them.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/protocol/wire_json.h"
@@ -20,6 +22,9 @@ struct RemoteWorldSnapshot {
   // The piles lying on those floors, each as its spawn event writes it
   // ("groundLoot" entries).
   std::vector<sim::wire::Json> groundLoot;
+  // Why the server sent it ("login", "teleport", "floor_interest_changed"...);
+  // none for a plain full snapshot.
+  std::optional<std::string> reason;
 };
 
 }  // namespace quill::client

@@ -13,19 +13,22 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
+#include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/bot_chat_commands.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
-#include "components/game/world/kept_look_button.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_sync/net_world_sync.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -177,6 +180,14 @@ void GameView::sayChatLine() {
   _chatEntry->hide();
   if (_widget != nullptr) _widget->setFocus();
   if (line.empty() || !_root) return;
+  const bool reachable = _net == nullptr || _net->connected();
+  if (applyBotChatCommand(line,
+                          {.actorId = _root->bridge().actorIdForLocal(),
+                           .worldReachable = reachable,
+                           .submit = [this](const sim::SimIntent& intent) { _root->runtime().submitIntent(intent); }},
+                          _root->hudState().chat)) {
+    return;
+  }
   std::string channel = "say";
   std::string text = line;
   if (text.starts_with("/y ")) {
@@ -305,6 +316,10 @@ void GameView::runStage(int stage) {
             _solo,
             WorldRootHooks{
                 .showMessage = [this](const std::string& text) { showMessage(QString::fromStdString(text)); },
+                .showTimedMessage =
+                    [this](const std::string& text, double seconds) {
+                      showMessage(QString::fromStdString(text), static_cast<int>(std::lround(seconds * 1000)));
+                    },
                 .clearMessage =
                     [this] {
                       _messageTimer->stop();
@@ -413,12 +428,12 @@ void GameView::fail(const QString& what) {
   _leaveButton->raise();
 }
 
-void GameView::showMessage(const QString& text) {
+void GameView::showMessage(const QString& text, int milliseconds) {
   _message->setText(L10n::render(text));
   _message->show();
   _message->raise();
   resizeEvent(nullptr);
-  _messageTimer->start(4000);
+  _messageTimer->start(milliseconds);
 }
 
 void GameView::showAcknowledgement() {

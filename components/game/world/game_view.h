@@ -86,7 +86,7 @@ class GameView final : public QWidget {
   // Gives the keyboard back to the world, as a closed panel does.
   void focusWorld();
   // A line over the world for a few seconds.
-  void showMessage(const QString& text);
+  void showMessage(const QString& text, int milliseconds = 4000);
   // The chat line the Chat button opens: Enter says it to the players around
   // the hero ("/y " yells it, other "/" lines are commands the server reads),
   // Escape closes it unsaid.

@@ -6,19 +6,16 @@
 #include <stdexcept>
 
 #include "audio/game_sound_director.h"
-#include "components/game/world/actor_stage.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
 #include "components/game/ambient/screen_fx.h"
-#include "components/game/world/bot_hooks.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
-#include "components/game/character/character.h"
 #include "components/game/bridge/client_runtime.h"
-#include "components/game/creatures/world_population.h"
-#include "components/game/world/doll_tutorial_guide.h"
-#include "components/game/world/door_overlay.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
@@ -36,14 +33,17 @@
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/panels/market_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
-#include "components/game/bridge/solo_world.h"
-#include "components/game/world/spell_playback.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/world/actor_stage.h"
+#include "components/game/world/bot_hooks.h"
+#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/door_overlay.h"
+#include "components/game/world/spell_playback.h"
 #include "components/game/world/teleport_props.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
@@ -566,7 +566,12 @@ void GameWorldRoot::wireHandlers() {
     syncTeleportProps();
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
-    if (_bridge->isLocalActor(sign.actorId) && _hooks.showMessage) _hooks.showMessage(sign.message);
+    if (!_bridge->isLocalActor(sign.actorId)) return;
+    if (_hooks.showTimedMessage) {
+      _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
+    } else if (_hooks.showMessage) {
+      _hooks.showMessage(sign.message);
+    }
   });
 }
 
@@ -960,14 +965,18 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
       .parkMonsters = nullptr,
       .placeHero =
           [this](std::int64_t, std::int64_t tileX, std::int64_t tileY) {
-            // The landing's pictures are recorded before the view moves there,
-            // so the first frame on the new floor draws mostly from the caches.
+            // The view moves to the landing first, and what it shows there is
+            // recorded at once (on several threads), so the first frame on the
+            // new floor draws from the caches; the rest of the landing is
+            // recorded a few pictures a frame as the view moves on.
+            snapToHero();
             if (_gameMap != nullptr) {
               _gameMap->syncFloor();
-              (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
-                                                camera().viewfinder().zoom());
+              if (_gameMap->prewarmView() < 0) {
+                (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
+                                                  camera().viewfinder().zoom());
+              }
             }
-            snapToHero();
           },
       .present =
           [this](std::int64_t floorId) {

@@ -149,7 +149,12 @@ void GameWorldRoot::wireScreens() {
     const std::string& giver = _questBoard->giverNpcId();
     const double left = sim::StoryDungeons::remainingSecondsForGiver(giver, _solo->world().clock().now(),
                                                                      hero->activityStartedAtByGiver);
-    if (left > 0) _questBoard->setCooldownRemaining(giver, left);
+    if (left > 0) {
+      _questBoard->setCooldownRemaining(giver, left);
+      _hudState.banner.show("Next activity in " + sim::AccountPlayCooldown::formatRemaining(left) + ".");
+    } else {
+      _hudState.banner.show("That activity is not ready yet.");
+    }
   });
 }
 

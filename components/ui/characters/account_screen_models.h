@@ -52,6 +52,9 @@ struct AccountAccess {
   std::function<AuthPageServices()> authServices;
   std::function<std::optional<std::string>()> rememberedUsername;
   std::function<bool()> rememberLogin;
+  // Schedules the signed-in account's deletion; answers the scheduled time
+  // (ISO 8601, UTC), or none on any failure. The session ends on success.
+  std::function<void(const std::string& password, std::function<void(std::optional<std::string>)>)> deleteAccount;
   [[nodiscard]] bool available() const { return ready && signedIn && logout && authServices; }
 };
 
