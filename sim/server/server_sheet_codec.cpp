@@ -3,13 +3,20 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "sim/core/numbers.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/item_retirement.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_achievement_authority.h"
+#include "sim/progression/pvp_weekly_kills.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
@@ -46,6 +53,61 @@ HotbarSlots hotbarFromSheet(const Json& list) {
   return HotbarAuthority::sanitize(slots);
 }
 
+// A flag keeps the kind of value it was raised with; a value of any other
+// kind (a list, an object, null) is no flag and is dropped.
+OrderedMap<std::string, StoryFlagValue> storyFlagsFromSheet(const Json& flags) {
+  OrderedMap<std::string, StoryFlagValue> out;
+  if (!flags.is_object()) return out;
+  for (const auto& [key, v] : flags.items()) {
+    if (key.empty()) continue;
+    if (v.is_boolean()) {
+      out.insert_or_assign(key, v.get<bool>());
+    } else if (v.is_number_integer()) {
+      out.insert_or_assign(key, intAt(flags, key.c_str(), 0));
+    } else if (v.is_number_float()) {
+      out.insert_or_assign(key, v.get<double>());
+    } else if (v.is_string()) {
+      out.insert_or_assign(key, v.get<std::string>());
+    }
+  }
+  return out;
+}
+
+Json storyFlagsToSheet(const OrderedMap<std::string, StoryFlagValue>& flags) {
+  Json out = Json::object();
+  for (const auto& [key, value] : flags) {
+    std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
+  }
+  return out;
+}
+
+// A skin is kept by its line's gear group (1 to 8) times 100000 plus the
+// look's class id; anything else is no skin.
+bool isSkinKey(std::int64_t key) noexcept {
+  const std::int64_t group = key / 100000;
+  return group >= 1 && group <= 8 && key % 100000 > 0;
+}
+
+std::set<std::int64_t> skinsFromSheet(const Json& list) {
+  std::set<std::int64_t> out;
+  if (!list.is_array()) return out;
+  for (const Json& v : list) {
+    if (!v.is_number()) continue;
+    const std::int64_t key = v.is_number_float() ? saturatingInt(v.get<double>()) : v.get<std::int64_t>();
+    if (isSkinKey(key)) out.insert(key);
+  }
+  return out;
+}
+
+// An ascending list under the key, or no key when the set is empty.
+void writeIdSet(Json& sheet, const char* key, const std::set<std::int64_t>& ids) {
+  if (ids.empty()) {
+    sheet.erase(key);
+  } else {
+    sheet[key] = Json(std::vector<std::int64_t>(ids.begin(), ids.end()));
+  }
+}
+
 }  // namespace
 
 std::int64_t ServerSheetCodec::sheetRevisionFrom(const Json& sheet) {
@@ -59,6 +121,14 @@ void ServerSheetCodec::normalizeSheet(Json& sheet) {
   }
   sheet.erase("maxMana");
   sheet.erase("maxHitPoints");
+  // Older sheets kept the combat skills in an earlier form; one that cannot
+  // be read is left as it is rather than thrown away.
+  if (const auto it = sheet.find("combatSkills"); it != sheet.end() && it->is_object()) {
+    try {
+      *it = ElementProgression::fromJson(&*it).toJson();
+    } catch (const CombatSkillReadError&) {
+    }
+  }
 }
 
 HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const std::string& name, const Json& raw) {
@@ -113,6 +183,38 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     a.openedMapChests = MapChestLedger::fromJson(*it);
   }
   (void)OutfitAchievementAuthority::prepareHydratedActor(a);
+  // What the character has learned and unlocked in the world: its story
+  // flags (passages, lore, backpack upgrades...), the forge codex and skins,
+  // the teleport stones found, its combat skills, class and weekly kills.
+  if (const auto it = sheet.find("storyFlags"); it != sheet.end()) a.storyFlags = storyFlagsFromSheet(*it);
+  if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
+    if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+  }
+  if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = skinsFromSheet(*it);
+  if (const auto it = sheet.find("discoveredTeleportStoneIds"); it != sheet.end() && it->is_array()) {
+    for (const Json& v : *it) {
+      if (!v.is_string() || v.get_ref<const std::string&>().empty()) continue;
+      const std::string& id = v.get_ref<const std::string&>();
+      const auto& known = a.discoveredTeleportStoneIds;
+      if (std::find(known.begin(), known.end(), id) == known.end()) a.discoveredTeleportStoneIds.push_back(id);
+    }
+  }
+  if (const auto it = sheet.find("combatSkills"); it != sheet.end() && it->is_object()) {
+    try {
+      a.combatSkills = ElementProgression::fromJson(&*it);
+    } catch (const CombatSkillReadError&) {
+      a.combatSkills = ElementProgression{};
+    }
+  }
+  if (const auto it = sheet.find("hunterClassId");
+      it != sheet.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+    a.hunterClassId = it->get<std::string>();
+  }
+  if (const auto it = sheet.find("hunterRankId");
+      it != sheet.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
+    a.hunterRankId = it->get<std::string>();
+  }
+  if (const auto it = sheet.find("pvpWeeklyKills"); it != sheet.end()) a.pvpWeeklyKills = PvpWeeklyKills::fromJson(*it);
   // A log entry whose count is not a number is a damaged sheet; the log is
   // then left empty rather than the sign-in failing.
   try {
@@ -161,6 +263,19 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   } else {
     sheet.erase("openedMapChests");
   }
+  sheet["storyFlags"] = storyFlagsToSheet(a.storyFlags);
+  writeIdSet(sheet, "forgeCodex", a.forgeCodex);
+  writeIdSet(sheet, "forgeSkins", a.forgeSkins);
+  if (a.discoveredTeleportStoneIds.empty()) {
+    sheet.erase("discoveredTeleportStoneIds");
+  } else {
+    std::vector<std::string> stones = a.discoveredTeleportStoneIds;
+    std::sort(stones.begin(), stones.end());
+    sheet["discoveredTeleportStoneIds"] = std::move(stones);
+  }
+  sheet["combatSkills"] = a.combatSkills.toJson();
+  if (a.hunterClassId) sheet["hunterClassId"] = *a.hunterClassId;
+  if (a.hunterRankId) sheet["hunterRankId"] = *a.hunterRankId;
   // What the account service's leaderboards rank, current with every save.
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {

@@ -2,10 +2,12 @@
 // progress travel with it, and a broken record of either signs in as new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 
 #include "sim/appearance/character_piece_catalog.h"
+#include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
@@ -65,6 +67,75 @@ TEST(ServerSheetCodec, EmptiedChestsSurviveASaveAndALoad) {
   EXPECT_EQ(
       ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({"openedMapChests": 5})")).openedMapChests.size(),
       0U);
+}
+
+// What a character gains by playing online comes back at its next sign-in:
+// story flags (a bought backpack, an opened passage, found lore), the forge
+// codex and skins, found teleport stones, combat skills and its class.
+TEST(ServerSheetCodec, WhatTheCharacterLearnedAndUnlockedSurvivesASaveAndALoad) {
+  HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({"gold": 3})"));
+  a.storyFlags.insert_or_assign("backpack.slots.35", true);
+  a.storyFlags.insert_or_assign("passage.warp_rift", true);
+  a.storyFlags.insert_or_assign("story.chapter", std::int64_t{4});
+  a.storyFlags.insert_or_assign("story.mood", std::string("grim"));
+  a.storyFlags.insert_or_assign("story.share", 0.5);
+  a.forgeCodex = {8700, 8701};
+  a.forgeSkins = {300123, 800001};
+  a.discoveredTeleportStoneIds = {"quill_gate", "kemet_oasis"};
+  a.combatSkills.setLevel(CombatSkill::sword, 12);
+  a.hunterClassId = "warden";
+  a.hunterRankId = "warden_2";
+  const Json saved = ServerSheetCodec::sheetFromActor(a, Json::parse(R"({"gold": 3, "keptKey": 7})"));
+  EXPECT_EQ(saved["forgeCodex"], Json::parse("[8700, 8701]"));
+  EXPECT_EQ(saved["discoveredTeleportStoneIds"], Json::parse(R"(["kemet_oasis", "quill_gate"])"));
+  EXPECT_EQ(saved["keptKey"], 7);  // keys the world does not hold are carried over
+  const HeadlessActor back = ServerSheetCodec::actorFromSheet("a", "Ann", saved);
+  EXPECT_EQ(back.storyFlags, a.storyFlags);
+  EXPECT_EQ(back.forgeCodex, a.forgeCodex);
+  EXPECT_EQ(back.forgeSkins, a.forgeSkins);
+  // The stones found stay found, beside the one every character knows where it enters.
+  for (const char* stone : {"kemet_oasis", "quill_gate"}) {
+    EXPECT_NE(std::find(back.discoveredTeleportStoneIds.begin(), back.discoveredTeleportStoneIds.end(), stone),
+              back.discoveredTeleportStoneIds.end())
+        << stone;
+  }
+  EXPECT_EQ(back.combatSkills, a.combatSkills);
+  EXPECT_EQ(back.hunterClassId, a.hunterClassId);
+  EXPECT_EQ(back.hunterRankId, a.hunterRankId);
+
+  // A flag cleared online is cleared in the sheet, and an emptied codex leaves it.
+  HeadlessActor cleared = back;
+  cleared.storyFlags.erase("passage.warp_rift");
+  cleared.forgeCodex.clear();
+  const Json again = ServerSheetCodec::sheetFromActor(cleared, saved);
+  EXPECT_FALSE(again["storyFlags"].contains("passage.warp_rift"));
+  EXPECT_FALSE(again.contains("forgeCodex"));
+}
+
+TEST(ServerSheetCodec, DamagedStoryAndForgeRecordsKeepWhatIsReadable) {
+  const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({
+      "gold": 5,
+      "storyFlags": {"ok": true, "list": [1], "none": null, "n": 2},
+      "forgeCodex": [8700, "x", -3, 1999, 8701.9],
+      "forgeSkins": [300123, 900001, 200000, 5, "y"],
+      "discoveredTeleportStoneIds": ["quill_gate", 4, "", "quill_gate"],
+      "combatSkills": {"sword": "lots"},
+      "hunterClassId": 3})"));
+  EXPECT_EQ(a.gold, 5);
+  EXPECT_EQ(a.storyFlags.size(), 2U);
+  EXPECT_TRUE(a.storyFlag("ok"));
+  EXPECT_EQ(a.forgeCodex, (std::set<std::int64_t>{8700, 8701}));  // 1999 is retired
+  EXPECT_EQ(a.forgeSkins, (std::set<std::int64_t>{300123}));
+  EXPECT_EQ(std::count(a.discoveredTeleportStoneIds.begin(), a.discoveredTeleportStoneIds.end(), "quill_gate"), 1);
+  EXPECT_EQ(std::count(a.discoveredTeleportStoneIds.begin(), a.discoveredTeleportStoneIds.end(), ""), 0);
+  EXPECT_EQ(a.combatSkills, ElementProgression{});
+  EXPECT_FALSE(a.hunterClassId);
+  // Records of the wrong shape read as none.
+  const HeadlessActor b = ServerSheetCodec::actorFromSheet(
+      "a", "Ann", Json::parse(R"({"storyFlags": [1], "forgeCodex": {}, "forgeSkins": 3, "combatSkills": 7})"));
+  EXPECT_TRUE(b.storyFlags.empty());
+  EXPECT_TRUE(b.forgeCodex.empty());
+  EXPECT_TRUE(b.forgeSkins.empty());
 }
 
 }  // namespace
