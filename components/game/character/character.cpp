@@ -954,7 +954,7 @@ void Character::attackLoop(double dt) {
     // The world is told too, or a summon copying the hero's target would
     // keep fighting what the hero has given up.
     _target = {};
-    _cyclePicked.clear();
+    _cycle.reset();
     sim::SetCombatTargetIntent none;
     none.actorId = kLocalActorId;
     (void)_root.bridge().submitAndApply(none);
