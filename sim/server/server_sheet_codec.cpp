@@ -9,7 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "sim/combat/death_marker.h"
 #include "sim/core/numbers.h"
+#include "sim/core/timestamp.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_retirement.h"
@@ -17,6 +19,7 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_achievement_authority.h"
 #include "sim/progression/pvp_weekly_kills.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/server/leaderboard_stats.h"
 #include "sim/server/world_services.h"
@@ -106,6 +109,43 @@ void writeIdSet(Json& sheet, const char* key, const std::set<std::int64_t>& ids)
   } else {
     sheet[key] = Json(std::vector<std::int64_t>(ids.begin(), ids.end()));
   }
+}
+
+// Times are stored as ISO text, as the solo save writes them; anything else
+// reads as no time rather than failing the sign-in.
+std::optional<Timestamp> timeAt(const Json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_string()) return std::nullopt;
+  return parseIsoTimestamp(it->get_ref<const std::string&>());
+}
+
+void writeTime(Json& sheet, const char* key, const std::optional<Timestamp>& t) {
+  if (t) {
+    sheet[key] = formatIsoTimestamp(*t);
+  } else {
+    sheet.erase(key);
+  }
+}
+
+OrderedMap<std::string, Timestamp> timesByKeyFrom(const Json& j, const char* key) {
+  OrderedMap<std::string, Timestamp> out;
+  const auto it = j.find(key);
+  if (it == j.end() || !it->is_object()) return out;
+  for (const auto& [k, v] : it->items()) {
+    if (!v.is_string()) continue;
+    if (auto t = parseIsoTimestamp(v.get_ref<const std::string&>())) out.insert_or_assign(k, *t);
+  }
+  return out;
+}
+
+void writeTimesByKey(Json& sheet, const char* key, const OrderedMap<std::string, Timestamp>& times) {
+  if (times.empty()) {
+    sheet.erase(key);
+    return;
+  }
+  Json out = Json::object();
+  for (const auto& [k, t] : times) out[k] = formatIsoTimestamp(t);
+  sheet[key] = std::move(out);
 }
 
 }  // namespace
@@ -215,6 +255,32 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     a.hunterRankId = it->get<std::string>();
   }
   if (const auto it = sheet.find("pvpWeeklyKills"); it != sheet.end()) a.pvpWeeklyKills = PvpWeeklyKills::fromJson(*it);
+  // What the hero spent its points on, repaired to the tree's rules for its
+  // class and level, as a solo save is read.
+  if (const auto it = sheet.find("skillPoints"); it != sheet.end() && it->is_object()) {
+    const std::optional<std::string_view> classId =
+        a.hunterClassId ? std::optional<std::string_view>(*a.hunterClassId) : std::nullopt;
+    a.skillPoints = SkillAllocation(SkillTreeRules::sanitize(classId, a.level(), *it));
+  }
+  if (const auto id = idAt(sheet, "capturedSummonCreatureId"); id && *id > 0) a.capturedSummonCreatureId = *id;
+  a.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
+  a.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
+  a.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");
+  a.activityStartedAtByGiver = timesByKeyFrom(sheet, "activityStartedAtByGiver");
+  a.passiveCooldownReadyAt = timesByKeyFrom(sheet, "passiveCooldownReadyAt");
+  if (const auto it = sheet.find("dezoduTaskStartTimes"); it != sheet.end() && it->is_array()) {
+    for (const Json& v : *it) {
+      if (!v.is_string()) continue;
+      if (auto t = parseIsoTimestamp(v.get_ref<const std::string&>())) a.dezoduTaskStartTimes.push_back(*t);
+    }
+  }
+  if (const auto it = sheet.find("deathMarker"); it != sheet.end()) {
+    try {
+      a.deathMarker = DeathMarker::fromJson(*it);
+    } catch (const std::invalid_argument&) {
+      a.deathMarker.reset();
+    }
+  }
   // A log entry whose count is not a number is a damaged sheet; the log is
   // then left empty rather than the sign-in failing.
   try {
@@ -280,6 +346,33 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   sheet["leaderboard"] = LeaderboardStats::fromActor(a);
   if (a.pvpWeeklyKills.week && a.pvpWeeklyKills.kills > 0) {
     sheet["pvpWeeklyKills"] = PvpWeeklyKills::toJson(a.pvpWeeklyKills);
+  }
+  if (a.skillPoints.points().empty()) {
+    sheet.erase("skillPoints");
+  } else {
+    sheet["skillPoints"] = SkillTreeRules::encodeJson(a.skillPoints.points());
+  }
+  if (a.capturedSummonCreatureId) {
+    sheet["capturedSummonCreatureId"] = *a.capturedSummonCreatureId;
+  } else {
+    sheet.erase("capturedSummonCreatureId");
+  }
+  writeTime(sheet, "arenaLastMatchAt", a.arenaLastMatchAt);
+  writeTime(sheet, "lastPlayerAttackAt", a.lastPlayerAttackAt);
+  writeTime(sheet, "lastPlayerKillAt", a.lastPlayerKillAt);
+  writeTimesByKey(sheet, "activityStartedAtByGiver", a.activityStartedAtByGiver);
+  writeTimesByKey(sheet, "passiveCooldownReadyAt", a.passiveCooldownReadyAt);
+  if (a.dezoduTaskStartTimes.empty()) {
+    sheet.erase("dezoduTaskStartTimes");
+  } else {
+    Json tasks = Json::array();
+    for (const Timestamp& t : a.dezoduTaskStartTimes) tasks.push_back(formatIsoTimestamp(t));
+    sheet["dezoduTaskStartTimes"] = std::move(tasks);
+  }
+  if (a.deathMarker) {
+    sheet["deathMarker"] = DeathMarker::toJson(*a.deathMarker);
+  } else {
+    sheet.erase("deathMarker");
   }
   sheet["sheetRevision"] = saturatingAdd(sheetRevisionFrom(previous), 1);
   return sheet;

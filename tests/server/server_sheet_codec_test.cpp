@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "sim/appearance/character_piece_catalog.h"
+#include "sim/combat/death_marker.h"
+#include "sim/core/timestamp.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/outfit_wardrobe.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/world/headless_actor.h"
 
@@ -136,6 +140,73 @@ TEST(ServerSheetCodec, DamagedStoryAndForgeRecordsKeepWhatIsReadable) {
   EXPECT_TRUE(b.storyFlags.empty());
   EXPECT_TRUE(b.forgeCodex.empty());
   EXPECT_TRUE(b.forgeSkins.empty());
+}
+
+// A hero's spent points, timers and marker changed online reach the store,
+// so the next sign-in finds them as the last session left them.
+TEST(ServerSheetCodec, SpentPointsTimersAndTheDeathMarkerSurviveASaveAndALoad) {
+  HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({"experience": 90000000})"));
+  a.hunterClassId = "fireMage";
+  const SkillPointMap points =
+      SkillTreeRules::sanitize(a.hunterClassId, a.level(), SkillTrees::trunkPoints("fireMage"));
+  ASSERT_FALSE(points.empty());
+  a.skillPoints = SkillAllocation(points);
+  a.capturedSummonCreatureId = 41;
+  const Timestamp t0 = *parseIsoTimestamp("2026-11-02T10:15:00.000Z");
+  const Timestamp t1 = *parseIsoTimestamp("2026-11-03T08:00:30.000Z");
+  a.arenaLastMatchAt = t0;
+  a.lastPlayerAttackAt = t1;
+  a.lastPlayerKillAt = t0;
+  a.activityStartedAtByGiver.insert_or_assign("ferryman", t1);
+  a.passiveCooldownReadyAt.insert_or_assign("second_wind", t0);
+  a.dezoduTaskStartTimes = {t0, t1};
+  a.deathMarker = DeathMarker::sample(2);
+
+  const Json saved = ServerSheetCodec::sheetFromActor(a, Json::object());
+  const HeadlessActor back = ServerSheetCodec::actorFromSheet("a", "Ann", saved);
+  // The order of the nodes is the store's; the points are what count.
+  const auto asSorted = [](const SkillPointMap& m) { return std::map<std::string, std::int64_t>(m.begin(), m.end()); };
+  EXPECT_EQ(asSorted(back.skillPoints.points()), asSorted(points));
+  EXPECT_EQ(back.capturedSummonCreatureId, std::optional<std::int64_t>(41));
+  EXPECT_EQ(back.arenaLastMatchAt, a.arenaLastMatchAt);
+  EXPECT_EQ(back.lastPlayerAttackAt, a.lastPlayerAttackAt);
+  EXPECT_EQ(back.lastPlayerKillAt, a.lastPlayerKillAt);
+  EXPECT_EQ(back.activityStartedAtByGiver, a.activityStartedAtByGiver);
+  EXPECT_EQ(back.passiveCooldownReadyAt, a.passiveCooldownReadyAt);
+  EXPECT_EQ(back.dezoduTaskStartTimes, a.dezoduTaskStartTimes);
+  EXPECT_EQ(back.deathMarker, a.deathMarker);
+
+  // What the hero gave up online leaves the sheet: a reset tree, a spent
+  // marker, a released summon.
+  HeadlessActor cleared = back;
+  cleared.skillPoints = SkillAllocation();
+  cleared.deathMarker.reset();
+  cleared.capturedSummonCreatureId.reset();
+  cleared.arenaLastMatchAt.reset();
+  const Json again = ServerSheetCodec::sheetFromActor(cleared, saved);
+  for (const char* key : {"skillPoints", "deathMarker", "capturedSummonCreatureId", "arenaLastMatchAt"}) {
+    EXPECT_FALSE(again.contains(key)) << key;
+  }
+}
+
+TEST(ServerSheetCodec, DamagedTimersAndMarkersReadAsNoneAndTheSignInGoesOn) {
+  const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(R"({
+      "gold": 4,
+      "skillPoints": {"no_such_node": 3},
+      "arenaLastMatchAt": "yesterday",
+      "lastPlayerKillAt": 17,
+      "activityStartedAtByGiver": {"ferryman": 3, "warden": "2026-11-02T10:15:00.000Z"},
+      "dezoduTaskStartTimes": ["soon", "2026-11-02T10:15:00.000Z"],
+      "deathMarker": {"floorId": "x", "tileX": 1, "tileY": 2, "expiresAtEpochMs": 3},
+      "capturedSummonCreatureId": -5})"));
+  EXPECT_EQ(a.gold, 4);
+  EXPECT_TRUE(a.skillPoints.points().empty());
+  EXPECT_FALSE(a.arenaLastMatchAt);
+  EXPECT_FALSE(a.lastPlayerKillAt);
+  EXPECT_EQ(a.activityStartedAtByGiver.size(), 1U);
+  EXPECT_EQ(a.dezoduTaskStartTimes.size(), 1U);
+  EXPECT_FALSE(a.deathMarker);
+  EXPECT_FALSE(a.capturedSummonCreatureId);
 }
 
 }  // namespace
