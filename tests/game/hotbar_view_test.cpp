@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/game/hud/hotbar_view.h"
+#include "imports/item_catalog.h"
 #include "save/character_world_state.h"
 #include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
@@ -20,6 +21,10 @@ sim::HeadlessInventoryEntry row(std::int64_t classId, std::int64_t count) {
 }
 
 TEST(HotbarRow, EachSlotShowsItsKeyNameCooldownAndWhetherItCanBeUsed) {
+  // The draughts are named and pictured by the item catalog, which this
+  // test must not count on another test having read.
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
   sim::HeadlessActor a("local", 100, 0, 0);
   a.mana = 10;
   a.maxMana = 50;
