@@ -346,6 +346,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
       if (error) return done(error);
       auto start = std::make_shared<SoloStart>();
       if (_session->currentSave) {
+        start->heroName = _session->currentSave->name;
         const CharacterWorldState& w = _session->currentSave->world;
         start->rates = sim::WorldRates{
             .xpMultiplier = w.xpMultiplier, .dropRateMultiplier = w.dropRateMultiplier, .difficulty = w.difficulty};

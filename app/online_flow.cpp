@@ -166,6 +166,7 @@ GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, co
   // The character's look and gear come from the server's sheet; where it
   // stands comes from the server's snapshot once the world is bound.
   auto start = std::make_shared<SoloStart>();
+  start->heroName = save.name;
   start->restore = [save](sim::HeadlessActor& hero) { applyToCharacter(save, hero); };
   start->persist = std::move(persist);
   auto* game = new GameView(dataFolder, std::move(leave));

@@ -15,15 +15,15 @@
 
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
 #include "save/active_instance_save.h"
@@ -98,6 +98,32 @@ TEST(SoloWorld, TheHeroStartsOnTheStartFloorAndWalksAtTheWorldsPace) {
   // Frames advance the world a fixed step at a time until the hero may step again.
   for (int frame = 0; frame < 40 && !solo.heroReadyToStep(); ++frame) (void)solo.frame(1.0 / 60);
   EXPECT_TRUE(solo.heroReadyToStep());
+}
+
+TEST(GameView, TheBootSaysWhoIsEnteringAboveEachStage) {
+  struct Case {
+    std::optional<std::string> heroName;  // none: no start at all
+    QString title;
+  };
+  const Case cases[] = {
+      {std::nullopt, QStringLiteral("Entering the world…")},
+      {std::string(), QStringLiteral("Entering the world…")},
+      {std::string("Ada Brightwell"), QStringLiteral("Entering as Ada Brightwell…")},
+  };
+  for (const Case& c : cases) {
+    GameView view(dataFolder(), [] {});
+    if (c.heroName) {
+      auto start = std::make_shared<SoloStart>();
+      start->heroName = *c.heroName;
+      view.setSoloStart(start);
+    }
+    view.boot();
+    EXPECT_EQ(view.bootTitle(), c.title);
+    const auto* label = view.findChild<QLabel*>(QStringLiteral("game-boot-text"));
+    ASSERT_NE(label, nullptr);
+    // The title heads the overlay; the stage's own text stands under it.
+    EXPECT_EQ(label->text(), c.title + QStringLiteral("\nLoading catalogs…")) << label->text().toStdString();
+  }
 }
 
 TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {

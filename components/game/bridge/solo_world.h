@@ -36,6 +36,8 @@ class SoloWorld;
 // the start tile beforehand) from the character's save, `persist` receives
 // the hero as it stands whenever the game saves and when the player leaves.
 struct SoloStart {
+  // The name the boot greets the player with; empty, the boot names no one.
+  std::string heroName;
   // Before the hero is restored: what of the save's world the hero may stand
   // in (an open dungeon instance) is rebuilt in the local world.
   std::function<void(SoloWorld& world)> prepareWorld;

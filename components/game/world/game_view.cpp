@@ -263,12 +263,16 @@ QString GameView::bootText() const {
 }
 
 void GameView::setBootText(const QString& text) {
-  _boot->setText(L10n::render(text));
+  _boot->setText(L10n::render(_bootTitle) + QStringLiteral("\n") + L10n::render(text));
   _bootTexts << text;
 }
 
 void GameView::boot() {
   _failed = false;
+  const std::string name = _start ? _start->heroName : std::string();
+  _bootTitle = name.empty() ? QStringLiteral("Entering the world…")
+                            : msg(QStringLiteral("Entering as {name}…"),
+                                  {{QStringLiteral("name"), QString::fromStdString(name)}});
   runStage(0);
 }
 

@@ -99,6 +99,8 @@ class GameView final : public QWidget {
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
+  // The line over the boot's stages: who is entering, in English.
+  [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
   [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
@@ -152,6 +154,7 @@ class GameView final : public QWidget {
   QLabel* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
   QStringList _bootTexts;
+  QString _bootTitle;
   bool _failed = false;
 };
 
