@@ -27,22 +27,14 @@ std::optional<ResolvedMonsterBalance> MonsterBalanceAuthority::resolve(std::int6
   return r;
 }
 
-std::int64_t MonsterBalanceAuthority::spawnResolved(HeadlessDungeonState& world, const ResolvedMonsterBalance& b,
-                                                    std::int64_t floorId, std::int64_t tileX, std::int64_t tileY,
-                                                    const SpawnResolvedOptions& options) {
-  HeadlessMonsterSnapshot m;
+void MonsterBalanceAuthority::applyResolved(HeadlessMonsterSnapshot& m, const ResolvedMonsterBalance& b) {
   m.creatureId = b.creatureId;
   m.spriteId = b.creatureId;
-  m.floorId = floorId;
-  m.x = static_cast<double>(tileX) * 16.0;
-  m.y = static_cast<double>(tileY) * 16.0;
-  m.spawnWorldX = m.x;
-  m.spawnWorldY = m.y;
   m.name = b.name;
-  m.hp = b.hp;
   m.maxHp = b.hp;
   m.damage = b.damage;
   m.speed = b.speed;
+  m.experienceReward = b.experience;
   m.aiType = b.aiType;
   m.attackRangeTiles = b.attackRangeTiles;
   m.kiteDistanceTiles = b.kiteDistanceTiles;
@@ -52,6 +44,19 @@ std::int64_t MonsterBalanceAuthority::spawnResolved(HeadlessDungeonState& world,
   m.specialSpellIds = b.specialSpellIds;
   m.armor = b.armor;
   m.resistances = b.resistances;
+}
+
+std::int64_t MonsterBalanceAuthority::spawnResolved(HeadlessDungeonState& world, const ResolvedMonsterBalance& b,
+                                                    std::int64_t floorId, std::int64_t tileX, std::int64_t tileY,
+                                                    const SpawnResolvedOptions& options) {
+  HeadlessMonsterSnapshot m;
+  applyResolved(m, b);
+  m.floorId = floorId;
+  m.x = static_cast<double>(tileX) * 16.0;
+  m.y = static_cast<double>(tileY) * 16.0;
+  m.spawnWorldX = m.x;
+  m.spawnWorldY = m.y;
+  m.hp = b.hp;
   m.experienceReward = options.experienceReward.value_or(b.experience);
   return world.spawnMonster(std::move(m)).entityId;
 }

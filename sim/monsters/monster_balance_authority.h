@@ -47,6 +47,10 @@ class MonsterBalanceAuthority {
   // None for a creature the catalog lacks: callers skip the spawn.
   [[nodiscard]] static std::optional<ResolvedMonsterBalance> resolve(std::int64_t creatureId);
   // A hostile monster at the tile, homed there, with a fresh entity id.
+  // The fighting values a resolved balance gives a monster (its kind, name,
+  // maximum hit points, damage, reach, spells, armour, experience); where it
+  // stands and how hurt it is are the caller's.
+  static void applyResolved(HeadlessMonsterSnapshot& monster, const ResolvedMonsterBalance& balance);
   [[nodiscard]] static std::int64_t spawnResolved(HeadlessDungeonState& world, const ResolvedMonsterBalance& balance,
                                                   std::int64_t floorId, std::int64_t tileX, std::int64_t tileY,
                                                   const SpawnResolvedOptions& options = {});

@@ -268,27 +268,6 @@ std::vector<SavedSpawnCooldown> SpawnNodeRespawnCarryover::unclaimed(std::int64_
 
 namespace {
 
-// The fighting values a resolved balance gives a monster; hit points are the
-// caller's.
-void takeBalance(HeadlessMonsterSnapshot& m, const ResolvedMonsterBalance& b) {
-  m.creatureId = b.creatureId;
-  m.spriteId = b.creatureId;
-  m.name = b.name;
-  m.maxHp = b.hp;
-  m.damage = b.damage;
-  m.speed = b.speed;
-  m.experienceReward = b.experience;
-  m.aiType = b.aiType;
-  m.attackRangeTiles = b.attackRangeTiles;
-  m.kiteDistanceTiles = b.kiteDistanceTiles;
-  m.targetSwitchIntervalSeconds = b.targetSwitchIntervalSeconds;
-  m.rangedAttacks = b.rangedAttacks;
-  m.healingSpells = b.healingSpells;
-  m.specialSpellIds = b.specialSpellIds;
-  m.armor = b.armor;
-  m.resistances = b.resistances;
-}
-
 void raiseCrowdControl(HeadlessMonsterSnapshot& m, const LiveMonsterSeed& seed) {
   if (std::isfinite(seed.stunRemainingSeconds))
     m.stunRemainingSeconds = std::max(m.stunRemainingSeconds, seed.stunRemainingSeconds);
@@ -318,7 +297,7 @@ void recordNodeMonster(HeadlessDungeonState& world, const HeadlessMonsterSnapsho
 void replaceRestored(HeadlessDungeonState& world, const HeadlessMonsterSnapshot& restored, const LiveMonsterSeed& seed,
                      const ResolvedMonsterBalance& balance) {
   HeadlessMonsterSnapshot m = restored;
-  takeBalance(m, balance);
+  MonsterBalanceAuthority::applyResolved(m, balance);
   m.entityId = seed.entityId;
   m.floorId = seed.floorId;
   m.hp = std::min(restored.hp, m.maxHp);
@@ -383,7 +362,7 @@ void registerLiveMonsters(HeadlessDungeonState& world, const std::vector<LiveMon
       continue;
     }
     HeadlessMonsterSnapshot m;
-    takeBalance(m, *balance);
+    MonsterBalanceAuthority::applyResolved(m, *balance);
     m.entityId = seed.entityId;
     m.floorId = seed.floorId;
     m.x = static_cast<double>(tileX) * kTilePixels;
