@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "components/game/world/floor_change.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
+#include "components/game/world/floor_change.h"
 #include "imports/headless_floors.h"
 
 namespace quill::client {
@@ -113,19 +113,29 @@ TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
   EXPECT_EQ(r.log, (std::vector<std::string>{"veil F100", "prepare 100", "stash 101", "park 101", "place 100 7,8",
                                              "restore 100", "present 100"}));
   EXPECT_EQ(change.floorId(), 100);
-  // A floor that had to be built keeps the veil 450 ms; no change meanwhile.
+  // A floor that had to be built keeps the veil 450 ms; changes the world
+  // asks for meanwhile wait for it, and only the latest runs.
   EXPECT_TRUE(change.inFlight());
-  EXPECT_FALSE(change.changeFloor(102, 1, 1, 10.2));
+  r.log.clear();
+  EXPECT_TRUE(change.changeFloor(103, 2, 2, 10.1));
+  EXPECT_TRUE(change.changeFloor(102, 1, 1, 10.2));
+  EXPECT_TRUE(r.log.empty()) << "nothing of the waiting change runs under the veil";
+  EXPECT_EQ(change.floorId(), 100);
   change.update(10.3);
   EXPECT_TRUE(change.inFlight());
   change.update(10.45);
+  EXPECT_EQ(r.log, (std::vector<std::string>{"unveil", "veil F102", "prepare 102", "stash 100", "park 100",
+                                             "place 102 1,1", "restore 102", "present 102"}));
+  EXPECT_EQ(change.floorId(), 102);
+  EXPECT_FALSE(change.queued());
+  change.update(11.0);
   EXPECT_FALSE(change.inFlight());
   EXPECT_EQ(r.log.back(), "unveil");
 
   // The same floor only places the hero: no veil, nothing torn down.
   r.log.clear();
-  EXPECT_TRUE(change.changeFloor(100, 2, 3, 11));
-  EXPECT_EQ(r.log, (std::vector<std::string>{"place 100 2,3"}));
+  EXPECT_TRUE(change.changeFloor(102, 2, 3, 11));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"place 102 2,3"}));
 
   // A floor built before ends the veil at once.
   r.log.clear();

@@ -24,7 +24,10 @@ StairDecision decideStair(const sim::HeadlessStairLink* stair, const StairContex
 }
 
 bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t y, double now) {
-  if (_inFlight) return false;
+  if (_inFlight) {
+    _queued = Queued{floorId, x, y};
+    return true;
+  }
   if (floorId == _floorId) {
     if (_ports.placeHero) _ports.placeHero(floorId, x, y);
     return true;
@@ -79,6 +82,10 @@ bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t
 
 void FloorChange::update(double now) {
   if (_inFlight && now >= _veilEndsAt) endVeil();
+  if (_inFlight || !_queued) return;
+  const Queued next = *_queued;
+  _queued.reset();
+  (void)changeFloor(next.floorId, next.x, next.y, now);
 }
 
 void FloorChange::endVeil() {

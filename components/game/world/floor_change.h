@@ -5,7 +5,10 @@
 // floor's vault, monsters parked) and switch. A change that fails part-way
 // leaves the client on the old floor with its loot back on the ground. From
 // the start of a change until its veil ends the change is in flight: stairs
-// do nothing and a second change is refused, so changes never overlap.
+// do nothing, and a change the world asks for meanwhile (a travel, a revival
+// elsewhere) waits and runs when the veil ends, so changes never overlap and
+// none the world made is lost. Of several waiting, the latest is where the
+// world last put the hero, and only it runs.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -94,11 +97,18 @@ class FloorChange {
   FloorChange(std::int64_t floorId, Ports ports) : _floorId(floorId), _ports(std::move(ports)) {}
 
   // Moves the hero to (x, y) of `floorId`: on the same floor only places it.
-  // False when the change failed or another one is in flight; the client is
-  // then still on the floor it was on.
+  // False when the change failed; the client is then still on the floor it
+  // was on. During another change it is queued and true.
   bool changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t y, double nowSeconds);
-  // Ends the veil once its time is up.
+  // Ends the veil once its time is up, then runs the change that waited.
   void update(double nowSeconds);
+
+  struct Queued {
+    std::int64_t floorId = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+  };
+  [[nodiscard]] const std::optional<Queued>& queued() const { return _queued; }
 
   [[nodiscard]] bool inFlight() const { return _inFlight; }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
@@ -111,6 +121,7 @@ class FloorChange {
   Ports _ports;
   bool _inFlight = false;
   double _veilEndsAt = 0;
+  std::optional<Queued> _queued;
   std::string _lastFailure;
 };
 

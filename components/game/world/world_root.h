@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/world/client_movement.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
-#include "components/game/map/path_finder.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
@@ -120,6 +120,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // Told at the end of every frame's update, once the world's panels moved.
+  std::function<void()> afterUpdate;
 };
 
 // The frame rate shown over the world's bottom-left corner.
