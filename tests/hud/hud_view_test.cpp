@@ -131,6 +131,14 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     ASSERT_NE(close, nullptr) << c.title;
     const QRect inView(close->mapTo(view.get(), QPoint(0, 0)), close->size());
     EXPECT_TRUE(view->rect().contains(inView)) << c.title;
+    // The warp list drops down clear of the view's buttons.
+    if (c.key == Qt::Key_T) {
+      for (const char* name : {"game-leave-button", "game-chat-button"}) {
+        const auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(shown->geometry().intersects(button->geometry())) << name;
+      }
+    }
     // While it is open the hero's keys are not play.
     EXPECT_TRUE(view->hotkeysSuppressed() || c.key == Qt::Key_M) << c.title;
     press(c.key);

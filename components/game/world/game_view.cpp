@@ -627,6 +627,10 @@ void GameView::layoutPieces(const QRect& stage) {
   }
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
+  if (_overlay != nullptr) {
+    const int dropTop = buttonsTop + _leaveButton->height() + 8;
+    _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));
+  }
   _chatEntry->setFixedWidth(std::max(160, std::min(stage.width() - 24, 420)));
   // Above the hotbar the world draws at its stage's foot.
   const int foot = static_cast<int>(HotbarView::kReservedHeight);

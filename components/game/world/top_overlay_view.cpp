@@ -179,8 +179,10 @@ void TopOverlayView::layoutCards() {
         card->move((area.width() - card->width()) / 2, std::max(0, (area.height() - card->height()) / 3));
       }
     } else {
-      // The warp list drops below the top of the screen, centred.
-      backdrop->setGeometry((area.width() - card->width()) / 2, 72, card->width(), card->height());
+      // The warp list drops down over the world, under the view's buttons.
+      const QRect drop = _dropdownArea.isEmpty() ? area : _dropdownArea;
+      backdrop->setGeometry(drop.left() + (drop.width() - card->width()) / 2, drop.top(), card->width(),
+                            card->height());
       card->move(0, 0);
     }
     backdrop->raise();
