@@ -596,7 +596,9 @@ void GameView::applyScreenLayout(bool force) {
     _rightDock->deleteLater();
     _rightDock = nullptr;
   }
-  layoutPieces(world ? toRect(_layout.stageRect) : rect());
+  // Online the world still draws its own square inside the whole view: the
+  // stage keeps the view until it draws only the layout's window.
+  layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());
 }
 
 void GameView::resizeEvent(QResizeEvent* event) {
