@@ -13,10 +13,13 @@
 #include <QTest>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character/hero_screen_controls.h"
+#include "components/game/character/touch_action_arc.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
@@ -65,14 +68,25 @@ QRect toQRect(const engine::Rect& r) {
 void keepShot(QWidget* widget, const std::string& name) {
   const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
   if (out == nullptr) return;
-  widget->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromStdString(name));
+  // The whole view: the world and the view's own buttons over it.
+  QWidget* whole = widget->parentWidget() != nullptr ? widget->parentWidget() : widget;
+  whole->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromStdString(name));
+}
+
+// The display scale the run was started with (QT_SCALE_FACTOR): window sizes
+// are the screen's pixels, so at scale 2 the HUD has half the room.
+double displayScale() {
+  const char* factor = std::getenv("QT_SCALE_FACTOR");
+  const double s = factor != nullptr ? std::atof(factor) : 1.0;
+  return s > 0 ? s : 1.0;
 }
 
 class HudWindow : public ::testing::Test {
  protected:
-  void boot(int width, int height) {
+  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt) {
     engine::installQtEngineServices(dataFolder());
     view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->setTouchWalkSource([touch](bool) { return touch; });
     auto start = std::make_shared<SoloStart>();
     start->restore = [](sim::HeadlessActor& a) {
       a.name = "Ada";
@@ -82,7 +96,7 @@ class HudWindow : public ::testing::Test {
       a.y = 121 * 16;
     };
     view->setSoloStart(start);
-    view->resize(width, height);
+    view->resize(static_cast<int>(width / displayScale()), static_cast<int>(height / displayScale()));
     view->show();
     view->boot();
     ASSERT_TRUE(runUntil([&] { return view->booted() || view->bootFailed(); }, 20000))
@@ -96,7 +110,8 @@ class HudWindow : public ::testing::Test {
     ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 5000));
     bar = hudPiece<HotbarView>(root());
     ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
+    // On a tall touch screen the action group holds the slots instead.
+    if (!touch) ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
   }
 
   GameWorldRoot& root() { return *view->worldRoot(); }
@@ -155,6 +170,53 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   EXPECT_EQ(root().hotbarBindPopup().popup()->buttonText(), "Bind to 8");
   tapKey(Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
+}
+
+TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
+  boot(600, 960, TouchWalkControl{.arrowPad = true});
+  if (HasFatalFailure()) return;
+  TouchActionArc* arc = nullptr;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        arc = view->heroControls()->actionArc();
+        return arc != nullptr && arc->portrait();
+      },
+      3000));
+  runFor(300);
+  // The bar gives way to the arc, whose first button is slot 1.
+  EXPECT_FALSE(bar->shownLayout().has_value());
+  EXPECT_TRUE(QRect(QPoint(0, 0), view->size()).contains(arc->geometry())) << "the arc is cut";
+  self().hp = self().maxHp / 3;
+  self().mana = self().maxMana;
+  const std::int64_t hurt = self().hp;
+  const engine::Vector2 first = arc->arcLayout().arcSlots[0].centre;
+  const QPoint at(static_cast<int>(first.x), static_cast<int>(first.y));
+  ASSERT_EQ(arc->hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 0}));
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(arc, screen.get()).press(0, at);
+  QTest::touchEvent(arc, screen.get()).release(0, at);
+  EXPECT_TRUE(runUntil([&] { return solo().hero()->hp > hurt; }, 2000)) << "the arc's slot 1 did not heal";
+  keepShot(widget, "hud_touch_portrait.png");
+  // Page 2 shows slots 6 to 0.
+  const engine::Vector2 page = arc->arcLayout().pageCenter;
+  const double b = arc->arcLayout().pageButtonSize;
+  const QPoint second(static_cast<int>(page.x), static_cast<int>(page.y + b / 2 + 3));
+  QTest::touchEvent(arc, screen.get()).press(0, second);
+  QTest::touchEvent(arc, screen.get()).release(0, second);
+  EXPECT_EQ(arc->page(), 1);
+  EXPECT_EQ(arc->hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 5}));
+
+  // Wide: the bar between the walk pad and the attack buttons, clear of both.
+  view->resize(static_cast<int>(1280 / displayScale()), static_cast<int>(720 / displayScale()));
+  ASSERT_TRUE(runUntil([&] { return !arc->portrait() && bar->shownLayout().has_value(); }, 3000));
+  runFor(300);
+  const QRect panel = toQRect(bar->shownLayout()->panel);
+  EXPECT_FALSE(panel.intersects(view->heroControls()->arrowPad()->geometry()));
+  const engine::Vector2 pickup = arc->arcLayout().pickupCenter;
+  const double p = arc->arcLayout().pickupSize;
+  const QRect buttons(arc->x() + static_cast<int>(pickup.x - p / 2), arc->y(), arc->width(), arc->height());
+  EXPECT_FALSE(panel.intersects(buttons)) << "the bar runs under the attack buttons";
+  keepShot(widget, "hud_touch_landscape.png");
 }
 
 TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
