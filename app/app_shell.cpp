@@ -454,7 +454,10 @@ void ClientShell::openSoloCharacters(RootView& view) {
         return TouchWalkControl{.arrowPad = settings->mobileWalkControl() == MobileWalkControl::arrows,
                                 .hudScalePercent = settings->hudScalePercent(),
                                 .offsetX = moved.x,
-                                .offsetY = moved.y};
+                                .offsetY = moved.y,
+                                .hotkeySpacing = settings->mobileHotkeySpacing(),
+                                .actionsOffsetX = settings->hudLayout().of(HudControl::actions, portrait).x,
+                                .actionsOffsetY = settings->hudLayout().of(HudControl::actions, portrait).y};
       });
       game->setMapEffectSources(
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
@@ -465,6 +468,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
                                  return info != nullptr && settings->lightingEffect(info->value);
                                },
                                [](std::string_view cue) { GameSfx::ui(cue); });
+      game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
       if (openCoopRoom && enterCoopWorld) {

@@ -287,6 +287,7 @@ class Character {
   bool lootNearby();
   bool lootPull();
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
+  [[nodiscard]] HotbarAutoCast& autoCast() { return _autoCast; }
   // Q: a tap pulls the loot around the hero, a one-second hold opens the
   // loot filter through the opener the view installs.
   [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }

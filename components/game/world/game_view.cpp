@@ -346,7 +346,8 @@ void GameView::runStage(int stage) {
                 .playCue = _playCue,
                 .textFieldFocused = [] { return textEntryHasFocus(); },
                 .showFps = _showFps,
-                .threatZoomOut = _threatZoomOut},
+                .threatZoomOut = _threatZoomOut,
+                .hudScalePercent = _hudScalePercent},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
@@ -475,8 +476,10 @@ void GameView::resizeEvent(QResizeEvent* event) {
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
   _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  // Above the hotbar the world draws at the view's foot.
-  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  // Above the hotbar the world draws at the view's foot, at its scale.
+  const int foot = static_cast<int>(
+      std::ceil(_root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, width(), height()), _root->hudScale())
+                      : HotbarView::kReservedHeight));
   _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
   const int w = std::min(width() - 40, 560);
   _message->setFixedWidth(w);

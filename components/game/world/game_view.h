@@ -43,6 +43,8 @@ class GameView final : public QWidget {
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
   // Where the world reads the player's view zoom percent; set before `boot`.
   void setViewZoomSource(std::function<int()> percent) { _viewZoomPercent = std::move(percent); }
+  // The interface scale setting in percent, read each frame by the HUD.
+  void setHudScaleSource(std::function<int()> percent) { _hudScalePercent = std::move(percent); }
   // Where the world reads the player's water-effects and heat-haze switches
   // each frame; set before `boot`. Unset, both effects stay on.
   void setMapEffectSources(std::function<bool()> waterEffects, std::function<bool()> heatHaze) {
@@ -125,6 +127,7 @@ class GameView final : public QWidget {
   std::shared_ptr<SoloStart> _start;
   std::shared_ptr<NetWorldSync> _net;
   std::function<int()> _viewZoomPercent;
+  std::function<int()> _hudScalePercent;
   std::function<bool()> _waterEffects;
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;

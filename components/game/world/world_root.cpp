@@ -16,6 +16,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
@@ -598,14 +600,35 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<StatusChipsView>(_hudState));
+  _hud->add(std::make_shared<StatusChipsView>(
+      _hudState, [this] { return _solo->hero(); }, viewRect));
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
+  messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
+  _actionBar = std::make_unique<ActionBarState>(ActionBarState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .submit = [this](const sim::SetHotbarIntent& intent) { (void)_bridge->submitAndApply(intent); },
+      .activate = [this](int slot) { return _population->hero().activateHotbarSlot(slot); },
+      .drinkPotion = [this](sim::PotionCarryKind kind) { return _population->hero().activatePotion(kind); },
+      .potionCooldownSeconds = {}});
+  _hud->add(std::make_shared<ExperienceBarView>(
+      [this]() -> std::optional<std::int64_t> {
+        const sim::HeadlessActor* a = _solo->hero();
+        return a != nullptr ? std::optional<std::int64_t>(a->experience) : std::nullopt;
+      },
+      viewRect));
   _hud->add(std::make_shared<HotbarView>(
       HotbarView::Sources{.hero = [this] { return _solo->hero(); },
                           .viewRect = viewRect,
-                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); }}));
+                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
+                          .actionBar = _actionBar.get(),
+                          .scale = [this] { return hudScale(); },
+                          .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
+                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); }}));
+  _bindPopup = std::make_shared<HotbarBindPopupView>(
+      *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
+  _hud->add(_bindPopup);
   const auto centre = [this] { return camera().viewfinder().position(); };
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
   _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
@@ -1627,7 +1650,18 @@ bool GameWorldRoot::textFieldFocused() const {
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
+double GameWorldRoot::hudScale() const {
+  const int percent = _hooks.hudScalePercent ? _hooks.hudScalePercent() : 100;
+  return std::clamp(percent, 70, 140) / 100.0;
+}
+
+void GameWorldRoot::openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle) {
+  if (_bindPopup != nullptr) _bindPopup->open(id, std::move(title), std::move(subtitle));
+}
+
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  // The bind popup is modal: its keys never reach the hero.
+  if (_bindPopup != nullptr && _bindPopup->onKey(event)) return engine::KeyEventResult::handled;
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/world/client_movement.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
-#include "components/game/map/path_finder.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
@@ -82,6 +82,8 @@ class Sfx;
 class WorldManager;
 class NetWorldSync;
 class NpcInteraction;
+class ActionBarState;
+class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
 class MarketScreenState;
@@ -120,6 +122,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // The interface scale setting in percent, read each frame; none keeps 100.
+  std::function<int()> hudScalePercent;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -222,6 +226,12 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] Bot& bot() const { return *_bot; }
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
+  // The hotbar's model, and the popup that binds a spell or item to it.
+  [[nodiscard]] ActionBarState& actionBar() const { return *_actionBar; }
+  [[nodiscard]] HotbarBindPopupView& hotbarBindPopup() const { return *_bindPopup; }
+  void openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle = {});
+  // The interface scale of the HUD (1 at 100 %).
+  [[nodiscard]] double hudScale() const;
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
   [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
   // The account stash at a stash tile or a quest master's cache, and the
@@ -410,6 +420,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::vector<std::array<std::int64_t, 2>> _huntingGroundTiles;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
+  std::unique_ptr<ActionBarState> _actionBar;
+  std::shared_ptr<HotbarBindPopupView> _bindPopup;
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
