@@ -132,7 +132,7 @@ TEST(MinimapInTheGame, ShowsTheHerosFloorAndAClickWalksThere) {
   ASSERT_TRUE(game.play([&] { return !MinimapDestination::instance().value().has_value(); }, 2000));
 }
 
-TEST(MinimapInTheGame, AClickWhereNoWayLeadsSaysSoAndWalksNowhere) {
+TEST(MinimapInTheGame, AClickWhereNoWayLeadsSaysSoAndLeavesNoGoalMarked) {
   Game game(QSize(1280, 720));
   ASSERT_TRUE(game.view.booted());
   ASSERT_TRUE(game.openMinimap());
@@ -149,13 +149,18 @@ TEST(MinimapInTheGame, AClickWhereNoWayLeadsSaysSoAndWalksNowhere) {
     }
   }
   ASSERT_TRUE(blocked.has_value());
-  MinimapDestination::instance().set(std::nullopt);
-  const std::int64_t x0 = game.hero().tileX();
+  // A walk under way, whose goal the map marks.
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
   const QRectF map = minimap.controlRect(MinimapWidget::Control::map);
+  click(&minimap, map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, goal->first, goal->second));
+  ASSERT_TRUE(MinimapDestination::instance().value().has_value());
+  const std::int64_t x0 = game.hero().tileX();
   click(&minimap,
         map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, blocked->first, blocked->second));
   EXPECT_FALSE(game.root().walkingRoute());
   EXPECT_EQ(game.root().hudState().banner.text(), std::optional<std::string>("There is no way"));
+  // The walk it ended leaves no goal marked.
   EXPECT_FALSE(MinimapDestination::instance().value().has_value());
   EXPECT_EQ(game.hero().tileX(), x0);
 }

@@ -119,6 +119,9 @@ bool minimapWalkTo(GameWorldRoot& root, std::int64_t x, std::int64_t y, const Mi
     }
     if (!started) {
       root.hudState().banner.show(kNoWayText);
+      // Planning a way that does not exist ends the walk under way: the goal
+      // it was heading for would otherwise stay marked with nobody going there.
+      if (!root.walkingRoute()) destination.set(std::nullopt);
       return false;
     }
     if (const auto floor = cache.currentFloorId()) destination.set(MinimapGoal{*floor, x, y});

@@ -67,9 +67,9 @@ class MinimapDestination : public engine::ChangeNotifier {
                                                                          std::int64_t floorId);
 
 // Walks the hero to the tile of the shown floor: a hero that cannot (dead,
-// in the air) or finds no way there gets the banner "There is no way" and
-// nothing else changes. A walk started records the goal when the cache knows
-// the current floor. True when a walk started.
+// in the air) or finds no way there gets the banner "There is no way", and
+// the goal of a walk that this ended is forgotten. A walk started records
+// the goal when the cache knows the current floor. True when a walk started.
 bool minimapWalkTo(GameWorldRoot& root, std::int64_t x, std::int64_t y, const MinimapCache& cache,
                    MinimapDestination& destination);
 inline constexpr const char* kNoWayText = "There is no way";
