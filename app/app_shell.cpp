@@ -249,6 +249,10 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
 
 void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
   QPointer<GameView> guard(&game);
+  game.setMinimapSettings(
+      {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
+       .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
+       .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
   game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;

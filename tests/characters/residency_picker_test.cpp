@@ -185,7 +185,7 @@ TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   }
 }
 
-TEST(MinimapCache, RasterisesOnTheNextTurnAndNotifiesOnlyForTheNewestSnapshot) {
+TEST(MinimapCache, RasterisesAfterRegisteringAndNotifiesOnlyForTheNewestSnapshot) {
   MinimapCache cache;
   int notified = 0;
   struct Counter {
@@ -208,6 +208,8 @@ TEST(MinimapCache, RasterisesOnTheNextTurnAndNotifiesOnlyForTheNewestSnapshot) {
   bool waited = false;
   QObject context;
   cache.waitForFloor(7, &context, [&] { waited = second->hasImage(); });
+  // The picture is built on the cache's worker and handed over on this thread.
+  cache.drain();
   settle();
   EXPECT_TRUE(waited);
   EXPECT_TRUE(second->hasImage());
@@ -391,6 +393,7 @@ TEST(ResidencyPicker, ATownSeenInThisRunShowsTheCachedPictureAndLeavesItToTheCac
   QDialog* dialog = page.openMap(0);
   auto* picture = dialog->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-niflheim"));
   ASSERT_NE(picture, nullptr);
+  cache.drain();
   settle();
   ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
   EXPECT_EQ(picture->snapshot(), cached);

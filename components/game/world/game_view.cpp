@@ -26,7 +26,10 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/loot_filter_dialog.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
@@ -152,6 +155,8 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 
 // Closing the window while playing saves the character as it stands.
 GameView::~GameView() {
+  WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
+  WorldMapOverlayState::instance().close();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
 }
@@ -227,7 +232,41 @@ void GameView::setSettingsOpener(std::function<void()> open) {
   });
 }
 
+void GameView::toggleWorldMap() {
+  WorldMapOverlayState& state = WorldMapOverlayState::instance();
+  if (state.isOpen()) {
+    state.close();
+  } else if (_root) {
+    state.open(_root->floorId());
+  }
+}
+
+void GameView::onWorldMapChanged() {
+  const auto& floor = WorldMapOverlayState::instance().floorId();
+  if (!floor || !_root) {
+    if (_worldMap != nullptr && _worldMap->isVisible()) {
+      _worldMap->hide();
+      focusWorld();
+    }
+    return;
+  }
+  if (_worldMap == nullptr) {
+    _worldMap = new WorldMapScreen(_root, _minimapSettings.hudScalePercent, this);
+    _worldMap->setGeometry(rect());
+  }
+  _worldMap->showFloor(*floor);
+  _worldMap->show();
+  _worldMap->raise();
+  _worldMap->setFocus();
+}
+
 void GameView::keyPressEvent(QKeyEvent* event) {
+  // M, which the world has no use for, opens the full map.
+  if (event->key() == Qt::Key_M && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier && _root) {
+    toggleWorldMap();
+    event->accept();
+    return;
+  }
   // Escape reaches the view only when nothing in the world took it (no
   // panel open, no text field): then it opens the settings.
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
@@ -367,6 +406,15 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        // Every static floor's minimap picture is built in the background,
+        // one after another, while the player looks around the first one.
+        MinimapCache::instance().preloadStaticFloors(
+            MinimapCache::catalogFloors(), _dataFolder,
+            [](const std::string& map) { return GameMap::loadCacheEntry(map); });
+        _minimap = new MinimapWidget(
+            _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
+            this);
+        WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         _leaveButton->raise();
         if (_settingsButton != nullptr) {
           _settingsButton->show();
@@ -423,6 +471,11 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
+  delete _minimap;
+  _minimap = nullptr;
+  WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
+  delete _worldMap;
+  _worldMap = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -457,6 +510,9 @@ void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   if (_widget != nullptr) _widget->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
+  // Below the dungeon timer the world draws in the same corner.
+  if (_minimap != nullptr) _minimap->place(44);
+  if (_worldMap != nullptr) _worldMap->setGeometry(rect());
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
   // Under the hero's bars, which the world draws in the same corner.
   const int buttonsTop = static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "components/game/character/hero_screen_controls.h"
+#include "components/game/map/minimap_view.h"
 
 class QDialog;
 class QLabel;
@@ -25,6 +26,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class NetWorldSync;
+class WorldMapScreen;
 class TileSet;
 class SoloWorld;
 struct SoloStart;
@@ -55,6 +57,14 @@ class GameView final : public QWidget {
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
+  // Where the minimap reads the interface scale and its own size, and steps
+  // the size; set before `boot`. Unset, both stay at 100 %.
+  void setMinimapSettings(MinimapSettingsPorts settings) { _minimapSettings = std::move(settings); }
+  [[nodiscard]] MinimapWidget* minimap() const { return _minimap; }
+  // The full-screen map, once it was first opened.
+  [[nodiscard]] WorldMapScreen* worldMap() const { return _worldMap; }
+  // Opens the full map at the shown floor, or closes it.
+  void toggleWorldMap();
   // Where the world reads the enhanced lighting switch and each lighting
   // effect by its id (the master switch applied), and how it plays a sound
   // cue; set before `boot`. Unset, the enhanced effects stay off.
@@ -120,6 +130,7 @@ class GameView final : public QWidget {
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
   void sayChatLine();
+  void onWorldMapChanged();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -132,6 +143,9 @@ class GameView final : public QWidget {
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
   HeroScreenControls* _heroControls = nullptr;
+  MinimapSettingsPorts _minimapSettings;
+  MinimapWidget* _minimap = nullptr;
+  WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
   std::function<void(std::string_view)> _playCue;
