@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/world/client_movement.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
-#include "components/game/map/path_finder.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
@@ -84,6 +84,7 @@ class NetWorldSync;
 class NpcInteraction;
 class QuestBoardState;
 class StashScreenState;
+class SpellbookState;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
@@ -228,6 +229,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The spellbook over the view; K opens and closes it.
+  [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
   static constexpr std::size_t kMaxSensedLoreIds = 4096;
@@ -413,6 +416,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<SpellbookState> _spellbook;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;
