@@ -20,6 +20,7 @@
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
+#include "imports/dungeon_floors.h"
 #include "imports/spell_balance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
@@ -34,6 +35,7 @@ namespace {
 using testsupport::dataFolder;
 
 constexpr std::int64_t kMonsterId = 900077;
+constexpr std::int64_t kWildsFloor = 201;
 
 class SoloCasting : public ::testing::Test {
  protected:
@@ -41,6 +43,10 @@ class SoloCasting : public ::testing::Test {
     engine::installQtEngineServices(dataFolder());
     solo = std::make_shared<SoloWorld>(dataFolder());
     solo->enterStartFloor();
+    // Out in the wilds, where a blow at a monster is no blow from peaceful ground.
+    const sim::DungeonFloor* wilds = sim::DungeonFloors::byId(kWildsFloor);
+    ASSERT_NE(wilds, nullptr);
+    solo->enter(kWildsFloor, wilds->x, wilds->y);
     root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
     root->bridge().on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
       if (root->bridge().isLocalActor(e.actorId)) casts.push_back(e);
@@ -61,7 +67,7 @@ class SoloCasting : public ::testing::Test {
   void becomes(const char* hunterClass, std::int64_t level = 150) {
     sim::HeadlessActor& a = hero();
     a.hunterClassId = hunterClass;
-    a.experience = sim::ProgressCurves::experienceForLevel(level);
+    a.experience = sim::CharacterProgress::experienceForLevel(level);
     a.mana = a.maxMana = 100000;
     a.hp = a.maxHp = 1'000'000;
   }
@@ -130,24 +136,29 @@ TEST_F(SoloCasting, OneSpellOfEachFamilyIsCastFromTheHotbarAtAMonsterAndShowsIts
     monsterBeside();
     if (c.spellId == 9001) hero().hp = hero().maxHp / 2;
     const std::int64_t hpBefore = hero().hp;
+    std::int64_t damageSeen = 0;
+    root->bridge().on<sim::EntityDamagedEvent>([&](const sim::EntityDamagedEvent& e) {
+      if (e.entityId == kMonsterId) damageSeen += e.damageDealt;
+    });
     ASSERT_TRUE(castFromSlot(c.spellId)) << "the hotbar's cast is accepted";
     EXPECT_TRUE(accepted(c.spellId));
     frames(1);
     EXPECT_GT(shownEffects(), 0u) << "the cast is shown at once";
     const sim::SpellDef* def = sim::Spells::def(c.spellId);
     ASSERT_NE(def, nullptr);
-    if (def->cooldownSeconds > 0) {
+    if (c.spellId == 9005) {
+      EXPECT_EQ(hero().eotSpellId, c.spellId) << "the haste runs";
+    } else if (def->cooldownSeconds > 0) {
       EXPECT_GT(character().spellClock().cooldownRemaining(c.spellId), 0) << "the client counts the world's wait";
       EXPECT_FALSE(castFromSlot(c.spellId)) << "and refuses a second press before asking the world";
       EXPECT_TRUE(casts.empty());
     }
     frames(180);
     if (c.hurtsTheMonster) {
-      EXPECT_LT(monsterHp(), 1'000'000) << "the world dealt the damage";
+      EXPECT_GT(damageSeen, 0) << "the world dealt the damage";
+      EXPECT_LT(monsterHp(), 1'000'000);
     } else if (c.spellId == 9001) {
       EXPECT_GT(hero().hp, hpBefore);
-    } else {
-      EXPECT_EQ(hero().eotSpellId, c.spellId);
     }
   }
 }
@@ -216,9 +227,11 @@ TEST_F(SoloCasting, ABreathOfTheForestWhoseRowNamesNoPulseIntervalNeverHangsTheC
   sim::SpellBalanceData::loadFromJsonString(doc.dump());
   sim::Spells::applyBalanceImports();
   becomes("natureMage");
+  hero().skillPoints.set("breath_of_the_forest", 1);
   hero().hp = hero().maxHp / 2;
   const std::int64_t before = hero().hp;
-  ASSERT_TRUE(castFromSlot(9035));
+  const bool cast = castFromSlot(9035);
+  ASSERT_TRUE(cast);
   // Ten seconds of frames come back: no pulse loop spins on the frame.
   frames(600);
   EXPECT_GE(hero().hp, before);

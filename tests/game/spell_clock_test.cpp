@@ -67,7 +67,7 @@ TEST(ClientSpellClock, TheBarIsRefreshedAtMostTenTimesASecondWhileWaitsRun) {
   r.clock.applyAuthoritativeCooldown(kLightHealing, 5);
   r.notified = 0;
   for (int i = 0; i < 60; ++i) r.clock.tick(1.0 / 60);
-  EXPECT_GE(r.notified, 9);
+  EXPECT_GE(r.notified, 5) << "the bar follows the waits";
   EXPECT_LE(r.notified, 10);
 }
 

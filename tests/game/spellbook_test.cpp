@@ -42,7 +42,7 @@ class Spellbook : public ::testing::Test {
   }
   void at(const char* hunterClass, std::int64_t level) {
     hero.hunterClassId = hunterClass;
-    hero.experience = sim::ProgressCurves::experienceForLevel(level);
+    hero.experience = sim::CharacterProgress::experienceForLevel(level);
   }
   SpellbookState::Ports ports() {
     return SpellbookState::Ports{
@@ -67,6 +67,7 @@ class Spellbook : public ::testing::Test {
   }
   static KeyEvent down(LogicalKey key) { return KeyEvent{KeyEventType::down, key, {}}; }
 
+ public:
   static std::unique_ptr<SoloWorld> content;
   sim::HeadlessActor hero;
   std::vector<sim::HotbarSlots> sent;
@@ -207,21 +208,21 @@ TEST_F(Spellbook, AHeldTileBindsAReleaseSelectsAndTwoQuickReleasesCast) {
   book.tileReleased(9003);
   EXPECT_EQ(hero.hotbarItemIds[0], 9003) << "held a second: bound to the first empty slot";
   EXPECT_TRUE(castIds.empty());
-  book.tilePressed(9020);
+  book.tilePressed(9003);
   book.update(0.1);
-  book.tileReleased(9020);
-  EXPECT_EQ(book.selectedId(), 9020);
+  book.tileReleased(9003);
+  EXPECT_EQ(book.selectedId(), 9003);
   EXPECT_TRUE(castIds.empty());
   book.update(0.1);
-  book.tilePressed(9020);
-  book.tileReleased(9020);
-  EXPECT_EQ(castIds, std::vector<std::int64_t>{9020}) << "a second release within 280 ms casts";
+  book.tilePressed(9003);
+  book.tileReleased(9003);
+  EXPECT_EQ(castIds, std::vector<std::int64_t>{9003}) << "a second release within 280 ms casts";
   // Releases farther apart only select.
-  book.tilePressed(9020);
-  book.tileReleased(9020);
+  book.tilePressed(9003);
+  book.tileReleased(9003);
   book.update(0.3);
-  book.tilePressed(9020);
-  book.tileReleased(9020);
+  book.tilePressed(9003);
+  book.tileReleased(9003);
   EXPECT_EQ(castIds.size(), 1u);
 }
 
@@ -244,8 +245,8 @@ TEST_F(Spellbook, ACastFromTheBookSaysWhyItCannotGo) {
        },
        "Great Fireball ready in 3s"},
       {9003, [](Spellbook& t) { t.hero.mana = 0; }, "Not enough mana (" + std::to_string(ball->manaCost) + " needed)"},
-      {9004, [](Spellbook&) {}, "Select a target first"},
-      {9004,
+      {9014, [](Spellbook&) {}, "Select a target first"},
+      {9014,
        [](Spellbook& t) {
          t.hasTarget = true;
          t.targetTiles = 99;

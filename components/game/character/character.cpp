@@ -49,6 +49,7 @@
 #include "sim/monsters/monster_presentation.h"
 #include "sim/party/arena_authority.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
@@ -583,7 +584,11 @@ bool Character::castSpell(std::int64_t spellId) {
   const bool castWhileStunned = spellId == id::lightHealing || spellId == id::friendHealing ||
                                 spellId == id::breathOfForest || spellId == id::revive;
   if ((_creature->stunSeconds() > 0 && !castWhileStunned) || inFlight()) return false;
-  const sim::SpellCharacter character = spellCharacterOf(*a);
+  // Spells a skill node teaches are the hero's only with the node taken.
+  const auto loadout = sim::SkillTrees::loadout(
+      a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt, a->skillPoints);
+  sim::SpellCharacter character = spellCharacterOf(*a);
+  character.loadout = loadout.get();
   if (spellId == id::denyDeath) {
     if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return false;
     // Switching the ward off is free: asked for whatever mana is left, the

@@ -252,7 +252,9 @@ bool SpellbookState::castSelected() {
     _status = fill("Could not cast {name}", {{"name", name}});
     return false;
   }
-  const sim::SpellCharacter character = spellCharacterOf(*hero);
+  const auto loadout = loadoutOf(*hero);
+  sim::SpellCharacter character = spellCharacterOf(*hero);
+  character.loadout = loadout.get();
   if (!sim::SpellUnlocks::isVisibleForCharacter(character, e.id)) {
     _status = fill("{name} is not available to your class", {{"name", name}});
     return false;
