@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "components/game/world/floor_change.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
+#include "components/game/world/floor_change.h"
 #include "imports/headless_floors.h"
 
 namespace quill::client {

@@ -1056,14 +1056,15 @@ TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
   const auto fx = readPeerSpellFx(Json{{"floorId", 3}, {"toX", 10}, {"points", {1, 2, 3}}});
   ASSERT_TRUE(fx);
   EXPECT_EQ(fx->kind, "hmm");
-  EXPECT_EQ(fx->points.size(), 3u);
+  // Points come in pairs: the lone last number is dropped.
+  EXPECT_EQ(fx->points.size(), 2u);
   EXPECT_FALSE(fx->peerId);
   EXPECT_FALSE(readPeerSpellFx(Json{{"points", "1,2"}}));
   EXPECT_FALSE(readPeerSpellFx(Json{{"points", {1, "2"}}}));
   EXPECT_FALSE(readPeerSpellFx(Json{{"kind", 4}}));
   Json many = Json::array();
   for (int i = 0; i < 1000; ++i) many.push_back(i);
-  EXPECT_LE(readPeerSpellFx(Json{{"points", many}})->points.size(), 64u);
+  EXPECT_EQ(readPeerSpellFx(Json{{"points", many}})->points.size(), PeerSpellFx::kMaxPoints);
 
   struct Case {
     const char* kind;
@@ -1567,6 +1568,53 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
   ASSERT_EQ(ears.cues.size(), 2u);
   EXPECT_EQ(ears.cues[0].key, "spell/cast");
   EXPECT_EQ(ears.cues[1].key, "spell/heal");
+}
+
+// Another player's storm is his world's business: this client shows it and
+// neither freezes what stands under it nor tells the server of any hit.
+TEST(NetWorldSync, AnotherPlayersHailstormOverThisHeroIsShownButNeitherFreezesNorAssertsAHit) {
+  WithBram s;
+  const Creature& hero = s.root->population().hero().creature();
+  const engine::Vector2 centre = creatureCentre(hero);
+  s.link.sent.clear();
+  const std::size_t before = s.root->spellFx().effects().size();
+  s.sync->applyPeerSpellFx(Json{{"kind", "hailstorm"},
+                                {"floorId", s.floor},
+                                {"fromX", centre.x + 48},
+                                {"fromY", centre.y},
+                                {"toX", centre.x},
+                                {"toY", centre.y},
+                                {"radius", 64},
+                                {"peerId", "chr-bram"}});
+  s.frames(30);
+  EXPECT_GT(s.root->spellFx().effects().size() + s.root->population().projectiles().flights().size(), before);
+  EXPECT_TRUE(s.link.sent.empty()) << "no hit is asserted for another player's storm";
+  EXPECT_DOUBLE_EQ(hero.stunSeconds(), 0) << "and nothing on this screen is frozen by it";
+}
+
+// A peer's field stays on its tiles for the spell's time.
+TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
+  WithBram s;
+  const double x = s.start.x * 16.0 + 8;
+  const double y = s.start.y * 16.0 + 8;
+  for (const char* kind : {"magic_wall", "wild_growth"}) {
+    s.sync->applyPeerSpellFx(Json{{"kind", kind},
+                                  {"floorId", s.floor},
+                                  {"fromX", x},
+                                  {"fromY", y},
+                                  {"toX", x},
+                                  {"toY", y},
+                                  {"radius", 32},
+                                  {"peerId", "chr-bram"}});
+  }
+  s.frames(90);
+  const auto& fx = s.root->spellFx().effects();
+  std::vector<SpellFxLayer::FieldLook> looks;
+  for (const auto& e : fx) {
+    if (e.kind == SpellFxLayer::Kind::field) looks.push_back(e.look);
+  }
+  EXPECT_EQ(looks,
+            (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::vines}));
 }
 
 TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {

@@ -17,17 +17,17 @@
 #include <set>
 #include <thread>
 
-#include "client/core/preferences.h"
 #include "app/online_flow.h"
+#include "client/core/preferences.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"

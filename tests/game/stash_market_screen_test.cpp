@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"

@@ -24,6 +24,7 @@
 #include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/spells/client_spell_clock.h"
 #include "components/game/world/actor_stage.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -32,6 +33,7 @@ struct KeyEvent;
 }
 namespace quill::sim {
 class SimEvent;
+struct CastSpellIntent;
 struct ActorHealedEvent;
 struct LootGrantedEvent;
 }  // namespace quill::sim
@@ -254,6 +256,18 @@ class Character {
   // The hero's own timed statuses and buffs; its crowd control is its
   // creature's (creature().statuses()).
   [[nodiscard]] const HeroStatuses& statuses() const { return _statuses; }
+  // The hero's spell cooldowns as the client counts them between reports.
+  [[nodiscard]] const ClientSpellClock& spellClock() const { return _spellClock; }
+  [[nodiscard]] ClientSpellClock& spellClock() { return _spellClock; }
+  // The one door for casting a spell of the hero: a hotbar slot and the
+  // spellbook come here. True when the press was handled (a cast asked
+  // for and accepted, a spell armed or let go); false when it was refused,
+  // by the world or before asking it (dead, stunned, in the air, a running
+  // channel, not the class's or not yet opened, the night's darkness, on
+  // cooldown, too little mana).
+  bool castSpell(std::int64_t spellId);
+  // The mana a cast of the spell costs the hero now.
+  [[nodiscard]] std::int64_t spellManaCost(std::int64_t spellId) const;
   [[nodiscard]] HeroStatuses& statuses() { return _statuses; }
   // The hero's stun, freeze and confusion, shortened by its passives.
   void applyStun(double seconds) { _creature->applyStun(seconds); }
@@ -325,6 +339,11 @@ class Character {
   void bindUnlockedSpells();
   void wireStatuses();
   void wireRefusals();
+  void wireSpellClock();
+  // Whether a buff the spell switches is on for the hero now.
+  [[nodiscard]] bool spellSwitchedOn(std::int64_t spellId) const;
+  bool submitCast(std::int64_t spellId);
+  bool submitCast(const sim::CastSpellIntent& cast);
   // "miss" floated over the creature of that net id, when it is shown.
   void showMissOver(std::int64_t netId);
   // What the local world's actor holds and events do not carry: its crowd
@@ -353,7 +372,6 @@ class Character {
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
-  bool castSpell(std::int64_t spellId);
   // The primary weapon: the main hand's, else the second hand's.
   [[nodiscard]] std::optional<std::int64_t> primaryWeapon() const;
   // The element rolled on a held item of the class, if any.
@@ -374,6 +392,7 @@ class Character {
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
   HeroStatuses _statuses;
+  ClientSpellClock _spellClock;
   HotbarAutoCast _autoCast;
   std::function<void()> _openLootFilter;
   LootFilterHoldHandler _pullLootHold;

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "audio/game_sound_director.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "engine/rendering/canvas.h"
 #include "sim/protocol/messages_combat.h"
@@ -79,6 +79,25 @@ double flightSeconds(Vector2 from, Vector2 to, double speed) {
 
 }  // namespace
 
+SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId) {
+  using Look = SpellFxLayer::FieldLook;
+  switch (spellId) {
+    case 9056:
+      return Look::drain;
+    case 9061:
+      return Look::frost;
+    case sim::spell_ids::firePillar:
+      return Look::pillar;
+    case sim::spell_ids::forceOfNature:
+    case sim::spell_ids::wildGrowth:
+      return Look::vines;
+    case sim::spell_ids::magicWall:
+      return Look::wall;
+    default:
+      return Look::scorch;
+  }
+}
+
 SpellFxLayer::SpellFxLayer(std::function<std::int64_t()> shownFloor, std::int64_t priority)
     : engine::Component(priority), _shownFloor(std::move(shownFloor)) {
   if (_shownFloor) _floor = _shownFloor();
@@ -90,7 +109,8 @@ void SpellFxLayer::add(Effect effect) {
     return;
   }
   effect.radius = std::clamp(effect.radius, 0.0, kMaxRadius);
-  effect.seconds = std::clamp(effect.seconds, 0.05, 5.0);
+  effect.seconds = std::clamp(effect.seconds, 0.05, effect.kind == Kind::field ? kMaxFieldSeconds : 5.0);
+  effect.radiusTiles = std::clamp(effect.radiusTiles, 0, 12);
   effect.delay = std::clamp(effect.delay, 0.0, ProjectileLayer::kMaxFlightSeconds);
   effect.sparks = std::clamp(effect.sparks, 0, 32);
   _effects.push_back(std::move(effect));
@@ -133,6 +153,71 @@ void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double 
              .argb = argb,
              .innerArgb = kPaleArgb,
              .seconds = seconds});
+}
+
+void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds) {
+  static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
+  static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
+  const auto i = static_cast<std::size_t>(look);
+  add(Effect{.kind = Kind::field,
+             .centre = centre,
+             .radius = (radiusTiles + 0.5) * 16,
+             .argb = kOuter[i],
+             .innerArgb = kInner[i],
+             .seconds = seconds,
+             .look = look,
+             .radiusTiles = radiusTiles});
+}
+
+void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
+  // The field's tiles, each lit a little apart so the ground reads as
+  // burning, draining or frozen rather than one flat sheet; it fades in and
+  // out over its first and last half second.
+  const double fade = std::min({1.0, e.age / 0.3, (e.seconds - e.age) / 0.5});
+  if (fade <= 0) return;
+  const auto cx = static_cast<std::int64_t>(std::floor(e.centre.x / 16));
+  const auto cy = static_cast<std::int64_t>(std::floor(e.centre.y / 16));
+  const int r = e.look == FieldLook::wall ? 0 : e.radiusTiles;
+  if (e.look == FieldLook::pillar && e.age < kPillarEruptSeconds) {
+    // The mark: a ring on the ground that tightens until the pillar erupts.
+    Paint ring;
+    ring.style = engine::PaintingStyle::stroke;
+    ring.strokeWidth = 2;
+    const double t = e.age / kPillarEruptSeconds;
+    ring.color = Color::fromArgb32(e.argb).withAlpha(0.5 + 0.5 * t);
+    canvas.drawCircle(e.centre, std::max(6.0, e.radius * (1.0 - 0.3 * t)), ring);
+    return;
+  }
+  for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
+    for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
+      const double phase = static_cast<double>((tx * 7 + ty * 13) % 11) / 11.0;
+      const double flicker = 0.5 + 0.5 * std::sin(e.age * 5 + phase * 6.283);
+      Paint tile;
+      tile.color = Color::fromArgb32(flicker > 0.6 ? e.innerArgb : e.argb).withAlpha((0.22 + 0.18 * flicker) * fade);
+      const auto x = static_cast<double>(tx) * 16;
+      const auto y = static_cast<double>(ty) * 16;
+      if (e.look == FieldLook::wall) {
+        tile.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
+        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), tile);
+        Paint rim;
+        rim.style = engine::PaintingStyle::stroke;
+        rim.strokeWidth = 1;
+        rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
+        continue;
+      }
+      canvas.drawRect(engine::Rect::fromLTWH(x, y, 16, 16), tile);
+    }
+  }
+  Paint edge;
+  edge.style = engine::PaintingStyle::stroke;
+  edge.strokeWidth = 1;
+  edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
+  if (e.look != FieldLook::wall) {
+    canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(cx - r) * 16, static_cast<double>(cy - r) * 16,
+                                           (2.0 * r + 1) * 16, (2.0 * r + 1) * 16),
+                    edge);
+  }
 }
 
 void SpellFxLayer::update(double dt) {
@@ -197,6 +282,9 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawCircle(e.centre, std::max(4.0, e.radius) * (0.9 + 0.1 * pulse), ring);
         break;
       }
+      case Kind::field:
+        renderField(canvas, e);
+        break;
       case Kind::bolt: {
         // The hops appear one after another, then hold and fade together.
         const std::size_t hops = e.points.size() - 1;
@@ -292,9 +380,8 @@ void SoulBondLayer::followWorld() {
   _scratch.clear();
   _ports.worldChannels(_scratch);
   std::erase_if(_bonds, [&](const Bond& b) {
-    return std::none_of(_scratch.begin(), _scratch.end(), [&](const auto& c) {
-      return c.first == b.casterId && b.victimId == c.second;
-    });
+    return std::none_of(_scratch.begin(), _scratch.end(),
+                        [&](const auto& c) { return c.first == b.casterId && b.victimId == c.second; });
   });
   for (const auto& [casterId, victimId] : _scratch) {
     if (bonded(casterId, victimId)) continue;
@@ -498,9 +585,20 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       _fx.burst(from, spellRadiusPixels(spellId, 2), spellId == sim::spell_ids::challenge ? kBloodArgb : kPushArgb,
                 kPaleArgb, 0.4, 12);
       return;
-    case SpellVisual::groundField:
-      _fx.burst(to, spellRadiusPixels(spellId, 1), elementArgb(spellId, kNatureArgb), kPaleArgb, 0.6, 14);
+    case SpellVisual::groundField: {
+      const sim::SpellDef* def = sim::Spells::def(spellId);
+      const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
+      const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+      if (spellId == sim::spell_ids::forceOfNature) {
+        // Thrown at its place, the vines take root where it lands.
+        _projectiles.launch(ProjectileKind::spellOrb, from, to, kNatureArgb);
+        _fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
+      } else if (spellId == sim::spell_ids::wildGrowth) {
+        _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
+      }
+      _fx.field(to, tiles, groundFieldLook(spellId), seconds);
       return;
+    }
   }
 }
 
@@ -544,8 +642,19 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     const double delay = distance(from, to) >= 1 ? flightSeconds(from, to, ProjectileLayer::kOrbSpeed) : 0;
     if (delay > 0) _projectiles.launch(ProjectileKind::spellOrb, from, to, argb);
     _fx.burst(to, radius, argb, kPaleArgb, 0.5, 18, delay);
+    if (!hail) {
+      // The vines stay where the spell landed, for the spell's time.
+      const sim::SpellDef* def = sim::Spells::def(ids::forceOfNature);
+      _fx.field(to, static_cast<int>(std::clamp(std::lround(radius / 16), 1L, 12L)), SpellFxLayer::FieldLook::vines,
+                def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0);
+    }
   } else if (kind == "wild_growth" || kind == "magic_wall") {
-    _fx.burst(to, recordRadius(fx, 16) + (kind == "wild_growth" ? 19 : 0), kNatureArgb, 0xFFC8F0A0, 0.5, 16);
+    const bool wall = kind == "magic_wall";
+    const sim::SpellDef* def = sim::Spells::def(wall ? ids::magicWall : ids::wildGrowth);
+    const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+    const int tiles = wall ? 0 : static_cast<int>(std::clamp(std::lround(recordRadius(fx, 16) / 16), 0L, 12L));
+    if (!wall) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
+    _fx.field(to, tiles, wall ? SpellFxLayer::FieldLook::wall : SpellFxLayer::FieldLook::vines, seconds);
   } else if (kind == "death_wave" || kind == "ice_wave" || kind == "flash_wave" || kind == "inferno_wave") {
     const std::string_view element = kind == "death_wave"   ? "death"
                                      : kind == "ice_wave"   ? "ice"

@@ -41,6 +41,8 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/spells/spellbook_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
 #include "components/game/world/doll_tutorial_guide.h"
@@ -656,6 +658,38 @@ void GameWorldRoot::wireHud() {
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
   _hud->add(std::make_shared<NpcPanelView>(*_npcs, viewRect));
+  _spellbook = std::make_unique<SpellbookState>(SpellbookState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .cooldownRemaining = [this](std::int64_t id) { return _population->hero().spellClock().cooldownRemaining(id); },
+      .cooldownTotal =
+          [this](std::int64_t id) {
+            const sim::HeadlessActor* a = _solo->hero();
+            return a != nullptr ? _population->hero().spellClock().cooldownTotal(id, *a) : 0.0;
+          },
+      .setHotbar =
+          [this](const sim::HotbarSlots& slots) {
+            if (_net != nullptr && !_net->connected()) return false;
+            (void)_bridge->submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
+            return true;
+          },
+      .cast = [this](std::int64_t id) { return _population->hero().castSpell(id); },
+      .hasActiveTarget =
+          [this] {
+            const Creature* t = _population->hero().target();
+            return t != nullptr && t->alive();
+          },
+      .targetInRange =
+          [this](std::int64_t range) {
+            const Creature* t = _population->hero().target();
+            const Creature& me = _population->hero().creature();
+            if (t == nullptr) return false;
+            const double dx = std::fabs(t->position().x - me.position().x) / kTilePixels;
+            const double dy = std::fabs(t->position().y - me.position().y) / kTilePixels;
+            return std::max(dx, dy) <= static_cast<double>(range);
+          },
+      .playUi = [this](const std::string& key) { _sounds->ui(key); }});
+  // Over every other piece of the HUD, and first to take a tap while open.
+  _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
 }
 
 void GameWorldRoot::updateThreatZoom(double dt) {
@@ -1665,6 +1699,15 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  if (!textFieldFocused() && _spellbook != nullptr) {
+    // K opens the book; while it is open its keys (digits bind, C casts)
+    // go no further than the book.
+    if (event.logicalKey == engine::LogicalKey::keyK && event.type == engine::KeyEventType::down) {
+      _spellbook->toggle();
+      return engine::KeyEventResult::handled;
+    }
+    if (_spellbook->onKey(event)) return engine::KeyEventResult::handled;
+  }
   if (textFieldFocused()) {
     // A key a text field passed on (an arrow, Escape) is not the game's;
     // the hero only lets go of what it held.

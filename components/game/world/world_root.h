@@ -86,6 +86,7 @@ class ActionBarState;
 class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
+class SpellbookState;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
@@ -238,6 +239,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The spellbook over the view; K opens and closes it.
+  [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
   static constexpr std::size_t kMaxSensedLoreIds = 4096;
@@ -425,6 +428,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<SpellbookState> _spellbook;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;
