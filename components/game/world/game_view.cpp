@@ -346,7 +346,11 @@ void GameView::runStage(int stage) {
                 .playCue = _playCue,
                 .textFieldFocused = [] { return textEntryHasFocus(); },
                 .showFps = _showFps,
-                .threatZoomOut = _threatZoomOut},
+                .threatZoomOut = _threatZoomOut,
+                .saveNow =
+                    [this] {
+                      if (_root) persistHero();
+                    }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/world/client_movement.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
-#include "components/game/map/path_finder.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
@@ -84,6 +84,9 @@ class NetWorldSync;
 class NpcInteraction;
 class QuestBoardState;
 class StashScreenState;
+class SkillTreeState;
+class CharacterPanelState;
+class CharacterPanelView;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
@@ -120,6 +123,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // Writes the hero's save now (a changed look); none: the next autosave does.
+  std::function<void()> saveNow;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -228,6 +233,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The character panel (C) and the skill tree state its Skills tab sends through.
+  [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
+  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
+  [[nodiscard]] CharacterPanelView& characterPanelView() const { return *_characterPanelView; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
   static constexpr std::size_t kMaxSensedLoreIds = 4096;
@@ -325,6 +334,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireCharacterPanel();
+  // C opens the character panel while nothing else is open; an open panel
+  // takes every key pressed (a released key still lets the hero stop).
+  bool onCharacterPanelKey(const engine::KeyEvent& event);
   void wireSpellPlayback();
   void updateFrame(double dt);
   void renderFrame(engine::Canvas& canvas);
@@ -413,6 +426,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<SkillTreeState> _skillTree;
+  std::unique_ptr<CharacterPanelState> _characterPanel;
+  std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;
