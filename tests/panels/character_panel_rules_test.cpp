@@ -3,6 +3,7 @@
 // numbers, the rites filter and the appearance colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -205,16 +206,18 @@ TEST(SkillTreeLayout, PlacesNodesBetweenTheMarginsAndGrowsOnlyForAShortViewport)
 }
 
 TEST(SkillTreeLayout, ANodeIsCrowdedOnlyByANeighbourStrictlyWithinTheBoxToItsRight) {
-  // 100 px of width per x step of 100 / (W - 80): W = 180 makes x in pixels.
+  // W = 180 gives one pixel per unit of x; a short viewport gives 5.2 pixels
+  // per unit of y, y growing upwards in the tree and downwards on screen.
   struct Case {
-    double dx, dy;
+    double dx, dy;  // on screen
     bool crowded;
   };
   for (const Case c : {Case{50, 0, true}, Case{0, 0, false}, Case{110, 0, false}, Case{109, 0, true},
-                       Case{50, -22, false}, Case{50, 33, false}, Case{50, 30, true}}) {
-    // y grows upwards in the tree and downwards on screen: dy on screen is -dy of the tree.
-    const sim::SkillTree t("c", "C", {}, {node("a", 0, 0), node("b", c.dx, -c.dy), node("pin", 0, 200)});
-    const SkillTreeLayout layout(t, 180, 5.2 * 200 + 166);
+                       Case{50, -33, true}, Case{50, -35, false}, Case{50, 21, true}, Case{50, 23, false}}) {
+    const sim::SkillTree t(
+        "c", "C", {},
+        {node("a", 0, 150), node("b", c.dx, 150 - c.dy / 5.2), node("low", 90, 0), node("high", 90, 300)});
+    const SkillTreeLayout layout(t, 180, 100);
     EXPECT_EQ(layout.crowdedOnRight(*t.node("a")), c.crowded) << c.dx << "," << c.dy;
   }
 }
@@ -325,8 +328,9 @@ TEST(SkillDetailCard, DocksAboveANodeInTheLowerHalf) {
   // No scroll, content as high as the viewport: on-screen y is content y.
   EXPECT_FALSE(skillCardDocksTop(200, 400, 400, 0));
   EXPECT_TRUE(skillCardDocksTop(201, 400, 400, 0));
-  // Scrolled up by 100 in a content of 600: the node stands 100 lower on screen.
-  EXPECT_TRUE(skillCardDocksTop(300, 600, 400, 100));
+  // Scrolled up by 100 in a content of 600: the node stands 100 px lower on screen than at the top.
+  EXPECT_FALSE(skillCardDocksTop(300, 600, 400, 100));
+  EXPECT_TRUE(skillCardDocksTop(301, 600, 400, 100));
 }
 
 TEST(SkillResetOffer, StatesThePriceAndAsksTwiceBeforeItSends) {
@@ -494,6 +498,11 @@ class PanelFixture : public ::testing::Test {
     hero.experience = sim::characterExperienceForLevel(10);
   }
   static const sim::SkillTree& tree() { return sim::SkillTrees::all().front(); }
+  // Where the tree starts: the first node that hangs from nothing.
+  static const sim::SkillNode& start() {
+    const auto& nodes = tree().nodes;
+    return *std::find_if(nodes.begin(), nodes.end(), [](const sim::SkillNode& n) { return n.hangsFrom.empty(); });
+  }
   CharacterPanelState::Ports ports() {
     return {.hero = [this] { return &hero; }, .tutorialSpotlight = [this] { return spotlight; }, .now = nullptr};
   }
@@ -543,7 +552,7 @@ TEST_F(PanelFixture, ADoubleTapLearnsOnceASingleTapSelectsAfterTheIntervalABlock
   CharacterPanelState panel(skills, ports());
   panel.open();
   panel.select(CharacterPanelTab::skills);
-  const std::string root = tree().root().id;
+  const std::string root = start().id;
   panel.tapNode(root);
   panel.update(0.1);
   panel.tapNode(root);
@@ -576,8 +585,12 @@ TEST_F(PanelFixture, KeysSwitchTabsWalkTheTreeAndLearnAndEscapeCloses) {
   EXPECT_EQ(panel.tab(), CharacterPanelTab::skills);
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::enter));  // selects the first node
   EXPECT_EQ(skills.selectedNodeId(), tree().nodes.front().id);
+  EXPECT_TRUE(panel.onKey(engine::LogicalKey::arrowRight));
+  EXPECT_EQ(skills.selectedNodeId(), tree().nodes[1].id);
+  skills.setSelectedNodeId(start().id);
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::enter));  // learns it
-  EXPECT_EQ(sent.intents.size(), 1u);
+  ASSERT_EQ(sent.intents.size(), 1u);
+  EXPECT_EQ(sent.intents[0].as<sim::AllocateSkillPointIntent>()->nodeId, start().id);
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::tab));
   EXPECT_EQ(panel.tab(), CharacterPanelTab::rites);
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::keyC, "c"));  // the filter has the keyboard

@@ -15,11 +15,12 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
-#include "save/starting_weapon.h"
+#include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -35,6 +36,7 @@ using testsupport::dataFolder;
 using testsupport::press;
 
 std::vector<std::string> textsOf(GameWorldRoot& root) {
+  root.updateTree(1.0 / 60);
   engine::RecordingCanvas canvas;
   root.renderTree(canvas);
   std::vector<std::string> texts;
@@ -61,6 +63,8 @@ struct Shots {
 
 class CharacterPanelScreen : public ::testing::Test {
  protected:
+  // The toolkit's fonts and images, as the game has them: the pictures show real text.
+  static void SetUpTestSuite() { engine::installQtEngineServices(dataFolder()); }
   void SetUp() override {
     solo = std::make_shared<SoloWorld>(dataFolder());
     solo->enterStartFloor();
@@ -70,8 +74,8 @@ class CharacterPanelScreen : public ::testing::Test {
     hero->hunterClassId = tree->classId;
     hero->experience = sim::characterExperienceForLevel(12);
     hero->gold = 123456;
-    CharacterSave save =
-        CharacterSave::createNew("Mira", starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+    CharacterSave save = CharacterSave::createNew(
+        "Mira", sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
     session.start(save, [](std::optional<std::string>) {});
     root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{.saveNow = [this] {
                                              ++saves;
@@ -128,17 +132,20 @@ TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSa
     const auto texts = textsOf(*root);
     EXPECT_TRUE(shows(texts, c.shown)) << characterTabName(c.tab);
     EXPECT_TRUE(shows(texts, "Character"));
-    // The frame stands in the middle of the window, over the dimmed world.
+    // The frame's header stands in the middle of the window, over the dimmed world.
     const engine::Rect frame = root->characterPanelView().frameBox();
-    EXPECT_EQ(image.pixelColor(static_cast<int>(frame.left + 4), static_cast<int>(frame.bottom - 4)).rgb() & 0xFFFFFF,
+    EXPECT_EQ(image.pixelColor(static_cast<int>(frame.left + 4), static_cast<int>(frame.top + 4)).rgb() & 0xFFFFFF,
               0x1E1713u)
         << characterTabName(c.tab);
   }
 
-  // Two taps on the root node within the double-tap interval learn it.
+  // Two taps on the node the tree starts from, within the double-tap interval, learn it.
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
   (void)textsOf(*root);
-  const std::string rootId = tree->root().id;
+  // Where the tree starts: the first node that hangs from nothing.
+  const std::string rootId = std::find_if(tree->nodes.begin(), tree->nodes.end(), [](const sim::SkillNode& n) {
+                               return n.hangsFrom.empty();
+                             })->id;
   const auto& hits = root->characterPanelView().hits();
   const auto node = std::find_if(hits.begin(), hits.end(),
                                  [&](const PanelHit& h) { return h.kind == PanelHit::Kind::node && h.id == rootId; });
@@ -178,7 +185,7 @@ TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSa
 
 TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
-  hero->appearance = starterAppearance(sim::CharacterSex::male);
+  hero->appearance = sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male);
   hero->outfitProgress.sex = sim::CharacterSex::male;
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {});
@@ -202,10 +209,14 @@ TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
 }
 
 TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {
-  solo->world().actorState(kLocalActorId)->hunterClassId.reset();
+  // Below level 3, where the world gives no class yet.
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->hunterClassId.reset();
+  hero->experience = 0;
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
   const auto texts = textsOf(*root);
+  ASSERT_FALSE(solo->hero()->hunterClassId);
   EXPECT_TRUE(shows(texts, "Your class is decided at level 3"));
   EXPECT_FALSE(shows(texts, "points to spend"));
 }

@@ -867,7 +867,14 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
     if (!layout.crowdedOnRight(node) || isSelected) {
       nodeTitle.paint(canvas, Vector2(c.x - nodeTitle.width() / 2, below));
     }
-    hit(Rect::fromLTWH(c.x - 32, c.y - 32, 64, 80), PanelHit::Kind::node, node.id);
+    // Only the part inside the tree area takes taps: a node scrolled under
+    // the header must not take the header's.
+    const Rect box = Rect::fromLTWH(c.x - 32, c.y - 32, 64, 80);
+    if (box.overlaps(area)) {
+      hit(Rect::fromLTRB(std::max(box.left, area.left), std::max(box.top, area.top), std::min(box.right, area.right),
+                         std::min(box.bottom, area.bottom)),
+          PanelHit::Kind::node, node.id);
+    }
   }
   // The shade while more of the tree lies above.
   if (_state.moreAbove()) {
