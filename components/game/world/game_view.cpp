@@ -386,7 +386,11 @@ void GameView::runStage(int stage) {
                 .textFieldFocused = [] { return textEntryHasFocus(); },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
-                .hudScalePercent = _hudScalePercent},
+                .hudScalePercent = _hudScalePercent,
+                .saveNow =
+                    [this] {
+                      if (_root) persistHero();
+                    }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });

@@ -1,4 +1,7 @@
 #include "components/game/world/world_root.h"
+#include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/character_panel_view.h"
+#include "components/game/character_panel/skill_tree_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,6 +337,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
   wireScreens();
+  wireCharacterPanel();
   wireSpellPlayback();
   _bot = std::make_unique<Bot>();
   actionRegistry().initState(*this, *_bot);
@@ -1696,6 +1700,7 @@ void GameWorldRoot::openHotbarBindPopup(std::int64_t id, std::string title, std:
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
   // The bind popup is modal: its keys never reach the hero.
   if (_bindPopup != nullptr && _bindPopup->onKey(event)) return engine::KeyEventResult::handled;
+  if (onCharacterPanelKey(event)) return engine::KeyEventResult::handled;
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;

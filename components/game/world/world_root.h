@@ -87,6 +87,9 @@ class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
 class SpellbookState;
+class SkillTreeState;
+class CharacterPanelState;
+class CharacterPanelView;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
@@ -125,6 +128,8 @@ struct WorldRootHooks {
   std::function<bool()> threatZoomOut;
   // The interface scale setting in percent, read each frame; none keeps 100.
   std::function<int()> hudScalePercent;
+  // Writes the hero's save now (a changed look); none: the next autosave does.
+  std::function<void()> saveNow;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -241,6 +246,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
+  // The character panel (C) and the skill tree state its Skills tab sends through.
+  [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
+  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
+  [[nodiscard]] CharacterPanelView& characterPanelView() const { return *_characterPanelView; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
   static constexpr std::size_t kMaxSensedLoreIds = 4096;
@@ -338,6 +347,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireCharacterPanel();
+  // C opens the character panel while nothing else is open; an open panel
+  // takes every key pressed (a released key still lets the hero stop).
+  bool onCharacterPanelKey(const engine::KeyEvent& event);
   void wireSpellPlayback();
   void updateFrame(double dt);
   void renderFrame(engine::Canvas& canvas);
@@ -429,6 +442,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<StashScreenState> _stashScreen;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<SpellbookState> _spellbook;
+  std::unique_ptr<SkillTreeState> _skillTree;
+  std::unique_ptr<CharacterPanelState> _characterPanel;
+  std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;
