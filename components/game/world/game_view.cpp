@@ -1,5 +1,6 @@
 #include "components/game/world/game_view.h"
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 
 #include <QAbstractSpinBox>
@@ -28,6 +29,7 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/inventory_overlay.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
@@ -366,6 +368,7 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        buildInventoryScreens();
         _leaveButton->raise();
         if (_settingsButton != nullptr) {
           _settingsButton->show();
@@ -390,6 +393,30 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+void GameView::buildInventoryScreens() {
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [this]() -> const sim::HeadlessActor* { return _solo != nullptr ? _solo->hero() : nullptr; };
+  ports.screen.submit = [this](const sim::SimIntent& intent) {
+    // An intent that cannot leave is said so, never dropped in silence.
+    if (!_root || (_net && !_net->connected()) || !_root->runtime().canSubmitIntent()) return false;
+    _root->runtime().submitIntent(intent);
+    return true;
+  };
+  ports.screen.actorId = [] { return std::string(kLocalActorId); };
+  ports.screen.banner = [this](const std::string& text) {
+    if (_root) _root->hudState().banner.show(text);
+  };
+  ports.screen.sound = [](const std::string& key) { GameSfx::ui(key); };
+  ports.stash = &_root->stashScreen();
+  ports.dataFolder = _dataFolder;
+  ports.closed = [this] { focusWorld(); };
+  _inventory = new InventoryOverlay(std::move(ports), this);
+  _inventory->setGeometry(rect());
+  _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
+  _root->setStashScreenOpener([this] { _inventory->openStash(); });
+  _root->setInventoryChanged([this] { _inventory->notifier().notify(); });
 }
 
 QDialog* GameView::lootFilterDialog() const {
@@ -422,6 +449,8 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
+  delete _inventory;
+  _inventory = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -455,6 +484,7 @@ void GameView::showAcknowledgement() {
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   if (_widget != nullptr) _widget->setGeometry(rect());
+  if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
   // Under the hero's bars, which the world draws in the same corner.

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "components/game/hud/hud_state.h"
+#include "components/game/hud/instance_capacity.h"
+#include "components/game/map/path_finder.h"
 #include "components/game/world/client_movement.h"
 #include "components/game/world/floor_change.h"
 #include "components/game/world/floor_presentation.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/hud/hud_state.h"
-#include "components/game/hud/instance_capacity.h"
-#include "components/game/map/path_finder.h"
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
@@ -227,6 +227,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The account stash at a stash tile or a quest master's cache, and the
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
+  // Where an opened stash is shown: the stash grid screen when one is set,
+  // else the NPC panel's list.
+  void setStashScreenOpener(std::function<void()> open) { _openStashScreen = std::move(open); }
+  // Told whenever the world's answer changed the hero's bag, gear or stash.
+  void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
@@ -412,6 +417,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<NpcInteraction> _npcs;
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
+  std::function<void()> _openStashScreen;
+  std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
