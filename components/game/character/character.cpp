@@ -926,6 +926,10 @@ bool Character::onKey(const engine::KeyEvent& event) {
     return true;
   }
   if (event.type != KeyEventType::down) return false;
+  if (key == LogicalKey::keyI && _openInventory) {
+    _openInventory();
+    return true;
+  }
   if (key == LogicalKey::escape && _target.get() != nullptr) {
     // Escape first lets the target go; only an Escape with nothing to drop
     // reaches the view and opens the settings.

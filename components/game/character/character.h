@@ -306,6 +306,8 @@ class Character {
   // loot filter through the opener the view installs.
   [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }
   void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
+  // I opens the bag and gear screen.
+  void setInventoryOpener(std::function<void()> open) { _openInventory = std::move(open); }
   [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;
 
   // Where the hero's shots and bolts fly (the population's layer).
@@ -395,6 +397,7 @@ class Character {
   ClientSpellClock _spellClock;
   HotbarAutoCast _autoCast;
   std::function<void()> _openLootFilter;
+  std::function<void()> _openInventory;
   LootFilterHoldHandler _pullLootHold;
   std::set<engine::LogicalKey> _heldKeys;
   std::weak_ptr<ProjectileLayer> _projectiles;

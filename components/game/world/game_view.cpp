@@ -1,5 +1,6 @@
 #include "components/game/world/game_view.h"
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 
 #include <QAbstractSpinBox>
@@ -31,6 +32,7 @@
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/inventory_overlay.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
@@ -419,6 +421,7 @@ void GameView::runStage(int stage) {
             _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
             this);
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
+        buildInventoryScreens();
         _leaveButton->raise();
         if (_settingsButton != nullptr) {
           _settingsButton->show();
@@ -443,6 +446,30 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+void GameView::buildInventoryScreens() {
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [this]() -> const sim::HeadlessActor* { return _solo != nullptr ? _solo->hero() : nullptr; };
+  ports.screen.submit = [this](const sim::SimIntent& intent) {
+    // An intent that cannot leave is said so, never dropped in silence.
+    if (!_root || (_net && !_net->connected()) || !_root->runtime().canSubmitIntent()) return false;
+    _root->runtime().submitIntent(intent);
+    return true;
+  };
+  ports.screen.actorId = [] { return std::string(kLocalActorId); };
+  ports.screen.banner = [this](const std::string& text) {
+    if (_root) _root->hudState().banner.show(text);
+  };
+  ports.screen.sound = [](const std::string& key) { GameSfx::ui(key); };
+  ports.stash = &_root->stashScreen();
+  ports.dataFolder = _dataFolder;
+  ports.closed = [this] { focusWorld(); };
+  _inventory = new InventoryOverlay(std::move(ports), this);
+  _inventory->setGeometry(rect());
+  _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
+  _root->setStashScreenOpener([this] { _inventory->openStash(); });
+  _root->setInventoryChanged([this] { _inventory->notifier().notify(); });
 }
 
 QDialog* GameView::lootFilterDialog() const {
@@ -480,6 +507,8 @@ void GameView::fail(const QString& what) {
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   delete _worldMap;
   _worldMap = nullptr;
+  delete _inventory;
+  _inventory = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -513,6 +542,7 @@ void GameView::showAcknowledgement() {
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   if (_widget != nullptr) _widget->setGeometry(rect());
+  if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   // Below the dungeon timer the world draws in the same corner.
   if (_minimap != nullptr) _minimap->place(44);

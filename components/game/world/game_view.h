@@ -25,6 +25,7 @@ class GameWidget;
 namespace quill::client {
 
 class GameWorldRoot;
+class InventoryOverlay;
 class NetWorldSync;
 class WorldMapScreen;
 class TileSet;
@@ -108,6 +109,8 @@ class GameView final : public QWidget {
   // at a time, its saved filter sent to the world as the hero's.
   void openLootFilter();
   [[nodiscard]] QDialog* lootFilterDialog() const;
+  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
+  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
@@ -125,6 +128,7 @@ class GameView final : public QWidget {
 
  private:
   void runStage(int stage);
+  void buildInventoryScreens();
   void setBootText(const QString& text);
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
@@ -155,6 +159,7 @@ class GameView final : public QWidget {
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;
   engine::GameWidget* _widget = nullptr;
+  InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;

@@ -243,6 +243,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The account stash at a stash tile or a quest master's cache, and the
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
+  // Where an opened stash is shown: the stash grid screen when one is set,
+  // else the NPC panel's list.
+  void setStashScreenOpener(std::function<void()> open) { _openStashScreen = std::move(open); }
+  // Told whenever the world's answer changed the hero's bag, gear or stash.
+  void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
@@ -440,6 +445,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<HotbarBindPopupView> _bindPopup;
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
+  std::function<void()> _openStashScreen;
+  std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<SpellbookState> _spellbook;
   std::unique_ptr<SkillTreeState> _skillTree;
