@@ -169,7 +169,8 @@ TEST(TranslationCoverage, TextsTheScreensTakeFromTablesAreKeysToo) {
         NpcScreen::holyForge, NpcScreen::occultist, NpcScreen::shipVoyage, NpcScreen::exchange}) {
     texts.push_back(npcScreenName(s));
   }
-  for (const char* banner : {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner}) {
+  for (const char* banner :
+       {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner, kSafeGroundBanner, kFightStatusZoneBanner}) {
     texts.emplace_back(banner);
   }
   for (const auto& [family, reason] :

@@ -33,6 +33,7 @@ struct KeyEvent;
 namespace quill::sim {
 class SimEvent;
 struct ActorHealedEvent;
+struct AttackMissedEvent;
 struct LootGrantedEvent;
 }  // namespace quill::sim
 
@@ -366,6 +367,9 @@ class Character {
   // the hero stands on it (only the training doll may be struck from there),
   // or the target is a player standing on it.
   [[nodiscard]] bool blowRefusedForSafeGround(const Creature& target) const;
+  // Whether a swing a server answered with nothing was one the peaceful
+  // ground forbids, judged by the same rule on the client's copy.
+  [[nodiscard]] bool missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;
