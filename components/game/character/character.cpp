@@ -288,6 +288,13 @@ void Character::wireRefusals() {
   // world that answers at once shows it, over the monster or the player.
   b.on<sim::AttackMissedEvent>([this](const sim::AttackMissedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    // The server says only that nothing landed. Where the peaceful ground
+    // forbade the blow (its marks are the floor map's, the same here as
+    // there), the hero says so as in solo, instead of a miss.
+    if (missForbiddenBySafeGround(e)) {
+      showBanner(kSafeGroundBanner);
+      return;
+    }
     if (e.entityId) {
       showMissOver(*e.entityId);
     } else if (e.targetActorId) {
@@ -531,12 +538,19 @@ bool Character::blowRefusedForSafeGround(const Creature& target) const {
   const sim::HeadlessActor* self = _root.solo().hero();
   if (self == nullptr) return false;
   if (target.kind() == CreatureKind::remotePlayer) {
-    return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id) ||
-           !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, target.peerId());
+    return sim::NonPvpAuthority::safeGroundForbidsBlowAtPlayer(world, self->id, target.peerId());
   }
-  const sim::HeadlessMonsterSnapshot* m = world.monster(target.netId());
-  if (m == nullptr || sim::NonPvpAuthority::mayBeStruckFromPeacefulGround(*m)) return false;
-  return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id);
+  return sim::NonPvpAuthority::safeGroundForbidsBlowAtMonster(world, self->id, target.netId());
+}
+
+bool Character::missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const {
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const sim::HeadlessActor* self = _root.solo().hero();
+  if (self == nullptr) return false;
+  if (miss.entityId) return sim::NonPvpAuthority::safeGroundForbidsBlowAtMonster(world, self->id, *miss.entityId);
+  if (miss.targetActorId)
+    return sim::NonPvpAuthority::safeGroundForbidsBlowAtPlayer(world, self->id, *miss.targetActorId);
+  return false;
 }
 
 bool Character::mayTargetPlayer(const Creature& player) const {

@@ -35,6 +35,7 @@ namespace quill::sim {
 class SimEvent;
 struct CastSpellIntent;
 struct ActorHealedEvent;
+struct AttackMissedEvent;
 struct LootGrantedEvent;
 }  // namespace quill::sim
 
@@ -387,6 +388,9 @@ class Character {
   // the hero stands on it (only the training doll may be struck from there),
   // or the target is a player standing on it.
   [[nodiscard]] bool blowRefusedForSafeGround(const Creature& target) const;
+  // Whether a swing a server answered with nothing was one the peaceful
+  // ground forbids, judged by the same rule on the client's copy.
+  [[nodiscard]] bool missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/l10n/l10n.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
 #include "components/game/hud/hud_views.h"
@@ -212,14 +213,19 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
   drawScaled(canvas, *text, Vector2(bubble.left + 2, bubble.top + 1));
 }
 
+std::string CreatureHudOverlay::bannerShown(const Creature& c) {
+  if (!c.banner()) return {};
+  return L10n::render(QString::fromStdString(c.banner()->text)).toStdString();
+}
+
 void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   if (!c.banner()) return;
   // Four steps of fading, so the layouts are reused.
   const double opacity = std::round(c.banner()->opacity() * 4) / 4;
   if (opacity <= 0) return;
-  const auto fill =
-      layoutText(c.banner()->text, kBannerSize, Color::fromArgb32(kBannerArgb).withAlpha(opacity).toArgb32(), true);
-  const auto outline = layoutText(c.banner()->text, kBannerSize, Color::black().withAlpha(opacity).toArgb32(), true);
+  const std::string shown = bannerShown(c);
+  const auto fill = layoutText(shown, kBannerSize, Color::fromArgb32(kBannerArgb).withAlpha(opacity).toArgb32(), true);
+  const auto outline = layoutText(shown, kBannerSize, Color::black().withAlpha(opacity).toArgb32(), true);
   const double w = fill->width() / kTextScale;
   const double h = fill->height() / kTextScale;
   const Vector2 p = c.position();

@@ -93,6 +93,10 @@ class CreatureHudOverlay final : public engine::Component {
                      std::int64_t priority = 106);
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  // The words a creature's banner shows: its text in the interface language
+  // (a refusal is kept as its English key and read at drawing, so a
+  // language chosen while it shows is followed too).
+  [[nodiscard]] static std::string bannerShown(const Creature& c);
   // The quest glyphs' source and the floor the view shows (the Holy Forge
   // glyph stands on the city floor).
   void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);

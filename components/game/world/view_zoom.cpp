@@ -78,16 +78,15 @@ double visionScale(bool online, double percent) {
   return 3 / std::max(percent * 3 / 100, 1.8);
 }
 
-engine::Rect capVisibleWorldRect(const engine::Rect& rect, std::optional<engine::Vector2> size, double zoom) {
-  if (!size || !(zoom > 0)) return rect;
-  const double rw = rect.right - rect.left;
-  const double rh = rect.bottom - rect.top;
-  const double w = std::min(rw, size->x / zoom);
-  const double h = std::min(rh, size->y / zoom);
-  if (w == rw && h == rh) return rect;
-  const double cx = (rect.left + rect.right) / 2;
-  const double cy = (rect.top + rect.bottom) / 2;
-  return engine::Rect::fromLTWH(cx - w / 2, cy - h / 2, w, h);
+engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double vision, double zoom) {
+  const engine::Rect whole = engine::Rect::fromLTWH(0, 0, viewport.x, viewport.y);
+  if (!online || viewport.x <= 0 || viewport.y <= 0 || !(zoom > 0)) return whole;
+  const double side = vision * 12 * 16 * zoom;
+  const double w = viewport.x <= side ? viewport.x : std::floor(side);
+  const double h = viewport.y <= side ? viewport.y : std::floor(side);
+  const double left = std::round((viewport.x - w) / 2);
+  const double top = std::round((viewport.y - h) / 2);
+  return engine::Rect::fromLTWH(left, top, w, h);
 }
 
 double walkAnimSpeedFactor(double speed, double reference) {

@@ -1,5 +1,7 @@
 #pragma once
-// The geometry of the game's view: its zoom, the vision scale of online play,
+// The geometry of the game's view: its zoom, the world window (the screen
+// rectangle the world is drawn in; online a centred square of a fixed number
+// of tiles), the vision scale of online play,
 // the threat zoom-out that eases the camera out until off-screen attackers
 // fit and back in once they are gone, and small view tests.
 #include <cstdint>
@@ -66,9 +68,11 @@ class ThreatZoomFactor {
 // Offline 1; online 3 / s with s the zoom percent x 3 / 100, at least 1.8.
 [[nodiscard]] double visionScale(bool online, double viewZoomPercent);
 
-// The world rectangle shown, no larger than the window allows at `zoom`.
-[[nodiscard]] engine::Rect capVisibleWorldRect(const engine::Rect& rect, std::optional<engine::Vector2> windowSize,
-                                               double zoom);
+// The screen rectangle the world is drawn in: the whole viewport offline;
+// online, on each axis the viewport's extent when not larger than the side of
+// vision scale x 12 tiles at `zoom`, else that side floored, centred.
+[[nodiscard]] engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double visionScale,
+                                                  double zoom);
 
 // Walk animations run at the speed ratio, within 0.25 to 4.
 [[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);

@@ -52,6 +52,7 @@
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/teleport_props.h"
+#include "components/game/world/travel_veil.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
 #include "engine/components/fps_component.h"
@@ -637,13 +638,15 @@ void GameWorldRoot::wireHud() {
   _hud->add(_bindPopup);
   const auto centre = [this] { return camera().viewfinder().position(); };
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
+  // The arrows and the guide point from the edges of the world's window.
+  const auto windowRect = [this] { return worldWindow(); };
   _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
-                                                                                   .viewRect = viewRect,
+                                                                                   .viewRect = windowRect,
                                                                                    .enabled = [] { return true; },
                                                                                    .cameraCentre = centre,
                                                                                    .zoom = zoom}));
   _hud->add(std::make_shared<DollTutorialGuide>(
-      DollTutorialGuide::Sources{.viewRect = viewRect,
+      DollTutorialGuide::Sources{.viewRect = windowRect,
                                  .heroTile = [this]() -> std::optional<Vector2> {
                                    const sim::HeadlessActor* a = _solo->hero();
                                    if (a == nullptr) return std::nullopt;
@@ -694,6 +697,8 @@ void GameWorldRoot::wireHud() {
       .playUi = [this](const std::string& key) { _sounds->ui(key); }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
+  _veil = std::make_shared<TravelVeil>(viewRect);
+  _hud->add(_veil);
 }
 
 void GameWorldRoot::updateThreatZoom(double dt) {
@@ -710,7 +715,8 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   const double base = baseViewZoom();
   if (hasLayout() && !_threats.threats().empty() && base > 0) {
     const bool online = _net != nullptr;
-    const engine::Rect window = worldWindow();
+    // The window the view would have without the zoom-out now eased in.
+    const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
     const Vector2 centre = camera().viewfinder().position();
     std::vector<Vector2> offsets;
     offsets.reserve(_threats.threats().size());
@@ -751,6 +757,16 @@ void GameWorldRoot::setWorldZoomScale(std::optional<double> scale) {
 
 void GameWorldRoot::applyViewZoom() {
   camera().viewfinder().setZoom(baseViewZoom() * _threatZoom.current);
+  // Online the world shows as far for every player whatever the screen: the
+  // camera shows no more than the window, so lighting and culling run over
+  // what is drawn only, and the world is drawn inside the window alone (the
+  // HUD keeps the whole view, its bars and chat at the view's corners).
+  const engine::Rect window = worldWindow();
+  const bool margins = window.left > 0 || window.top > 0;
+  const bool drawable = window.left < window.right && window.top < window.bottom;
+  camera().viewfinder().setWindowSize(
+      margins ? std::optional<Vector2>(Vector2(window.right - window.left, window.bottom - window.top)) : std::nullopt);
+  camera().setWorldClip(margins && drawable ? std::optional<engine::Rect>(window) : std::nullopt);
   syncFpsCounter();
   threatZoomFactor().set(_threatZoom.current);
 }
@@ -785,11 +801,7 @@ void GameWorldRoot::syncFpsCounter() {
 
 engine::Rect GameWorldRoot::worldWindow() const {
   if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
-  // Online as offline the world fills the view: a square of the vision's
-  // tiles left most of a wide window black and cut the HUD, drawn at the
-  // view's corners, away with it. What online play may see is bounded by
-  // the view zoom's floor instead (60 %, see baseViewZoom).
-  return engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y);
+  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
 }
 
 void GameWorldRoot::onGameResize(Vector2 size) {
@@ -802,15 +814,8 @@ void GameWorldRoot::renderTree(engine::Canvas& canvas) {
 }
 
 void GameWorldRoot::renderFrame(engine::Canvas& canvas) {
-  const engine::Rect window = worldWindow();
-  const bool margins = window.left > 0 || window.top > 0;
-  if (!margins || !(window.left < window.right && window.top < window.bottom)) {
-    engine::QuarryGame::renderTree(canvas);
-    return;
-  }
-  // What lies past the window is never drawn, the HUD over the world included.
-  engine::CanvasSave saved(canvas);
-  canvas.clipRect(window);
+  // The camera clips the world to the window (applyViewZoom); the HUD over
+  // it draws across the whole view.
   engine::QuarryGame::renderTree(canvas);
 }
 
@@ -1020,25 +1025,29 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             if (_solo->floorMap(floorId) == nullptr) {
               throw std::runtime_error("the map of " + _solo->floorName(floorId) + " could not be read");
             }
-            return true;
+            // A floor the pool does not hold is built on a worker behind the
+            // veil, never on the frame that takes the stair.
+            return _gameMap == nullptr || _buildAtOnce || _gameMap->prepareInBackground(floorId);
           },
       .stashLoot = nullptr,
       .restoreLoot = nullptr,
       .parkMonsters = nullptr,
       .placeHero =
-          [this](std::int64_t, std::int64_t tileX, std::int64_t tileY) {
-            // The view moves to the landing first, and what it shows there is
-            // recorded at once (on several threads), so the first frame on the
-            // new floor draws from the caches; the rest of the landing is
-            // recorded a few pictures a frame as the view moves on.
+          [this](std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+            // The view moves to the landing first. A floor bound at once (the
+            // pool held it) has what it shows recorded now (on several
+            // threads), so the first frame on it draws from the caches; one
+            // still building records its pictures behind the veil.
             snapToHero();
             if (_gameMap != nullptr) {
-              _gameMap->syncFloor();
-              if (_gameMap->prewarmView() < 0) {
+              _gameMap->syncFloor(_buildAtOnce);
+              if (_gameMap->boundFloorId() == floorId && _gameMap->prewarmView() < 0) {
                 (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
                                                   camera().viewfinder().zoom());
               }
             }
+            // The server is asked for the floor at once, not after the veil.
+            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
           },
       .present =
           [this](std::int64_t floorId) {
@@ -1046,11 +1055,23 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             activateFloorNav();
             lightFloor();
             reloadGroundItems();
-            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
-      .beginVeil = nullptr,
-      .endVeil = nullptr,
+      .ready = [this](std::int64_t floorId) { return _gameMap == nullptr || _gameMap->readyToShow(floorId); },
+      .beginVeil =
+          [this](const std::string& floorName) {
+            if (_veil != nullptr) _veil->show(floorName);
+            // Nothing of the world is drawn under the veil: its frames record
+            // the new floor's pictures instead, more of them a frame.
+            camera().setWorldShown(false);
+            if (_gameMap != nullptr) _gameMap->setWarmBudget(kVeiledWarmBudget);
+          },
+      .endVeil =
+          [this] {
+            if (_veil != nullptr) _veil->hide();
+            camera().setWorldShown(true);
+            if (_gameMap != nullptr) _gameMap->setWarmBudget(GameMap::kWarmBudget);
+          },
       .floorName = [this](std::int64_t floorId) { return floorNameOf(floorId); },
       .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
 }
@@ -1064,6 +1085,12 @@ void GameWorldRoot::snapToHero() {
 }
 
 void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+  _buildAtOnce = true;
+  travelTo(floorId, tileX, tileY);
+  _buildAtOnce = false;
+}
+
+void GameWorldRoot::travelTo(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
   _route.reset();
   _path.clear();
   _pending.clear();

@@ -93,6 +93,7 @@ class CharacterPanelView;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
+class TravelVeil;
 class WorldPopulation;
 
 inline constexpr double kTilePixels = 16;
@@ -146,6 +147,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   static constexpr std::int64_t kOverlayPriority = 200;
   // The frame-rate readout's distance from the window's bottom-left corner.
   static constexpr double kFpsInset = 8;
+  // Pictures of a new floor recorded a frame behind the travel veil.
+  static constexpr int kVeiledWarmBudget = 24;
 
   // With a tile set the floor is drawn with its tile art (map/); without one,
   // as flat shades.
@@ -165,6 +168,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floor the client shows, and the change between floors (its ports
   // for loot, monsters and presentation are filled by those areas).
   [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
+  // What covers the view while the hero travels to a floor being built.
+  [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
   // Where ranged attacks on the hero came from, for the edge arrows.
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The camera eases out while attackers out of sight are remembered.
@@ -305,7 +310,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
   // The frame rate's text; none until it was first shown.
   [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
-  // The screen rectangle the world is drawn in: the whole view, online too.
+  // The screen rectangle the world is drawn in: the whole view offline, a
+  // centred square of the vision's tiles online (the HUD keeps the whole view).
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;
   void onGameResize(engine::Vector2 size) override;
@@ -329,9 +335,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   void tapWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
-  // Puts the hero on a tile of a floor at once (a test's or a teleport's
-  // arrival); the view follows.
+  // Puts the hero on a tile of a floor at once (a test's arrival): a floor
+  // the client had not built is built on this frame; the view follows.
   void placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+  // The hero arrives on a tile of a floor as after a journey (a teleport, a
+  // stair): a floor the client had not built is built behind the travel
+  // veil, its pictures recorded over the veil's frames, and shown once ready.
+  void travelTo(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
@@ -416,6 +426,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  std::shared_ptr<TravelVeil> _veil;
+  // A floor change asked to build its floor on the frame (placeHero).
+  bool _buildAtOnce = false;
   // The map's pictures are drawn by the toolkit whatever services the host installed.
   std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
