@@ -45,7 +45,10 @@ void installTestHooks(RootView& root) {
     timer->setInterval(500);
     QObject::connect(timer, &QTimer::timeout, &root, [view = &root, timer, id] {
       for (GameView* game : view->findChildren<GameView*>()) {
-        if (!game->isVisible() || game->worldRoot() == nullptr || !game->booted()) continue;
+        if (game->objectName() != QStringLiteral("game-view") || !game->isVisible() ||
+            game->heroControls() == nullptr || game->worldRoot() == nullptr) {
+          continue;
+        }
         game->worldRoot()->openHotbarBindPopup(id, hotbarSlotViewOf(id, nullptr).name);
         timer->stop();
         return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/world/world_root.h"

@@ -59,7 +59,9 @@ TEST(ActionBarLayout, TheWholeBarStaysInsideTheViewAtEverySizeAndScale) {
       for (int i = 0; i < ActionBarLayout::kSlots; ++i) {
         const Rect& slot = bar->slots[static_cast<std::size_t>(i)];
         EXPECT_TRUE(inside(slot, bar->panel)) << i << " at " << size.x << " @" << scale;
-        if (i > 0) EXPECT_GE(slot.left, bar->slots[static_cast<std::size_t>(i - 1)].right) << i;
+        if (i > 0) {
+          EXPECT_GE(slot.left, bar->slots[static_cast<std::size_t>(i - 1)].right) << i;
+        }
       }
       EXPECT_DOUBLE_EQ(bar->reservedHeight, view.bottom - bar->healthPotion.top);
       EXPECT_LE(bar->reservedHeight, size.y * 0.4 + 1e-9);

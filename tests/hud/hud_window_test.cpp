@@ -111,7 +111,9 @@ class HudWindow : public ::testing::Test {
     bar = hudPiece<HotbarView>(root());
     ASSERT_NE(bar, nullptr);
     // On a tall touch screen the action group holds the slots instead.
-    if (!touch) ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
+    if (!touch) {
+      ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
+    }
   }
 
   GameWorldRoot& root() { return *view->worldRoot(); }
