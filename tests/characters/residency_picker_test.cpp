@@ -254,7 +254,17 @@ TEST(CreatureAnimationPreview, ShowsEachFrameForItsTimeAndLoops) {
   EXPECT_FALSE(unknown.frame(0).isNull());
 }
 
+// The towns' pictures as the picker builds them itself: a game shown earlier
+// in this run leaves its pictures in the run's cache, which the picker uses.
+void forgetCachedTowns() {
+  MinimapCache& cache = MinimapCache::instance();
+  (void)testsupport::waitFor([&] { return !cache.preloading(); });
+  cache.drain();
+  for (const ResidencyCard& card : kResidencyCards) cache.unregisterFloor(card.floorId);
+}
+
 TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable) {
+  forgetCachedTowns();
   ResidencyPickerPage bare([](auto) {});
   bare.show();
   // Without its files the map says so, and the picker stays usable.
@@ -363,6 +373,7 @@ TEST(ResidencyPicker, EveryCardShowsItsTownAndThreeCreaturesOfItsFloor) {
 }
 
 TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {
+  forgetCachedTowns();
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
   ResidencyPickerPage page([](auto) {});
   page.setDataFolder(sourceFolder());

@@ -53,7 +53,8 @@ struct Game {
     view.resize(size);
     view.show();
     view.boot();
-    (void)testsupport::waitFor([&] { return view.booted() || view.bootFailed(); });
+    // The world root comes a stage before the widgets over it.
+    (void)testsupport::waitFor([&] { return view.minimap() != nullptr || view.bootFailed(); });
   }
   GameWorldRoot& root() { return *view.worldRoot(); }
   const sim::HeadlessActor& hero() { return *root().solo().hero(); }

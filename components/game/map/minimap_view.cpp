@@ -16,6 +16,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_root.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/world/headless_actor.h"
 
@@ -147,10 +148,14 @@ void MinimapWidget::poll() {
   if (root == nullptr) return;
   MinimapCache& cache = MinimapCache::instance();
   const std::int64_t floor = root->floorId();
-  // A floor the preload does not know (an instance's) is pictured when shown.
-  if (cache.snapshotFor(floor) == nullptr) {
-    if (const sim::CachedFloorMap* map = root->solo().floorMap(floor)) {
+  // A floor the preload does not know (an instance's) is pictured when shown;
+  // instances reuse their floor ids, so a new instance's map is pictured anew.
+  if (const sim::CachedFloorMap* map = root->solo().floorMap(floor)) {
+    const bool instance = sim::isInstanceFloorId(floor);
+    const auto seen = _instanceMaps.find(floor);
+    if (cache.snapshotFor(floor) == nullptr || (instance && (seen == _instanceMaps.end() || seen->second != map))) {
       cache.registerFloor(floor, *map, root->floorNameOf(floor));
+      if (instance) _instanceMaps[floor] = map;
     }
   }
   cache.setCurrentFloor(floor);

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,8 @@ class MinimapWidget final : public QWidget {
   QString _floorName;
   std::vector<std::int64_t> _floors;
   std::vector<QuestMarker> _quests;
+  // The map each instance floor was pictured from.
+  std::map<std::int64_t, const void*> _instanceMaps;
   QTimer* _poll = nullptr;
   int _top = 0;
   int _lastHudScale = -1;
