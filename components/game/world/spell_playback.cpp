@@ -188,36 +188,42 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
     canvas.drawCircle(e.centre, std::max(6.0, e.radius * (1.0 - 0.3 * t)), ring);
     return;
   }
+  if (e.look == FieldLook::wall) {
+    const auto x = static_cast<double>(cx) * 16;
+    const auto y = static_cast<double>(cy) * 16;
+    Paint block;
+    block.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), block);
+    Paint rim;
+    rim.style = engine::PaintingStyle::stroke;
+    rim.strokeWidth = 1;
+    rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
+    return;
+  }
+  // The ground under the field in one sheet, then the tiles that flare now:
+  // a few rectangles a frame however wide the field.
+  const double left = static_cast<double>(cx - r) * 16;
+  const double top = static_cast<double>(cy - r) * 16;
+  const double side = (2.0 * r + 1) * 16;
+  Paint sheet;
+  sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), sheet);
+  Paint flare;
+  flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
-      const double phase = static_cast<double>((tx * 7 + ty * 13) % 11) / 11.0;
-      const double flicker = 0.5 + 0.5 * std::sin(e.age * 5 + phase * 6.283);
-      Paint tile;
-      tile.color = Color::fromArgb32(flicker > 0.6 ? e.innerArgb : e.argb).withAlpha((0.22 + 0.18 * flicker) * fade);
-      const auto x = static_cast<double>(tx) * 16;
-      const auto y = static_cast<double>(ty) * 16;
-      if (e.look == FieldLook::wall) {
-        tile.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
-        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), tile);
-        Paint rim;
-        rim.style = engine::PaintingStyle::stroke;
-        rim.strokeWidth = 1;
-        rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
-        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
-        continue;
-      }
-      canvas.drawRect(engine::Rect::fromLTWH(x, y, 16, 16), tile);
+      const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
+      if (std::sin(e.age * 5 + phase * 6.283) < 0.6) continue;
+      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(tx) * 16, static_cast<double>(ty) * 16, 16, 16),
+                      flare);
     }
   }
   Paint edge;
   edge.style = engine::PaintingStyle::stroke;
   edge.strokeWidth = 1;
   edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
-  if (e.look != FieldLook::wall) {
-    canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(cx - r) * 16, static_cast<double>(cy - r) * 16,
-                                           (2.0 * r + 1) * 16, (2.0 * r + 1) * 16),
-                    edge);
-  }
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), edge);
 }
 
 void SpellFxLayer::update(double dt) {
