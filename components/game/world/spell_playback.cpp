@@ -207,9 +207,11 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   const double top = static_cast<double>(cy - r) * 16;
   const double side = (2.0 * r + 1) * 16;
   Paint sheet;
+  sheet.isAntiAlias = false;
   sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
   canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), sheet);
   Paint flare;
+  flare.isAntiAlias = false;
   flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
@@ -220,6 +222,7 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
     }
   }
   Paint edge;
+  edge.isAntiAlias = false;
   edge.style = engine::PaintingStyle::stroke;
   edge.strokeWidth = 1;
   edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
@@ -269,12 +272,15 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         Paint core;
         core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
         canvas.drawCircle(e.centre, r * 0.6, core);
+        // Sparks are two-pixel squares: a burst throws many, and a square
+        // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
+        spark.isAntiAlias = false;
         spark.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
         for (int i = 0; i < e.sparks; ++i) {
           const double a = 2 * std::numbers::pi * i / std::max(1, e.sparks) + e.radius * 0.01;
-          canvas.drawCircle(e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0)), 1.0,
-                            spark);
+          const Vector2 at = e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0));
+          canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), spark);
         }
         break;
       }
@@ -296,7 +302,10 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         const std::size_t hops = e.points.size() - 1;
         const std::size_t shown =
             std::max<std::size_t>(1, std::min(hops, static_cast<std::size_t>(std::ceil(t * 2 * hops))));
+        // Hard-edged strokes, as the pixel art is drawn; smoothed ones cost
+        // many times more for a bolt of a few frames.
         Paint glow;
+        glow.isAntiAlias = false;
         glow.style = engine::PaintingStyle::stroke;
         glow.strokeWidth = 3;
         glow.color = Color::fromArgb32(e.argb).withAlpha(0.45 * fade);
