@@ -271,7 +271,10 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawCircle(e.centre, r, ring);
         Paint core;
         core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
-        canvas.drawCircle(e.centre, r * 0.6, core);
+        // The soft core at whole pixels, so the canvas draws it from the
+        // circles it keeps rather than rasterizing a new one every frame.
+        canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)), std::max(1.0, std::round(r * 0.6)),
+                          core);
         // Sparks are two-pixel squares: a burst throws many, and a square
         // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
