@@ -17,8 +17,10 @@ using engine::Paint;
 using engine::Rect;
 using engine::Vector2;
 
-constexpr std::uint32_t kBackdropArgb = 0xA0000000;
-constexpr std::uint32_t kPanelArgb = 0xF0141924;
+constexpr std::uint32_t kBackdropArgb = 0xFF000000;
+// The world stays in sight under the book, dimmed.
+constexpr double kBackdropAlpha = 0.55;
+constexpr std::uint32_t kPanelArgb = 0xFF141924;
 constexpr std::uint32_t kRimArgb = 0xFF8C7A52;
 constexpr std::uint32_t kTileArgb = 0xFF1E2533;
 constexpr std::uint32_t kSelectedArgb = 0xFF3A3322;
@@ -149,8 +151,8 @@ void SpellbookView::render(Canvas& canvas) {
   if (view.isEmpty()) return;
   const Layout l = layoutFor(view);
   std::size_t ti = 0;
-  canvas.drawRect(view, fill(kBackdropArgb));
-  canvas.drawRect(l.panel, fill(kPanelArgb));
+  canvas.drawRect(view, fill(kBackdropArgb, kBackdropAlpha));
+  canvas.drawRect(l.panel, fill(kPanelArgb, 0.96));
   canvas.drawRect(l.panel, stroke(kRimArgb, 2));
   paintText(canvas, ti, "Spellbook", Vector2(l.panel.left + 14, l.panel.top + 10), 18, true, kGoldArgb);
   canvas.drawRect(l.close, stroke(kRimArgb, 1.5));
@@ -160,8 +162,8 @@ void SpellbookView::render(Canvas& canvas) {
                   stroke(kTextArgb, 2));
   const std::string hint =
       l.narrow ? "Hold 1s bind - Double-tap cast" : "Hold 1s bind - Double-click cast - C cast - 1-0 bind - Enter bind";
-  paintText(canvas, ti, hint, Vector2(l.panel.left + 140, l.panel.top + 16), 10, false, kDimArgb,
-            l.close.left - l.panel.left - 150);
+  paintText(canvas, ti, hint, Vector2(l.panel.left + 170, l.panel.top + 16), 10, false, kDimArgb,
+            l.close.left - l.panel.left - 180);
 
   const std::vector<SpellbookEntry> list = _state.entries();
   const SpellbookEntry chosen = _state.selected();

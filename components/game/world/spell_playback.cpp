@@ -188,36 +188,45 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
     canvas.drawCircle(e.centre, std::max(6.0, e.radius * (1.0 - 0.3 * t)), ring);
     return;
   }
+  if (e.look == FieldLook::wall) {
+    const auto x = static_cast<double>(cx) * 16;
+    const auto y = static_cast<double>(cy) * 16;
+    Paint block;
+    block.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), block);
+    Paint rim;
+    rim.style = engine::PaintingStyle::stroke;
+    rim.strokeWidth = 1;
+    rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
+    return;
+  }
+  // The ground under the field in one sheet, then the tiles that flare now:
+  // a few rectangles a frame however wide the field.
+  const double left = static_cast<double>(cx - r) * 16;
+  const double top = static_cast<double>(cy - r) * 16;
+  const double side = (2.0 * r + 1) * 16;
+  Paint sheet;
+  sheet.isAntiAlias = false;
+  sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), sheet);
+  Paint flare;
+  flare.isAntiAlias = false;
+  flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
-      const double phase = static_cast<double>((tx * 7 + ty * 13) % 11) / 11.0;
-      const double flicker = 0.5 + 0.5 * std::sin(e.age * 5 + phase * 6.283);
-      Paint tile;
-      tile.color = Color::fromArgb32(flicker > 0.6 ? e.innerArgb : e.argb).withAlpha((0.22 + 0.18 * flicker) * fade);
-      const auto x = static_cast<double>(tx) * 16;
-      const auto y = static_cast<double>(ty) * 16;
-      if (e.look == FieldLook::wall) {
-        tile.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
-        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), tile);
-        Paint rim;
-        rim.style = engine::PaintingStyle::stroke;
-        rim.strokeWidth = 1;
-        rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
-        canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
-        continue;
-      }
-      canvas.drawRect(engine::Rect::fromLTWH(x, y, 16, 16), tile);
+      const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
+      if (std::sin(e.age * 5 + phase * 6.283) < 0.6) continue;
+      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(tx) * 16, static_cast<double>(ty) * 16, 16, 16),
+                      flare);
     }
   }
   Paint edge;
+  edge.isAntiAlias = false;
   edge.style = engine::PaintingStyle::stroke;
   edge.strokeWidth = 1;
   edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
-  if (e.look != FieldLook::wall) {
-    canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(cx - r) * 16, static_cast<double>(cy - r) * 16,
-                                           (2.0 * r + 1) * 16, (2.0 * r + 1) * 16),
-                    edge);
-  }
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), edge);
 }
 
 void SpellFxLayer::update(double dt) {
@@ -262,13 +271,19 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawCircle(e.centre, r, ring);
         Paint core;
         core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
-        canvas.drawCircle(e.centre, r * 0.6, core);
+        // The soft core at whole pixels, so the canvas draws it from the
+        // circles it keeps rather than rasterizing a new one every frame.
+        canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)), std::max(1.0, std::round(r * 0.6)),
+                          core);
+        // Sparks are two-pixel squares: a burst throws many, and a square
+        // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
+        spark.isAntiAlias = false;
         spark.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
         for (int i = 0; i < e.sparks; ++i) {
           const double a = 2 * std::numbers::pi * i / std::max(1, e.sparks) + e.radius * 0.01;
-          canvas.drawCircle(e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0)), 1.0,
-                            spark);
+          const Vector2 at = e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0));
+          canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), spark);
         }
         break;
       }
@@ -290,7 +305,10 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         const std::size_t hops = e.points.size() - 1;
         const std::size_t shown =
             std::max<std::size_t>(1, std::min(hops, static_cast<std::size_t>(std::ceil(t * 2 * hops))));
+        // Hard-edged strokes, as the pixel art is drawn; smoothed ones cost
+        // many times more for a bolt of a few frames.
         Paint glow;
+        glow.isAntiAlias = false;
         glow.style = engine::PaintingStyle::stroke;
         glow.strokeWidth = 3;
         glow.color = Color::fromArgb32(e.argb).withAlpha(0.45 * fade);
