@@ -254,6 +254,11 @@ void CharacterPanelView::drawWrapped(Canvas& canvas, const std::string& slot, co
 }
 
 void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int index) {
+  if (_clip) {
+    box = Rect::fromLTRB(std::max(box.left, _clip->left), std::max(box.top, _clip->top),
+                         std::min(box.right, _clip->right), std::min(box.bottom, _clip->bottom));
+    if (box.isEmpty()) return;
+  }
   _hits.push_back(PanelHit{box, kind, std::move(id), index});
 }
 
@@ -297,6 +302,10 @@ void CharacterPanelView::onDragUpdate(engine::DragUpdateEvent& event) {
   } else if (_dragging->kind == PanelHit::Kind::tree || _dragging->kind == PanelHit::Kind::node) {
     // Pulling the tree down shows what lies above.
     _state.scrollBy(at.y - _dragLast.y);
+  } else if (_state.tab() != CharacterPanelTab::skills && _dragging->kind != PanelHit::Kind::scrim &&
+             _dragging->kind != PanelHit::Kind::tab && !_state.colorDialog()) {
+    // Pulling a page up shows what lies below.
+    _state.scrollPageBy(_dragLast.y - at.y);
   }
   _dragLast = at;
 }
@@ -367,6 +376,7 @@ void CharacterPanelView::tapAt(Vector2 point) {
     case K::frame:
     case K::card:
     case K::dialog:
+    case K::page:
       break;
   }
 }
@@ -415,25 +425,43 @@ void CharacterPanelView::paintFrame(Canvas& canvas) {
   const Rect area = Rect::fromLTRB(body.left, strip.bottom + 1, body.right, body.bottom);
   canvas.save();
   canvas.clipRect(area);
+  if (_state.tab() == CharacterPanelTab::skills) {
+    paintSkills(canvas, area);
+    canvas.restore();
+    return;
+  }
+  // The other tabs are one page, moved up by its scroll and cut to the area.
+  hit(area, PanelHit::Kind::page);
+  _clip = area;
+  const Rect page = area.shift(0, -_state.pageScroll());
+  _contentBottom = page.top;
   switch (_state.tab()) {
     case CharacterPanelTab::stats:
-      paintStats(canvas, area);
-      break;
-    case CharacterPanelTab::skills:
-      paintSkills(canvas, area);
+      paintStats(canvas, page);
       break;
     case CharacterPanelTab::rites:
-      paintRites(canvas, area);
+      paintRites(canvas, page);
       break;
     case CharacterPanelTab::skins:
-      paintSkins(canvas, area);
+      paintSkins(canvas, page);
       break;
     case CharacterPanelTab::appearance:
-      paintAppearance(canvas, area);
+      paintAppearance(canvas, page);
       break;
     case CharacterPanelTab::story:
-      paintStory(canvas, area);
+      paintStory(canvas, page);
       break;
+    case CharacterPanelTab::skills:
+      break;
+  }
+  _clip.reset();
+  _state.setPageExtent(_contentBottom + 10 - page.top - area.height());
+  if (_state.pageMaxScroll() > 0) {
+    const double track = area.height() - 8;
+    const double thumb = std::max(24.0, track * area.height() / (area.height() + _state.pageMaxScroll()));
+    const double at = (track - thumb) * _state.pageScroll() / _state.pageMaxScroll();
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4, 3, track), fill(0xFF2A211B));
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4 + at, 3, thumb), fill(kFrameRim));
   }
   canvas.restore();
 }
@@ -609,6 +637,8 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       x += widths[i] + 8;
     }
   }
+  // The last row of tiles stands below y.
+  _contentBottom = y + 30;
 }
 
 void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
@@ -1025,6 +1055,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
     for (const RiteEntry* r : g.rites) riteRow(*r);
   }
   for (const RiteEntry* r : view.uncategorised) riteRow(*r);
+  _contentBottom = y;
 }
 
 void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
@@ -1040,6 +1071,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
                 "No forge skins yet. A forged skin you unlock at the forge is kept here for every character of "
                 "your class.",
                 12, false, kPanelMuted, Vector2(left, y), width, y);
+    _contentBottom = y;
     return;
   }
   const double tileW = (width - 16) / 3;
@@ -1055,6 +1087,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
           .paint(canvas, Vector2(tile.left + 5, tile.top + 6));
     }
   }
+  _contentBottom = y + static_cast<double>((view.names.size() + 2) / 3) * 34;
 }
 
 void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
@@ -1138,6 +1171,7 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
     n.paint(canvas, Vector2(area.left + (area.width() - n.width()) / 2, y));
     y += n.height();
   }
+  _contentBottom = y;
 }
 
 void CharacterPanelView::paintColorDialog(Canvas& canvas, const Rect& view) {
@@ -1211,7 +1245,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
   total.paint(canvas, Vector2(left, y + 4));
   y += total.height() + 12;
   // One road per arc: a disc per chapter, lit when done, ringed when under way.
-  for (std::size_t i = 0; i < arcs.size() && y < area.bottom - 40; ++i) {
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
     const StoryArc& arc = arcs[i];
     Text& title = text("story-arc-" + arc.id, 12, true,
                        arc.title + "  " + std::to_string(arc.done()) + "/" + std::to_string(arc.chapters.size()),
@@ -1249,6 +1283,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     }
     y += 10;
   }
+  _contentBottom = y;
 }
 
 }  // namespace quill::client
