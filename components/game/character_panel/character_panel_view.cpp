@@ -395,8 +395,15 @@ void CharacterPanelView::render(Canvas& canvas) {
   const bool compact = _view.width() < 720;
   const double margin = compact ? 6 : 16;
   const double w = compact ? _view.width() - 2 * margin : std::min(kWidth, _view.width() - 2 * margin);
-  const double h = compact ? _view.height() - 2 * margin : std::min(kHeight, _view.height() - 2 * margin);
-  _frame = Rect::fromLTWH(_view.left + (_view.width() - w) / 2, _view.top + (_view.height() - h) / 2, w, h);
+  double h = compact ? _view.height() - 2 * margin : std::min(kHeight, _view.height() - 2 * margin);
+  double top = _view.top + (_view.height() - h) / 2;
+  // Filling a small window, the frame starts below the corner of the hero's
+  // bars and the view's buttons, which stand over the game.
+  if (compact && _view.height() - HeroVitalsBar::kCornerBottom - margin >= 200) {
+    top = _view.top + HeroVitalsBar::kCornerBottom;
+    h = _view.bottom - margin - top;
+  }
+  _frame = Rect::fromLTWH(_view.left + (_view.width() - w) / 2, top, w, h);
   paintFrame(canvas);
   if (_state.colorDialog()) paintColorDialog(canvas, _view);
 }
