@@ -812,12 +812,17 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       }
     }
   }
+  const std::string hint = skillResetHint();
+  const std::vector<std::string> hintLines = hint.empty() ? std::vector<std::string>{} : wrap(hint, 10, false, w - 20);
+  const double hintTop = area.bottom - 6 - 13.0 * static_cast<double>(hintLines.size());
   // Branch labels at each branch's far end.
   for (const sim::SkillBranch& branch : tree.branches) {
+    const sim::SkillNode* first = nullptr;
     const sim::SkillNode* last = nullptr;
     const sim::SkillNode* before = nullptr;
     for (const sim::SkillNode& node : tree.nodes) {
       if (node.branchId != branch.id) continue;
+      if (first == nullptr) first = &node;
       before = last;
       last = &node;
     }
@@ -838,6 +843,15 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       Text& s = text("branch-sub-" + branch.id, 9, false, sub, closed ? 0xFF4D4136 : 0xFF9C8B74);
       const double sy = down ? ty + label.height() + 1 : ty - 1 - s.height();
       s.paint(canvas, Vector2(L.x - s.width() / 2, sy));
+      // A path that starts from nothing is named at its start too, under its first node.
+      const Vector2 F = at(*first);
+      const double top = F.y + skillNodeRadius(first->kind) + 22;
+      // Never under the reset hint along the area's foot.
+      const bool clearOfHint = top + label.height() + s.height() + 4 < hintTop;
+      if (first->hangsFrom.empty() && first != last && clearOfHint) {
+        label.paint(canvas, Vector2(F.x - label.width() / 2, top));
+        s.paint(canvas, Vector2(F.x - s.width() / 2, top + label.height() + 1));
+      }
     }
   }
   // Nodes.
@@ -923,10 +937,8 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
                        fill(0xFF9A7A3A));
   }
-  const std::string hint = skillResetHint();
   if (!hint.empty()) {
-    const std::vector<std::string> lines = wrap(hint, 10, false, w - 20);
-    double y = area.bottom - 6 - 13.0 * static_cast<double>(lines.size());
+    double y = hintTop;
     drawWrapped(canvas, "skills-reset-hint", hint, 10, false, kPanelMuted, Vector2(area.left + 10, y), w - 20, y);
   }
   if (selected && tree.node(*selected) != nullptr && selectedY) paintCard(canvas, area, *selectedY);
