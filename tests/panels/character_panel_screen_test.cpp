@@ -11,6 +11,7 @@
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
@@ -22,6 +23,7 @@
 #include "save/save_session.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "support/temp_dir.h"
@@ -206,6 +208,25 @@ TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   EXPECT_EQ(solo->hero()->appearance.hairColor, 0x3B5FB0);
   EXPECT_EQ(saves, before + 1);
   EXPECT_TRUE(shows(textsOf(*root), "Reset all colors"));
+}
+
+TEST_F(CharacterPanelScreen, AQuestMastersOfferOpensTheSkillsTabAndARefusalIsToldInItsSentence) {
+  root->bridge().applyEvents(
+      {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  EXPECT_EQ(root->characterPanel().tab(), CharacterPanelTab::skills);
+  EXPECT_EQ(root->skillTree().resetNpcId(), "maelis_of_the_tide");
+  const auto texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "Unlearn all"));
+  EXPECT_FALSE(root->skillTree().resetNpcName().empty());
+  // Leaving the tab withdraws the offer.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  EXPECT_FALSE(root->skillTree().resetNpcId());
+  root->bridge().applyEvents({sim::QuestMasterUtilityEvent{
+      .actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec", .reason = "rank_required"}});
+  ASSERT_TRUE(root->hudState().banner.text());
+  EXPECT_NE(root->hudState().banner.text()->find("does not trust you with that yet"), std::string::npos)
+      << *root->hudState().banner.text();
 }
 
 TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {

@@ -67,6 +67,7 @@ void CharacterPanelState::open() {
   const bool spotlight = _ports.tutorialSpotlight && _ports.tutorialSpotlight();
   _tab = _skills.resetNpcId() && !spotlight ? CharacterPanelTab::skills : CharacterPanelTab::stats;
   _scroll = 0;
+  _pageScroll = 0;
   _seenLearnCount = _skills.learnCount();
   _flash = 1;
   _pendingTapNode.reset();
@@ -90,6 +91,7 @@ void CharacterPanelState::select(CharacterPanelTab tab) {
   GameSfx::ui("ui/tab_switch");
   const CharacterPanelTab before = _tab;
   _tab = tab;
+  _pageScroll = 0;
   if (before == CharacterPanelTab::skills) leaveSkills();
   if (before == CharacterPanelTab::rites) _riteFilter.clear();
   if (before == CharacterPanelTab::appearance) _dialog.reset();
@@ -178,6 +180,11 @@ void CharacterPanelState::pressReset() {
 void CharacterPanelState::setScrollExtent(double maxScroll) {
   _maxScroll = std::max(0.0, maxScroll);
   setScroll(_scroll);
+}
+
+void CharacterPanelState::setPageExtent(double maxScroll, double offset) {
+  _pageMaxScroll = std::max(0.0, maxScroll);
+  _pageScroll = std::clamp(offset, 0.0, _pageMaxScroll);
 }
 
 void CharacterPanelState::setScroll(double offset) {
@@ -310,6 +317,16 @@ bool CharacterPanelState::onKey(LogicalKey key, const std::string& character) {
     return true;
   }
   if (_tab == CharacterPanelTab::skills && onSkillsKey(key)) return true;
+  if (_tab != CharacterPanelTab::skills && (key == LogicalKey::pageDown || key == LogicalKey::pageUp)) {
+    scrollPageBy(key == LogicalKey::pageDown ? 120 : -120);
+    return true;
+  }
+  const bool arrowsFree = _tab == CharacterPanelTab::stats || _tab == CharacterPanelTab::rites ||
+                          _tab == CharacterPanelTab::skins || _tab == CharacterPanelTab::story;
+  if (arrowsFree && (key == LogicalKey::arrowDown || key == LogicalKey::arrowUp)) {
+    scrollPageBy(key == LogicalKey::arrowDown ? 40 : -40);
+    return true;
+  }
   if (_tab == CharacterPanelTab::appearance && onAppearanceKey(key)) return true;
   if (key == LogicalKey::keyC) {
     close();

@@ -95,6 +95,12 @@ class CharacterPanelState {
   // The keyboard's walk through the tree: the next node in placement order.
   void selectNeighbour(int step);
 
+  // The other tabs scroll as one page when their content is taller than the panel.
+  [[nodiscard]] double pageScroll() const { return _pageScroll; }
+  void scrollPageBy(double dy) { setPageExtent(_pageMaxScroll, _pageScroll + dy); }
+  void setPageExtent(double maxScroll) { setPageExtent(maxScroll, _pageScroll); }
+  [[nodiscard]] double pageMaxScroll() const { return _pageMaxScroll; }
+
   // Rites tab.
   [[nodiscard]] const std::string& riteFilter() const { return _riteFilter; }
   void setRiteFilter(std::string text);
@@ -117,6 +123,7 @@ class CharacterPanelState {
   void onSkillTree();
   void leaveSkills();
   void setScroll(double offset);
+  void setPageExtent(double maxScroll, double offset);
   void changeColor(int row, std::optional<std::int64_t> color);
   bool onSkillsKey(engine::LogicalKey key);
   bool onAppearanceKey(engine::LogicalKey key);
@@ -129,6 +136,8 @@ class CharacterPanelState {
   double _elapsed = 0;
   double _scroll = 0;
   double _maxScroll = 0;
+  double _pageScroll = 0;
+  double _pageMaxScroll = 0;
   std::int64_t _seenLearnCount = 0;
   double _flash = 1;
   std::optional<std::string> _pendingTapNode;

@@ -254,6 +254,11 @@ void CharacterPanelView::drawWrapped(Canvas& canvas, const std::string& slot, co
 }
 
 void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int index) {
+  if (_clip) {
+    box = Rect::fromLTRB(std::max(box.left, _clip->left), std::max(box.top, _clip->top),
+                         std::min(box.right, _clip->right), std::min(box.bottom, _clip->bottom));
+    if (box.isEmpty()) return;
+  }
   _hits.push_back(PanelHit{box, kind, std::move(id), index});
 }
 
@@ -297,6 +302,10 @@ void CharacterPanelView::onDragUpdate(engine::DragUpdateEvent& event) {
   } else if (_dragging->kind == PanelHit::Kind::tree || _dragging->kind == PanelHit::Kind::node) {
     // Pulling the tree down shows what lies above.
     _state.scrollBy(at.y - _dragLast.y);
+  } else if (_state.tab() != CharacterPanelTab::skills && _dragging->kind != PanelHit::Kind::scrim &&
+             _dragging->kind != PanelHit::Kind::tab && !_state.colorDialog()) {
+    // Pulling a page up shows what lies below.
+    _state.scrollPageBy(_dragLast.y - at.y);
   }
   _dragLast = at;
 }
@@ -367,6 +376,7 @@ void CharacterPanelView::tapAt(Vector2 point) {
     case K::frame:
     case K::card:
     case K::dialog:
+    case K::page:
       break;
   }
 }
@@ -385,8 +395,15 @@ void CharacterPanelView::render(Canvas& canvas) {
   const bool compact = _view.width() < 720;
   const double margin = compact ? 6 : 16;
   const double w = compact ? _view.width() - 2 * margin : std::min(kWidth, _view.width() - 2 * margin);
-  const double h = compact ? _view.height() - 2 * margin : std::min(kHeight, _view.height() - 2 * margin);
-  _frame = Rect::fromLTWH(_view.left + (_view.width() - w) / 2, _view.top + (_view.height() - h) / 2, w, h);
+  double h = compact ? _view.height() - 2 * margin : std::min(kHeight, _view.height() - 2 * margin);
+  double top = _view.top + (_view.height() - h) / 2;
+  // Filling a small window, the frame starts below the corner of the hero's
+  // bars and the view's buttons, which stand over the game.
+  if (compact && _view.height() - HeroVitalsBar::kCornerBottom - margin >= 200) {
+    top = _view.top + HeroVitalsBar::kCornerBottom;
+    h = _view.bottom - margin - top;
+  }
+  _frame = Rect::fromLTWH(_view.left + (_view.width() - w) / 2, top, w, h);
   paintFrame(canvas);
   if (_state.colorDialog()) paintColorDialog(canvas, _view);
 }
@@ -415,25 +432,43 @@ void CharacterPanelView::paintFrame(Canvas& canvas) {
   const Rect area = Rect::fromLTRB(body.left, strip.bottom + 1, body.right, body.bottom);
   canvas.save();
   canvas.clipRect(area);
+  if (_state.tab() == CharacterPanelTab::skills) {
+    paintSkills(canvas, area);
+    canvas.restore();
+    return;
+  }
+  // The other tabs are one page, moved up by its scroll and cut to the area.
+  hit(area, PanelHit::Kind::page);
+  _clip = area;
+  const Rect page = area.shift(0, -_state.pageScroll());
+  _contentBottom = page.top;
   switch (_state.tab()) {
     case CharacterPanelTab::stats:
-      paintStats(canvas, area);
-      break;
-    case CharacterPanelTab::skills:
-      paintSkills(canvas, area);
+      paintStats(canvas, page);
       break;
     case CharacterPanelTab::rites:
-      paintRites(canvas, area);
+      paintRites(canvas, page);
       break;
     case CharacterPanelTab::skins:
-      paintSkins(canvas, area);
+      paintSkins(canvas, page);
       break;
     case CharacterPanelTab::appearance:
-      paintAppearance(canvas, area);
+      paintAppearance(canvas, page);
       break;
     case CharacterPanelTab::story:
-      paintStory(canvas, area);
+      paintStory(canvas, page);
       break;
+    case CharacterPanelTab::skills:
+      break;
+  }
+  _clip.reset();
+  _state.setPageExtent(_contentBottom + 10 - page.top - area.height());
+  if (_state.pageMaxScroll() > 0) {
+    const double track = area.height() - 8;
+    const double thumb = std::max(24.0, track * area.height() / (area.height() + _state.pageMaxScroll()));
+    const double at = (track - thumb) * _state.pageScroll() / _state.pageMaxScroll();
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4, 3, track), fill(0xFF2A211B));
+    canvas.drawRect(Rect::fromLTWH(area.right - 6, area.top + 4 + at, 3, thumb), fill(kFrameRim));
   }
   canvas.restore();
 }
@@ -609,6 +644,8 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       x += widths[i] + 8;
     }
   }
+  // The last row of tiles stands below y.
+  _contentBottom = y + 30;
 }
 
 void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
@@ -775,12 +812,17 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       }
     }
   }
+  const std::string hint = skillResetHint();
+  const std::vector<std::string> hintLines = hint.empty() ? std::vector<std::string>{} : wrap(hint, 10, false, w - 20);
+  const double hintTop = area.bottom - 6 - 13.0 * static_cast<double>(hintLines.size());
   // Branch labels at each branch's far end.
   for (const sim::SkillBranch& branch : tree.branches) {
+    const sim::SkillNode* first = nullptr;
     const sim::SkillNode* last = nullptr;
     const sim::SkillNode* before = nullptr;
     for (const sim::SkillNode& node : tree.nodes) {
       if (node.branchId != branch.id) continue;
+      if (first == nullptr) first = &node;
       before = last;
       last = &node;
     }
@@ -801,6 +843,15 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       Text& s = text("branch-sub-" + branch.id, 9, false, sub, closed ? 0xFF4D4136 : 0xFF9C8B74);
       const double sy = down ? ty + label.height() + 1 : ty - 1 - s.height();
       s.paint(canvas, Vector2(L.x - s.width() / 2, sy));
+      // A path that starts from nothing is named at its start too, under its first node.
+      const Vector2 F = at(*first);
+      const double top = F.y + skillNodeRadius(first->kind) + 22;
+      // Never under the reset hint along the area's foot.
+      const bool clearOfHint = top + label.height() + s.height() + 4 < hintTop;
+      if (first->hangsFrom.empty() && first != last && clearOfHint) {
+        label.paint(canvas, Vector2(F.x - label.width() / 2, top));
+        s.paint(canvas, Vector2(F.x - s.width() / 2, top + label.height() + 1));
+      }
     }
   }
   // Nodes.
@@ -886,10 +937,8 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
                        fill(0xFF9A7A3A));
   }
-  const std::string hint = skillResetHint();
   if (!hint.empty()) {
-    const std::vector<std::string> lines = wrap(hint, 10, false, w - 20);
-    double y = area.bottom - 6 - 13.0 * static_cast<double>(lines.size());
+    double y = hintTop;
     drawWrapped(canvas, "skills-reset-hint", hint, 10, false, kPanelMuted, Vector2(area.left + 10, y), w - 20, y);
   }
   if (selected && tree.node(*selected) != nullptr && selectedY) paintCard(canvas, area, *selectedY);
@@ -1025,6 +1074,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
     for (const RiteEntry* r : g.rites) riteRow(*r);
   }
   for (const RiteEntry* r : view.uncategorised) riteRow(*r);
+  _contentBottom = y;
 }
 
 void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
@@ -1040,6 +1090,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
                 "No forge skins yet. A forged skin you unlock at the forge is kept here for every character of "
                 "your class.",
                 12, false, kPanelMuted, Vector2(left, y), width, y);
+    _contentBottom = y;
     return;
   }
   const double tileW = (width - 16) / 3;
@@ -1055,6 +1106,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
           .paint(canvas, Vector2(tile.left + 5, tile.top + 6));
     }
   }
+  _contentBottom = y + static_cast<double>((view.names.size() + 2) / 3) * 34;
 }
 
 void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
@@ -1138,6 +1190,7 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
     n.paint(canvas, Vector2(area.left + (area.width() - n.width()) / 2, y));
     y += n.height();
   }
+  _contentBottom = y;
 }
 
 void CharacterPanelView::paintColorDialog(Canvas& canvas, const Rect& view) {
@@ -1211,7 +1264,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
   total.paint(canvas, Vector2(left, y + 4));
   y += total.height() + 12;
   // One road per arc: a disc per chapter, lit when done, ringed when under way.
-  for (std::size_t i = 0; i < arcs.size() && y < area.bottom - 40; ++i) {
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
     const StoryArc& arc = arcs[i];
     Text& title = text("story-arc-" + arc.id, 12, true,
                        arc.title + "  " + std::to_string(arc.done()) + "/" + std::to_string(arc.chapters.size()),
@@ -1249,6 +1302,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     }
     y += 10;
   }
+  _contentBottom = y;
 }
 
 }  // namespace quill::client

@@ -42,7 +42,8 @@ struct PanelHit {
     preset,
     slider,
     useOriginal,
-    apply
+    apply,
+    page
   };
   engine::Rect box;
   Kind kind = Kind::frame;
@@ -107,6 +108,10 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   std::optional<PanelHit> _pressed;
   std::optional<PanelHit> _dragging;
   engine::Vector2 _dragLast;
+  // While a scrolled page is drawn: the boxes are cut to what shows of it,
+  // and the painter leaves where its content ends.
+  std::optional<engine::Rect> _clip;
+  double _contentBottom = 0;
 };
 
 }  // namespace quill::client
