@@ -132,21 +132,15 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
 }
 
 void InventoryOverlay::openBag() {
-  _mode = Mode::bag;
-  _screen.open();
-  _stashInspect.reset();
-  _slider.cancel();
-  if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
-  show();
-  raise();
-  setFocus();
-  _refresh.start();
-  refresh();
+  openIn(Mode::bag);
 }
 
 void InventoryOverlay::openStash() {
-  if (_ports.stash == nullptr) return;
-  _mode = Mode::stash;
+  if (_ports.stash != nullptr) openIn(Mode::stash);
+}
+
+void InventoryOverlay::openIn(Mode mode) {
+  _mode = mode;
   _screen.open();
   _stashInspect.reset();
   _slider.cancel();
@@ -262,12 +256,16 @@ void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double max
   const double s = l.compact ? 4 : 6;
   l.bagGrid = area;
   l.bagColumns = columns;
-  l.bagCell = std::max(20.0, std::min(maxCell, (area.width() - 8 - (columns - 1) * s) / columns));
+  // The bar lies in a gutter of its own beside the grid, never over a cell.
+  const double bar = _ports.touchScheme && _ports.touchScheme() ? 10 : 6;
+  l.bagBar = QRectF(area.right() - bar, area.top(), bar, area.height());
+  l.bagCell = std::max(20.0, std::min(maxCell, (area.width() - bar - 6 - (columns - 1) * s) / columns));
   l.bagRowsShown = std::max(1, static_cast<int>(std::floor((area.height() + s) / (l.bagCell + s))));
   const std::vector<std::int64_t> slots = _screen.visibleBagSlots();
   const int rows = static_cast<int>((slots.size() + static_cast<std::size_t>(columns) - 1) / columns);
   const double maxScroll = std::max(0, rows - l.bagRowsShown);
   _bagScroll = std::clamp(_bagScroll, 0.0, maxScroll);
+  l.bagRows = rows;
   const int firstRow = static_cast<int>(_bagScroll);
   for (std::size_t k = 0; k < slots.size(); ++k) {
     const int row = static_cast<int>(k) / columns - firstRow;
@@ -335,9 +333,9 @@ void InventoryOverlay::layoutStashMode(const QRectF& body) {
     l.categoryTabs.push_back(QRectF(x, tabsTop, w, 22));
     x += w + 4;
   }
-  layoutBagGrid(QRectF(l.bagCard.left() + s, tabsTop + 22 + s, l.bagCard.width() - 2 * s,
-                       l.bagCard.bottom() - tabsTop - 22 - 2 * s),
-                5, 56);
+  const QRectF bagGrid(l.bagCard.left() + s, tabsTop + 22 + s, l.bagCard.width() - 2 * s,
+                       l.bagCard.bottom() - tabsTop - 22 - 2 * s);
+  layoutBagGrid(bagGrid, std::clamp(static_cast<int>((bagGrid.width() + s) / (52 + s)), 5, 8), 56);
 
   // Tabs, then the grid, then the bulk and gold bars at the card's foot.
   StashScreenState* stash = _ports.stash;
@@ -495,6 +493,9 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   for (std::size_t i = 0; i < l.stashTabs.size(); ++i) {
     if (l.stashTabs[i].contains(pt)) return {HitKind::stashTab, InventorySource::stash, static_cast<std::int64_t>(i)};
   }
+  if (l.bagBar.adjusted(-4, 0, 4, 0).contains(pt)) {
+    return {HitKind::bagBar, InventorySource::inventory, pt.y() < l.bagBar.center().y() ? -1 : 1};
+  }
   if (l.expand.contains(pt)) return {HitKind::expandTab};
   if (l.depositAll.contains(pt)) return {HitKind::depositAll};
   if (l.withdrawAll.contains(pt)) return {HitKind::withdrawAll};
@@ -619,6 +620,9 @@ void InventoryOverlay::tap(const Hit& hit) {
       return;
     case HitKind::expandTab:
       if (stash != nullptr && !stash->busy()) (void)stash->expandNextTab();
+      return;
+    case HitKind::bagBar:
+      _bagScroll = std::max(0.0, _bagScroll + static_cast<double>(hit.index * std::max(1, _layout.bagRowsShown - 1)));
       return;
     case HitKind::depositAll:
       if (stash != nullptr && !stash->busy()) {
@@ -1205,6 +1209,20 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     (void)filter;
   }
 
+  // The bag's scrollbar: the track, and the thumb over the rows in view.
+  if (!l.bagBar.isEmpty()) {
+    frameBox(p, l.bagBar, kCellFill, kCellBorder, l.bagBar.width() / 2);
+    const double shown = l.bagRows > 0 ? std::min(1.0, static_cast<double>(l.bagRowsShown) / l.bagRows) : 1.0;
+    const double thumbH = std::max(24.0, l.bagBar.height() * shown);
+    const double room = l.bagBar.height() - thumbH;
+    const double maxScroll = std::max(1, l.bagRows - l.bagRowsShown);
+    const QRectF thumb(l.bagBar.left(), l.bagBar.top() + room * std::clamp(_bagScroll / maxScroll, 0.0, 1.0),
+                       l.bagBar.width(), thumbH);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kCardTitle);
+    p.drawRoundedRect(thumb, l.bagBar.width() / 2, l.bagBar.width() / 2);
+  }
+
   // Cells.
   if (_screen.visibleBagSlots().empty()) {
     drawLine(p, l.bagGrid, uiText(_screen.emptyCategoryText()), 13, kMuted, Qt::AlignCenter);
@@ -1295,6 +1313,10 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     }
   }
   p.restore();
+  // The frame last, over the header and action strips.
+  p.setPen(QPen(border, data->unique ? 2.5 : 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawRoundedRect(l.card.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
 }
 
 void InventoryOverlay::paintSlider(QPainter& p) {

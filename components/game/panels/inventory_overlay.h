@@ -79,6 +79,7 @@ class InventoryOverlay final : public QWidget {
     categoryTab,
     stashTab,
     expandTab,
+    bagBar,
     depositAll,
     withdrawAll,
     depositGold,
@@ -128,6 +129,8 @@ class InventoryOverlay final : public QWidget {
     int bagColumns = 5;
     double bagCell = 48;
     int bagRowsShown = 1;
+    int bagRows = 0;
+    QRectF bagBar;
     // The details card and its parts.
     QRectF card;
     QRectF cardClose;
@@ -149,6 +152,7 @@ class InventoryOverlay final : public QWidget {
     std::int64_t index;
   };
 
+  void openIn(Mode mode);
   [[nodiscard]] Hit hitAt(QPointF point) const;
   void layoutBagMode(const QRectF& body);
   void layoutStashMode(const QRectF& body);

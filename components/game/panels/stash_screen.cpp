@@ -168,6 +168,16 @@ std::optional<std::int64_t> StashScreenState::depositSlotFor(const sim::Headless
   return std::nullopt;
 }
 
+bool StashScreenState::sendDeposit(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry,
+                                   std::int64_t stashSlot) {
+  sim::StashDepositIntent i;
+  i.inventoryIndex = inventoryIndex;
+  i.itemInstanceId = entry.itemInstanceId;
+  i.tabId = _activeTabId;
+  i.stashSlot = stashSlot;
+  return send(i);
+}
+
 bool StashScreenState::deposit(std::int64_t inventoryIndex) {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (!_floorId || hero == nullptr || inventoryIndex < 0 ||
@@ -180,12 +190,7 @@ bool StashScreenState::deposit(std::int64_t inventoryIndex) {
     _error = stashRefusalSentence(sim::StashResultCode::stashFull);
     return false;
   }
-  sim::StashDepositIntent i;
-  i.inventoryIndex = inventoryIndex;
-  i.itemInstanceId = entry.itemInstanceId;
-  i.tabId = _activeTabId;
-  i.stashSlot = *slot;
-  return send(i);
+  return sendDeposit(inventoryIndex, entry, *slot);
 }
 
 bool StashScreenState::withdraw(std::int64_t stashSlot, std::optional<std::int64_t> count) {
@@ -263,12 +268,7 @@ bool StashScreenState::depositInto(std::int64_t inventoryIndex, std::optional<st
   const bool takes = onTab && (there == nullptr ||
                                sim::StashAuthority::canMergeInto(*there, entry, &sim::StashAuthority::isStackableItem));
   if (!takes) return deposit(inventoryIndex);
-  sim::StashDepositIntent i;
-  i.inventoryIndex = inventoryIndex;
-  i.itemInstanceId = entry.itemInstanceId;
-  i.tabId = _activeTabId;
-  i.stashSlot = *stashSlot;
-  return send(i);
+  return sendDeposit(inventoryIndex, entry, *stashSlot);
 }
 
 bool StashScreenState::moveInStash(std::int64_t fromSlot, std::int64_t toSlot) {

@@ -115,6 +115,8 @@ class StashScreenState final : public PanelScreen {
   };
   [[nodiscard]] std::vector<Row> rows() const;
   [[nodiscard]] std::string nextRequestId();
+  // The deposit of a bag row into a slot of the active tab.
+  bool sendDeposit(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry, std::int64_t stashSlot);
   // Fills the stash's place and a new request id into a stash intent and sends it.
   template <class Intent>
   bool send(Intent intent);
