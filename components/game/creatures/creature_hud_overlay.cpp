@@ -114,7 +114,15 @@ void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
 
 void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  drawNameOutlined(canvas, *_outline, *_fill, topLeft);
+  // Room for the rim and the shadow, which reach under half a pixel past
+  // the text's box, and for the glyphs' smoothed edges.
+  constexpr double kMargin = 1.5;
+  const Rect area =
+      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  // Each layout is a new pair of texts; the count tells them apart.
+  const auto signature = static_cast<std::uint64_t>(_layouts);
+  _picture.draw(canvas, engine::Quarry::raster(), area, signature,
+                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, topLeft); });
 }
 
 double CombatHudNameLabel::width() const {

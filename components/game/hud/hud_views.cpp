@@ -127,10 +127,17 @@ double HudText::height() const {
 
 void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
-    canvas.drawText(*_rim, topLeft + off);
-  }
-  canvas.drawText(*_fill, topLeft);
+  const auto draw = [&](Canvas& c) {
+    for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
+      c.drawText(*_rim, topLeft + off);
+    }
+    c.drawText(*_fill, topLeft);
+  };
+  // The rim reaches a pixel past the text's box, the smoothed edges one more.
+  constexpr double kMargin = 3;
+  const Rect area =
+      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  _picture.draw(canvas, engine::Quarry::raster(), area, static_cast<std::uint64_t>(_layouts), draw);
 }
 
 HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/components/core/component.h"
+#include "engine/qt/device_picture.h"
 
 namespace quill::engine {
 class TextLayout;
@@ -33,7 +34,8 @@ struct GameUiTheme {
 };
 
 // A text that keeps its layout until its string, its colour or the language
-// changes. Texts are English source texts drawn in the current language;
+// changes, and while it stands still is copied from a picture of its rim
+// and fill instead of drawn in five passes. Texts are English source texts drawn in the current language;
 // names and what players type are drawn as given (`translate` false).
 class HudText {
  public:
@@ -62,6 +64,7 @@ class HudText {
   std::shared_ptr<engine::TextLayout> _fill;
   std::shared_ptr<engine::TextLayout> _rim;
   std::int64_t _layouts = 0;
+  mutable engine::DevicePicture _picture;
 };
 
 // What the hero's bars show, read from the world's actor every frame.
