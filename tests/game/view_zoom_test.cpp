@@ -18,6 +18,36 @@ TEST(VisionScale, OfflineOneAndOnlineThreeOverTheZoomWithItsFloorAtSixtyPercent)
   EXPECT_EQ(visionScale(false, 25), 1);
 }
 
+TEST(WorldWindow, ItsMarginsCoverTheRestOfTheViewOnceAndItsFrameHugsItsEdge) {
+  const engine::Vector2 view{1280, 720};
+  const engine::Rect window = resolveGameWorldWindow(view, true, visionScale(true, 100), 3);
+  const WorldWindowFrame frame = worldWindowFrame(view, window, 2);
+  // Every pixel of the view is in the window or in exactly one margin band.
+  double covered = (window.right - window.left) * (window.bottom - window.top);
+  for (const engine::Rect& m : frame.margins) {
+    covered += (m.right - m.left) * (m.bottom - m.top);
+    EXPECT_FALSE(m.left < window.right && window.left < m.right && m.top < window.bottom && window.top < m.bottom);
+  }
+  EXPECT_DOUBLE_EQ(covered, view.x * view.y);
+  // The frame is a 2-pixel ring just outside the window, never over the world.
+  double ring = 0;
+  for (const engine::Rect& b : frame.border) {
+    ring += (b.right - b.left) * (b.bottom - b.top);
+    EXPECT_FALSE(b.left < window.right && window.left < b.right && b.top < window.bottom && window.top < b.bottom);
+  }
+  const double w = window.right - window.left;
+  const double h = window.bottom - window.top;
+  EXPECT_DOUBLE_EQ(ring, (w + 4) * (h + 4) - w * h);
+
+  // A window that fills the view (solo, or a view smaller than the reach) has neither.
+  const WorldWindowFrame solo = worldWindowFrame(view, resolveGameWorldWindow(view, false, 1, 3), 2);
+  EXPECT_TRUE(solo.margins.empty());
+  EXPECT_TRUE(solo.border.empty());
+  const engine::Vector2 narrow{400, 300};
+  const WorldWindowFrame tight = worldWindowFrame(narrow, resolveGameWorldWindow(narrow, true, 1, 3), 2);
+  EXPECT_TRUE(tight.margins.empty());
+}
+
 TEST(WorldWindow, OfflineIsTheViewportAndOnlineShowsTwelveTilesScaledByTheVision) {
   const engine::Rect off = resolveGameWorldWindow({1280, 720}, false, 1, 3);
   EXPECT_EQ(off.left, 0);

@@ -42,19 +42,6 @@ std::uint32_t darkenArgb(std::uint32_t argb, double f) {
   return lerpArgb(argb, 0xFF000000, f);
 }
 
-std::string formatExactCurrency(std::int64_t value) {
-  // The magnitude in unsigned form, so the lowest value has one too.
-  const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return negative ? "-" + out : out;
-}
-
 SkillTreeLayout::SkillTreeLayout(const sim::SkillTree& tree, double width, double viewportHeight)
     : _tree(&tree), _width(width) {
   if (!tree.nodes.empty()) {

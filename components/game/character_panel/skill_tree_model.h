@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/panels/inventory_rules.h"
 #include "engine/math/vector2.h"
 #include "sim/progression/skill_tree.h"
 
@@ -25,8 +26,6 @@ enum class NodeState { locked, waiting, open, learned, growing, complete, forsak
 [[nodiscard]] double skillNodeRadius(sim::SkillNodeKind kind);
 [[nodiscard]] std::uint32_t lightenArgb(std::uint32_t argb, double f);
 [[nodiscard]] std::uint32_t darkenArgb(std::uint32_t argb, double f);
-// "30,000": the whole number with a comma between each group of three digits.
-[[nodiscard]] std::string formatExactCurrency(std::int64_t value);
 
 // A class tree placed on a content area as wide as the viewport and at
 // least as high: x is a percentage of the width between two 40 px margins,

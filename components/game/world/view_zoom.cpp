@@ -89,6 +89,33 @@ engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, doubl
   return engine::Rect::fromLTWH(left, top, w, h);
 }
 
+WorldWindowFrame worldWindowFrame(engine::Vector2 viewport, const engine::Rect& window, double borderWidth) {
+  WorldWindowFrame frame;
+  const bool margins = window.left > 0 || window.top > 0;
+  if (!margins || !(window.left < window.right && window.top < window.bottom)) return frame;
+  const double w = viewport.x;
+  const double h = viewport.y;
+  // Full-width bands above and below, the side bands between them: four
+  // rectangles that never overlap, so a translucent fill shades evenly.
+  const auto add = [](std::vector<engine::Rect>& out, double l, double t, double r, double b) {
+    if (l < r && t < b) out.push_back(engine::Rect::fromLTRB(l, t, r, b));
+  };
+  add(frame.margins, 0, 0, w, window.top);
+  add(frame.margins, 0, window.bottom, w, h);
+  add(frame.margins, 0, window.top, window.left, window.bottom);
+  add(frame.margins, window.right, window.top, w, window.bottom);
+  const double b = std::max(0.0, borderWidth);
+  const double l = std::max(0.0, window.left - b);
+  const double t = std::max(0.0, window.top - b);
+  const double r = std::min(w, window.right + b);
+  const double bt = std::min(h, window.bottom + b);
+  add(frame.border, l, t, r, window.top);
+  add(frame.border, l, window.bottom, r, bt);
+  add(frame.border, l, window.top, window.left, window.bottom);
+  add(frame.border, window.right, window.top, r, window.bottom);
+  return frame;
+}
+
 double walkAnimSpeedFactor(double speed, double reference) {
   if (!(speed > 0) || !(reference > 0)) return 1;
   return std::clamp(speed / reference, 0.25, 4.0);

@@ -74,6 +74,17 @@ class ThreatZoomFactor {
 [[nodiscard]] engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double visionScale,
                                                   double zoom);
 
+// What surrounds a world window with margins: the margin bands that cover the
+// viewport outside it, and the thin frame laid just outside its edge, so the
+// window reads as a framed view of the world and not as a screen gone black.
+// Both empty when the window has no margins.
+struct WorldWindowFrame {
+  std::vector<engine::Rect> margins;
+  std::vector<engine::Rect> border;
+};
+[[nodiscard]] WorldWindowFrame worldWindowFrame(engine::Vector2 viewport, const engine::Rect& window,
+                                                double borderWidth);
+
 // Walk animations run at the speed ratio, within 0.25 to 4.
 [[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);
 

@@ -814,6 +814,16 @@ void GameWorldRoot::renderTree(engine::Canvas& canvas) {
 }
 
 void GameWorldRoot::renderFrame(engine::Canvas& canvas) {
+  // Online the world shows in a window of fixed reach; the margins around it
+  // are a dark surround with a thin gilt frame, drawn first, so the HUD that
+  // lives there reads against a finished backdrop rather than bare black.
+  if (hasLayout()) {
+    const WorldWindowFrame frame = worldWindowFrame(canvasSize(), worldWindow(), kWorldWindowBorder);
+    const engine::Paint surround{.color = engine::Color::fromArgb32(0xFF12161C), .isAntiAlias = false};
+    const engine::Paint gilt{.color = engine::Color::fromArgb32(0xFF6E5A34), .isAntiAlias = false};
+    for (const engine::Rect& r : frame.margins) canvas.drawRect(r, surround);
+    for (const engine::Rect& r : frame.border) canvas.drawRect(r, gilt);
+  }
   // The camera clips the world to the window (applyViewZoom); the HUD over
   // it draws across the whole view.
   engine::QuarryGame::renderTree(canvas);

@@ -147,6 +147,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   static constexpr std::int64_t kOverlayPriority = 200;
   // The frame-rate readout's distance from the window's bottom-left corner.
   static constexpr double kFpsInset = 8;
+  // The gilt frame laid just outside an online world window, in screen pixels.
+  static constexpr double kWorldWindowBorder = 2;
   // Pictures of a new floor recorded a frame behind the travel veil.
   static constexpr int kVeiledWarmBudget = 24;
 
