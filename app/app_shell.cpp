@@ -249,6 +249,10 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
 
 void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
   QPointer<GameView> guard(&game);
+  game.setMinimapSettings(
+      {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
+       .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
+       .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
   game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;
@@ -458,7 +462,10 @@ void ClientShell::openSoloCharacters(RootView& view) {
         return TouchWalkControl{.arrowPad = settings->mobileWalkControl() == MobileWalkControl::arrows,
                                 .hudScalePercent = settings->hudScalePercent(),
                                 .offsetX = moved.x,
-                                .offsetY = moved.y};
+                                .offsetY = moved.y,
+                                .hotkeySpacing = settings->mobileHotkeySpacing(),
+                                .actionsOffsetX = settings->hudLayout().of(HudControl::actions, portrait).x,
+                                .actionsOffsetY = settings->hudLayout().of(HudControl::actions, portrait).y};
       });
       game->setMapEffectSources(
           [settings = _settings.get()] { return settings->lightingEffect(LightingEffect::water); },
@@ -469,6 +476,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
                                  return info != nullptr && settings->lightingEffect(info->value);
                                },
                                [](std::string_view cue) { GameSfx::ui(cue); });
+      game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
       game->setScreenSettingsSource([settings = _settings.get()] {

@@ -594,13 +594,17 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
   *shown = game;
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
+  game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });
   game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
     if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
     const HudOffset moved = settings.hudLayout().of(HudControl::walk, portrait);
     return TouchWalkControl{.arrowPad = settings.mobileWalkControl() == MobileWalkControl::arrows,
                             .hudScalePercent = settings.hudScalePercent(),
                             .offsetX = moved.x,
-                            .offsetY = moved.y};
+                            .offsetY = moved.y,
+                            .hotkeySpacing = settings.mobileHotkeySpacing(),
+                            .actionsOffsetX = settings.hudLayout().of(HudControl::actions, portrait).x,
+                            .actionsOffsetY = settings.hudLayout().of(HudControl::actions, portrait).y};
   });
   game->setMapEffectSources(
       [&settings = _shell.settings()] { return settings.lightingEffect(LightingEffect::water); },

@@ -44,6 +44,7 @@ void RootView::applyLocale() {
   const QLocale locale(L10n::languageCode());
   QLocale::setDefault(locale);
   setLocale(locale);
+  (void)_stockTexts.switchTo(L10n::languageCode());
 }
 
 void RootView::showWhenReady() {

@@ -1,11 +1,13 @@
 #pragma once
 // The root of the interface: one top-level window with a stack of pages, the
 // welcome page at its bottom. Every pointer press anywhere also reaches the
-// audio's unlock hook; a language change re-applies the locale.
+// audio's unlock hook; a language change re-applies the locale and the
+// toolkit's own texts.
 #include <QStackedWidget>
 #include <QWidget>
 #include <functional>
 
+#include "app/stock_translations.h"
 #include "client/core/notifier.h"
 
 namespace quill::client {
@@ -28,6 +30,9 @@ class RootView : public QWidget {
   void pop();
   [[nodiscard]] QStackedWidget* pages() const { return _pages; }
   [[nodiscard]] QWidget* currentPage() const { return _pages->currentWidget(); }
+  // The language of the toolkit catalog installed; empty for English or
+  // a language the toolkit ships no catalog for.
+  [[nodiscard]] const QString& stockTextsLanguage() const { return _stockTexts.installedLanguage(); }
 
   // Called on every pointer press in any page (the page gets the press too).
   std::function<void()> onPointerDown;
@@ -45,6 +50,7 @@ class RootView : public QWidget {
  private:
   void applyLocale();
   QStackedWidget* _pages;
+  StockTranslations _stockTexts;
   bool _firstFrameSeen = false;
   Subscription _locale;
 

@@ -258,14 +258,15 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
                                                                 : "none";
   g["hero"] = h;
 
-  // The hero's bars, where they are drawn on the screen, and whether the
-  // world's window leaves them undrawn (they lie in its margins).
+  // The hero's bars, where they are drawn on the screen, and whether they
+  // are left undrawn: the world alone is drawn inside its window, the HUD
+  // across the whole widget, so they never are.
   const QRect vitals(origin.x() + static_cast<int>(HeroVitalsBar::kLeft),
                      origin.y() + static_cast<int>(HeroVitalsBar::kTop), static_cast<int>(HeroVitalsBar::kBarWidth),
                      static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
-  const bool inside = HeroVitalsBar::kLeft >= window.left && HeroVitalsBar::kTop >= window.top &&
-                      HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth <= window.right &&
-                      HeroVitalsBar::kBlockBottom <= window.bottom;
+  const bool inside = HeroVitalsBar::kLeft >= 0 && HeroVitalsBar::kTop >= 0 &&
+                      HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth <= widget->width() &&
+                      HeroVitalsBar::kBlockBottom <= widget->height();
   g["vitals"] = {{"rect", rectOf(vitals)}, {"clipped", !inside}};
 
   if (const Creature* t = hero.target()) g["target"] = creatureOf(*t);
@@ -304,10 +305,9 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
   }
   g["chat"] = chat;
   // The chat's lines and the banner are laid out over the whole game
-  // widget (bottom left, top centre); a world window with margins leaves
-  // them undrawn.
-  g["messages_clipped"] =
-      window.left > 0 || window.top > 0 || window.right < widget->width() || window.bottom < widget->height();
+  // widget (bottom left, top centre), which the HUD draws across whatever
+  // the world's window: they are never left undrawn.
+  g["messages_clipped"] = false;
 
   // What the map shows of the floor: its stairs, its hunting grounds and
   // the NPCs placed on it.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,19 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "app/test_driver/test_script.h"
+#include <sys/resource.h>
+
 #include "app/root_view.h"
+#include "app/test_driver/test_script.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/shop_panel.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
+#include "engine/qt/game_widget.h"
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/npc/npc_catalog.h"
@@ -44,6 +48,14 @@ namespace {
 template <class T>
 T* find(RootView& root, const char* name) {
   return root.findChild<T*>(QString::fromUtf8(name));
+}
+
+// The processor time of the whole process (every thread), user and system.
+double processCpuMs() {
+  rusage use{};
+  if (getrusage(RUSAGE_SELF, &use) != 0) return 0;
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000 + t.tv_usec / 1000.0; };
+  return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
 }  // namespace
@@ -422,6 +434,78 @@ void installTestDriver(RootView& root) {
                                view->close();
                                return true;
                              }});
+    runScript(root, script);
+    return;
+  }
+  // The client standing idle, for measuring what a frame costs: a new
+  // character placed on the start tile of the floor QUILL_APP_TEST_STAND
+  // names, three seconds to settle, then QUILL_APP_TEST_STAND_SECONDS
+  // (30) of standing, after which the frames drawn and the process's
+  // processor time are printed, the view is saved where
+  // QUILL_APP_TEST_STAND_PICTURE says, and the program closes.
+  if (const char* stand = std::getenv("QUILL_APP_TEST_STAND")) {
+    auto script = std::make_shared<Script>();
+    const std::int64_t floorId = std::atoll(stand);
+    double seconds = 30;
+    if (const char* s = std::getenv("QUILL_APP_TEST_STAND_SECONDS"); s != nullptr && std::atof(s) > 0) {
+      seconds = std::atof(s);
+    }
+    std::optional<double> hour;
+    if (const char* h = std::getenv("QUILL_APP_TEST_HOUR"); h != nullptr && *h != '\0') hour = std::atof(h);
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Stander"), "residency-card-mainland");
+    auto clock = std::make_shared<QElapsedTimer>();
+    auto cpuAtStart = std::make_shared<double>(0);
+    script->steps.push_back({"the standing floor", [view, hour, floorId, clock] {
+                               auto* game = find<GameView>(*view, "game-view");
+                               if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
+                               const sim::HeadlessFloorEntry* floor = game->soloWorld()->floor(floorId);
+                               if (floor == nullptr) {
+                                 std::printf("quillmoor test driver: no floor %lld\n", static_cast<long long>(floorId));
+                                 std::fflush(stdout);
+                                 QCoreApplication::exit(1);
+                                 return true;
+                               }
+                               if (hour) game->soloWorld()->world().dayNight().alignNowToHour(*hour);
+                               game->worldRoot()->placeHero(floorId, floor->x, floor->y);
+                               clock->start();
+                               return true;
+                             }});
+    const auto gameWidget = [view] {
+      auto* game = find<GameView>(*view, "game-view");
+      return game != nullptr ? game->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) : nullptr;
+    };
+    script->steps.push_back({"three settled seconds", [gameWidget, clock, cpuAtStart] {
+                               engine::GameWidget* widget = gameWidget();
+                               if (widget == nullptr || clock->elapsed() < 3000) return false;
+                               widget->resetPaintStats();
+                               *cpuAtStart = processCpuMs();
+                               clock->restart();
+                               std::printf("quillmoor standing starts\n");
+                               std::fflush(stdout);
+                               return true;
+                             }});
+    script->steps.push_back(
+        {"the standing time", [view, gameWidget, clock, cpuAtStart, seconds, floorId] {
+           engine::GameWidget* widget = gameWidget();
+           if (widget == nullptr || clock->elapsed() < seconds * 1000) return false;
+           const double cpu = processCpuMs() - *cpuAtStart;
+           const double wall = static_cast<double>(clock->nsecsElapsed()) / 1e6;
+           const engine::GameWidget::PaintStats& stats = widget->paintStats();
+           const double frames = static_cast<double>(std::max<std::int64_t>(stats.frames, 1));
+           std::printf(
+               "quillmoor standing floor=%lld seconds=%.1f frames=%lld fps=%.1f cpu_percent=%.1f "
+               "cpu_ms_per_frame=%.2f longest_paint_ms=%.1f longest_gap_ms=%.1f\n",
+               static_cast<long long>(floorId), wall / 1000, static_cast<long long>(stats.frames), frames * 1000 / wall,
+               100 * cpu / wall, cpu / frames, stats.longestPaintMs, stats.longestGapMs);
+           std::fflush(stdout);
+           // What it looked like at the end, to set beside another build's.
+           if (const char* picture = std::getenv("QUILL_APP_TEST_STAND_PICTURE")) {
+             widget->grab().toImage().convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(picture));
+           }
+           view->close();
+           return true;
+         }});
     runScript(root, script);
     return;
   }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "app/test_driver/test_script.h"
 #include "app/root_view.h"
-#include "components/game/world/bot_hooks.h"
+#include "app/test_driver/test_script.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/bot_hooks.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "engine/rendering/recording_canvas.h"
@@ -245,11 +246,16 @@ void addScreenStep(Script& script, RootView* view) {
          }
          if (life.empty() || purse.empty()) return false;
          const engine::Rect w = world->worldWindow();
-         const bool fills = w.left == 0 && w.top == 0 && w.right == game->width() && w.bottom == game->height();
+         const auto width = static_cast<std::int64_t>(w.right - w.left);
+         const auto height = static_cast<std::int64_t>(w.bottom - w.top);
+         // Centred to the pixel: the margins on each side differ by one at most.
+         const bool centred =
+             std::abs(w.left - (game->width() - w.right)) <= 1 && std::abs(w.top - (game->height() - w.bottom)) <= 1;
          const bool keys = game->focusWidget() == game->findChild<QWidget*>(QStringLiteral("game-widget"));
-         say(std::string("screen: the world ") + (fills ? "fills" : "is cut in") + " the " +
-             std::to_string(game->width()) + "x" + std::to_string(game->height()) + " view, the HUD shows \"" + life +
-             "\" and \"" + purse + "\", the keys are " + (keys ? "the world's" : "elsewhere"));
+         say("screen: the world is drawn in a " + std::to_string(width) + "x" + std::to_string(height) + " window " +
+             (centred ? "centred in" : "off the centre of") + " the " + std::to_string(game->width()) + "x" +
+             std::to_string(game->height()) + " view, the HUD shows \"" + life + "\" and \"" + purse +
+             "\", the keys are " + (keys ? "the world's" : "elsewhere"));
          return true;
        }});
 }

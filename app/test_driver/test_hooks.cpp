@@ -1,6 +1,7 @@
 #include "app/test_driver/test_hooks.h"
 
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +9,9 @@
 #include "app/test_driver/observer.h"
 #include "app/test_driver/solo_walk_probe.h"
 #include "app/test_driver/test_driver.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/world_root.h"
 
 namespace quill::client {
 
@@ -33,6 +37,25 @@ void installTestHooks(RootView& root) {
   }
   // The end-to-end hook: play solo as a player does, walk and take a stair.
   if (std::getenv("QUILL_APP_TEST_SOLO_WALK") != nullptr) startSoloWalkProbe(root);
+  // For binding by hand: the hotbar's bind popup opens for this id once the
+  // world is up, as the bag or the spellbook would open it.
+  if (const char* bind = std::getenv("QUILL_APP_TEST_BIND_POPUP"); bind != nullptr && std::atoll(bind) > 0) {
+    const std::int64_t id = std::atoll(bind);
+    auto* timer = new QTimer(&root);
+    timer->setInterval(500);
+    QObject::connect(timer, &QTimer::timeout, &root, [view = &root, timer, id] {
+      for (GameView* game : view->findChildren<GameView*>()) {
+        if (game->objectName() != QStringLiteral("game-view") || !game->isVisible() ||
+            game->heroControls() == nullptr || game->worldRoot() == nullptr) {
+          continue;
+        }
+        game->worldRoot()->openHotbarBindPopup(id, hotbarSlotViewOf(id, nullptr).name);
+        timer->stop();
+        return;
+      }
+    });
+    timer->start();
+  }
   installTestDriver(root);
   // What the player sees, for the tests that play by keys and clicks from outside.
   installObserver(root);

@@ -264,9 +264,10 @@ BENCHMARK(BM_DarkArenaWalkFrame)
 
 // What a player feels of a floor change: the frame that takes the stair
 // (the change itself and the first frame drawn after it), and the frames
-// that follow while the rest of the new floor's pictures come in. The time
-// of an iteration is the worst of them, so work spread over frames cannot
-// hide a stall in a later one.
+// that follow while the new floor is built and its pictures come in behind
+// the travel veil and it is first drawn. The time of an iteration is the
+// worst of them, so work spread over frames cannot hide a stall in a later
+// one; the veiled frames count like any other.
 void BM_FloorChangeColdFrame(benchmark::State& state) {
   constexpr int kFramesAfter = 30;
   Scene scene;
@@ -282,10 +283,14 @@ void BM_FloorChangeColdFrame(benchmark::State& state) {
     scene.root->gameMap()->pool().release(f);
     const sim::HeadlessFloorEntry* entry = scene.solo->floor(f);
     const auto t0 = Clock::now();
-    scene.root->placeHero(f, entry->x, entry->y);
+    scene.root->travelTo(f, entry->x, entry->y);
     const double change = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const double first = scene.frame(1.0 / 60);
     double after = 0;
+    // Every veiled frame, then the first frames the floor is drawn in.
+    for (int k = 0; k < 600 && scene.root->floorChange().inFlight(); ++k) {
+      after = std::max(after, scene.frame(1.0 / 60));
+    }
     for (int k = 0; k < kFramesAfter; ++k) after = std::max(after, scene.frame(1.0 / 60));
     const double w = std::max(change + first, after);
     worst.push_back(w);

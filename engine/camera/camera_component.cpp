@@ -96,8 +96,26 @@ void Viewfinder::onViewportResize() {
 
 Rect Viewfinder::visibleWorldRect() {
   (void)camera();
-  if (!_visibleRect) _visibleRect = computeVisibleRect();
+  if (!_visibleRect) _visibleRect = capVisibleWorldRect(computeVisibleRect(), _windowSize, zoom());
   return *_visibleRect;
+}
+
+void Viewfinder::setWindowSize(std::optional<Vector2> size) {
+  if (size == _windowSize) return;
+  _windowSize = size;
+  _visibleRect.reset();
+}
+
+Rect capVisibleWorldRect(const Rect& rect, std::optional<Vector2> size, double zoom) {
+  if (!size || !(zoom > 0)) return rect;
+  const double rw = rect.right - rect.left;
+  const double rh = rect.bottom - rect.top;
+  const double w = std::min(rw, size->x / zoom);
+  const double h = std::min(rh, size->y / zoom);
+  if (w == rw && h == rh) return rect;
+  const double cx = (rect.left + rect.right) / 2;
+  const double cy = (rect.top + rect.bottom) / 2;
+  return Rect::fromLTWH(cx - w / 2, cy - h / 2, w, h);
 }
 
 Rect Viewfinder::computeVisibleRect() {
@@ -224,8 +242,10 @@ void CameraComponent::renderTree(Canvas& canvas) {
   {
     CanvasSave backdropSave(canvas);
     _viewport->transformCanvas(canvas);
-    _backdrop->renderTree(canvas);
-    {
+    if (_worldShown) {
+      CanvasSave clipSave(canvas);
+      if (_worldClip) canvas.clipRect(*_worldClip);
+      _backdrop->renderTree(canvas);
       CanvasSave worldSave(canvas);
       CameraStackEntry entry(this);
       const PostProcess::SubtreeStep worldStep = [this, &world](Canvas& c) {

@@ -19,6 +19,11 @@ namespace quill::engine {
 class CameraComponent;
 class PostProcess;
 
+// `rect` when `windowSize` is none or `zoom` is not positive; otherwise no
+// wider and no taller than the window shows at `zoom`, centred on `rect`'s
+// centre (`rect` itself when it fits already).
+[[nodiscard]] Rect capVisibleWorldRect(const Rect& rect, std::optional<Vector2> windowSize, double zoom);
+
 class Viewport : public Component, public PositionProvider {
  public:
   // Sizes itself to the game canvas first when it was never sized.
@@ -76,8 +81,13 @@ class Viewfinder final : public Component, public PositionProvider, public Scale
   [[nodiscard]] bool isCoordinateTransform() const override { return true; }
   [[nodiscard]] std::optional<Vector2> parentToLocal(Vector2 p) const override { return _transform.globalToLocal(p); }
 
-  // Cached until the zoom or position is set or the viewport is resized.
+  // Cached until the zoom or position is set or the viewport is resized;
+  // capped to the window size while one is set.
   [[nodiscard]] Rect visibleWorldRect();
+  // The screen size of the window the world is drawn in, while it is
+  // smaller than the viewport; none: the whole viewport shows the world.
+  void setWindowSize(std::optional<Vector2> size);
+  [[nodiscard]] const std::optional<Vector2>& windowSize() const { return _windowSize; }
   [[nodiscard]] Rect computeVisibleRect();
   [[nodiscard]] CameraComponent& camera() const;
 
@@ -90,6 +100,7 @@ class Viewfinder final : public Component, public PositionProvider, public Scale
  private:
   Transform2D _transform;
   std::optional<Rect> _visibleRect;
+  std::optional<Vector2> _windowSize;
 };
 
 // Moves its owner onto its target's position every update, at most maxSpeed
@@ -140,6 +151,15 @@ class CameraComponent final : public Component {
   // to be added) and wraps `postProcess` in a new one.
   void setPostProcess(std::shared_ptr<PostProcess> postProcess);
 
+  // The viewport rectangle the backdrop and the world are clipped to; the
+  // viewport's own children draw over the whole viewport. None: no clip.
+  void setWorldClip(std::optional<Rect> viewportRect) { _worldClip = viewportRect; }
+  [[nodiscard]] const std::optional<Rect>& worldClip() const { return _worldClip; }
+  // Whether the backdrop and the world are drawn at all (not while something
+  // covers the whole view); the viewport's children are drawn either way.
+  void setWorldShown(bool shown) { _worldShown = shown; }
+  [[nodiscard]] bool worldShown() const { return _worldShown; }
+
   void renderTree(Canvas& canvas) override;
   bool componentsAtLocation(const HitLocation& location, std::vector<HitLocation>& nested, HitTransform transform,
                             HitContains contains, const HitVisitor& visit) override;
@@ -154,6 +174,8 @@ class CameraComponent final : public Component {
   std::shared_ptr<MaxViewport> _viewport;
   std::shared_ptr<Viewfinder> _viewfinder;
   std::weak_ptr<World> _world;
+  std::optional<Rect> _worldClip;
+  bool _worldShown = true;
 };
 
 }  // namespace quill::engine

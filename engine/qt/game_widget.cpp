@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTouchEvent>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -153,7 +154,26 @@ void GameWidget::scheduleMicrotask(std::function<void()> task) {
   QTimer::singleShot(0, this, std::move(task));
 }
 
+void GameWidget::resetPaintStats() {
+  _paintStats = {};
+  _lastPaintNs = -1;
+}
+
 void GameWidget::paintEvent(QPaintEvent*) {
+  const std::int64_t start = _clock.nsecsElapsed();
+  if (_lastPaintNs >= 0) {
+    _paintStats.longestGapMs = std::max(_paintStats.longestGapMs, static_cast<double>(start - _lastPaintNs) / 1e6);
+  }
+  _lastPaintNs = start;
+  ++_paintStats.frames;
+  struct Timed {
+    GameWidget& w;
+    std::int64_t start;
+    ~Timed() {
+      w._paintStats.longestPaintMs =
+          std::max(w._paintStats.longestPaintMs, static_cast<double>(w._clock.nsecsElapsed() - start) / 1e6);
+    }
+  } timed{*this, start};
   QPainter painter(this);
   if (_host->content() == GameHost::Content::failed) {
     painter.fillRect(rect(), Qt::black);

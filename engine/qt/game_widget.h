@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -28,6 +29,16 @@ class GameWidget final : public QWidget, private GameHostPlatform {
   // Finishes the current game and hosts another.
   void setGame(std::shared_ptr<QuarryGame> game);
   [[nodiscard]] const KeySet& keysPressed() const { return _keysPressed; }
+  // What the widget has drawn since the last reset, for measuring the
+  // client: frames, and the longest paint and longest wait between two
+  // paints in milliseconds.
+  struct PaintStats {
+    std::int64_t frames = 0;
+    double longestPaintMs = 0;
+    double longestGapMs = 0;
+  };
+  [[nodiscard]] const PaintStats& paintStats() const { return _paintStats; }
+  void resetPaintStats();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -64,6 +75,8 @@ class GameWidget final : public QWidget, private GameHostPlatform {
   QElapsedTimer _clock;
   QTimer _gestureTimer;
   std::set<int> _activeTouches;
+  PaintStats _paintStats;
+  std::int64_t _lastPaintNs = -1;
 };
 
 }  // namespace quill::engine

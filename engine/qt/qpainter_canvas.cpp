@@ -79,24 +79,49 @@ void QPainterCanvas::save() {
   _states.push_back(std::move(next));
 }
 
-void QPainterCanvas::saveLayer(const std::optional<Rect>&, const Paint& paint) {
+void QPainterCanvas::saveLayer(const std::optional<Rect>& bounds, const Paint& paint) {
   layDeferredWashes();
   QPaintDevice* device = painter().device();
   const qreal ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const int w = device != nullptr ? device->width() : 0;
   const int h = device != nullptr ? device->height() : 0;
+  // The layer covers what it may show: its bounds, within the device and
+  // the clip. A blend that changes the pixels under a layer's empty parts
+  // (src, the "in" modes) needs the whole device.
+  QRect area(0, 0, w, h);
+  const bool boundable = paint.blendMode == BlendMode::srcOver || paint.blendMode == BlendMode::plus ||
+                         paint.blendMode == BlendMode::srcATop || paint.blendMode == BlendMode::dstOut ||
+                         paint.blendMode == BlendMode::multiply || paint.blendMode == BlendMode::screen;
+  const QTransform& current = _states.back().transform;
+  if (bounds && boundable && current.type() <= QTransform::TxScale) {
+    const QRectF mapped = current.mapRect(QRectF(bounds->left, bounds->top, bounds->width(), bounds->height()));
+    if (mapped.isValid())
+      area &= mapped.toAlignedRect();
+    else
+      area = QRect();
+  }
+  if (painter().hasClipping() && boundable && painter().worldTransform().type() <= QTransform::TxScale) {
+    area &= painter().worldTransform().mapRect(painter().clipBoundingRect()).toAlignedRect();
+  }
   State next;
-  next.transform = _states.back().transform;
+  next.transform = current * QTransform::fromTranslate(-area.x(), -area.y());
   auto layer = std::make_unique<Layer>();
-  layer->image = std::make_unique<QImage>(static_cast<int>(std::ceil(w * ratio)),
-                                          static_cast<int>(std::ceil(h * ratio)), QImage::Format_ARGB32_Premultiplied);
+  layer->origin = area.topLeft();
+  layer->image = std::make_unique<QImage>(std::max(1, static_cast<int>(std::ceil(area.width() * ratio))),
+                                          std::max(1, static_cast<int>(std::ceil(area.height() * ratio))),
+                                          QImage::Format_ARGB32_Premultiplied);
   layer->image->setDevicePixelRatio(ratio);
   layer->image->fill(Qt::transparent);
   layer->painter = std::make_unique<QPainter>(layer->image.get());
   layer->paint = paint;
   // The layer starts with the clip of the painter it composes onto.
   if (painter().hasClipping()) {
-    layer->painter->setClipPath(painter().clipPath() * painter().worldTransform());
+    const QTransform toLayer = painter().worldTransform() * QTransform::fromTranslate(-area.x(), -area.y());
+    if (painter().clipRegion().rectCount() == 1 && toLayer.type() <= QTransform::TxScale) {
+      layer->painter->setClipRect(toLayer.mapRect(painter().clipBoundingRect()));
+    } else {
+      layer->painter->setClipPath(painter().clipPath() * toLayer);
+    }
   }
   _painters.push_back(layer->painter.get());
   next.layer = std::move(layer);
@@ -118,7 +143,7 @@ void QPainterCanvas::restore() {
     target.resetTransform();
     target.setOpacity(top.layer->paint.color.a);
     target.setCompositionMode(toCompositionMode(top.layer->paint.blendMode));
-    target.drawImage(QPointF(0, 0), *top.layer->image);
+    target.drawImage(QPointF(top.layer->origin), *top.layer->image);
     target.restore();
     forgetPainterState();
   } else if (top.painterSaved) {

@@ -48,6 +48,8 @@ struct PixelWashes {
   // Red, green and blue of an opaque pixel washed, each in its place in
   // the pixel's word (red shifted by 16, green by 8).
   std::array<std::array<std::uint32_t, 256>, 3> lut{};
+  // The same as bytes, red, green and blue, for lookups of many at once.
+  std::array<std::array<std::uint8_t, 256>, 3> bytes{};
   std::vector<Wash> washes;
 };
 
@@ -108,6 +110,8 @@ class QPainterCanvas final : public Canvas {
 
  private:
   struct Layer {
+    // Where the layer's picture lies on the painter it composes onto.
+    QPoint origin;
     std::unique_ptr<QImage> image;
     std::unique_ptr<QPainter> painter;
     Paint paint;

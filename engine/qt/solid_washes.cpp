@@ -121,8 +121,64 @@ __attribute__((target("avx512f"))) void washPixels512(std::uint32_t* px, int cou
   washPixelsPlain(px + x, count - x, w);
 }
 
+// A byte table of 256 entries in four registers, looked up for 64 bytes at
+// once: two-register permutes pick from either half, the index's top bit
+// chooses the half.
+struct ByteTable512 {
+  __m512i q0, q1, q2, q3;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) ByteTable512 byteTable(
+    const std::array<std::uint8_t, 256>& bytes) {
+  return {_mm512_loadu_si512(bytes.data()), _mm512_loadu_si512(bytes.data() + 64),
+          _mm512_loadu_si512(bytes.data() + 128), _mm512_loadu_si512(bytes.data() + 192)};
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookUp(const ByteTable512& t, __m512i index,
+                                                                             __mmask64 high) {
+  const __m512i low = _mm512_permutex2var_epi8(t.q0, index, t.q1);
+  const __m512i top = _mm512_permutex2var_epi8(t.q2, index, t.q3);
+  return _mm512_mask_blend_epi8(high, low, top);
+}
+
+// Sixteen opaque pixels at a time, every byte of them looked up in the
+// table of its channel by byte permutes, which cost a few instructions
+// where a gather costs one load per pixel. The tables are the plain
+// loop's, so both give the same bits.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void washPixelsVbmi(std::uint32_t* px, int count,
+                                                                           const PixelWashes& w) {
+  const ByteTable512 red = byteTable(w.bytes[0]);
+  const ByteTable512 green = byteTable(w.bytes[1]);
+  const ByteTable512 blue = byteTable(w.bytes[2]);
+  const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  // The bytes of each pixel in memory: blue, green, red, alpha.
+  constexpr __mmask64 kBlue = 0x1111111111111111ULL;
+  constexpr __mmask64 kGreen = 0x2222222222222222ULL;
+  constexpr __mmask64 kRed = 0x4444444444444444ULL;
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m512i p = _mm512_loadu_si512(px + x);
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(p, alpha), alpha) != 0xFFFF) {
+      washPixelsPlain(px + x, 16, w);
+      continue;
+    }
+    const __mmask64 high = _mm512_movepi8_mask(p);
+    __m512i out = _mm512_mask_blend_epi8(kBlue, p, lookUp(blue, p, high));
+    out = _mm512_mask_blend_epi8(kGreen, out, lookUp(green, p, high));
+    out = _mm512_mask_blend_epi8(kRed, out, lookUp(red, p, high));
+    _mm512_storeu_si512(px + x, out);
+  }
+  washPixelsPlain(px + x, count - x, w);
+}
+
 bool hasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
+bool hasVbmi() {
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
   return has;
 }
 #endif
@@ -131,6 +187,10 @@ bool hasAvx512() {
 
 void washPixels(std::uint32_t* px, int count, const PixelWashes& w) {
 #ifdef QUILL_WASH_GATHER
+  if (hasVbmi()) {
+    washPixelsVbmi(px, count, w);
+    return;
+  }
   if (hasAvx512()) {
     washPixels512(px, count, w);
     return;
@@ -192,6 +252,9 @@ std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const s
     out.lut[0][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(r) << 16;
     out.lut[1][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(g) << 8;
     out.lut[2][static_cast<std::size_t>(v)] = static_cast<std::uint32_t>(bl);
+    out.bytes[0][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(r);
+    out.bytes[1][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(g);
+    out.bytes[2][static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(bl);
   }
   return out;
 }

@@ -82,6 +82,19 @@ bool NonPvpAuthority::actorCanInitiateHostileAction(const HeadlessDungeonState& 
   return !isActorProtected(world, world.actorState(actorId));
 }
 
+bool NonPvpAuthority::safeGroundForbidsBlowAtMonster(const HeadlessDungeonState& world, const std::string& attackerId,
+                                                     std::int64_t entityId) {
+  const HeadlessMonsterSnapshot* m = world.monster(entityId);
+  if (m == nullptr || world.actorState(attackerId) == nullptr || mayBeStruckFromPeacefulGround(*m)) return false;
+  return !actorCanInitiateHostileAction(world, attackerId);
+}
+
+bool NonPvpAuthority::safeGroundForbidsBlowAtPlayer(const HeadlessDungeonState& world, const std::string& attackerId,
+                                                    const std::string& targetId) {
+  if (world.actorState(attackerId) == nullptr || world.actorState(targetId) == nullptr) return false;
+  return !actorCanInitiateHostileAction(world, attackerId) || !actorCanInitiateHostileAction(world, targetId);
+}
+
 bool NonPvpAuthority::actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvp,
                                                  const std::string& targetId, const HeadlessDungeonState& world,
                                                  bool ignorePeacefulProtection) {

@@ -25,6 +25,12 @@ class NonPvpAuthority {
   [[nodiscard]] static bool mayBeStruckFromPeacefulGround(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool actorCanInitiateHostileAction(const HeadlessDungeonState& world,
                                                           const std::string& actorId);
+  // A blow the peaceful ground forbids: struck from it at a monster that is
+  // no practice doll, or at a player when either of the two stands on it.
+  [[nodiscard]] static bool safeGroundForbidsBlowAtMonster(const HeadlessDungeonState& world,
+                                                           const std::string& attackerId, std::int64_t entityId);
+  [[nodiscard]] static bool safeGroundForbidsBlowAtPlayer(const HeadlessDungeonState& world,
+                                                          const std::string& attackerId, const std::string& targetId);
   [[nodiscard]] static bool actorVsActorHostileAllowed(const std::string& attackerId, bool attackerPvp,
                                                        const std::string& targetId, const HeadlessDungeonState& world,
                                                        bool ignorePeacefulProtection = false);

@@ -13,6 +13,21 @@ std::string submitIntentActorId(const std::optional<std::string>& signedInActorI
   return "local";
 }
 
+namespace {
+constexpr std::string_view kCharacterActorPrefix = "chr-";
+}  // namespace
+
+std::string actorIdForCharacter(std::string_view characterId) {
+  if (characterId.starts_with(kCharacterActorPrefix)) return std::string(characterId);
+  return std::string(kCharacterActorPrefix).append(characterId);
+}
+
+std::string currentActorId(std::string_view actorId) {
+  const std::string doubled = std::string(kCharacterActorPrefix).append(kCharacterActorPrefix);
+  if (actorId.starts_with(doubled)) actorId.remove_prefix(kCharacterActorPrefix.size());
+  return std::string(actorId);
+}
+
 SimIntent simIntentWithActorId(const SimIntent& intent, const std::string& actorId) {
   switch (intent.kind()) {
     case IntentKind::TeleportToPartyMemberIntent:

@@ -79,10 +79,6 @@ constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
 
-std::string actorIdFor(const std::string& characterId) {
-  return "chr-" + characterId;
-}
-
 std::string joinInner(const std::vector<const std::string*>& parts) {
   std::string out;
   std::size_t n = 0;
@@ -270,7 +266,9 @@ SimShard::Session* SimShard::sessionOf(const Connection& c) {
 }
 
 SimShard::Session* SimShard::sessionByActor(const std::string& actorId) {
-  const auto it = _characterByActor.find(actorId);
+  auto it = _characterByActor.find(actorId);
+  // A peer may still name a player by the id actors once had.
+  if (it == _characterByActor.end()) it = _characterByActor.find(currentActorId(actorId));
   return it == _characterByActor.end() ? nullptr : it->second;
 }
 
@@ -463,7 +461,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   const bool migrated = migrateMissingItemInstanceIds(sheet);
   Session s;
   s.identity = who;
-  s.actorId = actorIdFor(who.characterId);
+  s.actorId = actorIdForCharacter(who.characterId);
   s.sheet = std::make_shared<const Json>(sheet);
   s.client = client;
   s.lastActiveAt = now();

@@ -6,7 +6,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +20,7 @@
 #include <set>
 
 #include "app/app_shell.h"
+#include "app/stock_translations.h"
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
@@ -165,7 +169,8 @@ TEST(TranslationCoverage, TextsTheScreensTakeFromTablesAreKeysToo) {
         NpcScreen::holyForge, NpcScreen::occultist, NpcScreen::shipVoyage, NpcScreen::exchange}) {
     texts.push_back(npcScreenName(s));
   }
-  for (const char* banner : {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner}) {
+  for (const char* banner :
+       {kTooFarAwayBanner, kDroppedForAnotherBanner, kInventoryFullBanner, kSafeGroundBanner, kFightStatusZoneBanner}) {
     texts.emplace_back(banner);
   }
   for (const auto& [family, reason] :
@@ -306,6 +311,74 @@ TEST_F(JapaneseShell, FilledTextsOfTheScreensRenderThroughTheirTemplates) {
       {QStringLiteral("Live in Kaldvik"), QStringLiteral("カルドヴィーク に住む")},
   };
   for (const auto& [english, shown] : cases) EXPECT_EQ(L10n::render(english), shown) << english.toStdString();
+}
+
+// The toolkit's stock Cancel button, as the installed catalogs read it.
+QString stockCancelText() {
+  return QCoreApplication::translate("QPlatformTheme", "Cancel");
+}
+
+bool toolkitCatalogsInstalled() {
+  return QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm"));
+}
+
+TEST(StockTranslations, EachLanguageWithACatalogReplacesTheLastAndOneWithoutLeavesEnglish) {
+  if (!toolkitCatalogsInstalled()) GTEST_SKIP() << "the toolkit's catalogs are not installed here";
+  StockTranslations stock;
+  struct Case {
+    const char* code;
+    bool installed;
+    const char* cancel;
+  };
+  // Chinese and Portuguese are shipped as the regional catalogs the
+  // interface means (mainland China, Brazil); Hindi and Thai have none.
+  for (const Case& c : std::vector<Case>{{"de", true, "Abbrechen"},
+                                         {"zh", true, "取消"},
+                                         {"pt", true, "Cancelar"},
+                                         {"hi", false, "Cancel"},
+                                         {"fr", true, "Annuler"},
+                                         {"en", false, "Cancel"},
+                                         {"th", false, "Cancel"}}) {
+    EXPECT_EQ(stock.switchTo(QString::fromLatin1(c.code)), c.installed) << c.code;
+    EXPECT_EQ(stock.installedLanguage(), c.installed ? QString::fromLatin1(c.code) : QString()) << c.code;
+    EXPECT_EQ(stockCancelText(), QString::fromUtf8(c.cancel)) << c.code;
+  }
+}
+
+TEST(StockTranslations, AFolderWithoutCatalogsChangesNothingAndGoingOutOfScopeUninstalls) {
+  QTemporaryDir empty;
+  ASSERT_TRUE(empty.isValid());
+  {
+    StockTranslations missing(empty.path());
+    EXPECT_FALSE(missing.switchTo(QStringLiteral("de")));
+    EXPECT_EQ(stockCancelText(), QStringLiteral("Cancel"));
+  }
+  if (!toolkitCatalogsInstalled()) return;
+  {
+    StockTranslations stock;
+    ASSERT_TRUE(stock.switchTo(QStringLiteral("it")));
+    EXPECT_EQ(stockCancelText(), QStringLiteral("Annulla"));
+  }
+  EXPECT_EQ(stockCancelText(), QStringLiteral("Cancel"));
+}
+
+TEST_F(JapaneseShell, TheToolkitsOwnButtonsFollowEachLanguageChange) {
+  if (!toolkitCatalogsInstalled()) GTEST_SKIP() << "the toolkit's catalogs are not installed here";
+  const auto cancelShown = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text();
+  };
+  EXPECT_EQ(root->stockTextsLanguage(), QStringLiteral("ja"));
+  EXPECT_EQ(cancelShown(), QStringLiteral("キャンセル"));
+  shell->locale().choose(std::string("de"));
+  QApplication::processEvents();
+  EXPECT_EQ(root->stockTextsLanguage(), QStringLiteral("de"));
+  EXPECT_EQ(cancelShown(), QStringLiteral("Abbrechen"));
+  // Vietnamese has no toolkit catalog: the stock texts fall back to English.
+  shell->locale().choose(std::string("vi"));
+  QApplication::processEvents();
+  EXPECT_EQ(root->stockTextsLanguage(), QString());
+  EXPECT_EQ(cancelShown(), QStringLiteral("Cancel"));
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST(HuntingGroundCatalog, ReadsEveryKeyAndFailsTheWholeFileOnOneBadEntry) {
   }
 }
 
-TEST(MinimapCache, RasterisesOnTheNextTurnAndNotifiesOnlyForTheNewestSnapshot) {
+TEST(MinimapCache, RasterisesAfterRegisteringAndNotifiesOnlyForTheNewestSnapshot) {
   MinimapCache cache;
   int notified = 0;
   struct Counter {
@@ -208,6 +208,8 @@ TEST(MinimapCache, RasterisesOnTheNextTurnAndNotifiesOnlyForTheNewestSnapshot) {
   bool waited = false;
   QObject context;
   cache.waitForFloor(7, &context, [&] { waited = second->hasImage(); });
+  // The picture is built on the cache's worker and handed over on this thread.
+  cache.drain();
   settle();
   EXPECT_TRUE(waited);
   EXPECT_TRUE(second->hasImage());
@@ -252,7 +254,17 @@ TEST(CreatureAnimationPreview, ShowsEachFrameForItsTimeAndLoops) {
   EXPECT_FALSE(unknown.frame(0).isNull());
 }
 
+// The towns' pictures as the picker builds them itself: a game shown earlier
+// in this run leaves its pictures in the run's cache, which the picker uses.
+void forgetCachedTowns() {
+  MinimapCache& cache = MinimapCache::instance();
+  (void)testsupport::waitFor([&] { return !cache.preloading(); });
+  cache.drain();
+  for (const ResidencyCard& card : kResidencyCards) cache.unregisterFloor(card.floorId);
+}
+
 TEST(ResidencyPicker, TheCardsShowTheTownsMonstersAndItsMapOrSayItIsUnavailable) {
+  forgetCachedTowns();
   ResidencyPickerPage bare([](auto) {});
   bare.show();
   // Without its files the map says so, and the picker stays usable.
@@ -361,6 +373,7 @@ TEST(ResidencyPicker, EveryCardShowsItsTownAndThreeCreaturesOfItsFloor) {
 }
 
 TEST(ResidencyPicker, AMapClosedBeforeItsPictureIsReadyLeavesNoPictureBehind) {
+  forgetCachedTowns();
   sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>(sourceFolder()));
   ResidencyPickerPage page([](auto) {});
   page.setDataFolder(sourceFolder());
@@ -391,6 +404,7 @@ TEST(ResidencyPicker, ATownSeenInThisRunShowsTheCachedPictureAndLeavesItToTheCac
   QDialog* dialog = page.openMap(0);
   auto* picture = dialog->findChild<ResidencyMinimapView*>(QStringLiteral("residency-minimap-niflheim"));
   ASSERT_NE(picture, nullptr);
+  cache.drain();
   settle();
   ASSERT_EQ(picture->state(), ResidencyMinimapView::State::ready);
   EXPECT_EQ(picture->snapshot(), cached);

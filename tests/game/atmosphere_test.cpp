@@ -10,11 +10,11 @@
 
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/screen_fx.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/cave_light.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_moods.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/client_runtime.h"
 #include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/world/client_movement.h"
-#include "components/game/bridge/client_runtime.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"

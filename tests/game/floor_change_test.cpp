@@ -79,6 +79,7 @@ struct Recorder {
   bool failPrepare = false;
   bool failPark = false;
   bool materialised = false;
+  bool ready = true;
 
   FloorChange::Ports ports() {
     return {.prepare =
@@ -99,6 +100,7 @@ struct Recorder {
                   log.push_back("place " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
                 },
             .present = [this](std::int64_t f) { log.push_back("present " + std::to_string(f)); },
+            .ready = [this](std::int64_t) { return ready; },
             .beginVeil = [this](const std::string& name) { log.push_back("veil " + name); },
             .endVeil = [this] { log.push_back("unveil"); },
             .floorName = [](std::int64_t f) { return "F" + std::to_string(f); },
@@ -110,38 +112,74 @@ TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
   Recorder r;
   FloorChange change(101, r.ports());
   EXPECT_TRUE(change.changeFloor(100, 7, 8, 10.0));
-  EXPECT_EQ(r.log, (std::vector<std::string>{"veil F100", "prepare 100", "stash 101", "park 101", "place 100 7,8",
-                                             "restore 100", "present 100"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"veil F100", "prepare 100", "stash 101", "park 101", "place 100 7,8"}));
   EXPECT_EQ(change.floorId(), 100);
-  // A floor that had to be built keeps the veil 450 ms; changes the world
-  // asks for meanwhile wait for it, and only the latest runs.
+  // A floor that had to be built is presented on the next frame, behind the
+  // veil, which stays 450 ms; a change asked meanwhile waits for it.
   EXPECT_TRUE(change.inFlight());
-  r.log.clear();
-  EXPECT_TRUE(change.changeFloor(103, 2, 2, 10.1));
-  EXPECT_TRUE(change.changeFloor(102, 1, 1, 10.2));
-  EXPECT_TRUE(r.log.empty()) << "nothing of the waiting change runs under the veil";
+  change.update(10.02);
+  EXPECT_EQ(r.log.back(), "present 100");
+  EXPECT_EQ(r.log[r.log.size() - 2], "restore 100");
+  EXPECT_FALSE(change.changeFloor(102, 1, 1, 10.2));
+  EXPECT_TRUE(change.changeWaiting());
   EXPECT_EQ(change.floorId(), 100);
   change.update(10.3);
   EXPECT_TRUE(change.inFlight());
+  r.log.clear();
   change.update(10.45);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"unveil", "veil F102", "prepare 102", "stash 100", "park 100",
-                                             "place 102 1,1", "restore 102", "present 102"}));
+  // The veil ends, then the change that waited runs.
+  ASSERT_GE(r.log.size(), 2u);
+  EXPECT_EQ(r.log[0], "unveil");
+  EXPECT_EQ(r.log[1], "veil F102");
   EXPECT_EQ(change.floorId(), 102);
-  EXPECT_FALSE(change.queued());
-  change.update(11.0);
+  EXPECT_FALSE(change.changeWaiting());
+  change.update(10.5);
+  change.update(11);
   EXPECT_FALSE(change.inFlight());
-  EXPECT_EQ(r.log.back(), "unveil");
 
   // The same floor only places the hero: no veil, nothing torn down.
   r.log.clear();
   EXPECT_TRUE(change.changeFloor(102, 2, 3, 11));
   EXPECT_EQ(r.log, (std::vector<std::string>{"place 102 2,3"}));
 
-  // A floor built before ends the veil at once.
+  // A floor built before ends the veil at once and is presented with it.
   r.log.clear();
   r.materialised = true;
   EXPECT_TRUE(change.changeFloor(101, 1, 1, 12));
   EXPECT_FALSE(change.inFlight());
+  EXPECT_EQ(r.log.back(), "present 101");
+}
+
+// The floor is shown when it can be drawn from its pictures: its
+// presentation waits for that, the veil ends at the earliest on the frame
+// after it, and a floor that never gets ready is shown after the longest wait.
+TEST(FloorChange, AFloorBeingBuiltIsPresentedOnceReadyAndUnveiledAFrameLater) {
+  Recorder r;
+  r.ready = false;
+  FloorChange change(101, r.ports());
+  ASSERT_TRUE(change.changeFloor(100, 7, 8, 0));
+  const auto presented = [&] { return std::find(r.log.begin(), r.log.end(), "present 100") != r.log.end(); };
+  for (double t = 0.02; t < 0.6; t += 0.02) change.update(t);
+  EXPECT_FALSE(presented()) << "not ready, not shown";
+  EXPECT_TRUE(change.inFlight()) << "the veil stays past its minimum while the floor builds";
+  r.ready = true;
+  change.update(0.62);
+  EXPECT_TRUE(presented());
+  EXPECT_TRUE(change.inFlight()) << "the presentation's frame is still veiled";
+  change.update(0.64);
+  EXPECT_FALSE(change.inFlight());
+  EXPECT_EQ(r.log.back(), "unveil");
+
+  Recorder stuck;
+  stuck.ready = false;
+  FloorChange late(101, stuck.ports());
+  ASSERT_TRUE(late.changeFloor(100, 7, 8, 0));
+  late.update(FloorChange::kMaximumVeilSeconds - 0.01);
+  EXPECT_EQ(std::find(stuck.log.begin(), stuck.log.end(), "present 100"), stuck.log.end());
+  late.update(FloorChange::kMaximumVeilSeconds);
+  EXPECT_NE(std::find(stuck.log.begin(), stuck.log.end(), "present 100"), stuck.log.end());
+  late.update(FloorChange::kMaximumVeilSeconds + 0.02);
+  EXPECT_FALSE(late.inFlight());
 }
 
 TEST(FloorChange, AChangeThatFailsLeavesTheClientOnTheOldFloorWithItsLoot) {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "components/game/ambient/ambient_layers.h"
-#include "components/game/world/floor_presentation.h"
-#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/world/floor_presentation.h"
 #include "components/game/world/world_root.h"
 #include "imports/dungeon_floors.h"
 #include "sim/world/headless_dungeon_state.h"

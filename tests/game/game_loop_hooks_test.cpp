@@ -9,11 +9,11 @@
 #include <limits>
 
 #include "audio/game_sound_director.h"
-#include "components/game/world/bot_hooks.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/world/bot_hooks.h"
 #include "components/game/world/frame_probe.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/view_zoom.h"
 #include "components/game/world/world_root.h"

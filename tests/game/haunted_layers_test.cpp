@@ -10,9 +10,9 @@
 
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/lighting/cave_fog.h"
 #include "components/game/lighting/darkness_compositor.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"

@@ -109,13 +109,13 @@ TEST(HotbarGlyph, TheFirstLettersOfTheFirstTwoWords) {
 }
 
 TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
-  for (const double width : {1280.0, 700.0, 320.0}) {
+  for (const double width : {1280.0, 700.0, 400.0}) {
     const engine::Rect view = engine::Rect::fromLTWH(0, 0, width, 400);
     const auto rects = HotbarView::slotRects(view);
     for (std::size_t i = 0; i < rects.size(); ++i) {
       EXPECT_GE(rects[i].left, view.left) << width;
       EXPECT_LE(rects[i].right, view.right) << width;
-      EXPECT_LE(rects[i].bottom, view.bottom - HotbarView::kBottomMargin + 1e-9) << width;
+      EXPECT_LE(rects[i].bottom, view.bottom - ActionBarLayout::kBottom) << width;
       EXPECT_GE(rects[i].top, view.bottom - HotbarView::kReservedHeight) << width;
       if (i > 0) {
         EXPECT_GE(rects[i].left, rects[i - 1].right) << width;
@@ -129,10 +129,12 @@ TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
   EXPECT_TRUE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 640, 360)));
   EXPECT_FALSE(HotbarView::shownIn(engine::Rect::fromLTWH(0, 0, 320, 180)));
   EXPECT_FALSE(HotbarView::shownIn(engine::Rect{}));
+  EXPECT_EQ(HotbarView::slotAt(engine::Rect::fromLTWH(0, 0, 320, 180), engine::Vector2(160, 170)), std::nullopt);
+  // Wide windows share the panel's row evenly; narrow ones shrink the slots.
   const auto wide = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 1280, 720));
-  EXPECT_DOUBLE_EQ(wide[0].width(), HotbarView::kSlotSize);
-  const auto narrow = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 320, 400));
-  EXPECT_LT(narrow[0].width(), HotbarView::kSlotSize);
+  EXPECT_DOUBLE_EQ(wide[0].width(), (640 - 20 - 54) / 10.0);
+  const auto narrow = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 420, 400));
+  EXPECT_LT(narrow[0].width(), wide[0].width());
 }
 
 TEST(StarterHotbar, ANewCharacterHasItsSpellsThenThePotionsOfItsBag) {

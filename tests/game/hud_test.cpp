@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "components/game/bridge/bridge_hud_handlers.h"
-#include "components/game/hud/friend_teleport_state.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"

@@ -16,6 +16,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
@@ -576,6 +577,25 @@ TEST(NetWorldSync, TheServersWordThatASwingLandedNothingFloatsMissOverItsTarget)
   const Creature* bram = remoteNamed(*s.root, "Bram");
   ASSERT_NE(bram, nullptr);
   Character& hero = s.root->population().hero();
+  // Where a fight may start, a miss is a miss (the start is in a ward).
+  sim::HeadlessDungeonState& world = s.copy->world();
+  sim::HeadlessActor* me = world.actorState(kLocalActorId);
+  ASSERT_NE(me, nullptr);
+  ASSERT_TRUE(world.isNonPvpTile(s.floor, s.start.x, s.start.y));
+  std::optional<sim::TileXY> open;
+  for (std::int64_t d = 1; d < 80 && !open; ++d) {
+    for (const sim::TileXY t : {sim::TileXY{s.start.x + d, s.start.y}, sim::TileXY{s.start.x - d, s.start.y},
+                                sim::TileXY{s.start.x, s.start.y + d}, sim::TileXY{s.start.x, s.start.y - d}}) {
+      if (!open && !world.isNonPvpTile(s.floor, t.x, t.y) && !world.isStairTile(s.floor, t.x, t.y)) open = t;
+    }
+  }
+  ASSERT_TRUE(open);
+  me->x = static_cast<double>(open->x) * 16;
+  me->y = static_cast<double>(open->y) * 16;
+  sim::HeadlessActor* bramThere = world.actorState("chr-bram");
+  ASSERT_NE(bramThere, nullptr);
+  bramThere->x = me->x;
+  bramThere->y = me->y;
   struct Case {
     const char* name;
     sim::AttackMissedEvent miss;
@@ -600,6 +620,15 @@ TEST(NetWorldSync, TheServersWordThatASwingLandedNothingFloatsMissOverItsTarget)
   }
   // The miss took nothing from the monster.
   EXPECT_EQ(rat.lock()->hp(), 50);
+  // Back in the ward, the server's silence at a swing is the peaceful
+  // ground's: the hero says so, as in solo, and no miss floats.
+  me->x = static_cast<double>(s.start.x) * 16;
+  me->y = static_cast<double>(s.start.y) * 16;
+  s.sync->applyEvents({sim::SimEvent(sim::AttackMissedEvent{.actorId = kOwnId, .entityId = 31})});
+  s.frames(1);
+  EXPECT_EQ(hero.missesShown(), shown);
+  ASSERT_TRUE(hero.creature().banner().has_value());
+  EXPECT_EQ(hero.creature().banner()->text, kSafeGroundBanner);
 }
 
 std::int64_t movesSent(const LinkRecord& link) {
@@ -1056,14 +1085,15 @@ TEST(PeerPresence, AnEffectsReaderAndTheLookOfItsKind) {
   const auto fx = readPeerSpellFx(Json{{"floorId", 3}, {"toX", 10}, {"points", {1, 2, 3}}});
   ASSERT_TRUE(fx);
   EXPECT_EQ(fx->kind, "hmm");
-  EXPECT_EQ(fx->points.size(), 3u);
+  // Points come in pairs: the lone last number is dropped.
+  EXPECT_EQ(fx->points.size(), 2u);
   EXPECT_FALSE(fx->peerId);
   EXPECT_FALSE(readPeerSpellFx(Json{{"points", "1,2"}}));
   EXPECT_FALSE(readPeerSpellFx(Json{{"points", {1, "2"}}}));
   EXPECT_FALSE(readPeerSpellFx(Json{{"kind", 4}}));
   Json many = Json::array();
   for (int i = 0; i < 1000; ++i) many.push_back(i);
-  EXPECT_LE(readPeerSpellFx(Json{{"points", many}})->points.size(), 64u);
+  EXPECT_EQ(readPeerSpellFx(Json{{"points", many}})->points.size(), PeerSpellFx::kMaxPoints);
 
   struct Case {
     const char* kind;
@@ -1340,34 +1370,40 @@ bool drew(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-TEST(NetWorldSync, OnlineTheWorldFillsTheViewAtThePlayersZoomWithTheHudUncut) {
+// Online every player sees as far: the world is drawn in a centred square
+// of twelve tiles times the vision scale, the camera shows no more of the
+// world than that (so nothing past it is lit or culled in), and the HUD in
+// the view's corners is drawn outside it.
+TEST(NetWorldSync, OnlineTheWorldIsDrawnInASquareOfTheVisionAndTheHudAcrossTheView) {
   OnlineRoot s;
   s.root->onGameResize(engine::Vector2(1280, 720));
   (void)s.root->load();
   s.root->mount();
   s.frames(1);
-  const auto fills = [&] {
-    const engine::Rect w = s.root->worldWindow();
-    return w.left == 0 && w.top == 0 && w.right == 1280 && w.bottom == 720;
-  };
-  EXPECT_TRUE(fills());
-  // The view zoom setting sets the zoom as it says, down to its floor of 60 %.
   struct Case {
     int percent;
     double zoom;
+    double side;  // the square's side in screen pixels
   };
-  for (const Case c : {Case{100, 3}, Case{150, 4.5}, Case{60, 1.8}, Case{25, 1.8}}) {
+  // 12 tiles of 16 pixels at 100 %, 20 at 60 % (and below), each at its zoom.
+  for (const Case c : {Case{100, 3, 576}, Case{150, 4.5, 576}, Case{60, 1.8, 576}, Case{25, 1.8, 576}}) {
+    SCOPED_TRACE(c.percent);
     s.root->setViewZoomPercent(c.percent);
-    EXPECT_NEAR(s.root->camera().viewfinder().zoom(), c.zoom, 1e-6) << c.percent;
-    EXPECT_TRUE(fills()) << c.percent;
+    EXPECT_NEAR(s.root->camera().viewfinder().zoom(), c.zoom, 1e-6);
+    const engine::Rect w = s.root->worldWindow();
+    EXPECT_EQ(w.right - w.left, c.side);
+    EXPECT_EQ(w.bottom - w.top, c.side);
+    EXPECT_EQ(w.left, (1280 - c.side) / 2);
+    EXPECT_EQ(w.top, (720 - c.side) / 2);
+    const engine::Rect seen = s.root->camera().visibleWorldRect();
+    EXPECT_NEAR(seen.right - seen.left, c.side / c.zoom, 1e-3);
+    EXPECT_NEAR(seen.bottom - seen.top, c.side / c.zoom, 1e-3);
+    ASSERT_TRUE(s.root->camera().worldClip().has_value());
+    EXPECT_EQ(s.root->camera().worldClip()->left, w.left);
   }
   s.root->setViewZoomPercent(100);
-  // Nothing cuts the drawing down, and the HUD in the view's corners is drawn.
+  // The HUD in the view's corners is drawn, outside the world's window.
   engine::RecordingCanvas canvas;
-  s.root->renderTree(canvas);
-  ASSERT_GE(canvas.commands().size(), 2u);
-  EXPECT_NE(canvas.commands()[1].op, engine::RecordingCanvas::Op::clipRect);
-  canvas.clear();
   s.root->render(canvas);
   bool hpBar = false;
   for (const auto& c : canvas.commands()) {
@@ -1375,6 +1411,7 @@ TEST(NetWorldSync, OnlineTheWorldFillsTheViewAtThePlayersZoomWithTheHudUncut) {
                       c.rect.top == HeroVitalsBar::kTop);
   }
   EXPECT_TRUE(hpBar);
+  EXPECT_LT(HeroVitalsBar::kLeft, s.root->worldWindow().left);
   EXPECT_TRUE(drew(drawnTexts(*s.root), "40 / 50"));
 }
 
@@ -1567,6 +1604,53 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
   ASSERT_EQ(ears.cues.size(), 2u);
   EXPECT_EQ(ears.cues[0].key, "spell/cast");
   EXPECT_EQ(ears.cues[1].key, "spell/heal");
+}
+
+// Another player's storm is his world's business: this client shows it and
+// neither freezes what stands under it nor tells the server of any hit.
+TEST(NetWorldSync, AnotherPlayersHailstormOverThisHeroIsShownButNeitherFreezesNorAssertsAHit) {
+  WithBram s;
+  const Creature& hero = s.root->population().hero().creature();
+  const engine::Vector2 centre = creatureCentre(hero);
+  s.link.sent.clear();
+  const std::size_t before = s.root->spellFx().effects().size();
+  s.sync->applyPeerSpellFx(Json{{"kind", "hailstorm"},
+                                {"floorId", s.floor},
+                                {"fromX", centre.x + 48},
+                                {"fromY", centre.y},
+                                {"toX", centre.x},
+                                {"toY", centre.y},
+                                {"radius", 64},
+                                {"peerId", "chr-bram"}});
+  s.frames(30);
+  EXPECT_GT(s.root->spellFx().effects().size() + s.root->population().projectiles().flights().size(), before);
+  EXPECT_TRUE(s.link.sent.empty()) << "no hit is asserted for another player's storm";
+  EXPECT_DOUBLE_EQ(hero.stunSeconds(), 0) << "and nothing on this screen is frozen by it";
+}
+
+// A peer's field stays on its tiles for the spell's time.
+TEST(NetWorldSync, APeersMagicWallAndWildGrowthStandAsFieldsOnTheirTiles) {
+  WithBram s;
+  const double x = s.start.x * 16.0 + 8;
+  const double y = s.start.y * 16.0 + 8;
+  for (const char* kind : {"magic_wall", "wild_growth"}) {
+    s.sync->applyPeerSpellFx(Json{{"kind", kind},
+                                  {"floorId", s.floor},
+                                  {"fromX", x},
+                                  {"fromY", y},
+                                  {"toX", x},
+                                  {"toY", y},
+                                  {"radius", 32},
+                                  {"peerId", "chr-bram"}});
+  }
+  s.frames(90);
+  const auto& fx = s.root->spellFx().effects();
+  std::vector<SpellFxLayer::FieldLook> looks;
+  for (const auto& e : fx) {
+    if (e.kind == SpellFxLayer::Kind::field) looks.push_back(e.look);
+  }
+  EXPECT_EQ(looks,
+            (std::vector<SpellFxLayer::FieldLook>{SpellFxLayer::FieldLook::wall, SpellFxLayer::FieldLook::vines}));
 }
 
 TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {

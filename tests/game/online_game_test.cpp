@@ -12,22 +12,29 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <thread>
 
-#include "client/core/preferences.h"
 #include "app/online_flow.h"
+#include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/refusal_banners.h"
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
@@ -408,10 +415,11 @@ bool worldHasTheKeys(GameView& game) {
   return world != nullptr && game.focusWidget() == world;
 }
 
-// Two players side by side, each in its own game view: each fills its
-// window and shows the hero's life, mana, level and gold as the server has
-// them, and a line one says reaches both chat logs, drawn on both screens.
-TEST(OnlineGame, EachPlayersViewFillsItsWindowWithTheHudAndBothSeeALineOneSays) {
+// Two players side by side, each in its own game view: each sees the world
+// in its centred window with the HUD across the whole view, showing the
+// hero's life, mana, level and gold as the server has them, and a line one
+// says reaches both chat logs, drawn on both screens.
+TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSays) {
   engine::installQtEngineServices(dataFolder());
   LiveServer server("online-hud-chat");
   Player ada(server, "ada_chat", "Ada");
@@ -427,19 +435,35 @@ TEST(OnlineGame, EachPlayersViewFillsItsWindowWithTheHudAndBothSeeALineOneSays) 
   GameWorldRoot& bramRoot = *bramGame->worldRoot();
   ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(adaRoot.population().creatures(), "Bram") != nullptr; }));
 
+  // Each sees the world in a centred square of twelve tiles at its zoom
+  // (times the vision scale), whatever its screen; the camera shows no more
+  // of the world than that square, so nothing past it is lit or culled in.
   for (GameView* game : {adaGame.get(), bramGame.get()}) {
-    const engine::Rect w = game->worldRoot()->worldWindow();
-    EXPECT_EQ(w.left, 0);
-    EXPECT_EQ(w.top, 0);
-    EXPECT_EQ(w.right, 1280);
-    EXPECT_EQ(w.bottom, 720);
+    GameWorldRoot& root = *game->worldRoot();
+    const engine::Rect w = root.worldWindow();
+    const double zoom = root.camera().viewfinder().zoom();
+    const double side = std::floor(root.visionScale() * 12 * 16 * zoom);
+    ASSERT_LT(side, 720) << "the window has margins at this zoom";
+    EXPECT_EQ(w.right - w.left, side);
+    EXPECT_EQ(w.bottom - w.top, side);
+    EXPECT_EQ(w.left, std::round((1280 - side) / 2));
+    EXPECT_EQ(w.top, std::round((720 - side) / 2));
+    const engine::Rect seen = root.camera().visibleWorldRect();
+    EXPECT_NEAR(seen.right - seen.left, side / zoom, 1e-3);
+    EXPECT_NEAR(seen.bottom - seen.top, side / zoom, 1e-3);
     EXPECT_TRUE(worldHasTheKeys(*game));
   }
-  // The corners, black margins once, show the world's floor.
+  // The margins beside the square are dark; the square shows the floor.
+  const engine::Rect w = adaRoot.worldWindow();
   const QImage shot = adaGame->grab().toImage();
-  for (const QPoint at : {QPoint(60, 690), QPoint(1220, 690), QPoint(1220, 120), QPoint(60, 360)}) {
+  for (const QPoint at : {QPoint(static_cast<int>(w.left) - 40, 360), QPoint(static_cast<int>(w.right) + 40, 200)}) {
     const QColor c = shot.pixelColor(at);
-    EXPECT_GT(c.red() + c.green() + c.blue(), 40) << at.x() << "," << at.y();
+    EXPECT_LT(c.red() + c.green() + c.blue(), 40) << "margin " << at.x() << "," << at.y();
+  }
+  for (const QPoint at : {QPoint(static_cast<int>(w.left) + 30, static_cast<int>(w.top) + 30),
+                          QPoint(static_cast<int>(w.right) - 30, static_cast<int>(w.bottom) - 30)}) {
+    const QColor c = shot.pixelColor(at);
+    EXPECT_GT(c.red() + c.green() + c.blue(), 40) << "window " << at.x() << "," << at.y();
   }
   // The HUD reads the server's numbers.
   const std::int64_t hp = adaActor.value("hp", std::int64_t{0});
@@ -523,12 +547,23 @@ TEST(OnlineGame, CommandsAnswerInTheChatLogAndAPlayerIsToldWhatIsNotTheirs) {
   ada->session.disconnect();
 }
 
-// Online as in solo, a swing that lands nothing floats "miss" over its
-// target: Ada, in the ward where no fight starts, targets a beetle called up
-// beside her with Space and swings at it; the server lets none land and says
-// so, and her screen shows each miss over the beetle, whose life stays full.
-TEST(OnlineGame, ASwingTheServerLetsLandNothingShowsAMissOverTheMonster) {
+// Online as in solo, a blow from peaceful ground is refused with a word over
+// the hero, in the player's language: Ada, in the ward where no fight
+// starts, targets a beetle called up beside her with Space and swings at it;
+// the server lets none land, her client knows the peaceful ground's reason,
+// her hero says "No fighting on safe ground" in German, no miss floats over
+// the beetle and its life stays full.
+TEST(OnlineGame, ABlowFromPeacefulGroundIsRefusedOverTheHeroInThePlayersLanguage) {
   engine::installQtEngineServices(dataFolder());
+  const auto readAsset = [](const std::string& path) {
+    std::ifstream in(std::filesystem::path(dataFolder()) / path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(readAsset, "de"));
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
   // Gone after both servers stopped and the player left.
   const auto dir = testing::freshDir("online-miss");
   std::unique_ptr<Player> ada;
@@ -557,18 +592,19 @@ TEST(OnlineGame, ASwingTheServerLetsLandNothingShowsAMissOverTheMonster) {
   ASSERT_EQ(hero.target()->netId(), beetle);
   // What floated over the beetle while she swung.
   std::vector<std::string> labels;
-  const auto watched = [&] {
+  const auto refused = [&] {
     if (const Creature* c = root.population().creatures().find(beetle)) {
       for (const DamageNumber& n : c->numbers().numbers()) {
         if (!n.label.empty()) labels.push_back(n.label);
       }
     }
-    return hero.missesShown() >= 2;
+    return hero.creature().banner().has_value() && hero.attacksSent() >= 2;
   };
-  ASSERT_TRUE(waitFor(watched)) << "swings " << hero.attacksSent() << ", misses " << hero.missesShown();
-  EXPECT_NE(std::find(labels.begin(), labels.end(), std::string(Character::kMissText)), labels.end());
-  // A miss for each swing, never more.
-  EXPECT_LE(hero.missesShown(), hero.attacksSent());
+  ASSERT_TRUE(waitFor(refused)) << "swings " << hero.attacksSent();
+  EXPECT_EQ(hero.creature().banner()->text, kSafeGroundBanner);
+  EXPECT_EQ(CreatureHudOverlay::bannerShown(hero.creature()), "Kein Kampf auf sicherem Boden");
+  EXPECT_EQ(std::find(labels.begin(), labels.end(), std::string(Character::kMissText)), labels.end());
+  EXPECT_EQ(hero.missesShown(), 0);
   const Creature* shown = root.population().creatures().find(beetle);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->hp(), shown->maxHp());

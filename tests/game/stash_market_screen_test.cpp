@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -189,7 +189,7 @@ TEST_F(ScreenPlay, TheStashDepositsAndWithdrawsThroughTheWorldAndNamesARefusal) 
   // More gold than the stash holds: the refusal's reason is shown.
   ASSERT_TRUE(screen.withdrawGold(1'000'000));
   EXPECT_FALSE(screen.busy());
-  EXPECT_EQ(screen.error(), "insufficientGold");
+  EXPECT_EQ(screen.error(), "Not enough gold");
 
   // Walking off closes it.
   root->placeHero(sim::kCityFloorId, stash->x + 10, stash->y + 10);
@@ -668,7 +668,7 @@ TEST(HeroScreenControls, InstallingAndRemovingTheAltarPanelsKeepsTheStashOpening
   stashOpens("after the altar panels are removed");
 }
 
-TEST(StashScreenState, AnErrorWithoutAMessageShowsItsCodeAndNoSenderSaysSo) {
+TEST(StashScreenState, AnErrorWithoutAMessageIsSaidInWordsAndNoSenderSaysSo) {
   StashScreenState screen;
   screen.openAt(100, 5, 5);
   EXPECT_EQ(screen.error(), "Not connected to server");
@@ -685,7 +685,7 @@ TEST(StashScreenState, AnErrorWithoutAMessageShowsItsCodeAndNoSenderSaysSo) {
   EXPECT_TRUE(screen.busy());
   screen.applyEvent(sim::StashErrorEvent{"local", sim::StashResultCode::notNearStash, std::nullopt});
   EXPECT_FALSE(screen.busy());
-  EXPECT_EQ(screen.error(), "notNearStash");
+  EXPECT_EQ(screen.error(), "Stand beside the stash to use it");
   screen.applyEvent(sim::StashErrorEvent{"local", sim::StashResultCode::invalidTab, std::string("store failed")});
   EXPECT_EQ(screen.error(), "store failed");
 }

@@ -23,8 +23,12 @@
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/settings_sheet.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/map/world_map_screen.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/spells/spellbook_state.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -108,14 +112,9 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     const char* title;
   };
   const Case cases[] = {
-      {Qt::Key_I, "panel-card-bag", "Bag"},
-      {Qt::Key_P, "panel-card-spellbook", "Spellbook"},
-      {Qt::Key_C, "panel-card-character", "Character"},
       {Qt::Key_O, "panel-card-social", "Social"},
       {Qt::Key_J, "panel-card-chronicle", "Chronicle"},
-      {Qt::Key_K, "panel-card-shop", "Shop"},
       {Qt::Key_T, "panel-card-warp-points", "Warp points"},
-      {Qt::Key_M, "panel-card-world-map", "World map"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard first";
@@ -140,23 +139,55 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
       }
     }
     // While it is open the hero's keys are not play.
-    EXPECT_TRUE(view->hotkeysSuppressed() || c.key == Qt::Key_M) << c.title;
+    EXPECT_TRUE(view->hotkeysSuppressed()) << c.title;
     press(c.key);
     EXPECT_EQ(card(c.card), nullptr) << c.title << " closes by its key";
     EXPECT_FALSE(manager().hasOverlayOpen()) << c.title;
     EXPECT_FALSE(view->hotkeysSuppressed()) << c.title;
     EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard back";
   }
-  // Ctrl+I is I; the close button closes as the key does.
-  press(Qt::Key_I, Qt::ControlModifier);
-  ASSERT_TRUE(manager().isOpen(TopPanel::inventory));
-  EXPECT_FALSE(manager().isOpen(TopPanel::spellbook));
+  // Ctrl+O is O; the close button closes as the key does.
+  press(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(manager().isOpen(TopPanel::social));
   press(Qt::Key_P);
-  EXPECT_FALSE(manager().isOpen(TopPanel::spellbook)) << "another panel's key waits while the bag is open";
-  auto* close = card("panel-card-bag")->findChild<QPushButton*>(QStringLiteral("panel-card-close"));
+  EXPECT_FALSE(view->worldRoot()->spellbook().isOpen()) << "another panel's key waits while the social panel is open";
+  auto* close = card("panel-card-social")->findChild<QPushButton*>(QStringLiteral("panel-card-close"));
   QTest::mouseClick(close, Qt::LeftButton);
   settle();
   EXPECT_FALSE(manager().hasOverlayOpen());
+}
+
+// The bag, the spellbook, the character sheet and the world map are real
+// screens: their letters open them, never a card, and the letter or Escape
+// closes them, giving the world the keyboard back.
+TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEscape) {
+  enter({1280, 720});
+  struct Case {
+    Qt::Key key;
+    const char* what;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {Qt::Key_I, "bag", [&] { return view->inventoryOverlay()->isScreenOpen(); }},
+      {Qt::Key_K, "spellbook by K", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_P, "spellbook by P", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_C, "character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+      {Qt::Key_M, "world map", [&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }},
+  };
+  for (const Case& c : cases) {
+    for (const Qt::Key closeKey : {c.key, Qt::Key_Escape}) {
+      ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.what << ": the world has the keyboard first";
+      press(c.key);
+      EXPECT_TRUE(c.open()) << c.what;
+      EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt) << c.what << " shows no card";
+      EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr) << c.what;
+      press(closeKey);
+      EXPECT_FALSE(c.open()) << c.what << " closes by " << (closeKey == Qt::Key_Escape ? "Escape" : "its key");
+      EXPECT_FALSE(settingsSheetOpen()) << c.what;
+      settle();
+      if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    }
+  }
 }
 
 TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
@@ -187,9 +218,9 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   EXPECT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
   // The world map closes before anything else.
   press(Qt::Key_M);
-  ASSERT_TRUE(view->topOverlay()->worldMapOpen());
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
   press(Qt::Key_Escape);
-  EXPECT_FALSE(view->topOverlay()->worldMapOpen());
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
   EXPECT_FALSE(settingsSheetOpen());
 }
 
@@ -243,14 +274,14 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
         QStringLiteral("/hud-%1x%2-scale%3").arg(physical.width()).arg(physical.height()).arg(static_cast<int>(s));
     EXPECT_TRUE(view->grab().save(base + QStringLiteral(".png")));
     chat->hide();
-    press(Qt::Key_C);
-    QWidget* shown = card("panel-card-character");
+    press(Qt::Key_O);
+    QWidget* shown = card("panel-card-social");
     ASSERT_NE(shown, nullptr) << what;
     auto* panel = shown->findChild<QWidget*>(QStringLiteral("panel-card"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(view->rect().contains(QRect(panel->mapTo(view.get(), QPoint(0, 0)), panel->size()))) << what;
-    EXPECT_TRUE(view->grab().save(base + QStringLiteral("-character.png")));
-    press(Qt::Key_C);
+    EXPECT_TRUE(view->grab().save(base + QStringLiteral("-social.png")));
+    press(Qt::Key_O);
   }
 }
 

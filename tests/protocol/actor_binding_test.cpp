@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "imports/creature_balance.h"
 #include "sim/monsters/virtual_player_roster.h"
@@ -14,6 +15,33 @@ TEST(ActorBinding, SubmitIdFallsBackToLocal) {
   EXPECT_EQ(submitIntentActorId(std::nullopt), "local");
   EXPECT_EQ(submitIntentActorId(std::string()), "local");
   EXPECT_EQ(submitIntentActorId(std::string("p-12")), "p-12");
+}
+
+TEST(ActorBinding, AServerCharacterPlaysUnderItsOwnIdAndAnIdOfTheOldDoubledFormStillNamesIt) {
+  struct Case {
+    const char* characterId;
+    const char* actorId;
+  };
+  // The account service's ids carry the prefix already; other ids get it once.
+  for (const Case& c : std::vector<Case>{{"chr-5f3a9c01d2e4", "chr-5f3a9c01d2e4"},
+                                         {"c1", "chr-c1"},
+                                         {"chr-", "chr-"},
+                                         {"chrx", "chr-chrx"},
+                                         {"", "chr-"}}) {
+    EXPECT_EQ(actorIdForCharacter(c.characterId), c.actorId) << c.characterId;
+  }
+  struct Old {
+    const char* given;
+    const char* names;
+  };
+  for (const Old& o : std::vector<Old>{{"chr-chr-5f3a9c01d2e4", "chr-5f3a9c01d2e4"},
+                                       {"chr-5f3a9c01d2e4", "chr-5f3a9c01d2e4"},
+                                       {"chr-c1", "chr-c1"},
+                                       {"chr-chr-", "chr-"},
+                                       {"local", "local"},
+                                       {"bot-chr-chr-1", "bot-chr-chr-1"}}) {
+    EXPECT_EQ(currentActorId(o.given), o.names) << o.given;
+  }
 }
 
 TEST(ActorBinding, RebindCopiesEveryFieldUnderTheNewActor) {
@@ -109,9 +137,15 @@ TEST(Sanitise, SpawnRequestsResolveClampAndDropUnknownSummons) {
     std::string classId;
     std::string expectedClass;
   };
-  const Case classes[] = {{"tank", "brawler"},         {" FIRE ", "fireMage"},  {"energy_mage", "energyMage"},
-                          {"Energy Mage", "energyMage"}, {"necro", "necromancer"}, {"fireArcher", "archer"},
-                          {"none", ""},                {"", ""},                {"wizard", ""}};
+  const Case classes[] = {{"tank", "brawler"},
+                          {" FIRE ", "fireMage"},
+                          {"energy_mage", "energyMage"},
+                          {"Energy Mage", "energyMage"},
+                          {"necro", "necromancer"},
+                          {"fireArcher", "archer"},
+                          {"none", ""},
+                          {"", ""},
+                          {"wizard", ""}};
   for (const auto& c : classes) {
     SpawnVirtualPlayerIntent s;
     s.actorId = "p";

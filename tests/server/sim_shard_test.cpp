@@ -217,6 +217,37 @@ TEST_F(SimShardTest, HelloIsWelcomedWithTheStoresNameAndAServerChosenActor) {
   EXPECT_EQ(services.leases["c1"], "s1");
 }
 
+// The account service's characters are named "chr-..." already: such a
+// character plays under that very id, never under a doubled prefix.
+TEST_F(SimShardTest, AServiceNamedCharacterPlaysUnderItsOwnId) {
+  services.add("chr-5f3a9c01d2e4", "Ada");
+  const Client c = join("chr-5f3a9c01d2e4");
+  const auto welcomes = c.link->ofType("sim_welcome");
+  ASSERT_EQ(welcomes.size(), 1u);
+  EXPECT_EQ(SimWelcomeMessage::fromJson(welcomes[0]).actorId, "chr-5f3a9c01d2e4");
+  const HeadlessDungeonState& world = shard->shardWorld().world();
+  EXPECT_NE(world.actorState("chr-5f3a9c01d2e4"), nullptr);
+  EXPECT_EQ(world.actorState("chr-chr-5f3a9c01d2e4"), nullptr);
+  // The character's moves are taken under that id.
+  const HeadlessActor* ada = world.actorState("chr-5f3a9c01d2e4");
+  ASSERT_NE(ada, nullptr);
+  const std::int64_t x = ada->tileX();
+  c.link->sent.clear();
+  for (const int dir : {1, -1}) {
+    intent(c, Json{{"type", "move_start"},
+                   {"floorId", ada->floorId},
+                   {"fromX", ada->tileX()},
+                   {"fromY", ada->tileY()},
+                   {"dirX", dir},
+                   {"dirY", 0},
+                   {"moveSeq", dir > 0 ? 1 : 2}});
+    for (int k = 0; k < 6; ++k) shard->tick();
+    clock.advanceMillis(300);
+    if (ada->tileX() != x) break;
+  }
+  EXPECT_NE(ada->tileX(), x) << "a step either way from the arrival tile is taken";
+}
+
 // A character signs in where its player sees it, as a solo hero enters: a
 // new one of each starting land beside its town's stone, never on the stone
 // (drawn over it) nor just behind a townsperson, and two of one land on tiles

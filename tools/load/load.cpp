@@ -54,6 +54,7 @@
 #include "imports/coop_world_content.h"
 #include "server/server_app.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/protocol/actor_binding.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -495,7 +496,9 @@ int runPlayers(const Options& o) {
       bots.back()->spreadTo = std::make_pair(tx, ty);
     }
   }
-  for (std::size_t i = 0; i < bots.size(); ++i) bots[i]->target = "chr-" + bots[(i + 1) % bots.size()]->characterId;
+  for (std::size_t i = 0; i < bots.size(); ++i) {
+    bots[i]->target = quill::sim::actorIdForCharacter(bots[(i + 1) % bots.size()]->characterId);
+  }
   // Each bot is touched by its own thread only once that thread runs.
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   for (auto& t : threads) work.push_back(asio::make_work_guard(t->io));

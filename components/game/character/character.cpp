@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
+#include "audio/game_sound_director.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -23,6 +24,7 @@
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/spells/spellbook_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
@@ -47,6 +49,7 @@
 #include "sim/monsters/monster_presentation.h"
 #include "sim/party/arena_authority.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
@@ -56,7 +59,10 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_catalog.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -106,6 +112,8 @@ Character::Character(GameWorldRoot& root, CreatureManager& manager, const Ground
                     [this] {
                       if (_openLootFilter) _openLootFilter();
                     }) {
+  _spellClock =
+      ClientSpellClock(ClientSpellClock::Ports{.playUi = [this](const std::string& key) { _root.sounds().ui(key); }});
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -236,6 +244,24 @@ void Character::wire() {
   });
   wireStatuses();
   wireRefusals();
+  wireSpellClock();
+}
+
+void Character::wireSpellClock() {
+  GameWorldSimBridge& b = _root.bridge();
+  // The world's word on every wait: what an accepted cast started, a reset,
+  // and the lock a travel puts on every spell.
+  b.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
+    if (!e.accepted || !_root.bridge().isLocalActor(e.actorId)) return;
+    _spellClock.applyAuthoritativeCooldown(e.spellId, e.cooldownRemainingSeconds,
+                                           e.offensiveGroupCooldownRemainingSeconds);
+  });
+  b.on<sim::SpellCooldownsResetEvent>([this](const sim::SpellCooldownsResetEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _spellClock.reset();
+  });
+  b.on<sim::TravelEvent>([this](const sim::TravelEvent& e) {
+    if (_root.bridge().isLocalActor(e.actorId)) _spellClock.applyAuthoritativeAllSpellCooldown(e.spellCooldownSeconds);
+  });
 }
 
 void Character::wireRefusals() {
@@ -262,6 +288,13 @@ void Character::wireRefusals() {
   // world that answers at once shows it, over the monster or the player.
   b.on<sim::AttackMissedEvent>([this](const sim::AttackMissedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
+    // The server says only that nothing landed. Where the peaceful ground
+    // forbade the blow (its marks are the floor map's, the same here as
+    // there), the hero says so as in solo, instead of a miss.
+    if (missForbiddenBySafeGround(e)) {
+      showBanner(kSafeGroundBanner);
+      return;
+    }
     if (e.entityId) {
       showMissOver(*e.entityId);
     } else if (e.targetActorId) {
@@ -505,12 +538,19 @@ bool Character::blowRefusedForSafeGround(const Creature& target) const {
   const sim::HeadlessActor* self = _root.solo().hero();
   if (self == nullptr) return false;
   if (target.kind() == CreatureKind::remotePlayer) {
-    return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id) ||
-           !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, target.peerId());
+    return sim::NonPvpAuthority::safeGroundForbidsBlowAtPlayer(world, self->id, target.peerId());
   }
-  const sim::HeadlessMonsterSnapshot* m = world.monster(target.netId());
-  if (m == nullptr || sim::NonPvpAuthority::mayBeStruckFromPeacefulGround(*m)) return false;
-  return !sim::NonPvpAuthority::actorCanInitiateHostileAction(world, self->id);
+  return sim::NonPvpAuthority::safeGroundForbidsBlowAtMonster(world, self->id, target.netId());
+}
+
+bool Character::missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const {
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const sim::HeadlessActor* self = _root.solo().hero();
+  if (self == nullptr) return false;
+  if (miss.entityId) return sim::NonPvpAuthority::safeGroundForbidsBlowAtMonster(world, self->id, *miss.entityId);
+  if (miss.targetActorId)
+    return sim::NonPvpAuthority::safeGroundForbidsBlowAtPlayer(world, self->id, *miss.targetActorId);
+  return false;
 }
 
 bool Character::mayTargetPlayer(const Creature& player) const {
@@ -532,13 +572,62 @@ std::optional<std::int64_t> Character::hotbarEntry(int slot) const {
 }
 
 bool Character::spellCoolingDown(std::int64_t spellId) const {
+  if (_spellClock.isOnCooldown(spellId)) return true;
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr) return false;
   const auto it = a->spellCooldowns.find(spellId);
   return it != a->spellCooldowns.end() && it->second > 0;
 }
 
+std::int64_t Character::spellManaCost(std::int64_t spellId) const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  if (def == nullptr) return 0;
+  if (a == nullptr) return def->manaCost;
+  sim::SpellRulePorts rules;
+  return sim::SpellPowerMana::castCostForActor(rules, spellId, def->manaCost, *a);
+}
+
 bool Character::castSpell(std::int64_t spellId) {
+  namespace id = sim::spell_ids;
+  constexpr std::int64_t kFinalTrapSpell = 9072;
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr || dead()) return false;
+  // Only the heals and a revive are worth asking for while stunned; nothing
+  // is cast from the air.
+  const bool castWhileStunned = spellId == id::lightHealing || spellId == id::friendHealing ||
+                                spellId == id::breathOfForest || spellId == id::revive;
+  if ((_creature->stunSeconds() > 0 && !castWhileStunned) || inFlight()) return false;
+  // Spells a skill node teaches are the hero's only with the node taken.
+  const auto loadout = sim::SkillTrees::loadout(
+      a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt, a->skillPoints);
+  sim::SpellCharacter character = spellCharacterOf(*a);
+  character.loadout = loadout.get();
+  if (spellId == id::denyDeath) {
+    if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return false;
+    // Switching the ward off is free: asked for whatever mana is left, the
+    // world takes none for it.
+    if (!_statuses.denyDeathActive() && (spellCoolingDown(spellId) || a->mana < spellManaCost(spellId))) return false;
+    return submitCast(spellId);
+  }
+  if (_channel.running() && spellId != kReviveSpellId) return false;
+  if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return false;
+  if (sim::SpellUnlocks::isBlockedOnFloor(character, spellId)) {
+    showBanner("Light spells do not work in the Night Reign darkness.");
+    return false;
+  }
+  if (sim::Spells::def(spellId) == nullptr) return false;
+  // What is on is switched off whatever its wait and cost: a buff, a haste,
+  // a laid trap, a summon that stands.
+  const bool switchingOff = spellSwitchedOn(spellId) || a->eotSpellId == spellId ||
+                            (spellId == kFinalTrapSpell && _statuses.finalTrapActive()) ||
+                            (spellId == id::conjureSummon && _activeSummonEntityId.has_value());
+  if (!switchingOff && _pendingLaunch != spellId) {
+    if (spellCoolingDown(spellId)) return false;
+    // Perseverance and Extraction are paid while they run, not to start.
+    const bool paysLater = spellId == id::perseverance || spellId == id::extraction;
+    if (!paysLater && a->mana < spellManaCost(spellId)) return false;
+  }
   if (spellId == kReviveSpellId) {
     // A revive is a channel: nothing is asked of the world until it ran out.
     if (_channel.running()) return false;
@@ -575,6 +664,40 @@ bool Character::castSpell(std::int64_t spellId) {
     const bool healsOthers = spellId == sim::spell_ids::friendHealing || spellId == sim::spell_ids::breathOfForest;
     if (!heal || (healsOthers && !mayTargetPlayer(*t))) cast.targetActorId = t->peerId();
   }
+  return submitCast(cast);
+}
+
+bool Character::spellSwitchedOn(std::int64_t spellId) const {
+  namespace id = sim::spell_ids;
+  switch (spellId) {
+    case id::magicShield:
+      return _statuses.magicShieldActive();
+    case id::stalk:
+      return _statuses.stalkActive();
+    case id::denyDeath:
+      return _statuses.denyDeathActive();
+    case id::perseverance:
+      return _statuses.perseveranceActive();
+    case id::stoneSkin:
+      return _statuses.stoneSkinActive();
+    case id::extraction:
+      return _statuses.extractionActive();
+    case id::doubleHit:
+      return _statuses.doubleHitActive();
+    default:
+      return false;
+  }
+}
+
+bool Character::submitCast(std::int64_t spellId) {
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = spellId;
+  return submitCast(cast);
+}
+
+bool Character::submitCast(const sim::CastSpellIntent& cast) {
+  const std::int64_t spellId = cast.spellId;
   const auto events = _root.bridge().submitAndApply(cast);
   return std::any_of(events.begin(), events.end(), [spellId](const sim::SimEvent& e) {
     const auto* c = e.as<sim::SpellCastEvent>();
@@ -817,6 +940,10 @@ bool Character::onKey(const engine::KeyEvent& event) {
     return true;
   }
   if (event.type != KeyEventType::down) return false;
+  if (key == LogicalKey::keyI && _openInventory) {
+    _openInventory();
+    return true;
+  }
   if (key == LogicalKey::escape && _target.get() != nullptr) {
     // Escape first lets the target go; only an Escape with nothing to drop
     // reaches the view and opens the settings.
@@ -1191,6 +1318,8 @@ void Character::update(double dt) {
   }
   _statuses.tick(dt, dead());
   syncStatusesFromWorld();
+  if (const sim::HeadlessActor* a = _root.solo().hero()) _spellClock.enterCharacter(a->name);
+  _spellClock.tick(dt);
   if (!_spellsToBind.empty()) bindUnlockedSpells();
   tickFlight(dt);
   if (dead()) {

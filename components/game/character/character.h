@@ -24,6 +24,7 @@
 #include "components/game/character/target_cycle.h"
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/spells/client_spell_clock.h"
 #include "components/game/world/actor_stage.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -32,7 +33,9 @@ struct KeyEvent;
 }
 namespace quill::sim {
 class SimEvent;
+struct CastSpellIntent;
 struct ActorHealedEvent;
+struct AttackMissedEvent;
 struct LootGrantedEvent;
 }  // namespace quill::sim
 
@@ -254,6 +257,18 @@ class Character {
   // The hero's own timed statuses and buffs; its crowd control is its
   // creature's (creature().statuses()).
   [[nodiscard]] const HeroStatuses& statuses() const { return _statuses; }
+  // The hero's spell cooldowns as the client counts them between reports.
+  [[nodiscard]] const ClientSpellClock& spellClock() const { return _spellClock; }
+  [[nodiscard]] ClientSpellClock& spellClock() { return _spellClock; }
+  // The one door for casting a spell of the hero: a hotbar slot and the
+  // spellbook come here. True when the press was handled (a cast asked
+  // for and accepted, a spell armed or let go); false when it was refused,
+  // by the world or before asking it (dead, stunned, in the air, a running
+  // channel, not the class's or not yet opened, the night's darkness, on
+  // cooldown, too little mana).
+  bool castSpell(std::int64_t spellId);
+  // The mana a cast of the spell costs the hero now.
+  [[nodiscard]] std::int64_t spellManaCost(std::int64_t spellId) const;
   [[nodiscard]] HeroStatuses& statuses() { return _statuses; }
   // The hero's stun, freeze and confusion, shortened by its passives.
   void applyStun(double seconds) { _creature->applyStun(seconds); }
@@ -287,10 +302,13 @@ class Character {
   bool lootNearby();
   bool lootPull();
   [[nodiscard]] const HotbarAutoCast& autoCast() const { return _autoCast; }
+  [[nodiscard]] HotbarAutoCast& autoCast() { return _autoCast; }
   // Q: a tap pulls the loot around the hero, a one-second hold opens the
   // loot filter through the opener the view installs.
   [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }
   void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
+  // I opens the bag and gear screen.
+  void setInventoryOpener(std::function<void()> open) { _openInventory = std::move(open); }
   [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;
 
   // Where the hero's shots and bolts fly (the population's layer).
@@ -324,6 +342,11 @@ class Character {
   void bindUnlockedSpells();
   void wireStatuses();
   void wireRefusals();
+  void wireSpellClock();
+  // Whether a buff the spell switches is on for the hero now.
+  [[nodiscard]] bool spellSwitchedOn(std::int64_t spellId) const;
+  bool submitCast(std::int64_t spellId);
+  bool submitCast(const sim::CastSpellIntent& cast);
   // "miss" floated over the creature of that net id, when it is shown.
   void showMissOver(std::int64_t netId);
   // What the local world's actor holds and events do not carry: its crowd
@@ -352,7 +375,6 @@ class Character {
   void chase(const Creature& target);
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
-  bool castSpell(std::int64_t spellId);
   // The primary weapon: the main hand's, else the second hand's.
   [[nodiscard]] std::optional<std::int64_t> primaryWeapon() const;
   // The element rolled on a held item of the class, if any.
@@ -366,6 +388,9 @@ class Character {
   // the hero stands on it (only the training doll may be struck from there),
   // or the target is a player standing on it.
   [[nodiscard]] bool blowRefusedForSafeGround(const Creature& target) const;
+  // Whether a swing a server answered with nothing was one the peaceful
+  // ground forbids, judged by the same rule on the client's copy.
+  [[nodiscard]] bool missForbiddenBySafeGround(const sim::AttackMissedEvent& miss) const;
 
   GameWorldRoot& _root;
   CreatureManager& _manager;
@@ -373,8 +398,10 @@ class Character {
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
   HeroStatuses _statuses;
+  ClientSpellClock _spellClock;
   HotbarAutoCast _autoCast;
   std::function<void()> _openLootFilter;
+  std::function<void()> _openInventory;
   LootFilterHoldHandler _pullLootHold;
   std::set<engine::LogicalKey> _heldKeys;
   std::weak_ptr<ProjectileLayer> _projectiles;

@@ -2,13 +2,18 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/death_overlay.h"
+#include "components/game/character/touch_action_arc.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/touch_hud_layout.h"
 #include "components/game/items/altar_panels.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "imports/item_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -152,7 +157,40 @@ void HeroScreenControls::removeTouchWalk() {
   // A removed control lets go of the walk itself (its state's destructor).
   delete _joystick.data();
   delete _arrowPad.data();
+  delete _arc.data();
   _shownWalk.reset();
+  placeHotbar();
+}
+
+HotbarView* HeroScreenControls::hotbar() const {
+  const auto root = _root.lock();
+  if (!root) return nullptr;
+  for (const auto& child : root->hud().children().toList()) {
+    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) return bar;
+  }
+  return nullptr;
+}
+
+void HeroScreenControls::placeHotbar() {
+  HotbarView* bar = hotbar();
+  if (bar == nullptr) return;
+  if (!_shownWalk || _arc == nullptr) {
+    bar->setInsets(0, 0);
+    bar->setHidden(false);
+    return;
+  }
+  // Landscape: the bar between the walk control and the attack buttons;
+  // portrait: the action group's arc holds the slots instead.
+  const double w = _view->width();
+  const double h = _view->height();
+  const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
+  const auto g = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(w, h), _shownWalk->arrowPad,
+                                            _arc->arcLayout().clusterSize, scale);
+  const engine::Rect walk = g.rect(HudControl::walk, HudOffset{_shownWalk->offsetX, _shownWalk->offsetY});
+  const engine::Rect actions =
+      g.rect(HudControl::actions, HudOffset{_shownWalk->actionsOffsetX, _shownWalk->actionsOffsetY});
+  bar->setHidden(g.portrait());
+  bar->setInsets(walk.right + 8, w - actions.right + _arc->arcLayout().attackOnlyWidth() + 8);
 }
 
 void HeroScreenControls::refreshTouchWalk() {
@@ -169,6 +207,39 @@ void HeroScreenControls::refreshTouchWalk() {
     const auto walk = [weak](int dx, int dy) {
       if (const auto r = weak.lock()) r->population().hero().setJoystickDirection(dx, dy);
     };
+    const std::weak_ptr<GameWorldRoot> arcRoot = _root;
+    _arc = new TouchActionArc(TouchActionArc::Ports{.bar = [arcRoot]() -> ActionBarState* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->actionBar() : nullptr;
+                                                    },
+                                                    .autoCast = [arcRoot]() -> HotbarAutoCast* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().autoCast() : nullptr;
+                                                    },
+                                                    .hero = [arcRoot]() -> const sim::HeadlessActor* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? r->solo().hero() : nullptr;
+                                                    },
+                                                    .attack =
+                                                        [arcRoot] {
+                                                          if (const auto r = arcRoot.lock()) {
+                                                            Character& hero = r->population().hero();
+                                                            if (!hero.tryOpenHolyForgeIfNear())
+                                                              (void)hero.cycleTarget();
+                                                          }
+                                                        },
+                                                    .pickup =
+                                                        [arcRoot] {
+                                                          if (const auto r = arcRoot.lock())
+                                                            (void)r->population().hero().lootPull();
+                                                        },
+                                                    .hasTarget =
+                                                        [arcRoot] {
+                                                          const auto r = arcRoot.lock();
+                                                          return r && r->population().hero().target() != nullptr;
+                                                        }},
+                              _view);
+    _arc->show();
     if (wanted->arrowPad) {
       _arrowPad = new MobileArrowPad(
           walk,
@@ -182,8 +253,7 @@ void HeroScreenControls::refreshTouchWalk() {
       _joystick->show();
     }
   }
-  const bool placeChanged = kindChanged || _shownWalk->hudScalePercent != wanted->hudScalePercent ||
-                            _shownWalk->offsetX != wanted->offsetX || _shownWalk->offsetY != wanted->offsetY;
+  const bool placeChanged = kindChanged || *_shownWalk != *wanted || (_arc != nullptr && _arc->portrait() != portrait);
   _shownWalk = wanted;
   if (placeChanged) layout();
 }
@@ -204,7 +274,18 @@ void HeroScreenControls::layout() {
       _arrowPad->move(static_cast<int>(p.left), static_cast<int>(p.top));
       _arrowPad->raise();
     }
+    if (_arc) {
+      const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
+      _arc->configure(h > w, scale, _shownWalk->hotkeySpacing);
+      const auto g = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(w, h), _shownWalk->arrowPad,
+                                                _arc->arcLayout().clusterSize, scale);
+      const engine::Rect r =
+          g.rect(HudControl::actions, HudOffset{_shownWalk->actionsOffsetX, _shownWalk->actionsOffsetY});
+      _arc->move(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)));
+      _arc->raise();
+    }
   }
+  placeHotbar();
   if (_death != nullptr) {
     _death->setGeometry(_view->rect());
     if (_death->isVisible()) _death->raise();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "components/game/character/touch_action_arc.h"
 #include "components/game/character/virtual_joystick.h"
 
 class QTimer;
@@ -19,6 +20,7 @@ namespace quill::client {
 class AltarPanel;
 class DeathOverlay;
 class GameWorldRoot;
+class HotbarView;
 class MobileArrowPad;
 class OfferAltairOverlayState;
 class SummonAltairOverlayState;
@@ -45,6 +47,7 @@ class HeroScreenControls final : public QObject {
 
   [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
   [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
+  [[nodiscard]] TouchActionArc* actionArc() const { return _arc.data(); }
   [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
   [[nodiscard]] AltarPanel* altarPanel() const { return _altarPanel; }
   [[nodiscard]] OfferAltairOverlayState& offerAltar();
@@ -54,6 +57,8 @@ class HeroScreenControls final : public QObject {
   struct States;
 
   void removeTouchWalk();
+  [[nodiscard]] HotbarView* hotbar() const;
+  void placeHotbar();
 
   std::weak_ptr<GameWorldRoot> _root;
   QWidget* _view;
@@ -62,6 +67,7 @@ class HeroScreenControls final : public QObject {
   std::shared_ptr<States> _states;
   QPointer<VirtualJoystick> _joystick;
   QPointer<MobileArrowPad> _arrowPad;
+  QPointer<TouchActionArc> _arc;
   std::optional<TouchWalkControl> _shownWalk;
   DeathOverlay* _death = nullptr;
   AltarPanel* _altarPanel = nullptr;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "components/game/hud/touch_hud_layout.h"
+
 namespace quill::client {
 namespace {
 
@@ -148,29 +150,17 @@ void MobileArrowPadState::setDirection(int dx, int dy) {
 }
 
 TouchWalkPlacement touchWalkPlacement(double width, double height, double bottomInset, double scale, bool arrowPad) {
-  const bool portrait = height > width;
-  TouchWalkPlacement p;
-  p.side = arrowPad ? 152 * scale + 36 : 132 * scale;
-  p.left = (portrait ? -16.0 : 16.0) + (arrowPad ? 0.0 : 28.0);
-  const double gap = bottomInset + 6 + (portrait ? 36.0 : 16.0) + (arrowPad ? 0.0 : 14.0);
-  p.top = height - gap - p.side;
-  return p;
+  const HudLayoutGeometry g =
+      HudLayoutGeometry::compute(SafeInsets{.bottom = bottomInset}, engine::Vector2(width, height), arrowPad, 0, scale);
+  return TouchWalkPlacement{g.walkRect().left, g.walkRect().top, g.walkRect().width()};
 }
 
 TouchWalkPlacement placeTouchWalkControl(double width, double height, const TouchWalkControl& control) {
   const double scale = std::clamp(control.hudScalePercent, 70, 140) / 100.0;
-  TouchWalkPlacement p = touchWalkPlacement(width, height, 0, scale, control.arrowPad);
-  const double zoneLeft = 0;
-  const double zoneRight = width / 2;
-  const double zoneTop = 0.2 * height;
-  const double zoneBottom = height - 6;
-  const auto clampAxis = [](double offset, double low, double high) {
-    if (!std::isfinite(offset)) return 0.0;
-    return std::clamp(offset, std::min(low, 0.0), std::max(high, 0.0));
-  };
-  p.left += clampAxis(control.offsetX, zoneLeft - p.left, zoneRight - (p.left + p.side));
-  p.top += clampAxis(control.offsetY, zoneTop - p.top, zoneBottom - (p.top + p.side));
-  return p;
+  const HudLayoutGeometry g =
+      HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(width, height), control.arrowPad, 0, scale);
+  const engine::Rect r = g.rect(HudControl::walk, HudOffset{control.offsetX, control.offsetY});
+  return TouchWalkPlacement{r.left, r.top, r.width()};
 }
 
 // ---- The stick's widget.

@@ -115,6 +115,11 @@ struct TouchWalkControl {
   int hudScalePercent = 100;
   double offsetX = 0;
   double offsetY = 0;
+  // The action group's hotkey spacing (0 to 4) and how far it was dragged.
+  int hotkeySpacing = 2;
+  double actionsOffsetX = 0;
+  double actionsOffsetY = 0;
+  bool operator==(const TouchWalkControl&) const = default;
 };
 
 // The control's place with the player's drag, kept inside the walk zone

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/l10n/l10n.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/quest_head_marker.h"
 #include "components/game/hud/hud_views.h"
@@ -113,7 +114,15 @@ void CombatHudNameLabel::layout(const std::string& text, std::uint32_t argb) {
 
 void CombatHudNameLabel::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  drawNameOutlined(canvas, *_outline, *_fill, topLeft);
+  // Room for the rim and the shadow, which reach under half a pixel past
+  // the text's box, and for the glyphs' smoothed edges.
+  constexpr double kMargin = 1.5;
+  const Rect area =
+      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  // Each layout is a new pair of texts; the count tells them apart.
+  const auto signature = static_cast<std::uint64_t>(_layouts);
+  _picture.draw(canvas, engine::Quarry::raster(), area, signature,
+                [&](Canvas& c) { drawNameOutlined(c, *_outline, *_fill, topLeft); });
 }
 
 double CombatHudNameLabel::width() const {
@@ -212,14 +221,19 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c) {
   drawScaled(canvas, *text, Vector2(bubble.left + 2, bubble.top + 1));
 }
 
+std::string CreatureHudOverlay::bannerShown(const Creature& c) {
+  if (!c.banner()) return {};
+  return L10n::render(QString::fromStdString(c.banner()->text)).toStdString();
+}
+
 void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   if (!c.banner()) return;
   // Four steps of fading, so the layouts are reused.
   const double opacity = std::round(c.banner()->opacity() * 4) / 4;
   if (opacity <= 0) return;
-  const auto fill =
-      layoutText(c.banner()->text, kBannerSize, Color::fromArgb32(kBannerArgb).withAlpha(opacity).toArgb32(), true);
-  const auto outline = layoutText(c.banner()->text, kBannerSize, Color::black().withAlpha(opacity).toArgb32(), true);
+  const std::string shown = bannerShown(c);
+  const auto fill = layoutText(shown, kBannerSize, Color::fromArgb32(kBannerArgb).withAlpha(opacity).toArgb32(), true);
+  const auto outline = layoutText(shown, kBannerSize, Color::black().withAlpha(opacity).toArgb32(), true);
   const double w = fill->width() / kTextScale;
   const double h = fill->height() / kTextScale;
   const Vector2 p = c.position();

@@ -13,6 +13,7 @@
 
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
+#include "engine/qt/device_picture.h"
 #include "engine/text/text_paint.h"
 
 namespace quill::client {
@@ -22,7 +23,8 @@ class CreatureManager;
 
 // A name drawn with a dark outline, laid out again only when its text or
 // colour changes. Text is laid out as plain text: a player's name is never
-// read as markup.
+// read as markup. A name that stands still on the screen is copied from a
+// picture of its ten passes instead of drawing them again every frame.
 class CombatHudNameLabel {
  public:
   void layout(const std::string& text, std::uint32_t argb);
@@ -38,6 +40,7 @@ class CombatHudNameLabel {
   std::string _text;
   std::uint32_t _argb = 0;
   int _layouts = 0;
+  mutable engine::DevicePicture _picture;
 };
 
 // The overheal shield's bar, one pixel high just above a health bar, filled
@@ -93,6 +96,10 @@ class CreatureHudOverlay final : public engine::Component {
                      std::int64_t priority = 106);
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  // The words a creature's banner shows: its text in the interface language
+  // (a refusal is kept as its English key and read at drawing, so a
+  // language chosen while it shows is followed too).
+  [[nodiscard]] static std::string bannerShown(const Creature& c);
   // The quest glyphs' source and the floor the view shows (the Holy Forge
   // glyph stands on the city floor).
   void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);

@@ -1,18 +1,24 @@
 #pragma once
-// The hotbar at the foot of the view: the ten slots of the hero's bar on the
-// keys 1 to 9 and 0, each with its key, an icon, its name and the cooldown it
-// is under; a click on a slot uses it as its key would. What a slot holds is
-// the world's actor's; the row is rebuilt from it every frame (Qt-free rows,
-// so what the bar shows is checked without a display).
+// The action bar at the foot of the view: a panel of the ten slots of the
+// hero's bar on the keys 1 to 9 and 0, each with its key, an icon, its name
+// and the cooldown it is under, and above its right end the two potion keys
+// (R and E). A tap on a slot uses it as its key would, or picks an empty one
+// for the next bind; a long press on a spell repeats it until the finger
+// lifts, on an item unbinds it. What a slot holds is the world's actor's; the
+// row is rebuilt from it every frame (Qt-free rows, so what the bar shows is
+// checked without a display). The bar grows with the interface scale and
+// always stays inside the view.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "components/game/hud/action_bar_layout.h"
 #include "components/game/hud/hud_views.h"
 #include "engine/components/core/component.h"
 #include "engine/events/pointer_events.h"
+#include "sim/items/inventory_potion_policy.h"
 
 namespace quill::sim {
 class HeadlessActor;
@@ -39,50 +45,77 @@ struct HotbarSlotView {
   std::int64_t count = 0;
   // False while the hero lacks the mana or the bag lacks the item.
   bool usable = false;
+  // The slot the player picked for the next bind; an item the hero wears.
+  bool selected = false;
+  bool equipped = false;
 };
 
 inline constexpr int kHotbarSlots = 10;
 using HotbarRow = std::array<HotbarSlotView, kHotbarSlots>;
 
+class ActionBarState;
+
 // The bar of the actor as it stands.
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor);
+// The face of one id as a slot shows it (without its key); a hero lets it
+// count the bag and read the cooldowns and mana.
+[[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero);
 // The first letters of a name's first two words ("Light Healing" -> "LH").
 [[nodiscard]] std::string hotbarGlyphOf(const std::string& name);
 
 class HotbarView final : public engine::Component, public engine::TapCallbacks {
  public:
-  static constexpr double kSlotSize = 44;
-  static constexpr double kGap = 4;
-  static constexpr double kBottomMargin = 8;
-  // The height of the strip the bar keeps at the view's foot; texts drawn
-  // at the foot (chat lines, the floor's name) stand above it.
-  static constexpr double kReservedHeight = kSlotSize + kBottomMargin + 6;
+  // The height of the strip the bar keeps at the foot of a view at scale 1;
+  // `reservedHeight` gives it for a view and scale.
+  static constexpr double kReservedHeight = ActionBarLayout::kBottom + ActionBarLayout::kSlotHeight +
+                                            2 * ActionBarLayout::kPanelPadY + ActionBarLayout::kGap +
+                                            ActionBarLayout::kQuickSize;
 
   struct Sources {
     std::function<const sim::HeadlessActor*()> hero;
     std::function<engine::Rect()> viewRect;
-    // Uses slot 0 to 9, as its key would.
+    // Uses slot 0 to 9, as its key would (when no bar model is given).
     std::function<void(int slot)> activate;
+    // The bar's model: taps pick, use and unbind through it.
+    ActionBarState* actionBar = nullptr;
+    // The interface scale (1 at 100 %); none is 1.
+    std::function<double()> scale;
+    // Hold-to-cast of a slot under a long press, and its end.
+    std::function<void(int slot)> beginHold;
+    std::function<void(int slot)> endHold;
   };
 
   explicit HotbarView(Sources sources);
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] bool containsLocalPoint(engine::Vector2 point) const override;
   void onTapDown(engine::TapDownEvent& event) override;
+  void onLongTapDown(engine::TapDownEvent& event) override;
   void onTapUp(engine::TapUpEvent& event) override;
+  void onTapCancel(engine::TapCancelEvent& event) override;
 
   // Whether a view has room for the bar: a frame smaller than the smallest
   // window (a thumbnail of the world) is left to the world alone.
   [[nodiscard]] static bool shownIn(const engine::Rect& view) {
-    return view.width() >= kMinViewWidth && view.height() >= kMinViewHeight;
+    return view.width() >= ActionBarLayout::kMinViewWidth && view.height() >= ActionBarLayout::kMinViewHeight;
   }
-  static constexpr double kMinViewWidth = 400;
-  static constexpr double kMinViewHeight = 240;
-  // The slot boxes in a view (narrow views shrink the slots to fit).
+  // The bar's places in a view at a scale.
+  [[nodiscard]] static std::optional<ActionBarLayout> layoutIn(const engine::Rect& view, double scale = 1);
+  // The slot boxes in a view at scale 1 (all empty when the view has no bar).
   [[nodiscard]] static std::array<engine::Rect, kHotbarSlots> slotRects(const engine::Rect& view);
   [[nodiscard]] static std::optional<int> slotAt(const engine::Rect& view, engine::Vector2 point);
-  // What the bar showed at its last frame.
+  // How much of the view's foot the bar takes at a scale (0 without a bar).
+  [[nodiscard]] static double reservedHeight(const engine::Rect& view, double scale);
+  // Between the touch scheme's walk control and action group the bar keeps
+  // clear of both; on a tall touch screen the action group holds the slots
+  // and the bar is not shown.
+  void setInsets(double left, double right) {
+    _leftInset = left;
+    _rightInset = right;
+  }
+  void setHidden(bool hidden) { _hidden = hidden; }
+  // What the bar showed at its last frame, and where.
   [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
+  [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
 
  private:
   struct SlotTexts {
@@ -92,11 +125,30 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     HudText count{9, true};
     HudText cooldown{12, true};
   };
+  enum class Target { none, slot, health, mana };
+  struct Press {
+    Target target = Target::none;
+    int slot = -1;
+  };
+
+  [[nodiscard]] double scale() const;
+  [[nodiscard]] std::optional<ActionBarLayout> currentLayout() const;
+  [[nodiscard]] Press targetAt(engine::Vector2 point) const;
+  void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
+  void renderPotionKey(engine::Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,
+                       const engine::Rect& r, double s);
 
   Sources _sources;
   HotbarRow _row;
+  std::optional<ActionBarLayout> _layout;
   std::array<SlotTexts, kHotbarSlots> _texts;
-  std::optional<int> _pressed;
+  std::array<HudText, 2> _potionKeys{HudText(11, true, false), HudText(11, true, false)};
+  std::array<HudText, 2> _potionCounts{HudText(10, true, false), HudText(10, true, false)};
+  Press _pressed;
+  bool _holding = false;
+  double _leftInset = 0;
+  double _rightInset = 0;
+  bool _hidden = false;
 };
 
 }  // namespace quill::client

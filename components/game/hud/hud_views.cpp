@@ -7,9 +7,12 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
+#include "sim/combat/actor_status.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/world/headless_actor.h"
 
@@ -23,8 +26,14 @@ using engine::Rect;
 using engine::Vector2;
 
 constexpr const char* kHudFamily = "Noto Sans";
-constexpr std::uint32_t kHpArgb = 0xFFD8433A;
-constexpr std::uint32_t kManaArgb = 0xFF3A7BD8;
+constexpr std::uint32_t kHpArgb = 0xFFC43C3C;
+constexpr std::uint32_t kHpTrackArgb = 0xFF2A1212;
+constexpr std::uint32_t kManaArgb = 0xFF3B6FBF;
+constexpr std::uint32_t kManaTrackArgb = 0xFF121A2A;
+constexpr std::uint32_t kShieldArgb = 0xFFFFD21F;
+constexpr std::uint32_t kShieldTrackArgb = 0xFF2A2208;
+constexpr std::uint32_t kXpArgb = 0xFFD4B43A;
+constexpr std::uint32_t kChipPanelArgb = 0xFF342A22;
 constexpr std::uint32_t kExpArgb = 0xFFB9F56A;
 constexpr std::uint32_t kTrackArgb = 0xFF1B1B22;
 constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
@@ -49,8 +58,8 @@ Paint fillOf(std::uint32_t argb, double alpha = 1) {
   return p;
 }
 
-void drawBar(Canvas& canvas, Rect r, double fraction, std::uint32_t argb) {
-  canvas.drawRect(r, fillOf(kTrackArgb, 0.8));
+void drawBar(Canvas& canvas, Rect r, double fraction, std::uint32_t argb, std::uint32_t track = kTrackArgb) {
+  canvas.drawRect(r, fillOf(track, 0.85));
   const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
   if (f > 0) canvas.drawRect(Rect{r.left, r.top, r.left + (r.right - r.left) * f, r.bottom}, fillOf(argb));
 }
@@ -154,10 +163,17 @@ double HudText::height() const {
 
 void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
-  for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
-    canvas.drawText(*_rim, topLeft + off);
-  }
-  canvas.drawText(*_fill, topLeft);
+  const auto draw = [&](Canvas& c) {
+    for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
+      c.drawText(*_rim, topLeft + off);
+    }
+    c.drawText(*_fill, topLeft);
+  };
+  // The rim reaches a pixel past the text's box, the smoothed edges one more.
+  constexpr double kMargin = 3;
+  const Rect area =
+      Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
+  _picture.draw(canvas, engine::Quarry::raster(), area, static_cast<std::uint64_t>(_layouts), draw);
 }
 
 HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
@@ -172,6 +188,7 @@ HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
   // A monster on the hero's heels, the linger after it let go, or a fight
   // with a player: the hero may not log out, and the player is told so.
   v.inFight = a.hasFightStatus() || a.hasCombatStatus() || a.engagedWithMonsters;
+  v.overhealShield = std::max<std::int64_t>(0, a.overhealShield);
   return v;
 }
 
@@ -183,17 +200,29 @@ void HeroVitalsBar::render(Canvas& canvas) {
   if (!v) return;
   constexpr double x = kLeft;
   constexpr double y = kTop;
-  const auto fraction = [](std::int64_t now, std::int64_t max) {
-    return max > 0 ? static_cast<double>(now) / static_cast<double>(max) : 0.0;
-  };
   const Rect hpBar = Rect::fromLTWH(x, y, kBarWidth, kBarHeight);
   const Rect manaBar = Rect::fromLTWH(x, y + kBarHeight + 4, kBarWidth, kBarHeight);
   const Rect expBar = Rect::fromLTWH(x, y + 2 * (kBarHeight + 4), kBarWidth, 4);
-  drawBar(canvas, hpBar, fraction(v->hp, v->maxHp), kHpArgb);
-  drawBar(canvas, manaBar, fraction(v->mana, v->maxMana), kManaArgb);
+  drawBar(canvas, hpBar, vitalFillFraction(v->hp, v->maxHp), kHpArgb, kHpTrackArgb);
+  drawBar(canvas, manaBar, vitalFillFraction(v->mana, v->maxMana), kManaArgb, kManaTrackArgb);
   drawBar(canvas, expBar, v->levelProgress, kExpArgb);
-  _hp.set(std::to_string(std::max<std::int64_t>(0, v->hp)) + " / " + std::to_string(v->maxHp), kTextArgb);
-  _mana.set(std::to_string(std::max<std::int64_t>(0, v->mana)) + " / " + std::to_string(v->maxMana), kTextArgb);
+  // The overheal shield: a gold strip over the health bar's top edge, its
+  // share of the maximum health (a single point still shows).
+  if (const double shield = sim::overhealShieldFraction(v->maxHp, v->overhealShield); shield > 0) {
+    const Rect strip = Rect::fromLTWH(hpBar.left, hpBar.top - 5, kBarWidth, 4);
+    canvas.drawRect(strip, fillOf(kShieldTrackArgb));
+    canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, std::max(1.0, kBarWidth * shield), strip.height()),
+                    fillOf(kShieldArgb));
+  }
+  // The first label that fits the bar: in full, then shorter number forms.
+  const auto fitted = [](HudText& text, const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+      text.set(candidate, kTextArgb);
+      if (text.width() <= kBarWidth - 12) return;
+    }
+  };
+  fitted(_hp, vitalLabelCandidates(std::max<std::int64_t>(0, v->hp), v->maxHp, v->overhealShield));
+  fitted(_mana, vitalLabelCandidates(std::max<std::int64_t>(0, v->mana), v->maxMana, 0));
   const L10nValues purse{{QStringLiteral("level"), QString::number(v->level)},
                          {QStringLiteral("gold"), QString::number(v->gold)}};
   _purse.set(msg(v->inFight ? QStringLiteral("Lv {level}   {gold} gold   In combat")
@@ -201,43 +230,117 @@ void HeroVitalsBar::render(Canvas& canvas) {
                  purse)
                  .toStdString(),
              v->inFight ? kFightArgb : kGoldArgb);
-  _hp.paint(canvas, Vector2(hpBar.left + 6, hpBar.top + (kBarHeight - _hp.height()) / 2));
-  _mana.paint(canvas, Vector2(manaBar.left + 6, manaBar.top + (kBarHeight - _mana.height()) / 2));
+  _hp.paint(canvas, Vector2(hpBar.left + (kBarWidth - _hp.width()) / 2, hpBar.top + (kBarHeight - _hp.height()) / 2));
+  _mana.paint(canvas,
+              Vector2(manaBar.left + (kBarWidth - _mana.width()) / 2, manaBar.top + (kBarHeight - _mana.height()) / 2));
   _purse.paint(canvas, Vector2(x, expBar.bottom + 4));
 }
 
-StatusChipsView::StatusChipsView(const GameHudState& state) : _state(state) {}
+StatusChipsView::StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero,
+                                 std::function<Rect()> viewRect)
+    : _state(state), _hero(std::move(hero)), _viewRect(std::move(viewRect)) {}
 
 void StatusChipsView::render(Canvas& canvas) {
   struct Chip {
+    std::string mark;
+    std::uint32_t markArgb;
     std::string text;
     std::uint32_t argb;
     double progress;
   };
   std::vector<Chip> chips;
+  const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
+  if (hero != nullptr) {
+    for (const ActiveBuffHudEntry& e :
+         activeBuffHudEntries(hero->denyDeathActive, hero->magicShieldActive, hero->denyDeathGraceSeconds)) {
+      const bool shield = e.kind == ActiveBuffHudKind::magicShield;
+      const std::string name = shield ? "Magic Shield" : "Deny Death";
+      chips.push_back({shield ? "M" : "D", shield ? 0xFF6EA0E8u : 0xFFC48AE0u,
+                       e.seconds ? name + " " + formatStatusSeconds(*e.seconds) : name, kTextArgb, -1});
+    }
+    for (const HudChip& c : crowdControlChips(crowdControlReadingOf(*hero), {}, {})) {
+      chips.push_back({c.mark, c.argb, c.label, kTextArgb, -1});
+    }
+  }
   for (const RiteStackStatus& s : _state.riteStacks.active()) {
-    chips.push_back({std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1});
+    chips.push_back({{}, 0, std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1});
   }
   for (const PassiveCooldownStatus& s : _state.passiveCooldowns.active()) {
-    chips.push_back({s.label() + " " + s.clock(), kPassiveChipArgb, s.progress()});
+    chips.push_back({{}, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress()});
+  }
+  if (hero != nullptr && hero->fightStatusSeconds > 0) {
+    chips.push_back({"F", 0xFFC45A4A, fightStatusClock(hero->fightStatusSeconds), kTextArgb,
+                     sim::FightStatusAuthority::cooldownProgress(hero->fightStatusSeconds)});
+  }
+  if (hero != nullptr && hero->combatStatusSeconds > 0) {
+    chips.push_back({"C", 0xFFD7A15A, formatStatusSeconds(hero->combatStatusSeconds), kTextArgb,
+                     combatStatusSweep(hero->engagedWithMonsters, hero->combatStatusSeconds)});
   }
   _shown.clear();
+  _boxes.clear();
   if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
+  if (_marks.size() < chips.size()) _marks.resize(chips.size(), HudText(10, true, false));
+  // Chips wrap before the view's top-right quarter, which the minimap and
+  // the dungeon timer take.
+  const double rightEdge = _viewRect ? std::max(kLeft + 120, _viewRect().right * 0.75) : 1e9;
   double x = kLeft;
+  double y = kTop;
+  double rowHeight = 0;
   for (std::size_t i = 0; i < chips.size(); ++i) {
     HudText& text = _texts[i];
     text.set(chips[i].text, chips[i].argb);
-    const double w = text.width() + 10;
+    const bool marked = !chips[i].mark.empty();
+    if (marked) _marks[i].set(chips[i].mark, 0xFF16110E);
+    const double markSide = marked ? text.height() : 0;
+    const double w = text.width() + 10 + (marked ? markSide + 3 : 0);
     const double h = text.height() + 6;
-    const Rect box = Rect::fromLTWH(x, kTop, w, h);
-    canvas.drawRect(box, fillOf(kTrackArgb, 0.75));
-    if (chips[i].progress >= 0) {
-      drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2, w, 2), chips[i].progress, chips[i].argb);
+    if (x > kLeft && x + w > rightEdge) {
+      x = kLeft;
+      y += rowHeight + kGap;
+      rowHeight = 0;
     }
-    text.paint(canvas, Vector2(x + 5, kTop + 3));
+    const Rect box = Rect::fromLTWH(x, y, w, h);
+    canvas.drawRect(box, fillOf(marked ? kChipPanelArgb : kTrackArgb, marked ? 0.92 : 0.75));
+    if (chips[i].progress >= 0) {
+      drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2, w, 2), chips[i].progress,
+              marked ? chips[i].markArgb : chips[i].argb);
+    }
+    double textLeft = x + 5;
+    if (marked) {
+      const Rect mark = Rect::fromLTWH(x + 4, y + 3, markSide, markSide);
+      canvas.drawRect(mark, fillOf(chips[i].markArgb));
+      canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
+                                                   mark.top + (markSide - _marks[i].height()) / 2));
+      textLeft = mark.right + 3;
+    }
+    text.paint(canvas, Vector2(textLeft, y + 3));
     _shown.push_back(chips[i].text);
+    _boxes.push_back(box);
     x += w + kGap;
+    rowHeight = std::max(rowHeight, h);
   }
+}
+
+ExperienceBarView::ExperienceBarView(std::function<std::optional<std::int64_t>()> experience,
+                                     std::function<Rect()> viewRect)
+    : _experience(std::move(experience)), _viewRect(std::move(viewRect)) {}
+
+void ExperienceBarView::render(Canvas& canvas) {
+  const std::optional<std::int64_t> experience = _experience ? _experience() : std::nullopt;
+  if (!experience || !_viewRect) return;
+  const Rect view = _viewRect();
+  if (view.width() <= 0 || view.height() <= kHeight) return;
+  const ExperienceReading reading = experienceReadingOf(*experience);
+  const Rect strip = Rect::fromLTRB(view.left, view.bottom - kHeight, view.right, view.bottom);
+  canvas.drawRect(strip, fillOf(0xFF120E0C, 0.9));
+  if (reading.fill > 0) {
+    canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, strip.width() * reading.fill, strip.height()),
+                    fillOf(kXpArgb, 0.85));
+  }
+  // Drawn in the player's language through its template.
+  _shown = experienceBarLabel(reading);
+  _label.set(_shown, 0xFFF5EED8);
+  _label.paint(canvas, Vector2(strip.left + 8, strip.top + (kHeight - _label.height()) / 2));
 }
 
 HudMessagesView::HudMessagesView(const GameHudState& state, std::function<Rect()> viewRect)
@@ -294,8 +397,9 @@ void HudMessagesView::render(Canvas& canvas) {
   }
   if (_chat.size() < kChatLinesShown) _chat.assign(kChatLinesShown, HudText(12, false));
   // Above the hotbar at the view's foot, and above a shown frame-rate readout.
-  double lineY =
-      view.bottom - 16 - std::max(static_cast<double>(HotbarView::kReservedHeight), _chatLift ? _chatLift() : 0.0);
+  double lineY = view.bottom - 16 -
+                 std::max(_footReserve ? _footReserve() : static_cast<double>(HotbarView::kReservedHeight),
+                          _chatLift ? _chatLift() : 0.0);
   for (std::size_t i = 0; i < shown; ++i) {
     HudText& slot = _chat[i];
     slot.set(lines[lines.size() - 1 - i].text, kTextArgb);

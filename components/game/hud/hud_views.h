@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/components/core/component.h"
+#include "engine/qt/device_picture.h"
 
 namespace quill::engine {
 class TextLayout;
@@ -53,12 +54,19 @@ struct OutlinedNumberText {
 };
 
 // A text that keeps its layout until its string, its colour or the language
-// changes. Texts are English source texts drawn in the current language;
+// changes, and while it stands still is copied from a picture of its rim
+// and fill instead of drawn in five passes. Texts are English source texts drawn in the current language;
 // names and what players type are drawn as given (`translate` false).
 class HudText {
  public:
   HudText(double size, bool bold, bool translate = true) : _size(size), _bold(bold), _translate(translate) {}
   void set(const std::string& text, std::uint32_t argb);
+  // A new size lays the text out again at its next `set`.
+  void setSize(double size) {
+    if (size == _size) return;
+    _size = size;
+    _fill.reset();
+  }
   [[nodiscard]] const engine::TextLayout* layout() const { return _fill.get(); }
   [[nodiscard]] double width() const;
   [[nodiscard]] double height() const;
@@ -76,6 +84,7 @@ class HudText {
   std::shared_ptr<engine::TextLayout> _fill;
   std::shared_ptr<engine::TextLayout> _rim;
   std::int64_t _layouts = 0;
+  mutable engine::DevicePicture _picture;
 };
 
 // What the hero's bars show, read from the world's actor every frame.
@@ -89,6 +98,8 @@ struct HeroVitals {
   // Progress through the current level, 0 to 1.
   double levelProgress = 0;
   bool inFight = false;
+  // The shield over the hero's health, drawn as a gold strip above the bar.
+  std::int64_t overhealShield = 0;
 };
 
 // The bars of the world's actor: a non-positive maximum shows as 1, so a bar
@@ -120,23 +131,49 @@ class HeroVitalsBar final : public engine::Component {
   HudText _purse{12, true};
 };
 
-// One chip per live rite stack, then one per resting unique passive, in a row
-// beside the hero's bars: the rite's name and its count, or the passive's name
-// and the time until it is ready, over a bar of the wait already passed.
+// The hero's status chips in a row beside its bars, wrapping onto further
+// rows before the view's right quarter: the magic shield and deny death, the
+// crowd-control and stealth times, momentum and the final trap, each live
+// rite stack (its name and count) and each resting unique passive (its name
+// and the time until it is ready, over a bar of the wait already passed),
+// then the fight and combat statuses that keep the hero from logging out.
 class StatusChipsView final : public engine::Component {
  public:
   static constexpr double kLeft = HeroVitalsBar::kCornerRight + 8;
   static constexpr double kTop = HeroVitalsBar::kTop;
   static constexpr double kGap = 4;
-  explicit StatusChipsView(const GameHudState& state);
+  explicit StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero = {},
+                           std::function<engine::Rect()> viewRect = {});
   void render(engine::Canvas& canvas) override;
-  // The chips' texts drawn by the last render, left to right.
+  // The chips' texts drawn by the last render, in order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
+  // The boxes they took.
+  [[nodiscard]] const std::vector<engine::Rect>& shownBoxes() const { return _boxes; }
 
  private:
   const GameHudState& _state;
+  std::function<const sim::HeadlessActor*()> _hero;
+  std::function<engine::Rect()> _viewRect;
   std::vector<HudText> _texts;
+  std::vector<HudText> _marks;
   std::vector<std::string> _shown;
+  std::vector<engine::Rect> _boxes;
+};
+
+// The experience strip along the view's foot: the level, the experience
+// gathered into it and the share of the way to the next, over a gold fill.
+class ExperienceBarView final : public engine::Component {
+ public:
+  static constexpr double kHeight = 10;
+  ExperienceBarView(std::function<std::optional<std::int64_t>()> experience, std::function<engine::Rect()> viewRect);
+  void render(engine::Canvas& canvas) override;
+  [[nodiscard]] const std::string& shownLabel() const { return _shown; }
+
+ private:
+  std::function<std::optional<std::int64_t>()> _experience;
+  std::function<engine::Rect()> _viewRect;
+  HudText _label{7, false};
+  std::string _shown;
 };
 
 // The banner, popup, dungeon timer and chat lines of the HUD state.
@@ -150,11 +187,15 @@ class HudMessagesView final : public engine::Component {
   // How far above their usual place the chat lines start, read each frame:
   // the frame-rate readout takes the corner under them while it is shown.
   void setChatLift(std::function<double()> lift) { _chatLift = std::move(lift); }
+  // The height the hotbar keeps at the foot, read each frame; none: the
+  // bar's height at scale 1.
+  void setFootReserve(std::function<double()> reserve) { _footReserve = std::move(reserve); }
 
  private:
   const GameHudState& _state;
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _chatLift;
+  std::function<double()> _footReserve;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;

@@ -75,7 +75,7 @@ void GroundLootLayer::render(engine::Canvas& canvas) {
     }
     paint.color = engine::Color::white().withAlpha(locked ? 0.4 : 1.0);
     if (image != nullptr) {
-      if (locked) canvas.saveLayer(std::nullopt, paint);
+      if (locked) canvas.saveLayer(dst, paint);
       engine::Paint plain;
       plain.isAntiAlias = false;
       canvas.drawImageRect(*image, image->getBoundingRect(), dst, plain);

@@ -43,7 +43,7 @@ void drawPicture(engine::Canvas& canvas, const engine::Image& image, const engin
   if (faded) {
     engine::Paint layer;
     layer.color = engine::Color::white().withAlpha(0.4);
-    canvas.saveLayer(std::nullopt, layer);
+    canvas.saveLayer(dst, layer);
   }
   canvas.drawImageRect(image, source, dst, plain);
   if (faded) canvas.restore();

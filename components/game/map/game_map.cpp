@@ -135,7 +135,7 @@ std::int32_t GameMap::liveDoorGid(std::int64_t x, std::int64_t y, std::int32_t m
   return live != 0 ? live : mapGid;
 }
 
-void GameMap::syncFloor() {
+void GameMap::syncFloor(bool waitForWorker) {
   if (!_sources.floorId || !_sources.mapFor) return;
   const std::int64_t f = _sources.floorId();
   const sim::CachedFloorMap* map = _sources.mapFor(f);
@@ -147,6 +147,11 @@ void GameMap::syncFloor() {
   // A runtime the pool released is never touched again.
   if (_runtime != nullptr && _pool.active() != _runtime) _runtime = nullptr;
   if (_runtime != nullptr && f == _boundFloor && map == _boundMap) return;
+  // Built on a worker: bound once it is done, waited for only when asked.
+  if (!waitForWorker && _pool.preparing(f)) {
+    (void)_pool.collect();
+    if (_pool.preparing(f)) return;
+  }
   std::vector<std::int64_t> neighbours;
   if (_sources.neighbourFloorIds) neighbours = _sources.neighbourFloorIds(f);
   _runtime = &_pool.acquire(f, *map, neighbours);
@@ -157,6 +162,20 @@ void GameMap::syncFloor() {
   _warmPending = true;
   _lastWarmBounds.reset();
   bindLowerFloors();
+}
+
+bool GameMap::prepareInBackground(std::int64_t floorId) {
+  if (!_sources.mapFor) return true;
+  const sim::CachedFloorMap* map = _sources.mapFor(floorId);
+  if (map == nullptr) return true;
+  if (const ClientFloorRuntime* held = _pool.find(floorId); held != nullptr && held->map == map) return true;
+  _pool.prefetchInBackground(floorId, *map);
+  // No worker to be had: the floor is built when it is bound.
+  return !_pool.preparing(floorId);
+}
+
+bool GameMap::readyToShow(std::int64_t floorId) const {
+  return runtime() != nullptr && _boundFloor == floorId && !_warmPending;
 }
 
 void GameMap::bindLowerFloors() {
@@ -281,7 +300,7 @@ void GameMap::prepareForRender(const std::optional<engine::Rect>& view, double z
   _bounds = visibleTileBounds(view, _boundMap->width, _boundMap->height);
   computeRevealMasks();
   if (_warmPending || !_lastWarmBounds || *_lastWarmBounds != _bounds) {
-    const int chunks = warmCaches(6);
+    const int chunks = warmCaches(_warmBudget);
     _lastWarmBounds = _bounds;
     // Rows visited count as work, so a floor with obstacles warms while in view
     // moves; the chunks are what must finish.
@@ -408,6 +427,9 @@ void GameMap::update(double dt) {
   syncFloor();
   // Not in the frame that changed the floor: that one records its pictures.
   if (_boundFloor == before) prefetchOne();
+  // The floor on view still building: the one bound so far is not warmed
+  // for a view it is no longer drawn in.
+  if (_sources.floorId && _sources.floorId() != _boundFloor && _pool.preparing(_sources.floorId())) return;
   std::optional<engine::Rect> view;
   double zoom = 1;
   currentView(view, zoom);

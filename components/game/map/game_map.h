@@ -82,10 +82,22 @@ class GameMap final : public engine::Component {
   // "ground", "overlay" or "items" gid there is 6110); false without a map.
   [[nodiscard]] static bool cachedMapTileIsNonPvp(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y);
 
-  // Binds the floor on view when it changed; called by update.
-  void syncFloor();
-  // Warms the caches for a view (budget 6 a frame); called by update.
+  // Binds the floor on view when it changed; called by update. A floor whose
+  // runtime is being built on a worker is bound once the worker is done
+  // (the floor bound so far stays until then), so no frame waits for it,
+  // unless `waitForWorker` asks for the floor bound now.
+  void syncFloor(bool waitForWorker = false);
+  // Starts building a floor's runtime on a worker unless the pool holds it;
+  // true when it is held already (ready to bind at once).
+  bool prepareInBackground(std::int64_t floorId);
+  // The floor is bound and every picture of the view is recorded.
+  [[nodiscard]] bool readyToShow(std::int64_t floorId) const;
+  // Warms the caches for a view (`warmBudget` pictures a frame); called by update.
   void prepareForRender(const std::optional<engine::Rect>& view, double zoom);
+  // Pictures recorded a frame while the view moves; more while nothing of
+  // the world is drawn (behind a travel veil), so a new floor is ready sooner.
+  static constexpr int kWarmBudget = 6;
+  void setWarmBudget(int budget) { _warmBudget = budget; }
   // Records up to 48 pictures over the 41 x 41 tiles centred on a tile, so
   // the first frame after a floor change finds most of its view ready.
   // Returns the pictures recorded and rows visited.
@@ -200,6 +212,7 @@ class GameMap final : public engine::Component {
   int _hazeBands = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
+  int _warmBudget = kWarmBudget;
   std::optional<TileBounds> _lastWarmBounds;
   int _lastWarmRows = 0;
   sim::TileMatrix _emptyGrid{sim::TileRow{}};

@@ -1,20 +1,20 @@
 #include "components/game/map/minimap_cache.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPainter>
-#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "components/game/map/map_layer.h"
+#include "imports/dungeon_floors.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 
@@ -115,11 +115,17 @@ void HuntingGroundCatalog::install(HuntingGroundCatalog catalog) {
   globalCatalog() = std::move(catalog);
 }
 
-std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::CachedFloorMap& map,
-                                                                     std::optional<std::string> floorName,
-                                                                     const sim::TileCollision* collision) {
-  const sim::TileCollision& table = collision != nullptr ? *collision : sim::TileCollision::instance();
-  sim::TileLayers layers = map.layers;
+std::shared_ptr<MinimapSnapshot> MinimapSnapshot::awaiting(int width, int height,
+                                                           std::optional<std::string> floorName) {
+  auto snapshot = std::make_shared<MinimapSnapshot>();
+  snapshot->_width = std::max(0, width);
+  snapshot->_height = std::max(0, height);
+  snapshot->_floorName = std::move(floorName);
+  return snapshot;
+}
+
+std::vector<std::uint32_t> MinimapSnapshot::cellColors(sim::TileLayers& layers, int width, int height,
+                                                       const sim::TileCollision& table) {
   sim::normalizeDoorLayers(layers);
   const auto find = [&layers](std::string_view name) -> sim::TileMatrix* {
     const auto it = layers.find(name);
@@ -131,8 +137,8 @@ std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::
   const sim::TileMatrix* overlay = find("overlay");
   const sim::TileMatrix* water = find("water");
   if (obstacles != nullptr) {
-    table.bakeClientObstacles(*obstacles, {.ground = ground, .items = items, .obstacles = obstacles, .overlay = overlay,
-                                           .water = water});
+    table.bakeClientObstacles(
+        *obstacles, {.ground = ground, .items = items, .obstacles = obstacles, .overlay = overlay, .water = water});
   }
   // Without an obstacle layer every cell lies outside the grid.
   sim::TileMatrix noObstacles(1);
@@ -142,13 +148,11 @@ std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::
   grid.overlay = overlay;
   grid.water = water;
 
-  auto snapshot = std::make_shared<MinimapSnapshot>();
-  snapshot->_width = std::max(0, map.width);
-  snapshot->_height = std::max(0, map.height);
-  snapshot->_floorName = std::move(floorName);
-  snapshot->_colors.resize(static_cast<std::size_t>(snapshot->_width) * static_cast<std::size_t>(snapshot->_height));
-  for (int y = 0; y < snapshot->_height; ++y) {
-    for (int x = 0; x < snapshot->_width; ++x) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  std::vector<std::uint32_t> colors(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       std::uint32_t color = MinimapColors::kOffMap;
       if (grid.inBounds(x, y)) {
         const std::int32_t obstacle = grid.valueAt(x, y);
@@ -159,27 +163,46 @@ std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::
           color = MinimapColors::kDoor;
         } else if (groundGid <= 0 && obstacle == 0) {
           color = MinimapColors::kVoid;
-        } else if (table.cellWalkable({.ground = groundGid, .items = sim::gidAt(items, x, y), .obstacle = obstacle,
-                                       .overlay = sim::gidAt(overlay, x, y), .water = 0})) {
+        } else if (table.cellWalkable({.ground = groundGid,
+                                       .items = sim::gidAt(items, x, y),
+                                       .obstacle = obstacle,
+                                       .overlay = sim::gidAt(overlay, x, y),
+                                       .water = 0})) {
           color = MinimapColors::kFloor;
         }
       }
-      snapshot->_colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(snapshot->_width) +
-                        static_cast<std::size_t>(x)] = color;
+      colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = color;
     }
   }
+  return colors;
+}
+
+QImage MinimapSnapshot::imageOf(const std::vector<std::uint32_t>& colors, int width, int height) {
+  if (width < 1 || height < 1 || colors.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return {};
+  }
+  // The colours are ARGB words already: each row is copied as it stands.
+  QImage image(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(image.scanLine(y), colors.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+  }
+  return image;
+}
+
+std::shared_ptr<MinimapSnapshot> MinimapSnapshot::fromCachedFloorMap(const sim::CachedFloorMap& map,
+                                                                     std::optional<std::string> floorName,
+                                                                     const sim::TileCollision* collision) {
+  const sim::TileCollision& table = collision != nullptr ? *collision : sim::TileCollision::instance();
+  sim::TileLayers layers = map.layers;
+  auto snapshot = awaiting(map.width, map.height, std::move(floorName));
+  snapshot->_colors = cellColors(layers, snapshot->_width, snapshot->_height, table);
   return snapshot;
 }
 
 void MinimapSnapshot::rasterize() {
   if (_disposed || hasImage() || _width < 1 || _height < 1) return;
-  QImage image(_width, _height, QImage::Format_ARGB32);
-  for (int y = 0; y < _height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < _width; ++x)
-      row[x] = _colors[static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)];
-  }
-  _image = std::move(image);
+  _image = imageOf(_colors, _width, _height);
 }
 
 void MinimapSnapshot::dispose() {
@@ -187,55 +210,21 @@ void MinimapSnapshot::dispose() {
   _image = QImage();
 }
 
-void paintMinimapLandmarks(QPainter& painter, const QRectF& area, const MinimapSnapshot& snapshot,
-                           const MinimapLandmarks& landmarks) {
-  if (!snapshot.hasImage() || snapshot.width() < 1 || snapshot.height() < 1) return;
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter.drawImage(area, snapshot.image());
-  const double cw = area.width() / snapshot.width();
-  const double ch = area.height() / snapshot.height();
-  const double s = landmarks.markerScale;
-  const double p = 3 * s;
-  QFont nameFont = painter.font();
-  nameFont.setPixelSize(std::max(1, static_cast<int>(std::lround(11 * s))));
-  QFont levelFont = nameFont;
-  levelFont.setPixelSize(std::max(1, static_cast<int>(std::lround(9.5 * s))));
-  const QFontMetricsF nameMetrics(nameFont);
-  const QFontMetricsF levelMetrics(levelFont);
-  painter.setRenderHint(QPainter::Antialiasing);
-  for (const HuntingGround& ground : landmarks.huntingGrounds) {
-    // Plain text: the names come from a content file.
-    const QString name = QString::fromStdString(ground.name);
-    const QString level = QString::fromStdString(ground.levelLabel());
-    const double nameHeight = nameMetrics.height() * 1.1;
-    const double levelHeight = levelMetrics.height() * 1.1;
-    const double w = std::max(nameMetrics.horizontalAdvance(name), levelMetrics.horizontalAdvance(level));
-    const double h = nameHeight + levelHeight;
-    const double boxWidth = w + 2 * p;
-    const double boxHeight = h + 1.4 * p;
-    const double left = std::clamp((static_cast<double>(ground.x) + 0.5) * cw - boxWidth / 2, 0.0,
-                                   std::max(0.0, area.width() - boxWidth));
-    const double top = std::clamp((static_cast<double>(ground.y) + 0.5) * ch - boxHeight / 2, 0.0,
-                                  std::max(0.0, area.height() - boxHeight));
-    const QRectF box(area.left() + left, area.top() + top, boxWidth, boxHeight);
-    painter.setPen(QPen(QColor(0xB0, 0x8D, 0x57), 0.8 * s));
-    painter.setBrush(QColor(0x10, 0x0C, 0x09, 0xC0));
-    painter.drawRoundedRect(box, p, p);
-    const QRectF text(box.left() + p, box.top() + 0.7 * p, w, h);
-    painter.setFont(nameFont);
-    painter.setPen(QColor(0xED, 0xE3, 0xD0));
-    painter.drawText(QRectF(text.left(), text.top(), w, nameHeight), Qt::AlignCenter, name);
-    painter.setFont(levelFont);
-    painter.setPen(landmarks.playerLevel < ground.level ? QColor(0xFF, 0x9A, 0x5C) : QColor(0x8E, 0xE0, 0x7A));
-    painter.drawText(QRectF(text.left(), text.top() + nameHeight, w, levelHeight), Qt::AlignCenter, level);
-  }
-  painter.restore();
+void MinimapSnapshot::attach(std::vector<std::uint32_t> colors, QImage image) {
+  // A snapshot freed while its picture was built lets the late picture go.
+  if (_disposed || hasImage()) return;
+  _colors = std::move(colors);
+  _image = std::move(image);
 }
 
-MinimapCache::MinimapCache() : _context(std::make_unique<QObject>()) {}
+MinimapCache::MinimapCache() : _context(std::make_unique<QObject>()) {
+  _workers.setMaxThreadCount(1);
+}
 
-MinimapCache::~MinimapCache() = default;
+MinimapCache::~MinimapCache() {
+  // A worker still building posts to the context: it finishes first.
+  _workers.waitForDone();
+}
 
 MinimapCache& MinimapCache::instance() {
   static MinimapCache cache;
@@ -244,17 +233,36 @@ MinimapCache& MinimapCache::instance() {
 
 void MinimapCache::registerFloor(std::int64_t floorId, const sim::CachedFloorMap& map,
                                  std::optional<std::string> floorName) {
-  auto snapshot = MinimapSnapshot::fromCachedFloorMap(map, std::move(floorName));
+  auto snapshot = MinimapSnapshot::awaiting(map.width, map.height, std::move(floorName));
   if (const auto old = _snapshots.find(floorId); old != _snapshots.end()) old->second->dispose();
   _snapshots[floorId] = snapshot;
   auto pending = std::make_shared<Pending>();
   _pending[floorId] = pending;
-  QTimer::singleShot(0, _context.get(), [this, floorId, snapshot, pending] { finishRaster(floorId, snapshot, pending); });
+  // The worker owns copies: the map cache patches its maps in place, and the
+  // collision table may be installed anew while a picture is built.
+  auto layers = std::make_shared<sim::TileLayers>(map.layers);
+  auto table = std::make_shared<sim::TileCollision>(sim::TileCollision::instance());
+  const int width = snapshot->width();
+  const int height = snapshot->height();
+  QObject* context = _context.get();
+  ++_inFlight;
+  _workers.start([this, context, floorId, snapshot, pending, layers, table, width, height] {
+    std::vector<std::uint32_t> colors = MinimapSnapshot::cellColors(*layers, width, height, *table);
+    QImage image = MinimapSnapshot::imageOf(colors, width, height);
+    QMetaObject::invokeMethod(
+        context,
+        [this, floorId, snapshot, pending, colors = std::move(colors), image = std::move(image)]() mutable {
+          finishRaster(floorId, snapshot, pending, std::move(colors), std::move(image));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void MinimapCache::finishRaster(std::int64_t floorId, const std::shared_ptr<MinimapSnapshot>& snapshot,
-                                const std::shared_ptr<Pending>& pending) {
-  snapshot->rasterize();
+                                const std::shared_ptr<Pending>& pending, std::vector<std::uint32_t> colors,
+                                QImage image) {
+  --_inFlight;
+  snapshot->attach(std::move(colors), std::move(image));
   if (const auto it = _pending.find(floorId); it != _pending.end() && it->second == pending) _pending.erase(it);
   // A floor registered again meanwhile notifies for its newer snapshot only.
   const auto current = _snapshots.find(floorId);
@@ -263,6 +271,13 @@ void MinimapCache::finishRaster(std::int64_t floorId, const std::shared_ptr<Mini
   if (stillCurrent) notifyListeners();
   for (const auto& [context, done] : waiters) {
     if (context) done();
+  }
+}
+
+void MinimapCache::drain() {
+  while (_inFlight > 0) {
+    _workers.waitForDone();
+    QCoreApplication::sendPostedEvents(_context.get());
   }
 }
 
@@ -314,6 +329,53 @@ bool MinimapCache::loadHuntingGrounds(const std::string& dataFolder) {
   }
   notifyListeners();
   return !HuntingGroundCatalog::instance().all().empty();
+}
+
+std::vector<MinimapCache::StaticFloor> MinimapCache::catalogFloors() {
+  std::vector<StaticFloor> floors;
+  for (const sim::DungeonFloor& floor : sim::DungeonFloors::floors()) {
+    // Generated floors are registered by their instance, not preloaded.
+    if (sim::isInstanceFloorId(floor.id) || floor.map.empty()) continue;
+    floors.push_back({.id = floor.id, .map = floor.map, .name = floor.name});
+  }
+  return floors;
+}
+
+void MinimapCache::preloadStaticFloors(std::vector<StaticFloor> floors, const std::string& dataFolder,
+                                       MapLoader loadMap, std::function<void()> done) {
+  if (_preload != nullptr) {
+    if (done) _preload->done.push_back(std::move(done));
+    return;
+  }
+  (void)loadHuntingGrounds(dataFolder);
+  _preload = std::make_unique<Preload>();
+  _preload->floors = std::move(floors);
+  _preload->loadMap = std::move(loadMap);
+  if (done) _preload->done.push_back(std::move(done));
+  QTimer::singleShot(0, _context.get(), [this] { preloadNext(); });
+}
+
+void MinimapCache::preloadNext() {
+  if (_preload == nullptr) return;
+  while (_preload->next < _preload->floors.size()) {
+    const StaticFloor floor = _preload->floors[_preload->next++];
+    if (snapshotFor(floor.id) == nullptr) {
+      try {
+        const auto map = _preload->loadMap ? _preload->loadMap(floor.map) : nullptr;
+        if (map == nullptr) throw std::runtime_error("no map " + floor.map);
+        registerFloor(floor.id, *map, floor.name);
+      } catch (const std::exception& error) {
+        qWarning("MinimapCache: floor %lld not preloaded: %s", static_cast<long long>(floor.id), error.what());
+        continue;
+      }
+    }
+    // The next floor once this one's picture is ready: one at a time.
+    waitForFloor(floor.id, _context.get(), [this] { preloadNext(); });
+    return;
+  }
+  auto done = std::move(_preload->done);
+  _preload.reset();
+  for (auto& call : done) call();
 }
 
 }  // namespace quill::client

@@ -1,11 +1,14 @@
 #pragma once
 // The floors' minimap pictures, one pixel per tile, and the hunting grounds
-// that the maps label. A snapshot's colours are built at once; its image is
-// decoded one event-loop turn later, so registering many floors never waits
-// for pictures. The cache keeps one snapshot per floor id for the whole run.
+// that the maps label. The cache copies a registered floor's layers and builds
+// its colours and image on a worker thread of its own, so registering many
+// floors never waits for pictures and no frame pays for a raster; the picture
+// is attached on the interface thread. It keeps one snapshot per floor id for
+// the whole run.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,8 +20,9 @@
 
 #include "engine/core/change_notifier.h"
 
+#include "sim/map/floor_map.h"
+
 namespace quill::sim {
-struct CachedFloorMap;
 class TileCollision;
 }  // namespace quill::sim
 
@@ -76,6 +80,18 @@ inline constexpr std::uint32_t kFloor = 0xFF2D3A28;
 
 class MinimapSnapshot {
  public:
+  // A snapshot of the map's size and name whose colours and image come later
+  // (`attach`): what the cache hands out while a worker builds the picture.
+  [[nodiscard]] static std::shared_ptr<MinimapSnapshot> awaiting(int width, int height,
+                                                                 std::optional<std::string> floorName);
+  // The colours of every tile of a copy of a map's layers, row by row; the
+  // layers are changed (doors normalised, obstacles baked). Safe off the
+  // interface thread: it reads only what it is given.
+  [[nodiscard]] static std::vector<std::uint32_t> cellColors(sim::TileLayers& layers, int width, int height,
+                                                             const sim::TileCollision& collision);
+  // The image of width x height colours, one pixel each.
+  [[nodiscard]] static QImage imageOf(const std::vector<std::uint32_t>& colors, int width, int height);
+
   // The colours of every tile from a copy of the map's layers: doors moved to
   // their canonical layers, client obstacles baked with the collision table
   // (the process-wide one when none is given). A map without an "obstacles"
@@ -97,6 +113,8 @@ class MinimapSnapshot {
   void rasterize();
   // Frees the image; a disposed snapshot never gains one again.
   void dispose();
+  // Takes the colours and image built elsewhere; a disposed snapshot frees them at once.
+  void attach(std::vector<std::uint32_t> colors, QImage image);
 
  private:
   int _width = 0;
@@ -117,7 +135,7 @@ struct MinimapLandmarks {
 
 // The snapshot's picture stretched over `area` without filtering, then each
 // hunting ground's name and level in a box centred on its tile and kept
-// inside the area.
+// inside the area (drawn by the minimap canvas, minimap_canvas.cpp).
 void paintMinimapLandmarks(QPainter& painter, const QRectF& area, const MinimapSnapshot& snapshot,
                            const MinimapLandmarks& landmarks);
 
@@ -128,8 +146,9 @@ class MinimapCache : public engine::ChangeNotifier {
   // The run's cache, created on first use.
   [[nodiscard]] static MinimapCache& instance();
 
-  // Builds the floor's snapshot now (disposing an earlier one) and rasterises
-  // it on the next turn of the event loop.
+  // Replaces the floor's snapshot (disposing an earlier one) by one whose
+  // picture a worker builds from a copy of the map; listeners hear once it is
+  // attached, and only for the newest snapshot of the floor.
   void registerFloor(std::int64_t floorId, const sim::CachedFloorMap& map, std::optional<std::string> floorName);
   void unregisterFloor(std::int64_t floorId);
   // May still lack its image.
@@ -146,18 +165,50 @@ class MinimapCache : public engine::ChangeNotifier {
   // now holds hunting grounds.
   bool loadHuntingGrounds(const std::string& dataFolder);
 
+  // One static floor to preload: its id, its map's asset name and its name.
+  struct StaticFloor {
+    std::int64_t id = 0;
+    std::string map;
+    std::string name;
+  };
+  using MapLoader = std::function<std::shared_ptr<const sim::CachedFloorMap>(const std::string& map)>;
+  // Loads the hunting grounds, then registers every floor of the list that
+  // has no snapshot yet, one floor per turn of the event loop and each after
+  // the one before it is ready, then calls `done`. It walks its own copy of
+  // the list, so floors that come and go meanwhile (an instance's) never cut
+  // it short; a map that fails to load is skipped with a log line. A second
+  // call while one runs only adds its `done` to the running one's.
+  void preloadStaticFloors(std::vector<StaticFloor> floors, const std::string& dataFolder, MapLoader loadMap,
+                           std::function<void()> done = {});
+  // The static floors of the floor catalog, in its order.
+  [[nodiscard]] static std::vector<StaticFloor> catalogFloors();
+  [[nodiscard]] bool preloading() const { return _preload != nullptr; }
+  // Blocks until every picture a worker is building is attached (tests, benchmarks, shutdown).
+  void drain();
+
  private:
   struct Pending {
     std::vector<std::pair<QPointer<const QObject>, std::function<void()>>> waiters;
   };
+  struct Preload {
+    std::vector<StaticFloor> floors;
+    std::size_t next = 0;
+    MapLoader loadMap;
+    std::vector<std::function<void()>> done;
+  };
   void finishRaster(std::int64_t floorId, const std::shared_ptr<MinimapSnapshot>& snapshot,
-                    const std::shared_ptr<Pending>& pending);
+                    const std::shared_ptr<Pending>& pending, std::vector<std::uint32_t> colors, QImage image);
+  void preloadNext();
 
   std::map<std::int64_t, std::shared_ptr<MinimapSnapshot>> _snapshots;
   std::map<std::int64_t, std::shared_ptr<Pending>> _pending;
   std::optional<std::int64_t> _currentFloorId;
-  // Delayed rasterisations are bound to it, so none outlives the cache.
+  std::unique_ptr<Preload> _preload;
+  // Finished pictures are posted to it, so none outlives the cache.
   std::unique_ptr<QObject> _context;
+  // One thread: floors are built one after another, in the order registered.
+  QThreadPool _workers;
+  int _inFlight = 0;
 };
 
 }  // namespace quill::client

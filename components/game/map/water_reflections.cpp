@@ -1,6 +1,7 @@
 #include "components/game/map/water_reflections.h"
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "engine/components/core/component.h"
@@ -43,9 +44,20 @@ int WaterReflections::render(engine::Canvas& canvas, const std::vector<Reflected
     if (!tiles.empty()) shown.push_back({&b, std::move(tiles)});
   }
   if (shown.empty()) return 0;
+  // The layer covers the tiles under the bodies, where the image is kept
+  // or erased: no more than that of it is ever seen.
+  std::optional<engine::Rect> bounds;
+  for (const Shown& s : shown) {
+    const engine::Rect& b = s.body->body;
+    const double height = b.bottom - b.top;
+    const engine::Rect r =
+        engine::Rect::fromLTRB(floorTile(b.left - 16) * 16.0, floorTile(b.bottom) * 16.0,
+                               (floorTile(b.right + 15) + 1) * 16.0, (floorTile(b.bottom + height + 15) + 1) * 16.0);
+    bounds = bounds ? bounds->expandToInclude(r) : r;
+  }
   engine::Paint layer;
   layer.color = engine::Color::white().withAlpha(0.55);
-  canvas.saveLayer(std::nullopt, layer);
+  canvas.saveLayer(bounds, layer);
   for (const Shown& s : shown) {
     const double footY = s.body->body.bottom;
     canvas.save();

@@ -131,25 +131,32 @@ std::optional<PeerSpellFx> readPeerSpellFx(const Json& j) {
   try {
     PeerSpellFx fx;
     fx.kind = textAt(j, "kind").value_or("hmm");
+    // Kinds are short names; a long one is no kind the client knows.
+    if (fx.kind.size() > PeerSpellFx::kMaxKindLength) return std::nullopt;
     fx.floorId = intAt(j, "floorId", 0);
     fx.fromX = realAt(j, "fromX", 0);
     fx.fromY = realAt(j, "fromY", 0);
     fx.toX = realAt(j, "toX", 0);
     fx.toY = realAt(j, "toY", 0);
-    fx.radius = realAt(j, "radius", 0);
+    // A peer's radius draws bursts and lights on every screen near it: no
+    // wider than any spell of the catalog reaches.
+    fx.radius = std::clamp(realAt(j, "radius", 0), 0.0, PeerSpellFx::kMaxRadius);
     if (const Json* points = present(j, "points")) {
       if (!points->is_array()) throw WrongType{};
-      // A chain has a few hops; a peer's list beyond that is cut.
-      constexpr std::size_t kMaxPoints = 64;
       for (const Json& v : *points) {
-        if (fx.points.size() >= kMaxPoints) break;
         if (!v.is_number()) throw WrongType{};
+        // A chain has a few hops; a peer's list beyond that is cut.
+        if (fx.points.size() >= PeerSpellFx::kMaxPoints) continue;
         const double d = v.get<double>();
         fx.points.push_back(std::isfinite(d) ? d : 0);
       }
+      // Points come in pairs; a lone last number is no point.
+      if (fx.points.size() % 2 != 0) fx.points.pop_back();
     }
     fx.peerId = textAt(j, "peerId");
-    fx.spriteAsset = textAt(j, "spriteAsset");
+    // The record's asset path is read (a wrong type still rejects it) and
+    // dropped: no peer names a file this client loads.
+    (void)textAt(j, "spriteAsset");
     return fx;
   } catch (const WrongType&) {
     return std::nullopt;
@@ -167,8 +174,27 @@ Json peerSpellFxJson(const PeerSpellFx& fx) {
   j["radius"] = fx.radius;
   if (!fx.points.empty()) j["points"] = fx.points;
   if (fx.peerId) j["peerId"] = *fx.peerId;
-  if (fx.spriteAsset) j["spriteAsset"] = *fx.spriteAsset;
   return j;
+}
+
+bool PeerFxRateGate::admit(const std::string& peerId, double nowSeconds) {
+  if (!std::isfinite(nowSeconds)) return false;
+  auto it = std::find_if(_peers.begin(), _peers.end(), [&](const Bucket& b) { return b.peerId == peerId; });
+  if (it == _peers.end()) {
+    // The peers tracked are bounded too: the one heard from longest ago goes.
+    if (_peers.size() >= kMaxPeers) {
+      _peers.erase(std::min_element(_peers.begin(), _peers.end(),
+                                    [](const Bucket& a, const Bucket& b) { return a.lastSeconds < b.lastSeconds; }));
+    }
+    _peers.push_back(Bucket{.peerId = peerId, .tokens = kBurst, .lastSeconds = nowSeconds});
+    it = std::prev(_peers.end());
+  }
+  const double elapsed = std::max(0.0, nowSeconds - it->lastSeconds);
+  it->tokens = std::min(kBurst, it->tokens + elapsed * kPerSecond);
+  it->lastSeconds = nowSeconds;
+  if (it->tokens < 1) return false;
+  it->tokens -= 1;
+  return true;
 }
 
 PeerFxLook peerFxLook(const std::string& kind) {

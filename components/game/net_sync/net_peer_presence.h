@@ -42,19 +42,45 @@ struct PeerPose {
 [[nodiscard]] sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t heldFloorId, double heldX,
                                                        double heldY);
 
-// One spell effect as a peer sends it.
+// One spell effect as a peer sends it. What a peer can make every receiver
+// draw is bounded on reading: a chain of at most 16 hops, a radius no wider
+// than twelve tiles, a short kind, and no asset path at all.
 struct PeerSpellFx {
+  static constexpr std::size_t kMaxPoints = 32;
+  static constexpr double kMaxRadius = 16.0 * 12;
+  static constexpr std::size_t kMaxKindLength = 32;
+
   std::string kind = "hmm";
   std::int64_t floorId = 0;
   double fromX = 0, fromY = 0, toX = 0, toY = 0;  // world pixels
   double radius = 0;
   std::vector<double> points;
   std::optional<std::string> peerId;
-  std::optional<std::string> spriteAsset;
 };
 
 [[nodiscard]] std::optional<PeerSpellFx> readPeerSpellFx(const nlohmann::ordered_json& j);
 [[nodiscard]] nlohmann::ordered_json peerSpellFxJson(const PeerSpellFx& fx);
+
+// How many spell effects of one peer are played: a burst of 24, then 12 a
+// second; the rest are dropped unseen. A flood from one peer cannot fill
+// every screen near it with effects.
+class PeerFxRateGate {
+ public:
+  static constexpr double kBurst = 24;
+  static constexpr double kPerSecond = 12;
+  static constexpr std::size_t kMaxPeers = 256;
+  // True when the record may be played; `nowSeconds` only grows.
+  [[nodiscard]] bool admit(const std::string& peerId, double nowSeconds);
+  [[nodiscard]] std::size_t peersTracked() const { return _peers.size(); }
+
+ private:
+  struct Bucket {
+    std::string peerId;
+    double tokens = 0;
+    double lastSeconds = 0;
+  };
+  std::vector<Bucket> _peers;
+};
 
 // What the client draws of an effect's kind: wand missiles in their
 // element's colour, arrows, and a spell orb for the missiles and thrown

@@ -225,6 +225,7 @@ void NetWorldSync::detach(const GameWorldRoot& root) {
 void NetWorldSync::update(double dt) {
   if (_world == nullptr || !(dt > 0) || dt != dt) return;
   _world->world().elapsedSeconds += std::min(dt, 1.0);
+  _fxClock += std::min(dt, 1.0);
   for (PendingShot& shot : _pendingShots) shot.age += dt;
   while (!_pendingShots.empty() && _pendingShots.front().age > kShotAnswerSeconds) _pendingShots.pop_front();
   publishHeroPose(dt);
@@ -319,6 +320,7 @@ void NetWorldSync::applyPeerSpellFx(const Json& json) {
   // This client's own effect comes back from the server: it was shown already.
   if (!fx || (fx->peerId && isHero(*fx->peerId))) return;
   if (fx->floorId != _root->floorId()) return;
+  if (!_fxGate.admit(fx->peerId.value_or(std::string()), _fxClock)) return;
   _root->spellPlayback().playPeerFx(*fx);
 }
 

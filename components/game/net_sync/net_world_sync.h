@@ -198,6 +198,9 @@ class NetWorldSync {
   // Poses of the other players, bounded by the players the copy holds.
   std::unordered_map<std::string, PeerPose> _peerPoses;
   PosePublisher _posePublisher;
+  // Peers' spell effects are played at a bounded rate each.
+  PeerFxRateGate _fxGate;
+  double _fxClock = 0;
   struct PendingShot {
     std::int64_t entityId = 0;
     std::string kind;

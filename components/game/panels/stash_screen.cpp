@@ -1,6 +1,7 @@
 #include "components/game/panels/stash_screen.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 
@@ -8,11 +9,35 @@
 #include "engine/events/keyboard.h"
 #include "imports/item_display.h"
 #include "sim/economy/stash_authority.h"
+#include "sim/items/backpack_upgrade.h"
+#include "sim/items/gear_rules.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
 namespace {
+
+struct RefusalSentence {
+  sim::StashResultCode code;
+  const char* sentence;
+};
+
+constexpr std::array<RefusalSentence, 14> kRefusalSentences = {{
+    {sim::StashResultCode::ok, ""},
+    {sim::StashResultCode::notNearStash, "Stand beside the stash to use it"},
+    {sim::StashResultCode::noStashTile, "There is no stash here"},
+    {sim::StashResultCode::wrongFloor, "The stash is on another floor"},
+    {sim::StashResultCode::invalidTab, "That stash tab does not exist"},
+    {sim::StashResultCode::invalidSlot, "That stash slot does not exist"},
+    {sim::StashResultCode::invalidInventoryIndex, "That item is no longer in your bag"},
+    {sim::StashResultCode::inventoryFull, "Inventory is full"},
+    {sim::StashResultCode::stashFull, "This stash tab is full"},
+    {sim::StashResultCode::emptySource, "There is nothing there to move"},
+    {sim::StashResultCode::invalidItem, "That item cannot go into the stash"},
+    {sim::StashResultCode::mergeFailed, "Those items do not stack"},
+    {sim::StashResultCode::insufficientGold, "Not enough gold"},
+    {sim::StashResultCode::maxTabsReached, "The stash has all its tabs"},
+}};
 
 std::string entryLabel(const sim::HeadlessInventoryEntry& e) {
   std::string name = sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
@@ -26,6 +51,13 @@ bool used(const std::optional<sim::HeadlessInventoryEntry>& slot) {
 
 }  // namespace
 
+std::string stashRefusalSentence(sim::StashResultCode code) {
+  for (const RefusalSentence& r : kRefusalSentences) {
+    if (r.code == code) return r.sentence;
+  }
+  return "The stash refused that";
+}
+
 template <class Intent>
 bool StashScreenState::send(Intent intent) {
   // The local hero's request: a server binds it to the session's own actor.
@@ -34,7 +66,8 @@ bool StashScreenState::send(Intent intent) {
   intent.tileX = *_tileX;
   intent.tileY = *_tileY;
   intent.requestId = nextRequestId();
-  if (!_ports.send) {
+  if (!_ports.send || (_ports.canSend && !_ports.canSend())) {
+    // Nothing left, so no answer comes to clear the busy line.
     _busy = false;
     _error = "Not connected to server";
     return false;
@@ -77,15 +110,31 @@ bool StashScreenState::inReach() const {
 }
 
 void StashScreenState::applyEvent(const sim::StashUpdatedEvent& event) {
-  _snapshot = event.stash;
+  sim::AccountStashSnapshot stash = event.stash;
+  // A peer's snapshot may claim any geometry: the grid, its loops and its
+  // tab buttons stay within what a stash can be.
+  if (stash.tabs.size() > static_cast<std::size_t>(kMaxTabs)) stash.tabs.resize(static_cast<std::size_t>(kMaxTabs));
+  for (sim::StashTabSnapshot& tab : stash.tabs) {
+    tab.width = std::clamp<std::int64_t>(tab.width, 1, kMaxTabSide);
+    tab.height = std::clamp<std::int64_t>(tab.height, 1, kMaxTabSide);
+    tab.slots.resize(static_cast<std::size_t>(tab.width * tab.height));
+  }
+  _snapshot = std::move(stash);
+  if (_snapshot->tabById(_activeTabId) == nullptr && !_snapshot->tabs.empty()) {
+    _activeTabId = _snapshot->tabs.front().tabId;
+  }
   _busy = false;
   _error.reset();
 }
 
 void StashScreenState::applyEvent(const sim::StashErrorEvent& event) {
   _busy = false;
-  // An ordinary refusal carries no message: its reason's name is what is shown.
-  _error = event.message.value_or(std::string(sim::kStashResultCodeNames[static_cast<std::size_t>(event.code)]));
+  // An ordinary refusal carries no message: its reason is said in words.
+  if (event.message && !event.message->empty()) {
+    _error = *event.message;
+  } else {
+    _error = stashRefusalSentence(event.code);
+  }
 }
 
 const sim::StashTabSnapshot* StashScreenState::activeTab() const {
@@ -119,6 +168,16 @@ std::optional<std::int64_t> StashScreenState::depositSlotFor(const sim::Headless
   return std::nullopt;
 }
 
+bool StashScreenState::sendDeposit(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry,
+                                   std::int64_t stashSlot) {
+  sim::StashDepositIntent i;
+  i.inventoryIndex = inventoryIndex;
+  i.itemInstanceId = entry.itemInstanceId;
+  i.tabId = _activeTabId;
+  i.stashSlot = stashSlot;
+  return send(i);
+}
+
 bool StashScreenState::deposit(std::int64_t inventoryIndex) {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (!_floorId || hero == nullptr || inventoryIndex < 0 ||
@@ -128,15 +187,10 @@ bool StashScreenState::deposit(std::int64_t inventoryIndex) {
   const sim::HeadlessInventoryEntry& entry = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
   const std::optional<std::int64_t> slot = depositSlotFor(entry);
   if (!slot) {
-    _error = std::string(sim::kStashResultCodeNames[static_cast<std::size_t>(sim::StashResultCode::stashFull)]);
+    _error = stashRefusalSentence(sim::StashResultCode::stashFull);
     return false;
   }
-  sim::StashDepositIntent i;
-  i.inventoryIndex = inventoryIndex;
-  i.itemInstanceId = entry.itemInstanceId;
-  i.tabId = _activeTabId;
-  i.stashSlot = *slot;
-  return send(i);
+  return sendDeposit(inventoryIndex, entry, *slot);
 }
 
 bool StashScreenState::withdraw(std::int64_t stashSlot, std::optional<std::int64_t> count) {
@@ -192,6 +246,98 @@ bool StashScreenState::onTypedKey(engine::LogicalKey key) {
   const PanelNumberEntry::Typed typed = _amountEntry.typeKey(key);
   if (typed == PanelNumberEntry::Typed::confirm) (void)confirmAmount();
   return typed != PanelNumberEntry::Typed::ignored;
+}
+
+const sim::HeadlessInventoryEntry* StashScreenState::entryAt(std::int64_t stashSlot) const {
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (tab == nullptr || stashSlot < 0 || stashSlot >= static_cast<std::int64_t>(tab->slots.size())) return nullptr;
+  const auto& slot = tab->slots[static_cast<std::size_t>(stashSlot)];
+  return used(slot) ? &*slot : nullptr;
+}
+
+bool StashScreenState::depositInto(std::int64_t inventoryIndex, std::optional<std::int64_t> stashSlot) {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (!_floorId || hero == nullptr || tab == nullptr || inventoryIndex < 0 ||
+      inventoryIndex >= static_cast<std::int64_t>(hero->inventory.size())) {
+    return false;
+  }
+  const sim::HeadlessInventoryEntry& entry = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
+  const bool onTab = stashSlot && *stashSlot >= 0 && *stashSlot < static_cast<std::int64_t>(tab->slots.size());
+  const sim::HeadlessInventoryEntry* there = onTab ? entryAt(*stashSlot) : nullptr;
+  const bool takes = onTab && (there == nullptr ||
+                               sim::StashAuthority::canMergeInto(*there, entry, &sim::StashAuthority::isStackableItem));
+  if (!takes) return deposit(inventoryIndex);
+  return sendDeposit(inventoryIndex, entry, *stashSlot);
+}
+
+bool StashScreenState::moveInStash(std::int64_t fromSlot, std::int64_t toSlot) {
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (!_floorId || tab == nullptr || fromSlot == toSlot || entryAt(fromSlot) == nullptr || toSlot < 0 ||
+      toSlot >= static_cast<std::int64_t>(tab->slots.size())) {
+    return false;
+  }
+  sim::StashMoveIntent i;
+  i.tabId = _activeTabId;
+  i.fromSlot = fromSlot;
+  i.toSlot = toSlot;
+  return send(i);
+}
+
+std::int64_t StashScreenState::maxWithdraw(std::int64_t stashSlot) const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  const sim::HeadlessInventoryEntry* entry = entryAt(stashSlot);
+  if (hero == nullptr || entry == nullptr) return 0;
+  return sim::StashAuthority::maxWithdrawCount(hero->inventory, sim::BackpackUpgrade::sizeFor(hero->storyFlags),
+                                               *entry);
+}
+
+bool StashScreenState::depositAll(sim::ItemCategory category) {
+  if (!_floorId || activeTab() == nullptr || !bagHolds(category)) return false;
+  sim::StashDepositAllIntent i;
+  i.tabId = _activeTabId;
+  i.category = category;
+  return send(i);
+}
+
+bool StashScreenState::withdrawAll(sim::ItemCategory category) {
+  if (!_floorId || !tabHolds(category)) return false;
+  sim::StashWithdrawAllIntent i;
+  i.tabId = _activeTabId;
+  i.category = category;
+  return send(i);
+}
+
+bool StashScreenState::bagHolds(sim::ItemCategory category) const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (hero == nullptr) return false;
+  return std::any_of(hero->inventory.begin(), hero->inventory.end(), [&](const sim::HeadlessInventoryEntry& e) {
+    return e.itemClassId >= 1 &&
+           (category == sim::ItemCategory::all || sim::itemCategoryForClass(e.itemClassId) == category);
+  });
+}
+
+bool StashScreenState::tabHolds(sim::ItemCategory category) const {
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (tab == nullptr) return false;
+  return std::any_of(tab->slots.begin(), tab->slots.end(), [&](const auto& slot) {
+    return used(slot) &&
+           (category == sim::ItemCategory::all || sim::itemCategoryForClass(slot->itemClassId) == category);
+  });
+}
+
+std::vector<std::int64_t> StashScreenState::tabIds() const {
+  std::vector<std::int64_t> out;
+  if (_snapshot) {
+    for (const sim::StashTabSnapshot& t : _snapshot->tabs) out.push_back(t.tabId);
+  }
+  return out;
+}
+
+std::int64_t StashScreenState::usedSlots() const {
+  const sim::StashTabSnapshot* tab = activeTab();
+  if (tab == nullptr) return 0;
+  return std::count_if(tab->slots.begin(), tab->slots.end(), [](const auto& slot) { return used(slot); });
 }
 
 bool StashScreenState::depositGold(std::int64_t amount) {

@@ -11,6 +11,7 @@
 
 #include "components/game/panels/panel_screen.h"
 #include "sim/economy/account_stash.h"
+#include "sim/items/item_category.h"
 #include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
@@ -21,6 +22,9 @@ struct StashErrorEvent;
 
 namespace quill::client {
 
+// The sentence a stash refusal is shown as.
+[[nodiscard]] std::string stashRefusalSentence(sim::StashResultCode code);
+
 class StashScreenState final : public PanelScreen {
  public:
   struct Ports {
@@ -30,7 +34,14 @@ class StashScreenState final : public PanelScreen {
     std::function<void(const sim::SimIntent&)> send;
     // Microseconds since the epoch, for request ids.
     std::function<std::int64_t()> nowMicros;
+    // False while an intent would be dropped on the way (a server link that
+    // is down): nothing is sent then, and nothing waits for an answer.
+    std::function<bool()> canSend;
   };
+
+  // A stash sent by a peer is kept within these, whatever it claims.
+  static constexpr std::int64_t kMaxTabs = 6;
+  static constexpr std::int64_t kMaxTabSide = 20;
 
   static constexpr std::int64_t kReachTiles = 3;
 
@@ -74,6 +85,24 @@ class StashScreenState final : public PanelScreen {
   [[nodiscard]] const PanelNumberEntry& amountEntry() const { return _amountEntry; }
   // Withdraws the typed amount; false (and the entry stays) while it is outside 1 to the stack.
   bool confirmAmount();
+  // A deposit dropped on a stash cell: that cell when it is free or holds a
+  // stack that takes the item, else where the stash rules would put it.
+  bool depositInto(std::int64_t inventoryIndex, std::optional<std::int64_t> stashSlot);
+  // A stash entry dragged onto another cell of the same tab.
+  bool moveInStash(std::int64_t fromSlot, std::int64_t toSlot);
+  // How many of the entry at a slot the bag can take now (0: none).
+  [[nodiscard]] std::int64_t maxWithdraw(std::int64_t stashSlot) const;
+  [[nodiscard]] const sim::HeadlessInventoryEntry* entryAt(std::int64_t stashSlot) const;
+  // Everything of a category from the bag to the active tab, or back.
+  bool depositAll(sim::ItemCategory category);
+  bool withdrawAll(sim::ItemCategory category);
+  // Whether the bag or the active tab holds anything of the category.
+  [[nodiscard]] bool bagHolds(sim::ItemCategory category) const;
+  [[nodiscard]] bool tabHolds(sim::ItemCategory category) const;
+  // "Tab 1", "Tab 2" ... for the snapshot's tabs, in order.
+  [[nodiscard]] std::vector<std::int64_t> tabIds() const;
+  [[nodiscard]] std::int64_t usedSlots() const;
+  void setError(std::string text) { _error = std::move(text); }
   bool depositGold(std::int64_t amount);
   bool withdrawGold(std::int64_t amount);
   bool expandNextTab();
@@ -86,6 +115,8 @@ class StashScreenState final : public PanelScreen {
   };
   [[nodiscard]] std::vector<Row> rows() const;
   [[nodiscard]] std::string nextRequestId();
+  // The deposit of a bag row into a slot of the active tab.
+  bool sendDeposit(std::int64_t inventoryIndex, const sim::HeadlessInventoryEntry& entry, std::int64_t stashSlot);
   // Fills the stash's place and a new request id into a stash intent and sends it.
   template <class Intent>
   bool send(Intent intent);

@@ -25,8 +25,8 @@ StairDecision decideStair(const sim::HeadlessStairLink* stair, const StairContex
 
 bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t y, double now) {
   if (_inFlight) {
-    _queued = Queued{floorId, x, y};
-    return true;
+    _waiting = Request{floorId, x, y};
+    return false;
   }
   if (floorId == _floorId) {
     if (_ports.placeHero) _ports.placeHero(floorId, x, y);
@@ -68,7 +68,17 @@ bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t
     return false;
   }
   _veilEndsAt = materialised ? now : now + kMinimumVeilSeconds;
-  if (materialised) endVeil();
+  if (materialised) {
+    endVeil();
+    present(floorId);
+    return true;
+  }
+  _presentPending = true;
+  _presentBy = now + kMaximumVeilSeconds;
+  return true;
+}
+
+void FloorChange::present(std::int64_t floorId) {
   try {
     if (_ports.restoreLoot) _ports.restoreLoot(floorId);
     if (_ports.present) _ports.present(floorId);
@@ -77,15 +87,24 @@ bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t
       _ports.diagnostic("deferFloorChangePresentation failed (" + std::to_string(floorId) + "): " + e.what());
     }
   }
-  return true;
 }
 
 void FloorChange::update(double now) {
+  if (_inFlight && _presentPending) {
+    // Each step on a frame of its own: the presentation's, then (at the
+    // earliest on the next) the first frame the floor is drawn.
+    if (now >= _presentBy || !_ports.ready || _ports.ready(_floorId)) {
+      _presentPending = false;
+      present(_floorId);
+    }
+    return;
+  }
   if (_inFlight && now >= _veilEndsAt) endVeil();
-  if (_inFlight || !_queued) return;
-  const Queued next = *_queued;
-  _queued.reset();
-  (void)changeFloor(next.floorId, next.x, next.y, now);
+  if (!_inFlight && _waiting) {
+    const Request next = *_waiting;
+    _waiting.reset();
+    (void)changeFloor(next.floorId, next.x, next.y, now);
+  }
 }
 
 void FloorChange::endVeil() {

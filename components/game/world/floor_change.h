@@ -5,10 +5,10 @@
 // floor's vault, monsters parked) and switch. A change that fails part-way
 // leaves the client on the old floor with its loot back on the ground. From
 // the start of a change until its veil ends the change is in flight: stairs
-// do nothing, and a change the world asks for meanwhile (a travel, a revival
-// elsewhere) waits and runs when the veil ends, so changes never overlap and
-// none the world made is lost. Of several waiting, the latest is where the
-// world last put the hero, and only it runs.
+// do nothing and a second change waits for the veil to end, so changes never
+// overlap. A floor that had to be built is shown once it is ready to be drawn
+// (its pictures recorded frame by frame behind the veil): its presentation
+// runs then, and the veil ends on a later frame, never before its minimum.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -88,6 +88,8 @@ class FloorChange {
     // The presentation after the switch (lights, NPCs, loot, the floor's
     // simulation); a failure is logged and the rest of it skipped.
     std::function<void(std::int64_t floorId)> present;
+    // Whether a floor that had to be built can be shown now; none: at once.
+    std::function<bool(std::int64_t floorId)> ready;
     std::function<void(const std::string& floorName)> beginVeil;
     std::function<void()> endVeil;
     std::function<std::string(std::int64_t floorId)> floorName;
@@ -96,32 +98,42 @@ class FloorChange {
 
   FloorChange(std::int64_t floorId, Ports ports) : _floorId(floorId), _ports(std::move(ports)) {}
 
+  // The longest a veil waits for its floor to be ready: past it the floor
+  // is shown as it stands rather than the player kept waiting.
+  static constexpr double kMaximumVeilSeconds = 3;
+
   // Moves the hero to (x, y) of `floorId`: on the same floor only places it.
-  // False when the change failed; the client is then still on the floor it
-  // was on. During another change it is queued and true.
+  // False when the change failed, or when another one is in flight: the
+  // request then waits (the latest one) and runs once that veil ended. The
+  // client is meanwhile still on the floor it was on.
   bool changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t y, double nowSeconds);
-  // Ends the veil once its time is up, then runs the change that waited.
+  // Presents a floor that became ready, ends the veil once its time is up,
+  // then runs a change that waited for it.
   void update(double nowSeconds);
 
-  struct Queued {
-    std::int64_t floorId = 0;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-  };
-  [[nodiscard]] const std::optional<Queued>& queued() const { return _queued; }
-
   [[nodiscard]] bool inFlight() const { return _inFlight; }
+  // A change that waits for the veil to end.
+  [[nodiscard]] bool changeWaiting() const { return _waiting.has_value(); }
   [[nodiscard]] std::int64_t floorId() const { return _floorId; }
   [[nodiscard]] const std::string& lastFailure() const { return _lastFailure; }
 
  private:
+  struct Request {
+    std::int64_t floorId = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+  };
   void endVeil();
+  void present(std::int64_t floorId);
 
   std::int64_t _floorId;
   Ports _ports;
   bool _inFlight = false;
   double _veilEndsAt = 0;
-  std::optional<Queued> _queued;
+  // A built floor still to be presented, and the latest it may wait.
+  bool _presentPending = false;
+  double _presentBy = 0;
+  std::optional<Request> _waiting;
   std::string _lastFailure;
 };
 

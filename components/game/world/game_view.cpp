@@ -1,5 +1,6 @@
 #include "components/game/world/game_view.h"
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 
 #include <QAbstractSpinBox>
@@ -21,6 +22,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/bot_chat_commands.h"
 #include "components/game/hud/hotbar_view.h"
@@ -28,12 +30,17 @@
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/right_pane_metrics.h"
 #include "components/game/items/loot_filter_dialog.h"
+#include "components/game/map/game_map.h"
+#include "components/game/map/minimap_cache.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/spells/spellbook_state.h"
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/top_overlay_view.h"
@@ -164,6 +171,8 @@ GameView::~GameView() {
   QObject::disconnect(qApp, nullptr, this, nullptr);
   delete _overlay;
   _overlay = nullptr;
+  WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
+  WorldMapOverlayState::instance().close();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
 }
@@ -172,7 +181,14 @@ void GameView::makeTopOverlay() {
   TopOverlayPorts ports;
   ports.setHotkeysSuppressed = [this](bool suppressed) { _hotkeysSuppressed = suppressed; };
   ports.unfocusGame = [this] {
-    if (_widget != nullptr && _widget->hasFocus()) _widget->clearFocus();
+    if (_widget == nullptr || !_widget->hasFocus()) return;
+    // A panel the world draws (an NPC's counter, a dialogue) takes its keys
+    // through the world, which keeps the keyboard for it.
+    if (_overlay != nullptr) {
+      const std::optional<TopPanel> shown = shownTopPanel(_overlay->manager());
+      if (shown && _overlay->drawnByWorld(*shown)) return;
+    }
+    _widget->clearFocus();
   };
   ports.gameCanFocus = [this] { return _widget != nullptr && _widget->isVisible(); };
   ports.focusGame = [this] {
@@ -223,6 +239,38 @@ void GameView::makeTopOverlay() {
   keys.gameHasPrimaryFocus = [this] { return _widget != nullptr && QApplication::focusWidget() == _widget; };
   keys.hotkeysSuppressed = [this] { return _hotkeysSuppressed; };
   keys.hasCharacter = [this] { return _root != nullptr; };
+  // The real map is the view's own; the layer only opens and closes it.
+  keys.worldMapOpen = [] { return WorldMapOverlayState::instance().isOpen(); };
+  keys.openWorldMap = [this] {
+    if (!WorldMapOverlayState::instance().isOpen()) toggleWorldMap();
+  };
+  keys.closeWorldMap = [] { WorldMapOverlayState::instance().close(); };
+  // The bag, the character sheet and the spellbook are real screens with
+  // keys of their own: while one is in front every shortcut is its (its
+  // letter and Escape close it), and over the bare world their letters go
+  // on to the world and the hero, which open them. P is the spellbook's
+  // letter too, which the world does not know.
+  _overlay->setKeyOverride([this](HudKey key) -> std::optional<bool> {
+    if (!_root) return std::nullopt;
+    SpellbookState& book = _root->spellbook();
+    if (key == HudKey::p && book.isOpen()) {
+      book.close();
+      return true;
+    }
+    const bool screenInFront =
+        (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() || _root->characterPanel().isOpen();
+    if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
+    if (key != HudKey::i && key != HudKey::c && key != HudKey::k && key != HudKey::p) return std::nullopt;
+    // A card, an NPC's panel or a text field in front: the layer judges.
+    if (_overlay->manager().hasOverlayOpen() || _hotkeysSuppressed || textEntryHasFocus() ||
+        WorldMapOverlayState::instance().isOpen())
+      return std::nullopt;
+    if (key == HudKey::p) {
+      book.open();
+      return true;
+    }
+    return false;
+  });
   keys.spaceAction = [this] {
     if (_root) (void)_root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
   };
@@ -321,7 +369,41 @@ void GameView::setSettingsOpener(std::function<void()> open) {
   });
 }
 
+void GameView::toggleWorldMap() {
+  WorldMapOverlayState& state = WorldMapOverlayState::instance();
+  if (state.isOpen()) {
+    state.close();
+  } else if (_root) {
+    state.open(_root->floorId());
+  }
+}
+
+void GameView::onWorldMapChanged() {
+  const auto& floor = WorldMapOverlayState::instance().floorId();
+  if (!floor || !_root) {
+    if (_worldMap != nullptr && _worldMap->isVisible()) {
+      _worldMap->hide();
+      focusWorld();
+    }
+    return;
+  }
+  if (_worldMap == nullptr) {
+    _worldMap = new WorldMapScreen(_root, _minimapSettings.hudScalePercent, this);
+    _worldMap->setGeometry(rect());
+  }
+  _worldMap->showFloor(*floor);
+  _worldMap->show();
+  _worldMap->raise();
+  _worldMap->setFocus();
+}
+
 void GameView::keyPressEvent(QKeyEvent* event) {
+  // M, which the world has no use for, opens the full map.
+  if (event->key() == Qt::Key_M && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier && _root) {
+    toggleWorldMap();
+    event->accept();
+    return;
+  }
   // Escape reaches the view only when nothing in the world took it (no
   // panel open, no text field): then it opens the settings.
   if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && _openSettings && _root) {
@@ -441,6 +523,11 @@ void GameView::runStage(int stage) {
                 .textFieldFocused = [this] { return textEntryHasFocus() || _hotkeysSuppressed; },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
+                .hudScalePercent = _hudScalePercent,
+                .saveNow =
+                    [this] {
+                      if (_root) persistHero();
+                    },
                 .afterUpdate = [this] { mirrorWorldPanels(); }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
@@ -461,6 +548,16 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _boot->hide();
         _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        // Every static floor's minimap picture is built in the background,
+        // one after another, while the player looks around the first one.
+        MinimapCache::instance().preloadStaticFloors(
+            MinimapCache::catalogFloors(), _dataFolder,
+            [](const std::string& map) { return GameMap::loadCacheEntry(map); });
+        _minimap = new MinimapWidget(
+            _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
+            this);
+        WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
+        buildInventoryScreens();
         makeTopOverlay();
         applyScreenLayout(true);
         _leaveButton->raise();
@@ -487,6 +584,30 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+void GameView::buildInventoryScreens() {
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [this]() -> const sim::HeadlessActor* { return _solo != nullptr ? _solo->hero() : nullptr; };
+  ports.screen.submit = [this](const sim::SimIntent& intent) {
+    // An intent that cannot leave is said so, never dropped in silence.
+    if (!_root || (_net && !_net->connected()) || !_root->runtime().canSubmitIntent()) return false;
+    _root->runtime().submitIntent(intent);
+    return true;
+  };
+  ports.screen.actorId = [] { return std::string(kLocalActorId); };
+  ports.screen.banner = [this](const std::string& text) {
+    if (_root) _root->hudState().banner.show(text);
+  };
+  ports.screen.sound = [](const std::string& key) { GameSfx::ui(key); };
+  ports.stash = &_root->stashScreen();
+  ports.dataFolder = _dataFolder;
+  ports.closed = [this] { focusWorld(); };
+  _inventory = new InventoryOverlay(std::move(ports), this);
+  _inventory->setGeometry(rect());
+  _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
+  _root->setStashScreenOpener([this] { _inventory->openStash(); });
+  _root->setInventoryChanged([this] { _inventory->notifier().notify(); });
 }
 
 QDialog* GameView::lootFilterDialog() const {
@@ -521,6 +642,13 @@ void GameView::fail(const QString& what) {
   _heroControls = nullptr;
   delete _overlay;
   _overlay = nullptr;
+  delete _minimap;
+  _minimap = nullptr;
+  WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
+  delete _worldMap;
+  _worldMap = nullptr;
+  delete _inventory;
+  _inventory = nullptr;
   _root.reset();
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
@@ -608,8 +736,13 @@ void GameView::resizeEvent(QResizeEvent* event) {
 
 void GameView::layoutPieces(const QRect& stage) {
   if (_widget != nullptr) _widget->setGeometry(stage);
+  // The bag and the full map cover the whole view, docks included.
+  if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
+  // Below the dungeon timer the world draws in the same corner.
+  if (_minimap != nullptr) _minimap->place(44);
+  if (_worldMap != nullptr) _worldMap->setGeometry(rect());
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
   // Under the hero's bars, which the world draws in the same corner of its stage.
   const int left = stage.left() + 12;
@@ -634,8 +767,10 @@ void GameView::layoutPieces(const QRect& stage) {
     _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));
   }
   _chatEntry->setFixedWidth(std::max(160, std::min(stage.width() - 24, 420)));
-  // Above the hotbar the world draws at its stage's foot.
-  const int foot = static_cast<int>(HotbarView::kReservedHeight);
+  // Above the hotbar the world draws at its stage's foot, at its scale.
+  const int foot = static_cast<int>(std::ceil(
+      _root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, stage.width(), stage.height()), _root->hudScale())
+            : HotbarView::kReservedHeight));
   _chatEntry->move(left, stage.bottom() + 1 - _chatEntry->height() - 12 - foot);
   const int w = std::min(stage.width() - 40, 560);
   _message->setFixedWidth(w);

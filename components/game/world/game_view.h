@@ -11,6 +11,7 @@
 
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
+#include "components/game/map/minimap_view.h"
 
 class QDialog;
 class QLabel;
@@ -27,7 +28,9 @@ namespace quill::client {
 class GameWorldRoot;
 class TopOverlayView;
 class RightDockPane;
+class InventoryOverlay;
 class NetWorldSync;
+class WorldMapScreen;
 class TileSet;
 class SoloWorld;
 struct SoloStart;
@@ -46,6 +49,8 @@ class GameView final : public QWidget {
   [[nodiscard]] NetWorldSync* remote() const { return _net.get(); }
   // Where the world reads the player's view zoom percent; set before `boot`.
   void setViewZoomSource(std::function<int()> percent) { _viewZoomPercent = std::move(percent); }
+  // The interface scale setting in percent, read each frame by the HUD.
+  void setHudScaleSource(std::function<int()> percent) { _hudScalePercent = std::move(percent); }
   // Where the world reads the player's water-effects and heat-haze switches
   // each frame; set before `boot`. Unset, both effects stay on.
   void setMapEffectSources(std::function<bool()> waterEffects, std::function<bool()> heatHaze) {
@@ -56,6 +61,14 @@ class GameView final : public QWidget {
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
+  // Where the minimap reads the interface scale and its own size, and steps
+  // the size; set before `boot`. Unset, both stay at 100 %.
+  void setMinimapSettings(MinimapSettingsPorts settings) { _minimapSettings = std::move(settings); }
+  [[nodiscard]] MinimapWidget* minimap() const { return _minimap; }
+  // The full-screen map, once it was first opened.
+  [[nodiscard]] WorldMapScreen* worldMap() const { return _worldMap; }
+  // Opens the full map at the shown floor, or closes it.
+  void toggleWorldMap();
   // Where the world reads the enhanced lighting switch and each lighting
   // effect by its id (the master switch applied), and how it plays a sound
   // cue; set before `boot`. Unset, the enhanced effects stay off.
@@ -110,6 +123,8 @@ class GameView final : public QWidget {
   // at a time, its saved filter sent to the world as the hero's.
   void openLootFilter();
   [[nodiscard]] QDialog* lootFilterDialog() const;
+  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
+  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
   [[nodiscard]] QString bootText() const;
   // Every boot text shown so far, in order.
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
@@ -139,11 +154,13 @@ class GameView final : public QWidget {
   // as the top overlay sees them, once a frame.
   void mirrorWorldPanels();
   void runStage(int stage);
+  void buildInventoryScreens();
   void setBootText(const QString& text);
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
   void sayChatLine();
+  void onWorldMapChanged();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -151,10 +168,14 @@ class GameView final : public QWidget {
   std::shared_ptr<SoloStart> _start;
   std::shared_ptr<NetWorldSync> _net;
   std::function<int()> _viewZoomPercent;
+  std::function<int()> _hudScalePercent;
   std::function<bool()> _waterEffects;
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
   HeroScreenControls* _heroControls = nullptr;
+  MinimapSettingsPorts _minimapSettings;
+  MinimapWidget* _minimap = nullptr;
+  WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
   std::function<void(std::string_view)> _playCue;
@@ -171,6 +192,7 @@ class GameView final : public QWidget {
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
   bool _leaving = false;
+  InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;

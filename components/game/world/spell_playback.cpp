@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "audio/game_sound_director.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "engine/rendering/canvas.h"
 #include "sim/protocol/messages_combat.h"
@@ -79,6 +79,25 @@ double flightSeconds(Vector2 from, Vector2 to, double speed) {
 
 }  // namespace
 
+SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId) {
+  using Look = SpellFxLayer::FieldLook;
+  switch (spellId) {
+    case 9056:
+      return Look::drain;
+    case 9061:
+      return Look::frost;
+    case sim::spell_ids::firePillar:
+      return Look::pillar;
+    case sim::spell_ids::forceOfNature:
+    case sim::spell_ids::wildGrowth:
+      return Look::vines;
+    case sim::spell_ids::magicWall:
+      return Look::wall;
+    default:
+      return Look::scorch;
+  }
+}
+
 SpellFxLayer::SpellFxLayer(std::function<std::int64_t()> shownFloor, std::int64_t priority)
     : engine::Component(priority), _shownFloor(std::move(shownFloor)) {
   if (_shownFloor) _floor = _shownFloor();
@@ -90,7 +109,8 @@ void SpellFxLayer::add(Effect effect) {
     return;
   }
   effect.radius = std::clamp(effect.radius, 0.0, kMaxRadius);
-  effect.seconds = std::clamp(effect.seconds, 0.05, 5.0);
+  effect.seconds = std::clamp(effect.seconds, 0.05, effect.kind == Kind::field ? kMaxFieldSeconds : 5.0);
+  effect.radiusTiles = std::clamp(effect.radiusTiles, 0, 12);
   effect.delay = std::clamp(effect.delay, 0.0, ProjectileLayer::kMaxFlightSeconds);
   effect.sparks = std::clamp(effect.sparks, 0, 32);
   _effects.push_back(std::move(effect));
@@ -135,6 +155,80 @@ void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double 
              .seconds = seconds});
 }
 
+void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds) {
+  static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
+  static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
+  const auto i = static_cast<std::size_t>(look);
+  add(Effect{.kind = Kind::field,
+             .centre = centre,
+             .radius = (radiusTiles + 0.5) * 16,
+             .argb = kOuter[i],
+             .innerArgb = kInner[i],
+             .seconds = seconds,
+             .look = look,
+             .radiusTiles = radiusTiles});
+}
+
+void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
+  // The field's tiles, each lit a little apart so the ground reads as
+  // burning, draining or frozen rather than one flat sheet; it fades in and
+  // out over its first and last half second.
+  const double fade = std::min({1.0, e.age / 0.3, (e.seconds - e.age) / 0.5});
+  if (fade <= 0) return;
+  const auto cx = static_cast<std::int64_t>(std::floor(e.centre.x / 16));
+  const auto cy = static_cast<std::int64_t>(std::floor(e.centre.y / 16));
+  const int r = e.look == FieldLook::wall ? 0 : e.radiusTiles;
+  if (e.look == FieldLook::pillar && e.age < kPillarEruptSeconds) {
+    // The mark: a ring on the ground that tightens until the pillar erupts.
+    Paint ring;
+    ring.style = engine::PaintingStyle::stroke;
+    ring.strokeWidth = 2;
+    const double t = e.age / kPillarEruptSeconds;
+    ring.color = Color::fromArgb32(e.argb).withAlpha(0.5 + 0.5 * t);
+    canvas.drawCircle(e.centre, std::max(6.0, e.radius * (1.0 - 0.3 * t)), ring);
+    return;
+  }
+  if (e.look == FieldLook::wall) {
+    const auto x = static_cast<double>(cx) * 16;
+    const auto y = static_cast<double>(cy) * 16;
+    Paint block;
+    block.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), block);
+    Paint rim;
+    rim.style = engine::PaintingStyle::stroke;
+    rim.strokeWidth = 1;
+    rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+    canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
+    return;
+  }
+  // The ground under the field in one sheet, then the tiles that flare now:
+  // a few rectangles a frame however wide the field.
+  const double left = static_cast<double>(cx - r) * 16;
+  const double top = static_cast<double>(cy - r) * 16;
+  const double side = (2.0 * r + 1) * 16;
+  Paint sheet;
+  sheet.isAntiAlias = false;
+  sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), sheet);
+  Paint flare;
+  flare.isAntiAlias = false;
+  flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
+  for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
+    for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
+      const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
+      if (std::sin(e.age * 5 + phase * 6.283) < 0.6) continue;
+      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(tx) * 16, static_cast<double>(ty) * 16, 16, 16),
+                      flare);
+    }
+  }
+  Paint edge;
+  edge.isAntiAlias = false;
+  edge.style = engine::PaintingStyle::stroke;
+  edge.strokeWidth = 1;
+  edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
+  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), edge);
+}
+
 void SpellFxLayer::update(double dt) {
   if (_shownFloor) {
     const std::int64_t now = _shownFloor();
@@ -177,13 +271,19 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawCircle(e.centre, r, ring);
         Paint core;
         core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
-        canvas.drawCircle(e.centre, r * 0.6, core);
+        // The soft core at whole pixels, so the canvas draws it from the
+        // circles it keeps rather than rasterizing a new one every frame.
+        canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)), std::max(1.0, std::round(r * 0.6)),
+                          core);
+        // Sparks are two-pixel squares: a burst throws many, and a square
+        // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
+        spark.isAntiAlias = false;
         spark.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
         for (int i = 0; i < e.sparks; ++i) {
           const double a = 2 * std::numbers::pi * i / std::max(1, e.sparks) + e.radius * 0.01;
-          canvas.drawCircle(e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0)), 1.0,
-                            spark);
+          const Vector2 at = e.centre + Vector2(std::cos(a), std::sin(a)) * (r * (0.7 + 0.3 * ((i * 7) % 5) / 4.0));
+          canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), spark);
         }
         break;
       }
@@ -197,12 +297,18 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         canvas.drawCircle(e.centre, std::max(4.0, e.radius) * (0.9 + 0.1 * pulse), ring);
         break;
       }
+      case Kind::field:
+        renderField(canvas, e);
+        break;
       case Kind::bolt: {
         // The hops appear one after another, then hold and fade together.
         const std::size_t hops = e.points.size() - 1;
         const std::size_t shown =
             std::max<std::size_t>(1, std::min(hops, static_cast<std::size_t>(std::ceil(t * 2 * hops))));
+        // Hard-edged strokes, as the pixel art is drawn; smoothed ones cost
+        // many times more for a bolt of a few frames.
         Paint glow;
+        glow.isAntiAlias = false;
         glow.style = engine::PaintingStyle::stroke;
         glow.strokeWidth = 3;
         glow.color = Color::fromArgb32(e.argb).withAlpha(0.45 * fade);
@@ -292,9 +398,8 @@ void SoulBondLayer::followWorld() {
   _scratch.clear();
   _ports.worldChannels(_scratch);
   std::erase_if(_bonds, [&](const Bond& b) {
-    return std::none_of(_scratch.begin(), _scratch.end(), [&](const auto& c) {
-      return c.first == b.casterId && b.victimId == c.second;
-    });
+    return std::none_of(_scratch.begin(), _scratch.end(),
+                        [&](const auto& c) { return c.first == b.casterId && b.victimId == c.second; });
   });
   for (const auto& [casterId, victimId] : _scratch) {
     if (bonded(casterId, victimId)) continue;
@@ -498,9 +603,20 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       _fx.burst(from, spellRadiusPixels(spellId, 2), spellId == sim::spell_ids::challenge ? kBloodArgb : kPushArgb,
                 kPaleArgb, 0.4, 12);
       return;
-    case SpellVisual::groundField:
-      _fx.burst(to, spellRadiusPixels(spellId, 1), elementArgb(spellId, kNatureArgb), kPaleArgb, 0.6, 14);
+    case SpellVisual::groundField: {
+      const sim::SpellDef* def = sim::Spells::def(spellId);
+      const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
+      const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+      if (spellId == sim::spell_ids::forceOfNature) {
+        // Thrown at its place, the vines take root where it lands.
+        _projectiles.launch(ProjectileKind::spellOrb, from, to, kNatureArgb);
+        _fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
+      } else if (spellId == sim::spell_ids::wildGrowth) {
+        _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
+      }
+      _fx.field(to, tiles, groundFieldLook(spellId), seconds);
       return;
+    }
   }
 }
 
@@ -544,8 +660,19 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     const double delay = distance(from, to) >= 1 ? flightSeconds(from, to, ProjectileLayer::kOrbSpeed) : 0;
     if (delay > 0) _projectiles.launch(ProjectileKind::spellOrb, from, to, argb);
     _fx.burst(to, radius, argb, kPaleArgb, 0.5, 18, delay);
+    if (!hail) {
+      // The vines stay where the spell landed, for the spell's time.
+      const sim::SpellDef* def = sim::Spells::def(ids::forceOfNature);
+      _fx.field(to, static_cast<int>(std::clamp(std::lround(radius / 16), 1L, 12L)), SpellFxLayer::FieldLook::vines,
+                def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0);
+    }
   } else if (kind == "wild_growth" || kind == "magic_wall") {
-    _fx.burst(to, recordRadius(fx, 16) + (kind == "wild_growth" ? 19 : 0), kNatureArgb, 0xFFC8F0A0, 0.5, 16);
+    const bool wall = kind == "magic_wall";
+    const sim::SpellDef* def = sim::Spells::def(wall ? ids::magicWall : ids::wildGrowth);
+    const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
+    const int tiles = wall ? 0 : static_cast<int>(std::clamp(std::lround(recordRadius(fx, 16) / 16), 0L, 12L));
+    if (!wall) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
+    _fx.field(to, tiles, wall ? SpellFxLayer::FieldLook::wall : SpellFxLayer::FieldLook::vines, seconds);
   } else if (kind == "death_wave" || kind == "ice_wave" || kind == "flash_wave" || kind == "inferno_wave") {
     const std::string_view element = kind == "death_wave"   ? "death"
                                      : kind == "ice_wave"   ? "ice"

@@ -21,7 +21,7 @@ namespace quill::sim {
 struct SpellCastEvent;
 struct EntityDamagedEvent;
 struct EntityKilledEvent;
-}
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -36,7 +36,14 @@ class SpellFxLayer final : public engine::Component {
   static constexpr std::size_t kMaxEffects = 96;
   static constexpr double kMaxRadius = 16.0 * 12;  // twelve tiles
 
-  enum class Kind { burst, aura, bolt };
+  enum class Kind { burst, aura, bolt, field };
+  // How a field on the ground looks: burning, draining, frozen ground, the
+  // fire pillar's ring that erupts, vines, and a wall on one tile.
+  enum class FieldLook { scorch, drain, frost, pillar, vines, wall };
+  // A field lasts at most this long on the screen (its spell's duration).
+  static constexpr double kMaxFieldSeconds = 30;
+  // The fire pillar's ring erupts this long after it was marked.
+  static constexpr double kPillarEruptSeconds = 1.2;
   struct Effect {
     Kind kind = Kind::burst;
     engine::Vector2 centre;
@@ -49,6 +56,8 @@ class SpellFxLayer final : public engine::Component {
     double seconds = 0.4;
     double delay = 0;  // waits this long (a missile's flight) before it shows
     double age = 0;
+    FieldLook look = FieldLook::scorch;
+    int radiusTiles = 0;  // a field covers the tiles this far from its centre's tile
   };
 
   // `shownFloor`: effects belong to the floor shown when they began; a
@@ -59,6 +68,8 @@ class SpellFxLayer final : public engine::Component {
              int sparks = 14, double delay = 0);
   void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds);
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, double seconds);
+  // A field over the tiles within `radiusTiles` (Chebyshev) of the centre's tile.
+  void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds);
   void clear() { _effects.clear(); }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
@@ -67,6 +78,7 @@ class SpellFxLayer final : public engine::Component {
 
  private:
   void add(Effect effect);
+  void renderField(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
   std::deque<Effect> _effects;
@@ -138,8 +150,23 @@ class SoulBondLayer final : public engine::Component {
 
 // How a spell is shown when the world accepted it.
 // A bond is held between caster and victim by the soul bond layer, not thrown.
-enum class SpellVisual { none, missile, areaBall, chain, wave, heal, buff, groundSlam, leap, pullPush, groundField, bond };
+enum class SpellVisual {
+  none,
+  missile,
+  areaBall,
+  chain,
+  wave,
+  heal,
+  buff,
+  groundSlam,
+  leap,
+  pullPush,
+  groundField,
+  bond
+};
 [[nodiscard]] SpellVisual spellVisualFor(std::int64_t spellId);
+// How a spell's field looks on the ground.
+[[nodiscard]] SpellFxLayer::FieldLook groundFieldLook(std::int64_t spellId);
 
 class SpellPlayback {
  public:

@@ -239,6 +239,9 @@ bool TopOverlayView::eventFilter(QObject* watched, QEvent* event) {
   if (widget != first) return false;
   const HudKey hud = hudKeyOf(key->key());
   if (hud == HudKey::other) return false;
+  if (_keyOverride) {
+    if (const std::optional<bool> taken = _keyOverride(hud)) return *taken;
+  }
   return handleTopOverlayKey(*_manager, _keys, hud);
 }
 

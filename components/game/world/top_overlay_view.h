@@ -51,12 +51,22 @@ class TopOverlayView final : public QObject {
   void setPanelScreen(TopPanel panel, PanelScreenFactory factory);
   // The panel is drawn by the world while `drawnByWorld` says so (the NPC's shop).
   void setPanelDrawnByWorld(TopPanel panel, std::function<bool()> drawnByWorld);
+  // Whether the world draws this panel now, so it keeps the keyboard.
+  [[nodiscard]] bool drawnByWorld(TopPanel panel) const {
+    const auto& drawn = _drawnByWorld[TopOverlayStateManager::index(panel)];
+    return drawn && drawn();
+  }
   // The real world map, in place of its card.
   void setWorldMapScreen(PanelScreenFactory factory);
 
   [[nodiscard]] bool worldMapOpen() const { return _worldMapOpen; }
   void openWorldMap();
   void closeWorldMap();
+
+  // Decides a shortcut before the layer does, for the screens that handle
+  // their own keys: true takes the key, false lets it go on to the focused
+  // widget, none leaves it to the layer.
+  void setKeyOverride(std::function<std::optional<bool>(HudKey)> decide) { _keyOverride = std::move(decide); }
 
   // Off while the game screen is not the page in front.
   void setKeysActive(bool active) { _keysActive = active; }
@@ -93,6 +103,7 @@ class TopOverlayView final : public QObject {
   std::array<PanelScreenFactory, kTopPanelCount> _screens{};
   std::array<std::function<bool()>, kTopPanelCount> _drawnByWorld{};
   PanelScreenFactory _worldMapScreen;
+  std::function<std::optional<bool>(HudKey)> _keyOverride;
   QPointer<QWidget> _shown;
   std::optional<TopPanel> _shownKind;
   QPointer<QWidget> _trade;

@@ -78,16 +78,42 @@ double visionScale(bool online, double percent) {
   return 3 / std::max(percent * 3 / 100, 1.8);
 }
 
-engine::Rect capVisibleWorldRect(const engine::Rect& rect, std::optional<engine::Vector2> size, double zoom) {
-  if (!size || !(zoom > 0)) return rect;
-  const double rw = rect.right - rect.left;
-  const double rh = rect.bottom - rect.top;
-  const double w = std::min(rw, size->x / zoom);
-  const double h = std::min(rh, size->y / zoom);
-  if (w == rw && h == rh) return rect;
-  const double cx = (rect.left + rect.right) / 2;
-  const double cy = (rect.top + rect.bottom) / 2;
-  return engine::Rect::fromLTWH(cx - w / 2, cy - h / 2, w, h);
+engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double vision, double zoom) {
+  const engine::Rect whole = engine::Rect::fromLTWH(0, 0, viewport.x, viewport.y);
+  if (!online || viewport.x <= 0 || viewport.y <= 0 || !(zoom > 0)) return whole;
+  const double side = vision * 12 * 16 * zoom;
+  const double w = viewport.x <= side ? viewport.x : std::floor(side);
+  const double h = viewport.y <= side ? viewport.y : std::floor(side);
+  const double left = std::round((viewport.x - w) / 2);
+  const double top = std::round((viewport.y - h) / 2);
+  return engine::Rect::fromLTWH(left, top, w, h);
+}
+
+WorldWindowFrame worldWindowFrame(engine::Vector2 viewport, const engine::Rect& window, double borderWidth) {
+  WorldWindowFrame frame;
+  const bool margins = window.left > 0 || window.top > 0;
+  if (!margins || !(window.left < window.right && window.top < window.bottom)) return frame;
+  const double w = viewport.x;
+  const double h = viewport.y;
+  // Full-width bands above and below, the side bands between them: four
+  // rectangles that never overlap, so a translucent fill shades evenly.
+  const auto add = [](std::vector<engine::Rect>& out, double l, double t, double r, double b) {
+    if (l < r && t < b) out.push_back(engine::Rect::fromLTRB(l, t, r, b));
+  };
+  add(frame.margins, 0, 0, w, window.top);
+  add(frame.margins, 0, window.bottom, w, h);
+  add(frame.margins, 0, window.top, window.left, window.bottom);
+  add(frame.margins, window.right, window.top, w, window.bottom);
+  const double b = std::max(0.0, borderWidth);
+  const double l = std::max(0.0, window.left - b);
+  const double t = std::max(0.0, window.top - b);
+  const double r = std::min(w, window.right + b);
+  const double bt = std::min(h, window.bottom + b);
+  add(frame.border, l, t, r, window.top);
+  add(frame.border, l, window.bottom, r, bt);
+  add(frame.border, l, window.top, window.left, window.bottom);
+  add(frame.border, window.right, window.top, r, window.bottom);
+  return frame;
 }
 
 double walkAnimSpeedFactor(double speed, double reference) {

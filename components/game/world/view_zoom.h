@@ -1,5 +1,7 @@
 #pragma once
-// The geometry of the game's view: its zoom, the vision scale of online play,
+// The geometry of the game's view: its zoom, the world window (the screen
+// rectangle the world is drawn in; online a centred square of a fixed number
+// of tiles), the vision scale of online play,
 // the threat zoom-out that eases the camera out until off-screen attackers
 // fit and back in once they are gone, and small view tests.
 #include <cstdint>
@@ -66,9 +68,22 @@ class ThreatZoomFactor {
 // Offline 1; online 3 / s with s the zoom percent x 3 / 100, at least 1.8.
 [[nodiscard]] double visionScale(bool online, double viewZoomPercent);
 
-// The world rectangle shown, no larger than the window allows at `zoom`.
-[[nodiscard]] engine::Rect capVisibleWorldRect(const engine::Rect& rect, std::optional<engine::Vector2> windowSize,
-                                               double zoom);
+// The screen rectangle the world is drawn in: the whole viewport offline;
+// online, on each axis the viewport's extent when not larger than the side of
+// vision scale x 12 tiles at `zoom`, else that side floored, centred.
+[[nodiscard]] engine::Rect resolveGameWorldWindow(engine::Vector2 viewport, bool online, double visionScale,
+                                                  double zoom);
+
+// What surrounds a world window with margins: the margin bands that cover the
+// viewport outside it, and the thin frame laid just outside its edge, so the
+// window reads as a framed view of the world and not as a screen gone black.
+// Both empty when the window has no margins.
+struct WorldWindowFrame {
+  std::vector<engine::Rect> margins;
+  std::vector<engine::Rect> border;
+};
+[[nodiscard]] WorldWindowFrame worldWindowFrame(engine::Vector2 viewport, const engine::Rect& window,
+                                                double borderWidth);
 
 // Walk animations run at the speed ratio, within 0.25 to 4.
 [[nodiscard]] double walkAnimSpeedFactor(double speed, double referenceSpeed);

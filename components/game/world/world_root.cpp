@@ -1,4 +1,7 @@
 #include "components/game/world/world_root.h"
+#include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/character_panel_view.h"
+#include "components/game/character_panel/skill_tree_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,8 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/lighting/atmosphere_layers.h"
@@ -39,12 +44,15 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/spells/spellbook_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/teleport_props.h"
+#include "components/game/world/travel_veil.h"
 #include "dungeon/dungeon_class.h"
 #include "dungeon/water_depth.h"
 #include "engine/components/fps_component.h"
@@ -330,6 +338,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
   wireScreens();
+  wireCharacterPanel();
   wireSpellPlayback();
   _bot = std::make_unique<Bot>();
   actionRegistry().initState(*this, *_bot);
@@ -598,23 +607,46 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<StatusChipsView>(_hudState));
+  _hud->add(std::make_shared<StatusChipsView>(
+      _hudState, [this] { return _solo->hero(); }, viewRect));
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
+  messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
+  _actionBar = std::make_unique<ActionBarState>(ActionBarState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .submit = [this](const sim::SetHotbarIntent& intent) { (void)_bridge->submitAndApply(intent); },
+      .activate = [this](int slot) { return _population->hero().activateHotbarSlot(slot); },
+      .drinkPotion = [this](sim::PotionCarryKind kind) { return _population->hero().activatePotion(kind); },
+      .potionCooldownSeconds = {}});
+  _hud->add(std::make_shared<ExperienceBarView>(
+      [this]() -> std::optional<std::int64_t> {
+        const sim::HeadlessActor* a = _solo->hero();
+        return a != nullptr ? std::optional<std::int64_t>(a->experience) : std::nullopt;
+      },
+      viewRect));
   _hud->add(std::make_shared<HotbarView>(
       HotbarView::Sources{.hero = [this] { return _solo->hero(); },
                           .viewRect = viewRect,
-                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); }}));
+                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
+                          .actionBar = _actionBar.get(),
+                          .scale = [this] { return hudScale(); },
+                          .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
+                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); }}));
+  _bindPopup = std::make_shared<HotbarBindPopupView>(
+      *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
+  _hud->add(_bindPopup);
   const auto centre = [this] { return camera().viewfinder().position(); };
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
+  // The arrows and the guide point from the edges of the world's window.
+  const auto windowRect = [this] { return worldWindow(); };
   _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
-                                                                                   .viewRect = viewRect,
+                                                                                   .viewRect = windowRect,
                                                                                    .enabled = [] { return true; },
                                                                                    .cameraCentre = centre,
                                                                                    .zoom = zoom}));
   _hud->add(std::make_shared<DollTutorialGuide>(
-      DollTutorialGuide::Sources{.viewRect = viewRect,
+      DollTutorialGuide::Sources{.viewRect = windowRect,
                                  .heroTile = [this]() -> std::optional<Vector2> {
                                    const sim::HeadlessActor* a = _solo->hero();
                                    if (a == nullptr) return std::nullopt;
@@ -633,6 +665,40 @@ void GameWorldRoot::wireHud() {
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
   _hud->add(std::make_shared<NpcPanelView>(*_npcs, viewRect));
+  _spellbook = std::make_unique<SpellbookState>(SpellbookState::Ports{
+      .hero = [this] { return _solo->hero(); },
+      .cooldownRemaining = [this](std::int64_t id) { return _population->hero().spellClock().cooldownRemaining(id); },
+      .cooldownTotal =
+          [this](std::int64_t id) {
+            const sim::HeadlessActor* a = _solo->hero();
+            return a != nullptr ? _population->hero().spellClock().cooldownTotal(id, *a) : 0.0;
+          },
+      .setHotbar =
+          [this](const sim::HotbarSlots& slots) {
+            if (_net != nullptr && !_net->connected()) return false;
+            (void)_bridge->submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
+            return true;
+          },
+      .cast = [this](std::int64_t id) { return _population->hero().castSpell(id); },
+      .hasActiveTarget =
+          [this] {
+            const Creature* t = _population->hero().target();
+            return t != nullptr && t->alive();
+          },
+      .targetInRange =
+          [this](std::int64_t range) {
+            const Creature* t = _population->hero().target();
+            const Creature& me = _population->hero().creature();
+            if (t == nullptr) return false;
+            const double dx = std::fabs(t->position().x - me.position().x) / kTilePixels;
+            const double dy = std::fabs(t->position().y - me.position().y) / kTilePixels;
+            return std::max(dx, dy) <= static_cast<double>(range);
+          },
+      .playUi = [this](const std::string& key) { _sounds->ui(key); }});
+  // Over every other piece of the HUD, and first to take a tap while open.
+  _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
+  _veil = std::make_shared<TravelVeil>(viewRect);
+  _hud->add(_veil);
 }
 
 void GameWorldRoot::updateThreatZoom(double dt) {
@@ -649,7 +715,8 @@ void GameWorldRoot::updateThreatZoom(double dt) {
   const double base = baseViewZoom();
   if (hasLayout() && !_threats.threats().empty() && base > 0) {
     const bool online = _net != nullptr;
-    const engine::Rect window = worldWindow();
+    // The window the view would have without the zoom-out now eased in.
+    const engine::Rect window = resolveGameWorldWindow(canvasSize(), online, visionScale(), base);
     const Vector2 centre = camera().viewfinder().position();
     std::vector<Vector2> offsets;
     offsets.reserve(_threats.threats().size());
@@ -690,6 +757,16 @@ void GameWorldRoot::setWorldZoomScale(std::optional<double> scale) {
 
 void GameWorldRoot::applyViewZoom() {
   camera().viewfinder().setZoom(baseViewZoom() * _threatZoom.current);
+  // Online the world shows as far for every player whatever the screen: the
+  // camera shows no more than the window, so lighting and culling run over
+  // what is drawn only, and the world is drawn inside the window alone (the
+  // HUD keeps the whole view, its bars and chat at the view's corners).
+  const engine::Rect window = worldWindow();
+  const bool margins = window.left > 0 || window.top > 0;
+  const bool drawable = window.left < window.right && window.top < window.bottom;
+  camera().viewfinder().setWindowSize(
+      margins ? std::optional<Vector2>(Vector2(window.right - window.left, window.bottom - window.top)) : std::nullopt);
+  camera().setWorldClip(margins && drawable ? std::optional<engine::Rect>(window) : std::nullopt);
   syncFpsCounter();
   threatZoomFactor().set(_threatZoom.current);
 }
@@ -724,11 +801,7 @@ void GameWorldRoot::syncFpsCounter() {
 
 engine::Rect GameWorldRoot::worldWindow() const {
   if (!hasLayout()) return engine::Rect::fromLTWH(0, 0, 0, 0);
-  // Online as offline the world fills the view: a square of the vision's
-  // tiles left most of a wide window black and cut the HUD, drawn at the
-  // view's corners, away with it. What online play may see is bounded by
-  // the view zoom's floor instead (60 %, see baseViewZoom).
-  return engine::Rect::fromLTWH(0, 0, canvasSize().x, canvasSize().y);
+  return resolveGameWorldWindow(canvasSize(), _net != nullptr, visionScale(), baseViewZoom() * _threatZoom.current);
 }
 
 void GameWorldRoot::onGameResize(Vector2 size) {
@@ -741,15 +814,18 @@ void GameWorldRoot::renderTree(engine::Canvas& canvas) {
 }
 
 void GameWorldRoot::renderFrame(engine::Canvas& canvas) {
-  const engine::Rect window = worldWindow();
-  const bool margins = window.left > 0 || window.top > 0;
-  if (!margins || !(window.left < window.right && window.top < window.bottom)) {
-    engine::QuarryGame::renderTree(canvas);
-    return;
+  // Online the world shows in a window of fixed reach; the margins around it
+  // are a dark surround with a thin gilt frame, drawn first, so the HUD that
+  // lives there reads against a finished backdrop rather than bare black.
+  if (hasLayout()) {
+    const WorldWindowFrame frame = worldWindowFrame(canvasSize(), worldWindow(), kWorldWindowBorder);
+    const engine::Paint surround{.color = engine::Color::fromArgb32(0xFF12161C), .isAntiAlias = false};
+    const engine::Paint gilt{.color = engine::Color::fromArgb32(0xFF6E5A34), .isAntiAlias = false};
+    for (const engine::Rect& r : frame.margins) canvas.drawRect(r, surround);
+    for (const engine::Rect& r : frame.border) canvas.drawRect(r, gilt);
   }
-  // What lies past the window is never drawn, the HUD over the world included.
-  engine::CanvasSave saved(canvas);
-  canvas.clipRect(window);
+  // The camera clips the world to the window (applyViewZoom); the HUD over
+  // it draws across the whole view.
   engine::QuarryGame::renderTree(canvas);
 }
 
@@ -959,25 +1035,29 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             if (_solo->floorMap(floorId) == nullptr) {
               throw std::runtime_error("the map of " + _solo->floorName(floorId) + " could not be read");
             }
-            return true;
+            // A floor the pool does not hold is built on a worker behind the
+            // veil, never on the frame that takes the stair.
+            return _gameMap == nullptr || _buildAtOnce || _gameMap->prepareInBackground(floorId);
           },
       .stashLoot = nullptr,
       .restoreLoot = nullptr,
       .parkMonsters = nullptr,
       .placeHero =
-          [this](std::int64_t, std::int64_t tileX, std::int64_t tileY) {
-            // The view moves to the landing first, and what it shows there is
-            // recorded at once (on several threads), so the first frame on the
-            // new floor draws from the caches; the rest of the landing is
-            // recorded a few pictures a frame as the view moves on.
+          [this](std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+            // The view moves to the landing first. A floor bound at once (the
+            // pool held it) has what it shows recorded now (on several
+            // threads), so the first frame on it draws from the caches; one
+            // still building records its pictures behind the veil.
             snapToHero();
             if (_gameMap != nullptr) {
-              _gameMap->syncFloor();
-              if (_gameMap->prewarmView() < 0) {
+              _gameMap->syncFloor(_buildAtOnce);
+              if (_gameMap->boundFloorId() == floorId && _gameMap->prewarmView() < 0) {
                 (void)_gameMap->prewarmAroundTile(static_cast<std::int32_t>(tileX), static_cast<std::int32_t>(tileY),
                                                   camera().viewfinder().zoom());
               }
             }
+            // The server is asked for the floor at once, not after the veil.
+            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
           },
       .present =
           [this](std::int64_t floorId) {
@@ -985,11 +1065,23 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             activateFloorNav();
             lightFloor();
             reloadGroundItems();
-            if (_net != nullptr) _net->onLocalFloorChanged(floorId);
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
           },
-      .beginVeil = nullptr,
-      .endVeil = nullptr,
+      .ready = [this](std::int64_t floorId) { return _gameMap == nullptr || _gameMap->readyToShow(floorId); },
+      .beginVeil =
+          [this](const std::string& floorName) {
+            if (_veil != nullptr) _veil->show(floorName);
+            // Nothing of the world is drawn under the veil: its frames record
+            // the new floor's pictures instead, more of them a frame.
+            camera().setWorldShown(false);
+            if (_gameMap != nullptr) _gameMap->setWarmBudget(kVeiledWarmBudget);
+          },
+      .endVeil =
+          [this] {
+            if (_veil != nullptr) _veil->hide();
+            camera().setWorldShown(true);
+            if (_gameMap != nullptr) _gameMap->setWarmBudget(GameMap::kWarmBudget);
+          },
       .floorName = [this](std::int64_t floorId) { return floorNameOf(floorId); },
       .diagnostic = [](const std::string& line) { std::fprintf(stderr, "quillmoor: %s\n", line.c_str()); }};
 }
@@ -1003,6 +1095,12 @@ void GameWorldRoot::snapToHero() {
 }
 
 void GameWorldRoot::placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
+  _buildAtOnce = true;
+  travelTo(floorId, tileX, tileY);
+  _buildAtOnce = false;
+}
+
+void GameWorldRoot::travelTo(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY) {
   _route.reset();
   _path.clear();
   _pending.clear();
@@ -1628,10 +1726,31 @@ bool GameWorldRoot::textFieldFocused() const {
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
+double GameWorldRoot::hudScale() const {
+  const int percent = _hooks.hudScalePercent ? _hooks.hudScalePercent() : 100;
+  return std::clamp(percent, 70, 140) / 100.0;
+}
+
+void GameWorldRoot::openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle) {
+  if (_bindPopup != nullptr) _bindPopup->open(id, std::move(title), std::move(subtitle));
+}
+
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
+  // The bind popup is modal: its keys never reach the hero.
+  if (_bindPopup != nullptr && _bindPopup->onKey(event)) return engine::KeyEventResult::handled;
+  if (onCharacterPanelKey(event)) return engine::KeyEventResult::handled;
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  if (!textFieldFocused() && _spellbook != nullptr) {
+    // K opens the book; while it is open its keys (digits bind, C casts)
+    // go no further than the book.
+    if (event.logicalKey == engine::LogicalKey::keyK && event.type == engine::KeyEventType::down) {
+      _spellbook->toggle();
+      return engine::KeyEventResult::handled;
+    }
+    if (_spellbook->onKey(event)) return engine::KeyEventResult::handled;
+  }
   if (textFieldFocused()) {
     // A key a text field passed on (an arrow, Escape) is not the game's;
     // the hero only lets go of what it held.

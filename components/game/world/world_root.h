@@ -82,11 +82,18 @@ class Sfx;
 class WorldManager;
 class NetWorldSync;
 class NpcInteraction;
+class ActionBarState;
+class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
+class SpellbookState;
+class SkillTreeState;
+class CharacterPanelState;
+class CharacterPanelView;
 class MarketScreenState;
 class SoloWorld;
 class TileSet;
+class TravelVeil;
 class WorldPopulation;
 
 inline constexpr double kTilePixels = 16;
@@ -120,6 +127,10 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // The interface scale setting in percent, read each frame; none keeps 100.
+  std::function<int()> hudScalePercent;
+  // Writes the hero's save now (a changed look); none: the next autosave does.
+  std::function<void()> saveNow;
   // Told at the end of every frame's update, once the world's panels moved.
   std::function<void()> afterUpdate;
 };
@@ -138,6 +149,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   static constexpr std::int64_t kOverlayPriority = 200;
   // The frame-rate readout's distance from the window's bottom-left corner.
   static constexpr double kFpsInset = 8;
+  // The gilt frame laid just outside an online world window, in screen pixels.
+  static constexpr double kWorldWindowBorder = 2;
+  // Pictures of a new floor recorded a frame behind the travel veil.
+  static constexpr int kVeiledWarmBudget = 24;
 
   // With a tile set the floor is drawn with its tile art (map/); without one,
   // as flat shades.
@@ -157,6 +172,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The floor the client shows, and the change between floors (its ports
   // for loot, monsters and presentation are filled by those areas).
   [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
+  // What covers the view while the hero travels to a floor being built.
+  [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
   // Where ranged attacks on the hero came from, for the edge arrows.
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The camera eases out while attackers out of sight are remembered.
@@ -224,12 +241,29 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] Bot& bot() const { return *_bot; }
   // The NPCs of the shown floor, their dialogues and the merchant's counter.
   [[nodiscard]] NpcInteraction& npcs() const { return *_npcs; }
+  // The hotbar's model, and the popup that binds a spell or item to it.
+  [[nodiscard]] ActionBarState& actionBar() const { return *_actionBar; }
+  [[nodiscard]] HotbarBindPopupView& hotbarBindPopup() const { return *_bindPopup; }
+  void openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle = {});
+  // The interface scale of the HUD (1 at 100 %).
+  [[nodiscard]] double hudScale() const;
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
   [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
   // The account stash at a stash tile or a quest master's cache, and the
   // auctioneer's marketplace, drawn in the same panel.
   [[nodiscard]] StashScreenState& stashScreen() const { return *_stashScreen; }
+  // Where an opened stash is shown: the stash grid screen when one is set,
+  // else the NPC panel's list.
+  void setStashScreenOpener(std::function<void()> open) { _openStashScreen = std::move(open); }
+  // Told whenever the world's answer changed the hero's bag, gear or stash.
+  void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
+  // The spellbook over the view; K opens and closes it.
+  [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
+  // The character panel (C) and the skill tree state its Skills tab sends through.
+  [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
+  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
+  [[nodiscard]] CharacterPanelView& characterPanelView() const { return *_characterPanelView; }
   // The lore spots quest masters marked for the hero's map (bounded: the ids come from the world).
   [[nodiscard]] const std::vector<std::string>& sensedLoreIds() const { return _sensedLoreIds; }
   static constexpr std::size_t kMaxSensedLoreIds = 4096;
@@ -280,7 +314,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
   // The frame rate's text; none until it was first shown.
   [[nodiscard]] FpsCounter* fpsCounter() const { return _fps.get(); }
-  // The screen rectangle the world is drawn in: the whole view, online too.
+  // The screen rectangle the world is drawn in: the whole view offline, a
+  // centred square of the vision's tiles online (the HUD keeps the whole view).
   [[nodiscard]] engine::Rect worldWindow() const;
   void renderTree(engine::Canvas& canvas) override;
   void onGameResize(engine::Vector2 size) override;
@@ -304,9 +339,13 @@ class GameWorldRoot final : public engine::QuarryGame {
   void tapWorld(engine::Vector2 worldPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
-  // Puts the hero on a tile of a floor at once (a test's or a teleport's
-  // arrival); the view follows.
+  // Puts the hero on a tile of a floor at once (a test's arrival): a floor
+  // the client had not built is built on this frame; the view follows.
   void placeHero(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
+  // The hero arrives on a tile of a floor as after a journey (a teleport, a
+  // stair): a floor the client had not built is built behind the travel
+  // veil, its pictures recorded over the veil's frames, and shown once ready.
+  void travelTo(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   // Takes the stair the hero stands on; false when there is none or it
   // refused (the refusal is shown).
   bool takeStairHere();
@@ -327,6 +366,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   void wireHandlers();
   // The screens drawn in the NPC panel and the hooks that open them.
   void wireScreens();
+  void wireCharacterPanel();
+  // C opens the character panel while nothing else is open; an open panel
+  // takes every key pressed (a released key still lets the hero stop).
+  bool onCharacterPanelKey(const engine::KeyEvent& event);
   void wireSpellPlayback();
   void updateFrame(double dt);
   void renderFrame(engine::Canvas& canvas);
@@ -387,6 +430,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  std::shared_ptr<TravelVeil> _veil;
+  // A floor change asked to build its floor on the frame (placeHero).
+  bool _buildAtOnce = false;
   // The map's pictures are drawn by the toolkit whatever services the host installed.
   std::unique_ptr<engine::RasterBackend> _raster;
   std::shared_ptr<GameMap> _gameMap;
@@ -412,9 +458,17 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::vector<std::array<std::int64_t, 2>> _huntingGroundTiles;
   // Before the population, which asks it for the floor's NPCs.
   std::unique_ptr<NpcInteraction> _npcs;
+  std::unique_ptr<ActionBarState> _actionBar;
+  std::shared_ptr<HotbarBindPopupView> _bindPopup;
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
+  std::function<void()> _openStashScreen;
+  std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
+  std::unique_ptr<SpellbookState> _spellbook;
+  std::unique_ptr<SkillTreeState> _skillTree;
+  std::unique_ptr<CharacterPanelState> _characterPanel;
+  std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
   std::unique_ptr<GameSoundDirector> _sounds;

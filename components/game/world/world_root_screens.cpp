@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/tap_interactions.h"
-#include "components/game/bridge/client_runtime.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/hud/hud_state.h"
-#include "components/game/panels/market_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/world_root.h"
 #include "dungeon/dungeon_class.h"
@@ -26,6 +26,7 @@
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
@@ -78,7 +79,10 @@ void GameWorldRoot::wireScreens() {
     if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
   };
   _stashScreen = std::make_unique<StashScreenState>(
-      StashScreenState::Ports{.hero = [this] { return _solo->hero(); }, .send = submit, .nowMicros = nullptr});
+      StashScreenState::Ports{.hero = [this] { return _solo->hero(); },
+                              .send = submit,
+                              .nowMicros = nullptr,
+                              .canSend = [this] { return _net == nullptr || _net->connected(); }});
   _marketScreen = std::make_unique<MarketScreenState>(
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
@@ -89,17 +93,28 @@ void GameWorldRoot::wireScreens() {
   InteractionPanels panels = _population->hero().interactionPanels();
   panels.openStash = [this](std::int64_t floor, std::int64_t x, std::int64_t y) {
     _stashScreen->openAt(floor, x, y);
-    _npcs->showScreen(*_stashScreen);
+    if (_openStashScreen) {
+      _openStashScreen();
+    } else {
+      _npcs->showScreen(*_stashScreen);
+    }
   };
   _population->hero().setInteractionPanels(std::move(panels));
   const auto mine = [this](const std::string& id) {
     return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id);
   };
   _bridge->on<sim::StashUpdatedEvent>([this, mine](const sim::StashUpdatedEvent& e) {
-    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+    if (!mine(e.actorId)) return;
+    _stashScreen->applyEvent(e);
+    if (_inventoryChanged) _inventoryChanged();
   });
   _bridge->on<sim::StashErrorEvent>([this, mine](const sim::StashErrorEvent& e) {
-    if (mine(e.actorId)) _stashScreen->applyEvent(e);
+    if (!mine(e.actorId)) return;
+    _stashScreen->applyEvent(e);
+    if (_inventoryChanged) _inventoryChanged();
+  });
+  _bridge->on<sim::EquipmentChangedEvent>([this, mine](const sim::EquipmentChangedEvent& e) {
+    if (mine(e.actorId) && _inventoryChanged) _inventoryChanged();
   });
   _bridge->on<sim::MarketplaceSnapshotEvent>([this, mine](const sim::MarketplaceSnapshotEvent& e) {
     if (mine(e.actorId)) _marketScreen->applySnapshot(e);
@@ -124,7 +139,11 @@ void GameWorldRoot::wireScreens() {
     const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(e.npcId);
     if (e.kind == "cache" && master->cacheTile) {
       _stashScreen->openAt(master->floorId, master->cacheTile->first, master->cacheTile->second);
-      _npcs->showScreen(*_stashScreen);
+      if (_openStashScreen) {
+        _openStashScreen();
+      } else {
+        _npcs->showScreen(*_stashScreen);
+      }
     } else if (e.kind == "supply") {
       _npcs->openScreen(NpcScreenRequest{.screen = NpcScreen::shop,
                                          .npcId = e.npcId,

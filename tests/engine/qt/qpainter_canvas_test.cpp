@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,15 +109,14 @@ TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
     double scale, dx, dy, width;
     Rect rect;
   };
-  const Case cases[] = {{3, 0.37, 0.81, 0.6, Rect::fromLTRB(2, 4, 14, 5)},
-                        {3, 0.5, 0.25, 0.6, Rect::fromLTRB(2, 4, 14, 5)},
-                        {1, 0, 0, 1, Rect::fromLTRB(3, 3, 20, 12)},
-                        {2.5, 0.1, 0.9, 2, Rect::fromLTRB(4, 4, 12, 10)},
-                        {3, 0.2, 0.2, 3, Rect::fromLTRB(4, 4, 6, 6)},
-                        {2, 0, 0, 1, Rect::fromLTRB(14, 9, 2, 3)}};
+  const Case cases[] = {
+      {3, 0.37, 0.81, 0.6, Rect::fromLTRB(2, 4, 14, 5)}, {3, 0.5, 0.25, 0.6, Rect::fromLTRB(2, 4, 14, 5)},
+      {1, 0, 0, 1, Rect::fromLTRB(3, 3, 20, 12)},        {2.5, 0.1, 0.9, 2, Rect::fromLTRB(4, 4, 12, 10)},
+      {3, 0.2, 0.2, 3, Rect::fromLTRB(4, 4, 6, 6)},      {2, 0, 0, 1, Rect::fromLTRB(14, 9, 2, 3)}};
   for (const Case& c : cases) {
     for (const bool antiAlias : {true, false}) {
-      const std::string what = std::to_string(c.scale) + " x " + std::to_string(c.width) + (antiAlias ? " smooth" : " aliased");
+      const std::string what =
+          std::to_string(c.scale) + " x " + std::to_string(c.width) + (antiAlias ? " smooth" : " aliased");
       QImage expected(64, 48, QImage::Format_ARGB32_Premultiplied);
       expected.fill(Qt::white);
       QImage drawn = expected;
@@ -158,8 +158,8 @@ TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
           const QRgb b = drawn.pixel(x, y);
           inkExpected += 255 - qRed(a);
           inkDrawn += 255 - qRed(b);
-          const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
+          const int d =
+              std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
           if (d <= 1) continue;
           const bool cornerPixel = std::any_of(corners.begin(), corners.end(), [&](const QPointF& k) {
             return std::abs(x + 0.5 - k.x()) <= nearCorner && std::abs(y + 0.5 - k.y()) <= nearCorner;
@@ -211,6 +211,59 @@ TEST_F(QtCanvas, APaintAlphaFadesAnImageAndALayerComposesWithItsPaint) {
   }
   EXPECT_NEAR(frame.pixelColor(5, 5).red(), 128, 2);
   EXPECT_NEAR(frame.pixelColor(15, 5).red(), 128, 2);
+}
+
+// A layer given bounds holds only them: inside they look as a layer over
+// the whole view, outside nothing of the layer lands, under a moved and
+// scaled canvas and a clip alike. A blend that reaches under a layer's
+// empty parts (dstIn) still covers the whole view.
+TEST_F(QtCanvas, ALayerWithBoundsComposesOnlyWithinThem) {
+  struct Case {
+    const char* what;
+    BlendMode mode;
+    bool clipped;
+  };
+  const Case cases[] = {{"over", BlendMode::srcOver, false},
+                        {"over, clipped", BlendMode::srcOver, true},
+                        {"plus", BlendMode::plus, false},
+                        {"dstIn", BlendMode::dstIn, false}};
+  const auto draw = [](QImage& frame, std::optional<Rect> bounds, const Case& c) {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    canvas.translate(3, 2);
+    canvas.scale(2, 2);
+    if (c.clipped) canvas.clipRect(Rect::fromLTWH(1, 1, 12, 9));
+    Paint layer = BasicPalette::white.paint();
+    layer.color.a = 0.6f;
+    layer.blendMode = c.mode;
+    canvas.saveLayer(bounds, layer);
+    Paint red;
+    red.color = Color::fromArgb32(0xFFE02010);
+    canvas.drawRect(Rect::fromLTWH(2, 2, 8, 6), red);
+    canvas.restore();
+  };
+  const Rect bounds = Rect::fromLTWH(0, 0, 20, 20);
+  for (const Case& c : cases) {
+    QImage whole = blank(48, 40);
+    whole.fill(QColor(30, 90, 160));
+    QImage bounded = whole;
+    draw(whole, std::nullopt, c);
+    draw(bounded, bounds, c);
+    EXPECT_EQ(bounded, whole) << c.what;
+  }
+  // Outside its bounds a layer leaves every pixel as it was.
+  QImage before = blank(48, 40);
+  QImage after = before;
+  draw(after, Rect::fromLTWH(2, 2, 4, 3), cases[0]);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const bool inside = x >= 7 && x < 15 && y >= 6 && y < 12;
+      if (!inside) {
+        ASSERT_EQ(after.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_NE(after.pixel(10, 10), before.pixel(10, 10)) << "inside its bounds the layer lands";
 }
 
 TEST_F(QtCanvas, ImagesDecodeOnceThroughTheCacheAndDraw) {

@@ -1,0 +1,123 @@
+// The client's spell tick in one frame: the hero's cooldown count, then the
+// spell effects' update and draw (bursts, auras on creatures, chains and
+// ground fields) through the QPainter canvas at 1280 x 720, with 50 effects
+// running and 200 creatures in view. Goal: under 0.5 ms a frame.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+#include <vector>
+
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/spells/client_spell_clock.h"
+#include "components/game/world/spell_playback.h"
+#include "engine/qt/qpainter_canvas.h"
+
+namespace quill::client {
+namespace {
+
+constexpr int kCreatures = 200;
+constexpr int kEffects = 50;
+
+// Keeps the layer at 50 effects of every kind: one of each kind comes back
+// as soon as its kind's count falls.
+void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next) {
+  while (static_cast<int>(fx.effects().size()) < kEffects) {
+    const int i = next++;
+    const engine::Vector2 at(64 + (i * 37) % 1100, 64 + (i * 53) % 560);
+    switch (i % 5) {
+      case 0:
+        fx.burst(at, 24 + i % 40, 0xFFFF6A1E, 0xFFFFE0A0, 0.5, 18);
+        break;
+      case 1:
+        fx.aura(creatures.handle(1 + i % kCreatures), 10, 0xFF7CFF9A, 0.8);
+        break;
+      case 2:
+        fx.bolt({at, at + engine::Vector2(40, 10), at + engine::Vector2(80, -12), at + engine::Vector2(120, 6)},
+                0xFF8AB8FF, 0.3);
+        break;
+      default:
+        fx.field(at, 1 + i % 3, static_cast<SpellFxLayer::FieldLook>(i % 6), 8);
+        break;
+    }
+  }
+}
+
+void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
+  CreatureManager creatures;
+  for (int i = 1; i <= kCreatures; ++i) {
+    (void)creatures.upsert(CreatureSnapshot{.netId = i,
+                                            .kind = CreatureKind::monster,
+                                            .creatureId = 1128,
+                                            .name = "Moss Rat",
+                                            .x = static_cast<double>((i * 16 * 7) % 1264),
+                                            .y = static_cast<double>((i * 16 * 3) % 704),
+                                            .hp = 30,
+                                            .maxHp = 30});
+  }
+  SpellFxLayer fx;
+  ClientSpellClock clock;
+  int next = 0;
+  QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  // The frame's painter is the game view's, open before the spells draw.
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  for (auto _ : state) {
+    state.PauseTiming();
+    refill(fx, creatures, next);
+    // A hero with a full bar of waits running.
+    for (std::int64_t id = 9001; id < 9011; ++id) {
+      if (!clock.isOnCooldown(id)) clock.applyAuthoritativeCooldown(id, 12, 2);
+    }
+    state.ResumeTiming();
+    clock.tick(1.0 / 60);
+    fx.update(1.0 / 60);
+    fx.render(canvas);
+  }
+  painter.end();
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the draw: the count and the effects' own update.
+void BM_ClientSpellUpdate50Effects200Creatures(benchmark::State& state) {
+  CreatureManager creatures;
+  for (int i = 1; i <= kCreatures; ++i) {
+    (void)creatures.upsert(CreatureSnapshot{.netId = i,
+                                            .kind = CreatureKind::monster,
+                                            .creatureId = 1128,
+                                            .name = "Moss Rat",
+                                            .x = static_cast<double>((i * 16 * 7) % 1264),
+                                            .y = static_cast<double>((i * 16 * 3) % 704),
+                                            .hp = 30,
+                                            .maxHp = 30});
+  }
+  SpellFxLayer fx;
+  ClientSpellClock clock;
+  int next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    refill(fx, creatures, next);
+    for (std::int64_t id = 9001; id < 9011; ++id) {
+      if (!clock.isOnCooldown(id)) clock.applyAuthoritativeCooldown(id, 12, 2);
+    }
+    state.ResumeTiming();
+    clock.tick(1.0 / 60);
+    fx.update(1.0 / 60);
+  }
+}
+BENCHMARK(BM_ClientSpellUpdate50Effects200Creatures)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,303 @@
+#include "components/game/character/touch_action_arc.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QTouchEvent>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "components/game/character/hero_action_keys.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_view.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+QColor argb(std::uint32_t rgb, double opacity = 1) {
+  QColor c = QColor::fromRgb(rgb & 0xFFFFFF);
+  c.setAlphaF(static_cast<float>(opacity));
+  return c;
+}
+
+bool within(QPointF p, engine::Vector2 centre, double diameter) {
+  const double dx = p.x() - centre.x;
+  const double dy = p.y() - centre.y;
+  return dx * dx + dy * dy <= diameter * diameter / 4;
+}
+
+QPointF at(engine::Vector2 v) {
+  return {v.x, v.y};
+}
+
+void circle(QPainter& p, engine::Vector2 centre, double diameter, const QColor& fill, const QColor& border,
+            double width) {
+  p.setPen(QPen(border, width));
+  p.setBrush(fill);
+  p.drawEllipse(at(centre), diameter / 2 - width / 2, diameter / 2 - width / 2);
+}
+
+void centredText(QPainter& p, engine::Vector2 centre, double height, const QString& text, const QColor& colour) {
+  QFont font = p.font();
+  font.setPixelSize(std::max(6, static_cast<int>(std::lround(height))));
+  font.setBold(true);
+  p.setFont(font);
+  p.setPen(colour);
+  const QRectF box(centre.x - 60, centre.y - height, 120, 2 * height);
+  p.drawText(box, Qt::AlignCenter, text);
+}
+
+// The part of a cooldown still to run, as a wedge from 12 o'clock clockwise.
+void cooldownWedge(QPainter& p, engine::Vector2 centre, double diameter, double progress) {
+  if (progress <= 0) return;
+  QPainterPath wedge;
+  const QRectF box(centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter);
+  wedge.moveTo(at(centre));
+  wedge.arcTo(box, 90, -360 * std::min(progress, 1.0));
+  wedge.closeSubpath();
+  p.setPen(Qt::NoPen);
+  p.setBrush(argb(0x0A0806, 0.67));
+  p.drawPath(wedge);
+}
+
+}  // namespace
+
+TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+  setObjectName(QStringLiteral("touch-action-arc"));
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setAttribute(Qt::WA_TranslucentBackground);
+  _longPress = new QTimer(this);
+  _longPress->setSingleShot(true);
+  _longPress->setInterval(kLongPressMs);
+  connect(_longPress, &QTimer::timeout, this, [this] { longPress(); });
+  configure(false, 1, 2);
+}
+
+void TouchActionArc::configure(bool portrait, double scale, int spacing) {
+  _portrait = portrait;
+  _scale = scale;
+  const int s = std::clamp(spacing, 0, 4);
+  _layout = MobileActionArcLayout::compute((s * 20 + 100) * scale, (s * 20 + 242) * scale, scale);
+  const int side = static_cast<int>(std::ceil(_layout.clusterSize));
+  setFixedSize(side, side);
+  update();
+}
+
+TouchActionArc::Hit TouchActionArc::hitAt(QPointF p) const {
+  using K = Hit::Kind;
+  if (within(p, _layout.attackCenter, _layout.attackSize)) return {K::attack, -1};
+  if (within(p, _layout.pickupCenter, _layout.pickupSize)) return {K::pickup, -1};
+  if (!_portrait) return {};
+  for (const MobileActionArcSlot& slot : _layout.arcSlots) {
+    if (within(p, slot.centre, slot.size)) return {K::slot, _page * 5 + slot.index};
+  }
+  for (const MobilePotionArcSlot& potion : _layout.potionSlots) {
+    if (within(p, potion.centre, potion.size)) return {K::potion, potion.kind == sim::PotionCarryKind::health ? 0 : 1};
+  }
+  const double gap = 3 * _scale;
+  const double b = _layout.pageButtonSize;
+  for (int page = 0; page < 2; ++page) {
+    const engine::Vector2 centre(_layout.pageCenter.x, _layout.pageCenter.y + (page == 0 ? -1 : 1) * (b / 2 + gap));
+    if (within(p, centre, b)) return {K::page, page};
+  }
+  return {};
+}
+
+bool TouchActionArc::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+      auto* touch = static_cast<QTouchEvent*>(e);
+      for (const QEventPoint& point : touch->points()) {
+        if (point.state() == QEventPoint::State::Pressed) fingerDown(point.position());
+        if (point.state() == QEventPoint::State::Released) fingerUp(point.position());
+      }
+      e->accept();
+      return true;
+    }
+    case QEvent::TouchCancel:
+      // A cancelled touch ends a hold but uses nothing.
+      fingerUp(QPointF(-1e6, -1e6));
+      e->accept();
+      return true;
+    default:
+      return QWidget::event(e);
+  }
+}
+
+void TouchActionArc::mousePressEvent(QMouseEvent* e) {
+  if (e->source() == Qt::MouseEventNotSynthesized) fingerDown(e->position());
+}
+
+void TouchActionArc::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->source() == Qt::MouseEventNotSynthesized) fingerUp(e->position());
+}
+
+void TouchActionArc::fingerDown(QPointF point) {
+  _down = hitAt(point);
+  _held = false;
+  if (_down.kind == Hit::Kind::attack) {
+    _attackPressed = true;
+    if (_ports.attack) _ports.attack();
+  }
+  if (_down.kind == Hit::Kind::slot) _longPress->start();
+  update();
+}
+
+void TouchActionArc::longPress() {
+  if (_down.kind != Hit::Kind::slot) return;
+  ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
+  if (bar == nullptr) return;
+  const int slot = _down.index;
+  const std::optional<std::int64_t> id = bar->slot(slot);
+  _held = true;
+  if (id && ActionBarState::isSpellId(*id)) {
+    if (HotbarAutoCast* cast = _ports.autoCast ? _ports.autoCast() : nullptr) cast->begin(slot);
+  } else if (!id) {
+    bar->selectSlot(slot);
+  } else {
+    bar->clearSlot(slot);
+  }
+  update();
+}
+
+void TouchActionArc::fingerUp(QPointF point) {
+  _longPress->stop();
+  const Hit down = std::exchange(_down, Hit{});
+  const bool held = std::exchange(_held, false);
+  _attackPressed = false;
+  ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
+  if (down.kind == Hit::Kind::slot) {
+    // Lifting the finger ends a hold-to-cast, wherever it went.
+    if (HotbarAutoCast* cast = _ports.autoCast ? _ports.autoCast() : nullptr) cast->end(down.index);
+  }
+  if (held || hitAt(point) != down || bar == nullptr) {
+    update();
+    return;
+  }
+  switch (down.kind) {
+    case Hit::Kind::slot:
+      bar->tapSlot(down.index);
+      break;
+    case Hit::Kind::potion:
+      bar->tapPotionSlot(down.index == 0 ? sim::PotionCarryKind::health : sim::PotionCarryKind::mana);
+      break;
+    case Hit::Kind::page:
+      _page = down.index;
+      break;
+    case Hit::Kind::pickup:
+      if (_ports.pickup) _ports.pickup();
+      break;
+    default:
+      break;
+  }
+  update();
+}
+
+void TouchActionArc::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = _scale;
+  ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (_portrait) {
+    // The guide along which the slots sit.
+    p.setPen(QPen(argb(0x6B5340, 0.35), 1.5));
+    p.setBrush(Qt::NoBrush);
+    const double r = _layout.arcRadius;
+    p.drawArc(QRectF(_layout.attackCenter.x - r, _layout.attackCenter.y - r, 2 * r, 2 * r), 180 * 16, -90 * 16);
+    for (const MobileActionArcSlot& arcSlot : _layout.arcSlots) {
+      const int slot = _page * 5 + arcSlot.index;
+      const std::optional<std::int64_t> id = bar != nullptr ? bar->slot(slot) : std::nullopt;
+      const bool selected = bar != nullptr && bar->selectedSlot() == slot;
+      const double k = arcSlot.size;
+      const bool pressed = _down.kind == Hit::Kind::slot && _down.index == slot;
+      circle(p, arcSlot.centre, k, selected ? argb(0xD4A84B, 0.22) : argb(0x1F1814, 0.92),
+             selected || pressed ? argb(0xD4A84B)
+             : id                ? argb(0xA8885C)
+                                 : argb(0x6B5340),
+             selected ? 2.2 : 1.6);
+      if (!id) {
+        centredText(p, arcSlot.centre, 0.26 * k, QString::fromStdString(ActionBarState::hotkeyLabel(slot)),
+                    argb(0x8A7A66));
+        continue;
+      }
+      const HotbarSlotView face = hotbarSlotViewOf(*id, hero);
+      const double inner = 0.7 * k;
+      p.setPen(Qt::NoPen);
+      p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
+      p.drawEllipse(at(arcSlot.centre), inner / 2, inner / 2);
+      centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
+      cooldownWedge(p, arcSlot.centre, k, face.cooldownFraction);
+      if (face.cooldownSeconds > 0) {
+        centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.185 * k,
+                    QString::number(face.cooldownSeconds, 'f', 1), argb(0xD4A84B));
+      } else if (!face.spell && face.count > 1) {
+        centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.2 * k,
+                    QString::number(face.count), argb(0xEDE3D0));
+      }
+    }
+    for (const MobilePotionArcSlot& potion : _layout.potionSlots) {
+      const std::int64_t count = hero != nullptr ? ActionBarState::potionCarriedCount(*hero, potion.kind) : 0;
+      const bool health = potion.kind == sim::PotionCarryKind::health;
+      circle(p, potion.centre, potion.size, argb(0x1F1814, 0.92), count > 0 ? argb(0xA8885C) : argb(0x5A4632), 1.6);
+      p.setPen(Qt::NoPen);
+      p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
+      p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
+      if (count >= 2) {
+        centredText(p, engine::Vector2(potion.centre.x + 0.25 * potion.size, potion.centre.y + 0.3 * potion.size),
+                    0.22 * potion.size, QString::number(count), argb(0xEDE3D0));
+      }
+    }
+    const double b = _layout.pageButtonSize;
+    for (int page = 0; page < 2; ++page) {
+      const engine::Vector2 centre(_layout.pageCenter.x, _layout.pageCenter.y + (page == 0 ? -1 : 1) * (b / 2 + 3 * s));
+      const bool on = _page == page;
+      circle(p, centre, b, on ? argb(0xD4A84B, 0.92) : argb(0x1F1814, 0.9), on ? argb(0xD4A84B) : argb(0xA8885C),
+             on ? 2.0 : 1.4);
+      centredText(p, centre, 0.46 * b, QString::number(page + 1), on ? argb(0x16110E) : argb(0xEDE3D0));
+    }
+  }
+  // The loot button: a hand's palm and fingers.
+  circle(p, _layout.pickupCenter, _layout.pickupSize, argb(0x2A211B, 0.95), argb(0xA8885C), 2.0);
+  {
+    const double h = 0.48 * _layout.pickupSize;
+    const engine::Vector2 c = _layout.pickupCenter;
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(0xC4B49A));
+    p.drawRoundedRect(QRectF(c.x - h * 0.35, c.y - h * 0.05, h * 0.7, h * 0.5), h * 0.15, h * 0.15);
+    for (int f = 0; f < 4; ++f) {
+      p.drawRoundedRect(QRectF(c.x - h * 0.35 + f * h * 0.18, c.y - h * 0.45, h * 0.14, h * 0.5), h * 0.07, h * 0.07);
+    }
+  }
+  // The attack button: red with a target, dark with a lightning bolt without.
+  const bool target = _ports.hasTarget && _ports.hasTarget();
+  const double a = _layout.attackSize * (_attackPressed ? 0.92 : 1.0);
+  QRadialGradient face(at(_layout.attackCenter), a / 2);
+  face.setColorAt(0, target ? argb(0xC45C5C, 0.95) : argb(0x342A22));
+  face.setColorAt(1, target ? argb(0x8B2E2E) : argb(0x2A211B));
+  p.setPen(QPen(target || _attackPressed ? argb(0xD4A84B) : argb(0xA8885C), 2.2));
+  p.setBrush(face);
+  p.drawEllipse(at(_layout.attackCenter), a / 2 - 1.1, a / 2 - 1.1);
+  if (!target) {
+    const double h = 0.41 * a;
+    const engine::Vector2 c = _layout.attackCenter;
+    QPolygonF bolt;
+    bolt << QPointF(c.x + h * 0.1, c.y - h / 2) << QPointF(c.x - h * 0.3, c.y + h * 0.05)
+         << QPointF(c.x - h * 0.02, c.y + h * 0.05) << QPointF(c.x - h * 0.12, c.y + h / 2)
+         << QPointF(c.x + h * 0.3, c.y - h * 0.08) << QPointF(c.x + h * 0.02, c.y - h * 0.08);
+    p.setPen(Qt::NoPen);
+    p.setBrush(argb(0xEDE3D0));
+    p.drawPolygon(bolt);
+  } else {
+    p.setPen(QPen(argb(0xEDE3D0), std::clamp(0.075 * a, 3.0, 7.0)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(at(_layout.attackCenter), a * 0.3, a * 0.3);
+  }
+}
+
+}  // namespace quill::client

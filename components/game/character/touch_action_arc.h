@@ -1,0 +1,77 @@
+#pragma once
+// The touch scheme's action group at the lower right: a big attack button
+// (the Space key's action), a loot button left of it, and on a tall screen
+// five hotbar buttons on a quarter circle round the attack button, with two
+// page buttons (slots 1 to 5, 6 to 0) and the two potion keys between. A tap
+// uses a slot as its key would or picks an empty one; a long press on a
+// spell repeats it until the finger lifts, on an item unbinds it.
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "components/game/hud/touch_hud_layout.h"
+
+class QTimer;
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class ActionBarState;
+class HotbarAutoCast;
+
+class TouchActionArc final : public QWidget {
+ public:
+  // What a finger can land on.
+  struct Hit {
+    enum class Kind { none, slot, potion, page, pickup, attack };
+    Kind kind = Kind::none;
+    // The hotbar slot (0 to 9), the potion kind's index (0 health, 1 mana)
+    // or the page (0 or 1).
+    int index = -1;
+    bool operator==(const Hit&) const = default;
+  };
+  struct Ports {
+    std::function<ActionBarState*()> bar;
+    std::function<HotbarAutoCast*()> autoCast;
+    std::function<const sim::HeadlessActor*()> hero;
+    std::function<void()> attack;
+    std::function<void()> pickup;
+    std::function<bool()> hasTarget;
+  };
+  static constexpr int kLongPressMs = 500;
+
+  TouchActionArc(Ports ports, QWidget* parent);
+  // Lays the arc out for a portrait or landscape screen at a scale and a
+  // hotkey spacing (0 to 4); the caller places the widget.
+  void configure(bool portrait, double scale, int spacing);
+  [[nodiscard]] const MobileActionArcLayout& arcLayout() const { return _layout; }
+  [[nodiscard]] bool portrait() const { return _portrait; }
+  [[nodiscard]] int page() const { return _page; }
+  [[nodiscard]] Hit hitAt(QPointF point) const;
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void fingerDown(QPointF point);
+  void fingerUp(QPointF point);
+  void longPress();
+
+  Ports _ports;
+  MobileActionArcLayout _layout;
+  bool _portrait = false;
+  double _scale = 1;
+  int _page = 0;
+  Hit _down;
+  bool _held = false;
+  bool _attackPressed = false;
+  QTimer* _longPress = nullptr;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,152 @@
+#pragma once
+// The character panel over the game: open or closed, its six tabs and what
+// each tab holds between frames (the Skills tab's scroll, pending tap and
+// reset offer, the Rites tab's filter, the Appearance tab's open colour
+// dialog). Keys, taps and the frame clock come in here; requests leave
+// through the skill tree state and the appearance ports. Qt-free.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "client/core/notifier.h"
+#include "components/game/character_panel/appearance_model.h"
+#include "components/game/character_panel/skill_tree_model.h"
+#include "components/game/character_panel/skill_tree_state.h"
+#include "sim/core/timestamp.h"
+
+namespace quill::engine {
+enum class LogicalKey : std::uint32_t;
+}
+namespace quill::sim {
+class HeadlessActor;
+class SkillTree;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+enum class CharacterPanelTab { stats, skills, rites, skins, appearance, story };
+inline constexpr std::array<CharacterPanelTab, 6> kCharacterPanelTabs{
+    CharacterPanelTab::stats, CharacterPanelTab::skills,     CharacterPanelTab::rites,
+    CharacterPanelTab::skins, CharacterPanelTab::appearance, CharacterPanelTab::story};
+enum class CharacterSheetSection { passives, proficiency, vitals, resistances };
+
+[[nodiscard]] std::string characterTabLabel(CharacterPanelTab tab);
+// "stats", "skills", ...: the tab's key is "character-tab-" and this.
+[[nodiscard]] std::string characterTabName(CharacterPanelTab tab);
+
+class CharacterPanelState {
+ public:
+  struct Ports {
+    std::function<const sim::HeadlessActor*()> hero;
+    // While the training doll's spotlight points at the Stats tab.
+    std::function<bool()> tutorialSpotlight;
+    std::function<sim::Timestamp()> now;
+    AppearancePorts appearance;
+  };
+
+  static constexpr const char* kTitle = "Character";
+  static constexpr const char* kNoCharacter = "No character loaded";
+  // A second tap on one node within this time learns it.
+  static constexpr double kDoubleTapSeconds = 0.3;
+
+  CharacterPanelState(SkillTreeState& skills, Ports ports);
+  ~CharacterPanelState();
+  CharacterPanelState(const CharacterPanelState&) = delete;
+  CharacterPanelState& operator=(const CharacterPanelState&) = delete;
+
+  [[nodiscard]] bool isOpen() const { return _open; }
+  void open();
+  void close();
+  void toggle() { _open ? close() : open(); }
+  [[nodiscard]] CharacterPanelTab tab() const { return _tab; }
+  // The tab sound when it changes, else a click.
+  void select(CharacterPanelTab tab);
+  [[nodiscard]] const sim::HeadlessActor* hero() const { return _ports.hero ? _ports.hero() : nullptr; }
+  [[nodiscard]] SkillTreeState& skills() { return _skills; }
+  [[nodiscard]] const SkillTreeState& skills() const { return _skills; }
+  [[nodiscard]] sim::Timestamp now() const;
+  // Points to spend, for the Skills tab's glow.
+  [[nodiscard]] std::int64_t unspentPoints() const;
+  // The hero's class tree, none without one.
+  [[nodiscard]] const sim::SkillTree* tree() const;
+  [[nodiscard]] double elapsedSeconds() const { return _elapsed; }
+
+  // The frame clock: runs the delayed single tap and the animations.
+  void update(double dt);
+  // True when the panel used the key.
+  bool onKey(engine::LogicalKey key, const std::string& character = {});
+
+  // Skills tab.
+  void tapNode(const std::string& nodeId);
+  void tapEmptyTree() { _skills.setSelectedNodeId(std::nullopt); }
+  bool learnSelected();
+  void pressReset();
+  [[nodiscard]] const SkillResetOffer& resetOffer() const { return _resetOffer; }
+  [[nodiscard]] double scrollOffset() const { return _scroll; }
+  void scrollBy(double dy) { setScroll(_scroll + dy); }
+  void setScrollExtent(double maxScroll);
+  [[nodiscard]] double maxScroll() const { return _maxScroll; }
+  // More than 4 px of the tree hidden above.
+  [[nodiscard]] bool moreAbove() const { return _maxScroll > 0 && _scroll < _maxScroll - 4; }
+  // The node the learn flash rings, and its phase (1: over).
+  [[nodiscard]] double flashPhase() const { return _flash; }
+  // The keyboard's walk through the tree: the next node in placement order.
+  void selectNeighbour(int step);
+
+  // The other tabs scroll as one page when their content is taller than the panel.
+  [[nodiscard]] double pageScroll() const { return _pageScroll; }
+  void scrollPageBy(double dy) { setPageExtent(_pageMaxScroll, _pageScroll + dy); }
+  void setPageExtent(double maxScroll) { setPageExtent(maxScroll, _pageScroll); }
+  [[nodiscard]] double pageMaxScroll() const { return _pageMaxScroll; }
+
+  // Rites tab.
+  [[nodiscard]] const std::string& riteFilter() const { return _riteFilter; }
+  void setRiteFilter(std::string text);
+
+  // Appearance tab.
+  [[nodiscard]] int appearanceRow() const { return _appearanceRow; }
+  void setAppearanceRow(int row);
+  void openColorDialog(int row);
+  [[nodiscard]] const std::optional<AppearanceColorDialogState>& colorDialog() const { return _dialog; }
+  [[nodiscard]] std::optional<AppearanceColorDialogState>& colorDialog() { return _dialog; }
+  void dialogApply();
+  void dialogUseOriginal();
+  void dismissDialog() { _dialog.reset(); }
+  // The slider the keyboard moves: 0 hue, 1 saturation, 2 value.
+  [[nodiscard]] int dialogSlider() const { return _dialogSlider; }
+  [[nodiscard]] bool canResetColors() const;
+  void resetAllColors();
+
+ private:
+  void onSkillTree();
+  void leaveSkills();
+  void setScroll(double offset);
+  void setPageExtent(double maxScroll, double offset);
+  void changeColor(int row, std::optional<std::int64_t> color);
+  bool onSkillsKey(engine::LogicalKey key);
+  bool onAppearanceKey(engine::LogicalKey key);
+
+  SkillTreeState& _skills;
+  Ports _ports;
+  Subscription _subscription;
+  bool _open = false;
+  CharacterPanelTab _tab = CharacterPanelTab::stats;
+  double _elapsed = 0;
+  double _scroll = 0;
+  double _maxScroll = 0;
+  double _pageScroll = 0;
+  double _pageMaxScroll = 0;
+  std::int64_t _seenLearnCount = 0;
+  double _flash = 1;
+  std::optional<std::string> _pendingTapNode;
+  double _pendingTapAge = 0;
+  SkillResetOffer _resetOffer;
+  std::string _riteFilter;
+  int _appearanceRow = 0;
+  std::optional<AppearanceColorDialogState> _dialog;
+  int _dialogSlider = 0;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,117 @@
+#pragma once
+// The character panel drawn over the game in screen space: a dimmed
+// backdrop, the frame titled "Character", the strip of six tabs and the
+// chosen tab. It draws from the panel state and keeps, per frame, the boxes
+// that taps and drags are matched against; every decision is the state's.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/components/core/component.h"
+#include "engine/events/pointer_events.h"
+
+namespace quill::engine {
+class TextLayout;
+}
+
+namespace quill::client {
+
+class CharacterPanelState;
+
+// What a box of the last frame does when tapped.
+struct PanelHit {
+  enum class Kind {
+    scrim,
+    frame,
+    close,
+    tab,
+    node,
+    tree,
+    card,
+    learn,
+    cardClose,
+    reset,
+    riteFilterClear,
+    colorRow,
+    resetColors,
+    dialog,
+    dialogScrim,
+    preset,
+    slider,
+    useOriginal,
+    apply,
+    page
+  };
+  engine::Rect box;
+  Kind kind = Kind::frame;
+  std::string id;  // node id, tab index or preset colour
+  int index = 0;
+};
+
+class CharacterPanelView final : public engine::Component, public engine::TapCallbacks, public engine::DragCallbacks {
+ public:
+  static constexpr double kWidth = 560;
+  static constexpr double kHeight = 520;
+
+  CharacterPanelView(CharacterPanelState& state, std::function<engine::Rect()> viewRect);
+  ~CharacterPanelView() override;
+  void update(double dt) override;
+  void render(engine::Canvas& canvas) override;
+  [[nodiscard]] bool containsLocalPoint(engine::Vector2 point) const override;
+  void onTapDown(engine::TapDownEvent& event) override;
+  void onTapUp(engine::TapUpEvent& event) override;
+  void onDragStart(engine::DragStartEvent& event) override;
+  void onDragUpdate(engine::DragUpdateEvent& event) override;
+  void onDragEnd(engine::DragEndEvent& event) override;
+
+  // The boxes of the last frame, topmost last.
+  [[nodiscard]] const std::vector<PanelHit>& hits() const { return _hits; }
+  [[nodiscard]] const engine::Rect& frameBox() const { return _frame; }
+  // Taps a point as the pointer would (tests and the touch path share it).
+  void tapAt(engine::Vector2 point);
+
+ private:
+  class Text;
+  [[nodiscard]] Text& text(const std::string& slot, double size, bool bold, const std::string& value,
+                           std::uint32_t argb, bool translate = true);
+  // The text cut into lines no wider than `width` (translated first).
+  [[nodiscard]] std::vector<std::string> wrap(const std::string& value, double size, bool bold, double width,
+                                              bool translate = true);
+  void drawWrapped(engine::Canvas& canvas, const std::string& slot, const std::string& value, double size, bool bold,
+                   std::uint32_t argb, engine::Vector2 at, double width, double& y, bool translate = true);
+  void hit(engine::Rect box, PanelHit::Kind kind, std::string id = {}, int index = 0);
+  [[nodiscard]] const PanelHit* hitAt(engine::Vector2 point) const;
+  void slide(const PanelHit& slider, engine::Vector2 point);
+
+  void paintFrame(engine::Canvas& canvas);
+  void paintTabs(engine::Canvas& canvas, const engine::Rect& strip);
+  void paintStats(engine::Canvas& canvas, const engine::Rect& area);
+  void paintSkills(engine::Canvas& canvas, const engine::Rect& area);
+  void paintTree(engine::Canvas& canvas, const engine::Rect& area);
+  void paintCard(engine::Canvas& canvas, const engine::Rect& area, double nodeScreenY);
+  void paintRites(engine::Canvas& canvas, const engine::Rect& area);
+  void paintSkins(engine::Canvas& canvas, const engine::Rect& area);
+  void paintAppearance(engine::Canvas& canvas, const engine::Rect& area);
+  void paintColorDialog(engine::Canvas& canvas, const engine::Rect& view);
+  void paintStory(engine::Canvas& canvas, const engine::Rect& area);
+
+  CharacterPanelState& _state;
+  std::function<engine::Rect()> _viewRect;
+  std::unordered_map<std::string, std::unique_ptr<Text>> _texts;
+  std::unordered_map<std::string, std::vector<std::string>> _wrapped;
+  std::vector<PanelHit> _hits;
+  engine::Rect _frame;
+  engine::Rect _view;
+  std::optional<PanelHit> _pressed;
+  std::optional<PanelHit> _dragging;
+  engine::Vector2 _dragLast;
+  // While a scrolled page is drawn: the boxes are cut to what shows of it,
+  // and the painter leaves where its content ends.
+  std::optional<engine::Rect> _clip;
+  double _contentBottom = 0;
+};
+
+}  // namespace quill::client

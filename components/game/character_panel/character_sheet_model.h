@@ -1,0 +1,140 @@
+#pragma once
+// What the Stats, Rites and Skins tabs show of the hero, without a window:
+// the title block, the offense card with its proficiency tiles, the vitals
+// chips, the resistances, the rites the hero knows with their filter, and
+// the forge skins it has unlocked.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imports/damage_element.h"
+#include "imports/weapon_family.h"
+#include "sim/core/timestamp.h"
+#include "sim/progression/combat_skill.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+// A number with no decimals when it is whole, else with one.
+[[nodiscard]] std::string formatSheetPercent(double value);
+
+// The widths of `count` tiles in rows of 3 (2 below 420 px), 8 px apart; a
+// last, partial row shares the width among its own tiles.
+[[nodiscard]] std::vector<double> statTileWidths(std::size_t count, double maxWidth);
+
+// The weapon skill whose row the offense card keeps for a weapon family;
+// wands show none.
+[[nodiscard]] std::optional<sim::CombatSkill> weaponSkillShownFor(sim::WeaponFamily family);
+// How far a combat skill has come toward its next level, 0 to 1.
+[[nodiscard]] double proficiencyProgress(const sim::ElementProgression& progression, sim::CombatSkill skill);
+
+struct OffenseRow {
+  std::string label;
+  std::int64_t rating = 0;
+  std::optional<double> progress;
+  std::uint32_t colorArgb = 0;
+  bool operator==(const OffenseRow&) const = default;
+};
+struct OffenseCard {
+  std::vector<OffenseRow> weaponRows;
+  std::vector<OffenseRow> elementTiles;
+};
+// The card from the hero's own progression, or none when it would be empty.
+// `attackElement` is the element of a wielded weapon that costs mana per shot.
+[[nodiscard]] std::optional<OffenseCard> offenseCardOf(const sim::ElementProgression& progression,
+                                                       sim::WeaponFamily family,
+                                                       std::optional<sim::DamageElement> attackElement);
+[[nodiscard]] std::uint32_t elementArgb(sim::DamageElement element);
+
+struct SheetChip {
+  std::string label;
+  std::string value;
+  std::string tooltip;
+  bool wide = false;
+  bool accent = false;
+};
+
+struct ReputationLine {
+  std::string label;  // "Peaceful", "Neutral", "Hostile"
+  std::uint32_t argb = 0;
+  std::string until;  // "Highest standing", "11h 59m until Neutral"
+};
+[[nodiscard]] ReputationLine reputationLineOf(const std::optional<sim::Timestamp>& lastAttackAt,
+                                              const std::optional<sim::Timestamp>& lastKillAt, sim::Timestamp now);
+
+struct CharacterSheet {
+  std::string className;
+  std::int64_t level = 0;
+  std::string experienceText;  // "{have} / {step} XP to next"
+  double experienceProgress = 0;
+  ReputationLine reputation;
+  std::optional<OffenseCard> offense;
+  std::vector<SheetChip> vitals;
+  std::optional<double> physicalDefense;  // present when above 0
+  std::vector<std::pair<sim::DamageElement, double>> elementResistances;
+  static constexpr const char* kResistanceTrailing = "+0.300%/lvl - cap 75% @ lvl 250";
+};
+[[nodiscard]] CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now);
+
+// One rite the hero may know.
+struct RiteEntry {
+  std::int64_t id = 0;
+  std::string name;
+  std::string description;
+  std::vector<std::string> effectLines;
+  // 0 offensive, 1 defensive, 2 utility; none when its ability has none.
+  std::optional<int> category;
+};
+// An empty or blank filter matches all; otherwise the trimmed, lower-case
+// filter is looked for in the name, the description and each effect line.
+[[nodiscard]] bool riteMatches(const RiteEntry& rite, const std::string& filter);
+struct RiteGroup {
+  int category = 0;
+  std::string heading;  // "OFFENSIVE RITES · weapons"
+  std::vector<const RiteEntry*> rites;
+};
+struct RitesView {
+  std::string count;  // "RITES YOU KNOW  n / total"
+  std::string hint;
+  bool showFilter = false;
+  std::string noMatch;  // the no-match line, when a filter leaves nothing
+  std::vector<RiteGroup> groups;
+  std::vector<const RiteEntry*> uncategorised;
+};
+[[nodiscard]] RitesView ritesViewOf(const std::vector<RiteEntry>& known, std::size_t total, const std::string& filter);
+// The rite recipes of the catalog the hero has learned, and how many there are.
+[[nodiscard]] std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero);
+[[nodiscard]] std::size_t riteRecipeCount();
+
+struct SkinsView {
+  std::string count;  // "SKINS UNLOCKED  n"
+  std::vector<std::string> names;
+};
+[[nodiscard]] SkinsView skinsViewOf(const sim::HeadlessActor& hero);
+
+}  // namespace quill::client
+
+namespace quill::client {
+
+// The story so far: each arc of story quests with its chapters in order,
+// the ones finished, the one under way and those still ahead.
+enum class ChapterStatus { done, current, ahead };
+struct StoryChapter {
+  std::string title;
+  ChapterStatus status = ChapterStatus::ahead;
+};
+struct StoryArc {
+  std::string id;
+  std::string title;
+  std::vector<StoryChapter> chapters;
+  [[nodiscard]] std::size_t done() const;
+};
+[[nodiscard]] std::vector<StoryArc> storyArcsOf(const sim::HeadlessActor& hero);
+// "Chronicle  ·  {done} / {total} chapters".
+[[nodiscard]] std::string chronicleLabel(const std::vector<StoryArc>& arcs);
+
+}  // namespace quill::client

@@ -1,0 +1,109 @@
+#pragma once
+// The client's side of the hotbar: the slot the player picked for the next
+// bind, the potion key picked for binding, and every change the player makes
+// to the ten slots and the two potion keys. The slots themselves are the
+// world's, kept on the hero's record: a change is sent whole, the world keeps
+// what it accepts (it drops ids a hotbar may not hold) and the bar shows the
+// world's copy from the next frame on. So a change never has to be undone
+// here, and a refused one simply does not show.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sim/items/hotbar_authority.h"
+#include "sim/items/inventory_potion_policy.h"
+#include "sim/protocol/messages_progression.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+class ActionBarState {
+ public:
+  static constexpr int kSlots = 10;
+
+  struct Ports {
+    // The hero's record, none before the world is up.
+    std::function<const sim::HeadlessActor*()> hero;
+    // Hands a whole hotbar to the world.
+    std::function<void(const sim::SetHotbarIntent&)> submit;
+    // Uses a slot as its key does (casts, drinks, puts on); true when it did.
+    std::function<bool(int slot)> activate;
+    // Drinks a potion of the kind; true when one was drunk.
+    std::function<bool(sim::PotionCarryKind kind)> drinkPotion;
+    // Seconds left before any potion may be drunk again; none: never waits.
+    std::function<double()> potionCooldownSeconds;
+  };
+
+  explicit ActionBarState(Ports ports) : _ports(std::move(ports)) {}
+
+  // The ten slots as the world holds them (empty before the world is up).
+  [[nodiscard]] sim::HotbarSlots slots() const;
+  [[nodiscard]] std::optional<std::int64_t> slot(int index) const;
+  [[nodiscard]] std::optional<std::int64_t> potionBind(sim::PotionCarryKind kind) const;
+  [[nodiscard]] std::optional<int> selectedSlot() const { return _selectedSlot; }
+  [[nodiscard]] std::optional<sim::PotionCarryKind> selectedPotionBind() const { return _selectedPotionBind; }
+  // True while a panel or the chat input holds the keys: no hotbar key acts.
+  [[nodiscard]] bool hotkeysSuspended() const { return _hotkeysSuspended; }
+  void setHotkeysSuspended(bool value) { _hotkeysSuspended = value; }
+  // Bumped on every change the player makes, so a view knows to redraw.
+  [[nodiscard]] std::uint64_t revision() const { return _revision; }
+
+  // Puts an id into a slot (below 0 counts as 0, above 9 as 9); the same id
+  // may stand in several slots. A potion class goes to its potion key instead.
+  void bindItem(std::int64_t id, int slot);
+  // Binds the potion key of the kind; a class of another kind changes nothing.
+  void bindPotionItem(std::int64_t itemClassId, sim::PotionCarryKind kind);
+  void clearSlot(int slot);
+  // Empties the ten slots; the potion keys keep their binds.
+  void clearAll();
+  void applyDefaultSpells();
+  // Swaps a filled slot with another one; false, and nothing sent, for the
+  // same slot, a slot outside 0 to 9 or an empty source.
+  bool moveSlot(int from, int to);
+  void clearPotionBind(sim::PotionCarryKind kind);
+  // Picks a slot (or lets it go when it was the one picked); never sent.
+  void selectSlot(int slot);
+  void selectPotionBind(sim::PotionCarryKind kind);
+  [[nodiscard]] std::optional<int> slotIndexOf(std::int64_t id) const;
+  // A spell just learnt goes to the first empty slot, unless the bar holds
+  // it already or is full.
+  void tryAutoBindSpell(std::int64_t spellId);
+  // A new character session starts with nothing picked and the keys free.
+  void clearForCharacterSession();
+
+  // A tap on a slot: an empty slot, or an item of which the bag holds none,
+  // is picked for the next bind; anything else is used.
+  void tapSlot(int slot);
+  // A tap on a potion key: nothing while potions cool down; with none of the
+  // kind carried the key is picked for binding, else a potion is drunk.
+  void tapPotionSlot(sim::PotionCarryKind kind);
+
+  // "1" to "9" for slots 0 to 8, "0" for slot 9, "" for anything else.
+  [[nodiscard]] static std::string hotkeyLabel(int slot);
+  [[nodiscard]] static constexpr bool isSpellId(std::int64_t id) { return id >= 9000 && id <= 9999; }
+
+  // What the hero has of an id. Spell ids count nothing.
+  // Units in the bag: stacks of ammunition, potions and runes count whole.
+  [[nodiscard]] static std::int64_t countInInventory(const sim::HeadlessActor& hero, std::int64_t id);
+  // The bag's units plus what the hero wears of the class.
+  [[nodiscard]] static std::int64_t ownedCount(const sim::HeadlessActor& hero, std::int64_t id);
+  [[nodiscard]] static bool isEquipped(const sim::HeadlessActor& hero, std::int64_t id);
+  // Potions of the kind in the bag.
+  [[nodiscard]] static std::int64_t potionCarriedCount(const sim::HeadlessActor& hero, sim::PotionCarryKind kind);
+
+ private:
+  void send(const sim::HotbarSlots& slots, std::optional<std::int64_t> health, std::optional<std::int64_t> mana);
+  void changed() { ++_revision; }
+
+  Ports _ports;
+  std::optional<int> _selectedSlot;
+  std::optional<sim::PotionCarryKind> _selectedPotionBind;
+  bool _hotkeysSuspended = false;
+  std::uint64_t _revision = 0;
+};
+
+}  // namespace quill::client

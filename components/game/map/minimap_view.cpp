@@ -1,0 +1,491 @@
+#include "components/game/map/minimap_view.h"
+
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/world/world_root.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/floor_stacks.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+using theme::iconFont;
+using theme::interfaceFont;
+
+const QColor kPanel(0x34, 0x2A, 0x22, 0xE6);
+const QColor kFrame(0x6B, 0x53, 0x40);
+const QColor kGold(0xD4, 0xA8, 0x4B);
+const QColor kParchment(0xED, 0xE3, 0xD0);
+const QColor kMuted(0xB8, 0xAC, 0x98);
+const QColor kBackdrop(0x12, 0x0E, 0x0B);
+
+// The minimap starts folded into its chip; the choice outlives the widget
+// (a new game screen shows it as the player left it).
+bool& minimapExpanded() {
+  static bool expanded = false;
+  return expanded;
+}
+
+std::int64_t nowEpochMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+const char* iconOf(MinimapWidget::Control control) {
+  switch (control) {
+    case MinimapWidget::Control::back:
+      return "my_location";
+    case MinimapWidget::Control::fullScreen:
+      return "fullscreen";
+    case MinimapWidget::Control::collapse:
+      return "unfold_less";
+    case MinimapWidget::Control::expand:
+      return "map";
+    case MinimapWidget::Control::levelUp:
+      return "arrow_upward";
+    case MinimapWidget::Control::levelDown:
+      return "arrow_downward";
+    case MinimapWidget::Control::larger:
+      return "add";
+    case MinimapWidget::Control::smaller:
+      return "remove";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+double MinimapViewState::floatingEdge(int hudScalePercent, int minimapSizePercent) {
+  return kBaseEdge * hudScalePercent / 100.0 * minimapSizePercent / 100.0;
+}
+
+void MinimapViewState::observeCurrentFloor(std::optional<std::int64_t> current) {
+  if (current == _current) return;
+  _current = current;
+  _viewed.reset();
+}
+
+std::optional<std::int64_t> MinimapViewState::shownFloorId() const {
+  return _viewed ? _viewed : _current;
+}
+
+bool MinimapViewState::onMyFloor() const {
+  return _current.has_value() && shownFloorId() == _current;
+}
+
+bool MinimapViewState::canStep(const std::vector<std::int64_t>& floors, int delta) const {
+  const auto shown = shownFloorId();
+  return shown && sim::FloorStacks::worldMapNeighborFloor(floors, *shown, delta).has_value();
+}
+
+bool MinimapViewState::stepFloor(const std::vector<std::int64_t>& floors, int delta) {
+  const auto shown = shownFloorId();
+  if (!shown) return false;
+  const auto next = sim::FloorStacks::worldMapNeighborFloor(floors, *shown, delta);
+  if (!next) return false;
+  if (next == _current) {
+    _viewed.reset();
+  } else {
+    _viewed = next;
+  }
+  return true;
+}
+
+bool MinimapViewState::returnToMyFloor() {
+  if (!_viewed) return false;
+  _viewed.reset();
+  return true;
+}
+
+bool MinimapViewState::arrived(const std::optional<MinimapGoal>& goal, std::int64_t floorId, std::int64_t x,
+                               std::int64_t y, bool stillWalking) {
+  return goal && goal->floorId == floorId && goal->x == x && goal->y == y && !stillWalking;
+}
+
+MinimapWidget::MinimapWidget(std::weak_ptr<GameWorldRoot> root, MinimapSettingsPorts settings,
+                             std::function<void(std::int64_t)> openWorldMap, QWidget* parent)
+    : QWidget(parent), _root(std::move(root)), _settings(std::move(settings)), _openWorldMap(std::move(openWorldMap)) {
+  setObjectName(QStringLiteral("minimap"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setFocusPolicy(Qt::NoFocus);
+  _state.setExpanded(minimapExpanded());
+  _poll = new QTimer(this);
+  _poll->setInterval(kPollMs);
+  connect(_poll, &QTimer::timeout, this, [this] { poll(); });
+  _poll->start();
+  poll();
+}
+
+MinimapWidget::~MinimapWidget() = default;
+
+double MinimapWidget::edge() const {
+  const int hud = _settings.hudScalePercent ? _settings.hudScalePercent() : 100;
+  const int size = _settings.minimapSizePercent ? _settings.minimapSizePercent() : 100;
+  return MinimapViewState::floatingEdge(hud, size);
+}
+
+std::vector<std::int64_t> MinimapWidget::floors() const {
+  return _floors;
+}
+
+void MinimapWidget::poll() {
+  const auto root = _root.lock();
+  if (root == nullptr) return;
+  MinimapCache& cache = MinimapCache::instance();
+  const std::int64_t floor = root->floorId();
+  // A floor the preload does not know (an instance's) is pictured when shown;
+  // instances reuse their floor ids, so a new instance's map is pictured anew.
+  if (const sim::CachedFloorMap* map = root->solo().floorMap(floor)) {
+    const bool instance = sim::isInstanceFloorId(floor);
+    const auto seen = _instanceMaps.find(floor);
+    if (cache.snapshotFor(floor) == nullptr || (instance && (seen == _instanceMaps.end() || seen->second != map))) {
+      cache.registerFloor(floor, *map, root->floorNameOf(floor));
+      if (instance) _instanceMaps[floor] = map;
+    }
+  }
+  cache.setCurrentFloor(floor);
+  _state.observeCurrentFloor(cache.currentFloorId());
+  _state.setExpanded(minimapExpanded());
+
+  const sim::HeadlessActor* hero = root->solo().hero();
+  const auto tile = minimapPlayerTile(hero);
+  MinimapDestination& destination = MinimapDestination::instance();
+  if (tile && MinimapViewState::arrived(destination.value(), floor, tile->first, tile->second,
+                                        root->walkingRoute() || !root->routePath().empty())) {
+    destination.set(std::nullopt);
+  }
+
+  MinimapCanvasInput input;
+  const auto shown = _state.shownFloorId();
+  if (shown) {
+    input.snapshot = cache.snapshotFor(*shown);
+    if (_state.expanded()) {
+      input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), *shown);
+      if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero);
+      input.questMarkers = questMarkersOnFloor(_quests, *shown);
+    }
+    input.stairs = minimapStairMarkers(*shown);
+    input.deathMarker = collectDeathMapMarker(hero, *shown, nowEpochMs());
+    if (_state.onMyFloor() && tile) {
+      input.playerX = tile->first;
+      input.playerY = tile->second;
+    }
+    if (_state.onMyFloor()) {
+      if (const auto goal = destination.on(*shown)) {
+        input.destinationX = goal->x;
+        input.destinationY = goal->y;
+      }
+    }
+    input.showPartyNames = true;
+    input.markerScale = 0.85;
+    _floors = minimapFloorStack(_state.currentFloorId().value_or(*shown), cache);
+    const QString name = QString::fromStdString(minimapFloorName(*shown, cache));
+    if (name != _floorName) {
+      _floorName = name;
+      _chromeDirty = true;
+    }
+  }
+  _input = std::move(input);
+  const int hud = _settings.hudScalePercent ? _settings.hudScalePercent() : 100;
+  const int size = _settings.minimapSizePercent ? _settings.minimapSizePercent() : 100;
+  if (hud != _lastHudScale || size != _lastSize) {
+    _lastHudScale = hud;
+    _lastSize = size;
+    _chromeDirty = true;
+    relayout();
+  }
+  rebuild();
+}
+
+void MinimapWidget::relayout() {
+  const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  const bool ready = _input.snapshot != nullptr && _input.snapshot->width() > 0 && _input.snapshot->height() > 0;
+  QSize wanted;
+  if (!ready) {
+    wanted = QSize(0, 0);
+  } else if (!_state.expanded()) {
+    wanted = QSize(static_cast<int>(std::ceil(30 * k)), static_cast<int>(std::ceil(30 * k)));
+  } else {
+    const double e = edge();
+    wanted = QSize(static_cast<int>(std::ceil(e)), static_cast<int>(std::ceil(e + 24 * k + 2 * k)));
+  }
+  if (wanted != size()) {
+    resize(wanted);
+    _chromeDirty = true;
+  }
+  setVisible(!wanted.isEmpty());
+  place(_top);
+}
+
+void MinimapWidget::place(int top) {
+  _top = top;
+  if (parentWidget() == nullptr) return;
+  move(parentWidget()->width() - width() - static_cast<int>(kMargin), top);
+}
+
+QRectF MinimapWidget::controlRect(Control control) const {
+  const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  if (!_state.expanded()) return control == Control::expand ? QRectF(0, 0, width(), height()) : QRectF();
+  const double e = edge();
+  const double label = 24 * k;
+  const double button = 22 * k;
+  const double mapTop = label + 2 * k;
+  switch (control) {
+    case Control::map:
+      return {0, mapTop, e, e};
+    case Control::collapse:
+      return {e - button, (label - button) / 2, button, button};
+    case Control::fullScreen:
+      return {e - 2 * button, (label - button) / 2, button, button};
+    case Control::back:
+      return _state.onMyFloor() ? QRectF() : QRectF(e - 3 * button, (label - button) / 2, button, button);
+    default:
+      break;
+  }
+  // The steppers stand in a column over the map's top-left corner.
+  const double step = 20 * k;
+  const bool levels = _floors.size() > 1;
+  double y = mapTop + 2 * k;
+  const double x = 2 * k;
+  const auto next = [&](bool shown) {
+    if (!shown) return QRectF();
+    const QRectF r(x, y, step, step);
+    y += step;
+    return r;
+  };
+  const QRectF up = next(levels);
+  const QRectF down = next(levels);
+  if (levels) y += 2 * k;
+  const QRectF larger = next(true);
+  const QRectF smaller = next(true);
+  switch (control) {
+    case Control::levelUp:
+      return up;
+    case Control::levelDown:
+      return down;
+    case Control::larger:
+      return larger;
+    case Control::smaller:
+      return smaller;
+    default:
+      return {};
+  }
+}
+
+void MinimapWidget::rebuild() {
+  relayout();
+  bool changed = false;
+  if (_state.expanded()) {
+    const QRectF map = controlRect(Control::map);
+    changed = _picture.update(_input, map.size().toSize(), QRectF(QPointF(0, 0), map.size()), devicePixelRatioF());
+  }
+  if (changed || _chromeDirty) {
+    drawChrome();
+    update();
+  }
+}
+
+void MinimapWidget::drawChrome() {
+  _chromeDirty = false;
+  ++_chromeDraws;
+  const qreal ratio = devicePixelRatioF();
+  if (size().isEmpty()) {
+    _chrome = QPixmap();
+    return;
+  }
+  _chrome = QPixmap(size() * ratio);
+  _chrome.setDevicePixelRatio(ratio);
+  _chrome.fill(Qt::transparent);
+  QPainter p(&_chrome);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  const auto icon = [&](Control control, bool enabled) {
+    const QRectF r = controlRect(control);
+    if (r.isEmpty()) return;
+    p.setFont(iconFont(r.height() * 0.78));
+    QColor c = kGold;
+    if (!enabled) c.setAlphaF(0.4);
+    p.setPen(c);
+    p.drawText(r, Qt::AlignCenter, QString::fromLatin1(iconOf(control)));
+  };
+  if (!_state.expanded()) {
+    const QRectF chip(0.5, 0.5, width() - 1, height() - 1);
+    p.setPen(QPen(kFrame, 1));
+    p.setBrush(kPanel);
+    p.drawRoundedRect(chip, 6 * k, 6 * k);
+    icon(Control::expand, true);
+    return;
+  }
+  const bool mine = _state.onMyFloor();
+  const double e = edge();
+  const double label = 24 * k;
+  // The floor's name, cut to the room the buttons leave.
+  const QRectF back = controlRect(Control::back);
+  const double nameRight = back.isEmpty() ? e - 2 * 22 * k : back.left();
+  p.setPen(Qt::NoPen);
+  p.setBrush(kPanel);
+  p.drawRoundedRect(QRectF(0, 0, e, label), 5 * k, 5 * k);
+  const QFont font = interfaceFont(12 * k, QFont::DemiBold);
+  p.setFont(font);
+  p.setPen(mine ? kMuted : kGold);
+  const QRectF nameBox(6 * k, 0, std::max(0.0, nameRight - 8 * k), label);
+  p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetricsF(font).elidedText(L10n::render(_floorName), Qt::ElideRight, nameBox.width()));
+  icon(Control::back, true);
+  icon(Control::fullScreen, true);
+  icon(Control::collapse, true);
+  // The map, framed: bronze on the hero's floor, gold on another.
+  const QRectF map = controlRect(Control::map);
+  QPainterPath clip;
+  clip.addRoundedRect(map, 6 * k, 6 * k);
+  p.fillPath(clip, kBackdrop);
+  p.save();
+  p.setClipPath(clip);
+  p.drawPixmap(map.topLeft(), _picture.pixmap());
+  p.restore();
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(mine ? kFrame : kGold, 1.5));
+  p.drawRoundedRect(map.adjusted(0.75, 0.75, -0.75, -0.75), 6 * k, 6 * k);
+  // The steppers' column.
+  const bool levels = _floors.size() > 1;
+  const QRectF top = levels ? controlRect(Control::levelUp) : controlRect(Control::larger);
+  const QRectF bottom = controlRect(Control::smaller);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x12, 0x0E, 0x0B, 0xB0));
+  p.drawRoundedRect(top.united(bottom).adjusted(-1, -1, 1, 1), 4 * k, 4 * k);
+  const int percent = _lastSize > 0 ? _lastSize : 100;
+  if (levels) {
+    icon(Control::levelUp, _state.canStep(_floors, -1));
+    icon(Control::levelDown, _state.canStep(_floors, +1));
+  }
+  icon(Control::larger, MinimapViewState::canGrow(percent));
+  icon(Control::smaller, MinimapViewState::canShrink(percent));
+}
+
+void MinimapWidget::paintEvent(QPaintEvent*) {
+  if (_chrome.isNull()) return;
+  QPainter p(this);
+  p.drawPixmap(0, 0, _chrome);
+}
+
+bool MinimapWidget::press(QPointF at) {
+  const int percent = _lastSize > 0 ? _lastSize : 100;
+  const auto hit = [&](Control control) { return controlRect(control).contains(at); };
+  const auto redraw = [this] {
+    _chromeDirty = true;
+    poll();
+  };
+  if (!_state.expanded()) {
+    if (!hit(Control::expand)) return false;
+    minimapExpanded() = true;
+    _state.setExpanded(true);
+    redraw();
+    return true;
+  }
+  if (hit(Control::collapse)) {
+    minimapExpanded() = false;
+    _state.setExpanded(false);
+    redraw();
+    return true;
+  }
+  if (hit(Control::fullScreen)) {
+    if (const auto shown = _state.shownFloorId(); shown && _openWorldMap) _openWorldMap(*shown);
+    return true;
+  }
+  if (hit(Control::back)) {
+    if (_state.returnToMyFloor()) redraw();
+    return true;
+  }
+  if (_floors.size() > 1 && (hit(Control::levelUp) || hit(Control::levelDown))) {
+    if (_state.stepFloor(_floors, hit(Control::levelUp) ? -1 : +1)) redraw();
+    return true;
+  }
+  if (hit(Control::larger) || hit(Control::smaller)) {
+    const bool grow = hit(Control::larger);
+    if (_settings.stepMinimapSize &&
+        (grow ? MinimapViewState::canGrow(percent) : MinimapViewState::canShrink(percent))) {
+      _settings.stepMinimapSize(grow ? 1 : -1);
+      poll();
+    }
+    return true;
+  }
+  if (hit(Control::map)) {
+    // Only the hero's own floor walks; another floor's map is for looking.
+    const auto root = _root.lock();
+    if (root == nullptr || !_state.onMyFloor() || _input.snapshot == nullptr) return true;
+    const QRectF map = controlRect(Control::map);
+    const auto tile =
+        minimapTapTile(map.size(), at - map.topLeft(), _input.snapshot->width(), _input.snapshot->height());
+    if (tile) {
+      (void)minimapWalkTo(*root, tile->first, tile->second, MinimapCache::instance(), MinimapDestination::instance());
+      poll();
+    }
+    return true;
+  }
+  return false;
+}
+
+void MinimapWidget::mousePressEvent(QMouseEvent* event) {
+  if (press(event->position())) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+QString MinimapWidget::tooltipFor(Control control) const {
+  switch (control) {
+    case Control::back:
+      return L10n::render(QStringLiteral("Back to my level"));
+    case Control::fullScreen:
+      return L10n::render(QStringLiteral("Full screen map"));
+    case Control::collapse:
+      return L10n::render(QStringLiteral("Collapse map"));
+    case Control::expand:
+      return L10n::render(QStringLiteral("Open map"));
+    case Control::levelUp:
+      return L10n::render(QStringLiteral("Level above"));
+    case Control::levelDown:
+      return L10n::render(QStringLiteral("Level below"));
+    case Control::larger:
+      return L10n::render(QStringLiteral("Larger map"));
+    case Control::smaller:
+      return L10n::render(QStringLiteral("Smaller map"));
+    default:
+      return {};
+  }
+}
+
+bool MinimapWidget::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    for (const Control control : {Control::back, Control::fullScreen, Control::collapse, Control::expand,
+                                  Control::levelUp, Control::levelDown, Control::larger, Control::smaller}) {
+      if (controlRect(control).contains(help->pos())) {
+        QToolTip::showText(help->globalPos(), tooltipFor(control), this);
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+}  // namespace quill::client

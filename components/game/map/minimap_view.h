@@ -1,0 +1,133 @@
+#pragma once
+// The minimap in the game screen's top-right corner: the floor the hero
+// stands on (or another floor of its land picked with the level buttons),
+// with the hero, party members, quest pins, stairs, the last death and the
+// walk goal; a click on the hero's own floor walks there. Its rules live in
+// `MinimapViewState` (no Qt), the widget only draws and hit-tests.
+//
+// The widget keeps its whole drawing in one pixmap: the game canvas under it
+// repaints every frame, and so every frame only blits. A 100 ms poll reads the
+// world (floor, tile, markers) and redraws only when something changed by value.
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/map/minimap_canvas.h"
+#include "components/game/map/minimap_queries.h"
+
+class QTimer;
+
+namespace quill::client {
+
+class GameWorldRoot;
+
+// Where the minimap reads and changes the player's interface settings.
+struct MinimapSettingsPorts {
+  std::function<int()> hudScalePercent;
+  std::function<int()> minimapSizePercent;
+  // Steps the size by +1 or -1 (20 points each, kept within 80 to 200).
+  std::function<void(int steps)> stepMinimapSize;
+};
+
+class MinimapViewState {
+ public:
+  static constexpr double kBaseEdge = 148;
+  static constexpr int kMinSizePercent = 80;
+  static constexpr int kMaxSizePercent = 200;
+
+  // The map's edge: 148 times the HUD scale times the minimap size.
+  [[nodiscard]] static double floatingEdge(int hudScalePercent, int minimapSizePercent);
+  [[nodiscard]] static bool canGrow(int minimapSizePercent) { return minimapSizePercent < kMaxSizePercent; }
+  [[nodiscard]] static bool canShrink(int minimapSizePercent) { return minimapSizePercent > kMinSizePercent; }
+
+  // A new current floor always brings the map back to the hero's floor.
+  void observeCurrentFloor(std::optional<std::int64_t> current);
+  [[nodiscard]] std::optional<std::int64_t> shownFloorId() const;
+  [[nodiscard]] bool onMyFloor() const;
+  [[nodiscard]] const std::optional<std::int64_t>& viewedFloorId() const { return _viewed; }
+  [[nodiscard]] const std::optional<std::int64_t>& currentFloorId() const { return _current; }
+  // The level above (-1) or below (+1) the shown floor in `floors`; a step
+  // onto the hero's floor is the hero's floor again. False when there is none.
+  bool stepFloor(const std::vector<std::int64_t>& floors, int delta);
+  [[nodiscard]] bool canStep(const std::vector<std::int64_t>& floors, int delta) const;
+  bool returnToMyFloor();
+
+  [[nodiscard]] bool expanded() const { return _expanded; }
+  void setExpanded(bool expanded) { _expanded = expanded; }
+
+  // The goal is reached once the hero stands on it with nothing left to walk.
+  [[nodiscard]] static bool arrived(const std::optional<MinimapGoal>& goal, std::int64_t floorId, std::int64_t x,
+                                    std::int64_t y, bool stillWalking);
+
+ private:
+  std::optional<std::int64_t> _current;
+  std::optional<std::int64_t> _viewed;
+  bool _expanded = true;
+};
+
+class MinimapWidget final : public QWidget {
+ public:
+  enum class Control { none, map, back, fullScreen, collapse, expand, levelUp, levelDown, larger, smaller };
+  static constexpr int kPollMs = 100;
+  static constexpr double kMargin = 10;
+
+  // `openWorldMap` opens the full map at a floor.
+  MinimapWidget(std::weak_ptr<GameWorldRoot> root, MinimapSettingsPorts settings,
+                std::function<void(std::int64_t floorId)> openWorldMap, QWidget* parent);
+  ~MinimapWidget() override;
+
+  // Reads the world and redraws when what it shows changed.
+  void poll();
+  // Places itself in the parent's top-right corner below `top`.
+  void place(int top);
+
+  [[nodiscard]] const MinimapViewState& state() const { return _state; }
+  [[nodiscard]] const MinimapPicture& picture() const { return _picture; }
+  [[nodiscard]] double edge() const;
+  // Where a control sits, in the widget's coordinates (empty when not shown).
+  [[nodiscard]] QRectF controlRect(Control control) const;
+  // What a press at a point does; true when it did something.
+  bool press(QPointF at);
+  [[nodiscard]] int chromeDraws() const { return _chromeDraws; }
+  [[nodiscard]] QString floorLabel() const { return _floorName; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void rebuild();
+  void relayout();
+  void drawChrome();
+  [[nodiscard]] std::vector<std::int64_t> floors() const;
+  [[nodiscard]] QString tooltipFor(Control control) const;
+
+  std::weak_ptr<GameWorldRoot> _root;
+  MinimapSettingsPorts _settings;
+  std::function<void(std::int64_t)> _openWorldMap;
+  MinimapViewState _state;
+  MinimapCanvasInput _input;
+  MinimapPicture _picture;
+  QPixmap _chrome;
+  bool _chromeDirty = true;
+  int _chromeDraws = 0;
+  QString _floorName;
+  std::vector<std::int64_t> _floors;
+  std::vector<QuestMarker> _quests;
+  // The map each instance floor was pictured from.
+  std::map<std::int64_t, const void*> _instanceMaps;
+  QTimer* _poll = nullptr;
+  int _top = 0;
+  int _lastHudScale = -1;
+  int _lastSize = -1;
+};
+
+}  // namespace quill::client

@@ -1,0 +1,222 @@
+#pragma once
+// The bag, gear and stash screens drawn over the game: a dimmed backdrop, the
+// panel with its cells, the dragged item under the pointer, the item details
+// card and the amount dialog. A thin widget: every rule is in the screens'
+// states, which this only feeds with taps, double taps, holds, drags and
+// keys (mouse, touch and keyboard alike) and draws.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panels/amount_slider.h"
+#include "components/game/panels/inventory_notifier.h"
+#include "components/game/panels/inventory_screen.h"
+
+namespace quill::client {
+
+class StashScreenState;
+
+class InventoryOverlay final : public QWidget {
+ public:
+  enum class Mode { bag, stash };
+
+  struct Ports {
+    InventoryScreenState::Ports screen;
+    // The stash screen the world root holds; none: no stash mode.
+    StashScreenState* stash = nullptr;
+    std::string dataFolder;
+    // Hands the keyboard back to the world once the screen closes.
+    std::function<void()> closed;
+    std::function<bool()> touchScheme;
+  };
+
+  InventoryOverlay(Ports ports, QWidget* parent);
+
+  void openBag();
+  void openStash();
+  void toggleBag();
+  void closeScreen();
+  [[nodiscard]] bool isScreenOpen() const { return isVisible(); }
+  [[nodiscard]] Mode mode() const { return _mode; }
+  [[nodiscard]] InventoryScreenState& screen() { return _screen; }
+  [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
+  [[nodiscard]] InventoryNotifier& notifier() { return _notifier; }
+
+  // Where a cell stands in the widget at the last layout; empty when it is not shown.
+  [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
+  [[nodiscard]] QRectF panelRect() const { return _layout.panel; }
+  [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
+  [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
+  [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }
+  // Lays the screen out for the widget's present size (painting does it too).
+  void relayout();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  enum class HitKind {
+    none,
+    scrim,
+    panel,
+    close,
+    cell,
+    categoryTab,
+    stashTab,
+    expandTab,
+    bagBar,
+    depositAll,
+    withdrawAll,
+    depositGold,
+    withdrawGold,
+    detailsBarrier,
+    detailsCard,
+    detailsClose,
+    action,
+    sliderBarrier,
+    sliderBox,
+    sliderMinus,
+    sliderPlus,
+    sliderTrack,
+    sliderCancel,
+    sliderConfirm,
+  };
+  struct Hit {
+    HitKind kind = HitKind::none;
+    InventorySource source = InventorySource::inventory;
+    std::int64_t index = 0;
+  };
+  struct Cell {
+    InventorySource source;
+    std::int64_t index;
+    QRectF rect;
+  };
+  struct Layout {
+    QRectF panel;
+    double header = 56;
+    bool compact = false;
+    QRectF close;
+    QRectF gearCard;
+    QRectF bagCard;
+    QRectF stashCard;
+    QRectF stats;
+    QRectF gold;
+    QRectF footer;
+    std::vector<Cell> cells;
+    std::vector<QRectF> categoryTabs;
+    std::vector<QRectF> stashTabs;
+    QRectF expand;
+    QRectF depositAll;
+    QRectF withdrawAll;
+    QRectF depositGold;
+    QRectF withdrawGold;
+    QRectF bagGrid;
+    int bagColumns = 5;
+    double bagCell = 48;
+    int bagRowsShown = 1;
+    int bagRows = 0;
+    QRectF bagBar;
+    // The details card and its parts.
+    QRectF card;
+    QRectF cardClose;
+    std::vector<QRectF> actions;
+    // The amount dialog and its parts.
+    QRectF slider;
+    QRectF sliderMinus;
+    QRectF sliderPlus;
+    QRectF sliderTrack;
+    QRectF sliderCancel;
+    QRectF sliderConfirm;
+  };
+  // What the amount dialog was opened for.
+  enum class AmountPurpose { withdraw, depositGold, withdrawGold };
+  // The place shown in the details card in stash mode (the screen's own
+  // selection covers bag and gear).
+  struct StashInspect {
+    InventorySource source;
+    std::int64_t index;
+  };
+
+  void openIn(Mode mode);
+  [[nodiscard]] Hit hitAt(QPointF point) const;
+  void layoutBagMode(const QRectF& body);
+  void layoutStashMode(const QRectF& body);
+  void layoutBagGrid(const QRectF& area, int columns, double maxCell);
+  void layoutDetails();
+  void layoutSlider();
+
+  void tap(const Hit& hit);
+  void doubleTap(const Hit& hit);
+  void hold(const Hit& hit);
+  void drop(const Hit& hit);
+  void runAction(std::size_t index);
+  void withdrawStash(std::int64_t slot);
+  void depositBag(std::int64_t index);
+  void openGoldDialog(bool deposit);
+  void confirmAmount();
+  void refresh();
+  void moveCursor(int dx, int dy);
+  [[nodiscard]] bool detailsOpen() const;
+  [[nodiscard]] std::optional<ItemDetailsViewData> shownDetails() const;
+  [[nodiscard]] std::vector<ItemDetailsAction> shownActions();
+  [[nodiscard]] std::optional<sim::HeadlessInventoryEntry> entryAt(InventorySource source, std::int64_t index) const;
+  [[nodiscard]] const QImage* iconFor(std::int64_t classId);
+  [[nodiscard]] std::string line() const;
+
+  void paintPanel(class QPainter& p);
+  void paintCell(QPainter& p, const Cell& cell);
+  void paintDetails(QPainter& p);
+  void paintSlider(QPainter& p);
+  void paintItemIcon(QPainter& p, const QRectF& box, const sim::HeadlessInventoryEntry& entry, double opacity);
+
+  Ports _ports;
+  InventoryScreenState _screen;
+  AmountSliderState _slider;
+  InventoryNotifier _notifier;
+  Mode _mode = Mode::bag;
+  Layout _layout;
+  std::map<std::int64_t, QImage> _icons;
+  double _bagScroll = 0;
+  sim::ItemCategory _stashCategory = sim::ItemCategory::all;
+
+  // The press under way: where it began and on what, and whether a drag,
+  // a hold or a double tap took it over.
+  std::optional<Hit> _pressed;
+  QPointF _pressAt;
+  QPointF _pointer;
+  bool _pressConsumed = false;
+  std::optional<ItemDragData> _drag;
+  QTimer _holdTimer;
+  // A single tap waits for the double-tap time, so a double tap does only its own thing.
+  QTimer _tapTimer;
+  std::optional<Hit> _pendingTap;
+  QElapsedTimer _clock;
+
+  std::optional<StashInspect> _stashInspect;
+  AmountPurpose _amountPurpose = AmountPurpose::withdraw;
+  std::int64_t _amountSlot = -1;
+  std::int64_t _amountClassId = 0;
+  std::optional<std::int64_t> _amountBagIndex;
+  // The keyboard's cell.
+  InventorySource _cursorSource = InventorySource::inventory;
+  std::int64_t _cursor = 0;
+  bool _cursorShown = false;
+  QTimer _refresh;
+};
+
+}  // namespace quill::client

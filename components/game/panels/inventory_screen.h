@@ -1,0 +1,132 @@
+#pragma once
+// The bag and gear screen that I opens: the worn gear in its slots, the bag
+// with its category tabs, the hero's vitals, gold and combat figures, and an
+// item's details card. A tap uses or equips, a second tap takes gear off, a
+// double tap shows the details, a hold drops; items are dragged between bag
+// cells, gear slots and the ground. Every change leaves as an intent for the
+// world; the screen shows what the world's answer left in the hero. A move
+// the rules do not allow gets a line saying why. Qt-free; the widget draws it.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/item_details.h"
+#include "sim/items/item_category.h"
+#include "sim/protocol/sim_message.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
+
+namespace quill::client {
+
+struct InventorySelection {
+  std::optional<InventorySource> source;
+  std::optional<std::int64_t> index;
+  bool showDetails = false;
+  [[nodiscard]] bool exists() const { return source.has_value() && index.has_value(); }
+};
+
+class InventoryScreenState {
+ public:
+  struct Ports {
+    std::function<const sim::HeadlessActor*()> hero;
+    // Sends an intent of the local hero; false when it could not leave.
+    std::function<bool(const sim::SimIntent&)> submit;
+    std::function<std::string()> actorId;
+    // A line over the world.
+    std::function<void(const std::string&)> banner;
+    std::function<void(const std::string&)> sound;
+  };
+
+  explicit InventoryScreenState(Ports ports) : _ports(std::move(ports)) {}
+
+  void open();
+  void close();
+  [[nodiscard]] bool isOpen() const { return _open; }
+
+  [[nodiscard]] const sim::HeadlessActor* hero() const { return _ports.hero ? _ports.hero() : nullptr; }
+  [[nodiscard]] std::int64_t bagCount() const;
+  [[nodiscard]] std::int64_t capacity() const;
+  // "12 / 25".
+  [[nodiscard]] std::string subtitle() const;
+  [[nodiscard]] std::optional<sim::HeadlessInventoryEntry> itemAt(InventorySource source, std::int64_t index) const;
+
+  [[nodiscard]] sim::ItemCategory category() const { return _category; }
+  void setCategory(sim::ItemCategory category);
+  // The bag indices the grid shows under the category.
+  [[nodiscard]] std::vector<std::int64_t> visibleBagSlots() const;
+  // "No weapons" and the like when the category has no item.
+  [[nodiscard]] std::string emptyCategoryText() const;
+
+  [[nodiscard]] const InventorySelection& selection() const { return _selection; }
+  [[nodiscard]] bool isSelected(InventorySource source, std::int64_t index) const;
+  void clearSelection();
+  void select(InventorySource source, std::int64_t index, bool selectable);
+  void showDetailsOf(InventorySource source, std::int64_t index);
+  // Escape or a tap outside the card.
+  bool dismissDetails();
+  // A selection whose item is gone (used up, moved by the world) is let go.
+  void repairSelection();
+
+  // Gestures on a cell.
+  void tapBag(std::int64_t index);
+  void tapGear(std::int64_t slot);
+  void holdBag(std::int64_t index);
+
+  // Dragging: what is carried, and where it may land.
+  void beginDrag(InventorySource source, std::int64_t index);
+  [[nodiscard]] const std::optional<ItemDragData>& dragged() const { return _dragged; }
+  void cancelDrag();
+  [[nodiscard]] bool accepts(InventorySource target, std::int64_t index) const;
+  // Drops the carried item on a bag or gear cell; false when refused (the
+  // refusal line says why).
+  bool dropOnCell(InventorySource target, std::int64_t index);
+  // Drops the carried item on the ground around the hero.
+  bool dropOnGround();
+  [[nodiscard]] EquipSlotFit gearFit(std::int64_t slot) const;
+
+  // The open details card.
+  [[nodiscard]] std::optional<sim::HeadlessInventoryEntry> detailsItem() const;
+  [[nodiscard]] std::optional<ItemDetailsViewData> detailsData() const;
+  [[nodiscard]] std::vector<ItemDetailsAction> detailsActions();
+
+  // Why the last move did not happen, until the next one.
+  [[nodiscard]] const std::optional<std::string>& refusal() const { return _refusal; }
+  void setRefusal(std::string line) { _refusal = std::move(line); }
+
+  // What the gear adds up to.
+  [[nodiscard]] std::int64_t equippedDamage() const;
+  [[nodiscard]] std::int64_t equippedArmor() const;
+
+  // The bag and gear as they change: each answer of the world rebuilds.
+  bool useBagItem(std::int64_t index);
+  bool equipBagItem(std::int64_t index, std::int64_t slot = -2);
+  bool unequip(std::int64_t slot);
+  bool dropBagItem(std::int64_t index);
+
+ private:
+  bool activate(std::int64_t index);
+  bool send(sim::SimIntent intent);
+  [[nodiscard]] std::string actorId() const;
+  void refuse(const std::string& line);
+  void play(const std::string& sound);
+
+  Ports _ports;
+  bool _open = false;
+  sim::ItemCategory _category = sim::ItemCategory::all;
+  InventorySelection _selection;
+  std::optional<ItemDragData> _dragged;
+  std::optional<std::string> _refusal;
+};
+
+// Refusal lines of the moves the rules do not allow.
+inline constexpr const char* kCannotWearThere = "That slot cannot take this item";
+inline constexpr const char* kBoundStaysInBag = "Items bound to your account cannot be dropped";
+inline constexpr const char* kNotHere = "That item cannot be moved there";
+inline constexpr const char* kNotSent = "Not connected to server";
+
+}  // namespace quill::client

@@ -1,0 +1,170 @@
+#pragma once
+// The spellbook: every spell of the hero's class in the catalog's order,
+// each with the level that opens it, its mana cost and cooldown for this
+// hero and the hotbar slot that holds it; the details of one selected
+// spell; and binding it to a slot, clearing and moving slots, and casting
+// it, each answered by one status line. Spells the hero's level has not yet
+// opened are listed greyed with the level that opens them and can be
+// neither bound nor cast. Qt-free: the view draws this state and hands it
+// taps and keys; the hotbar and the cast go out through the ports.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/events/keyboard.h"
+#include "sim/items/hotbar_authority.h"
+
+namespace quill::sim {
+class HeadlessActor;
+struct SpellDef;
+struct SpellCharacter;
+enum class SpellKind;
+}  // namespace quill::sim
+
+namespace quill::client {
+
+// The switch that opens every spell is for development builds only: in a
+// release build a hand-edited preference opens nothing.
+#ifdef NDEBUG
+inline constexpr bool kDevelopmentBuild = false;
+#else
+inline constexpr bool kDevelopmentBuild = true;
+#endif
+
+// What the spell access rules read of the hero. `enableAllSpells` is the
+// preference; it counts only when `developmentBuild` is true.
+[[nodiscard]] sim::SpellCharacter spellCharacterOf(const sim::HeadlessActor& actor, bool enableAllSpells = false,
+                                                   bool developmentBuild = kDevelopmentBuild);
+
+// One listed spell.
+struct SpellbookEntry {
+  std::int64_t id = 0;
+  // The presented form (Magic Shield by the name its skills give it).
+  const sim::SpellDef* def = nullptr;
+  std::int64_t manaCost = 0;
+  std::int64_t unlockLevel = 1;
+  // Not yet opened by the hero's level (or its skill node not taken).
+  bool locked = false;
+  // The full cooldown for this hero, and what is left of a running one.
+  double cooldownSeconds = 0;
+  double cooldownLeft = 0;
+  // The first hotbar slot (0 to 9) holding the spell.
+  std::optional<int> boundSlot;
+};
+
+// A chip of the detail pane.
+struct SpellbookChip {
+  std::string text;
+  bool highlighted = false;
+  bool warning = false;
+  bool operator==(const SpellbookChip&) const = default;
+};
+
+class SpellbookState {
+ public:
+  static constexpr std::int64_t kFirstSelected = 9001;
+  static constexpr int kSlots = 10;
+  static constexpr double kHoldSeconds = 1.0;
+  static constexpr double kDoubleTapSeconds = 0.28;
+  // Below this width (or with touch controls) the book is one column.
+  static constexpr double kNarrowBelowWidth = 720;
+
+  struct Ports {
+    std::function<const sim::HeadlessActor*()> hero;
+    // Seconds before the spell may be cast again, as the client counts them.
+    std::function<double(std::int64_t spellId)> cooldownRemaining;
+    // The full cooldown of a spell for the hero.
+    std::function<double(std::int64_t spellId)> cooldownTotal;
+    // Sends the whole hotbar; false when it could not be sent.
+    std::function<bool(const sim::HotbarSlots& slots)> setHotbar;
+    // The cast path a hotbar key takes; true when the press was handled.
+    std::function<bool(std::int64_t spellId)> cast;
+    // Whether the hero has a target it may cast at, and whether it stands
+    // within a spell's range in tiles.
+    std::function<bool()> hasActiveTarget;
+    std::function<bool(std::int64_t rangeTiles)> targetInRange;
+    std::function<void(const std::string& key)> playUi;
+    // The preference that opens every spell (development builds only).
+    std::function<bool()> enableAllSpells;
+  };
+
+  explicit SpellbookState(Ports ports) : _ports(std::move(ports)) {}
+
+  // Opening selects Light Healing and clears the status line.
+  void open();
+  void close();
+  [[nodiscard]] bool isOpen() const { return _open; }
+  void toggle() { _open ? close() : open(); }
+
+  // The listed spells as they stand now.
+  [[nodiscard]] std::vector<SpellbookEntry> entries() const;
+  // How many spells the list holds, locked ones included, and how many of
+  // them the hero can use now.
+  [[nodiscard]] std::int64_t knownCount() const;
+  [[nodiscard]] std::int64_t selectedId() const { return _selectedId; }
+  // The selected entry: the one with the selected id, else the first
+  // listed, else Light Healing.
+  [[nodiscard]] SpellbookEntry selected() const;
+  [[nodiscard]] const std::string& status() const { return _status; }
+  // The mana the costs are compared with: the hero's, 0 without one.
+  [[nodiscard]] std::int64_t heroMana() const;
+  // The hotbar as the hero holds it, ten slots.
+  [[nodiscard]] std::array<std::optional<std::int64_t>, kSlots> slots() const;
+
+  void select(std::int64_t spellId);
+  // Moves the selection through the list, wrapping at both ends.
+  void step(int by);
+
+  // Binding: to a slot, to the preferred slot (the first empty one, else
+  // slot 0), clearing the selected spell's slot, clearing one slot, moving
+  // a slot onto another (the two swap). False when nothing changed.
+  bool bindToSlot(int slot, std::optional<std::int64_t> spellId = std::nullopt);
+  bool bindPreferred(std::optional<std::int64_t> spellId = std::nullopt);
+  bool clearBinding();
+  bool clearSlot(int slot);
+  bool moveSlot(int from, int to);
+  // Casts the selected spell, saying why not when it cannot.
+  bool castSelected();
+
+  // A key while the book is open; true when the book used it (it then goes
+  // no further: a digit binds rather than casts).
+  bool onKey(const engine::KeyEvent& event);
+
+  // Tile gestures: a press, its release, a frame's time. A press held a
+  // second binds the spell; a release before that selects it, and a second
+  // release within 280 ms casts it.
+  void tilePressed(std::int64_t spellId);
+  void tileReleased(std::int64_t spellId);
+  void tileCancelled();
+  void update(double dt);
+
+  // The detail pane's texts for an entry.
+  [[nodiscard]] static std::vector<SpellbookChip> chipsFor(const SpellbookEntry& entry, std::int64_t mana);
+  [[nodiscard]] static std::string kindLabel(sim::SpellKind kind);
+  [[nodiscard]] static std::string descriptionFor(const sim::SpellDef& def);
+  // The slot grid's height for a pane `width` wide.
+  [[nodiscard]] static double gridHeight(double width);
+  [[nodiscard]] static int gridColumns(double width) { return width < 420 ? 5 : 10; }
+  [[nodiscard]] static std::string hotkeyLabel(int slot) { return std::to_string((slot + 1) % 10); }
+
+ private:
+  [[nodiscard]] std::string nameOf(std::int64_t spellId) const;
+  bool sendSlots(const sim::HotbarSlots& slots);
+  [[nodiscard]] sim::HotbarSlots currentSlots() const;
+
+  Ports _ports;
+  bool _open = false;
+  std::int64_t _selectedId = kFirstSelected;
+  std::string _status;
+  // Tile gestures.
+  std::optional<std::int64_t> _pressedTile;
+  double _holdLeft = 0;
+  bool _longPressFired = false;
+  std::optional<std::int64_t> _tapTile;
+  double _tapLeft = 0;
+};
+
+}  // namespace quill::client

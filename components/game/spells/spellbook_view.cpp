@@ -1,0 +1,371 @@
+#include "components/game/spells/spellbook_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "components/game/hud/hotbar_view.h"
+#include "engine/rendering/canvas.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::client {
+namespace {
+
+using engine::Canvas;
+using engine::Color;
+using engine::Paint;
+using engine::Rect;
+using engine::Vector2;
+
+constexpr std::uint32_t kBackdropArgb = 0xFF000000;
+// The world stays in sight under the book, dimmed.
+constexpr double kBackdropAlpha = 0.55;
+constexpr std::uint32_t kPanelArgb = 0xFF141924;
+constexpr std::uint32_t kRimArgb = 0xFF8C7A52;
+constexpr std::uint32_t kTileArgb = 0xFF1E2533;
+constexpr std::uint32_t kSelectedArgb = 0xFF3A3322;
+constexpr std::uint32_t kTextArgb = 0xFFE8E4DA;
+constexpr std::uint32_t kDimArgb = 0xFF7C808A;
+constexpr std::uint32_t kGoldArgb = 0xFFFFE8A3;
+constexpr std::uint32_t kWarnArgb = 0xFFFF7A6A;
+constexpr std::uint32_t kChipArgb = 0xFF2A3142;
+constexpr std::uint32_t kChipHotArgb = 0xFF4A3E1E;
+constexpr std::uint32_t kChipWarnArgb = 0xFF5A2222;
+constexpr std::uint32_t kCastArgb = 0xFF7A5A1E;
+
+Paint fill(std::uint32_t argb, double alpha = 1) {
+  Paint p;
+  p.color = Color::fromArgb32(argb).withAlpha(alpha);
+  return p;
+}
+
+Paint stroke(std::uint32_t argb, double width) {
+  Paint p = fill(argb);
+  p.style = engine::PaintingStyle::stroke;
+  p.strokeWidth = width;
+  return p;
+}
+
+// The icon's colour tells the spell's kind, an attack's element at a glance.
+std::uint32_t iconArgb(const sim::SpellDef& def) {
+  if (def.kind == sim::SpellKind::heal) return 0xFF3FA35A;
+  if (!sim::Spells::isOffensive(def)) return 0xFFB08A2E;
+  switch (sim::Spells::elementForSpell(def.id).value_or(sim::DamageElement::physical)) {
+    case sim::DamageElement::fire:
+      return 0xFFC8452C;
+    case sim::DamageElement::ice:
+      return 0xFF3C8FC8;
+    case sim::DamageElement::lightning:
+      return 0xFF6A5CD8;
+    case sim::DamageElement::earth:
+      return 0xFF6C8A2E;
+    case sim::DamageElement::death:
+      return 0xFF5A3A78;
+    default:
+      return 0xFF8A4FC0;
+  }
+}
+
+std::string fill1(std::string text, const char* name, const std::string& value) {
+  const std::string key = std::string("{") + name + "}";
+  if (const auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+  return text;
+}
+
+}  // namespace
+
+SpellbookView::Layout SpellbookView::layoutFor(const Rect& view, bool touch) {
+  Layout l;
+  l.narrow = touch || view.width() < SpellbookState::kNarrowBelowWidth;
+  const double w = l.narrow ? std::min(kNarrowWidth, view.width() - 8) : std::min(kWideWidth, view.width() - 16);
+  const double h = l.narrow ? view.height() * 0.86 : std::min(kWideHeight, view.height() - 16);
+  l.panel = Rect::fromLTWH(view.left + (view.width() - w) / 2, view.top + (view.height() - h) / 2, w, h);
+  const double inset = l.narrow ? 10 : 14;
+  const double top = l.panel.top + 44;
+  l.close = Rect::fromLTWH(l.panel.right - 34, l.panel.top + 8, 26, 26);
+  if (l.narrow) {
+    l.list = Rect::fromLTRB(l.panel.left + inset, top, l.panel.right - inset, top + 148);
+    l.detail = Rect::fromLTRB(l.panel.left + inset, l.list.bottom + 10, l.panel.right - inset, l.panel.bottom - inset);
+  } else {
+    l.list = Rect::fromLTRB(l.panel.left + inset, top, l.panel.left + inset + kListWidth, l.panel.bottom - inset);
+    l.detail = Rect::fromLTRB(l.list.right + 12, top, l.panel.right - inset, l.panel.bottom - inset);
+  }
+  // Header (icon, description, chips), then the slot grid, then the buttons.
+  const double gridTop = l.detail.top + 150;
+  const double gridWidth = l.detail.width();
+  const double gridHeight = SpellbookState::gridHeight(gridWidth);
+  l.grid = Rect::fromLTWH(l.detail.left, gridTop, gridWidth, gridHeight);
+  const int columns = SpellbookState::gridColumns(gridWidth);
+  const int rows = (SpellbookState::kSlots + columns - 1) / columns;
+  const double cellW = (gridWidth - (columns - 1) * 6.0) / columns;
+  const double cellH = (gridHeight - (rows - 1) * 6.0) / rows;
+  for (int i = 0; i < SpellbookState::kSlots; ++i) {
+    const int c = i % columns;
+    const int r = i / columns;
+    l.cells[static_cast<std::size_t>(i)] =
+        Rect::fromLTWH(l.grid.left + c * (cellW + 6), l.grid.top + r * (cellH + 6), cellW, cellH);
+  }
+  const double buttonTop = l.grid.bottom + 10;
+  const double buttonW = (l.detail.width() - 16) / 3;
+  for (int i = 0; i < 3; ++i) {
+    l.buttons[static_cast<std::size_t>(i)] = Rect::fromLTWH(l.detail.left + i * (buttonW + 8), buttonTop, buttonW, 30);
+  }
+  return l;
+}
+
+SpellbookView::SpellbookView(SpellbookState& state, std::function<Rect()> viewRect, std::int64_t priority)
+    : engine::Component(priority), _state(state), _viewRect(std::move(viewRect)) {}
+
+HudText& SpellbookView::text(std::size_t index, double size, bool bold) {
+  while (_texts.size() <= index) _texts.push_back(nullptr);
+  if (_texts[index] == nullptr) _texts[index] = std::make_unique<HudText>(size, bold);
+  return *_texts[index];
+}
+
+void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::string& s, Vector2 at, double size,
+                              bool bold, std::uint32_t argb, std::optional<double> maxWidth) {
+  // Each text keeps its slot from frame to frame, so its layout is made
+  // only when it changes; the slot's size is fixed by the frame's order.
+  HudText& t = text(index++, size, bold);
+  t.set(s, argb);
+  _shown.push_back(s);
+  if (maxWidth && t.width() > *maxWidth) {
+    canvas.save();
+    canvas.clipRect(Rect::fromLTWH(at.x, at.y - 2, *maxWidth, t.height() + 4));
+    t.paint(canvas, at);
+    canvas.restore();
+    return;
+  }
+  t.paint(canvas, at);
+}
+
+void SpellbookView::update(double dt) {
+  _state.update(dt);
+}
+
+void SpellbookView::render(Canvas& canvas) {
+  _shown.clear();
+  _tileRects.clear();
+  if (!_state.isOpen() || !_viewRect) return;
+  const Rect view = _viewRect();
+  if (view.isEmpty()) return;
+  const Layout l = layoutFor(view);
+  std::size_t ti = 0;
+  canvas.drawRect(view, fill(kBackdropArgb, kBackdropAlpha));
+  canvas.drawRect(l.panel, fill(kPanelArgb, 0.96));
+  canvas.drawRect(l.panel, stroke(kRimArgb, 2));
+  paintText(canvas, ti, "Spellbook", Vector2(l.panel.left + 14, l.panel.top + 10), 18, true, kGoldArgb);
+  canvas.drawRect(l.close, stroke(kRimArgb, 1.5));
+  canvas.drawLine(Vector2(l.close.left + 7, l.close.top + 7), Vector2(l.close.right - 7, l.close.bottom - 7),
+                  stroke(kTextArgb, 2));
+  canvas.drawLine(Vector2(l.close.right - 7, l.close.top + 7), Vector2(l.close.left + 7, l.close.bottom - 7),
+                  stroke(kTextArgb, 2));
+  const std::string hint =
+      l.narrow ? "Hold 1s bind - Double-tap cast" : "Hold 1s bind - Double-click cast - C cast - 1-0 bind - Enter bind";
+  paintText(canvas, ti, hint, Vector2(l.panel.left + 170, l.panel.top + 16), 10, false, kDimArgb,
+            l.close.left - l.panel.left - 180);
+
+  const std::vector<SpellbookEntry> list = _state.entries();
+  const SpellbookEntry chosen = _state.selected();
+
+  // The list: "Spells" with its count, then a tile per spell.
+  paintText(canvas, ti, "Spells", Vector2(l.list.left, l.list.top - 2), 13, true, kGoldArgb);
+  if (!l.narrow) {
+    paintText(canvas, ti, fill1("{count} known", "count", std::to_string(_state.knownCount())),
+              Vector2(l.list.right - 70, l.list.top), 10, false, kDimArgb);
+  }
+  const Rect tiles = Rect::fromLTRB(l.list.left, l.list.top + 22, l.list.right, l.list.bottom);
+  const double stepY = kTileHeight + kTileGap;
+  const double stepX = 148 + kTileGap;
+  // The selected tile is kept in sight.
+  const auto sel = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == chosen.id; });
+  const double selAt = sel != list.end() ? static_cast<double>(sel - list.begin()) : 0.0;
+  const double span = l.narrow ? tiles.width() : tiles.height();
+  const double step = l.narrow ? stepX : stepY;
+  if (selAt * step < _scroll) _scroll = selAt * step;
+  if (selAt * step + step > _scroll + span) _scroll = selAt * step + step - span;
+  _scroll = std::max(0.0, _scroll);
+  canvas.save();
+  canvas.clipRect(tiles);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const SpellbookEntry& e = list[i];
+    const double offset = static_cast<double>(i) * step - _scroll;
+    const Rect r = l.narrow ? Rect::fromLTWH(tiles.left + offset, tiles.top, 148, kTileHeight)
+                            : Rect::fromLTWH(tiles.left, tiles.top + offset, tiles.width(), kTileHeight);
+    _tileRects.emplace_back(e.id, r);
+    const bool visible = r.overlaps(tiles);
+    if (!visible) continue;
+    canvas.drawRect(r, fill(e.id == chosen.id ? kSelectedArgb : kTileArgb));
+    if (e.id == chosen.id) canvas.drawRect(r, stroke(kGoldArgb, 1.5));
+    const Rect icon = Rect::fromLTWH(r.left + 4, r.top + 4, 40, 40);
+    canvas.drawRect(icon, fill(e.def != nullptr ? iconArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
+    const std::string name = e.def != nullptr ? e.def->name : std::string("?");
+    // Tile texts take their own fixed slots, after the header's.
+    std::size_t slot = 1000 + i * 3;
+    paintText(canvas, slot, hotbarGlyphOf(name), Vector2(icon.left + 10, icon.top + 11), 15, true,
+              e.locked ? kDimArgb : kTextArgb);
+    paintText(canvas, slot, name, Vector2(icon.right + 6, r.top + 6), 12, true, e.locked ? kDimArgb : kTextArgb,
+              r.right - icon.right - 10);
+    std::string line = fill1("{cost} mana", "cost", std::to_string(e.manaCost));
+    if (e.locked) {
+      line = fill1("Opens at level {level}", "level", std::to_string(e.unlockLevel));
+    } else if (e.boundSlot) {
+      line = fill1(fill1("{cost} mana - {hotkey}", "cost", std::to_string(e.manaCost)), "hotkey",
+                   SpellbookState::hotkeyLabel(*e.boundSlot));
+    }
+    paintText(canvas, slot, line, Vector2(icon.right + 6, r.top + 26), 10, false, e.locked ? kWarnArgb : kDimArgb,
+              r.right - icon.right - 10);
+  }
+  canvas.restore();
+
+  // The detail pane.
+  ti = 8;
+  const Rect d = l.detail;
+  if (chosen.def != nullptr) {
+    const sim::SpellDef& def = *chosen.def;
+    paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
+    paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
+    const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
+    canvas.drawRect(icon, fill(iconArgb(def), chosen.locked ? 0.35 : 1));
+    canvas.drawRect(icon, stroke(kRimArgb, 1.5));
+    std::size_t glyphSlot = 14;
+    paintText(canvas, glyphSlot, hotbarGlyphOf(def.name), Vector2(icon.left + 18, icon.top + 20), 20, true, kTextArgb);
+    paintText(canvas, ti, SpellbookState::descriptionFor(def), Vector2(icon.right + 10, icon.top), 12, false, kTextArgb,
+              d.right - icon.right - 10);
+    // Chips in rows, 8 apart, 6 between rows.
+    double cx = icon.right + 10;
+    double cy = icon.top + 24;
+    std::size_t chipSlot = 200;
+    for (const SpellbookChip& chip : SpellbookState::chipsFor(chosen, _state.heroMana())) {
+      HudText& t = text(chipSlot, 10, true);
+      t.set(chip.text, kTextArgb);
+      const double w = t.width() + 12;
+      if (cx + w > d.right && cx > icon.right + 10) {
+        cx = icon.right + 10;
+        cy += 20 + 6;
+      }
+      const Rect r = Rect::fromLTWH(cx, cy, w, 20);
+      canvas.drawRect(r, fill(chip.warning ? kChipWarnArgb : chip.highlighted ? kChipHotArgb : kChipArgb));
+      paintText(canvas, chipSlot, chip.text, Vector2(r.left + 6, r.top + 3), 10, true,
+                chip.warning ? kWarnArgb : kTextArgb);
+      cx += w + 8;
+    }
+  }
+  paintText(canvas, ti, "Bind to action bar", Vector2(l.grid.left, l.grid.top - 20), 11, true, kGoldArgb);
+  const auto slots = _state.slots();
+  std::size_t cellSlot = 240;
+  for (int i = 0; i < SpellbookState::kSlots; ++i) {
+    const Rect c = l.cells[static_cast<std::size_t>(i)];
+    const auto& held = slots[static_cast<std::size_t>(i)];
+    const bool isChosen = held && *held == chosen.id;
+    canvas.drawRect(c, fill(isChosen ? kSelectedArgb : kTileArgb));
+    canvas.drawRect(c, stroke(isChosen ? kGoldArgb : kRimArgb, isChosen ? 2 : 1));
+    paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
+    std::string glyph;
+    if (held) {
+      const sim::SpellDef* def = sim::Spells::def(*held);
+      glyph = def != nullptr ? hotbarGlyphOf(def->name) : std::string("*");
+      if (def != nullptr) {
+        const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
+        canvas.drawRect(icon, fill(iconArgb(*def)));
+      }
+    }
+    paintText(canvas, cellSlot, glyph, Vector2(c.left + c.width() / 2 - 9, c.top + c.height() / 2 - 4), 12, true,
+              kTextArgb);
+  }
+  const std::array<std::string, 3> labels = {"Cast", "Bind", "Clear"};
+  std::size_t buttonSlot = 280;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const Rect b = l.buttons[i];
+    canvas.drawRect(b, fill(i == 0 ? kCastArgb : kChipArgb));
+    canvas.drawRect(b, stroke(kRimArgb, 1));
+    HudText& t = text(buttonSlot, 12, true);
+    t.set(labels[i], kTextArgb);
+    paintText(canvas, buttonSlot, labels[i], Vector2(b.left + (b.width() - t.width()) / 2, b.top + 7), 12, true,
+              kTextArgb);
+  }
+  if (!_state.status().empty()) {
+    std::size_t statusSlot = 290;
+    HudText& t = text(statusSlot, 11, false);
+    t.set(_state.status(), kGoldArgb);
+    paintText(canvas, statusSlot, _state.status(),
+              Vector2(d.left + (d.width() - t.width()) / 2, l.buttons[0].bottom + 10), 11, false, kGoldArgb);
+  }
+}
+
+bool SpellbookView::containsLocalPoint(Vector2) const {
+  // While open the book takes every tap: the world under it is dimmed.
+  return _state.isOpen();
+}
+
+std::optional<std::int64_t> SpellbookView::tileAt(Vector2 point) const {
+  if (!_viewRect) return std::nullopt;
+  const Layout l = layoutFor(_viewRect());
+  if (!l.list.contains(point)) return std::nullopt;
+  for (const auto& [id, r] : _tileRects) {
+    if (r.contains(point)) return id;
+  }
+  return std::nullopt;
+}
+
+void SpellbookView::onTapDown(engine::TapDownEvent& event) {
+  if (!_state.isOpen() || !_viewRect) return;
+  const Vector2 p = event.localPosition();
+  const Layout l = layoutFor(_viewRect());
+  _pressedTile.reset();
+  _pressedCell.reset();
+  _pressedButton.reset();
+  _pressedClose = l.close.contains(p);
+  _pressedBackdrop = !l.panel.contains(p);
+  if (const auto tile = tileAt(p)) {
+    _pressedTile = tile;
+    _state.tilePressed(*tile);
+    return;
+  }
+  for (int i = 0; i < SpellbookState::kSlots; ++i) {
+    if (l.cells[static_cast<std::size_t>(i)].contains(p)) _pressedCell = i;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (l.buttons[static_cast<std::size_t>(i)].contains(p)) _pressedButton = i;
+  }
+}
+
+void SpellbookView::onTapUp(engine::TapUpEvent& event) {
+  if (!_state.isOpen() || !_viewRect) return;
+  const Vector2 p = event.localPosition();
+  const Layout l = layoutFor(_viewRect());
+  if (_pressedTile) {
+    _state.tileReleased(*std::exchange(_pressedTile, std::nullopt));
+    return;
+  }
+  if (std::exchange(_pressedClose, false) && l.close.contains(p)) {
+    _state.close();
+    return;
+  }
+  if (std::exchange(_pressedBackdrop, false) && !l.panel.contains(p)) {
+    _state.close();
+    return;
+  }
+  if (const auto cell = std::exchange(_pressedCell, std::nullopt);
+      cell && l.cells[static_cast<std::size_t>(*cell)].contains(p)) {
+    (void)_state.bindToSlot(*cell);
+    return;
+  }
+  if (const auto button = std::exchange(_pressedButton, std::nullopt);
+      button && l.buttons[static_cast<std::size_t>(*button)].contains(p)) {
+    if (*button == 0) (void)_state.castSelected();
+    if (*button == 1) (void)_state.bindPreferred();
+    if (*button == 2) (void)_state.clearBinding();
+  }
+}
+
+void SpellbookView::onTapCancel(engine::TapCancelEvent&) {
+  _state.tileCancelled();
+  _pressedTile.reset();
+  _pressedCell.reset();
+  _pressedButton.reset();
+  _pressedClose = false;
+  _pressedBackdrop = false;
+}
+
+}  // namespace quill::client

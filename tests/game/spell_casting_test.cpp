@@ -1,0 +1,271 @@
+// Casting from the hotbar in solo play, through the bridge into the world
+// the client holds: one spell of each family at a monster beside the hero,
+// with what the world answers, what the client shows and the cooldown it
+// counts; and the casts whose refusals and limits keep the client sound.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/world/spell_playback.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "imports/dungeon_floors.h"
+#include "imports/spell_balance.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+
+constexpr std::int64_t kMonsterId = 900077;
+constexpr std::int64_t kWildsFloor = 201;
+
+class SoloCasting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    // Out in the wilds, where a blow at a monster is no blow from peaceful ground.
+    const sim::DungeonFloor* wilds = sim::DungeonFloors::byId(kWildsFloor);
+    ASSERT_NE(wilds, nullptr);
+    solo->enter(kWildsFloor, wilds->x, wilds->y);
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    root->bridge().on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
+      if (root->bridge().isLocalActor(e.actorId)) casts.push_back(e);
+    });
+    frames(3);
+  }
+  void TearDown() override {
+    root.reset();
+    solo.reset();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) root->update(1.0 / 60);
+  }
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  Character& character() { return root->population().hero(); }
+  // A hero of the class at a level that opens every spell, with mana and
+  // hit points to spare.
+  void becomes(const char* hunterClass, std::int64_t level = 150) {
+    sim::HeadlessActor& a = hero();
+    a.hunterClassId = hunterClass;
+    a.experience = sim::CharacterProgress::experienceForLevel(level);
+    a.mana = a.maxMana = 100000;
+    a.hp = a.maxHp = 1'000'000;
+  }
+  // A sturdy monster two tiles east of the hero, the hero's target.
+  void monsterBeside() {
+    sim::HeadlessMonsterSnapshot m;
+    m.entityId = kMonsterId;
+    m.creatureId = m.spriteId = 1128;
+    m.floorId = hero().floorId;
+    m.x = hero().x + 32;
+    m.y = hero().y;
+    m.hp = m.maxHp = 1'000'000;
+    m.alive = true;
+    m.name = "Moss Rat";
+    (void)solo->world().spawnMonster(std::move(m));
+    frames(2);
+    character().setTarget(root->population().creatures().handle(kMonsterId));
+    ASSERT_NE(character().target(), nullptr);
+  }
+  bool castFromSlot(std::int64_t spellId, int slot = 0) {
+    sim::HeadlessActor& a = hero();
+    a.hotbarItemIds.resize(10);
+    a.hotbarItemIds[static_cast<std::size_t>(slot)] = spellId;
+    casts.clear();
+    return character().activateHotbarSlot(slot);
+  }
+  [[nodiscard]] bool accepted(std::int64_t spellId) const {
+    return std::any_of(casts.begin(), casts.end(),
+                       [&](const sim::SpellCastEvent& e) { return e.spellId == spellId && e.accepted; });
+  }
+  [[nodiscard]] std::size_t shownEffects() const {
+    return root->spellFx().effects().size() + root->population().projectiles().flights().size();
+  }
+  [[nodiscard]] std::int64_t monsterHp() const {
+    const sim::HeadlessMonsterSnapshot* m = solo->world().monster(kMonsterId);
+    return m != nullptr ? m->hp : 0;
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+  std::vector<sim::SpellCastEvent> casts;
+};
+
+// Each family: the world accepts the cast, the client shows it at once, the
+// monster loses hit points (or the hero gains what the spell gives), and the
+// client counts the cooldown the world started.
+TEST_F(SoloCasting, OneSpellOfEachFamilyIsCastFromTheHotbarAtAMonsterAndShowsItsVisualDamageAndCooldown) {
+  struct Case {
+    const char* family;
+    const char* hunterClass;
+    std::int64_t spellId;
+    bool hurtsTheMonster;
+  };
+  const Case cases[] = {
+      {"missile", "energyMage", 9002, true},    {"area ball", "fireMage", 9003, true},
+      {"lightning", "energyMage", 9009, true},  {"chain", "energyMage", 9008, true},
+      {"storm", "iceMage", 9012, true},         {"radial wave", "fireMage", 9030, true},
+      {"ground field", "fireMage", 9055, true}, {"physical", "stalker", 9046, true},
+      {"healing", "natureMage", 9001, false},   {"self buff", "energyMage", 9005, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    TearDown();
+    SetUp();
+    becomes(c.hunterClass);
+    monsterBeside();
+    if (c.spellId == 9001) hero().hp = hero().maxHp / 2;
+    const std::int64_t hpBefore = hero().hp;
+    std::int64_t damageSeen = 0;
+    root->bridge().on<sim::EntityDamagedEvent>([&](const sim::EntityDamagedEvent& e) {
+      if (e.entityId == kMonsterId) damageSeen += e.damageDealt;
+    });
+    ASSERT_TRUE(castFromSlot(c.spellId)) << "the hotbar's cast is accepted";
+    EXPECT_TRUE(accepted(c.spellId));
+    frames(1);
+    EXPECT_GT(shownEffects(), 0u) << "the cast is shown at once";
+    const sim::SpellDef* def = sim::Spells::def(c.spellId);
+    ASSERT_NE(def, nullptr);
+    if (c.spellId == 9005) {
+      EXPECT_EQ(hero().eotSpellId, c.spellId) << "the haste runs";
+    } else if (def->cooldownSeconds > 0) {
+      EXPECT_GT(character().spellClock().cooldownRemaining(c.spellId), 0) << "the client counts the world's wait";
+      EXPECT_FALSE(castFromSlot(c.spellId)) << "and refuses a second press before asking the world";
+      EXPECT_TRUE(casts.empty());
+    }
+    frames(180);
+    if (c.hurtsTheMonster) {
+      EXPECT_GT(damageSeen, 0) << "the world dealt the damage";
+      EXPECT_LT(monsterHp(), 1'000'000);
+    } else if (c.spellId == 9001) {
+      EXPECT_GT(hero().hp, hpBefore);
+    }
+  }
+}
+
+TEST_F(SoloCasting, AGroundFieldIsDrawnOverItsTilesForItsDurationNotAsABurst) {
+  becomes("fireMage");
+  monsterBeside();
+  ASSERT_TRUE(castFromSlot(9055));
+  frames(1);
+  const auto& fx = root->spellFx().effects();
+  const auto field =
+      std::find_if(fx.begin(), fx.end(), [](const auto& e) { return e.kind == SpellFxLayer::Kind::field; });
+  ASSERT_NE(field, fx.end());
+  const sim::SpellDef* def = sim::Spells::def(9055);
+  EXPECT_EQ(field->radiusTiles, def->areaRadius);
+  EXPECT_DOUBLE_EQ(field->seconds, def->buffDurationSeconds);
+  // Still there a second later, where a burst would long be gone.
+  frames(60);
+  EXPECT_TRUE(std::any_of(fx.begin(), fx.end(), [](const auto& e) { return e.kind == SpellFxLayer::Kind::field; }));
+}
+
+TEST_F(SoloCasting, SwitchingDenyDeathOffWithNoManaLeftCostsNothingAndNeverDrivesManaNegative) {
+  becomes("necromancer");
+  ASSERT_TRUE(castFromSlot(9038)) << "armed";
+  frames(2);
+  ASSERT_TRUE(hero().denyDeathActive);
+  ASSERT_TRUE(character().statuses().denyDeathActive());
+  hero().mana = 0;
+  ASSERT_TRUE(castFromSlot(9038)) << "switched off even with nothing to pay";
+  frames(2);
+  EXPECT_FALSE(hero().denyDeathActive);
+  EXPECT_EQ(hero().mana, 0);
+}
+
+TEST_F(SoloCasting, RefusalsTheClientMakesBeforeAskingTheWorld) {
+  becomes("fireMage");
+  monsterBeside();
+  // Another class's spell, and a spell the hero's level has not opened.
+  EXPECT_FALSE(castFromSlot(9061)) << "frozen ground is the ice mage's";
+  EXPECT_TRUE(casts.empty());
+  becomes("fireMage", 1);
+  EXPECT_FALSE(castFromSlot(9003));
+  EXPECT_TRUE(casts.empty());
+  // Too little mana.
+  becomes("fireMage");
+  hero().mana = 0;
+  EXPECT_FALSE(castFromSlot(9003));
+  EXPECT_TRUE(casts.empty());
+  // Stunned: only the heals and a revive go on to the world.
+  hero().mana = 100000;
+  character().applyStun(5);
+  EXPECT_FALSE(castFromSlot(9003));
+  EXPECT_TRUE(casts.empty());
+}
+
+TEST_F(SoloCasting, ABreathOfTheForestWhoseRowNamesNoPulseIntervalNeverHangsTheClient) {
+  // The shipped balance without 9035's interval: the reader gives 0.
+  std::ifstream in(dataFolder() + "/assets/import/spells.json");
+  ASSERT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text.str());
+  for (auto& row : doc["spells"]) {
+    if (row.value("id", 0) == 9035) row.erase("tickIntervalSeconds");
+  }
+  sim::SpellBalanceData::loadFromJsonString(doc.dump());
+  sim::Spells::applyBalanceImports();
+  becomes("natureMage");
+  hero().skillPoints.set("breath_of_the_forest", 1);
+  hero().hp = hero().maxHp / 2;
+  const std::int64_t before = hero().hp;
+  const bool cast = castFromSlot(9035);
+  ASSERT_TRUE(cast);
+  // Ten seconds of frames come back: no pulse loop spins on the frame.
+  frames(600);
+  EXPECT_GE(hero().hp, before);
+  // Back to the shipped balance for the next tests.
+  std::ifstream again(dataFolder() + "/assets/import/spells.json");
+  std::stringstream shipped;
+  shipped << again.rdbuf();
+  sim::SpellBalanceData::loadFromJsonString(shipped.str());
+  sim::Spells::applyBalanceImports();
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace {
+// The content pack read once before any test: the spell balance (unlock
+// levels, costs, offensive kinds) every test of this program reads.
+class ContentPack : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    quill::engine::installQtEngineServices(quill::client::testsupport::dataFolder());
+    _world = std::make_unique<quill::client::SoloWorld>(quill::client::testsupport::dataFolder());
+  }
+  void TearDown() override { _world.reset(); }
+
+ private:
+  std::unique_ptr<quill::client::SoloWorld> _world;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ContentPack);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,290 @@
+// The spellbook: what it lists for a class and a level, what a tile and the
+// detail pane say, binding and moving slots, its keys, its tile gestures and
+// the status line of a cast from the book.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/spells/spellbook_view.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using engine::KeyEvent;
+using engine::KeyEventType;
+using engine::LogicalKey;
+
+class Spellbook : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The content pack's balance: unlock levels, costs and cooldowns.
+    engine::installQtEngineServices(testsupport::dataFolder());
+    content = std::make_unique<SoloWorld>(testsupport::dataFolder());
+  }
+  static void TearDownTestSuite() { content.reset(); }
+
+  Spellbook() : hero("local", 101, 0, 0) {
+    hero.hp = hero.maxHp = 500;
+    hero.mana = hero.maxMana = 1000;
+    hero.hotbarItemIds.assign(10, std::nullopt);
+  }
+  void at(const char* hunterClass, std::int64_t level) {
+    hero.hunterClassId = hunterClass;
+    hero.experience = sim::CharacterProgress::experienceForLevel(level);
+  }
+  SpellbookState::Ports ports() {
+    return SpellbookState::Ports{
+        .hero = [this] { return &hero; },
+        .cooldownRemaining = [this](std::int64_t id) { return id == coolingId ? coolingLeft : 0.0; },
+        .cooldownTotal = [](std::int64_t id) { return sim::Spells::def(id)->cooldownSeconds; },
+        .setHotbar =
+            [this](const sim::HotbarSlots& slots) {
+              sent.push_back(slots);
+              hero.hotbarItemIds = slots;
+              return true;
+            },
+        .cast =
+            [this](std::int64_t id) {
+              castIds.push_back(id);
+              return castAnswer;
+            },
+        .hasActiveTarget = [this] { return hasTarget; },
+        .targetInRange = [this](std::int64_t range) { return targetTiles <= range; },
+        .playUi = [this](const std::string& k) { sounds.push_back(k); },
+        .enableAllSpells = [this] { return allSpellsPreference; }};
+  }
+  static KeyEvent down(LogicalKey key) { return KeyEvent{KeyEventType::down, key, {}}; }
+
+ public:
+  static std::unique_ptr<SoloWorld> content;
+  sim::HeadlessActor hero;
+  std::vector<sim::HotbarSlots> sent;
+  std::vector<std::int64_t> castIds;
+  std::vector<std::string> sounds;
+  bool castAnswer = true;
+  bool hasTarget = false;
+  std::int64_t targetTiles = 0;
+  std::int64_t coolingId = 0;
+  double coolingLeft = 0;
+  bool allSpellsPreference = false;
+};
+std::unique_ptr<SoloWorld> Spellbook::content;
+
+TEST_F(Spellbook, EverySpellOfTheClassIsListedWithItsLevelCostAndCooldownLockedOnesGreyedWithTheirLevel) {
+  at("fireMage", 10);
+  SpellbookState book(ports());
+  book.open();
+  const auto list = book.entries();
+  sim::SpellCharacter fireMage{.hunterClassId = std::string_view("fireMage"), .level = 10000};
+  std::vector<std::int64_t> expected;
+  for (const sim::SpellDef* d : sim::Spells::all()) {
+    if (sim::SpellUnlocks::isVisibleForCharacter(fireMage, d->id)) expected.push_back(d->id);
+  }
+  std::vector<std::int64_t> listed;
+  for (const SpellbookEntry& e : list) listed.push_back(e.id);
+  EXPECT_EQ(listed, expected) << "every spell of the class, in the catalog's order";
+  ASSERT_FALSE(list.empty());
+  bool sawLocked = false;
+  bool sawOpen = false;
+  for (const SpellbookEntry& e : list) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(e.unlockLevel, sim::SpellUnlocks::unlockLevelFor(e.id));
+    EXPECT_EQ(e.locked, e.unlockLevel > 10);
+    EXPECT_GT(e.manaCost, -1);
+    EXPECT_DOUBLE_EQ(e.cooldownSeconds, sim::Spells::def(e.id)->cooldownSeconds);
+    const auto chips = SpellbookState::chipsFor(e, hero.mana);
+    const bool opensChip = std::any_of(chips.begin(), chips.end(), [&](const SpellbookChip& c) {
+      return c.text == "Opens at level " + std::to_string(e.unlockLevel) && c.warning;
+    });
+    EXPECT_EQ(opensChip, e.locked);
+    sawLocked |= e.locked;
+    sawOpen |= !e.locked;
+  }
+  EXPECT_TRUE(sawLocked && sawOpen) << "a level-10 fire mage has spells of both kinds";
+  EXPECT_EQ(book.knownCount(), std::count_if(list.begin(), list.end(), [](const auto& e) { return !e.locked; }));
+
+  // The view draws a tile per spell; a locked tile says the level that opens it.
+  SpellbookView view(book, [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  EXPECT_EQ(view.tiles().size(), list.size());
+  const auto& shown = view.shownTexts();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Spellbook"), shown.end());
+  const auto locked = std::find_if(list.begin(), list.end(), [](const auto& e) { return e.locked; });
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Opens at level " + std::to_string(locked->unlockLevel)),
+            shown.end());
+}
+
+TEST_F(Spellbook, WithoutAClassTheBookHoldsOnlyTheSpellsEveryoneHas) {
+  at("none", 200);
+  hero.hunterClassId.reset();
+  SpellbookState book(ports());
+  std::vector<std::int64_t> listed;
+  for (const SpellbookEntry& e : book.entries()) listed.push_back(e.id);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::int64_t>{9001, 9007, 9047}));
+}
+
+TEST_F(Spellbook, TheHiddenOpenAllSwitchOpensNothingInAReleaseBuild) {
+  at("fireMage", 1);
+  allSpellsPreference = true;
+  const sim::SpellCharacter release = spellCharacterOf(hero, true, false);
+  EXPECT_FALSE(release.enableAllSpells);
+  EXPECT_FALSE(sim::SpellUnlocks::isAvailableForCharacter(release, 9061)) << "another class's spell stays shut";
+  const sim::SpellCharacter development = spellCharacterOf(hero, true, true);
+  EXPECT_TRUE(sim::SpellUnlocks::isAvailableForCharacter(development, 9061));
+  if (!kDevelopmentBuild) {
+    SpellbookState book(ports());
+    const auto list = book.entries();
+    EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& e) { return e.id == 9061; }));
+  }
+}
+
+TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  book.open();
+  book.select(9003);
+  ASSERT_TRUE(book.bindToSlot(2));
+  EXPECT_EQ(hero.hotbarItemIds[2], 9003);
+  EXPECT_EQ(book.status(), "Bound Great Fireball to 3");
+  EXPECT_EQ(book.selected().boundSlot, 2);
+  ASSERT_TRUE(book.moveSlot(2, 9));
+  EXPECT_EQ(hero.hotbarItemIds[9], 9003);
+  EXPECT_FALSE(hero.hotbarItemIds[2]);
+  EXPECT_EQ(book.status(), "Moved slot 3 to 0");
+  EXPECT_FALSE(book.moveSlot(9, 9)) << "a slot onto itself is no move";
+  ASSERT_TRUE(book.clearBinding());
+  EXPECT_EQ(book.status(), "Cleared Great Fireball from 0");
+  const std::size_t sends = sent.size();
+  EXPECT_FALSE(book.clearBinding());
+  EXPECT_EQ(book.status(), "No hotkey bound for Great Fireball");
+  EXPECT_EQ(sent.size(), sends) << "nothing was sent";
+  // A locked spell is not bound.
+  at("fireMage", 1);
+  book.select(9003);
+  EXPECT_FALSE(book.bindToSlot(0));
+  EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
+}
+
+TEST_F(Spellbook, WhileOpenItsKeysBindSelectAndCastAndGoNoFurther) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  EXPECT_FALSE(book.onKey(down(LogicalKey::digit3))) << "a closed book takes no key";
+  book.open();
+  EXPECT_EQ(book.selectedId(), 9001);
+  EXPECT_TRUE(book.onKey(down(LogicalKey::digit3)));
+  EXPECT_EQ(hero.hotbarItemIds[2], 9001) << "3 binds to the third slot";
+  const auto list = book.entries();
+  EXPECT_TRUE(book.onKey(down(LogicalKey::arrowUp)));
+  EXPECT_EQ(book.selectedId(), list.back().id) << "up from the first wraps to the last";
+  EXPECT_TRUE(book.onKey(down(LogicalKey::arrowDown)));
+  EXPECT_EQ(book.selectedId(), list.front().id);
+  EXPECT_TRUE(book.onKey(down(LogicalKey::keyC)));
+  EXPECT_EQ(castIds, std::vector<std::int64_t>{list.front().id});
+  EXPECT_FALSE(book.onKey(down(LogicalKey::keyW))) << "other keys walk on";
+  EXPECT_TRUE(book.onKey(down(LogicalKey::escape)));
+  EXPECT_FALSE(book.isOpen());
+}
+
+TEST_F(Spellbook, AHeldTileBindsAReleaseSelectsAndTwoQuickReleasesCast) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  book.open();
+  book.tilePressed(9003);
+  book.update(1.01);
+  book.tileReleased(9003);
+  EXPECT_EQ(hero.hotbarItemIds[0], 9003) << "held a second: bound to the first empty slot";
+  EXPECT_TRUE(castIds.empty());
+  book.tilePressed(9003);
+  book.update(0.1);
+  book.tileReleased(9003);
+  EXPECT_EQ(book.selectedId(), 9003);
+  EXPECT_TRUE(castIds.empty());
+  book.update(0.1);
+  book.tilePressed(9003);
+  book.tileReleased(9003);
+  EXPECT_EQ(castIds, std::vector<std::int64_t>{9003}) << "a second release within 280 ms casts";
+  // Releases farther apart only select.
+  book.tilePressed(9003);
+  book.tileReleased(9003);
+  book.update(0.3);
+  book.tilePressed(9003);
+  book.tileReleased(9003);
+  EXPECT_EQ(castIds.size(), 1u);
+}
+
+TEST_F(Spellbook, ACastFromTheBookSaysWhyItCannotGo) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  book.open();
+  struct Case {
+    std::int64_t spellId;
+    std::function<void(Spellbook&)> arrange;
+    std::string status;
+  };
+  const sim::SpellDef* ball = sim::Spells::def(9003);
+  const std::vector<Case> cases = {
+      {9003, [](Spellbook& t) { t.hero.hp = 0; }, "Cannot cast while dead"},
+      {9003,
+       [](Spellbook& t) {
+         t.coolingId = 9003;
+         t.coolingLeft = 2.2;
+       },
+       "Great Fireball ready in 3s"},
+      {9003, [](Spellbook& t) { t.hero.mana = 0; }, "Not enough mana (" + std::to_string(ball->manaCost) + " needed)"},
+      {9014, [](Spellbook&) {}, "Select a target first"},
+      {9014,
+       [](Spellbook& t) {
+         t.hasTarget = true;
+         t.targetTiles = 99;
+       },
+       "Target out of range"},
+      {9001, [](Spellbook& t) { t.castAnswer = false; }, "Already at full health"},
+      {9003, [](Spellbook& t) { t.castAnswer = false; }, "Could not cast Great Fireball"},
+      {9003, [](Spellbook&) {}, "Cast Great Fireball"},
+  };
+  for (const Case& c : cases) {
+    hero.hp = 500;
+    hero.mana = 1000;
+    coolingId = 0;
+    hasTarget = false;
+    targetTiles = 0;
+    castAnswer = true;
+    c.arrange(*this);
+    book.select(c.spellId);
+    (void)book.castSelected();
+    EXPECT_EQ(book.status(), c.status) << c.spellId;
+  }
+}
+
+TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {
+  EXPECT_EQ(SpellbookState::gridColumns(400), 5);
+  EXPECT_EQ(SpellbookState::gridColumns(560), 10);
+  EXPECT_NEAR(SpellbookState::gridHeight(400), (400.0 - 24) / 5 / 1.05 * 2 + 6, 1e-9);
+  EXPECT_DOUBLE_EQ(SpellbookState::gridHeight(100), 88) << "never under 88";
+  EXPECT_DOUBLE_EQ(SpellbookState::gridHeight(4000), 280) << "never over 280";
+  const auto wide = SpellbookView::layoutFor(engine::Rect::fromLTWH(0, 0, 1280, 720));
+  EXPECT_FALSE(wide.narrow);
+  EXPECT_DOUBLE_EQ(wide.panel.width(), 900);
+  EXPECT_DOUBLE_EQ(wide.panel.height(), 560);
+  const auto narrow = SpellbookView::layoutFor(engine::Rect::fromLTWH(0, 0, 600, 800));
+  EXPECT_TRUE(narrow.narrow);
+  EXPECT_DOUBLE_EQ(narrow.panel.width(), 420);
+  EXPECT_NEAR(narrow.panel.height(), 800 * 0.86, 1e-6);
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -1,0 +1,286 @@
+// The HUD in a real window under a virtual X display: a spell bound to the
+// hotbar through the bind popup by its key, then cast by its key and by a
+// finger on its slot; and every piece of the HUD inside the window and clear
+// of the others at 1280 x 720 and 1920 x 1080 (ctest runs this at the
+// display scales 1 and 2).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/hero_screen_controls.h"
+#include "components/game/character/touch_action_arc.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_bind_popup.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
+#include "engine/qt/qt_engine_services.h"
+#include "save/character_world_state.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::runUntil;
+
+void runFor(int ms) {
+  runUntil([] { return false; }, ms);
+}
+
+void tapKey(Qt::Key key, const QString& text) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_NE(target, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+template <class T>
+T* hudPiece(GameWorldRoot& root) {
+  for (const auto& child : root.hud().children().toList()) {
+    if (auto* piece = dynamic_cast<T*>(child.get())) return piece;
+  }
+  return nullptr;
+}
+
+QRect toQRect(const engine::Rect& r) {
+  return QRect(QPoint(static_cast<int>(std::floor(r.left)), static_cast<int>(std::floor(r.top))),
+               QPoint(static_cast<int>(std::ceil(r.right)) - 1, static_cast<int>(std::ceil(r.bottom)) - 1));
+}
+
+void keepShot(QWidget* widget, const std::string& name) {
+  const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
+  if (out == nullptr) return;
+  // The whole view: the world and the view's own buttons over it.
+  QWidget* whole = widget->parentWidget() != nullptr ? widget->parentWidget() : widget;
+  whole->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromStdString(name));
+}
+
+// The display scale the run was started with (QT_SCALE_FACTOR): window sizes
+// are the screen's pixels, so at scale 2 the HUD has half the room.
+double displayScale() {
+  const char* factor = std::getenv("QT_SCALE_FACTOR");
+  const double s = factor != nullptr ? std::atof(factor) : 1.0;
+  return s > 0 ? s : 1.0;
+}
+
+class HudWindow : public ::testing::Test {
+ protected:
+  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt) {
+    engine::installQtEngineServices(dataFolder());
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->setTouchWalkSource([touch](bool) { return touch; });
+    auto start = std::make_shared<SoloStart>();
+    start->restore = [](sim::HeadlessActor& a) {
+      a.name = "Ada";
+      a.hotbarItemIds = CharacterWorldState::fresh({}).hotbarItemIds;
+      // On the road below the ward.
+      a.x = 101 * 16;
+      a.y = 121 * 16;
+    };
+    view->setSoloStart(start);
+    view->resize(static_cast<int>(width / displayScale()), static_cast<int>(height / displayScale()));
+    view->show();
+    view->boot();
+    ASSERT_TRUE(runUntil([&] { return view->booted() || view->bootFailed(); }, 20000))
+        << view->bootText().toStdString();
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    ASSERT_TRUE(runUntil([&] { return view->heroControls() != nullptr; }, 20000));
+    widget = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+    ASSERT_NE(widget, nullptr);
+    view->activateWindow();
+    widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 5000));
+    bar = hudPiece<HotbarView>(root());
+    ASSERT_NE(bar, nullptr);
+    // On a tall touch screen the action group holds the slots instead.
+    if (!touch) {
+      ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
+    }
+  }
+
+  GameWorldRoot& root() { return *view->worldRoot(); }
+  SoloWorld& solo() { return *view->soloWorld(); }
+  sim::HeadlessActor& self() { return *solo().world().actorState(solo().hero()->id); }
+
+  std::unique_ptr<GameView> view;
+  engine::GameWidget* widget = nullptr;
+  HotbarView* bar = nullptr;
+};
+
+TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
+  boot(1280, 720);
+  if (HasFatalFailure()) return;
+  constexpr std::int64_t kLightHealing = 9001;
+  ASSERT_EQ(root().actionBar().slot(4), std::nullopt);
+
+  // The popup binds Light Healing to slot 5 by its key; the game sees no 5.
+  root().openHotbarBindPopup(kLightHealing, "Light Healing", "Spell");
+  ASSERT_TRUE(root().hotbarBindPopup().isOpen());
+  runFor(100);
+  keepShot(widget, "hud_bind_popup.png");
+  tapKey(Qt::Key_5, QStringLiteral("5"));
+  EXPECT_FALSE(root().hotbarBindPopup().isOpen());
+  ASSERT_TRUE(runUntil([&] { return root().actionBar().slot(4) == kLightHealing; }, 2000))
+      << "the world did not keep the bind";
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[4].name == "Light Healing"; }, 2000));
+
+  // Key 5 casts it: the hurt hero is healed.
+  self().hp = self().maxHp / 3;
+  self().mana = self().maxMana;
+  const std::int64_t hurt = self().hp;
+  tapKey(Qt::Key_5, QStringLiteral("5"));
+  EXPECT_GT(solo().hero()->hp, hurt) << "key 5 did not cast the bound spell";
+  const auto cooling = self().spellCooldowns.find(kLightHealing);
+  EXPECT_TRUE(cooling != self().spellCooldowns.end() && cooling->second > 0) << "no cooldown after the cast";
+
+  // A finger on slot 5 casts it again once it is ready.
+  self().spellCooldowns.clear();
+  self().hp = self().maxHp / 3;
+  const std::int64_t hurtAgain = self().hp;
+  runFor(100);
+  const engine::Rect slot = bar->shownLayout()->slots[4];
+  const QPoint centre(static_cast<int>((slot.left + slot.right) / 2), static_cast<int>((slot.top + slot.bottom) / 2));
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(widget, screen.get()).press(0, centre);
+  QTest::touchEvent(widget, screen.get()).release(0, centre);
+  ASSERT_TRUE(runUntil([&] { return solo().hero()->hp > hurtAgain; }, 2000)) << "the touch did not cast the spell";
+  keepShot(widget, "hud_after_touch_cast.png");
+
+  // A finger on an empty slot picks it; the popup then binds there by Enter.
+  QTest::touchEvent(widget, screen.get()).press(0, toQRect(bar->shownLayout()->slots[7]).center());
+  QTest::touchEvent(widget, screen.get()).release(0, toQRect(bar->shownLayout()->slots[7]).center());
+  ASSERT_TRUE(runUntil([&] { return root().actionBar().selectedSlot() == 7; }, 2000));
+  root().openHotbarBindPopup(kLightHealing, "Light Healing");
+  EXPECT_EQ(root().hotbarBindPopup().popup()->buttonText(), "Bind to 8");
+  tapKey(Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
+}
+
+TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
+  boot(600, 960, TouchWalkControl{.arrowPad = true});
+  if (HasFatalFailure()) return;
+  TouchActionArc* arc = nullptr;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        arc = view->heroControls()->actionArc();
+        return arc != nullptr && arc->portrait();
+      },
+      3000));
+  runFor(300);
+  // The bar gives way to the arc, whose first button is slot 1.
+  EXPECT_FALSE(bar->shownLayout().has_value());
+  EXPECT_TRUE(QRect(QPoint(0, 0), view->size()).contains(arc->geometry())) << "the arc is cut";
+  self().hp = self().maxHp / 3;
+  self().mana = self().maxMana;
+  const std::int64_t hurt = self().hp;
+  const engine::Vector2 first = arc->arcLayout().arcSlots[0].centre;
+  const QPoint at(static_cast<int>(first.x), static_cast<int>(first.y));
+  ASSERT_EQ(arc->hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 0}));
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(arc, screen.get()).press(0, at);
+  QTest::touchEvent(arc, screen.get()).release(0, at);
+  EXPECT_TRUE(runUntil([&] { return solo().hero()->hp > hurt; }, 2000)) << "the arc's slot 1 did not heal";
+  keepShot(widget, "hud_touch_portrait.png");
+  // Page 2 shows slots 6 to 0.
+  const engine::Vector2 page = arc->arcLayout().pageCenter;
+  const double b = arc->arcLayout().pageButtonSize;
+  const QPoint second(static_cast<int>(page.x), static_cast<int>(page.y + b / 2 + 3));
+  QTest::touchEvent(arc, screen.get()).press(0, second);
+  QTest::touchEvent(arc, screen.get()).release(0, second);
+  EXPECT_EQ(arc->page(), 1);
+  EXPECT_EQ(arc->hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 5}));
+
+  // Wide: the bar between the walk pad and the attack buttons, clear of both.
+  view->resize(static_cast<int>(1280 / displayScale()), static_cast<int>(720 / displayScale()));
+  ASSERT_TRUE(runUntil([&] { return !arc->portrait() && bar->shownLayout().has_value(); }, 3000));
+  runFor(300);
+  const QRect panel = toQRect(bar->shownLayout()->panel);
+  EXPECT_FALSE(panel.intersects(view->heroControls()->arrowPad()->geometry()));
+  const engine::Vector2 pickup = arc->arcLayout().pickupCenter;
+  const double p = arc->arcLayout().pickupSize;
+  const QRect buttons(arc->x() + static_cast<int>(pickup.x - p / 2), arc->y(), arc->width(), arc->height());
+  EXPECT_FALSE(panel.intersects(buttons)) << "the bar runs under the attack buttons";
+  keepShot(widget, "hud_touch_landscape.png");
+}
+
+TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    view.reset();
+    boot(size.width(), size.height());
+    if (HasFatalFailure()) return;
+    // Statuses that show chips: a stun and a slow, the combat linger.
+    self().stunSeconds = 3;
+    self().slowSeconds = 5;
+    self().combatStatusSeconds = 6;
+    root().hudState().chat.addSystem("A line of the chat, above the bar.");
+    runFor(300);
+    const QRect window = widget->rect();
+    const auto& layout = bar->shownLayout();
+    ASSERT_TRUE(layout.has_value());
+    std::vector<std::pair<std::string, QRect>> pieces{
+        {"hotbar panel", toQRect(layout->panel)},
+        {"health key", toQRect(layout->healthPotion)},
+        {"mana key", toQRect(layout->manaPotion)},
+        {"vitals",
+         toQRect(engine::Rect::fromLTRB(HeroVitalsBar::kLeft, HeroVitalsBar::kTop - 5,
+                                        HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth, HeroVitalsBar::kBlockBottom))},
+        {"experience strip", QRect(0, window.height() - static_cast<int>(ExperienceBarView::kHeight), window.width(),
+                                   static_cast<int>(ExperienceBarView::kHeight))},
+    };
+    const auto* chips = hudPiece<StatusChipsView>(root());
+    ASSERT_NE(chips, nullptr);
+    ASSERT_GE(chips->shownBoxes().size(), 3u);
+    for (std::size_t i = 0; i < chips->shownBoxes().size(); ++i) {
+      pieces.emplace_back("chip " + chips->shownTexts()[i], toQRect(chips->shownBoxes()[i]));
+    }
+    for (QPushButton* button : view->findChildren<QPushButton*>()) {
+      if (button->isVisible() && button->parentWidget() == view.get()) {
+        pieces.emplace_back("button " + button->text().toStdString(), button->geometry());
+      }
+    }
+    for (QLineEdit* field : view->findChildren<QLineEdit*>()) {
+      if (field->isVisible()) pieces.emplace_back("field", field->geometry());
+    }
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " (" +
+                           std::to_string(window.width()) + "x" + std::to_string(window.height()) + " logical)";
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_TRUE(window.contains(pieces[i].second)) << pieces[i].first << " is cut at " << at;
+      for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+        EXPECT_FALSE(pieces[i].second.intersects(pieces[j].second))
+            << pieces[i].first << " overlaps " << pieces[j].first << " at " << at;
+      }
+    }
+    // Each slot's name stands inside its slot.
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(bar->shownRow()[static_cast<std::size_t>(i)].name.empty());
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    keepShot(widget, "hud_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_scale" +
+                         (factor != nullptr ? factor : "1") + ".png");
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

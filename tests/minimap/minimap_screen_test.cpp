@@ -1,0 +1,300 @@
+// The minimap and the world map in the real game screen, offscreen: they show
+// the hero's floor, a click on the map walks the hero or says there is no
+// way, and at two window sizes and two interface scales nothing they show
+// leaves the window or covers the buttons and bars in the top-left corner.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <cmath>
+#include <optional>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/map/minimap_cache.h"
+#include "components/game/map/minimap_view.h"
+#include "components/game/map/world_map_screen.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/world_root.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+
+void click(QWidget* widget, QPointF at) {
+  const QPointF global = widget->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void key(QWidget* widget, int code) {
+  QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+struct Game {
+  int hudScale = 100;
+  int minimapSize = 100;
+  GameView view{dataFolder(), [] {}};
+
+  explicit Game(QSize size, int scale = 100) : hudScale(scale) {
+    view.setMinimapSettings(
+        {.hudScalePercent = [this] { return hudScale; },
+         .minimapSizePercent = [this] { return minimapSize; },
+         .stepMinimapSize = [this](int steps) { minimapSize = std::clamp(minimapSize + 20 * steps, 80, 200); }});
+    view.resize(size);
+    view.show();
+    view.boot();
+    // The world root comes a stage before the widgets over it.
+    (void)testsupport::waitFor([&] { return view.minimap() != nullptr || view.bootFailed(); });
+  }
+  GameWorldRoot& root() { return *view.worldRoot(); }
+  const sim::HeadlessActor& hero() { return *root().solo().hero(); }
+  MinimapWidget& minimap() { return *view.minimap(); }
+  // Until the hero's floor has its picture and the minimap stands open.
+  bool openMinimap() {
+    if (!testsupport::waitFor([&] {
+          const auto snapshot = MinimapCache::instance().snapshotFor(root().floorId());
+          return snapshot != nullptr && snapshot->hasImage() && minimap().isVisible();
+        })) {
+      return false;
+    }
+    if (!minimap().state().expanded())
+      click(&minimap(), minimap().controlRect(MinimapWidget::Control::expand).center());
+    return testsupport::waitFor([&] { return minimap().picture().input().snapshot != nullptr; });
+  }
+  // A walkable tile a few steps from the hero, or none.
+  std::optional<std::pair<std::int64_t, std::int64_t>> walkableNear() {
+    const std::int64_t x0 = hero().tileX();
+    const std::int64_t y0 = hero().tileY();
+    for (std::int64_t d = 5; d >= 2; --d) {
+      for (auto [dx, dy] : {std::pair{d, 0L}, {-d, 0}, {0, d}, {0, -d}}) {
+        if (root().solo().world().canWalkTile(hero().floorId, x0 + dx, y0 + dy)) return std::pair{x0 + dx, y0 + dy};
+      }
+    }
+    return std::nullopt;
+  }
+  // Lets the world's frames play until `done` holds;
+  // the minimap's poll runs on its own timer meanwhile.
+  template <class P>
+  bool play(P done, int ms = 15000) {
+    return testsupport::waitFor(
+        [&] {
+          root().update(1.0 / 60);
+          return static_cast<bool>(done());
+        },
+        ms);
+  }
+};
+
+// The centre of a tile on a map drawn over `canvas`.
+QPointF tileCentre(QRectF canvas, const MinimapSnapshot& snapshot, std::int64_t x, std::int64_t y) {
+  return {canvas.left() + (static_cast<double>(x) + 0.5) * canvas.width() / snapshot.width(),
+          canvas.top() + (static_cast<double>(y) + 0.5) * canvas.height() / snapshot.height()};
+}
+
+TEST(MinimapInTheGame, ShowsTheHerosFloorAndAClickWalksThere) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.view.booted()) << game.view.bootText().toStdString();
+  ASSERT_TRUE(game.openMinimap());
+  MinimapWidget& minimap = game.minimap();
+  const auto& input = minimap.picture().input();
+  ASSERT_EQ(input.snapshot, MinimapCache::instance().snapshotFor(game.root().floorId()));
+  EXPECT_EQ(input.playerX, game.hero().tileX());
+  EXPECT_EQ(input.playerY, game.hero().tileY());
+  EXPECT_EQ(minimap.floorLabel().toStdString(), game.root().solo().floorName(game.root().floorId()));
+  // The picture holds the floor's colours: the snapshot's colour at a tile the hero is not on.
+  const QImage shown = minimap.picture().pixmap().toImage();
+  const MinimapSnapshot& snapshot = *input.snapshot;
+  const std::int64_t farX = game.hero().tileX() < snapshot.width() / 2 ? snapshot.width() - 3 : 2;
+  const QPointF far =
+      tileCentre(QRectF(QPointF(0, 0), minimap.picture().pixmap().deviceIndependentSize()), snapshot, farX, 2);
+  EXPECT_EQ(shown.pixel(far.toPoint()), snapshot.colors()[static_cast<std::size_t>(2 * snapshot.width() + farX)]);
+
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
+  const QRectF map = minimap.controlRect(MinimapWidget::Control::map);
+  click(&minimap, map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, goal->first, goal->second));
+  EXPECT_TRUE(game.root().walkingRoute());
+  const auto marked = MinimapDestination::instance().value();
+  ASSERT_TRUE(marked.has_value());
+  EXPECT_EQ(marked->x, goal->first);
+  EXPECT_EQ(marked->y, goal->second);
+  ASSERT_TRUE(game.play([&] { return game.hero().tileX() == goal->first && game.hero().tileY() == goal->second; }));
+  // Standing on it with nothing left to walk clears the goal.
+  ASSERT_TRUE(game.play([&] { return !MinimapDestination::instance().value().has_value(); }, 2000));
+}
+
+TEST(MinimapInTheGame, AClickWhereNoWayLeadsSaysSoAndLeavesNoGoalMarked) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(game.openMinimap());
+  MinimapWidget& minimap = game.minimap();
+  const MinimapSnapshot& snapshot = *minimap.picture().input().snapshot;
+  // A tile off the walkable map (a wall or the void) that no route reaches.
+  std::optional<std::pair<std::int64_t, std::int64_t>> blocked;
+  for (std::int64_t y = 0; y < snapshot.height() && !blocked; ++y) {
+    for (std::int64_t x = 0; x < snapshot.width(); ++x) {
+      if (!game.root().solo().world().canWalkTile(game.hero().floorId, x, y)) {
+        blocked = std::pair{x, y};
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(blocked.has_value());
+  // A walk under way, whose goal the map marks.
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
+  const QRectF map = minimap.controlRect(MinimapWidget::Control::map);
+  click(&minimap, map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, goal->first, goal->second));
+  ASSERT_TRUE(MinimapDestination::instance().value().has_value());
+  const std::int64_t x0 = game.hero().tileX();
+  click(&minimap,
+        map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, blocked->first, blocked->second));
+  EXPECT_FALSE(game.root().walkingRoute());
+  EXPECT_EQ(game.root().hudState().banner.text(), std::optional<std::string>("There is no way"));
+  // The walk it ended leaves no goal marked.
+  EXPECT_FALSE(MinimapDestination::instance().value().has_value());
+  EXPECT_EQ(game.hero().tileX(), x0);
+}
+
+TEST(MinimapInTheGame, TheSizeStepperStopsAtTwoHundredPercent) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  MinimapWidget& minimap = game.minimap();
+  const double before = minimap.width();
+  for (int i = 0; i < 8; ++i) click(&minimap, minimap.controlRect(MinimapWidget::Control::larger).center());
+  EXPECT_EQ(game.minimapSize, 200);
+  EXPECT_DOUBLE_EQ(minimap.width(), std::ceil(MinimapViewState::floatingEdge(100, 200)));
+  EXPECT_GT(minimap.width(), before);
+  EXPECT_EQ(minimap.x() + minimap.width() + MinimapWidget::kMargin, game.view.width());
+}
+
+TEST(WorldMapInTheGame, MOpensTheHerosFloorAndAClickOnItWalksThere) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(game.openMinimap());
+  key(&game.view, Qt::Key_M);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(screen->isVisible());
+  EXPECT_EQ(screen->geometry(), game.view.rect());
+  EXPECT_EQ(screen->shownFloor(), game.root().floorId());
+  ASSERT_TRUE(screen->mapAvailable());
+  EXPECT_TRUE(screen->onPlayersFloor());
+  EXPECT_EQ(screen->hint(), QStringLiteral("Tap to walk  -  scroll or pinch to zoom"));
+  EXPECT_EQ(screen->picture().input().playerX, game.hero().tileX());
+  EXPECT_FALSE(screen->picture().pixmap().isNull());
+
+  // Zoomed in twice, the markers are drawn at half their size, and a click
+  // still lands on the tile under it.
+  const QRectF box = screen->mapBox();
+  const MinimapSnapshot& snapshot = *screen->picture().input().snapshot;
+  const QPointF heroAt =
+      box.topLeft() + tileCentre(QRectF(QPointF(0, 0), box.size()), snapshot, game.hero().tileX(), game.hero().tileY());
+  screen->zoomAt(2, heroAt);
+  EXPECT_DOUBLE_EQ(screen->view().markerScale(), 0.625);
+  EXPECT_DOUBLE_EQ(screen->picture().input().markerScale, 0.625);
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
+  const QRectF canvas = screen->view().canvas(box.size()).translated(box.topLeft());
+  click(screen, tileCentre(canvas, snapshot, goal->first, goal->second));
+  EXPECT_TRUE(game.root().walkingRoute());
+  ASSERT_TRUE(game.play([&] { return game.hero().tileX() == goal->first && game.hero().tileY() == goal->second; }));
+
+  // Escape closes it and gives the keyboard back to the world.
+  key(screen, Qt::Key_Escape);
+  EXPECT_FALSE(screen->isVisible());
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  // Every static floor's picture, as the background preload builds them.
+  ASSERT_TRUE(testsupport::waitFor([] { return !MinimapCache::instance().preloading(); }, 60000));
+  const std::int64_t home = game.root().floorId();
+  WorldMapOverlayState::instance().open(home);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  const auto& floors = screen->floorButtons();
+  if (floors.size() < 2) GTEST_SKIP() << "the start floor's land has a single floor";
+  const std::size_t other = floors[0] == home ? 1 : 0;
+  click(screen, screen->floorButton(other).center());
+  EXPECT_EQ(screen->shownFloor(), floors[other]);
+  EXPECT_FALSE(screen->onPlayersFloor());
+  EXPECT_FALSE(screen->picture().input().playerX.has_value());
+  EXPECT_EQ(screen->hint(), QStringLiteral("Scroll or pinch to zoom"));
+  EXPECT_TRUE(screen->subtitle().contains(QStringLiteral("you are on")));
+  const bool walking = game.root().walkingRoute();
+  click(screen, screen->mapBox().center());
+  EXPECT_EQ(game.root().walkingRoute(), walking);
+  click(screen, screen->closeButton().center());
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+// Nothing the maps show leaves the window or covers the top-left corner's
+// bars and buttons, at two window sizes and two interface scales.
+TEST(MapsInTheGame, StayInsideTheWindowAndClearOfEachOtherAtEverySizeAndScale) {
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+    for (const int scale : {100, 200}) {
+      Game game(size, scale);
+      ASSERT_TRUE(game.openMinimap()) << size.width() << " at " << scale;
+      const QRect minimap = game.minimap().geometry();
+      const std::string at = std::to_string(size.width()) + " at " + std::to_string(scale) + " %";
+      EXPECT_TRUE(game.view.rect().contains(minimap)) << at;
+      const QRect corner(0, 0, static_cast<int>(HeroVitalsBar::kCornerRight),
+                         static_cast<int>(HeroVitalsBar::kCornerBottom));
+      EXPECT_FALSE(minimap.intersects(corner)) << at;
+      for (const auto* button : game.view.findChildren<QPushButton*>()) {
+        if (button->isVisible()) {
+          EXPECT_FALSE(minimap.intersects(button->geometry())) << at;
+        }
+      }
+      // Inside the minimap the controls lie within it and apart from each other.
+      using C = MinimapWidget::Control;
+      std::vector<QRectF> parts;
+      for (const C c : {C::fullScreen, C::collapse, C::levelUp, C::levelDown, C::larger, C::smaller}) {
+        const QRectF r = game.minimap().controlRect(c);
+        if (r.isEmpty()) continue;
+        EXPECT_TRUE(QRectF(game.minimap().rect()).contains(r)) << at;
+        for (const QRectF& other : parts) EXPECT_FALSE(r.intersects(other)) << at;
+        parts.push_back(r);
+      }
+
+      WorldMapOverlayState::instance().open(game.root().floorId());
+      WorldMapScreen* screen = game.view.worldMap();
+      ASSERT_NE(screen, nullptr);
+      const QRectF window(QPointF(0, 0), QSizeF(size));
+      const QRectF box = screen->mapBox();
+      ASSERT_FALSE(box.isEmpty()) << at;
+      EXPECT_TRUE(window.contains(box)) << at;
+      EXPECT_TRUE(window.contains(screen->closeButton())) << at;
+      EXPECT_FALSE(box.intersects(screen->closeButton())) << at;
+      for (std::size_t i = 0; i < screen->floorButtons().size(); ++i) {
+        const QRectF button = screen->floorButton(i);
+        EXPECT_FALSE(box.intersects(button)) << at;
+        EXPECT_FALSE(button.intersects(screen->closeButton())) << at;
+      }
+      WorldMapOverlayState::instance().close();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

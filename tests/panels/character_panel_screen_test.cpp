@@ -1,0 +1,253 @@
+// The character panel in the solo game, drawn through the real painter: C
+// opens it, every tab is shown and pictured, a skill point is spent by two
+// taps on a node, reaches the world and comes back from the save.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/character_panel_view.h"
+#include "components/game/character_panel/skill_tree_state.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "save/character_capture.h"
+#include "save/save_repository.h"
+#include "save/save_session.h"
+#include "sim/progression/outfit_wardrobe.h"
+#include "sim/progression/skill_tree.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "support/temp_dir.h"
+#include "tests/engine/qt/painted_frame.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::press;
+
+std::vector<std::string> textsOf(GameWorldRoot& root) {
+  root.updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root.renderTree(canvas);
+  std::vector<std::string> texts;
+  for (const auto& c : canvas.commands()) {
+    if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+  }
+  return texts;
+}
+
+bool shows(const std::vector<std::string>& texts, const std::string& needle) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(needle) != std::string::npos; });
+}
+
+// Where the pictures go: QUILL_PANEL_SHOTS when set (to look at them), else
+// a folder of the test's own.
+struct Shots {
+  testing::TempDir temp{"panel-shots"};
+  std::filesystem::path dir() const {
+    const char* wanted = std::getenv("QUILL_PANEL_SHOTS");
+    return wanted != nullptr && *wanted ? std::filesystem::path(wanted) : temp.path();
+  }
+};
+
+class CharacterPanelScreen : public ::testing::Test {
+ protected:
+  // The toolkit's fonts and images, as the game has them: the pictures show real text.
+  static void SetUpTestSuite() { engine::installQtEngineServices(dataFolder()); }
+  void SetUp() override {
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+    ASSERT_NE(hero, nullptr);
+    tree = &sim::SkillTrees::all().front();
+    hero->hunterClassId = tree->classId;
+    hero->experience = sim::characterExperienceForLevel(12);
+    hero->gold = 123456;
+    CharacterSave save = CharacterSave::createNew(
+        "Mira", sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male), {}, sim::Timestamp{});
+    session.start(save, [](std::optional<std::string>) {});
+    root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{.saveNow = [this] {
+                                             ++saves;
+                                             session.persist(*solo->hero());
+                                           }});
+    root->onGameResize({1280, 720});
+    (void)root->load();
+    root->mount();
+  }
+
+  QImage picture(const std::string& name) {
+    const QImage image = engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black);
+    const std::filesystem::path file = shots.dir() / ("character-" + name + ".png");
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
+    EXPECT_GT(std::filesystem::file_size(file), 1000u) << file;
+    return image;
+  }
+
+  MemoryPreferences prefs;
+  MemorySecureStorage secure;
+  HotbarLocalStore hotbars{prefs};
+  ServerPlaySession serverPlay;
+  SaveRepository repo{prefs, secure, &hotbars};
+  SaveSession session{repo, hotbars, serverPlay};
+  std::shared_ptr<SoloWorld> solo;
+  std::shared_ptr<GameWorldRoot> root;
+  const sim::SkillTree* tree = nullptr;
+  int saves = 0;
+  Shots shots;
+};
+
+TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSaveKeeps) {
+  EXPECT_FALSE(root->characterPanel().isOpen());
+  EXPECT_EQ(root->onKeyEvent(press(engine::LogicalKey::keyC), {}), engine::KeyEventResult::handled);
+  ASSERT_TRUE(root->characterPanel().isOpen());
+
+  struct TabCase {
+    engine::LogicalKey key;
+    CharacterPanelTab tab;
+    const char* shown;
+  };
+  const std::vector<TabCase> tabs{
+      {engine::LogicalKey::digit1, CharacterPanelTab::stats, "Level 12"},
+      {engine::LogicalKey::digit2, CharacterPanelTab::skills, "2 points to spend"},
+      {engine::LogicalKey::digit3, CharacterPanelTab::rites, "RITES YOU KNOW"},
+      {engine::LogicalKey::digit4, CharacterPanelTab::skins, "SKINS UNLOCKED"},
+      {engine::LogicalKey::digit5, CharacterPanelTab::appearance, "Reset all colors"},
+      {engine::LogicalKey::digit6, CharacterPanelTab::story, "Your story so far"},
+  };
+  for (const TabCase& c : tabs) {
+    (void)root->onKeyEvent(press(c.key), {});
+    EXPECT_EQ(root->characterPanel().tab(), c.tab);
+    const QImage image = picture(characterTabName(c.tab));
+    const auto texts = textsOf(*root);
+    EXPECT_TRUE(shows(texts, c.shown)) << characterTabName(c.tab);
+    EXPECT_TRUE(shows(texts, "Character"));
+    // The frame's header stands in the middle of the window, over the dimmed world.
+    const engine::Rect frame = root->characterPanelView().frameBox();
+    EXPECT_EQ(image.pixelColor(static_cast<int>(frame.left + 4), static_cast<int>(frame.top + 4)).rgb() & 0xFFFFFF,
+              0x1E1713u)
+        << characterTabName(c.tab);
+  }
+
+  // Two taps on the node the tree starts from, within the double-tap interval, learn it.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  (void)textsOf(*root);
+  // Where the tree starts: the first node that hangs from nothing.
+  const std::string rootId = std::find_if(tree->nodes.begin(), tree->nodes.end(), [](const sim::SkillNode& n) {
+                               return n.hangsFrom.empty();
+                             })->id;
+  const auto& hits = root->characterPanelView().hits();
+  const auto node = std::find_if(hits.begin(), hits.end(),
+                                 [&](const PanelHit& h) { return h.kind == PanelHit::Kind::node && h.id == rootId; });
+  ASSERT_NE(node, hits.end());
+  const engine::Vector2 centre((node->box.left + node->box.right) / 2, node->box.top + 32);
+  root->characterPanelView().tapAt(centre);
+  root->update(0.1);
+  root->characterPanelView().tapAt(centre);
+  EXPECT_EQ(solo->hero()->skillPoints.pointsOf(rootId), 1);
+  EXPECT_EQ(root->skillTree().learnCount(), 1);
+  EXPECT_EQ(root->skillTree().selectedNodeId(), rootId);
+  EXPECT_GE(saves, 1);
+  picture("skills-learned");
+  const auto texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "1 point to spend"));
+  EXPECT_TRUE(shows(texts, "Add a point") || shows(texts, "Mastered."));
+
+  // Escape closes, and C again opens on the Stats tab.
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  EXPECT_FALSE(root->characterPanel().isOpen());
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  EXPECT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+
+  // The save the spend wrote, read back by a new store, gives the point again.
+  SaveRepository reopened(prefs, secure, &hotbars);
+  std::optional<SaveListing> listing;
+  reopened.listSaves([&](std::optional<SaveListing> l, SaveError) { listing = std::move(l); });
+  ASSERT_TRUE(listing && listing->saves.size() == 1);
+  auto again = std::make_shared<SoloWorld>(dataFolder());
+  again->enterStartFloor();
+  sim::HeadlessActor* restored = again->world().actorState(kLocalActorId);
+  ASSERT_NE(restored, nullptr);
+  applyToCharacter(listing->saves.front(), *restored);
+  EXPECT_EQ(restored->skillPoints.pointsOf(rootId), 1);
+  EXPECT_EQ(restored->hunterClassId, tree->classId);
+}
+
+TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->appearance = sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male);
+  hero->outfitProgress.sex = sim::CharacterSex::male;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {});
+  // Hair: open its dialog, pick a palette colour, apply.
+  (void)root->onKeyEvent(press(engine::LogicalKey::enter), {});
+  ASSERT_TRUE(root->characterPanel().colorDialog());
+  picture("appearance-dialog");
+  (void)textsOf(*root);
+  const auto& hits = root->characterPanelView().hits();
+  const auto preset = std::find_if(hits.begin(), hits.end(), [](const PanelHit& h) {
+    return h.kind == PanelHit::Kind::preset && h.id == std::to_string(0x3B5FB0);
+  });
+  ASSERT_NE(preset, hits.end());
+  root->characterPanelView().tapAt(preset->box.topLeft() + engine::Vector2(4, 4));
+  const int before = saves;
+  (void)root->onKeyEvent(press(engine::LogicalKey::enter), {});
+  EXPECT_FALSE(root->characterPanel().colorDialog());
+  EXPECT_EQ(solo->hero()->appearance.hairColor, 0x3B5FB0);
+  EXPECT_EQ(saves, before + 1);
+  EXPECT_TRUE(shows(textsOf(*root), "Reset all colors"));
+}
+
+TEST_F(CharacterPanelScreen, AQuestMastersOfferOpensTheSkillsTabAndARefusalIsToldInItsSentence) {
+  root->bridge().applyEvents(
+      {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  EXPECT_EQ(root->characterPanel().tab(), CharacterPanelTab::skills);
+  EXPECT_EQ(root->skillTree().resetNpcId(), "maelis_of_the_tide");
+  const auto texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "Unlearn all"));
+  EXPECT_FALSE(root->skillTree().resetNpcName().empty());
+  // Leaving the tab withdraws the offer.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  EXPECT_FALSE(root->skillTree().resetNpcId());
+  root->bridge().applyEvents({sim::QuestMasterUtilityEvent{
+      .actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec", .reason = "rank_required"}});
+  ASSERT_TRUE(root->hudState().banner.text());
+  EXPECT_NE(root->hudState().banner.text()->find("does not trust you with that yet"), std::string::npos)
+      << *root->hudState().banner.text();
+}
+
+TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {
+  // Below level 3, where the world gives no class yet.
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->hunterClassId.reset();
+  hero->experience = 0;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  const auto texts = textsOf(*root);
+  ASSERT_FALSE(solo->hero()->hunterClassId);
+  EXPECT_TRUE(shows(texts, "Your class is decided at level 3"));
+  EXPECT_FALSE(shows(texts, "points to spend"));
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

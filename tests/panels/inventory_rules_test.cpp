@@ -1,0 +1,522 @@
+// The rules of the bag, gear and stash screens, without a window: sizes,
+// labels, which drops a cell takes, the details card's lines and actions,
+// the amount dialog, the change signal and the stash's answers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/panels/amount_slider.h"
+#include "components/game/panels/inventory_notifier.h"
+#include "components/game/panels/inventory_rules.h"
+#include "components/game/panels/inventory_screen.h"
+#include "components/game/panels/item_details.h"
+#include "components/game/panels/stash_screen.h"
+#include "imports/item_catalog.h"
+#include "sim/economy/account_stash.h"
+#include "sim/items/equip_authority.h"
+#include "sim/items/item_bindings.h"
+#include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_stash_trade.h"
+#include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+// The catalog's first item matching `pick`, or 0.
+std::int64_t firstItem(const std::function<bool(const sim::ItemData&)>& pick) {
+  sim::ItemImport::load();
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.unused && !item.retired && pick(item)) return id;
+  }
+  return 0;
+}
+
+std::int64_t firstOfKind(sim::ItemKind kind) {
+  return firstItem([kind](const sim::ItemData& d) {
+    return d.kind == kind && !d.armorSubclass.has_value() && d.requiredLevel == 0;
+  });
+}
+
+sim::HeadlessInventoryEntry entry(std::int64_t classId, std::int64_t count = 1, std::string id = "") {
+  sim::HeadlessInventoryEntry e;
+  e.itemClassId = classId;
+  e.count = count;
+  if (!id.empty()) e.itemInstanceId = id;
+  return e;
+}
+
+TEST(PanelFrame, TheLayoutFollowsTheScreensWidthOrientationAndSubtitle) {
+  struct Case {
+    double w, h;
+    bool subtitle;
+    bool compact;
+    double header;
+    double icon;
+    double title;
+  };
+  const std::vector<Case> cases = {
+      {719, 1000, true, true, 72, 20, 17},   // compact portrait, two-line header
+      {719, 1000, false, true, 48, 22, 18},  // compact portrait, one row
+      {719, 400, true, true, 40, 18, 16},    // compact landscape
+      {720, 600, true, false, 56, 22, 22},   // desktop from 720 on
+  };
+  for (const Case& c : cases) {
+    const PanelFrame f =
+        panelFrame({.screenWidth = c.w, .screenHeight = c.h, .width = 920, .height = 600, .hasSubtitle = c.subtitle});
+    EXPECT_EQ(f.compact, c.compact) << c.w << "x" << c.h;
+    EXPECT_EQ(f.headerHeight, c.header) << c.w << "x" << c.h;
+    EXPECT_EQ(f.iconSize, c.icon) << c.w << "x" << c.h;
+    EXPECT_EQ(f.titlePoints, c.title) << c.w << "x" << c.h;
+  }
+  // The touch scheme is compact at any width; the panel then fills the screen less its margins.
+  const PanelFrame touch =
+      panelFrame({.screenWidth = 1280, .screenHeight = 720, .touchScheme = true, .width = 920, .height = 600});
+  EXPECT_TRUE(touch.compact);
+  EXPECT_EQ(touch.width, 1280 - 12);
+  // A fit-content panel on a compact screen keeps its width within 260 and the screen.
+  EXPECT_EQ(panelFrame({.screenWidth = 700, .screenHeight = 400, .width = 200, .fitContent = true}).width, 260);
+  EXPECT_EQ(panelFrame({.screenWidth = 300, .screenHeight = 400, .width = 860, .fitContent = true}).width, 300 - 16);
+  EXPECT_FALSE(panelFrame({.screenWidth = 1280, .screenHeight = 720, .width = 860, .fitContent = true}).height);
+}
+
+TEST(ItemGrids, ColumnsAndSlotSidesFollowTheWidth) {
+  EXPECT_EQ(selectionGridColumns(430, 14, 14), 4);
+  EXPECT_EQ(selectionGridColumns(150, 14, 14), 2);
+  EXPECT_EQ(selectionGridColumns(1200, 14, 14), 10);
+  EXPECT_EQ(backpackColumns(200), 4);
+  EXPECT_EQ(backpackColumns(300), 6);
+  EXPECT_DOUBLE_EQ(fittedGearSlotSide(200, 4, std::nullopt), 64);
+  EXPECT_DOUBLE_EQ(fittedGearSlotSide(300, 4, std::nullopt), 76);
+  EXPECT_DOUBLE_EQ(fittedGearSlotSide(300, 4, 50.0), 50);
+  EXPECT_DOUBLE_EQ(fittedGearSlotSide(2, 4, std::nullopt), 0);
+}
+
+TEST(Currency, GoldIsShownShortAndExact) {
+  const std::vector<std::pair<std::int64_t, std::string>> compact = {
+      {9'999, "9999"}, {12'345, "12.3k"}, {123'456, "123.4k"}, {10'000, "10k"}, {-12'345, "-12.3k"}};
+  for (const auto& [amount, text] : compact) EXPECT_EQ(formatCompactCurrency(amount), text) << amount;
+  EXPECT_EQ(formatExactCurrency(9'999), "9,999");
+  EXPECT_EQ(formatExactCurrency(30'000), "30,000");
+}
+
+TEST(GearSlots, EverySlotHasItsLabelShortLabelAndGlyph) {
+  struct Row {
+    std::int64_t slot;
+    const char* label;
+    const char* shortLabel;
+    GearGlyphKind glyph;
+  };
+  const std::vector<Row> rows = {
+      {0, "Necklace", "Neck", GearGlyphKind::necklace}, {1, "Main hand", "Main", GearGlyphKind::sword},
+      {2, "Armor", "Armor", GearGlyphKind::cuirass},    {3, "Off-hand", "Off", GearGlyphKind::dagger},
+      {4, "Ring 1", "Ring", GearGlyphKind::ring},       {5, "Ring 2", "Ring", GearGlyphKind::ring},
+      {6, "Ammunition", "Ammo", GearGlyphKind::quiver}, {7, "Utility", "Util", GearGlyphKind::pouch},
+      {8, "Helmet", "Head", GearGlyphKind::helmet},     {9, "Trousers", "Legs", GearGlyphKind::trousers},
+      {10, "Boots", "Feet", GearGlyphKind::boots},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(gearSlotLabel(r.slot), r.label);
+    EXPECT_EQ(gearSlotShortLabel(r.slot), r.shortLabel);
+    EXPECT_EQ(gearGlyphForSlot(static_cast<EQ>(r.slot)), r.glyph);
+    EXPECT_NE(gearGlyphForSlot(static_cast<EQ>(r.slot)), GearGlyphKind::shield) << "no slot shows the shield";
+  }
+  for (const std::int64_t outside : {-1, 11}) {
+    EXPECT_EQ(gearSlotLabel(outside), "");
+    EXPECT_EQ(gearSlotShortLabel(outside), "");
+  }
+  // The utility slot has no cell in the gear grid; every other slot has one.
+  std::vector<std::int64_t> shown;
+  for (const auto& row : gearLayout()) {
+    for (const auto& cell : row) {
+      if (cell) shown.push_back(static_cast<std::int64_t>(*cell));
+    }
+  }
+  EXPECT_EQ(shown.size(), 10u);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), 7), 0);
+  EXPECT_EQ(inventorySourceName(InventorySource::stash), "InventorySource.stash");
+}
+
+TEST(ItemCategories, TheFilterListsEveryCellForAllAndTheFilledRowsOfOneCategory) {
+  const auto none = [](std::int64_t) { return std::optional<sim::ItemCategory>(); };
+  std::vector<std::int64_t> all;
+  for (std::int64_t i = 0; i < 24; ++i) all.push_back(i);
+  EXPECT_EQ(itemCategorySlots(sim::ItemCategory::all, none, 24), all);
+  const auto oneWeapon = [](std::int64_t i) {
+    return i == 7 ? std::optional(sim::ItemCategory::weapons) : std::optional(sim::ItemCategory::materials);
+  };
+  EXPECT_EQ(itemCategorySlots(sim::ItemCategory::weapons, oneWeapon, 24), (std::vector<std::int64_t>{7}));
+  EXPECT_EQ(itemCategorySlots(sim::ItemCategory::armor, oneWeapon, 24), (std::vector<std::int64_t>{}));
+}
+
+// A hero with a helmet and a potion stack in the bag and a two-handed weapon worn.
+struct Kit {
+  // The first piece of the kind a hero without a class may wear in the slot.
+  std::int64_t wearable(sim::ItemKind kind, std::int64_t slot) {
+    return firstItem([&](const sim::ItemData& d) {
+      sim::HeadlessInventoryEntry e;
+      e.itemClassId = d.id;
+      return d.kind == kind && d.requiredLevel == 0 && sim::EquipAuthority::canWear(hero, slot, e);
+    });
+  }
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  std::int64_t helmet = wearable(sim::ItemKind::helmet, 8);
+  std::int64_t boots = wearable(sim::ItemKind::boots, 10);
+  std::int64_t potion = firstOfKind(sim::ItemKind::healing);
+  std::int64_t twoHanded = firstItem(
+      [](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon && d.twoHanded && d.requiredLevel == 0; });
+  Kit() {
+    hero.inventory = {entry(helmet, 1, "helm-1"), entry(potion, 3)};
+    hero.equipment[1] = entry(twoHanded, 1, "great-1");
+  }
+};
+
+TEST(DropRules, EachCellTakesThePayloadsTheMatrixAllows) {
+  Kit kit;
+  ASSERT_GT(kit.helmet, 0);
+  ASSERT_GT(kit.twoHanded, 0);
+  const ItemDragData helmetFromBag{entry(kit.helmet, 1, "helm-1"), 0, InventorySource::inventory};
+  const ItemDragData stashEntry{std::nullopt, 4, InventorySource::stash};
+  struct Case {
+    const char* what;
+    ItemDragData payload;
+    InventorySource target;
+    std::int64_t index;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"back onto its own cell", helmetFromBag, InventorySource::inventory, 0, false},
+      {"onto another bag cell", helmetFromBag, InventorySource::inventory, 3, true},
+      {"bag to stash", helmetFromBag, InventorySource::stash, 0, true},
+      {"stash to bag", stashEntry, InventorySource::inventory, 2, true},
+      {"stash to stash", stashEntry, InventorySource::stash, 5, true},
+      {"stash onto its own cell", stashEntry, InventorySource::stash, 4, false},
+      {"stash to gear", stashEntry, InventorySource::equipment, 8, false},
+      {"helmet onto the helmet slot", helmetFromBag, InventorySource::equipment, 8, true},
+      {"helmet onto the boots slot", helmetFromBag, InventorySource::equipment, 10, false},
+      {"helmet onto the utility slot", helmetFromBag, InventorySource::equipment, 7, false},
+      {"bag to chest", helmetFromBag, InventorySource::transfer, 1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cellAcceptsDrop(c.payload, c.target, c.index, std::nullopt, kit.hero), c.accepted) << c.what;
+  }
+  EXPECT_EQ(dropSoundFor(InventorySource::inventory, InventorySource::stash), "item/stash_deposit");
+  EXPECT_EQ(dropSoundFor(InventorySource::stash, InventorySource::stash), "ui/drop_item_slot");
+  EXPECT_EQ(dropSoundFor(InventorySource::inventory, InventorySource::inventory), "ui/drop_item_slot");
+  EXPECT_EQ(dropSoundFor(InventorySource::equipment, InventorySource::inventory), std::nullopt);
+  EXPECT_EQ(dropSoundFor(InventorySource::inventory, InventorySource::equipment), std::nullopt);
+}
+
+TEST(DropRules, OnlyUnboundBagAndGearItemsGoOnTheGround) {
+  Kit kit;
+  const std::int64_t recipe = firstItem([](const sim::ItemData& d) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = d.id;
+    return sim::isBoundEntry(e);
+  });
+  EXPECT_TRUE(canDropDraggedItemOnGround({entry(kit.potion, 3), 1, InventorySource::inventory}));
+  EXPECT_TRUE(canDropDraggedItemOnGround({entry(kit.twoHanded), 1, InventorySource::equipment}));
+  EXPECT_FALSE(canDropDraggedItemOnGround({entry(kit.potion), 1, InventorySource::stash}));
+  EXPECT_FALSE(canDropDraggedItemOnGround({entry(kit.potion), 1, InventorySource::transfer}));
+  EXPECT_FALSE(canDropDraggedItemOnGround({std::nullopt, 1, InventorySource::inventory}));
+  if (recipe > 0) {
+    EXPECT_FALSE(canDropDraggedItemOnGround({entry(recipe, 1, "bound-1"), 0, InventorySource::inventory}));
+  }
+}
+
+TEST(GearFit, ASlotGlowsForWhatItTakesAndTheTwoHandedWeaponBlocksTheOtherHand) {
+  Kit kit;
+  const auto helm = std::optional(entry(kit.helmet, 1, "helm-1"));
+  EXPECT_EQ(equipSlotFit(helm, false, kit.hero, 8), EquipSlotFit::accepts);
+  EXPECT_EQ(equipSlotFit(helm, false, kit.hero, 10), EquipSlotFit::rejects);
+  EXPECT_EQ(equipSlotFit(std::nullopt, false, kit.hero, 8), EquipSlotFit::idle);
+  EXPECT_EQ(equipSlotFit(std::optional(entry(kit.twoHanded, 1, "great-1")), true, kit.hero, 1), EquipSlotFit::idle)
+      << "the item already in the slot";
+  const auto blocker = twoHandedBlocker(kit.hero, 3);
+  ASSERT_TRUE(blocker.has_value());
+  EXPECT_EQ(blocker->itemClassId, kit.twoHanded);
+  EXPECT_FALSE(twoHandedBlocker(kit.hero, 1)) << "the slot holding it is not blocked";
+  EXPECT_FALSE(twoHandedBlocker(kit.hero, 8)) << "only the hands take part";
+  kit.hero.equipment[3] = entry(kit.helmet);
+  EXPECT_FALSE(twoHandedBlocker(kit.hero, 3)) << "a filled off-hand is not blocked";
+}
+
+TEST(ItemDetails, TheCardsLinesAndActionsFollowTheItem) {
+  Kit kit;
+  const ItemDetailsViewData potion = ItemDetailsViewData::fromItem(entry(kit.potion, 3), &kit.hero, {});
+  EXPECT_EQ(potion.kindLabel, "Potion");
+  const auto count = std::find_if(potion.statLines.begin(), potion.statLines.end(),
+                                  [](const ItemStatLine& l) { return l.label == "Count"; });
+  ASSERT_NE(count, potion.statLines.end());
+  EXPECT_EQ(count->value, "x3");
+  EXPECT_FALSE(count->accent);
+  EXPECT_FALSE(potion.statLines.empty());
+
+  // A helmet in the bag is compared with what the hero wears on the head.
+  const ItemDetailsViewData helm = ItemDetailsViewData::fromItem(entry(kit.helmet, 1, "helm-1"), &kit.hero, {});
+  ASSERT_FALSE(helm.comparisonLines.empty());
+  EXPECT_EQ(helm.comparisonLines.front().label, "Worn");
+  EXPECT_EQ(helm.comparisonLines.front().value, "Nothing");
+
+  const auto labels = [](const std::vector<ItemDetailsAction>& actions) {
+    std::vector<std::string> out;
+    for (const auto& a : actions) out.push_back(a.label);
+    return out;
+  };
+  const auto noop = [] {};
+  using Labels = std::vector<std::string>;
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onDrop = noop, .onEquip = noop, .onUse = noop})),
+            (Labels{"Use", "Drop"}));
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onDrop = noop, .onEquip = noop})), (Labels{"Drop"}))
+      << "a potion without its use does not fall back to equipping";
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.helmet), {.onDrop = noop, .onEquip = noop, .onUse = noop})),
+            (Labels{"Equip", "Drop"}));
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.twoHanded),
+                                      {.equipped = true, .onDeposit = noop, .onDrop = noop, .onUnequip = noop})),
+            (Labels{"Unequip", "Deposit"}))
+      << "worn gear is never dropped from the card";
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onWithdraw = noop})), (Labels{"Withdraw"}));
+}
+
+TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {
+  EXPECT_EQ(wearTimeLabel(59.2), "59s");
+  EXPECT_EQ(wearTimeLabel(59.6), "1m 0s");
+  EXPECT_EQ(wearTimeLabel(59), "59s");
+  EXPECT_EQ(wearTimeLabel(125), "2m 5s");
+  EXPECT_EQ(wearTimeLabel(-3), "0s");
+}
+
+TEST(AmountSlider, TypedDigitsMakeOneNumberWithinASecondAndStayInRange) {
+  double now = 0;
+  AmountSliderState dialog;
+  const auto typed = [&](std::initializer_list<int> digits, double gap = 0.1) {
+    (void)dialog.open("Withdraw amount", "Tonic", 50, 50, "Withdraw", [&] { return now; });
+    for (int d : digits) {
+      now += gap;
+      dialog.typeDigit(d);
+    }
+    return dialog.amount();
+  };
+  EXPECT_EQ(typed({3, 7}), 37);
+  EXPECT_EQ(typed({9, 9}), 50);
+  EXPECT_EQ(typed({1, 2, 3}), 50);
+  EXPECT_EQ(typed({1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}), 50) << "no overflow";
+  EXPECT_EQ(typed({0}), 1);
+  EXPECT_EQ(typed({4, 2}, 1.5), 2) << "a pause over a second starts a new number";
+  (void)typed({3, 7});
+  dialog.backspace();
+  EXPECT_EQ(dialog.amount(), 3);
+  dialog.nudge(1);
+  EXPECT_EQ(dialog.amount(), 4);
+  dialog.typeDigit(9);
+  EXPECT_EQ(dialog.amount(), 9) << "a step starts the next typed number afresh";
+  dialog.nudge(-100);
+  EXPECT_EQ(dialog.amount(), 1);
+  dialog.setSlider(49.6);
+  EXPECT_EQ(dialog.amount(), 50);
+  EXPECT_EQ(dialog.readout(), "50 / 50");
+  EXPECT_EQ(dialog.confirm(), 50);
+  EXPECT_FALSE(dialog.isOpen());
+
+  const auto opened = dialog.open("t", "n", 50, 80, "ok");
+  EXPECT_TRUE(opened.shown);
+  EXPECT_EQ(dialog.readout(), "50 / 50") << "an initial amount above the stack is clamped";
+  dialog.cancel();
+  EXPECT_FALSE(dialog.open("t", "n", 0, 1, "ok").immediate.has_value());
+  EXPECT_EQ(dialog.open("t", "n", 1, 1, "ok").immediate, 1);
+  EXPECT_FALSE(dialog.isOpen());
+  EXPECT_EQ(typedAmount("", 50), std::nullopt);
+  EXPECT_EQ(typedAmount("99999999999999999999999", 50), 50);
+  EXPECT_EQ(typedAmount("12a", 50), std::nullopt);
+}
+
+TEST(InventoryNotifier, ManyNotifiesBeforeAFrameGiveOneCallAfterIt) {
+  std::vector<std::function<void()>> afterFrame;
+  InventoryNotifier notifier([&](std::function<void()> f) { afterFrame.push_back(std::move(f)); });
+  int calls = 0;
+  const auto id = notifier.addListener([&] { ++calls; });
+  notifier.notify();
+  notifier.notify();
+  notifier.notify();
+  EXPECT_EQ(calls, 0);
+  ASSERT_EQ(afterFrame.size(), 1u);
+  EXPECT_TRUE(notifier.pending());
+  afterFrame.front()();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(notifier.pending());
+  // A notify while the listeners are told asks for the next frame.
+  afterFrame.clear();
+  notifier.removeListener(id);
+  (void)notifier.addListener([&] {
+    ++calls;
+    if (calls == 2) notifier.notify();
+  });
+  notifier.notify();
+  afterFrame.back()();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(afterFrame.size(), 2u);
+  // A callback that comes after the notifier is gone does nothing.
+  std::function<void()> late;
+  {
+    InventoryNotifier gone([&](std::function<void()> f) { late = std::move(f); });
+    (void)gone.addListener([&] { ++calls; });
+    gone.notify();
+  }
+  late();
+  EXPECT_EQ(calls, 2);
+}
+
+// The bag screen against a hero of its own, with the intents it sends kept.
+struct ScreenKit : Kit {
+  std::vector<sim::SimIntent> sent;
+  std::vector<std::string> banners;
+  bool online = true;
+  InventoryScreenState screen{{.hero = [this] { return &hero; },
+                               .submit =
+                                   [this](const sim::SimIntent& i) {
+                                     if (!online) return false;
+                                     sent.push_back(i);
+                                     return true;
+                                   },
+                               .actorId = [] { return std::string("local"); },
+                               .banner = [this](const std::string& b) { banners.push_back(b); }}};
+};
+
+TEST(InventoryScreen, TapsUseEquipAndTakeOffAndEveryOtherTapSelects) {
+  ScreenKit kit;
+  kit.screen.open();
+  kit.screen.tapBag(1);  // the potions: drunk at once
+  ASSERT_EQ(kit.sent.size(), 1u);
+  EXPECT_NE(kit.sent.back().as<sim::UseHealingItemIntent>(), nullptr);
+  EXPECT_FALSE(kit.screen.selection().exists());
+  kit.screen.tapBag(0);  // the helmet: put on
+  const auto* equip = kit.sent.back().as<sim::EquipItemIntent>();
+  ASSERT_NE(equip, nullptr);
+  EXPECT_EQ(equip->inventoryIndex, 0);
+  EXPECT_EQ(equip->itemInstanceId, "helm-1");
+  kit.screen.tapGear(1);  // the worn weapon: taken off
+  ASSERT_NE(kit.sent.back().as<sim::UnequipItemIntent>(), nullptr);
+  EXPECT_EQ(kit.sent.back().as<sim::UnequipItemIntent>()->slotIndex, 1);
+  // An item a tap cannot use or wear is selected with its details, and a second tap lets it go.
+  kit.hero.inventory.push_back(entry(firstOfKind(sim::ItemKind::generic), 2));
+  const std::size_t before = kit.sent.size();
+  kit.screen.tapBag(2);
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_TRUE(kit.screen.isSelected(InventorySource::inventory, 2));
+  EXPECT_TRUE(kit.screen.detailsData().has_value());
+  kit.screen.tapBag(2);
+  EXPECT_FALSE(kit.screen.selection().exists());
+  // A double tap shows the details without using the item; an empty cell clears them.
+  kit.screen.showDetailsOf(InventorySource::inventory, 1);
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_TRUE(kit.screen.detailsItem().has_value());
+  kit.screen.tapBag(20);
+  EXPECT_FALSE(kit.screen.selection().exists());
+}
+
+TEST(InventoryScreen, DragsBecomeMovesAndWhatTheRulesForbidGetsALine) {
+  ScreenKit kit;
+  kit.screen.open();
+  // Helmet onto the helmet slot: an equip of that bag row into slot 8.
+  kit.screen.beginDrag(InventorySource::inventory, 0);
+  EXPECT_EQ(kit.screen.gearFit(8), EquipSlotFit::accepts);
+  EXPECT_EQ(kit.screen.gearFit(10), EquipSlotFit::rejects);
+  ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::equipment, 8));
+  const auto* equip = kit.sent.back().as<sim::EquipItemIntent>();
+  ASSERT_NE(equip, nullptr);
+  EXPECT_EQ(equip->slotIndex, 8);
+  // Onto the boots slot: refused, with the reason, and nothing sent.
+  const std::size_t before = kit.sent.size();
+  kit.screen.beginDrag(InventorySource::inventory, 0);
+  EXPECT_FALSE(kit.screen.dropOnCell(InventorySource::equipment, 10));
+  EXPECT_EQ(kit.sent.size(), before);
+  EXPECT_EQ(kit.screen.refusal(), std::string(kCannotWearThere));
+  EXPECT_FALSE(kit.banners.empty());
+  // Worn gear dragged onto the bag is taken off; a bag row onto another is reordered.
+  kit.screen.beginDrag(InventorySource::equipment, 1);
+  ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::inventory, 0));
+  EXPECT_NE(kit.sent.back().as<sim::UnequipItemIntent>(), nullptr);
+  kit.screen.beginDrag(InventorySource::inventory, 0);
+  ASSERT_TRUE(kit.screen.dropOnCell(InventorySource::inventory, 24));
+  const auto* reorder = kit.sent.back().as<sim::ReorderInventoryIntent>();
+  ASSERT_NE(reorder, nullptr);
+  EXPECT_EQ(reorder->toIndex, 1) << "past the last row: to the end of the bag";
+  // The potions thrown on the ground go as the whole stack.
+  kit.screen.beginDrag(InventorySource::inventory, 1);
+  ASSERT_TRUE(kit.screen.dropOnGround());
+  const auto* drop = kit.sent.back().as<sim::DropItemIntent>();
+  ASSERT_NE(drop, nullptr);
+  EXPECT_EQ(drop->count, 3);
+  EXPECT_EQ(drop->inventoryIndex, 1);
+  // Worn gear thrown down goes by its slot.
+  kit.screen.beginDrag(InventorySource::equipment, 1);
+  ASSERT_TRUE(kit.screen.dropOnGround());
+  EXPECT_EQ(kit.sent.back().as<sim::DropEquippedItemIntent>()->slotIndex, 1);
+}
+
+TEST(InventoryScreen, AStalePayloadAForeignSourceOrADownLinkMovesNothingAndSaysWhy) {
+  ScreenKit kit;
+  kit.screen.open();
+  // The world moved another item into the row between press and release.
+  kit.screen.beginDrag(InventorySource::inventory, 0);
+  kit.hero.inventory[0] = entry(kit.potion, 1);
+  EXPECT_FALSE(kit.screen.dropOnGround());
+  EXPECT_TRUE(kit.sent.empty());
+  // The link is down: the screen says so and nothing is pretended.
+  kit.online = false;
+  kit.screen.tapGear(1);
+  EXPECT_EQ(kit.screen.refusal(), std::string(kNotSent));
+  EXPECT_TRUE(kit.screen.isSelected(InventorySource::equipment, 1)) << "a refused take-off shows the details";
+  EXPECT_FALSE(kit.screen.accepts(InventorySource::stash, 0));
+}
+
+TEST(StashScreen, RefusalsAreSentencesADroppedIntentLeavesNothingBusyAndAPeersStashStaysInBounds) {
+  for (std::size_t i = 0; i < sim::kStashResultCodeNames.size(); ++i) {
+    const auto code = static_cast<sim::StashResultCode>(i);
+    const std::string sentence = stashRefusalSentence(code);
+    EXPECT_NE(sentence, std::string(sim::kStashResultCodeNames[i])) << "a raw code on screen";
+    if (code != sim::StashResultCode::ok) {
+      EXPECT_FALSE(sentence.empty());
+    }
+  }
+  EXPECT_EQ(stashRefusalSentence(sim::StashResultCode::inventoryFull), "Inventory is full");
+
+  std::vector<sim::SimIntent> sent;
+  bool linked = false;
+  StashScreenState stash({.hero = nullptr,
+                          .send = [&](const sim::SimIntent& i) { sent.push_back(i); },
+                          .nowMicros = [] { return 7; },
+                          .canSend = [&] { return linked; }});
+  stash.openAt(100, 5, 5);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_FALSE(stash.busy()) << "no answer will come for an intent that never left";
+  EXPECT_EQ(stash.error(), "Not connected to server");
+  linked = true;
+  ASSERT_TRUE(stash.expandNextTab());
+  EXPECT_TRUE(stash.busy());
+
+  sim::StashUpdatedEvent update;
+  update.actorId = "local";
+  sim::StashTabSnapshot huge;
+  huge.tabId = 0;
+  huge.width = 100'000;
+  huge.height = 100'000;
+  update.stash.tabs.clear();
+  for (int t = 0; t < 9; ++t) {
+    huge.tabId = t;
+    update.stash.tabs.push_back(huge);
+  }
+  stash.applyEvent(update);
+  ASSERT_TRUE(stash.snapshot().has_value());
+  EXPECT_EQ(stash.snapshot()->tabs.size(), static_cast<std::size_t>(StashScreenState::kMaxTabs));
+  EXPECT_EQ(stash.activeTab()->slots.size(), 400u);
+  EXPECT_FALSE(stash.busy());
+  stash.applyEvent(sim::StashErrorEvent{"local", sim::StashResultCode::stashFull, std::string()});
+  EXPECT_EQ(stash.error(), "This stash tab is full");
+}
+
+}  // namespace
+}  // namespace quill::client

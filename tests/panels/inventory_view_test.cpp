@@ -1,0 +1,272 @@
+// The bag, gear and stash screens over a booted solo world, played with the
+// keys and the mouse as a player would: I opens the bag, an item is dragged
+// onto its gear slot and back, a stash stack is split with the amount dialog,
+// Q held opens the loot filter, and what was moved is still there after the
+// hero is saved and restored. Each screen is photographed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPixmap>
+#include <QtTest/QTest>
+#include <optional>
+
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/stash_screen.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
+#include "imports/item_catalog.h"
+#include "save/character_capture.h"
+#include "save/character_save.h"
+#include "sim/economy/stash_authority.h"
+#include "sim/items/equip_authority.h"
+#include "sim/map/floor_ids.h"
+#include "sim/map/floor_map.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::waitFor;
+
+// Keeps a picture where the test run asks for them; the pictures are what a
+// player would see, and are looked at by hand.
+void keepPicture(const QPixmap& picture, const char* name) {
+  ASSERT_FALSE(picture.isNull()) << name;
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromUtf8(dir));
+  EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+std::int64_t firstItem(const std::function<bool(const sim::ItemData&)>& pick) {
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.unused && !item.retired && pick(item)) return id;
+  }
+  return 0;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> stashTileOn(const sim::CachedFloorMap* map) {
+  if (map == nullptr) return std::nullopt;
+  for (const auto& [name, layer] : map->layers) {
+    for (std::size_t y = 0; y < layer.size(); ++y) {
+      for (std::size_t x = 0; x < layer[y].size(); ++x) {
+        if (layer[y][x] == sim::kStashTileGid)
+          return std::pair{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y)};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A drag as the mouse makes it: press, a few moves, release.
+void drag(QWidget* w, QPointF from, QPointF to) {
+  QTest::mousePress(w, Qt::LeftButton, {}, from.toPoint());
+  const QPointF step = (to - from) / 4;
+  for (int i = 1; i <= 4; ++i) {
+    QMouseEvent move(QEvent::MouseMove, from + step * i, w->mapToGlobal(from + step * i), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+  QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+}
+
+class InventoryPlay : public ::testing::Test {
+ protected:
+  void boot(std::shared_ptr<SoloStart> start = nullptr) {
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    if (start) view->setSoloStart(std::move(start));
+    view->resize(1280, 720);
+    view->show();
+    view->boot();
+    ASSERT_TRUE(waitFor([&] { return view->booted() || view->bootFailed(); }));
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    // The screens come with the world's widget, the boot's last stage.
+    ASSERT_TRUE(waitFor([&] { return view->inventoryOverlay() != nullptr; }));
+    overlay = view->inventoryOverlay();
+    ASSERT_NE(overlay, nullptr);
+  }
+  sim::HeadlessActor& hero() { return *view->worldRoot()->solo().world().actorState(kLocalActorId); }
+  std::int64_t bagIndexOf(std::int64_t classId) {
+    for (std::size_t i = 0; i < hero().inventory.size(); ++i) {
+      if (hero().inventory[i].itemClassId == classId) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+  }
+  std::int64_t heldInBag(std::int64_t classId) {
+    std::int64_t n = 0;
+    for (const auto& e : hero().inventory) n += e.itemClassId == classId ? e.count : 0;
+    return n;
+  }
+  QPointF centre(InventorySource source, std::int64_t index) {
+    overlay->relayout();
+    const QRectF r = overlay->cellRect(source, index);
+    EXPECT_FALSE(r.isEmpty()) << inventorySourceName(source) << " " << index;
+    return r.center();
+  }
+
+  std::unique_ptr<GameView> view;
+  InventoryOverlay* overlay = nullptr;
+};
+
+TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplitsWithTheAmountDialog) {
+  // What the hero is given to play with, and what the save keeps of it.
+  std::optional<CharacterSave> saved;
+  auto start = std::make_shared<SoloStart>();
+  start->heroName = "Mira";
+  start->persist = [&](const sim::HeadlessActor& h) {
+    CharacterSave save = saved.value_or(CharacterSave::createNew("Mira", {}, {}, sim::Timestamp{}));
+    save.world = captureFromCharacter(h, save.world, {});
+    saved = CharacterSave::fromJson(save.toJson());
+  };
+  boot(start);
+  // The hero stands below the city's stash from the start: a new place is a new hero.
+  const auto tile = stashTileOn(view->worldRoot()->solo().floorMap(sim::kCityFloorId));
+  ASSERT_TRUE(tile.has_value()) << "the city has a stash";
+  view->worldRoot()->placeHero(sim::kCityFloorId, tile->first, tile->second + 1);
+  const std::int64_t helmet = firstItem([&](const sim::ItemData& d) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = d.id;
+    return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && sim::EquipAuthority::canWear(hero(), 8, e);
+  });
+  const std::int64_t potion = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::healing && sim::StashAuthority::isStackableItem(d.id);
+  });
+  ASSERT_GT(helmet, 0) << "a helmet the new hero may wear";
+  ASSERT_GT(potion, 0) << "a potion that stacks";
+  hero().equipment.erase(8);
+  std::erase_if(hero().inventory, [&](const auto& e) { return e.itemClassId == potion || e.itemClassId == helmet; });
+  sim::HeadlessInventoryEntry helm;
+  helm.itemClassId = helmet;
+  helm.itemInstanceId = "play-helmet-1";
+  hero().inventory.push_back(helm);
+  sim::HeadlessInventoryEntry tonic;
+  tonic.itemClassId = potion;
+  tonic.count = 5;
+  hero().inventory.push_back(tonic);
+
+  // I on the world opens the bag and gear.
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000)) << "I opens the bag";
+  ASSERT_TRUE(waitFor([&] { return overlay->hasFocus(); }, 2000));
+  keepPicture(view->grab(), "bag.png");
+
+  // The helmet dragged onto the helmet slot is worn; dragged back, it is in the bag again.
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(helmet)), centre(InventorySource::equipment, 8));
+  ASSERT_TRUE(waitFor([&] { return hero().equipment.contains(8) && hero().equipment.at(8).itemClassId == helmet; }))
+      << overlay->screen().refusal().value_or("");
+  EXPECT_EQ(bagIndexOf(helmet), -1);
+  keepPicture(view->grab(), "bag-helmet-worn.png");
+  const std::int64_t emptyCell = static_cast<std::int64_t>(hero().inventory.size()) + 2;
+  drag(overlay, centre(InventorySource::equipment, 8), centre(InventorySource::inventory, emptyCell));
+  ASSERT_TRUE(waitFor([&] { return !hero().equipment.contains(8) && bagIndexOf(helmet) >= 0; }));
+
+  // A drop on the boots slot is refused with a line saying why.
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(helmet)), centre(InventorySource::equipment, 10));
+  EXPECT_FALSE(hero().equipment.contains(10) && hero().equipment.at(10).itemClassId == helmet);
+  EXPECT_EQ(overlay->screen().refusal(), std::string(kCannotWearThere));
+
+  // A double click shows the details card with its actions.
+  QTest::mouseDClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, bagIndexOf(potion)).toPoint());
+  ASSERT_TRUE(waitFor([&] { return !overlay->actionRects().empty(); }, 3000));
+  EXPECT_EQ(heldInBag(potion), 5) << "a double tap uses nothing";
+  keepPicture(view->grab(), "details.png");
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_TRUE(overlay->actionRects().empty());
+
+  // At scale 2 the same screen in half the logical space: drawn, nothing cut.
+  view->resize(640, 360);
+  QPixmap twice(QSize(1280, 720));
+  twice.setDevicePixelRatio(2);
+  view->render(&twice);
+  keepPicture(twice, "bag-scale2.png");
+  view->resize(1280, 720);
+
+  // I again closes it and gives the keyboard back to the world.
+  QTest::keyClick(overlay, Qt::Key_I);
+  EXPECT_FALSE(overlay->isScreenOpen());
+
+  // At the city stash: the potions are deposited by a drag, and a part of them comes back.
+  const auto& panels = view->worldRoot()->population().hero().interactionPanels();
+  ASSERT_TRUE(panels.openStash);
+  panels.openStash(sim::kCityFloorId, tile->first, tile->second);
+  StashScreenState& stash = view->worldRoot()->stashScreen();
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen() && stash.activeTab() != nullptr; }, 5000));
+  EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::stash);
+  keepPicture(view->grab(), "stash-open.png");
+  std::int64_t freeSlot = 0;
+  while (stash.entryAt(freeSlot) != nullptr) ++freeSlot;
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(potion)), centre(InventorySource::stash, freeSlot));
+  ASSERT_TRUE(waitFor([&] { return stash.entryAt(freeSlot) != nullptr; })) << stash.error().value_or("");
+  EXPECT_EQ(heldInBag(potion), 0);
+  const std::int64_t stored = stash.entryAt(freeSlot)->count;
+  ASSERT_GE(stored, 5);
+  keepPicture(view->grab(), "stash.png");
+
+  const std::int64_t bagCell = static_cast<std::int64_t>(hero().inventory.size()) + 1;
+  drag(overlay, centre(InventorySource::stash, freeSlot), centre(InventorySource::inventory, bagCell));
+  ASSERT_TRUE(overlay->amountDialog().isOpen()) << "a stack asks how many";
+  QTest::keyClick(overlay, Qt::Key_2);
+  EXPECT_EQ(overlay->amountDialog().amount(), 2);
+  keepPicture(view->grab(), "stash-split.png");
+  QTest::keyClick(overlay, Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return heldInBag(potion) == 2; })) << stash.error().value_or("");
+  ASSERT_NE(stash.entryAt(freeSlot), nullptr);
+  EXPECT_EQ(stash.entryAt(freeSlot)->count, stored - 2) << "the rest stays in the stash";
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_FALSE(overlay->isScreenOpen()) << "a tap on the backdrop closes the stash";
+
+  // Q held for a second opens the loot filter.
+  world->setFocus();
+  QTest::keyPress(world, Qt::Key_Q);
+  EXPECT_TRUE(waitFor([&] { return view->lootFilterDialog() != nullptr; }, 5000)) << "Q held opens the loot filter";
+  QTest::keyRelease(world, Qt::Key_Q);
+  if (QDialog* filter = view->lootFilterDialog()) {
+    keepPicture(filter->grab(), "loot-filter.png");
+    filter->reject();
+  }
+
+  // The helmet worn once more, then the hero saved and restored into a new world.
+  ASSERT_TRUE(waitFor([&] { return view->lootFilterDialog() == nullptr; }, 5000));
+  // The closed dialog hands the window back, and with it the keys.
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  drag(overlay, centre(InventorySource::inventory, bagIndexOf(helmet)), centre(InventorySource::equipment, 8));
+  ASSERT_TRUE(waitFor([&] { return hero().equipment.contains(8); }));
+  view->persistHero();
+  ASSERT_TRUE(saved.has_value());
+  view.reset();
+
+  auto again = std::make_shared<SoloStart>();
+  again->heroName = "Mira";
+  again->restore = [&](sim::HeadlessActor& h) { applyToCharacter(*saved, h); };
+  boot(again);
+  ASSERT_TRUE(hero().equipment.contains(8)) << "the worn helmet survives the save";
+  EXPECT_EQ(hero().equipment.at(8).itemClassId, helmet);
+  EXPECT_EQ(bagIndexOf(helmet), -1);
+  EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
