@@ -25,6 +25,7 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/bot_chat_commands.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
@@ -252,6 +253,9 @@ void GameView::makeTopOverlay() {
   // letter too, which the world does not know.
   _overlay->setKeyOverride([this](HudKey key) -> std::optional<bool> {
     if (!_root) return std::nullopt;
+    // The hotbar's bind popup is modal in the world: Enter binds, Escape
+    // closes it, and no shortcut goes past it.
+    if (_root->hotbarBindPopup().isOpen()) return false;
     SpellbookState& book = _root->spellbook();
     if (key == HudKey::p && book.isOpen()) {
       book.close();
