@@ -8,13 +8,15 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
 
-#include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
@@ -214,13 +216,17 @@ class Probe {
     const engine::Viewfinder& view = root->camera().viewfinder();
     const double zoom = view.zoom();
     const engine::Vector2 centre(widget->width() / 2.0, widget->height() / 2.0);
+    // A player clicks the world, not the action bar laid over its foot.
+    const double foot = std::max(
+        40.0,
+        HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, widget->width(), widget->height()), root->hudScale()));
     QPointF target;
     bool found = false;
     for (auto it = best.rbegin(); it != best.rend() && !found; ++it) {
       const engine::Vector2 world((static_cast<double>(it->x) + 0.5) * kTilePixels,
                                   (static_cast<double>(it->y) + 0.5) * kTilePixels);
       const engine::Vector2 screen = centre + (world - view.position()) * zoom;
-      if (screen.x > 40 && screen.y > 60 && screen.x < widget->width() - 40 && screen.y < widget->height() - 40) {
+      if (screen.x > 40 && screen.y > 60 && screen.x < widget->width() - 40 && screen.y < widget->height() - foot) {
         target = QPointF(screen.x, screen.y);
         found = true;
       }

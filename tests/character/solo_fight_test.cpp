@@ -28,6 +28,7 @@
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/spells/spell_access.h"
@@ -460,6 +461,16 @@ TEST_F(SoloPlay, ASpellCastAtAPlaceWaitsForATapOnTheGroundOrOnTheHerosOwnFigure)
   hero->hotbarItemIds.resize(10);
   hero->hotbarItemIds[0] = sim::spell_ids::wildGrowth;
   hero->hotbarItemIds[1] = 9055;  // scorching earth, aimed at the ground only
+  // A hero whose class knows the spell: the client asks nothing of the world
+  // for a spell its hero has not learned.
+  const auto becomes = [&](const char* hunterClass) {
+    sim::HeadlessActor* a = solo->world().actorState(solo->hero()->id);
+    a->hunterClassId = hunterClass;
+    a->experience = sim::CharacterProgress::experienceForLevel(150);
+    a->mana = a->maxMana = 100000;
+  };
+  becomes("natureMage");
+  solo->world().actorState(solo->hero()->id)->skillPoints.set("wild_growth", 1);
   Character& h = root->population().hero();
   const auto tapTile = [&](std::int64_t x, std::int64_t y) {
     root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
@@ -497,6 +508,7 @@ TEST_F(SoloPlay, ASpellCastAtAPlaceWaitsForATapOnTheGroundOrOnTheHerosOwnFigure)
   EXPECT_FALSE(h.pendingInteraction());
 
   // A spell aimed at the ground is not taken by the figure, only by the ground.
+  becomes("fireMage");
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
   release(engine::LogicalKey::digit2);
   ASSERT_EQ(h.pendingLaunchSpell(), 9055) << "another spell replaces the waiting one";
@@ -504,15 +516,17 @@ TEST_F(SoloPlay, ASpellCastAtAPlaceWaitsForATapOnTheGroundOrOnTheHerosOwnFigure)
   tapTile(x + 3, y);
   frames(60);
   EXPECT_EQ(solo->hero()->tileX(), x) << "the tap on the ground cast instead of walking";
+  // Armed again if the world took the cast at the ground.
+  if (!h.pendingLaunchSpell()) {
+    // The client keeps the wait the world reported: armed once it is over.
+    for (int i = 0; i < 60 * 30 && h.spellClock().cooldownRemaining(9055) > 0; ++i) frames(1);
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+    release(engine::LogicalKey::digit2);
+  }
   // While a spell waits the hero holds its swing at a monster beside it.
   const std::int64_t monster = monsterBesideHero();
   ASSERT_NE(monster, 0);
   frames(10);
-  // Armed again if the world took the cast at the ground.
-  if (!h.pendingLaunchSpell()) {
-    (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
-    release(engine::LogicalKey::digit2);
-  }
   ASSERT_EQ(h.pendingLaunchSpell(), 9055);
   (void)h.cycleTarget();
   ASSERT_NE(h.target(), nullptr);

@@ -453,12 +453,11 @@ TEST(OnlineGame, EachPlayerSeesTheWorldInItsWindowWithTheHudAndBothSeeALineOneSa
     EXPECT_NEAR(seen.bottom - seen.top, side / zoom, 1e-3);
     EXPECT_TRUE(worldHasTheKeys(*game));
   }
-  // The margins beside the square are dark; the square shows the floor.
+  // The margins beside the square are the dark surround, not the world; the square shows the floor.
   const engine::Rect w = adaRoot.worldWindow();
   const QImage shot = adaGame->grab().toImage();
   for (const QPoint at : {QPoint(static_cast<int>(w.left) - 40, 360), QPoint(static_cast<int>(w.right) + 40, 200)}) {
-    const QColor c = shot.pixelColor(at);
-    EXPECT_LT(c.red() + c.green() + c.blue(), 40) << "margin " << at.x() << "," << at.y();
+    EXPECT_EQ(shot.pixelColor(at), QColor(0x12, 0x16, 0x1C)) << "margin " << at.x() << "," << at.y();
   }
   for (const QPoint at : {QPoint(static_cast<int>(w.left) + 30, static_cast<int>(w.top) + 30),
                           QPoint(static_cast<int>(w.right) - 30, static_cast<int>(w.bottom) - 30)}) {

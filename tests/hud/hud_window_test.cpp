@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/character/touch_action_arc.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
@@ -151,8 +153,11 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   const auto cooling = self().spellCooldowns.find(kLightHealing);
   EXPECT_TRUE(cooling != self().spellCooldowns.end() && cooling->second > 0) << "no cooldown after the cast";
 
-  // A finger on slot 5 casts it again once it is ready.
-  self().spellCooldowns.clear();
+  // A finger on slot 5 casts it again once it is ready (the client keeps the
+  // wait the world reported, so the test waits it out as a player would).
+  ASSERT_TRUE(
+      runUntil([&] { return root().population().hero().spellClock().cooldownRemaining(kLightHealing) <= 0; }, 5000))
+      << "the spell never came off its cooldown";
   self().hp = self().maxHp / 3;
   const std::int64_t hurtAgain = self().hp;
   runFor(100);

@@ -611,7 +611,13 @@ bool Character::castSpell(std::int64_t spellId) {
     return submitCast(spellId);
   }
   if (_channel.running() && spellId != kReviveSpellId) return false;
-  if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return false;
+  // Refused here rather than by the world, but said the same way: a key that
+  // does nothing and says nothing reads as a broken key.
+  const auto refuse = [this](std::string_view reason) {
+    if (auto text = refusalBannerText(RefusalFamily::spellCast, reason)) showBanner(std::move(*text));
+    return false;
+  };
+  if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return refuse("skill");
   if (sim::SpellUnlocks::isBlockedOnFloor(character, spellId)) {
     showBanner("Light spells do not work in the Night Reign darkness.");
     return false;
@@ -626,7 +632,7 @@ bool Character::castSpell(std::int64_t spellId) {
     if (spellCoolingDown(spellId)) return false;
     // Perseverance and Extraction are paid while they run, not to start.
     const bool paysLater = spellId == id::perseverance || spellId == id::extraction;
-    if (!paysLater && a->mana < spellManaCost(spellId)) return false;
+    if (!paysLater && a->mana < spellManaCost(spellId)) return refuse("mana");
   }
   if (spellId == kReviveSpellId) {
     // A revive is a channel: nothing is asked of the world until it ran out.
