@@ -293,6 +293,10 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
     };
     SettingsSheet* sheet = openSettings(guard, std::move(services));
     if (sheet == nullptr) return;
+    guard->setSettingsSheet([] { return settingsSheetOpen(); },
+                            [shown = QPointer<SettingsSheet>(sheet)] {
+                              if (shown) shown->closeSheet();
+                            });
     // A closed sheet gives the keyboard back to the world.
     QObject::connect(sheet, &QObject::destroyed, guard, [guard] {
       if (guard) guard->focusWorld();
@@ -475,6 +479,12 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
+      game->setScreenSettingsSource([settings = _settings.get()] {
+        return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
+                                  .sidePanes = settings->sidePanes(),
+                                  .hudScalePercent = settings->hudScalePercent(),
+                                  .viewZoomPercent = settings->viewZoomPercent()};
+      });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

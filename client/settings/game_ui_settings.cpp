@@ -91,7 +91,7 @@ void GameUiSettings::load() {
   _hideStatusBar = p.getBool(kHideStatusBar).value_or(true);
   _hideNavigationBar = p.getBool(kHideNavigationBar).value_or(true);
   _topBarCollapsed = p.getBool(kTopBarCollapsed).value_or(false);
-  _sidePanes = p.getBool(kSidePanes).value_or(true);
+  _sidePanes = p.getBool(kSidePanes).value_or(false);
   _compactTopBar = p.getBool(kCompactTopBar);
   _enableAllSpells = p.getBool(kEnableAllSpells).value_or(false);
   // PvP before the arena flag, so that the forcing rule wins.

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "client/core/logout_rules.h"
 #include "client/core/notifier.h"
 #include "client/core/preferences.h"
 #include "client/settings/hud_layout_offsets.h"
 #include "client/settings/lighting_effect.h"
-#include "client/core/logout_rules.h"
 #include "sim/items/loot_filter_config.h"
 
 namespace quill::client {
@@ -156,7 +156,8 @@ class GameUiSettings {
   bool _hideStatusBar = true;
   bool _hideNavigationBar = true;
   bool _topBarCollapsed = false;
-  bool _sidePanes = true;
+  // Off until the docks hold the real bag and pane: the world fills the view.
+  bool _sidePanes = false;
   std::optional<bool> _compactTopBar;
   bool _enableAllSpells = false;
   bool _showEnhanceGlow = true;

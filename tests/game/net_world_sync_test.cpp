@@ -1937,6 +1937,13 @@ TEST(NetWorldSync, TheChatLineIsSaidThroughTheServerAndEscapeClosesItUnsaid) {
   view.openChat();
   entry->setText(QStringLiteral("never mind"));
   press(Qt::Key_Escape);
+  // The first Escape only takes the keyboard from the line; the second,
+  // where the keyboard went, closes it unsaid.
+  EXPECT_TRUE(entry->isVisible());
+  EXPECT_FALSE(entry->hasFocus());
+  QWidget* keyboard = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view.window();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(keyboard, &escape);
   EXPECT_FALSE(entry->isVisible());
   EXPECT_TRUE(entry->text().isEmpty());
   press(Qt::Key_Return);

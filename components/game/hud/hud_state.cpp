@@ -70,6 +70,46 @@ bool AcknowledgementState::acknowledge() {
   return true;
 }
 
+void GameBootState::begin(const std::string& characterName) {
+  _active = true;
+  _headline = characterName.empty() ? std::string(kDefaultHeadline) : "Entering as " + characterName + "…";
+  _detail = "Preparing…";
+  if (changed) changed();
+}
+
+void GameBootState::setDetail(const std::string& text) {
+  if (!_active || text == _detail) return;
+  _detail = text;
+  if (changed) changed();
+}
+
+void GameBootState::end() {
+  if (!_active) return;
+  _active = false;
+  _detail.clear();
+  if (changed) changed();
+}
+
+bool HudNotifyThrottle::allow(bool force, double dt) {
+  if (force) {
+    _accumulated = 0;
+    return true;
+  }
+  if (std::isfinite(dt) && dt > 0) _accumulated += dt;
+  // A hair of rounding must not make the third 0.04 s step wait a fourth.
+  if (_accumulated < kIntervalSeconds - 1e-9) return false;
+  _accumulated = 0;
+  return true;
+}
+
+double hudInfoPopupBottomOffset(const HudInfoPopupPlacement& p) {
+  const double s = p.hudScale;
+  if (!p.touch) return p.bottomPadding + 6 + (50 * s + 6 * s + 10 + 72 * s + 2.8) + 8;
+  const double base = (p.portrait ? 36 : 16) + p.bottomPadding + 6;
+  if (!p.walkArrows) return base + 14 - p.walkOffsetY + 132 * s + 8;
+  return base - p.walkOffsetY + 152 * s + 36 + 8;
+}
+
 std::string formatCountdown(double seconds) {
   const double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, DungeonTimerState::kMaxSeconds) : 0.0;
   const auto total = static_cast<std::int64_t>(std::ceil(clamped));

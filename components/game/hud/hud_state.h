@@ -116,6 +116,52 @@ class AcknowledgementState {
   std::deque<Acknowledgement> _waiting;
 };
 
+// The world's loading screen: who is entering, then each stage's text.
+class GameBootState {
+ public:
+  static constexpr const char* kDefaultHeadline = "Entering the world…";
+  // Empty or no name: the headline without one.
+  void begin(const std::string& characterName = {});
+  // Only while active, and only a text that differs.
+  void setDetail(const std::string& text);
+  // Keeps the last headline for the next look.
+  void end();
+  [[nodiscard]] bool active() const { return _active; }
+  [[nodiscard]] const std::string& headline() const { return _headline; }
+  [[nodiscard]] const std::string& detail() const { return _detail; }
+  // Told after every change.
+  std::function<void()> changed;
+
+ private:
+  bool _active = false;
+  std::string _headline = kDefaultHeadline;
+  std::string _detail;
+};
+
+// Lets a cooldown tell the hotbar at most ten times a second, and at once
+// when a cooldown has just ended.
+class HudNotifyThrottle {
+ public:
+  static constexpr double kIntervalSeconds = 0.1;
+  [[nodiscard]] bool allow(bool force, double dt);
+
+ private:
+  double _accumulated = 0;
+};
+
+// How far above the screen's bottom the information popup sits: above the
+// desktop hotbar, or above the touch scheme's walk control.
+struct HudInfoPopupPlacement {
+  bool touch = false;
+  bool portrait = false;
+  bool walkArrows = false;
+  double bottomPadding = 0;
+  double hudScale = 1;
+  // The walk control's vertical offset in the saved HUD layout.
+  double walkOffsetY = 0;
+};
+[[nodiscard]] double hudInfoPopupBottomOffset(const HudInfoPopupPlacement& placement);
+
 // "m:ss" under an hour, "h:mm:ss" from an hour on; whole seconds rounded up,
 // so a timer shows 0:00 only when it has run out.
 [[nodiscard]] std::string formatCountdown(double seconds);

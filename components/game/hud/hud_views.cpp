@@ -104,11 +104,47 @@ std::string GameUiTheme::sanitizeDisplayText(const std::string& text) {
   return out;
 }
 
+bool GameUiTheme::hasMarkedScript(std::string_view text) {
+  // Both blocks are three-byte sequences led by 0xE0: Devanagari U+0900 to
+  // U+097F is E0 A4..A5 xx, Thai U+0E00 to U+0E7F is E0 B8..B9 xx.
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) != 0xE0) continue;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second == 0xA4 || second == 0xA5 || second == 0xB8 || second == 0xB9) return true;
+  }
+  return false;
+}
+
+double GameUiTheme::scriptSafeLetterSpacing(double letterSpacing, std::string_view text) {
+  if (letterSpacing == 0) return letterSpacing;
+  return hasMarkedScript(text) ? 0 : letterSpacing;
+}
+
+std::uint32_t GameUiTheme::accentWash(double opacity) {
+  const double a = std::clamp(std::isfinite(opacity) ? opacity : 0.0, 0.0, 1.0);
+  return (static_cast<std::uint32_t>(std::lround(a * 255)) << 24) | 0x00D4A84Bu;
+}
+
+std::size_t FirstFitText::pick(const std::vector<std::string>& candidates, double maxWidth,
+                               const std::function<double(const std::string&)>& lineWidth) {
+  if (candidates.empty() || std::isnan(maxWidth) || std::isinf(maxWidth)) return 0;
+  for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
+    if (lineWidth(candidates[i]) <= maxWidth) return i;
+  }
+  return candidates.size() - 1;
+}
+
+double OutlinedNumberText::strokeWidthFor(double fontSize) {
+  return std::clamp(fontSize * 0.18, 1.5, 3.5);
+}
+
 void HudText::set(const std::string& text, std::uint32_t argb) {
   const int revision = L10n::revision();
   if (_fill != nullptr && text == _text && argb == _argb && revision == _revision) return;
   auto& engine = engine::Quarry::textLayout();
-  const std::string shown = _translate ? L10n::render(QString::fromStdString(text)).toStdString() : text;
+  // Cleaned after translating, so the tables may use the signs freely.
+  const std::string shown =
+      GameUiTheme::sanitizeDisplayText(_translate ? L10n::render(QString::fromStdString(text)).toStdString() : text);
   _fill = engine.layout(shown, hudStyle(_size, argb, _bold), engine::TextDirection::ltr);
   _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold), engine::TextDirection::ltr);
   _text = text;

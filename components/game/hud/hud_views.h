@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/components/core/component.h"
@@ -31,6 +32,25 @@ struct GameUiTheme {
   // The typographic signs the HUD's small fonts draw poorly become plain
   // ones: "×" x, "·" "—" "–" "•" -, "…" ..., "→" ->, "←" <-, "★" *.
   [[nodiscard]] static std::string sanitizeDisplayText(const std::string& text);
+  // Whether a text holds a Thai or Devanagari letter: their marks stack on
+  // the letters, and a spaced heading style pulls them apart.
+  [[nodiscard]] static bool hasMarkedScript(std::string_view text);
+  // The letter spacing a style keeps for this text: none for those scripts.
+  [[nodiscard]] static double scriptSafeLetterSpacing(double letterSpacing, std::string_view text);
+  // The accent gold at an opacity, for the highlight of a chosen card or slot.
+  [[nodiscard]] static std::uint32_t accentWash(double opacity = 0.14);
+};
+
+// Of several wordings, longest first, the first whose single line fits the
+// width; the last is the fallback (shrunk to fit) and is never measured.
+struct FirstFitText {
+  [[nodiscard]] static std::size_t pick(const std::vector<std::string>& candidates, double maxWidth,
+                                        const std::function<double(const std::string&)>& lineWidth);
+};
+
+// The black rim of a number drawn over an icon grows with its font.
+struct OutlinedNumberText {
+  [[nodiscard]] static double strokeWidthFor(double fontSize);
 };
 
 // A text that keeps its layout until its string, its colour or the language

@@ -157,6 +157,8 @@ class NpcInteraction {
   bool chooseOnPage(std::size_t indexOnPage);
   // Closes the panels when the hero left the NPC's reach or floor.
   void update();
+  // Closes every panel of the NPCs (the game screen's Escape and panel keys).
+  void closePanels() { closeAll(); }
 
   // An open screen takes a typed amount (a price, a count).
   [[nodiscard]] bool typing() const;

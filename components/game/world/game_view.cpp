@@ -5,6 +5,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +22,14 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/bot_chat_commands.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
@@ -33,10 +37,18 @@
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/market_screen.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/panels/stash_screen.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/kept_look_button.h"
+#include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
+#include "engine/events/keyboard.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/combat/combat_sheet_rules.h"
@@ -149,7 +161,6 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
   _chatEntry->hide();
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
-  _chatEntry->installEventFilter(this);
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
@@ -157,21 +168,143 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 
 // Closing the window while playing saves the character as it stands.
 GameView::~GameView() {
+  // The overlay's listeners reach into this view; they go before its parts do.
+  QObject::disconnect(qApp, nullptr, this, nullptr);
+  delete _overlay;
+  _overlay = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   WorldMapOverlayState::instance().close();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
 }
 
-bool GameView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _chatEntry && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+void GameView::makeTopOverlay() {
+  TopOverlayPorts ports;
+  ports.setHotkeysSuppressed = [this](bool suppressed) { _hotkeysSuppressed = suppressed; };
+  ports.unfocusGame = [this] {
+    if (_widget == nullptr || !_widget->hasFocus()) return;
+    // A panel the world draws (an NPC's counter, a dialogue) takes its keys
+    // through the world, which keeps the keyboard for it.
+    if (_overlay != nullptr) {
+      const std::optional<TopPanel> shown = shownTopPanel(_overlay->manager());
+      if (shown && _overlay->drawnByWorld(*shown)) return;
+    }
+    _widget->clearFocus();
+  };
+  ports.gameCanFocus = [this] { return _widget != nullptr && _widget->isVisible(); };
+  ports.focusGame = [this] {
+    // A text field that took the keyboard meanwhile keeps it.
+    if (_widget != nullptr && !textEntryHasFocus()) _widget->setFocus();
+  };
+  ports.afterFrame = [this](std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); };
+  ports.playSound = [this](std::string_view key) {
+    if (_playCue) _playCue(key);
+  };
+  const auto closeWorldPanels = [this] {
+    if (_root) _root->npcs().closePanels();
+  };
+  for (TopPanel panel :
+       {TopPanel::shop, TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace}) {
+    ports.closeSource[TopOverlayStateManager::index(panel)] = closeWorldPanels;
+  }
+  _overlay = new TopOverlayView(std::move(ports), this);
+  // The NPC's counter is drawn in the world's panel frame; the personal shop
+  // (K) has no counter of its own yet and shows its card.
+  _overlay->setPanelDrawnByWorld(TopPanel::shop, [this] { return _root && _root->npcs().shop().isOpen(); });
+  for (TopPanel panel : {TopPanel::dialogue, TopPanel::questBoard, TopPanel::stash, TopPanel::marketplace}) {
+    _overlay->setPanelDrawnByWorld(panel, [] { return true; });
+  }
+  TopOverlayKeyPorts& keys = _overlay->keyPorts();
+  keys.typing = [] { return textEntryHasFocus(); };
+  keys.worldTyping = [this] { return _root && _root->npcs().typing(); };
+  keys.chatOpen = [this] { return _chatEntry->isVisible(); };
+  keys.chatTyped = [this] { return _chatEntry->text().toStdString(); };
+  keys.focusChatInput = [this] { openChat(); };
+  keys.unfocusChat = [this] {
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  };
+  keys.closeChat = [this] {
     _chatEntry->clear();
     _chatEntry->hide();
-    if (_widget != nullptr) _widget->setFocus();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  };
+  keys.submitChat = [this] { sayChatLine(); };
+  keys.settingsOpen = [this] { return _settingsShown && _settingsShown(); };
+  keys.openSettings = [this] {
+    if (_openSettings) _openSettings();
+  };
+  keys.dismissSettings = [this] {
+    if (_dismissSettings) _dismissSettings();
+  };
+  keys.worldTakesEscape = [this] { return _root && _root->population().hero().target() != nullptr; };
+  keys.worldTakesEnter = [this] { return _root && _root->population().hero().dead(); };
+  keys.gameHasPrimaryFocus = [this] { return _widget != nullptr && QApplication::focusWidget() == _widget; };
+  keys.hotkeysSuppressed = [this] { return _hotkeysSuppressed; };
+  keys.hasCharacter = [this] { return _root != nullptr; };
+  // The real map is the view's own; the layer only opens and closes it.
+  keys.worldMapOpen = [] { return WorldMapOverlayState::instance().isOpen(); };
+  keys.openWorldMap = [this] {
+    if (!WorldMapOverlayState::instance().isOpen()) toggleWorldMap();
+  };
+  keys.closeWorldMap = [] { WorldMapOverlayState::instance().close(); };
+  // The bag, the character sheet and the spellbook are real screens with
+  // keys of their own: while one is in front every shortcut is its (its
+  // letter and Escape close it), and over the bare world their letters go
+  // on to the world and the hero, which open them. P is the spellbook's
+  // letter too, which the world does not know.
+  _overlay->setKeyOverride([this](HudKey key) -> std::optional<bool> {
+    if (!_root) return std::nullopt;
+    // The hotbar's bind popup is modal in the world: Enter binds, Escape
+    // closes it, and no shortcut goes past it.
+    if (_root->hotbarBindPopup().isOpen()) return false;
+    SpellbookState& book = _root->spellbook();
+    if (key == HudKey::p && book.isOpen()) {
+      book.close();
+      return true;
+    }
+    const bool screenInFront =
+        (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() || _root->characterPanel().isOpen();
+    if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
+    if (key != HudKey::i && key != HudKey::c && key != HudKey::k && key != HudKey::p) return std::nullopt;
+    // A card, an NPC's panel or a text field in front: the layer judges.
+    if (_overlay->manager().hasOverlayOpen() || _hotkeysSuppressed || textEntryHasFocus() ||
+        WorldMapOverlayState::instance().isOpen())
+      return std::nullopt;
+    if (key == HudKey::p) {
+      book.open();
+      return true;
+    }
+    return false;
+  });
+  keys.spaceAction = [this] {
+    if (_root) (void)_root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
+  };
+  // The chat input taking the keyboard silences the hotkeys; giving it back
+  // with no panel open hands the keyboard to the world again.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (_overlay == nullptr) return;
+    if (now == _chatEntry) {
+      _hotkeysSuppressed = true;
+    } else if (old == _chatEntry && !_overlay->manager().hasOverlayOpen()) {
+      _hotkeysSuppressed = false;
+      _overlay->manager().restoreGameFocus();
+    }
+  });
+}
+
+void GameView::mirrorWorldPanels() {
+  // The settings and the top bar's height may have moved the docks.
+  applyScreenLayout(false);
+  if (_overlay == nullptr || !_root) return;
+  NpcInteraction& npcs = _root->npcs();
+  TopOverlayStateManager& manager = _overlay->manager();
+  const PanelScreen* screen = npcs.openPanelScreen();
+  manager.mirror(TopPanel::dialogue, npcs.dialogue().isOpen());
+  // The counter is the NPC's; the personal shop the player opened stays.
+  if (npcs.shop().isOpen() || manager.shopVendor() == ShopVendor::ulf)
+    manager.mirror(TopPanel::shop, npcs.shop().isOpen());
+  manager.mirror(TopPanel::questBoard, screen == &_root->questBoard());
+  manager.mirror(TopPanel::stash, screen == &_root->stashScreen());
+  manager.mirror(TopPanel::marketplace, screen == &_root->marketScreen());
 }
 
 void GameView::openChat() {
@@ -210,6 +343,12 @@ void GameView::sayChatLine() {
 }
 
 void GameView::leaveGame() {
+  // A second click while the first leave runs must not save and pop again.
+  if (_leaving) {
+    qDebug().noquote() << "[QUILL-DIAG] leave ignored: already leaving";
+    return;
+  }
+  _leaving = true;
   persistHero();
   // Saved once on the way out; the view may outlive the click.
   _start.reset();
@@ -385,14 +524,15 @@ void GameView::runStage(int stage) {
                 .enhancedLighting = _enhancedLighting,
                 .lightingEffect = _lightingEffect,
                 .playCue = _playCue,
-                .textFieldFocused = [] { return textEntryHasFocus(); },
+                .textFieldFocused = [this] { return textEntryHasFocus() || _hotkeysSuppressed; },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
                 .hudScalePercent = _hudScalePercent,
                 .saveNow =
                     [this] {
                       if (_root) persistHero();
-                    }},
+                    },
+                .afterUpdate = [this] { mirrorWorldPanels(); }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
@@ -422,6 +562,8 @@ void GameView::runStage(int stage) {
             this);
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
+        makeTopOverlay();
+        applyScreenLayout(true);
         _leaveButton->raise();
         if (_settingsButton != nullptr) {
           _settingsButton->show();
@@ -502,6 +644,8 @@ void GameView::fail(const QString& what) {
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
+  delete _overlay;
+  _overlay = nullptr;
   delete _minimap;
   _minimap = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
@@ -539,19 +683,76 @@ void GameView::showAcknowledgement() {
   resizeEvent(nullptr);
 }
 
+void GameView::setScreenSettingsSource(std::function<GameScreenSettings()> source) {
+  _screenSettings = std::move(source);
+  applyScreenLayout(true);
+}
+
+GameScreenSettings GameView::screenSettings() const {
+  GameScreenSettings settings = _screenSettings ? _screenSettings() : GameScreenSettings{};
+  settings.serverPlay = _net != nullptr;
+  return settings;
+}
+
+void GameView::applyScreenLayout(bool force) {
+  const GameScreenLayout layout = resolveGameScreenLayout({static_cast<double>(width()), static_cast<double>(height())},
+                                                          0, screenSettings(), gameTopBarHeight().value());
+  if (!force && layout == _layout) return;
+  _layout = layout;
+  const auto toRect = [](const engine::Rect& r) {
+    return QRect(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)),
+                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
+  };
+  // The docks hold the bag and the right pane once the world is there; the
+  // world's stage sits between them.
+  const bool world = _widget != nullptr;
+  if (world && _layout.leftDock) {
+    if (_leftDock == nullptr) {
+      auto* card = new DockSectionCard("Bag", this);
+      card->setObjectName(QStringLiteral("docked-backpack"));
+      _leftDock = card;
+    }
+    _leftDock->setGeometry(toRect(*_layout.leftDock).adjusted(6, 6, -6, 0));
+    _leftDock->show();
+  } else if (_leftDock != nullptr) {
+    _leftDock->deleteLater();
+    _leftDock = nullptr;
+  }
+  if (world && _layout.rightDock) {
+    if (_rightDock == nullptr) _rightDock = new RightDockPane(this);
+    const engine::Rect& dock = *_layout.rightDock;
+    _rightDock->setFitsSpells(rightPaneFitsSpells({dock.width(), dock.height()}));
+    _rightDock->setGeometry(toRect(dock));
+    _rightDock->show();
+  } else if (_rightDock != nullptr) {
+    _rightDock->deleteLater();
+    _rightDock = nullptr;
+  }
+  // Online the world still draws its own square inside the whole view: the
+  // stage keeps the view until it draws only the layout's window.
+  layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
-  if (_widget != nullptr) _widget->setGeometry(rect());
+  applyScreenLayout(true);
+}
+
+void GameView::layoutPieces(const QRect& stage) {
+  if (_widget != nullptr) _widget->setGeometry(stage);
+  // The bag and the full map cover the whole view, docks included.
   if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
+  if (_overlay != nullptr) _overlay->layoutCards();
   // Below the dungeon timer the world draws in the same corner.
   if (_minimap != nullptr) _minimap->place(44);
   if (_worldMap != nullptr) _worldMap->setGeometry(rect());
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
-  // Under the hero's bars, which the world draws in the same corner.
-  const int buttonsTop = static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
+  // Under the hero's bars, which the world draws in the same corner of its stage.
+  const int left = stage.left() + 12;
+  const int buttonsTop = stage.top() + static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
   _leaveButton->adjustSize();
-  _leaveButton->move(12, buttonsTop);
+  _leaveButton->move(left, buttonsTop);
   int nextX = _leaveButton->x() + _leaveButton->width() + 8;
   if (_settingsButton != nullptr) {
     _settingsButton->adjustSize();
@@ -565,20 +766,27 @@ void GameView::resizeEvent(QResizeEvent* event) {
   }
   _chatButton->adjustSize();
   _chatButton->move(nextX, buttonsTop);
-  _chatEntry->setFixedWidth(std::max(160, std::min(width() - 24, 420)));
-  // Above the hotbar the world draws at the view's foot, at its scale.
-  const int foot = static_cast<int>(
-      std::ceil(_root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, width(), height()), _root->hudScale())
-                      : HotbarView::kReservedHeight));
-  _chatEntry->move(12, height() - _chatEntry->height() - 12 - foot);
-  const int w = std::min(width() - 40, 560);
+  if (_overlay != nullptr) {
+    const int dropTop = buttonsTop + _leaveButton->height() + 8;
+    _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));
+  }
+  _chatEntry->setFixedWidth(std::max(160, std::min(stage.width() - 24, 420)));
+  // Above the hotbar the world draws at its stage's foot, at its scale.
+  const int foot = static_cast<int>(std::ceil(
+      _root ? HotbarView::reservedHeight(engine::Rect::fromLTWH(0, 0, stage.width(), stage.height()), _root->hudScale())
+            : HotbarView::kReservedHeight));
+  _chatEntry->move(left, stage.bottom() + 1 - _chatEntry->height() - 12 - foot);
+  const int w = std::min(stage.width() - 40, 560);
   _message->setFixedWidth(w);
   _message->adjustSize();
-  _message->move((width() - w) / 2, height() - _message->height() - 30 - foot);
-  const int ackWidth = std::min(width() - 40, 420);
+  // Above the chat line, which reaches the middle of a narrow window.
+  const int messageBottom = std::min(stage.bottom() + 1 - 30 - foot, _chatEntry->y() - 8);
+  _message->move(stage.left() + (stage.width() - w) / 2, messageBottom - _message->height());
+  const int ackWidth = std::min(stage.width() - 40, 420);
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();
-  _ack->move((width() - _ack->width()) / 2, std::max(0, (height() - _ack->height()) / 3));
+  _ack->move(stage.left() + (stage.width() - _ack->width()) / 2,
+             stage.top() + std::max(0, (stage.height() - _ack->height()) / 3));
 }
 
 }  // namespace quill::client

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "components/game/character/hero_screen_controls.h"
+#include "components/game/hud/game_screen_layout.h"
 #include "components/game/map/minimap_view.h"
 
 class QDialog;
@@ -25,6 +26,8 @@ class GameWidget;
 namespace quill::client {
 
 class GameWorldRoot;
+class TopOverlayView;
+class RightDockPane;
 class InventoryOverlay;
 class NetWorldSync;
 class WorldMapScreen;
@@ -94,6 +97,17 @@ class GameView final : public QWidget {
   // it there is neither.
   void setSettingsOpener(std::function<void()> open);
   [[nodiscard]] QPushButton* settingsButton() const { return _settingsButton; }
+  // The settings the screen is laid out by (side panes, the HUD scale, the
+  // zoom, the touch scheme), read again every frame; unset, the defaults.
+  void setScreenSettingsSource(std::function<GameScreenSettings()> source);
+  [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
+  [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
+  // Whether the settings sheet is up and how it is put away: Escape closes
+  // it when nothing else is in front.
+  void setSettingsSheet(std::function<bool()> shown, std::function<void()> dismiss) {
+    _settingsShown = std::move(shown);
+    _dismissSettings = std::move(dismiss);
+  }
   // What the Leave button does: the hero is saved, then the game is left.
   void leaveGame();
   // Gives the keyboard back to the world, as a closed panel does.
@@ -117,6 +131,11 @@ class GameView final : public QWidget {
   // The line over the boot's stages: who is entering, in English.
   [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
+  // The panels over the world and the game's shortcuts; there once the world is.
+  [[nodiscard]] TopOverlayView* topOverlay() const { return _overlay; }
+  // While a panel is open or the chat has the keyboard, the keys neither
+  // walk the hero nor use its hotbar.
+  [[nodiscard]] bool hotkeysSuppressed() const { return _hotkeysSuppressed; }
   [[nodiscard]] SoloWorld* soloWorld() const { return _solo.get(); }
   [[nodiscard]] bool booted() const { return _root != nullptr; }
   [[nodiscard]] bool bootFailed() const { return _failed; }
@@ -124,9 +143,16 @@ class GameView final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void makeTopOverlay();
+  [[nodiscard]] GameScreenSettings screenSettings() const;
+  // Resolves the layout; with `force` false only a changed one is applied.
+  void applyScreenLayout(bool force);
+  void layoutPieces(const QRect& stage);
+  // The world's own panels (an NPC's counter, dialogue, board, stash, market)
+  // as the top overlay sees them, once a frame.
+  void mirrorWorldPanels();
   void runStage(int stage);
   void buildInventoryScreens();
   void setBootText(const QString& text);
@@ -159,6 +185,13 @@ class GameView final : public QWidget {
   std::shared_ptr<GameWorldRoot> _root;
   std::shared_ptr<const TileSet> _tiles;
   engine::GameWidget* _widget = nullptr;
+  TopOverlayView* _overlay = nullptr;
+  std::function<GameScreenSettings()> _screenSettings;
+  GameScreenLayout _layout;
+  QWidget* _leftDock = nullptr;
+  RightDockPane* _rightDock = nullptr;
+  bool _hotkeysSuppressed = false;
+  bool _leaving = false;
   InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
@@ -167,6 +200,8 @@ class GameView final : public QWidget {
   QPushButton* _coopButton = nullptr;
   QPushButton* _settingsButton = nullptr;
   std::function<void()> _openSettings;
+  std::function<bool()> _settingsShown;
+  std::function<void()> _dismissSettings;
   QPushButton* _chatButton = nullptr;
   QLineEdit* _chatEntry = nullptr;
   std::function<void()> _coopHost;

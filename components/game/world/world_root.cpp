@@ -1718,6 +1718,7 @@ void GameWorldRoot::updateFrame(double dt) {
   _npcs->update();
   _bot->update(dt);
   camera().viewfinder().setPosition(_drawn + Vector2(kTilePixels / 2, kTilePixels / 2));
+  if (_hooks.afterUpdate) _hooks.afterUpdate();
 }
 
 bool GameWorldRoot::textFieldFocused() const {

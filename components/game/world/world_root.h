@@ -131,6 +131,8 @@ struct WorldRootHooks {
   std::function<int()> hudScalePercent;
   // Writes the hero's save now (a changed look); none: the next autosave does.
   std::function<void()> saveNow;
+  // Told at the end of every frame's update, once the world's panels moved.
+  std::function<void()> afterUpdate;
 };
 
 // The frame rate shown over the world's bottom-left corner.

@@ -1,0 +1,296 @@
+// The game screen's shortcuts played by real key events through the
+// application, and pictures of the HUD at the common window sizes. Run once
+// at each interface scale (QT_SCALE_FACTOR 1 and 2); QUILL_HUD_SHOTS=DIR
+// keeps the pictures.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/ui/settings_sheet.h"
+#include "components/game/character_panel/character_panel_state.h"
+#include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/map/world_map_screen.h"
+#include "components/game/panels/inventory_overlay.h"
+#include "components/game/spells/spellbook_state.h"
+#include "components/game/world/game_view.h"
+#include "components/game/world/top_overlay_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
+#include "tests/net/qt_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+
+double interfaceScale() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+struct HudViewFixture : ::testing::Test {
+  MemoryPreferences prefs;
+  std::deque<std::function<void()>> frames;
+  std::unique_ptr<GameUiSettings> settings;
+  std::unique_ptr<GameLocale> locale;
+  std::unique_ptr<GameView> view;
+
+  void SetUp() override {
+    settings = std::make_unique<GameUiSettings>(prefs, [this](std::function<void()> t) { frames.push_back(t); });
+    locale = std::make_unique<GameLocale>(GameLocaleServices{.preferences = &prefs});
+    GameLocale::setInstance(locale.get());
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    view->setSettingsOpener([this] {
+      SettingsSheet* sheet = openSettingsSheet(view.get(), *settings, *locale, {});
+      if (sheet == nullptr) return;
+      view->setSettingsSheet([] { return settingsSheetOpen(); },
+                             [shown = QPointer<SettingsSheet>(sheet)] {
+                               if (shown) shown->closeSheet();
+                             });
+    });
+  }
+  void TearDown() override {
+    for (SettingsSheet* sheet : view->findChildren<SettingsSheet*>()) sheet->closeSheet();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GameLocale::setInstance(nullptr);
+  }
+
+  // A window of `physical` pixels at the running interface scale.
+  void enter(QSize physical) {
+    const double s = interfaceScale();
+    view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
+    view->show();
+    view->boot();
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->booted() || view->bootFailed(); }));
+    ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
+    ASSERT_NE(view->topOverlay(), nullptr);
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::processEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  // A key as the keyboard delivers it: to the widget with the keyboard, else the window.
+  void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view->window();
+    QTest::keyClick(target, key, modifiers);
+    settle();
+  }
+  [[nodiscard]] QWidget* gameWidget() const { return view->findChild<QWidget*>(QStringLiteral("game-widget")); }
+  [[nodiscard]] TopOverlayStateManager& manager() const { return view->topOverlay()->manager(); }
+  // The card shown for a panel that has no screen of its own yet.
+  [[nodiscard]] QWidget* card(const char* name) const { return view->findChild<QWidget*>(QString::fromLatin1(name)); }
+};
+
+TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
+  enter({1280, 720});
+  struct Case {
+    Qt::Key key;
+    const char* card;
+    const char* title;
+  };
+  const Case cases[] = {
+      {Qt::Key_O, "panel-card-social", "Social"},
+      {Qt::Key_J, "panel-card-chronicle", "Chronicle"},
+      {Qt::Key_T, "panel-card-warp-points", "Warp points"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard first";
+    press(c.key);
+    QWidget* shown = card(c.card);
+    ASSERT_NE(shown, nullptr) << c.title;
+    EXPECT_TRUE(shown->isVisible()) << c.title;
+    auto* title = shown->findChild<QLabel*>(QStringLiteral("panel-card-title"));
+    ASSERT_NE(title, nullptr) << c.title;
+    EXPECT_EQ(title->text(), QString::fromLatin1(c.title));
+    // The card lies wholly inside the window, its close button too.
+    auto* close = shown->findChild<QPushButton*>(QStringLiteral("panel-card-close"));
+    ASSERT_NE(close, nullptr) << c.title;
+    const QRect inView(close->mapTo(view.get(), QPoint(0, 0)), close->size());
+    EXPECT_TRUE(view->rect().contains(inView)) << c.title;
+    // The warp list drops down clear of the view's buttons.
+    if (c.key == Qt::Key_T) {
+      for (const char* name : {"game-leave-button", "game-chat-button"}) {
+        const auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(shown->geometry().intersects(button->geometry())) << name;
+      }
+    }
+    // While it is open the hero's keys are not play.
+    EXPECT_TRUE(view->hotkeysSuppressed()) << c.title;
+    press(c.key);
+    EXPECT_EQ(card(c.card), nullptr) << c.title << " closes by its key";
+    EXPECT_FALSE(manager().hasOverlayOpen()) << c.title;
+    EXPECT_FALSE(view->hotkeysSuppressed()) << c.title;
+    EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard back";
+  }
+  // Ctrl+O is O; the close button closes as the key does.
+  press(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(manager().isOpen(TopPanel::social));
+  press(Qt::Key_P);
+  EXPECT_FALSE(view->worldRoot()->spellbook().isOpen()) << "another panel's key waits while the social panel is open";
+  auto* close = card("panel-card-social")->findChild<QPushButton*>(QStringLiteral("panel-card-close"));
+  QTest::mouseClick(close, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(manager().hasOverlayOpen());
+}
+
+// The bag, the spellbook, the character sheet and the world map are real
+// screens: their letters open them, never a card, and the letter or Escape
+// closes them, giving the world the keyboard back.
+TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEscape) {
+  enter({1280, 720});
+  struct Case {
+    Qt::Key key;
+    const char* what;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {Qt::Key_I, "bag", [&] { return view->inventoryOverlay()->isScreenOpen(); }},
+      {Qt::Key_K, "spellbook by K", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_P, "spellbook by P", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_C, "character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+      {Qt::Key_M, "world map", [&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }},
+  };
+  for (const Case& c : cases) {
+    for (const Qt::Key closeKey : {c.key, Qt::Key_Escape}) {
+      ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.what << ": the world has the keyboard first";
+      press(c.key);
+      EXPECT_TRUE(c.open()) << c.what;
+      EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt) << c.what << " shows no card";
+      EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr) << c.what;
+      press(closeKey);
+      EXPECT_FALSE(c.open()) << c.what << " closes by " << (closeKey == Qt::Key_Escape ? "Escape" : "its key");
+      EXPECT_FALSE(settingsSheetOpen()) << c.what;
+      settle();
+      if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    }
+  }
+}
+
+TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  press(Qt::Key_Return);
+  ASSERT_TRUE(chat->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), chat);
+  // Letters typed in the chat are the chat's.
+  press(Qt::Key_I);
+  EXPECT_FALSE(manager().hasOverlayOpen());
+  EXPECT_EQ(chat->text(), QStringLiteral("i"));
+  chat->clear();
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(chat->isVisible()) << "the first Escape only takes the keyboard from the chat";
+  EXPECT_NE(QApplication::focusWidget(), chat);
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(chat->isVisible());
+  // A panel goes before the settings.
+  press(Qt::Key_O);
+  ASSERT_TRUE(manager().isOpen(TopPanel::social));
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(manager().hasOverlayOpen());
+  EXPECT_FALSE(settingsSheetOpen());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(settingsSheetOpen());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
+  // The world map closes before anything else.
+  press(Qt::Key_M);
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+  EXPECT_FALSE(settingsSheetOpen());
+}
+
+TEST(GameViewLeave, TwoLeaveRequestsInARowLeaveOnce) {
+  int leaves = 0;
+  GameView view(dataFolder(), [&] { ++leaves; });
+  view.leaveGame();
+  view.leaveGame();
+  EXPECT_EQ(leaves, 1);
+}
+
+// The HUD at the common window sizes: the view's buttons, the chat line and
+// the messages keep clear of each other, of the hero's bars and of the
+// hotbar's strip, and a panel's card fits the window.
+TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
+  const char* shots = std::getenv("QUILL_HUD_SHOTS");
+  testing::TempDir temp;
+  const QString folder = shots != nullptr ? QString::fromUtf8(shots) : QString::fromStdString(temp.path().string());
+  QDir().mkpath(folder);
+  const double s = interfaceScale();
+  enter({1280, 720});
+  for (const QSize physical : {QSize(1280, 720), QSize(1920, 1080)}) {
+    view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
+    settle();
+    const std::string what =
+        std::to_string(physical.width()) + "x" + std::to_string(physical.height()) + " at " + std::to_string(s);
+    QLineEdit* chat = view->chatEntry();
+    chat->show();
+    view->showMessage(QStringLiteral("A banner over the world"));
+    settle();
+    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
+                     static_cast<int>(HeroVitalsBar::kBarWidth),
+                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    const int footTop = view->height() - static_cast<int>(HotbarView::kReservedHeight);
+    std::vector<std::pair<std::string, QRect>> pieces;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!w->isVisible() || w == gameWidget() || w->objectName().isEmpty()) continue;
+      pieces.emplace_back(w->objectName().toStdString(), w->geometry());
+    }
+    for (std::size_t a = 0; a < pieces.size(); ++a) {
+      const auto& [name, r] = pieces[a];
+      EXPECT_TRUE(view->rect().contains(r)) << name << " clipped at " << what;
+      EXPECT_FALSE(r.intersects(bars)) << name << " over the hero's bars at " << what;
+      EXPECT_LE(r.bottom(), footTop) << name << " over the hotbar at " << what;
+      for (std::size_t b = a + 1; b < pieces.size(); ++b) {
+        EXPECT_FALSE(r.intersects(pieces[b].second)) << name << " over " << pieces[b].first << " at " << what;
+      }
+    }
+    const QString base =
+        folder +
+        QStringLiteral("/hud-%1x%2-scale%3").arg(physical.width()).arg(physical.height()).arg(static_cast<int>(s));
+    EXPECT_TRUE(view->grab().save(base + QStringLiteral(".png")));
+    chat->hide();
+    press(Qt::Key_O);
+    QWidget* shown = card("panel-card-social");
+    ASSERT_NE(shown, nullptr) << what;
+    auto* panel = shown->findChild<QWidget*>(QStringLiteral("panel-card"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(view->rect().contains(QRect(panel->mapTo(view.get(), QPoint(0, 0)), panel->size()))) << what;
+    EXPECT_TRUE(view->grab().save(base + QStringLiteral("-social.png")));
+    press(Qt::Key_O);
+  }
+}
+
+}  // namespace
+}  // namespace quill::client
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
