@@ -81,7 +81,9 @@ struct HudViewFixture : ::testing::Test {
     view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
     view->show();
     view->boot();
-    ASSERT_TRUE(testsupport::waitFor([&] { return view->booted() || view->bootFailed(); }));
+    // The world root comes a stage before the view shows it with its overlay.
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return (view->booted() && view->topOverlay() != nullptr) || view->bootFailed(); }));
     ASSERT_TRUE(view->booted()) << view->bootText().toStdString();
     ASSERT_NE(view->topOverlay(), nullptr);
     settle();

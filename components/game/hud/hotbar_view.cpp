@@ -46,28 +46,6 @@ Paint fillOf(std::uint32_t argb, double alpha = 1) {
   return p;
 }
 
-// The icon's colour tells a spell's kind, and an attack's element, at a glance.
-std::uint32_t spellArgb(const sim::SpellDef& def) {
-  if (def.kind == sim::SpellKind::heal) return kHealArgb;
-  if (!sim::Spells::isOffensive(def)) return kBuffArgb;
-  const std::optional<sim::DamageElement> element = sim::Spells::elementForSpell(def.id);
-  if (!element) return kAttackArgb;
-  switch (*element) {
-    case sim::DamageElement::fire:
-      return 0xFFC8452C;
-    case sim::DamageElement::ice:
-      return 0xFF3C8FC8;
-    case sim::DamageElement::lightning:
-      return 0xFF6A5CD8;
-    case sim::DamageElement::earth:
-      return 0xFF6C8A2E;
-    case sim::DamageElement::death:
-      return 0xFF5A3A78;
-    default:
-      return kAttackArgb;
-  }
-}
-
 // Cuts a name to the slot's width, ending it with a dot when it was cut.
 std::string fitName(const std::string& name, std::size_t maxChars) {
   if (name.size() <= maxChars) return name;
@@ -88,6 +66,27 @@ std::string secondsLabel(double seconds) {
 }
 
 }  // namespace
+
+std::uint32_t spellArgb(const sim::SpellDef& def) {
+  if (def.kind == sim::SpellKind::heal) return kHealArgb;
+  if (!sim::Spells::isOffensive(def)) return kBuffArgb;
+  const std::optional<sim::DamageElement> element = sim::Spells::elementForSpell(def.id);
+  if (!element) return kAttackArgb;
+  switch (*element) {
+    case sim::DamageElement::fire:
+      return 0xFFC8452C;
+    case sim::DamageElement::ice:
+      return 0xFF3C8FC8;
+    case sim::DamageElement::lightning:
+      return 0xFF6A5CD8;
+    case sim::DamageElement::earth:
+      return 0xFF6C8A2E;
+    case sim::DamageElement::death:
+      return 0xFF5A3A78;
+    default:
+      return kAttackArgb;
+  }
+}
 
 std::string hotbarGlyphOf(const std::string& name) {
   std::string glyph;

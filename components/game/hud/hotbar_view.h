@@ -22,9 +22,13 @@
 
 namespace quill::sim {
 class HeadlessActor;
-}
+struct SpellDef;
+}  // namespace quill::sim
 
 namespace quill::client {
+
+// The icon colour of a spell: its kind, and an attack's element, at a glance.
+[[nodiscard]] std::uint32_t spellArgb(const sim::SpellDef& def);
 
 // What one slot of the bar shows.
 struct HotbarSlotView {

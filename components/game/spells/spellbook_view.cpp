@@ -47,25 +47,6 @@ Paint stroke(std::uint32_t argb, double width) {
 }
 
 // The icon's colour tells the spell's kind, an attack's element at a glance.
-std::uint32_t iconArgb(const sim::SpellDef& def) {
-  if (def.kind == sim::SpellKind::heal) return 0xFF3FA35A;
-  if (!sim::Spells::isOffensive(def)) return 0xFFB08A2E;
-  switch (sim::Spells::elementForSpell(def.id).value_or(sim::DamageElement::physical)) {
-    case sim::DamageElement::fire:
-      return 0xFFC8452C;
-    case sim::DamageElement::ice:
-      return 0xFF3C8FC8;
-    case sim::DamageElement::lightning:
-      return 0xFF6A5CD8;
-    case sim::DamageElement::earth:
-      return 0xFF6C8A2E;
-    case sim::DamageElement::death:
-      return 0xFF5A3A78;
-    default:
-      return 0xFF8A4FC0;
-  }
-}
-
 std::string fill1(std::string text, const char* name, const std::string& value) {
   const std::string key = std::string("{") + name + "}";
   if (const auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
@@ -198,7 +179,7 @@ void SpellbookView::render(Canvas& canvas) {
     canvas.drawRect(r, fill(e.id == chosen.id ? kSelectedArgb : kTileArgb));
     if (e.id == chosen.id) canvas.drawRect(r, stroke(kGoldArgb, 1.5));
     const Rect icon = Rect::fromLTWH(r.left + 4, r.top + 4, 40, 40);
-    canvas.drawRect(icon, fill(e.def != nullptr ? iconArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
+    canvas.drawRect(icon, fill(e.def != nullptr ? spellArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
     const std::string name = e.def != nullptr ? e.def->name : std::string("?");
     // Tile texts take their own fixed slots, after the header's.
     std::size_t slot = 1000 + i * 3;
@@ -226,7 +207,7 @@ void SpellbookView::render(Canvas& canvas) {
     paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
     paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
-    canvas.drawRect(icon, fill(iconArgb(def), chosen.locked ? 0.35 : 1));
+    canvas.drawRect(icon, fill(spellArgb(def), chosen.locked ? 0.35 : 1));
     canvas.drawRect(icon, stroke(kRimArgb, 1.5));
     std::size_t glyphSlot = 14;
     paintText(canvas, glyphSlot, hotbarGlyphOf(def.name), Vector2(icon.left + 18, icon.top + 20), 20, true, kTextArgb);
@@ -267,7 +248,7 @@ void SpellbookView::render(Canvas& canvas) {
       glyph = def != nullptr ? hotbarGlyphOf(def->name) : std::string("*");
       if (def != nullptr) {
         const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
-        canvas.drawRect(icon, fill(iconArgb(*def)));
+        canvas.drawRect(icon, fill(spellArgb(*def)));
       }
     }
     paintText(canvas, cellSlot, glyph, Vector2(c.left + c.width() / 2 - 9, c.top + c.height() / 2 - 4), 12, true,
