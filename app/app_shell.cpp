@@ -253,6 +253,13 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
        .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
+  // Solo and online alike: the docks, the HUD scale and the zoom lay the screen out.
+  game.setScreenSettingsSource([settings = _settings.get()] {
+    return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
+                              .sidePanes = settings->sidePanes(),
+                              .hudScalePercent = settings->hudScalePercent(),
+                              .viewZoomPercent = settings->viewZoomPercent()};
+  });
   game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;
@@ -479,12 +486,6 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
-      game->setScreenSettingsSource([settings = _settings.get()] {
-        return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
-                                  .sidePanes = settings->sidePanes(),
-                                  .hudScalePercent = settings->hudScalePercent(),
-                                  .viewZoomPercent = settings->viewZoomPercent()};
-      });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

@@ -76,7 +76,11 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
                                       const std::string& mapPath) { link.requestFloorInterest(floorId, mapPath); },
       .gameplayReady = [&link] { link.markGameplayReady(); },
       .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
-      .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); }});
+      .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); },
+      .onlineRoster = [&link]() -> std::vector<sim::wire::Json> {
+        return link.lastSnapshot ? link.lastSnapshot->rosterPlayers() : std::vector<sim::wire::Json>{};
+      },
+      .requestOnlineRoster = [&link] { link.requestOnlineRoster(); }});
   sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
@@ -538,6 +542,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSnapshot = nullptr;
     _link.onPose = nullptr;
     _link.onSpellFx = nullptr;
+    _link.onNonFatalError = nullptr;
     view.pop();
     // The device keeps the hotbar; the server gets it and the look, a
     // checkpoint follows, then the link closes.
@@ -587,12 +592,20 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
         *asking = false;
         if (*finished) return;
         if (!refusal) return leave(std::nullopt, true);
-        if (*shown && (*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
+        if (!*shown) return;
+        // The player stays in the world and may try again.
+        (*shown)->leaveRefused();
+        if ((*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
       });
     });
   };
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
   *shown = game;
+  // The server's passing complaints that the player must see (the inactivity
+  // warning, a refused logout) are banners over the world.
+  _link.onNonFatalError = [shown](const std::string& text) {
+    if (*shown) (*shown)->onSimNonFatalError(text);
+  };
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });
   game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {

@@ -5,6 +5,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -33,6 +35,7 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/map/online_players.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
@@ -161,6 +164,24 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
   _chatEntry->hide();
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
+  _leaveScope = std::make_unique<LeaveGameScope>(LeaveGameScope::Steps{
+      .persist =
+          [this](const LeaveGameScope::Done& done) {
+            persistHero();
+            // Saved once on the way out; the view may outlive the click.
+            _start.reset();
+            done();
+          },
+      // The link is the flow's: its leave callback logs out and lets it go.
+      .disconnect = [](const LeaveGameScope::Done& done) { done(); },
+      // Qt closes the page on the next turn of the event loop itself.
+      .afterFrame = nullptr,
+      .close =
+          [this](const std::optional<std::string>&) {
+            if (_leave) _leave();
+          },
+      .mounted = nullptr,
+      .diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }});
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
@@ -174,6 +195,8 @@ GameView::~GameView() {
   _overlay = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   WorldMapOverlayState::instance().close();
+  // The night event's marks were this world's.
+  NightReignMinimapMarks::instance().clear();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
 }
@@ -223,10 +246,7 @@ void GameView::makeTopOverlay() {
   keys.unfocusChat = [this] {
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   };
-  keys.closeChat = [this] {
-    _chatEntry->clear();
-    _chatEntry->hide();
-  };
+  keys.closeChat = [this] { closeChatLine(); };
   keys.submitChat = [this] { sayChatLine(); };
   keys.settingsOpen = [this] { return _settingsShown && _settingsShown(); };
   keys.openSettings = [this] {
@@ -294,6 +314,19 @@ void GameView::makeTopOverlay() {
 void GameView::mirrorWorldPanels() {
   // The settings and the top bar's height may have moved the docks.
   applyScreenLayout(false);
+  if (_rightDock != nullptr && _solo != nullptr) {
+    // The docked sections follow the hero four times a second; each repaints
+    // only when what it shows changed.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (_dockShownAtMs < 0 || now - _dockShownAtMs >= 250) {
+      _dockShownAtMs = now;
+      if (const sim::HeadlessActor* hero = _solo->hero()) {
+        _rightDock->showHero(dockedHeroViewOf(
+            *hero,
+            sim::Timestamp(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(now)))));
+      }
+    }
+  }
   if (_overlay == nullptr || !_root) return;
   NpcInteraction& npcs = _root->npcs();
   TopOverlayStateManager& manager = _overlay->manager();
@@ -316,10 +349,20 @@ void GameView::openChat() {
 
 void GameView::sayChatLine() {
   const std::string line = _chatEntry->text().trimmed().toStdString();
-  _chatEntry->clear();
-  _chatEntry->hide();
+  const std::string whisperTo = _whisperTo;
+  closeChatLine();
   if (_widget != nullptr) _widget->setFocus();
   if (line.empty() || !_root) return;
+  if (!whisperTo.empty()) {
+    // A private line goes only through a server, which finds the player by name.
+    if (_net == nullptr || !_net->connected() || !_net->link().sendIntent) {
+      _root->hudState().chat.addSystem(L10n::render(QStringLiteral("Private messages need a server")).toStdString());
+      return;
+    }
+    _root->hudState().chat.addSystem("To " + whisperTo + ": " + line);
+    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), "whisper", line, whisperTo});
+    return;
+  }
   const bool reachable = _net == nullptr || _net->connected();
   if (applyBotChatCommand(line,
                           {.actorId = _root->bridge().actorIdForLocal(),
@@ -344,15 +387,59 @@ void GameView::sayChatLine() {
 
 void GameView::leaveGame() {
   // A second click while the first leave runs must not save and pop again.
-  if (_leaving) {
-    qDebug().noquote() << "[QUILL-DIAG] leave ignored: already leaving";
-    return;
+  _leaveScope->leave();
+}
+
+void GameView::onSimNonFatalError(const std::string& text) {
+  const std::optional<NonFatalBanner> banner = nonFatalErrorBanner(text);
+  if (!banner || !_root) return;
+  _root->hudState().banner.show(banner->text, banner->seconds);
+}
+
+std::vector<OnlinePlayer> GameView::onlineRoster() const {
+  const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+  const std::string heroName = OnlinePlayers::localName(hero);
+  const OnlinePlayer me{.name = heroName, .level = minimapPlayerLevel(hero)};
+  std::vector<OnlinePlayer> others;
+  if (_net != nullptr) {
+    // The server's roster names the hero too; it is listed once, first-hand.
+    if (_net->link().onlineRoster) others = OnlinePlayers::fromRoster(_net->link().onlineRoster());
+    std::erase_if(others, [&heroName](const OnlinePlayer& p) { return OnlinePlayers::isHero(p, heroName); });
+  } else if (_solo != nullptr) {
+    others = OnlinePlayers::fromWorld(_solo->world(), kLocalActorId);
   }
-  _leaving = true;
-  persistHero();
-  // Saved once on the way out; the view may outlive the click.
-  _start.reset();
-  if (_leave) _leave();
+  return OnlinePlayers::roster(me, std::move(others));
+}
+
+MinimapRosterPorts GameView::rosterPorts() {
+  MinimapRosterPorts ports;
+  ports.players = [this] { return onlineRoster(); };
+  ports.heroName = [this] { return OnlinePlayers::localName(_solo != nullptr ? _solo->hero() : nullptr); };
+  if (_net != nullptr && _net->link().requestOnlineRoster) {
+    ports.request = [this] {
+      if (_net != nullptr && _net->connected() && _net->link().requestOnlineRoster) _net->link().requestOnlineRoster();
+    };
+  }
+  ports.message = [this](const std::string& name) { openWhisper(name); };
+  ports.host = this;
+  return ports;
+}
+
+void GameView::openWhisper(const std::string& name) {
+  if (!_root || name.empty()) return;
+  _whisperTo = name;
+  _chatEntry->setPlaceholderText(msg(QStringLiteral("To {name}: Enter sends it, Esc closes"),
+                                     {{QStringLiteral("name"), QString::fromStdString(name)}}));
+  openChat();
+}
+
+void GameView::closeChatLine() {
+  _chatEntry->clear();
+  _chatEntry->hide();
+  if (!_whisperTo.empty()) {
+    _whisperTo.clear();
+    _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
+  }
 }
 
 void GameView::focusWorld() {
@@ -560,6 +647,7 @@ void GameView::runStage(int stage) {
         _minimap = new MinimapWidget(
             _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
             this);
+        _minimap->setRoster(rosterPorts());
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
         makeTopOverlay();
@@ -719,7 +807,20 @@ void GameView::applyScreenLayout(bool force) {
     _leftDock = nullptr;
   }
   if (world && _layout.rightDock) {
-    if (_rightDock == nullptr) _rightDock = new RightDockPane(this);
+    if (_rightDock == nullptr) {
+      _rightDock = new RightDockPane(_dataFolder, this);
+      // The pane holds the minimap: the floating one steps aside.
+      _dockedMinimap = new MinimapWidget(
+          _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
+          _rightDock);
+      _dockedMinimap->setObjectName(QStringLiteral("right-pane-map"));
+      _dockedMinimap->setRoster(rosterPorts());
+      _rightDock->setMinimap(_dockedMinimap, [map = _dockedMinimap](double edge) { map->setDockedSize(edge); });
+      _rightDock->section(RightDockPane::Part::gear)->clicked = [this] {
+        if (_inventory != nullptr) _inventory->toggleBag();
+      };
+      _dockShownAtMs = -1;
+    }
     const engine::Rect& dock = *_layout.rightDock;
     _rightDock->setFitsSpells(rightPaneFitsSpells({dock.width(), dock.height()}));
     _rightDock->setGeometry(toRect(dock));
@@ -727,7 +828,9 @@ void GameView::applyScreenLayout(bool force) {
   } else if (_rightDock != nullptr) {
     _rightDock->deleteLater();
     _rightDock = nullptr;
+    _dockedMinimap = nullptr;
   }
+  if (_minimap != nullptr) _minimap->stepAside(_rightDock != nullptr);
   // Online the world still draws its own square inside the whole view: the
   // stage keeps the view until it draws only the layout's window.
   layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());

@@ -12,6 +12,7 @@
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/world/leave_game_scope.h"
 
 class QDialog;
 class QLabel;
@@ -110,6 +111,19 @@ class GameView final : public QWidget {
   }
   // What the Leave button does: the hero is saved, then the game is left.
   void leaveGame();
+  [[nodiscard]] const LeaveGameScope& leaveScope() const { return *_leaveScope; }
+  // The world turned the way out down: Leave works again.
+  void leaveRefused() { _leaveScope->refused(); }
+  // A passing complaint of the server: the ones the player must see (a
+  // refused logout, the inactivity warning) become a banner.
+  void onSimNonFatalError(const std::string& text);
+  // The minimap docked at the top of the right pane, while there is one.
+  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
+  // Everyone the client knows to be online, the hero included, by name.
+  [[nodiscard]] std::vector<OnlinePlayer> onlineRoster() const;
+  // Opens the chat line for a private message to a player.
+  void openWhisper(const std::string& name);
+  [[nodiscard]] const std::string& whisperTarget() const { return _whisperTo; }
   // Gives the keyboard back to the world, as a closed panel does.
   void focusWorld();
   // A line over the world for a few seconds.
@@ -161,6 +175,8 @@ class GameView final : public QWidget {
   void showAcknowledgement();
   void sayChatLine();
   void onWorldMapChanged();
+  [[nodiscard]] MinimapRosterPorts rosterPorts();
+  void closeChatLine();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -175,6 +191,10 @@ class GameView final : public QWidget {
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;
   MinimapWidget* _minimap = nullptr;
+  MinimapWidget* _dockedMinimap = nullptr;
+  std::string _whisperTo;
+  std::unique_ptr<LeaveGameScope> _leaveScope;
+  qint64 _dockShownAtMs = -1;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
@@ -191,7 +211,6 @@ class GameView final : public QWidget {
   QWidget* _leftDock = nullptr;
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
-  bool _leaving = false;
   InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
