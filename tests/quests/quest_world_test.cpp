@@ -237,10 +237,13 @@ TEST_F(QuestWorld, AQuestIsTakenFromItsGiverCreditedAndTurnedIn) {
   EXPECT_EQ(reward[0].gainedGold, 60);
   EXPECT_EQ(p.gold, gold + 60);
   EXPECT_EQ(p.experience, xp + 120);
-  // The quest that waited for it is announced.
-  const auto unlocked = eventsOf<QuestUnlockedEvent>(turnIn);
-  ASSERT_EQ(unlocked.size(), 1u);
-  EXPECT_EQ(unlocked[0].questId, "wolf_pack");
+  // The quests that waited for it are announced, each once.
+  std::vector<std::string> unlocked;
+  for (const QuestUnlockedEvent& e : eventsOf<QuestUnlockedEvent>(turnIn)) {
+    unlocked.push_back(e.questId);
+    EXPECT_EQ(e.message, "New quest unlocked: " + e.title);
+  }
+  EXPECT_EQ(unlocked, (std::vector<std::string>{"wolf_pack", "watch_broken_seal", "watch_wisp_lights"}));
   EXPECT_TRUE(p.questLog.get("rat_trouble")->completed);
   EXPECT_TRUE(h->submit(accept).empty()) << "a completed quest is not taken twice";
 }
@@ -329,6 +332,8 @@ TEST_F(QuestWorld, AMastersCacheOpensOnlyToThoseItTrusts) {
   EXPECT_FALSE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
   EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 112, 39)) << "a stash no master keeps";
   p.questLog.insert_or_assign("qm_meritamun_the_painter", done());
+  p.questLog.insert_or_assign("qm_meritamun_paint_them_upright", done());
+  EXPECT_FALSE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39)) << "one of her three contracts";
   p.questLog.insert_or_assign("qm_meritamun_facing_down", done());
   EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
 }
