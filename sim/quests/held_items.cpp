@@ -35,7 +35,7 @@ bool consumeHeldItemLines(HeadlessActor& actor, const std::vector<QuestRewardSta
 }
 
 bool consumeHeldItems(HeadlessActor& actor, std::int64_t itemClassId, std::int64_t count) {
-  if (itemClassId < 1 || count < 1) return false;
+  if (count < 1) return true;
   return consumeHeldItemLines(actor, {QuestRewardStack{itemClassId, count}});
 }
 

@@ -17,6 +17,7 @@
 #include "sim/quests/held_items.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/quests/quest_offers.h"
 #include "sim/quests/story_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -96,11 +97,10 @@ std::vector<const QuestBalanceEntry*> newlyUnlocked(const QuestLog& log, const s
 }  // namespace
 
 std::optional<std::string> QuestAuthority::acceptedTaskId(const HeadlessActor& actor) {
-  for (const QuestBalanceEntry* q : QuestCatalog::entriesForBoard(QuestBoard::task)) {
-    const QuestProgressEntry* p = actor.questLog.get(q->id);
-    if (p != nullptr && p->accepted) return q->id;
-  }
-  return std::nullopt;
+  return sim::acceptedTaskId([&actor](const std::string& id) {
+    const QuestProgressEntry* p = actor.questLog.get(id);
+    return p != nullptr && p->accepted;
+  });
 }
 
 bool QuestAuthority::atTurnInPlace(const HeadlessDungeonState& world, const HeadlessActor& actor,
