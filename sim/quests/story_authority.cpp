@@ -16,6 +16,7 @@
 #include "sim/quests/held_items.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -207,6 +208,12 @@ std::vector<SimEvent> StoryAuthority::applyChoice(HeadlessDungeonState& world, c
       case DialogueEffectKind::completeObjective: {
         std::optional<ObjectiveStep> step = objectiveStep(*a, intent.npcId, value);
         if (!step) break;
+        // The talk that does a master's met quest is the meeting itself.
+        if (const QuestMasterEntry* master = QuestMasterCatalog::byNpcId(intent.npcId);
+            master != nullptr && master->metQuestId == value && !step->stop && !a->storyFlag(master->metFlag())) {
+          setFlag(*a, master->metFlag());
+          set.push_back(master->metFlag());
+        }
         for (std::string& f : step->flags) set.push_back(std::move(f));
         for (SimEvent& e : step->events) events.push_back(std::move(e));
         bagChanged = bagChanged || step->bagChanged;

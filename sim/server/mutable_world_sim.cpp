@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imports/creature_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_ticks.h"
 #include "sim/combat/combat_authority.h"
@@ -41,6 +42,7 @@
 #include "sim/protocol/messages_status.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/heartborn_authority.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
@@ -293,6 +295,10 @@ std::vector<SimEvent> questMasterUtility(HeadlessDungeonState& w, const QuestMas
   return QuestMasterUtilityAuthority::apply(i, w);
 }
 
+std::vector<SimEvent> readChart(HeadlessDungeonState& w, const ReadChartIntent& i) {
+  return HeartbornAuthority::applyReadChart(i, w);
+}
+
 std::vector<SimEvent> dollTutorialDone(HeadlessDungeonState& w, const DollTutorialDoneIntent& i) {
   return DollTutorial::applyDone(i, w);
 }
@@ -315,6 +321,7 @@ void installQuestsAndNpcs(MutableWorldSim& sim) {
   route<QuestMasterUtilityIntent>(sim, &worldRule<QuestMasterUtilityIntent, &questMasterUtility>);
   route<DollTutorialDoneIntent>(sim, &worldRule<DollTutorialDoneIntent, &dollTutorialDone>);
   route<StoryChoiceIntent>(sim, &worldRule<StoryChoiceIntent, &StoryAuthority::applyChoice>);
+  route<ReadChartIntent>(sim, &worldRule<ReadChartIntent, &readChart>);
   sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
 }
 
@@ -505,6 +512,14 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
       appendAll(credit, QuestAuthority::noteKill(
                             w, actorId, kill->spriteId,
                             visit == nullptr ? std::nullopt : std::optional<std::string>(visit->pocketId)));
+    }
+    // A heartborn hands its chart to each credited player on the ground
+    // where it fell.
+    if (dead != nullptr && !credited.empty()) {
+      const std::optional<std::string> className = CreatureBalanceData::classNameFor(kill->spriteId);
+      appendAll(credit, HeartbornAuthority::rollTraceDrops(
+                            className ? std::optional<std::string_view>(*className) : std::nullopt, dead->floorId,
+                            dead->tileX(), dead->tileY(), credited, w));
     }
     appendAll(grants, std::move(credit));
     appendAll(kills, std::move(grants));

@@ -4,6 +4,8 @@
 // waygates land on can be stood on.
 #include <gtest/gtest.h>
 
+#include "content_world.h"
+
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -29,33 +31,13 @@
 namespace quill::sim {
 namespace {
 
-class QuestContentPack : public ::testing::Test {
+class QuestContentPack : public testing::ContentWorld {
  protected:
-  static void SetUpTestSuite() {
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    FolderAssetBundle bundle(root != nullptr ? root : ".");
-    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
-  }
-  static void TearDownTestSuite() { content.reset(); }
-
-  void SetUp() override {
-    h = std::make_unique<HeadlessWorldSimHarness>(HeadlessDungeonState::fromContent(
-        *content,
-        WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock}));
-  }
-
   static std::set<std::string> creatureClasses() {
     std::set<std::string> out;
     for (const auto& [id, c] : CreatureBalanceData::byId()) out.insert(c.className);
     return out;
   }
-
-  static inline std::unique_ptr<CoopWorldContent> content;
-  SeededRandom random{11};
-  SeededRandom loot{12};
-  SeededRandom weather{13};
-  ManualClock clock;
-  std::unique_ptr<HeadlessWorldSimHarness> h;
 };
 
 TEST_F(QuestContentPack, EveryQuestAMasterOrAPassageNamesExists) {

@@ -5,6 +5,8 @@
 // walked into.
 #include <gtest/gtest.h>
 
+#include "content_world.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -25,7 +27,9 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/dialogue_catalog.h"
+#include "sim/quests/heartborn_authority.h"
 #include "sim/quests/held_items.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_actor.h"
@@ -34,17 +38,11 @@
 namespace quill::sim {
 namespace {
 
-template <class E>
-std::vector<E> eventsOf(const std::vector<SimEvent>& events) {
-  std::vector<E> out;
-  for (const SimEvent& e : events) {
-    if (const E* x = e.as<E>()) out.push_back(*x);
-  }
-  return out;
-}
+using testing::eventsOf;
 
 // The answers the test's NPCs give: the captain takes the letter, Nib is met
-// and, once met, tells his secret from a node deeper in the talk.
+// (the answer that does his met quest makes the meeting) and, once met, tells
+// his secret from a node deeper in the talk.
 constexpr const char* kDialogues = R"({"npcs": {
   "captain_brann": {"entries": [{"node": "greet"}], "nodes": {
     "greet": {"text": "Harbour's busy.", "choices": [
@@ -55,7 +53,7 @@ constexpr const char* kDialogues = R"({"npcs": {
     "nodes": {
     "greet": {"text": "A big one. Do not step on the crumbs.", "choices": [
       {"id": "hello", "label": "Dezodu says you talk sense.",
-       "effects": [{"setFlag": "story.met_nib_greywhisker"}, {"completeObjective": "qm_nib_a_talking_rat"}]},
+       "effects": [{"completeObjective": "qm_nib_a_talking_rat"}]},
       {"id": "bye", "label": "Sorry.", "action": "close"}]},
     "known": {"text": "You again. Sit, sit.", "when": [{"flag": "story.met_nib_greywhisker"}], "choices": [
       {"id": "more", "label": "Tell me about the digging.", "next": "secret"},
@@ -64,28 +62,16 @@ constexpr const char* kDialogues = R"({"npcs": {
       {"id": "swear", "label": "I will look into it.", "effects": [{"setFlag": "story.nib_digging_heard"}]}]}}}
 }})";
 
-class QuestLine : public ::testing::Test {
+class QuestLine : public testing::ContentWorld {
  protected:
-  static void SetUpTestSuite() {
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    FolderAssetBundle bundle(root != nullptr ? root : ".");
-    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
-  }
-  static void TearDownTestSuite() { content.reset(); }
-
   void SetUp() override {
-    h = std::make_unique<HeadlessWorldSimHarness>(HeadlessDungeonState::fromContent(
-        *content,
-        WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock}));
-    ShardWorld::installServerRoutes(h->sim());
+    ContentWorld::SetUp();
     nlohmann::ordered_json npcs = nlohmann::ordered_json::object();
     for (const auto& [id, graph] : QuestContent::dialogues()) npcs[id] = graph;
     before = nlohmann::ordered_json{{"npcs", npcs}}.dump();
     DialogueCatalog::loadFromJsonString(kDialogues);
   }
   void TearDown() override { DialogueCatalog::loadFromJsonString(before); }
-
-  HeadlessDungeonState& w() { return h->world(); }
 
   HeadlessActor& hero(std::int64_t floor, std::int64_t x, std::int64_t y) {
     HeadlessActor& a = w().addActor(HeadlessActor("hero", floor, x * 16.0, y * 16.0));
@@ -145,6 +131,27 @@ class QuestLine : public ::testing::Test {
         << npcId;
   }
 
+  // Spawns a harmless creature beside the hero and strikes it until it dies;
+  // the events of the killing blow.
+  std::vector<SimEvent> kill(std::int64_t creatureId, std::optional<std::int64_t> experience = std::nullopt) {
+    const HeadlessActor& a = *w().actorState("hero");
+    HeadlessMonsterSnapshot m =
+        HeadlessDungeonState::monsterFromBalance(creatureId, a.floorId, a.tileX() + 1, a.tileY());
+    const std::int64_t id = m.entityId = w().nextEntityId++;
+    m.hp = 1;
+    m.damage = 0;
+    m.aiType = MonsterAiType::idle;
+    if (experience) m.experienceReward = *experience;
+    w().spawnMonster(std::move(m));
+    std::vector<SimEvent> events = h->submit(AttackEntityIntent{"hero", id});
+    for (int t = 0; t < 60 && eventsOf<EntityKilledEvent>(events).empty(); ++t) {
+      for (int k = 0; k < 5; ++k) (void)h->tick();
+      events = h->submit(AttackEntityIntent{"hero", id});
+    }
+    EXPECT_EQ(eventsOf<EntityKilledEvent>(events).size(), 1u) << "creature " << creatureId;
+    return events;
+  }
+
   std::vector<SimEvent> say(const std::string& npcId, const std::string& node, const std::string& choice) {
     return h->submit(StoryChoiceIntent{"hero", npcId, node, choice, 1});
   }
@@ -161,15 +168,8 @@ class QuestLine : public ::testing::Test {
     ASSERT_EQ(eventsOf<QuestAcceptedEvent>(h->submit(AcceptQuestIntent{"hero", questId})).size(), 1u) << questId;
   }
 
-  static inline std::unique_ptr<CoopWorldContent> content;
-  SeededRandom random{11};
-  SeededRandom loot{12};
-  SeededRandom weather{13};
-  ManualClock clock;
-  std::unique_ptr<HeadlessWorldSimHarness> h;
   std::string before;
   std::int64_t moveSeq = 0;
-  std::int64_t nextEntity = 0;
 };
 
 TEST_F(QuestLine, DezodusErrandsAreDoneFromOfferToRewardByKillDeliveryTalkAndVisit) {
@@ -183,19 +183,7 @@ TEST_F(QuestLine, DezodusErrandsAreDoneFromOfferToRewardByKillDeliveryTalkAndVis
   (void)w().relocateActorTo("hero", -1, 60, 110);
   ASSERT_EQ(a.floorId, -1);
   for (int i = 0; i < 8; ++i) {
-    HeadlessMonsterSnapshot rat = HeadlessDungeonState::monsterFromBalance(1128, a.floorId, a.tileX() + 1, a.tileY());
-    nextEntity = rat.entityId = w().nextEntityId++;
-    rat.hp = 1;
-    rat.damage = 0;
-    rat.aiType = MonsterAiType::idle;
-    w().spawnMonster(std::move(rat));
-    std::vector<SimEvent> events = h->submit(AttackEntityIntent{"hero", nextEntity});
-    for (int t = 0; t < 60 && eventsOf<EntityKilledEvent>(events).empty(); ++t) {
-      for (int k = 0; k < 5; ++k) (void)h->tick();
-      events = h->submit(AttackEntityIntent{"hero", nextEntity});
-    }
-    ASSERT_EQ(eventsOf<EntityKilledEvent>(events).size(), 1u) << "rat " << i;
-    const auto progress = eventsOf<QuestProgressEvent>(events);
+    const auto progress = eventsOf<QuestProgressEvent>(kill(1128));
     ASSERT_EQ(progress.size(), 1u) << "rat " << i;
     EXPECT_EQ(progress[0].kills, i + 1);
   }
@@ -255,7 +243,10 @@ TEST_F(QuestLine, DezodusErrandsAreDoneFromOfferToRewardByKillDeliveryTalkAndVis
 }
 
 TEST_F(QuestLine, AStoryFlagOpensABranchAndNoAnswerIsTakenFromBeyondIt) {
-  (void)hero(-1, 125, 66);
+  HeadlessActor& hero0 = hero(100, 100, 100);
+  hero0.experience = CharacterProgress::experienceForLevel(2);
+  visit("dezodu");
+  accept("qm_nib_a_talking_rat");
   visit("nib_greywhisker");
   // Before Nib knows the hero, the deeper answer cannot be reached however
   // the client names it.
@@ -309,6 +300,73 @@ TEST_F(QuestLine, AMastersChapterOpensHisPassageAndTheHeroWalksThrough) {
   ASSERT_EQ(a.tileY(), 170) << "on the rift's stair";
   ASSERT_EQ(eventsOf<TravelEvent>(h->submit(TravelIntent{"hero", -5, 0, 0})).size(), 1u);
   EXPECT_EQ(a.floorId, -5);
+}
+
+// Quest credit is the killer's and the hurters', not the experience's: a
+// creature worth nothing still counts, and the activity its kind opens is
+// unlocked by the first kill only.
+TEST_F(QuestLine, AKillCountsEvenWorthNoExperienceAndUnlocksItsActivityOnce) {
+  HeadlessActor& a = hero(100, 100, 100);
+  visit("dezodu");
+  accept("rat_trouble");
+  (void)w().relocateActorTo("hero", -1, 60, 110);
+  const auto counted = eventsOf<QuestProgressEvent>(kill(1128, 0));
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0].kills, 1);
+
+  const auto first = eventsOf<ActivityUnlockedEvent>(kill(1710));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].activityId, "plague_bat_cave");
+  EXPECT_FALSE(first[0].message.empty());
+  EXPECT_TRUE(a.storyFlag("plague_bat_cave"));
+  EXPECT_TRUE(eventsOf<ActivityUnlockedEvent>(kill(1710)).empty());
+}
+
+// A heartborn's chart goes to each credited player who neither read nor
+// holds it; reading it marks the trace and the island at once.
+TEST_F(QuestLine, AHeartbornLeavesItsChartAndReadingItRevealsTheIsland) {
+  nlohmann::ordered_json lore = nlohmann::ordered_json::array();
+  for (const auto& [id, entry] : QuestContent::lore()) lore.push_back(entry);
+  const std::string saved = nlohmann::ordered_json{{"lore", lore}}.dump();
+  LoreCatalog::loadFromJsonString(R"({"heartborn": [{"classId": "moss_rat", "ordinal": 1, "name": "The Gnawer",
+    "chartItemId": 11404, "revealsLand": "kemet", "banner": "A scorched chart lies where the Gnawer fell."}]})");
+  HeadlessActor& a = hero(-1, 60, 110);
+  a.accountId = "acc-7";
+  const auto charts = [](const std::vector<SimEvent>& events) {
+    std::size_t n = 0;
+    for (const auto& e : eventsOf<GroundLootSpawnedEvent>(events)) n += e.itemClassId == 11404 ? 1 : 0;
+    return n;
+  };
+
+  const auto first = kill(1128);
+  const auto banner = eventsOf<StoryFlagsEvent>(first);
+  ASSERT_EQ(banner.size(), 1u);
+  EXPECT_EQ(banner[0].flags, std::vector<std::string>{"story.trace.moss_rat"});
+  EXPECT_EQ(banner[0].message, "A scorched chart lies where the Gnawer fell.");
+  EXPECT_EQ(charts(first), 1u) << "the chart lies on the ground for the hero";
+
+  HeadlessInventoryEntry chart;
+  chart.itemClassId = 11404;
+  chart.boundPlayerName = "someone-else";
+  a.inventory.push_back(chart);
+  EXPECT_EQ(eventsOf<ChartReadEvent>(h->submit(ReadChartIntent{"hero", 11404})).at(0).reason, "not_owner");
+  EXPECT_EQ(charts(kill(1128)), 1u) << "a chart bound to another does not count";
+  a.inventory.back().boundPlayerName.reset();
+  const auto second = kill(1128);
+  EXPECT_EQ(charts(second), 0u) << "the hero holds one";
+  EXPECT_TRUE(eventsOf<StoryFlagsEvent>(second).empty());
+
+  const auto read = h->submit(ReadChartIntent{"hero", 11404});
+  const auto flags = eventsOf<StoryFlagsEvent>(read);
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0].flags, std::vector<std::string>{"story.trace_read.moss_rat"});
+  EXPECT_EQ(flags[0].message, HeartbornAuthority::kIslandMessage);
+  EXPECT_TRUE(eventsOf<ChartReadEvent>(read).at(0).ok);
+  const auto again = h->submit(ReadChartIntent{"hero", 11404});
+  EXPECT_TRUE(eventsOf<StoryFlagsEvent>(again).empty());
+  EXPECT_TRUE(eventsOf<ChartReadEvent>(again).at(0).ok);
+  EXPECT_EQ(eventsOf<ChartReadEvent>(h->submit(ReadChartIntent{"hero", 11403})).at(0).reason, "no_chart");
+  LoreCatalog::loadFromJsonString(saved);
 }
 
 TEST_F(QuestLine, TurningInAndCancellingHappenWithTheGiver) {
