@@ -120,7 +120,8 @@ std::optional<SfxVoice> EngineSfxBackend::play(const AudioEntry& entry, double v
     return std::nullopt;
   }
   try {
-    const VoiceHandle handle = _engine->play(found->second, loop, std::clamp(volume, 0.0, 2.0), std::clamp(pan, -1.0, 1.0));
+    const VoiceHandle handle =
+        _engine->play(found->second, loop, std::clamp(volume, 0.0, 2.0), std::clamp(pan, -1.0, 1.0));
     if (handle.empty()) return std::nullopt;
     if (speed != 1) _engine->setSpeed(handle, speed);
     return SfxVoice{handle};
@@ -214,7 +215,8 @@ void EngineSfxBackend::loadBatches(std::shared_ptr<std::vector<AudioEntry>> entr
 
 void EngineSfxBackend::setVolume(const SfxVoice& voice, double volume) {
   try {
-    if (_engine->initialized() && _engine->valid(voice.handle)) _engine->setVolume(voice.handle, std::clamp(volume, 0.0, 2.0));
+    if (_engine->initialized() && _engine->valid(voice.handle))
+      _engine->setVolume(voice.handle, std::clamp(volume, 0.0, 2.0));
   } catch (const std::exception& e) {
     report(_tasks, std::string("Sfx: setVolume failed: ") + e.what());
   }
@@ -244,44 +246,45 @@ EngineMusicBackend::~EngineMusicBackend() = default;
 void EngineMusicBackend::start(const AudioEntry& entry, double fadeInSeconds, double volume, Started done) {
   std::weak_ptr<bool> alive = _alive;
   auto engine = _engine;
-  AudioEngineHost::ensureInitialized(*_engine, _tasks, [this, alive, engine, entry, fadeInSeconds, volume,
-                                                        done = std::move(done)](bool running) mutable {
-    if (alive.expired() || !running) {
-      if (done) done(std::nullopt);
-      return;
-    }
-    const auto path = AudioCatalog::resolveFile(_assetRoot, entry.file);
-    _tasks.background([this, alive, engine, entry, path, fadeInSeconds, volume, tasks = _tasks,
-                       done = std::move(done)]() mutable {
-      std::shared_ptr<AudioSource> source;
-      std::string failure;
-      try {
-        if (!path) throw AudioError("the path leaves the asset folder");
-        source = engine->loadStreamed(*path);
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-      tasks.post([this, alive, engine, entry, source, failure, fadeInSeconds, volume, done = std::move(done)] {
-        if (alive.expired() || !source) {
-          if (!failure.empty()) report(_tasks, "Music: cannot play " + entry.file + ": " + failure);
+  AudioEngineHost::ensureInitialized(
+      *_engine, _tasks,
+      [this, alive, engine, entry, fadeInSeconds, volume, done = std::move(done)](bool running) mutable {
+        if (alive.expired() || !running) {
           if (done) done(std::nullopt);
           return;
         }
-        try {
-          const bool fading = fadeInSeconds != 0;
-          const VoiceHandle handle = engine->play(source, entry.loop, fading ? 0.0 : volume, 0);
-          if (handle.empty()) throw AudioError("no free voice");
-          engine->protect(handle);
-          if (fadeInSeconds > 0) engine->fadeVolume(handle, volume, fadeInSeconds);
-          if (done) done(MusicVoice{handle, source});
-        } catch (const std::exception& e) {
-          report(_tasks, "Music: cannot play " + entry.file + ": " + e.what());
-          engine->release(source);
-          if (done) done(std::nullopt);
-        }
+        const auto path = AudioCatalog::resolveFile(_assetRoot, entry.file);
+        _tasks.background([this, alive, engine, entry, path, fadeInSeconds, volume, tasks = _tasks,
+                           done = std::move(done)]() mutable {
+          std::shared_ptr<AudioSource> source;
+          std::string failure;
+          try {
+            if (!path) throw AudioError("the path leaves the asset folder");
+            source = engine->loadStreamed(*path);
+          } catch (const std::exception& e) {
+            failure = e.what();
+          }
+          tasks.post([this, alive, engine, entry, source, failure, fadeInSeconds, volume, done = std::move(done)] {
+            if (alive.expired() || !source) {
+              if (!failure.empty()) report(_tasks, "Music: cannot play " + entry.file + ": " + failure);
+              if (done) done(std::nullopt);
+              return;
+            }
+            try {
+              const bool fading = fadeInSeconds != 0;
+              const VoiceHandle handle = engine->play(source, entry.loop, fading ? 0.0 : volume, 0);
+              if (handle.empty()) throw AudioError("no free voice");
+              engine->protect(handle);
+              if (fadeInSeconds > 0) engine->fadeVolume(handle, volume, fadeInSeconds);
+              if (done) done(MusicVoice{handle, source});
+            } catch (const std::exception& e) {
+              report(_tasks, "Music: cannot play " + entry.file + ": " + e.what());
+              engine->release(source);
+              if (done) done(std::nullopt);
+            }
+          });
+        });
       });
-    });
-  });
 }
 
 void EngineMusicBackend::stop(const MusicVoice& voice, double fadeOutSeconds, std::function<void()> done) {

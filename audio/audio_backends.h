@@ -100,8 +100,8 @@ class EngineSfxBackend final : public SfxBackend {
   EngineSfxBackend(std::shared_ptr<AudioEngine> engine, AudioTasks tasks, std::string assetRoot,
                    Unavailable onUnavailable);
 
-  [[nodiscard]] std::optional<SfxVoice> play(const AudioEntry& entry, double volume, bool loop = false,
-                                             double pan = 0, double speed = 1) override;
+  [[nodiscard]] std::optional<SfxVoice> play(const AudioEntry& entry, double volume, bool loop = false, double pan = 0,
+                                             double speed = 1) override;
   void preload(const std::vector<AudioEntry>& entries, std::function<void()> done) override;
   void setVolume(const SfxVoice& voice, double volume) override;
   void stop(const SfxVoice& voice, double fadeSeconds = 0) override;

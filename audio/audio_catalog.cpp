@@ -13,8 +13,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr std::array<AudioCategory, 4> kCategories = {AudioCategory::music, AudioCategory::sfx,
-                                                      AudioCategory::voice, AudioCategory::ambience};
+constexpr std::array<AudioCategory, 4> kCategories = {AudioCategory::music, AudioCategory::sfx, AudioCategory::voice,
+                                                      AudioCategory::ambience};
 
 struct CategoryTable {
   std::vector<AudioEntry> entries;  // in the order each id first appeared
@@ -116,8 +116,7 @@ std::optional<MusicPlace> placeFromJson(const json& object) {
   };
   const auto name = object.find("name");
   if (name == object.end() || !name->is_string() || name->get<std::string>().empty()) return std::nullopt;
-  const auto floor = integer("floor"), x0 = integer("x0"), y0 = integer("y0"), x1 = integer("x1"),
-             y1 = integer("y1");
+  const auto floor = integer("floor"), x0 = integer("x0"), y0 = integer("y0"), x1 = integer("x1"), y1 = integer("y1");
   if (!floor || !x0 || !y0 || !x1 || !y1) return std::nullopt;
   return MusicPlace{.name = name->get<std::string>(), .floor = *floor, .x0 = *x0, .y0 = *y0, .x1 = *x1, .y1 = *y1};
 }
@@ -267,7 +266,8 @@ std::optional<AmbienceZone> AudioCatalog::ambienceFor(std::int64_t floorId, cons
   for (const MusicContext& candidate : candidates) {
     auto found = matching(AudioCategory::ambience, candidate);
     if (found.empty()) continue;
-    std::stable_sort(found.begin(), found.end(), [](const AudioEntry* a, const AudioEntry* b) { return a->id < b->id; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const AudioEntry* a, const AudioEntry* b) { return a->id < b->id; });
     AmbienceZone zone{.key = candidate.text(), .entries = {}};
     for (const AudioEntry* entry : found) zone.entries.push_back(*entry);
     return zone;

@@ -97,8 +97,7 @@ class AudioCatalog {
   [[nodiscard]] static const AudioEntry* musicFor();
   [[nodiscard]] static std::vector<const AudioEntry*> musicPoolFor(const MusicQuery& query);
   [[nodiscard]] static std::optional<AmbienceZone> ambienceFor(std::int64_t floorId,
-                                                               const std::optional<std::string>& ground,
-                                                               bool instance,
+                                                               const std::optional<std::string>& ground, bool instance,
                                                                const std::optional<std::string>& place);
   [[nodiscard]] static const MusicPlace* placeAt(std::int64_t floorId, std::int64_t x, std::int64_t y);
   [[nodiscard]] static bool isBossTrack(const AudioEntry& entry);

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <numbers>
+#include <optional>
 
 namespace quill::audio {
 namespace {
@@ -147,12 +147,13 @@ void OpenAlEngine::initialize() {
     Impl& impl = *_impl;
     std::vector<ALCint> attributes;
     if (_options.loopback) {
-      auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+      auto open =
+          reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
       impl.renderSamples = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
       if (!open || !impl.renderSamples) throw AudioError("no loopback device");
       impl.device = open(nullptr);
-      attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                    ALC_FREQUENCY, _options.sampleRate};
+      attributes = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                    ALC_FLOAT_SOFT,           ALC_FREQUENCY,   _options.sampleRate};
     } else {
       impl.device = alcOpenDevice(nullptr);
     }
@@ -275,8 +276,8 @@ void OpenAlEngine::refill(Voice& voice) {
   const auto fill = [&](ALuint buffer) -> bool {
     sf_count_t got = 0;
     while (got < framesPerBuffer) {
-      const sf_count_t n = sf_readf_short(stream->file->file, stream->scratch.data() + got * info.channels,
-                                          framesPerBuffer - got);
+      const sf_count_t n =
+          sf_readf_short(stream->file->file, stream->scratch.data() + got * info.channels, framesPerBuffer - got);
       if (n > 0) {
         got += n;
         continue;
@@ -363,7 +364,8 @@ VoiceHandle OpenAlEngine::play(const std::shared_ptr<AudioSource>& sound, bool l
 
 void OpenAlEngine::setSpeed(VoiceHandle handle, double speed) {
   std::lock_guard lock(_mutex);
-  if (Voice* voice = voiceOf(handle)) alSourcef(voice->source, AL_PITCH, static_cast<float>(std::clamp(speed, 0.1, 4.0)));
+  if (Voice* voice = voiceOf(handle))
+    alSourcef(voice->source, AL_PITCH, static_cast<float>(std::clamp(speed, 0.1, 4.0)));
 }
 
 void OpenAlEngine::protect(VoiceHandle handle) {
@@ -410,7 +412,8 @@ void OpenAlEngine::fadeVolume(VoiceHandle handle, double target, double seconds)
 
 void OpenAlEngine::stopAfter(VoiceHandle handle, double seconds) {
   std::lock_guard lock(_mutex);
-  if (Voice* voice = voiceOf(handle)) voice->stopAt = (voice->paused ? voice->pausedAt : now()) + std::max(0.0, seconds);
+  if (Voice* voice = voiceOf(handle))
+    voice->stopAt = (voice->paused ? voice->pausedAt : now()) + std::max(0.0, seconds);
 }
 
 void OpenAlEngine::stop(VoiceHandle handle) {

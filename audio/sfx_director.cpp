@@ -68,8 +68,8 @@ bool SfxDirector::play(const SfxCue& cue) {
   if (const auto last = _lastStart.find(*resolved); last != _lastStart.end() && t - last->second < window) {
     return false;
   }
-  const auto sameKey =
-      static_cast<std::size_t>(std::count_if(_active.begin(), _active.end(), [&](const Active& a) { return a.key == *resolved; }));
+  const auto sameKey = static_cast<std::size_t>(
+      std::count_if(_active.begin(), _active.end(), [&](const Active& a) { return a.key == *resolved; }));
   if (sameKey >= kMaxVoicesPerKey || _active.size() >= kMaxVoices) return false;
 
   const auto take = _library.pick(*resolved);
@@ -85,7 +85,8 @@ bool SfxDirector::play(const SfxCue& cue) {
   }
   if (!(speed > 0)) return false;
   if (!_backend->play(*take, finalVolume, false, pan, speed)) return false;
-  const double lengthMs = std::ceil(static_cast<double>(take->durationMs.value_or(static_cast<std::int64_t>(kAssumedTakeMs))) / speed);
+  const double lengthMs =
+      std::ceil(static_cast<double>(take->durationMs.value_or(static_cast<std::int64_t>(kAssumedTakeMs))) / speed);
   _active.push_back(Active{*resolved, t + lengthMs});
   _lastStart[*resolved] = t;
   return true;

@@ -156,8 +156,8 @@ std::optional<std::string> SfxLibrary::resolve(std::string_view key) const {
 std::optional<std::string> SfxLibrary::resolveAt(std::string_view key, int depth) const {
   if (depth >= kMaxDepth) return std::nullopt;
   if (has(key)) return std::string(key);
-  if (key == kHitFlesh && std::any_of(kHitFleshParts.begin(), kHitFleshParts.end(),
-                                      [&](std::string_view part) { return has(part); })) {
+  if (key == kHitFlesh &&
+      std::any_of(kHitFleshParts.begin(), kHitFleshParts.end(), [&](std::string_view part) { return has(part); })) {
     return std::string(key);
   }
   if (const auto* fallbacks = fallbacksOf(key)) {

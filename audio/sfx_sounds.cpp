@@ -271,7 +271,8 @@ std::string SfxSounds::stepForFloor(std::int64_t floorId) {
 }
 
 std::string SfxSounds::huntStartFor(const std::vector<std::optional<std::string>>& names) {
-  if (!names.empty() && std::all_of(names.begin(), names.end(), [](const auto& n) { return familyFor(n) == "insect"; })) {
+  if (!names.empty() &&
+      std::all_of(names.begin(), names.end(), [](const auto& n) { return familyFor(n) == "insect"; })) {
     return "monster/insect_squeak";
   }
   return "monster/generic_aggro";

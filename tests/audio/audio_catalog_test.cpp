@@ -66,8 +66,10 @@ TEST(AudioCatalog, PoolsFallFromTheMostSpecificContextThatHasTracks) {
   EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.bossId = 7, .floorId = 100})), (std::vector<std::string>{"anyboss"}));
   EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.floorId = 100, .ground = "Old Wood", .place = "market"})),
             (std::vector<std::string>{"market"}));
-  EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.floorId = 100, .ground = "Old Wood"})), (std::vector<std::string>{"wood"}));
-  EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.floorId = -1001, .instance = true})), (std::vector<std::string>{"deep"}));
+  EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.floorId = 100, .ground = "Old Wood"})),
+            (std::vector<std::string>{"wood"}));
+  EXPECT_EQ(idsOf(AudioCatalog::musicPoolFor({.floorId = -1001, .instance = true})),
+            (std::vector<std::string>{"deep"}));
   EXPECT_TRUE(AudioCatalog::musicPoolFor({.floorId = 300}).empty());
   EXPECT_TRUE(AudioCatalog::isBossTrack(*AudioCatalog::music("anyboss")));
   EXPECT_FALSE(AudioCatalog::isBossTrack(*AudioCatalog::music("city")));
@@ -100,7 +102,8 @@ TEST(AudioCatalog, AnAmbienceZoneListsItsBedsSortedById) {
 }
 
 TEST(AudioCatalog, FlagsAreTrueOnlyForTheLiteralTrue) {
-  AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"a","loop":"true","preload":1},{"id":"b","loop":true,"durationMs":812.9}]})");
+  AudioCatalog::loadFromJsonString(
+      R"({"sfx":[{"id":"a","loop":"true","preload":1},{"id":"b","loop":true,"durationMs":812.9}]})");
   const auto sfx = AudioCatalog::entries(AudioCategory::sfx);
   ASSERT_EQ(sfx.size(), 2U);
   EXPECT_FALSE(sfx[0]->loop);

@@ -41,8 +41,11 @@ TEST_F(SfxDirectorFixture, DistanceFadesFromThreeTilesToTheEdgeAndPanFollowsTheS
     bool plays;
     double volume, pan;
   } cases[] = {
-      {0, 3, true, 1.0, 0},       {0, 14, true, 0.15, 0},  {0, 14.01, false, 0, 0},
-      {9, 0, true, 1 - 6.0 / 11 * 0.85, 0.7}, {-4.5, 0, true, 1 - 1.5 / 11 * 0.85, -0.5},
+      {0, 3, true, 1.0, 0},
+      {0, 14, true, 0.15, 0},
+      {0, 14.01, false, 0, 0},
+      {9, 0, true, 1 - 6.0 / 11 * 0.85, 0.7},
+      {-4.5, 0, true, 1 - 1.5 / 11 * 0.85, -0.5},
   };
   for (const auto& c : cases) {
     nowMs += 2000;

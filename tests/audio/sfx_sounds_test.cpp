@@ -10,15 +10,10 @@ TEST(SfxSounds, FamiliesComeFromTheFirstMatchingRow) {
     const char* name;
     const char* family;
   } cases[] = {
-      {"Giant Rat King", "rodent"},  // the rodent row comes before the giants
+      {"Giant Rat King", "rodent"},    // the rodent row comes before the giants
       {"Pirate Giant", "ogre_giant"},  // "rat" followed by a letter is no rat
-      {"Ratling", "humanoid"},
-      {"Acrobat", "bat"},
-      {"Crow Swarm", "crow"},
-      {"Bog Crone", "hag"},
-      {"Frost Wolf", "wolf"},
-      {"Marsh Toad", "reptile"},
-      {"", "humanoid"},
+      {"Ratling", "humanoid"},        {"Acrobat", "bat"},        {"Crow Swarm", "crow"}, {"Bog Crone", "hag"},
+      {"Frost Wolf", "wolf"},         {"Marsh Toad", "reptile"}, {"", "humanoid"},
   };
   for (const auto& c : cases) EXPECT_EQ(SfxSounds::familyFor(std::string(c.name)), c.family) << c.name;
   EXPECT_EQ(SfxSounds::familyFor(std::nullopt), "humanoid");
