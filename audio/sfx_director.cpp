@@ -89,6 +89,7 @@ bool SfxDirector::play(const SfxCue& cue) {
       std::ceil(static_cast<double>(take->durationMs.value_or(static_cast<std::int64_t>(kAssumedTakeMs))) / speed);
   _active.push_back(Active{*resolved, t + lengthMs});
   _lastStart[*resolved] = t;
+  ++_played[*resolved];
   return true;
 }
 
@@ -134,6 +135,7 @@ void SfxDirector::stopLoopVoice(Loop& loop, double fadeSeconds) {
 void SfxDirector::startLoop(Loop& loop) {
   if (_paused || loop.voice) return;
   loop.voice = _backend->play(loop.entry, loopVolume(loop), true, 0, 1);
+  if (loop.voice) ++_played[loop.key];
 }
 
 void SfxDirector::restartLoops() {

@@ -76,6 +76,9 @@ class SfxDirector {
   [[nodiscard]] const std::shared_ptr<SfxBackend>& backend() const { return _backend; }
   [[nodiscard]] bool hasLoop(const std::string& slot) const;
   [[nodiscard]] bool loopSounding(const std::string& slot) const;
+  // How often each sound has started in this run, by the key it played from
+  // (a few hundred keys at most: the catalog's).
+  [[nodiscard]] const std::map<std::string, std::uint64_t>& playedCounts() const { return _played; }
 
  private:
   struct Active {
@@ -107,6 +110,7 @@ class SfxDirector {
   std::unordered_map<std::string, double> _lastStart;
   std::vector<std::pair<std::string, Loop>> _loops;  // in the order the slots were made
   std::uint64_t _playRequests = 0;
+  std::map<std::string, std::uint64_t> _played;
 
   Loop* loopOf(const std::string& slot);
   void eraseLoop(const std::string& slot);

@@ -258,7 +258,9 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const sim::SimEvent& event) {
   }
   if (const auto* e = event.as<SpellCastEvent>()) {
     if (!e->accepted && e->reason == "mana") out.local(e->actorId, key("spell/out_of_mana"));
-    if (e->accepted) {
+    // A buff wearing off is reported as a cast of it; it is no cast to hear.
+    const bool wearingOff = !e->buffKind.empty() && !e->buffActive;
+    if (e->accepted && !wearingOff) {
       const SpellSound* sound = SfxSounds::spell(e->spellId);
       std::optional<std::string> cast = sound ? sound->cast : std::nullopt;
       if (cast == "spell/leap" && _world->isFemale(e->actorId)) cast = "spell/female_leaping";

@@ -2,7 +2,7 @@
 
 #include "audio/ambience_director.h"
 #include "audio/music_director.h"
-#include "audio/recording_backends.h"
+#include "tests/audio/recording_backends.h"
 
 namespace quill::audio {
 namespace {

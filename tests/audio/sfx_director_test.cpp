@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/recording_backends.h"
+#include "tests/audio/recording_backends.h"
 
 namespace quill::audio {
 namespace {

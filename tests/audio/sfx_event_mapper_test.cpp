@@ -132,6 +132,22 @@ TEST_F(MapperFixture, OtherActorsAreHeardWhereTheyWereLastSeenAndForgottenWhenTh
   EXPECT_TRUE(mapper.cuesFor(sim::ActorHealedEvent{.actorId = "ann", .itemClassId = 288}).empty());
 }
 
+TEST_F(MapperFixture, ACastIsHeardFromItsCasterButABuffWearingOffIsNot) {
+  world.actors["ann"] = SfxPos{100, 13, 10};
+  const auto cues = mapper.cuesFor(sim::SpellCastEvent{.actorId = "ann", .spellId = 9001, .accepted = true});
+  ASSERT_EQ(cues.size(), 1U);
+  EXPECT_EQ(cues[0].key, "spell/heal");
+  EXPECT_EQ(cues[0].at, (SfxPos{100, 13, 10}));
+  EXPECT_TRUE(
+      mapper
+          .cuesFor(sim::SpellCastEvent{
+              .actorId = "me", .spellId = 9041, .accepted = true, .buffKind = "stone_skin", .buffActive = false})
+          .empty());
+  EXPECT_EQ(keysOf(mapper.cuesFor(
+                sim::SpellCastEvent{.actorId = "me", .spellId = 9041, .accepted = false, .reason = "mana"})),
+            (std::vector<std::string>{"spell/out_of_mana"}));
+}
+
 TEST_F(MapperFixture, TheMemoryOfOtherActorsStaysBounded) {
   for (int i = 0; i < 5000; ++i) {
     (void)mapper.cuesFor(sim::MoveStartedEvent{.actorId = "bot-" + std::to_string(i), .floorId = 100 + i % 3});
