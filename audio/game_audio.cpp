@@ -13,6 +13,7 @@
 
 #include "audio/audio_catalog.h"
 #include "audio/openal_engine.h"
+#include "client/core/game_sfx.h"
 #include "client/settings/game_ui_settings.h"
 #include "components/game/map/minimap_cache.h"
 #include "imports/creature_balance.h"

@@ -33,7 +33,7 @@ constexpr std::array<int, 8> kMajorScale = {0, 2, 4, 5, 7, 9, 11, 12};
 class CueList {
  public:
   CueList(const SfxWorldView& world, const std::unordered_map<std::string, SfxPos>& positions)
-      : _world(world), _positions(positions), _local(world.localActorId()) {}
+      : _world(world), _positions(positions) {}
 
   void add(const std::optional<std::string>& key, std::optional<SfxPos> at = std::nullopt, double gain = 1.0,
            bool exact = false, std::optional<double> pitch = std::nullopt) {
@@ -55,14 +55,13 @@ class CueList {
   void local(const std::string& actorId, const std::optional<std::string>& key, double gain = 1.0) {
     if (isLocal(actorId)) add(key, std::nullopt, gain);
   }
-  [[nodiscard]] bool isLocal(const std::string& actorId) const { return !actorId.empty() && actorId == _local; }
+  [[nodiscard]] bool isLocal(const std::string& actorId) const { return _world.isLocalActor(actorId); }
 
   std::vector<SfxCue> cues;
 
  private:
   const SfxWorldView& _world;
   const std::unordered_map<std::string, SfxPos>& _positions;
-  std::string _local;
 };
 
 std::optional<std::string> statusSound(const std::optional<std::string>& kind, std::string_view element,

@@ -21,6 +21,11 @@ class SfxWorldView {
  public:
   virtual ~SfxWorldView() = default;
   [[nodiscard]] virtual std::string localActorId() const = 0;
+  // The local player may be named by more than one id (the world's own
+  // "local" and the character's); by default only the first.
+  [[nodiscard]] virtual bool isLocalActor(const std::string& actorId) const {
+    return !actorId.empty() && actorId == localActorId();
+  }
   [[nodiscard]] virtual std::optional<SfxPos> listener() const = 0;
   [[nodiscard]] virtual std::optional<SfxPos> actorPos(const std::string& actorId) const = 0;
   [[nodiscard]] virtual std::optional<std::string> entityName(std::int64_t entityId) const = 0;

@@ -327,7 +327,9 @@ inline Buffer composeTrack(const TrackSpec& spec) {
     stereo[2 * i] = left[i];
     stereo[2 * i + 1] = right[i];
   }
-  level(stereo, 0.12);
+  // Music sits under the effects: its volume setting starts high (70 %),
+  // the effects' low (5 %), and the catalog lifts the effects by 2.
+  level(stereo, 0.06);
   return stereo;
 }
 

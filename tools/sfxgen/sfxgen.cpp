@@ -685,11 +685,14 @@ int main(int argc, char** argv) {
       level(b, loudnessOf(key));
       const std::string file = "audio/sfx/" + id + ".ogg";
       writeOgg(root / "assets" / file, b, kSfxRate, 1, 0.35);
-      CatalogLine line{.id = id, .file = file};
+      // The effects' volume setting starts at 5 %: the catalog lifts them to sit
+      // beside the music.
+      CatalogLine line{.id = id, .file = file, .volume = 2};
       line.durationMs = static_cast<std::int64_t>(1000.0 * static_cast<double>(b.size()) / kSfxRate);
       line.loop = key == "player/low_health";
-      // The interface answers the first press; its sounds are loaded up front.
-      line.preload = key.rfind("ui/", 0) == 0 || key.rfind("step/", 0) == 0 || key.rfind("combat/", 0) == 0;
+      // An effect that is not loaded when first asked for is silent that
+      // once; they are small, so all are loaded when the catalog is.
+      line.preload = true;
       sfx.push_back(line);
     }
   }
@@ -713,7 +716,7 @@ int main(int argc, char** argv) {
     writeOgg(root / "assets" / file, mono, kBedRate, 1, 0.1);
     ambience.push_back(CatalogLine{.id = spec.id,
                                    .file = file,
-                                   .volume = 1,
+                                   .volume = 2,
                                    .loop = true,
                                    .preload = false,
                                    .contexts = spec.contexts,

@@ -18,6 +18,8 @@ namespace {
 
 // Sprite 46 is the female body of the player sheets.
 constexpr std::int64_t kFemaleSprite = 46;
+// The memory of where monsters stood stays small: a floor's worth.
+constexpr std::size_t kMaxSeen = 1024;
 
 audio::SfxPos tileOf(std::int64_t floorId, engine::Vector2 position) {
   return audio::SfxPos{floorId, std::trunc(position.x / 16.0), std::trunc(position.y / 16.0)};
@@ -27,6 +29,10 @@ audio::SfxPos tileOf(std::int64_t floorId, engine::Vector2 position) {
 
 std::string ClientSfxWorldView::localActorId() const {
   return _root.bridge().actorIdForLocal();
+}
+
+bool ClientSfxWorldView::isLocalActor(const std::string& actorId) const {
+  return _root.bridge().isLocalActor(actorId);
 }
 
 std::optional<audio::SfxPos> ClientSfxWorldView::listener() const {
@@ -40,16 +46,27 @@ std::optional<audio::SfxPos> ClientSfxWorldView::actorPos(const std::string& act
   return tileOf(figure->floorId() != 0 ? figure->floorId() : _root.floorId(), figure->position());
 }
 
-std::optional<std::string> ClientSfxWorldView::entityName(std::int64_t entityId) const {
+const ClientSfxWorldView::Seen* ClientSfxWorldView::seen(std::int64_t entityId) const {
   const Creature* c = _root.population().creatures().find(entityId);
-  if (c == nullptr || c->kind() != CreatureKind::monster || c->name().empty()) return std::nullopt;
-  return c->name();
+  if (c != nullptr && c->kind() == CreatureKind::monster) {
+    if (_seen.size() >= kMaxSeen && !_seen.contains(entityId)) _seen.clear();
+    Seen& s = _seen[entityId];
+    s.at = tileOf(c->floorId() != 0 ? c->floorId() : _root.floorId(), c->position());
+    s.name = c->name().empty() ? std::nullopt : std::optional(c->name());
+    return &s;
+  }
+  const auto it = _seen.find(entityId);
+  return it == _seen.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> ClientSfxWorldView::entityName(std::int64_t entityId) const {
+  const Seen* s = seen(entityId);
+  return s != nullptr ? s->name : std::nullopt;
 }
 
 std::optional<audio::SfxPos> ClientSfxWorldView::entityPos(std::int64_t entityId) const {
-  const Creature* c = _root.population().creatures().find(entityId);
-  if (c == nullptr || c->kind() != CreatureKind::monster) return std::nullopt;
-  return tileOf(c->floorId() != 0 ? c->floorId() : _root.floorId(), c->position());
+  const Seen* s = seen(entityId);
+  return s != nullptr ? std::optional(s->at) : std::nullopt;
 }
 
 bool ClientSfxWorldView::isFemale(const std::string& actorId) const {
