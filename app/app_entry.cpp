@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_shell.h"
+#include "audio/game_audio.h"
 #include "app/test_driver/test_hooks.h"
 #include "app/online_flow.h"
 #include "client/ui/theme.h"
@@ -117,6 +118,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
 
   quill::client::ClientShell shell({.dataFolder = data});
   shell.start();
+  // Music, ambience and effects; silent without a sound device.
+  quill::audio::GameMusic::boot(shell.settings(), data);
   // The simulation link exists from the start, with the stored host loaded.
   quill::client::SimSession& link = quill::client::simSession(&shell.preferences());
   // A local or private server is named explicitly; only an origin the client

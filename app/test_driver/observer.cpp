@@ -20,12 +20,12 @@
 #include <utility>
 
 #include "app/root_view.h"
+#include "audio/game_audio.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/doll_tutorial_guide.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -33,7 +33,8 @@
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/shop_panel.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/components/fps_component.h"
 #include "engine/components/mixins.h"
@@ -375,6 +376,12 @@ void installObserver(RootView& root) {
     line["active"] = view->isActiveWindow();
     line["widgets"] = widgetsShown();
     if (GameView* game = shownGame(*view)) line["game"] = gameShown(*game, state->base, state->floors);
+    // What has been heard: each effect's count so far, and the track playing.
+    json sounds = json::object();
+    for (const auto& [key, count] : audio::GameSfx::director().playedCounts()) sounds[key] = count;
+    line["sounds"] = std::move(sounds);
+    const auto& track = audio::GameMusic::music().currentId();
+    line["music"] = track && audio::GameMusic::music().hasVoice() ? json(*track) : json(nullptr);
     const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     std::fputs(text.c_str(), state->out);
     std::fputc('\n', state->out);

@@ -466,9 +466,58 @@ def go_to_floor_with(p, walker, travel, goal_test, what, limit=6):
     raise StepFailed("%s: %s: not found within %d floors" % (p.label, what, limit))
 
 
+# ---------------------------------------------------------------- hearing
+# OpenAL's wave writer takes what the program plays into a file; the
+# observation counts every effect that started and names the track playing.
+
+
+def audio_capture(work):
+    """The environment that makes the program write what it plays to a file."""
+    wave = os.path.join(work, "heard.wav")
+    conf = os.path.join(work, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers=wave\n[wave]\nfile=%s\n" % wave)
+    return wave, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
+
+
+def loudness(path, seconds):
+    """The RMS of the last `seconds` of the capture (0 when there is none)."""
+    import struct
+    if not os.path.exists(path):
+        return 0.0
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"fmt ")
+    body = data.find(b"data")
+    if at < 0 or body < 0:
+        return 0.0
+    tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[at + 8:at + 24])
+    if tag == 0xFFFE:
+        tag = struct.unpack("<H", data[at + 32:at + 34])[0]
+    width = bits // 8
+    frames = data[body + 8:]
+    take = int(seconds * rate) * channels * width
+    frames = frames[len(frames) - min(len(frames), take):]
+    n = len(frames) // width
+    if n == 0:
+        return 0.0
+    if tag == 3 and width == 4:
+        values = struct.unpack("<%df" % n, frames[:n * 4])
+    elif width == 2:
+        values = [v / 32768.0 for v in struct.unpack("<%dh" % n, frames[:n * 2])]
+    else:
+        return 0.0
+    return (sum(v * v for v in values) / n) ** 0.5
+
+
+def heard(o, test):
+    return sum(count for key, count in (o or {}).get("sounds", {}).items() if test(key))
+
+
 def solo(args):
     work = tempfile.mkdtemp(prefix="quill-journey-")
-    p = Player("solo", args.build, work, args.artifacts, log=say)
+    wave, capture = audio_capture(work)
+    p = Player("solo", args.build, work, args.artifacts, env=capture, log=say)
     step = Steps(p)
     walker = Walker(p)
     travel = Travel()
@@ -477,9 +526,28 @@ def solo(args):
         with step("the title screen"):
             p.start()
             p.wait("the title with its buttons", lambda o: p.widget(o, name="welcome-solo-button"), 30)
+        with step("the title music is heard, and the speaker button silences it"):
+            p.wait("the title track playing", lambda o: o.get("music") == "title", 20)
+            time.sleep(2.5)
+            playing = loudness(wave, 1.5)
+            say("  the title plays at RMS %.4f" % playing)
+            if playing < 0.002:
+                raise StepFailed("the title track is silent in the capture (RMS %.5f)" % playing)
+            p.click_widget("the speaker button", name="sound-mute-button")
+            time.sleep(2.0)
+            muted = loudness(wave, 1.0)
+            p.click_widget("the speaker button", name="sound-mute-button")
+            time.sleep(2.0)
+            again = loudness(wave, 1.0)
+            say("  muted RMS %.5f, unmuted again %.4f" % (muted, again))
+            if muted > playing * 0.1 or again < playing * 0.3:
+                raise StepFailed("the speaker button did not silence and restore the music (%.4f, %.5f, %.4f)" % (
+                    playing, muted, again))
         with step("Solo & Co-op play"):
+            clicks = heard(p.obs(), lambda k: k == "ui/click")
             p.click_widget("the Solo & Co-op play button", name="welcome-solo-button")
             p.wait("the character list", character_list_shown, 30)
+            p.wait("the button's click heard", lambda o: heard(o, lambda k: k == "ui/click") > clicks, 5)
 
         # One character in each residency: made, entered, its bars seen, left.
         made = []
@@ -609,6 +677,15 @@ def solo(args):
                     say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
                         xp_before, g["hero"]["xp"], g["hero"]["hp"], g["hero"]["max_hp"], state.get("potions", 0)))
                     xp_before = g["hero"]["xp"]
+                    o = p.fresh()
+                    swings = heard(o, lambda k: k.startswith("combat/swing_") or k == "combat/bow_shot" or
+                                   k.startswith("spell/"))
+                    hits = heard(o, lambda k: k.startswith("combat/hit_") or k.endswith("_hurt"))
+                    deaths = heard(o, lambda k: k.startswith("monster/") and k.endswith("_death"))
+                    say("  heard: %d swings, %d hits, %d deaths" % (swings, hits, deaths))
+                    if not (swings and hits and deaths):
+                        raise StepFailed("the fight was not heard whole (swings %d, hits %d, deaths %d): %s" % (
+                            swings, hits, deaths, sorted(o.get("sounds", {}))))
                 with step("pick up the loot (%d)" % (attempt + 1)):
                     kill_tile = tuple(fallen["tile"])
                     drop = wait_soft(p, "loot on the ground by the fallen %s" % fallen["name"], lambda o: p.game(o) and [

@@ -8,7 +8,8 @@
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
+#include "sim/world/weighted_weapon_pick.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -113,7 +114,7 @@ Character::Character(GameWorldRoot& root, CreatureManager& manager, const Ground
                       if (_openLootFilter) _openLootFilter();
                     }) {
   _spellClock =
-      ClientSpellClock(ClientSpellClock::Ports{.playUi = [this](const std::string& key) { _root.sounds().ui(key); }});
+      ClientSpellClock(ClientSpellClock::Ports{.playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -1053,6 +1054,27 @@ std::optional<DamageElement> Character::wandInfusion(std::int64_t slot) const {
   return std::nullopt;
 }
 
+void Character::playSwingSound(const std::string& kind) const {
+  const std::optional<std::int64_t> weapon = primaryWeapon();
+  if (kind == "wand") {
+    // The rolled element of the wand in hand wins over its class's.
+    std::optional<std::string> element = weapon ? heldElement(*weapon) : std::nullopt;
+    if (!element && weapon) {
+      if (const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(*weapon)) element = e->attackElement;
+    }
+    if (element) audio::GameSfx::localWandShot(*element);
+    return;
+  }
+  if (kind == "ranged") {
+    audio::GameSfx::localAttack(sim::WeaponFamily::distance);
+    return;
+  }
+  const auto family = weapon ? sim::weaponFamilyOfItem(*weapon) : std::nullopt;
+  // A bow swung for want of arrows strikes as a club would.
+  const sim::WeaponFamily swung = family.value_or(sim::WeaponFamily::bareHanded);
+  audio::GameSfx::localAttack(swung == sim::WeaponFamily::distance ? sim::WeaponFamily::club : swung);
+}
+
 DamageElement Character::wandElement() const {
   const std::optional<std::int64_t> weapon = primaryWeapon();
   if (!weapon) return DamageElement::physical;
@@ -1124,6 +1146,7 @@ void Character::attackLoop(double dt) {
     // a refused one do not lunge again.
     _swingSeconds = kSwingSeconds;
     _swingToward = aimedAt - _creature->position();
+    playSwingSound(kind);
     // The swing came at its time and touched nothing (the target slipped
     // out of reach, the hero was held): the player sees it missed. A
     // server says so in a later batch (wired in wireRefusals).

@@ -320,6 +320,8 @@ class Character {
   [[nodiscard]] std::string attackKind() const;
   // The wand's element, physical without one.
   [[nodiscard]] DamageElement wandElement() const;
+  // The hero's own swing or shot, heard as it goes out.
+  void playSwingSound(const std::string& kind) const;
   // The element a wand held in a gear slot is infused with; none for
   // anything else or a wand without one.
   [[nodiscard]] std::optional<DamageElement> wandInfusion(std::int64_t slot) const;

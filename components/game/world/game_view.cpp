@@ -1,5 +1,6 @@
 #include "components/game/world/game_view.h"
 
+#include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 
@@ -81,6 +82,8 @@ bool textEntryHasFocus() {
 GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
     : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
   setObjectName(QStringLiteral("game-view"));
+  // The music and ambience follow the hero while this view lives.
+  audio::GameMusic::enterWorld();
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
@@ -199,6 +202,7 @@ GameView::~GameView() {
   NightReignMinimapMarks::instance().clear();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  audio::GameMusic::leaveWorld();
 }
 
 void GameView::makeTopOverlay() {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
@@ -495,8 +495,8 @@ SpellVisual spellVisualFor(std::int64_t spellId) {
   return SpellVisual::none;
 }
 
-SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, GameSoundDirector& sfx, Ports ports)
-    : _projectiles(projectiles), _fx(fx), _sfx(sfx), _ports(std::move(ports)) {}
+SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports)
+    : _projectiles(projectiles), _fx(fx), _ports(std::move(ports)) {}
 
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
   bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) {
@@ -542,9 +542,8 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   const Vector2 to = cast.toTileX && cast.toTileY ? Vector2((static_cast<double>(*cast.toTileX) + 0.5) * 16,
                                                             (static_cast<double>(*cast.toTileY) + 0.5) * 16)
                                                   : *from;
-  // The hero's own casts are heard with the rest of its batch.
+  // Every cast is heard with its batch, from where its caster stands.
   const bool local = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
-  if (!local) _sfx.playAt(spellCastCue(cast.spellId), floor, from->x / 16, from->y / 16);
   // The hero draws its own slam where it lands and its conjuring round it.
   if (local && (cast.spellId == sim::spell_ids::groundSlam || cast.spellId == sim::spell_ids::conjureSummon)) {
     return true;
@@ -625,7 +624,7 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   const Vector2 to(fx.toX, fx.toY);
   if (!finite(from) || !finite(to)) return;
   // The sound first, for every kind, also the ones not drawn.
-  _sfx.remoteShot(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
+  audio::GameSfx::remoteShot(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
   const CreatureHandle caster = fx.peerId && _ports.figureOf ? _ports.figureOf(*fx.peerId) : CreatureHandle{};
   const Creature* body = caster.get();
   const Vector2 casterCentre = body != nullptr ? creatureCentre(*body) : from;

@@ -25,7 +25,6 @@ struct EntityKilledEvent;
 
 namespace quill::client {
 
-class GameSoundDirector;
 class GameWorldSimBridge;
 class ProjectileLayer;
 struct PeerSpellFx;
@@ -180,7 +179,7 @@ class SpellPlayback {
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
   };
 
-  SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, GameSoundDirector& sfx, Ports ports);
+  SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
 
   // Plays every accepted cast the bridge applies, solo and online.
   void wire(GameWorldSimBridge& bridge);
@@ -199,7 +198,6 @@ class SpellPlayback {
  private:
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;
-  GameSoundDirector& _sfx;
   Ports _ports;
   SoulBondLayer* _bonds = nullptr;
   std::function<std::optional<std::int64_t>()> _heroTarget;

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
+#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -356,6 +357,8 @@ GameWorldRoot::~GameWorldRoot() {
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);
+  // The sound side must not hear through a view that is going.
+  if (audio::GameSfx::world() == _sfxView.get()) audio::GameSfx::attachWorld(nullptr);
   // The world may outlive the root; the service goes with it.
   _solo->drawInstanceFloorsFrom(nullptr);
   _actorStage->setRowPainter(nullptr);
@@ -367,20 +370,14 @@ GameWorldRoot::~GameWorldRoot() {
 }
 
 void GameWorldRoot::wireSpellPlayback() {
-  _sounds = std::make_unique<GameSoundDirector>();
-  // The cues reach the interface's sound player, where the audio engine plays them.
-  _sounds->setPlayer([this](const SoundCue& cue) {
-    if (_hooks.playCue) _hooks.playCue(cue.key);
-  });
-  _sounds->setLocalActorTest([this](const std::string& id) { return _bridge->isLocalActor(id); });
-  _sounds->setListener([this]() -> std::optional<SoundListener> {
-    return SoundListener{floorId(), _drawn.x / kTilePixels, _drawn.y / kTilePixels};
-  });
-  _bridge->afterBatch([this](const std::vector<sim::SimEvent>& events) { _sounds->onSimEvents(events); });
+  // The world is heard from the hero's tile; its events map to their sounds.
+  _sfxView = std::make_unique<ClientSfxWorldView>(*this);
+  audio::GameSfx::attachWorld(_sfxView.get());
+  _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
-      _population->projectiles(), *_spellFx, *_sounds,
+      _population->projectiles(), *_spellFx,
       SpellPlayback::Ports{
           .shownFloor = [this] { return floorId(); },
           .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
@@ -694,7 +691,7 @@ void GameWorldRoot::wireHud() {
             const double dy = std::fabs(t->position().y - me.position().y) / kTilePixels;
             return std::max(dx, dy) <= static_cast<double>(range);
           },
-      .playUi = [this](const std::string& key) { _sounds->ui(key); }});
+      .playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
   _veil = std::make_shared<TravelVeil>(viewRect);
@@ -1126,7 +1123,13 @@ bool GameWorldRoot::step(int dirX, int dirY) {
   // A server answers later: no next step until it did.
   if (!_runtime->runsAuthority() && _net != nullptr) _net->stepSent();
   const sim::HeadlessActor* after = _solo->hero();
-  return after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+  const bool moved = after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+  // A step a server will answer is heard as it starts; one this client
+  // refused at once is not a step.
+  if (moved || (!_runtime->runsAuthority() && _net != nullptr)) {
+    audio::GameSfx::localStep(floorId(), fromX + dirX, fromY + dirY);
+  }
+  return moved;
 }
 
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {

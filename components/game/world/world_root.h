@@ -63,7 +63,7 @@ class VozavuzovoLayer;
 class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
-class GameSoundDirector;
+class ClientSfxWorldView;
 class SoulBondLayer;
 class SpellFxLayer;
 class SpellPlayback;
@@ -232,7 +232,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] bool rainShownHere() const;
   // What the world's events and the peers' spells sound like, and how
   // spells are shown: every accepted cast and every peer's effect record.
-  [[nodiscard]] GameSoundDirector& sounds() const { return *_sounds; }
   [[nodiscard]] SpellPlayback& spellPlayback() const { return *_spellPlayback; }
   [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
   [[nodiscard]] const SoulBondLayer& soulBonds() const { return *_soulBonds; }
@@ -471,7 +470,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
-  std::unique_ptr<GameSoundDirector> _sounds;
+  std::unique_ptr<ClientSfxWorldView> _sfxView;
   std::shared_ptr<SpellFxLayer> _spellFx;
   std::shared_ptr<SoulBondLayer> _soulBonds;
   std::unique_ptr<SpellPlayback> _spellPlayback;
