@@ -1572,7 +1572,7 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
     const char* cue;
   };
   for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst, "spell/lightning"},
-                        Case{"death_wave", SpellFxLayer::Kind::burst, "spell/wave"},
+                        Case{"death_wave", SpellFxLayer::Kind::wave, "spell/wave"},
                         Case{"exura", SpellFxLayer::Kind::aura, "spell/heal"},
                         Case{"potion_mana", SpellFxLayer::Kind::aura, "item/potion"},
                         Case{"ground_slam", SpellFxLayer::Kind::burst, "spell/ground_slam"}}) {
