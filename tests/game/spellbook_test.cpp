@@ -179,6 +179,43 @@ TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
   EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
 }
 
+TEST_F(Spellbook, ASlotDraggedOntoAnotherSwapsWithItAndOntoItselfOrNowhereMovesNothing) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  book.open();
+  hero.hotbarItemIds[1] = 9003;
+  hero.hotbarItemIds[4] = 9001;
+  EXPECT_FALSE(book.beginSlotDrag(0)) << "an empty slot is not picked up";
+  EXPECT_FALSE(book.draggedSlot());
+  ASSERT_TRUE(book.beginSlotDrag(1));
+  EXPECT_EQ(sounds.back(), "ui/drag_item");
+  book.hoverSlotDrag(1);
+  EXPECT_FALSE(book.dragHoverSlot()) << "its own slot does not take the drop";
+  book.hoverSlotDrag(4);
+  EXPECT_EQ(book.dragHoverSlot(), 4);
+  ASSERT_TRUE(book.dropSlotDrag());
+  EXPECT_EQ(hero.hotbarItemIds[4], 9003);
+  EXPECT_EQ(hero.hotbarItemIds[1], 9001);
+  EXPECT_EQ(sounds.back(), "ui/drop_item_slot");
+  EXPECT_EQ(book.status(), "Moved slot 2 to 5");
+  EXPECT_FALSE(book.draggedSlot());
+  // Let go over itself, outside the grid, or after the book closed: nothing moves.
+  const std::size_t sends = sent.size();
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(4);
+  EXPECT_FALSE(book.dropSlotDrag());
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(7);
+  book.hoverSlotDrag(std::nullopt);
+  EXPECT_FALSE(book.dropSlotDrag());
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(7);
+  book.close();
+  EXPECT_FALSE(book.draggedSlot());
+  EXPECT_FALSE(book.dropSlotDrag());
+  EXPECT_EQ(sent.size(), sends);
+}
+
 TEST_F(Spellbook, WhileOpenItsKeysBindSelectAndCastAndGoNoFurther) {
   at("fireMage", 200);
   SpellbookState book(ports());

@@ -72,6 +72,7 @@ void SpellbookState::open() {
 void SpellbookState::close() {
   _open = false;
   tileCancelled();
+  cancelSlotDrag();
   _tapTile.reset();
 }
 
@@ -241,6 +242,32 @@ bool SpellbookState::moveSlot(int from, int to) {
   if (_ports.playUi) _ports.playUi("ui/drop_item_slot");
   _status = fill("Moved slot {from} to {to}", {{"from", hotkeyLabel(from)}, {"to", hotkeyLabel(to)}});
   return true;
+}
+
+bool SpellbookState::beginSlotDrag(int slot) {
+  _dragSlot.reset();
+  _dragHover.reset();
+  if (slot < 0 || slot >= kSlots || !currentSlots()[static_cast<std::size_t>(slot)]) return false;
+  _dragSlot = slot;
+  if (_ports.playUi) _ports.playUi("ui/drag_item");
+  return true;
+}
+
+void SpellbookState::hoverSlotDrag(std::optional<int> slot) {
+  // Only another slot takes the drop.
+  _dragHover = _dragSlot && slot && *slot != *_dragSlot && *slot >= 0 && *slot < kSlots ? slot : std::nullopt;
+}
+
+bool SpellbookState::dropSlotDrag() {
+  const std::optional<int> from = std::exchange(_dragSlot, std::nullopt);
+  const std::optional<int> to = std::exchange(_dragHover, std::nullopt);
+  if (!from || !to || !_open) return false;
+  return moveSlot(*from, *to);
+}
+
+void SpellbookState::cancelSlotDrag() {
+  _dragSlot.reset();
+  _dragHover.reset();
 }
 
 bool SpellbookState::castSelected() {

@@ -126,6 +126,16 @@ class SpellbookState {
   bool clearBinding();
   bool clearSlot(int slot);
   bool moveSlot(int from, int to);
+  // Dragging a slot of the grid onto another: a filled slot can be picked
+  // up (with the drag sound), the drag hovers over the slot under it, and
+  // dropped on another slot the two swap; dropped on itself or outside the
+  // grid nothing changes. False when nothing was picked up or moved.
+  bool beginSlotDrag(int slot);
+  void hoverSlotDrag(std::optional<int> slot);
+  bool dropSlotDrag();
+  void cancelSlotDrag();
+  [[nodiscard]] std::optional<int> draggedSlot() const { return _dragSlot; }
+  [[nodiscard]] std::optional<int> dragHoverSlot() const { return _dragHover; }
   // Casts the selected spell, saying why not when it cannot.
   bool castSelected();
 
@@ -165,6 +175,9 @@ class SpellbookState {
   bool _longPressFired = false;
   std::optional<std::int64_t> _tapTile;
   double _tapLeft = 0;
+  // A slot being dragged, and the other slot it hovers over.
+  std::optional<int> _dragSlot;
+  std::optional<int> _dragHover;
 };
 
 }  // namespace quill::client
