@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
@@ -305,6 +310,39 @@ TEST_F(Spellbook, ACastFromTheBookSaysWhyItCannotGo) {
     (void)book.castSelected();
     EXPECT_EQ(book.status(), c.status) << c.spellId;
   }
+}
+
+TEST_F(Spellbook, EachSpellSaysWhatItDoesInItsOwnSentenceInThePlayersLanguage) {
+  const sim::SpellDef* hail = sim::Spells::def(sim::spell_ids::hailstorm);
+  ASSERT_NE(hail, nullptr);
+  EXPECT_EQ(SpellbookState::descriptionFor(*hail),
+            "Create a hailstorm that freezes enemies for " +
+                std::to_string(static_cast<std::int64_t>(std::llround(hail->buffDurationSeconds))) + " seconds.");
+  EXPECT_EQ(SpellbookState::descriptionFor(*sim::Spells::def(9014)), "Strike a target with fire and set them ablaze.");
+  EXPECT_EQ(SpellbookState::descriptionFor(*sim::Spells::def(9003)), "Attack an area.")
+      << "a spell with no sentence of its own says what its kind does";
+  // Every sentence reads in each language: German here, from its table.
+  std::ifstream file(std::filesystem::path(testsupport::dataFolder()) / "assets/l10n/de.json");
+  ASSERT_TRUE(file.good());
+  const nlohmann::json table = nlohmann::json::parse(file);
+  L10nTable german;
+  for (const auto& [key, value] : table.items()) {
+    german.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+  }
+  L10n::install(QStringLiteral("de"), german);
+  for (const sim::SpellDef* def : sim::Spells::all()) {
+    const std::string english = SpellbookState::descriptionFor(*def);
+    const std::string shown = L10n::render(QString::fromStdString(english)).toStdString();
+    EXPECT_NE(shown, english) << def->id << " " << english;
+    if (english.find(std::to_string(static_cast<std::int64_t>(std::llround(def->buffDurationSeconds)))) !=
+            std::string::npos &&
+        english.find("seconds") != std::string::npos) {
+      EXPECT_NE(shown.find(std::to_string(static_cast<std::int64_t>(std::llround(def->buffDurationSeconds)))),
+                std::string::npos)
+          << "the filled number stays in the translation: " << shown;
+    }
+  }
+  L10n::install(QStringLiteral("en"), {});
 }
 
 TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {
