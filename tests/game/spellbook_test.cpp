@@ -18,6 +18,8 @@
 #include "components/game/spells/spellbook_view.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/spell_formulas.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
@@ -343,6 +345,35 @@ TEST_F(Spellbook, EachSpellSaysWhatItDoesInItsOwnSentenceInThePlayersLanguage) {
     }
   }
   L10n::install(QStringLiteral("en"), {});
+}
+
+TEST_F(Spellbook, AnAttackShowsTheRollTheWorldDrawsItsDamageFromAtTheHerosLevel) {
+  const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
+    for (const SpellbookEntry& e : book.entries()) {
+      if (e.id == id) return e;
+    }
+    return SpellbookEntry{};
+  };
+  SpellbookState book(ports());
+  at("fireMage", 20);
+  const SpellbookEntry low = entryOf(book, 9014);
+  ASSERT_TRUE(low.baseDamage) << "the content's heavy fire missile has a damage curve";
+  const sim::SpellBalanceEntry* row = sim::SpellBalanceData::entryFor(9014);
+  ASSERT_NE(row, nullptr);
+  const sim::DamageRange world = sim::SpellFormulas::ordinarySpellExpectedRangeForEntry(*row, 20, 0);
+  EXPECT_EQ(low.baseDamage->first, world.min);
+  EXPECT_EQ(low.baseDamage->second, world.max);
+  const auto chips = SpellbookState::chipsFor(low, 1000);
+  EXPECT_NE(std::find(chips.begin(), chips.end(),
+                      SpellbookChip{"Damage " + std::to_string(world.min) + "-" + std::to_string(world.max)}),
+            chips.end());
+  at("fireMage", 200);
+  const SpellbookEntry high = entryOf(book, 9014);
+  ASSERT_TRUE(high.baseDamage);
+  EXPECT_GT(high.baseDamage->second, low.baseDamage->second) << "the roll grows with the level";
+  // A heal and a shield show no damage.
+  EXPECT_FALSE(entryOf(book, 9001).baseDamage);
+  EXPECT_FALSE(entryOf(book, 9031).baseDamage);
 }
 
 TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {

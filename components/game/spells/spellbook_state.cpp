@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/spell_formulas.h"
 #include "sim/combat/spell_hit_effects.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_access.h"
@@ -113,6 +115,7 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
         break;
       }
     }
+    e.baseDamage = spellBaseDamage(*def, withSkills.level);
     out.push_back(e);
   }
   return out;
@@ -399,6 +402,19 @@ void SpellbookState::update(double dt) {
   }
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def, std::int64_t level) {
+  using K = sim::SpellKind;
+  if (def.kind != K::attackSingle && def.kind != K::attackArea && def.kind != K::attackChain) return std::nullopt;
+  const sim::SpellBalanceEntry* entry = sim::SpellBalanceData::entryFor(def.id);
+  if (entry == nullptr || !entry->power.hasDamage()) return std::nullopt;
+  // The roll the world draws from, with no weapon: a mage's spells take
+  // their numbers from the level alone.
+  const sim::DamageRange r =
+      sim::SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, std::max<std::int64_t>(1, level), 0);
+  if (r.max < 1) return std::nullopt;
+  return std::pair{std::max<std::int64_t>(0, r.min), std::max(r.min, r.max)};
+}
+
 std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std::int64_t mana) {
   std::vector<SpellbookChip> chips;
   if (e.def == nullptr) return chips;
@@ -413,6 +429,10 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
   }
   if (d.kind == K::attackChain)
     chips.push_back({fill("Chains {count}", {{"count", std::to_string(d.chainJumps + 1)}})});
+  if (e.baseDamage) {
+    chips.push_back({fill("Damage {min}-{max}", {{"min", std::to_string(e.baseDamage->first)},
+                                                 {"max", std::to_string(e.baseDamage->second)}})});
+  }
   if (e.cooldownSeconds > 0)
     chips.push_back({fill("Cooldown {seconds}s", {{"seconds", secondsText(e.cooldownSeconds)}})});
   if (d.id == 9009) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/events/keyboard.h"
@@ -53,7 +54,16 @@ struct SpellbookEntry {
   double cooldownLeft = 0;
   // The first hotbar slot (0 to 9) holding the spell.
   std::optional<int> boundSlot;
+  // The spell's own roll at the hero's level, before the hero's gear and
+  // proficiencies: what the world draws from for a spell its balance gives
+  // a damage curve (none for weapon skills, heals and buffs).
+  std::optional<std::pair<std::int64_t, std::int64_t>> baseDamage;
 };
+
+// The base roll of a spell at a level, from its balance row; none when the
+// row gives it no damage curve or the spell is not an attack.
+[[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def,
+                                                                                   std::int64_t level);
 
 // A chip of the detail pane.
 struct SpellbookChip {
