@@ -247,14 +247,18 @@ void SpellFxLayer::add(Effect effect) {
 
 void SpellFxLayer::burst(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
                          int sparks, double delay) {
-  add(Effect{.kind = Kind::burst,
-             .centre = centre,
-             .radius = radius,
-             .argb = argb,
-             .innerArgb = innerArgb,
-             .sparks = sparks,
-             .seconds = seconds,
-             .delay = delay});
+  addBurst(Effect{.centre = centre,
+                  .radius = radius,
+                  .argb = argb,
+                  .innerArgb = innerArgb,
+                  .sparks = sparks,
+                  .seconds = seconds,
+                  .delay = delay});
+}
+
+void SpellFxLayer::addBurst(Effect burst) {
+  burst.kind = Kind::burst;
+  add(std::move(burst));
 }
 
 void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds) {
@@ -270,6 +274,11 @@ void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb
 }
 
 void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double seconds) {
+  addBolt(std::move(points), argb, kPaleArgb, seconds, 0);
+}
+
+void SpellFxLayer::addBolt(std::vector<Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
+                           double hopSeconds) {
   std::erase_if(points, [](Vector2 p) { return !finite(p); });
   if (points.size() < 2) return;
   // What a record can make the layer draw: a chain of at most 16 hops.
@@ -279,8 +288,9 @@ void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double 
              .centre = start,
              .points = std::move(points),
              .argb = argb,
-             .innerArgb = kPaleArgb,
-             .seconds = seconds});
+             .innerArgb = coreArgb,
+             .seconds = seconds,
+             .hopSeconds = hopSeconds});
 }
 
 void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay) {
@@ -300,32 +310,21 @@ void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double
 
 void SpellFxLayer::implosion(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
                              int sparks) {
-  add(Effect{.kind = Kind::burst,
-             .centre = centre,
-             .radius = radius,
-             .argb = argb,
-             .innerArgb = innerArgb,
-             .sparks = sparks,
-             .seconds = seconds,
-             .inward = true});
+  addBurst(Effect{.centre = centre,
+                  .radius = radius,
+                  .argb = argb,
+                  .innerArgb = innerArgb,
+                  .sparks = sparks,
+                  .seconds = seconds,
+                  .inward = true});
 }
 
 void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double hopSeconds,
                         double holdSeconds) {
-  std::erase_if(points, [](Vector2 p) { return !finite(p); });
-  if (points.size() < 2) return;
-  if (points.size() > 17) points.resize(17);
   const double hop = std::isfinite(hopSeconds) ? std::clamp(hopSeconds, 0.01, 0.5) : 0.07;
   const double hold = std::isfinite(holdSeconds) ? std::clamp(holdSeconds, 0.0, 1.0) : 0.1;
-  const Vector2 start = points.front();
-  const double seconds = hop * static_cast<double>(points.size() - 1) + hold;
-  add(Effect{.kind = Kind::bolt,
-             .centre = start,
-             .points = std::move(points),
-             .argb = argb,
-             .innerArgb = coreArgb,
-             .seconds = seconds,
-             .hopSeconds = hop});
+  const auto hops = static_cast<double>(std::min<std::size_t>(16, points.size() > 0 ? points.size() - 1 : 0));
+  addBolt(std::move(points), argb, coreArgb, hop * hops + hold, hop);
 }
 
 std::optional<SpellFxLayer::WaveLook> SpellFxLayer::waveLookOf(std::int64_t spellId) {

@@ -102,6 +102,9 @@ class SpellFxLayer final : public engine::Component {
 
  private:
   void add(Effect effect);
+  void addBurst(Effect burst);
+  void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
+               double hopSeconds);
   void renderField(engine::Canvas& canvas, const Effect& e) const;
   void renderWave(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
