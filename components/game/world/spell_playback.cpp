@@ -41,6 +41,8 @@ constexpr std::uint32_t kRockLightArgb = 0xFFCDBB9C;
 // fewer device rows than the painter shares out among threads).
 constexpr double kBandRows = 16;
 constexpr int kWaveSpokes = 24;
+// A burst's soft core is drawn while its fade is above this.
+constexpr double kCoreLastFade = 0.3;
 // How long the glowing band behind a wave's front is.
 constexpr double kWaveBandPixels = 28;
 
@@ -474,11 +476,15 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         const double grow = e.inward ? 1 - 0.75 * t : 0.25 + 0.75 * t;
         const double r = std::max(1.0, e.radius * grow);
         canvas.drawCircle(e.centre, r, ring);
-        Paint core;
-        core.isAntiAlias = false;
-        core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
-        canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)),
-                          std::max(1.0, std::round((e.inward ? e.radius * 0.25 : r) * 0.6)), core);
+        // The core, until it has faded to a tint: by then it would be its
+        // widest, the most pixels for the least seen.
+        if (fade > kCoreLastFade) {
+          Paint core;
+          core.isAntiAlias = false;
+          core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
+          canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)),
+                            std::max(1.0, std::round((e.inward ? e.radius * 0.25 : r) * 0.6)), core);
+        }
         // Sparks are two-pixel squares: a burst throws many, and a square
         // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
