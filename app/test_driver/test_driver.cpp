@@ -37,6 +37,8 @@
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_records.h"
@@ -506,6 +508,81 @@ void installTestDriver(RootView& root) {
            view->close();
            return true;
          }});
+    runScript(root, script);
+    return;
+  }
+  // A hero of a class to cast with, played by hand: a new character of the
+  // class QUILL_APP_TEST_CASTER names at level 150 with a deep well of mana,
+  // its hotbar holding QUILL_APP_TEST_CASTER_SPELLS (ids, comma-separated;
+  // else the first ten spells the class has), on the road below the start
+  // floor's ward with a monster of great life held four tiles east of it.
+  if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
+    auto script = std::make_shared<Script>();
+    const std::string classId = caster;
+    std::vector<std::int64_t> spells;
+    if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_SPELLS")) {
+      for (const QString& part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong id = part.trimmed().toLongLong(&ok);
+        if (ok && id > 0) spells.push_back(id);
+      }
+    }
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
+    script->steps.push_back(
+        {"the caster and its mark", [view, classId, spells] {
+           GameWorldRoot* world = bootedRoot(*view);
+           if (world == nullptr) return false;
+           world->placeHero(SoloWorld::kStartFloor, 101, 121);
+           sim::HeadlessDungeonState& state = world->solo().world();
+           sim::HeadlessActor* hero = state.actorState(kLocalActorId);
+           hero->hunterClassId = classId;
+           hero->experience = sim::characterExperienceForLevel(150);
+           hero->mana = hero->maxMana = 100000;
+           std::vector<std::int64_t> bar = spells;
+           if (bar.empty()) {
+             for (const sim::SpellDef* d :
+                  sim::SpellUnlocks::visibleForCharacter(sim::SpellCharacter{.hunterClassId = classId, .level = 150})) {
+               if (bar.size() < 10) bar.push_back(d->id);
+             }
+           }
+           hero->hotbarItemIds.assign(10, std::nullopt);
+           for (std::size_t i = 0; i < bar.size() && i < 10; ++i) hero->hotbarItemIds[i] = bar[i];
+           for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
+             if (!m->alive || sim::CreatureBalanceData::isTrainingDummy(m->creatureId)) continue;
+             if (!state.tryMoveMonsterToTile(m->entityId, hero->tileX() + 4, hero->tileY())) continue;
+             // It stands still and lives through every spell, so each is seen landing on it.
+             sim::HeadlessMonsterSnapshot* mark = state.monster(m->entityId);
+             mark->hp = mark->maxHp = 1'000'000;
+             mark->freezeRemainingSeconds = 3600;
+             std::string ids;
+             for (const std::int64_t id : bar) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+             say("a " + classId + " at " + std::to_string(hero->tileX()) + "," + std::to_string(hero->tileY()) +
+                 " with " + ids + "; monster " + std::to_string(m->entityId) + " at " +
+                 std::to_string(hero->tileX() + 4) + "," + std::to_string(hero->tileY()));
+             return true;
+           }
+           return false;
+         }});
+    // The hero's target is the held monster, so the keys cast at it at once.
+    script->steps.push_back({"the mark as the target", [view] {
+                               GameWorldRoot* world = bootedRoot(*view);
+                               if (world == nullptr) return false;
+                               const sim::HeadlessActor* hero = world->solo().hero();
+                               for (const sim::HeadlessMonsterSnapshot* m :
+                                    world->solo().world().monstersOnFloor(hero->floorId)) {
+                                 if (m->freezeRemainingSeconds < 60) continue;
+                                 CreatureHandle mark = world->population().creatures().handle(m->entityId);
+                                 if (!mark) return false;
+                                 world->population().hero().setTarget(std::move(mark));
+                                 // A full well of life again, so the mark's bites do not end the play.
+                                 sim::HeadlessActor* self = world->solo().world().actorState(kLocalActorId);
+                                 self->hp = self->maxHp = 100000;
+                                 say("targeted monster " + std::to_string(m->entityId));
+                                 return true;
+                               }
+                               return false;
+                             }});
     runScript(root, script);
     return;
   }

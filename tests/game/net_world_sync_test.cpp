@@ -1583,7 +1583,7 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
     SpellFxLayer::Kind shows;
   };
   // Spells sound with their casts; a record only shows them.
-  for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::burst},
+  for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::wave},
                         Case{"exura", SpellFxLayer::Kind::aura}, Case{"potion_mana", SpellFxLayer::Kind::aura},
                         Case{"ground_slam", SpellFxLayer::Kind::burst}}) {
     const std::size_t before = fx.effects().size();

@@ -237,7 +237,11 @@ void HeroScreenControls::refreshTouchWalk() {
                                                         [arcRoot] {
                                                           const auto r = arcRoot.lock();
                                                           return r && r->population().hero().target() != nullptr;
-                                                        }},
+                                                        },
+                                                    .spellClock = [arcRoot]() -> const ClientSpellClock* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().spellClock() : nullptr;
+                                                    }},
                               _view);
     _arc->show();
     if (wanted->arrowPad) {

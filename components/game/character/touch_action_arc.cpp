@@ -226,7 +226,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
                     argb(0x8A7A66));
         continue;
       }
-      const HotbarSlotView face = hotbarSlotViewOf(*id, hero);
+      const HotbarSlotView face = hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr);
       const double inner = 0.7 * k;
       p.setPen(Qt::NoPen);
       p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));

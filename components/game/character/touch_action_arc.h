@@ -21,6 +21,7 @@ namespace quill::client {
 
 class ActionBarState;
 class HotbarAutoCast;
+class ClientSpellClock;
 
 class TouchActionArc final : public QWidget {
  public:
@@ -40,6 +41,8 @@ class TouchActionArc final : public QWidget {
     std::function<void()> attack;
     std::function<void()> pickup;
     std::function<bool()> hasTarget;
+    // The hero's spell clock, whose waits the slots show; none reads the actor's.
+    std::function<const ClientSpellClock*()> spellClock;
   };
   static constexpr int kLongPressMs = 500;
 

@@ -9,6 +9,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/spells/client_spell_clock.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
@@ -117,7 +118,7 @@ std::shared_ptr<const sim::SkillLoadout> loadoutOf(const sim::HeadlessActor& a) 
 
 }  // namespace
 
-HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero) {
+HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero, const ClientSpellClock* clock) {
   HotbarSlotView slot;
   if (id <= 0) return slot;
   slot.entryId = id;
@@ -138,7 +139,15 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
     slot.glyph = hotbarGlyphOf(shown.name);
     slot.iconArgb = spellArgb(*def);
     if (hero == nullptr) return slot;
-    if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
+    if (clock != nullptr) {
+      // Online the world's copy of the hero carries no waits; the clock
+      // holds what the world reported and counts it down between reports.
+      if (const double left = clock->cooldownRemaining(id); left > 0) {
+        const double total = clock->cooldownTotal(id, *hero);
+        slot.cooldownSeconds = left;
+        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 1.0;
+      }
+    } else if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
       slot.cooldownSeconds = it->second;
       slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
     }
@@ -158,12 +167,12 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
   return slot;
 }
 
-HotbarRow hotbarRowOf(const sim::HeadlessActor& a) {
+HotbarRow hotbarRowOf(const sim::HeadlessActor& a, const ClientSpellClock* clock) {
   HotbarRow row;
   for (int i = 0; i < kHotbarSlots; ++i) {
     const auto index = static_cast<std::size_t>(i);
     if (index < a.hotbarItemIds.size() && a.hotbarItemIds[index] && *a.hotbarItemIds[index] > 0) {
-      row[index] = hotbarSlotViewOf(*a.hotbarItemIds[index], &a);
+      row[index] = hotbarSlotViewOf(*a.hotbarItemIds[index], &a, clock);
     }
     row[index].keyLabel = ActionBarState::hotkeyLabel(i);
   }
@@ -282,7 +291,7 @@ void HotbarView::render(Canvas& canvas) {
   if (hero == nullptr || !_sources.viewRect) return;
   _layout = currentLayout();
   if (!_layout) return;
-  _row = hotbarRowOf(*hero);
+  _row = hotbarRowOf(*hero, _sources.spellClock ? _sources.spellClock() : nullptr);
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())
       _row[static_cast<std::size_t>(*selected)].selected = true;

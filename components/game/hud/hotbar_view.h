@@ -58,12 +58,16 @@ inline constexpr int kHotbarSlots = 10;
 using HotbarRow = std::array<HotbarSlotView, kHotbarSlots>;
 
 class ActionBarState;
+class ClientSpellClock;
 
-// The bar of the actor as it stands.
-[[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor);
+// The bar of the actor as it stands. With the hero's spell clock the waits
+// are the clock's (what the world last reported, counted down, with the
+// offensive lockout); without one, the actor's own record of them.
+[[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // The face of one id as a slot shows it (without its key); a hero lets it
-// count the bag and read the cooldowns and mana.
-[[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero);
+// count the bag and read the cooldowns and mana, a clock gives the waits.
+[[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
+                                              const ClientSpellClock* clock = nullptr);
 // The first letters of a name's first two words ("Light Healing" -> "LH").
 [[nodiscard]] std::string hotbarGlyphOf(const std::string& name);
 
@@ -87,6 +91,8 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     // Hold-to-cast of a slot under a long press, and its end.
     std::function<void(int slot)> beginHold;
     std::function<void(int slot)> endHold;
+    // The hero's spell clock, whose waits the slots sweep; none reads the actor's.
+    std::function<const ClientSpellClock*()> spellClock;
   };
 
   explicit HotbarView(Sources sources);

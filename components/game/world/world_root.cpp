@@ -629,7 +629,8 @@ void GameWorldRoot::wireHud() {
                           .actionBar = _actionBar.get(),
                           .scale = [this] { return hudScale(); },
                           .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
-                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); }}));
+                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); },
+                          .spellClock = [this] { return &_population->hero().spellClock(); }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);
