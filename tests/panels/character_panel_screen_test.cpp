@@ -125,7 +125,8 @@ TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSa
       {engine::LogicalKey::digit3, CharacterPanelTab::rites, "RITES YOU KNOW"},
       {engine::LogicalKey::digit4, CharacterPanelTab::skins, "SKINS UNLOCKED"},
       {engine::LogicalKey::digit5, CharacterPanelTab::appearance, "Reset all colors"},
-      {engine::LogicalKey::digit6, CharacterPanelTab::story, "Your story so far"},
+      {engine::LogicalKey::digit6, CharacterPanelTab::story,
+       "Three paths, one ending: walk any one of them to the Quill Gate."},
   };
   for (const TabCase& c : tabs) {
     (void)root->onKeyEvent(press(c.key), {});
