@@ -29,8 +29,13 @@ void addAtNpc(std::vector<QuestMarker>& out, std::string_view npcId, const std::
               const std::string& label, QuestMarkerKind kind) {
   const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(npcId);
   if (npc == nullptr) return;
-  out.push_back(
-      {.questId = questId, .label = label, .kind = kind, .floorId = npc->floorId, .x = npc->tileX, .y = npc->tileY});
+  // Where the NPC stands: a placement of the content moves it off the table's tile.
+  out.push_back({.questId = questId,
+                 .label = label,
+                 .kind = kind,
+                 .floorId = npc->floorId,
+                 .x = npc->spawnTileX(),
+                 .y = npc->spawnTileY()});
 }
 
 }  // namespace
