@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/story/chronicle_view.h"
@@ -18,6 +20,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "sim/map/floor_ids.h"
+#include "sim/protocol/messages_movement.h"
 #include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -181,6 +184,25 @@ TEST_F(ChroniclePlay, TheBackdropClosesAndTheChapterOfATakenQuestIsUnderWay) {
   EXPECT_TRUE(has(texts, "In progress"));
   root->chronicleView().tapAt(engine::Vector2(2, 2));
   EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {
+  const std::optional<sim::ChronicleLore> sealed = sim::ChronicleLore::byId("sealed_abbey_note");
+  ASSERT_TRUE(sealed.has_value()) << "the pack's abbess's note asks for the lamp oath first";
+  const auto read = [&] {
+    root->bridge().applyEvents({sim::SimEvent(sim::SignReadEvent{kLocalActorId, "", 1, 1, sealed->id})});
+  };
+  read();
+  NpcDialogueState& dialogue = root->npcs().dialogue();
+  EXPECT_FALSE(dialogue.isOpen()) << "the page stays shut";
+  ASSERT_TRUE(root->hudState().popup.text().has_value());
+  EXPECT_EQ(*root->hudState().popup.text(), "The seal will not break. Perhaps the town's oath would tell you how.");
+  hero().storyFlags.insert_or_assign("lore.lamp_oath", true);
+  read();
+  ASSERT_TRUE(dialogue.isOpen());
+  ASSERT_TRUE(dialogue.lorePage().has_value());
+  EXPECT_EQ(dialogue.lorePage()->id, sealed->id);
+  EXPECT_EQ(dialogue.options().back().label, "Close");
 }
 
 }  // namespace

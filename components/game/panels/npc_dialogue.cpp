@@ -103,6 +103,14 @@ bool storyConditionsHold(const Json& when, const sim::ChronicleContext& context)
   return true;
 }
 
+std::optional<std::string> loreRefusal(const std::string& loreId, const sim::ChronicleContext& context) {
+  const Json* entry = sim::QuestContent::lore().get(loreId);
+  if (entry == nullptr || !entry->is_object() || storyConditionsHold(listAt(*entry, "requires"), context)) {
+    return std::nullopt;
+  }
+  return textAt(*entry, "needText");
+}
+
 std::string questMasterUtilityLabel(const std::string& kindName) {
   static const std::pair<const char*, const char*> kLabels[] = {
       {"cache", "Open your cache."},         {"salvage", "Salvage for me."},

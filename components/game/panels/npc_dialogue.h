@@ -117,4 +117,8 @@ class NpcDialogueState {
 // "questAccepted", "objectivePending", "minLevel", "eventActive").
 [[nodiscard]] bool storyConditionsHold(const nlohmann::ordered_json& when, const sim::ChronicleContext& context);
 
+// Why a lore entry cannot be read yet: its "needText" while its requirements
+// do not hold; none when it can be read (or the pack has no such entry).
+[[nodiscard]] std::optional<std::string> loreRefusal(const std::string& loreId, const sim::ChronicleContext& context);
+
 }  // namespace quill::client

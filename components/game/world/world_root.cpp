@@ -577,6 +577,16 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (!_bridge->isLocalActor(sign.actorId)) return;
+    // A sign that holds lore opens its page, once the story lets it be read.
+    if (const auto entry = sign.loreId ? sim::ChronicleLore::byId(*sign.loreId) : std::nullopt) {
+      NpcDialogueState& dialogue = _npcs->dialogue();
+      if (const std::optional<std::string> refusal = loreRefusal(entry->id, dialogue.context())) {
+        if (!refusal->empty()) _hudState.popup.show(*refusal);
+      } else {
+        dialogue.openLorePage(*entry);
+      }
+      return;
+    }
     if (_hooks.showTimedMessage) {
       _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
     } else if (_hooks.showMessage) {
