@@ -14,6 +14,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/world_root.h"
@@ -136,6 +137,15 @@ TEST_F(ChroniclePlay, JOpensTheChronicleAndJOrEscapeClosesIt) {
   ASSERT_TRUE(key(engine::LogicalKey::keyJ));
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, JOverAGiversBoardOpensTheChronicleOnThatGiversStory) {
+  root->questBoard().open("neferkhet");
+  ASSERT_TRUE(root->questBoard().isOpen());
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  EXPECT_FALSE(root->questBoard().isOpen()) << "the board makes way";
+  ASSERT_TRUE(root->chronicle().isOpen());
+  EXPECT_EQ(root->chronicle().arc(), "kemet");
 }
 
 TEST_F(ChroniclePlay, ATapOnALandSelectsItsArcAndALoreChipOpensItsPage) {

@@ -75,6 +75,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -1768,6 +1769,14 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
     // and the arrows scroll its timeline.
     const engine::LogicalKey key = event.logicalKey;
     if (key == engine::LogicalKey::keyJ) {
+      // Over a giver's board, the chronicle opens on that giver's story.
+      if (_questBoard != nullptr && _questBoard->isOpen()) {
+        const std::string arc =
+            sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_questBoard->giverNpcId()));
+        _npcs->closePanels();
+        _chronicle->open(arc);
+        return engine::KeyEventResult::handled;
+      }
       _chronicle->toggle();
       return engine::KeyEventResult::handled;
     }
