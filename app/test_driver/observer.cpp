@@ -29,10 +29,13 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/map/minimap_markers.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
 #include "components/game/panels/shop_panel.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -305,6 +308,19 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
     chat.push_back({{"text", lines[i].text}, {"age", hud.chat.clock() - lines[i].at}});
   }
   g["chat"] = chat;
+  // The hunts the HUD's status row shows, the quest marks the minimap draws
+  // on this floor, and whether the chronicle is open.
+  json hunts = json::array();
+  for (const QuestHudChip& chip : activeQuestHudChips(*a)) {
+    hunts.push_back({{"quest", chip.questId}, {"quarry", chip.creatureName}, {"text", chip.text()}});
+  }
+  g["hunts"] = hunts;
+  json marks = json::array();
+  for (const QuestMarker& m : questMarkersOnFloor(collectQuestMapMarkers(world->solo().world(), *a), a->floorId)) {
+    marks.push_back({{"quest", m.questId}, {"label", m.label}, {"tile", json::array({m.x, m.y})}});
+  }
+  g["quest_marks"] = marks;
+  g["chronicle"] = world->chronicle().isOpen();
   // The chat's lines and the banner are laid out over the whole game
   // widget (bottom left, top centre), which the HUD draws across whatever
   // the world's window: they are never left undrawn.

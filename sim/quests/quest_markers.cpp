@@ -151,7 +151,7 @@ const std::vector<std::string>* QuestMarkerAtlas::droppersOf(std::int64_t itemCl
 std::optional<QuestPlace> catalogNpcTile(std::string_view npcId) {
   const NpcCatalogEntry* npc = NpcCatalog::byId(npcId);
   if (npc == nullptr) return std::nullopt;
-  return QuestPlace{npc->floorId, npc->tileX, npc->tileY};
+  return QuestPlace{npc->floorId, npc->spawnTileX(), npc->spawnTileY()};
 }
 
 std::vector<std::string> turnInNpcIds(const QuestBalanceEntry& quest) {
@@ -299,8 +299,9 @@ std::vector<QuestMarker> questOfferMarkers(const std::set<std::string>& npcIds) 
                    .label = npc->name.empty() ? npcId : std::string(npc->name),
                    .kind = QuestMarkerKind::offer,
                    .floorId = npc->floorId,
-                   .x = npc->tileX,
-                   .y = npc->tileY});
+                   // Where the NPC stands: a placement of the content moves it off the table's tile.
+                   .x = npc->spawnTileX(),
+                   .y = npc->spawnTileY()});
   }
   return out;
 }

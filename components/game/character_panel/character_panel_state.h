@@ -101,6 +101,11 @@ class CharacterPanelState {
   void setPageExtent(double maxScroll) { setPageExtent(maxScroll, _pageScroll); }
   [[nodiscard]] double pageMaxScroll() const { return _pageMaxScroll; }
 
+  // Story tab: the quest the card tells of; none shows the step the story
+  // points at. A tap selects with the tab sound; leaving the tab forgets it.
+  [[nodiscard]] const std::optional<std::string>& storySelection() const { return _storySelection; }
+  void selectStoryNode(const std::string& questId);
+
   // Rites tab.
   [[nodiscard]] const std::string& riteFilter() const { return _riteFilter; }
   void setRiteFilter(std::string text);
@@ -144,6 +149,7 @@ class CharacterPanelState {
   double _pendingTapAge = 0;
   SkillResetOffer _resetOffer;
   std::string _riteFilter;
+  std::optional<std::string> _storySelection;
   int _appearanceRow = 0;
   std::optional<AppearanceColorDialogState> _dialog;
   int _dialogSlider = 0;

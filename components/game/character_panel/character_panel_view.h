@@ -43,7 +43,8 @@ struct PanelHit {
     slider,
     useOriginal,
     apply,
-    page
+    page,
+    storyNode
   };
   engine::Rect box;
   Kind kind = Kind::frame;

@@ -9,6 +9,8 @@
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/story/creature_portrait.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
 #include "sim/combat/actor_status.h"
@@ -41,6 +43,9 @@ constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
 constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
 constexpr std::uint32_t kRiteChipArgb = 0xFFE0B8FF;
+// A hunt's chip: the quarry's initial on the quest orange.
+constexpr std::uint32_t kQuestChipArgb = 0xFFE5813F;
+const std::optional<CreaturePortraitFrames> kNoPortrait;
 constexpr std::uint32_t kPassiveChipArgb = 0xFF9FE3F0;
 
 engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
@@ -247,6 +252,8 @@ void StatusChipsView::render(Canvas& canvas) {
     std::string text;
     std::uint32_t argb;
     double progress;
+    // A hunt's quarry, drawn from its own art over the mark.
+    std::string portraitClass = {};
   };
   std::vector<Chip> chips;
   const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
@@ -275,6 +282,13 @@ void StatusChipsView::render(Canvas& canvas) {
   if (hero != nullptr && hero->combatStatusSeconds > 0) {
     chips.push_back({"C", 0xFFD7A15A, formatStatusSeconds(hero->combatStatusSeconds), kTextArgb,
                      combatStatusSweep(hero->engagedWithMonsters, hero->combatStatusSeconds)});
+  }
+  // The hunts under way: the quarry's mark and the kills so far.
+  if (hero != nullptr) {
+    for (const QuestHudChip& q : activeQuestHudChips(*hero)) {
+      const std::string mark = q.creatureName.empty() ? "?" : q.creatureName.substr(0, 1);
+      chips.push_back({mark, kQuestChipArgb, q.text(), kTextArgb, -1, q.className});
+    }
   }
   _shown.clear();
   _boxes.clear();
@@ -308,9 +322,14 @@ void StatusChipsView::render(Canvas& canvas) {
     double textLeft = x + 5;
     if (marked) {
       const Rect mark = Rect::fromLTWH(x + 4, y + 3, markSide, markSide);
-      canvas.drawRect(mark, fillOf(chips[i].markArgb));
-      canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
-                                                   mark.top + (markSide - _marks[i].height()) / 2));
+      const std::optional<CreaturePortraitFrames>& portrait =
+          chips[i].portraitClass.empty() ? kNoPortrait : CreaturePortraits::forClassName(chips[i].portraitClass);
+      canvas.drawRect(mark, fillOf(portrait ? kChipPanelArgb : chips[i].markArgb));
+      if (!portrait || !CreaturePortraits::paint(canvas, *portrait, 0, mark)) {
+        canvas.drawRect(mark, fillOf(chips[i].markArgb));
+        canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
+                                                     mark.top + (markSide - _marks[i].height()) / 2));
+      }
       textLeft = mark.right + 3;
     }
     text.paint(canvas, Vector2(textLeft, y + 3));

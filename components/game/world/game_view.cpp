@@ -46,6 +46,7 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/top_overlay_view.h"
@@ -285,10 +286,11 @@ void GameView::makeTopOverlay() {
       book.close();
       return true;
     }
-    const bool screenInFront =
-        (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() || _root->characterPanel().isOpen();
+    const bool screenInFront = (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() ||
+                               _root->characterPanel().isOpen() || _root->chronicle().isOpen();
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
-    if (key != HudKey::i && key != HudKey::c && key != HudKey::k && key != HudKey::p) return std::nullopt;
+    if (key != HudKey::i && key != HudKey::c && key != HudKey::k && key != HudKey::p && key != HudKey::j)
+      return std::nullopt;
     // A card, an NPC's panel or a text field in front: the layer judges.
     if (_overlay->manager().hasOverlayOpen() || _hotkeysSuppressed || textEntryHasFocus() ||
         WorldMapOverlayState::instance().isOpen())

@@ -47,6 +47,7 @@
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
+#include "components/game/story/chronicle_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
 #include "components/game/world/doll_tutorial_guide.h"
@@ -75,6 +76,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -573,6 +575,16 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (!_bridge->isLocalActor(sign.actorId)) return;
+    // A sign that holds lore opens its page, once the story lets it be read.
+    if (const auto entry = sign.loreId ? sim::ChronicleLore::byId(*sign.loreId) : std::nullopt) {
+      NpcDialogueState& dialogue = _npcs->dialogue();
+      if (const std::optional<std::string> refusal = loreRefusal(entry->id, dialogue.context())) {
+        if (!refusal->empty()) _hudState.popup.show(*refusal);
+      } else {
+        dialogue.openLorePage(*entry);
+      }
+      return;
+    }
     if (_hooks.showTimedMessage) {
       _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
     } else if (_hooks.showMessage) {
@@ -695,6 +707,16 @@ void GameWorldRoot::wireHud() {
       .playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
+  _chronicle = std::make_unique<ChronicleOverlayState>();
+  _chronicleView = std::make_shared<ChronicleView>(
+      *_chronicle, viewRect,
+      ChronicleView::Ports{
+          .hero = [this] { return _solo->hero(); },
+          .openLore = [this](const sim::ChronicleLore& entry) { _npcs->dialogue().openLorePage(entry); },
+          .openChart = {},
+          .click = [this] { _sounds->ui("click"); }});
+  _hud->add(_chronicleView);
+  _npcs->dialogue().setOpenChronicle([this] { _chronicle->open(); });
   _veil = std::make_shared<TravelVeil>(viewRect);
   _hud->add(_veil);
 }
@@ -1746,6 +1768,29 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  if (!textFieldFocused() && _chronicle != nullptr && event.type == engine::KeyEventType::down) {
+    // J opens the chronicle and closes it; while it is open Escape closes it
+    // and the arrows scroll its timeline.
+    const engine::LogicalKey key = event.logicalKey;
+    if (key == engine::LogicalKey::keyJ) {
+      // Over a giver's board, the chronicle opens on that giver's story.
+      if (_questBoard != nullptr && _questBoard->isOpen()) {
+        const std::string arc =
+            sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_questBoard->giverNpcId()));
+        _npcs->closePanels();
+        _chronicle->open(arc);
+        return engine::KeyEventResult::handled;
+      }
+      _chronicle->toggle();
+      return engine::KeyEventResult::handled;
+    }
+    if (_chronicle->isOpen()) {
+      if (key == engine::LogicalKey::escape) (void)_chronicle->close();
+      if (key == engine::LogicalKey::arrowDown) _chronicleView->scrollLines(2);
+      if (key == engine::LogicalKey::arrowUp) _chronicleView->scrollLines(-2);
+      return engine::KeyEventResult::handled;
+    }
+  }
   if (!textFieldFocused() && _spellbook != nullptr) {
     // K opens the book; while it is open its keys (digits bind, C casts)
     // go no further than the book.

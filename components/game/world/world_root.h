@@ -87,6 +87,8 @@ class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
 class SpellbookState;
+class ChronicleOverlayState;
+class ChronicleView;
 class SkillTreeState;
 class CharacterPanelState;
 class CharacterPanelView;
@@ -259,6 +261,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
+  // The chronicle over the view; J opens and closes it.
+  [[nodiscard]] ChronicleOverlayState& chronicle() const { return *_chronicle; }
+  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
   // The character panel (C) and the skill tree state its Skills tab sends through.
   [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
   [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
@@ -465,6 +470,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<SpellbookState> _spellbook;
+  std::unique_ptr<ChronicleOverlayState> _chronicle;
+  std::shared_ptr<ChronicleView> _chronicleView;
   std::unique_ptr<SkillTreeState> _skillTree;
   std::unique_ptr<CharacterPanelState> _characterPanel;
   std::shared_ptr<CharacterPanelView> _characterPanelView;
