@@ -52,15 +52,12 @@ void centredText(QPainter& p, engine::Vector2 centre, double height, const QStri
 
 // The part of a cooldown still to run, as a wedge from 12 o'clock clockwise.
 void cooldownWedge(QPainter& p, engine::Vector2 centre, double diameter, double progress) {
-  if (progress <= 0) return;
-  QPainterPath wedge;
-  const QRectF box(centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter);
-  wedge.moveTo(at(centre));
-  wedge.arcTo(box, 90, -360 * std::min(progress, 1.0));
-  wedge.closeSubpath();
+  QPolygonF wedge;
+  for (const engine::Vector2 v : cooldownSweepWedge(centre, diameter / 2, progress)) wedge << at(v);
+  if (wedge.isEmpty()) return;
   p.setPen(Qt::NoPen);
   p.setBrush(argb(0x0A0806, 0.67));
-  p.drawPath(wedge);
+  p.drawPolygon(wedge);
 }
 
 }  // namespace
@@ -73,7 +70,43 @@ TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), 
   _longPress->setSingleShot(true);
   _longPress->setInterval(kLongPressMs);
   connect(_longPress, &QTimer::timeout, this, [this] { longPress(); });
+  _targetRefresh = new QTimer(this);
+  _targetRefresh->setInterval(kTargetRefreshMs);
+  connect(_targetRefresh, &QTimer::timeout, this, [this] { refreshTarget(); });
+  _targetRefresh->start();
   configure(false, 1, 2);
+  refreshTarget();
+}
+
+void TouchActionArc::refreshTarget() {
+  std::optional<TargetPortraitSnapshot> now = _ports.target ? _ports.target() : std::nullopt;
+  if (now == _target) return;
+  const bool sameSpec = now && _target && now->spec == _target->spec;
+  _target = std::move(now);
+  if (!sameSpec) {
+    // Another target starts its own picture; the same one keeps running.
+    delete _targetPortrait;
+    _targetPortrait = nullptr;
+    if (_target && _ports.makePortrait) {
+      _targetPortrait = _ports.makePortrait(_target->spec, std::max(1, static_cast<int>(0.74 * _layout.attackSize)), this);
+    }
+    if (_targetPortrait != nullptr) {
+      _targetPortrait->setAttribute(Qt::WA_TransparentForMouseEvents);
+      placeTargetPortrait();
+      _targetPortrait->show();
+    }
+  }
+  update();
+}
+
+void TouchActionArc::placeTargetPortrait() {
+  if (_targetPortrait == nullptr) return;
+  const int side = std::max(1, static_cast<int>(0.74 * _layout.attackSize));
+  _targetPortrait->setFixedSize(side, side);
+  _targetPortrait->move(static_cast<int>(std::lround(_layout.attackCenter.x - side / 2.0)),
+                  static_cast<int>(std::lround(_layout.attackCenter.y - side / 2.0)));
+  // Clipped to the button's circle.
+  _targetPortrait->setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
 }
 
 void TouchActionArc::configure(bool portrait, double scale, int spacing) {
@@ -83,6 +116,7 @@ void TouchActionArc::configure(bool portrait, double scale, int spacing) {
   _layout = MobileActionArcLayout::compute((s * 20 + 100) * scale, (s * 20 + 242) * scale, scale);
   const int side = static_cast<int>(std::ceil(_layout.clusterSize));
   setFixedSize(side, side);
+  placeTargetPortrait();
   update();
 }
 
@@ -275,7 +309,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     }
   }
   // The attack button: red with a target, dark with a lightning bolt without.
-  const bool target = _ports.hasTarget && _ports.hasTarget();
+  const bool target = _target.has_value();
   const double a = _layout.attackSize * (_attackPressed ? 0.92 : 1.0);
   QRadialGradient face(at(_layout.attackCenter), a / 2);
   face.setColorAt(0, target ? argb(0xC45C5C, 0.95) : argb(0x342A22));
@@ -294,9 +328,20 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     p.setBrush(argb(0xEDE3D0));
     p.drawPolygon(bolt);
   } else {
-    p.setPen(QPen(argb(0xEDE3D0), std::clamp(0.075 * a, 3.0, 7.0)));
+    // The target's health as a ring round its portrait, from 12 o'clock
+    // clockwise, over a dark track.
+    const double stroke = std::clamp(0.075 * a, 3.0, 7.0);
+    const double r = 0.37 * a + stroke / 2;
+    const QRectF box(_layout.attackCenter.x - r, _layout.attackCenter.y - r, 2 * r, 2 * r);
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(at(_layout.attackCenter), a * 0.3, a * 0.3);
+    p.setPen(QPen(argb(0x16110E, 0.85), stroke));
+    p.drawEllipse(box);
+    const double health = std::clamp(_target->healthFraction, 0.0, 1.0);
+    const std::uint32_t colour = health > 0.5 ? 0x4CC45A : health > 0.25 ? 0xD4A84B : 0xE0483A;
+    QPen ring(argb(colour), stroke);
+    ring.setCapStyle(Qt::FlatCap);
+    p.setPen(ring);
+    p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(health * 360 * 16)));
   }
 }
 

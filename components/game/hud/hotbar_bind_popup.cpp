@@ -1,6 +1,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
@@ -180,9 +181,21 @@ HotbarBindPopupView::HotbarBindPopupView(ActionBarState& bar, std::function<Vect
                                          std::function<const sim::HeadlessActor*()> hero)
     : engine::Component(kPriority), _bar(bar), _screen(std::move(screen)), _hero(std::move(hero)) {}
 
+HotbarBindPopupEntrance HotbarBindPopupEntrance::at(double secondsOpen) {
+  const double t = std::isfinite(secondsOpen) ? std::clamp(secondsOpen / kSeconds, 0.0, 1.0) : 1.0;
+  const double eased = 1 - std::pow(1 - t, 3);
+  return HotbarBindPopupEntrance{.opacity = eased, .scale = 0.96 + 0.04 * eased};
+}
+
 void HotbarBindPopupView::open(std::int64_t id, std::string title, std::string subtitle) {
+  // Replacing an open card does not fade it in again.
+  if (!isOpen()) _openSeconds = 0;
   _popup = std::make_unique<HotbarBindPopup>(_bar, id, std::move(title), std::move(subtitle));
   _longPressed = false;
+}
+
+void HotbarBindPopupView::update(double dt) {
+  if (isOpen() && dt > 0 && std::isfinite(dt)) _openSeconds = std::min(_openSeconds + dt, 1.0);
 }
 
 bool HotbarBindPopupView::onKey(const engine::KeyEvent& event) {
@@ -230,7 +243,20 @@ void HotbarBindPopupView::render(Canvas& canvas) {
   const Vector2 screen = _screen();
   const HotbarBindPopup& popup = *_popup;
   const auto l = HotbarBindPopupLayout::compute(screen, popup.potionKind().has_value());
-  canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+  const HotbarBindPopupEntrance in = entrance();
+  const bool entering = in.opacity < 1;
+  if (entering) {
+    engine::Paint fade;
+    fade.color = engine::Color::fromArgb32(0xFFFFFFFF).withAlpha(in.opacity);
+    canvas.saveLayer(std::nullopt, fade);
+    const Vector2 c((l.card.left + l.card.right) / 2, (l.card.top + l.card.bottom) / 2);
+    canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+    canvas.translate(c.x, c.y);
+    canvas.scale(in.scale, in.scale);
+    canvas.translate(-c.x, -c.y);
+  } else {
+    canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+  }
   canvas.drawRect(l.card, fillOf(kCardArgb, 0.97));
   frame(canvas, l.card, kFrameArgb, 1.4);
   _heading.set("Bind to action bar", kParchmentArgb);
@@ -291,6 +317,7 @@ void HotbarBindPopupView::render(Canvas& canvas) {
     _statusText.set(*popup.status(), kParchmentArgb);
     _statusText.paint(canvas, Vector2(l.card.left + (l.card.width() - _statusText.width()) / 2, l.button.bottom + 10));
   }
+  if (entering) canvas.restore();
 }
 
 }  // namespace quill::client

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/game/hud/action_bar_layout.h"
 #include "components/game/hud/hud_views.h"
@@ -52,6 +53,16 @@ struct HotbarSlotView {
   // The slot the player picked for the next bind; an item the hero wears.
   bool selected = false;
   bool equipped = false;
+  // False for a spell id the catalog lacks.
+  bool known = true;
+  // The spell's own words for the tooltip, and what it asks of a cast.
+  std::string description;
+  bool needsTarget = false;
+  bool heavyMissile = false;
+  // The art's native side (16 or 32 pixels).
+  int sourcePixels = 32;
+  // Conjure Summon stands for the creature the hero has captured, if any.
+  std::optional<std::int64_t> summonCreatureId;
 };
 
 inline constexpr int kHotbarSlots = 10;
@@ -66,6 +77,34 @@ class ActionBarState;
 [[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero);
 // The first letters of a name's first two words ("Light Healing" -> "LH").
 [[nodiscard]] std::string hotbarGlyphOf(const std::string& name);
+
+// The native side of an id's art: 16 for Light Healing, Conjure Summon, a
+// healing item and an item with its own picture; 32 for anything else.
+[[nodiscard]] int hotbarIconSourcePixelsForId(std::int64_t id);
+// The art's box inside a slot of `side` with `padding` round it, never
+// below one pixel nor above the slot.
+[[nodiscard]] double hotbarIconInner(double side, double padding);
+// The side the art is drawn at in that box: the largest whole multiple of
+// its native pixels that fits, so small art doubles crisply; the box itself
+// when even one multiple does not fit.
+[[nodiscard]] double hotbarIconDrawnSide(double inner, int sourcePixels);
+
+// What the pointer over a slot tells, in English (translated line by line
+// when shown): the name and key, the spell's words, then what a tap does or
+// why it cannot.
+struct HotbarTooltipState {
+  bool hasTarget = false;
+  // The spell waiting for a click on its target or the ground.
+  std::optional<std::int64_t> armedSpell;
+};
+[[nodiscard]] std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipState& state);
+[[nodiscard]] std::string potionKeyTooltip(sim::PotionCarryKind kind);
+[[nodiscard]] std::string pullLootTooltip();
+
+// The wedge a cooldown still covers, from 12 o'clock clockwise over
+// `progress` of a turn, as a fan round `centre` of `radius`; empty when
+// nothing is left.
+[[nodiscard]] std::vector<engine::Vector2> cooldownSweepWedge(engine::Vector2 centre, double radius, double progress);
 
 class HotbarView final : public engine::Component, public engine::TapCallbacks {
  public:
@@ -87,6 +126,13 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     // Hold-to-cast of a slot under a long press, and its end.
     std::function<void(int slot)> beginHold;
     std::function<void(int slot)> endHold;
+    // The pull-loot key left of the potions: pressed, lifted (a tap pulls,
+    // a second's hold opens the loot filter) or abandoned.
+    std::function<void()> pullLootDown;
+    std::function<void()> pullLootUp;
+    std::function<void()> pullLootCancel;
+    // What the tooltip needs of the hero's fight.
+    std::function<HotbarTooltipState()> tooltipState;
   };
 
   explicit HotbarView(Sources sources);
@@ -117,6 +163,10 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     _rightInset = right;
   }
   void setHidden(bool hidden) { _hidden = hidden; }
+  // Off between the touch controls, where the loot button is the arc's.
+  void setShowPullLoot(bool show) { _showPullLoot = show; }
+  // The tooltip of what lies under a point of the view, empty over nothing.
+  [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
   // What the bar showed at its last frame, and where.
   [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
   [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
@@ -129,7 +179,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     HudText count{9, true};
     HudText cooldown{12, true};
   };
-  enum class Target { none, slot, health, mana };
+  enum class Target { none, slot, health, mana, pullLoot };
   struct Press {
     Target target = Target::none;
     int slot = -1;
@@ -139,6 +189,9 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   [[nodiscard]] std::optional<ActionBarLayout> currentLayout() const;
   [[nodiscard]] Press targetAt(engine::Vector2 point) const;
   void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
+  void renderPullLootKey(engine::Canvas& canvas, const engine::Rect& r);
+  // False when the slot has no picture to draw.
+  bool renderIcon(engine::Canvas& canvas, const HotbarSlotView& slot, const engine::Rect& box);
   void renderPotionKey(engine::Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,
                        const engine::Rect& r, double s);
 
@@ -153,6 +206,8 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   double _leftInset = 0;
   double _rightInset = 0;
   bool _hidden = false;
+  bool _showPullLoot = true;
+  HudText _pullLootKey{11, true, false};
 };
 
 }  // namespace quill::client
