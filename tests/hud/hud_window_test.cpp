@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -177,6 +179,90 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   EXPECT_EQ(root().hotbarBindPopup().popup()->buttonText(), "Bind to 8");
   tapKey(Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
+}
+
+int brightness(const QImage& image, QPointF at) {
+  const QColor c = image.pixelColor(at.toPoint());
+  return c.red() + c.green() + c.blue();
+}
+
+QString tooltipAt(QWidget* widget, QPoint at) {
+  QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(HudWindow, TheKeypadCastsACooldownSweepsBackClockwiseAndThePointerGetsTooltips) {
+  boot(1280, 720);
+  if (HasFatalFailure()) return;
+  constexpr std::int64_t kLightHealing = 9001;
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 3000));
+  // The hovered slot says its name, its key and what a tap does.
+  const QPoint first = toQRect(bar->shownLayout()->slots[0]).center();
+  EXPECT_TRUE(tooltipAt(widget, first).startsWith(QStringLiteral("Light Healing (1)\n")));
+  EXPECT_TRUE(tooltipAt(widget, first).endsWith(QStringLiteral("Tap to cast, hold to repeat")));
+  EXPECT_EQ(tooltipAt(widget, toQRect(bar->shownLayout()->slots[9]).center()),
+            QStringLiteral("Empty slot (0)\nTap to select, bind from inventory"));
+  EXPECT_EQ(tooltipAt(widget, toQRect(bar->shownLayout()->healthPotion).center()), QStringLiteral("Health potion (R)"));
+  ASSERT_TRUE(bar->shownLayout()->pullLoot);
+  EXPECT_EQ(tooltipAt(widget, toQRect(*bar->shownLayout()->pullLoot).center()),
+            QStringLiteral("Pull loot within 3 squares (Q). Hold 1s for filter."));
+
+  // The keypad's 1 is slot 1, as the main row's is.
+  self().hp = self().maxHp / 3;
+  self().mana = self().maxMana;
+  const std::int64_t hurt = self().hp;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+  QApplication::sendEvent(QApplication::focusWidget(), &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+  QApplication::sendEvent(QApplication::focusWidget(), &release);
+  EXPECT_GT(solo().hero()->hp, hurt) << "the keypad's 1 did not cast slot 1";
+
+  // Halfway through the wait, the right half of the slot is shaded and the
+  // left half is clear: the wedge runs back from 12 o'clock clockwise.
+  ASSERT_TRUE(runUntil(
+      [&] {
+        const double f = bar->shownRow()[0].cooldownFraction;
+        return f > 0.3 && f < 0.6;
+      },
+      3000))
+      << "no cooldown in the slot";
+  const QImage shot = widget->grab().toImage();
+  const QRectF slot = toQRect(bar->shownLayout()->slots[0]).toRectF();
+  const QPointF left(slot.left() + slot.width() * 0.2, slot.top() + slot.height() * 0.3);
+  const QPointF right(slot.right() - slot.width() * 0.2, slot.top() + slot.height() * 0.3);
+  EXPECT_GT(brightness(shot, left), brightness(shot, right) + 40) << "the sweep does not shade the right half";
+  keepShot(widget, "hud_cooldown_sweep.png");
+  EXPECT_TRUE(tooltipAt(widget, first).contains(QStringLiteral("\nCooldown ")));
+}
+
+TEST_F(HudWindow, ATapOnTheLootKeyPullsAndASecondsHoldOpensTheLootFilter) {
+  boot(1280, 720);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(bar->shownLayout()->pullLoot);
+  const QPoint key = toQRect(*bar->shownLayout()->pullLoot).center();
+  // A hatchet two squares off the hero.
+  const std::int64_t x = self().tileX() + 2;
+  const std::int64_t y = self().tileY();
+  solo().world().groundLoot.store(sim::GroundLootSnapshot{
+      .lootKey = "pile-by-the-road", .floorId = self().floorId, .tileX = x, .tileY = y, .itemClassId = 342});
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(widget, screen.get()).press(0, key);
+  runFor(150);
+  QTest::touchEvent(widget, screen.get()).release(0, key);
+  EXPECT_TRUE(runUntil(
+      [&] {
+        const sim::GroundLootSnapshot* pile = solo().world().lootByKey("pile-by-the-road");
+        return pile == nullptr || pile->tileX != x;
+      },
+      2000))
+      << "the tap did not pull the hatchet";
+  runFor(300);
+  EXPECT_EQ(view->lootFilterDialog(), nullptr) << "a tap opened the filter";
+  QTest::touchEvent(widget, screen.get()).press(0, key);
+  EXPECT_TRUE(runUntil([&] { return view->lootFilterDialog() != nullptr; }, 2500)) << "a held loot key opened nothing";
+  QTest::touchEvent(widget, screen.get()).release(0, key);
+  keepShot(widget, "hud_loot_filter.png");
 }
 
 TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
