@@ -27,9 +27,13 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_layout_editor.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/touch_hud_layout.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "components/ui/characters/creature_animation_preview.h"
+#include "components/ui/characters/target_portrait_view.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
 #include "save/character_world_state.h"
@@ -87,10 +91,15 @@ double displayScale() {
 
 class HudWindow : public ::testing::Test {
  protected:
-  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt) {
+  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt,
+            const std::function<void(GameView&)>& setUp = {}) {
     engine::installQtEngineServices(dataFolder());
     view = std::make_unique<GameView>(dataFolder(), [] {});
     view->setTouchWalkSource([touch](bool) { return touch; });
+    view->setTargetPortraitFactory([](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+      return makeTargetPortraitView(dataFolder(), spec, side, parent);
+    });
+    if (setUp) setUp(*view);
     auto start = std::make_shared<SoloStart>();
     start->restore = [](sim::HeadlessActor& a) {
       a.name = "Ada";
@@ -181,8 +190,13 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
 }
 
+// A point of the view in a grab's pixels (twice as many at display scale 2).
+QColor pixelAt(const QImage& image, QPointF at) {
+  return image.pixelColor((at * image.devicePixelRatio()).toPoint());
+}
+
 int brightness(const QImage& image, QPointF at) {
-  const QColor c = image.pixelColor(at.toPoint());
+  const QColor c = pixelAt(image, at);
   return c.red() + c.green() + c.blue();
 }
 
@@ -310,6 +324,178 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
   const QRect buttons(arc->x() + static_cast<int>(pickup.x - p / 2), arc->y(), arc->width(), arc->height());
   EXPECT_FALSE(panel.intersects(buttons)) << "the bar runs under the attack buttons";
   keepShot(widget, "hud_touch_landscape.png");
+}
+
+TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
+  boot(600, 960, TouchWalkControl{.arrowPad = true});
+  if (HasFatalFailure()) return;
+  TouchActionArc* arc = nullptr;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        arc = view->heroControls()->actionArc();
+        return arc != nullptr && arc->portrait();
+      },
+      3000));
+  EXPECT_FALSE(arc->shownTarget());
+  // A monster beside the hero; the attack button targets it.
+  ASSERT_TRUE(runUntil([&] { return !solo().world().monstersOnFloor(root().floorId()).empty(); }, 5000));
+  std::int64_t id = 0;
+  std::int64_t kind = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : solo().world().monstersOnFloor(root().floorId())) {
+    // Not the town's harmless critter.
+    if (id == 0 && m->creatureId != 1267 &&
+        solo().world().tryMoveMonsterToTile(m->entityId, self().tileX() + 1, self().tileY())) {
+      id = m->entityId;
+      kind = m->creatureId;
+    }
+  }
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(runUntil([&] { return root().population().creatures().find(id) != nullptr; }, 2000));
+  runFor(300);
+  const engine::Vector2 centre = arc->arcLayout().attackCenter;
+  const QPoint at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(arc, screen.get()).press(0, at);
+  QTest::touchEvent(arc, screen.get()).release(0, at);
+  ASSERT_TRUE(runUntil([&] { return root().population().hero().target() != nullptr; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget().has_value(); }, 1000)) << "the button shows no target";
+  EXPECT_EQ(arc->shownTarget()->spec, TargetPortraitSpec(CreatureTargetPortrait{.creatureId = kind}));
+  auto* portrait = dynamic_cast<CreatureAnimationPreview*>(arc->targetPortrait());
+  ASSERT_NE(portrait, nullptr) << "no moving picture of the creature";
+  EXPECT_EQ(portrait->creatureId(), kind);
+  EXPECT_TRUE(portrait->isVisible());
+
+  // Hurt to half, the ring covers the right half: coloured at 3 o'clock,
+  // the dark track at 9. The picture keeps running.
+  sim::HeadlessMonsterSnapshot* monster = solo().world().monster(id);
+  ASSERT_NE(monster, nullptr);
+  monster->hp = monster->maxHp / 2;
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget() && arc->shownTarget()->healthFraction < 0.6; }, 2000));
+  runFor(100);
+  EXPECT_EQ(arc->targetPortrait(), portrait) << "a change of health restarted the picture";
+  const double a = arc->arcLayout().attackSize;
+  const double stroke = std::clamp(0.075 * a, 3.0, 7.0);
+  const double r = 0.37 * a + stroke / 2;
+  const QImage shot = arc->grab().toImage();
+  const QColor east = pixelAt(shot, QPointF(centre.x + r, centre.y));
+  const QColor west = pixelAt(shot, QPointF(centre.x - r, centre.y));
+  EXPECT_GT(east.red() + east.green(), 250) << "no health ring on the right";
+  EXPECT_LT(west.red() + west.green() + west.blue(), 150) << "the ring runs on past half";
+  keepShot(widget, "hud_touch_target_portrait.png");
+
+  // Without a target the button is plain again.
+  root().population().hero().clearTarget();
+  EXPECT_TRUE(runUntil([&] { return !arc->shownTarget() && arc->targetPortrait() == nullptr; }, 1000));
+}
+
+// The touch controls read their places from a store, as the settings keep
+// them; each boot reads it afresh.
+struct SavedLayout {
+  std::shared_ptr<HudLayoutOffsets> offsets = std::make_shared<HudLayoutOffsets>();
+  int saves = 0;
+  std::function<void(GameView&)> setUp() {
+    return [this](GameView& game) {
+      game.setTouchWalkSource([offsets = offsets](bool portrait) {
+        const HudOffset walk = offsets->of(HudControl::walk, portrait);
+        const HudOffset actions = offsets->of(HudControl::actions, portrait);
+        return std::optional<TouchWalkControl>(TouchWalkControl{.arrowPad = true,
+                                                                .offsetX = walk.x,
+                                                                .offsetY = walk.y,
+                                                                .actionsOffsetX = actions.x,
+                                                                .actionsOffsetY = actions.y});
+      });
+      game.setHudLayoutStore({.load = [offsets = offsets] { return *offsets; },
+                              .save =
+                                  [this](const HudLayoutOffsets& stored) {
+                                    *offsets = stored;
+                                    ++saves;
+                                  }});
+    };
+  }
+};
+
+void dragOn(QWidget* widget, QPoint from, QPoint by) {
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  // In steps, as a finger moves.
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(widget, from + by * i / 4);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, from + by);
+}
+
+void press(QWidget* editor, const char* key) {
+  auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(key));
+  ASSERT_NE(button, nullptr) << key;
+  button->click();
+}
+
+TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
+  SavedLayout saved;
+  boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  MobileArrowPad* pad = view->heroControls()->arrowPad();
+  const QPoint home = pad->pos();
+  // Where a drag can take the pad on this screen (at display scale 2 the
+  // pad already reaches past the left half and moves only up and down).
+  const auto geometry = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(view->width(), view->height()), true,
+                                                   view->heroControls()->actionArc()->arcLayout().clusterSize, 1);
+  const auto reach = [&](QPoint by) {
+    const HudOffset o =
+        geometry.clamp(HudControl::walk, HudOffset{static_cast<double>(by.x()), static_cast<double>(by.y())});
+    return QPoint(static_cast<int>(o.x), static_cast<int>(o.y));
+  };
+  ASSERT_EQ(reach(QPoint(0, -100)), QPoint(0, -100)) << "no room to move the pad";
+
+  HudLayoutEditing::instance().set(true);
+  HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+  EXPECT_EQ(editor->geometry(), view->rect()) << "the editor does not cover the screen";
+  EXPECT_EQ(editor->handleRect(HudControl::walk).topLeft(), home);
+  keepShot(widget, "hud_layout_editor.png");
+  // Cancel forgets a drag.
+  dragOn(editor, editor->handleRect(HudControl::walk).center(), QPoint(40, -40));
+  EXPECT_EQ(pad->pos(), home + reach(QPoint(40, -40))) << "the pad does not follow its handle";
+  press(editor, "hud-layout-cancel");
+  EXPECT_FALSE(HudLayoutEditing::instance().value());
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+  EXPECT_EQ(pad->pos(), home);
+  EXPECT_EQ(saved.saves, 0);
+
+  // Done keeps it; the landscape places are not touched.
+  HudLayoutEditing::instance().set(true);
+  editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  dragOn(editor, editor->handleRect(HudControl::walk).center(), QPoint(60, -100));
+  keepShot(widget, "hud_layout_editor_dragged.png");
+  press(editor, "hud-layout-done");
+  EXPECT_FALSE(HudLayoutEditing::instance().value());
+  EXPECT_EQ(saved.saves, 1);
+  EXPECT_EQ(saved.offsets->of(HudControl::walk, true),
+            (HudOffset{static_cast<double>(reach(QPoint(60, -100)).x()), -100}));
+  EXPECT_TRUE(saved.offsets->of(HudControl::walk, false).isZero());
+  runFor(400);
+  EXPECT_EQ(pad->pos(), home + reach(QPoint(60, -100)));
+
+  // A new game reads the stored place.
+  view.reset();
+  runFor(100);
+  boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  EXPECT_EQ(view->heroControls()->arrowPad()->pos(), home + reach(QPoint(60, -100)));
+
+  // Reset takes it home; Done without a change stores nothing.
+  HudLayoutEditing::instance().set(true);
+  editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  press(editor, "hud-layout-reset");
+  EXPECT_EQ(view->heroControls()->arrowPad()->pos(), home);
+  press(editor, "hud-layout-done");
+  EXPECT_EQ(saved.saves, 2);
+  EXPECT_TRUE(saved.offsets->empty());
+  HudLayoutEditing::instance().set(true);
+  press(view->heroControls()->layoutEditor(), "hud-layout-done");
+  EXPECT_EQ(saved.saves, 2) << "Done without a change stored again";
 }
 
 TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {

@@ -1,6 +1,7 @@
 #include "components/game/hud/hud_layout_editor.h"
 
 #include <QHBoxLayout>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -154,11 +155,15 @@ void HudLayoutEditorOverlay::paintEvent(QPaintEvent*) {
 
 void HudLayoutEditorOverlay::mousePressEvent(QMouseEvent* event) {
   const QPointF at = event->position();
-  // The action group is drawn over the walk control when they meet.
-  if (_actionsRect.contains(at)) {
-    _dragging = HudControl::actions;
-  } else if (_walk.contains(at)) {
+  // On a small screen the two handles may overlap: the press takes the one
+  // whose middle is nearer.
+  const auto distance = [at](const QRectF& r) { return QLineF(at, r.center()).length(); };
+  const bool onWalk = _walk.contains(at);
+  const bool onActions = _actionsRect.contains(at);
+  if (onWalk && (!onActions || distance(_walk) <= distance(_actionsRect))) {
     _dragging = HudControl::walk;
+  } else if (onActions) {
+    _dragging = HudControl::actions;
   } else {
     _dragging.reset();
   }
