@@ -268,10 +268,13 @@ void HeroScreenControls::placeHotbar() {
     bar->setInsets(0, 0);
     bar->setHidden(false);
     bar->setShowPullLoot(true);
+    bar->setFramed(true);
     return;
   }
-  // The arc has the loot button of the touch scheme.
+  // The arc has the loot button of the touch scheme, and the world shows
+  // between the touch controls.
   bar->setShowPullLoot(false);
+  bar->setFramed(false);
   // Landscape: the bar between the walk control and the attack buttons;
   // portrait: the action group's arc holds the slots instead.
   const TouchWalkControl placed = placedWalk();

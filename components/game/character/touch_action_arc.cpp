@@ -12,6 +12,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -60,6 +61,22 @@ void cooldownWedge(QPainter& p, engine::Vector2 centre, double diameter, double 
   p.drawPolygon(wedge);
 }
 
+// A slot's own picture, nearest-neighbour and at a whole multiple of its
+// pixels, dimmed while it cannot be used; false when it has none yet.
+bool drawArt(QPainter& p, const HotbarSlotView& face, engine::Vector2 centre, double inner) {
+  const std::optional<HotbarIconArt> art = hotbarIconArt(face);
+  const auto* image = art ? dynamic_cast<const engine::QtImage*>(art->image.get()) : nullptr;
+  if (image == nullptr) return false;
+  const double side = hotbarIconDrawnSide(inner, face.sourcePixels);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.setOpacity(face.usable ? 1.0 : 0.35);
+  p.drawImage(QRectF(centre.x - side / 2, centre.y - side / 2, side, side), image->image(),
+              QRectF(art->source.left, art->source.top, art->source.width(), art->source.height()));
+  p.restore();
+  return true;
+}
+
 }  // namespace
 
 TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
@@ -88,7 +105,8 @@ void TouchActionArc::refreshTarget() {
     delete _targetPortrait;
     _targetPortrait = nullptr;
     if (_target && _ports.makePortrait) {
-      _targetPortrait = _ports.makePortrait(_target->spec, std::max(1, static_cast<int>(0.74 * _layout.attackSize)), this);
+      _targetPortrait =
+          _ports.makePortrait(_target->spec, std::max(1, static_cast<int>(0.74 * _layout.attackSize)), this);
     }
     if (_targetPortrait != nullptr) {
       _targetPortrait->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -104,7 +122,7 @@ void TouchActionArc::placeTargetPortrait() {
   const int side = std::max(1, static_cast<int>(0.74 * _layout.attackSize));
   _targetPortrait->setFixedSize(side, side);
   _targetPortrait->move(static_cast<int>(std::lround(_layout.attackCenter.x - side / 2.0)),
-                  static_cast<int>(std::lround(_layout.attackCenter.y - side / 2.0)));
+                        static_cast<int>(std::lround(_layout.attackCenter.y - side / 2.0)));
   // Clipped to the button's circle.
   _targetPortrait->setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
 }
@@ -262,10 +280,12 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       }
       const HotbarSlotView face = hotbarSlotViewOf(*id, hero);
       const double inner = 0.7 * k;
-      p.setPen(Qt::NoPen);
-      p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
-      p.drawEllipse(at(arcSlot.centre), inner / 2, inner / 2);
-      centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
+      if (!drawArt(p, face, arcSlot.centre, inner)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
+        p.drawEllipse(at(arcSlot.centre), inner / 2, inner / 2);
+        centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
+      }
       cooldownWedge(p, arcSlot.centre, k, face.cooldownFraction);
       if (face.cooldownSeconds > 0) {
         centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.185 * k,
@@ -279,9 +299,13 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       const std::int64_t count = hero != nullptr ? ActionBarState::potionCarriedCount(*hero, potion.kind) : 0;
       const bool health = potion.kind == sim::PotionCarryKind::health;
       circle(p, potion.centre, potion.size, argb(0x1F1814, 0.92), count > 0 ? argb(0xA8885C) : argb(0x5A4632), 1.6);
-      p.setPen(Qt::NoPen);
-      p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
-      p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
+      const std::optional<std::int64_t> drink =
+          hero != nullptr ? effectivePotionClassId(*hero, potion.kind) : std::nullopt;
+      if (!drink || !drawArt(p, hotbarSlotViewOf(*drink, hero), potion.centre, 0.7 * potion.size)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
+        p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
+      }
       if (count >= 2) {
         centredText(p, engine::Vector2(potion.centre.x + 0.25 * potion.size, potion.centre.y + 0.3 * potion.size),
                     0.22 * potion.size, QString::number(count), argb(0xEDE3D0));
@@ -341,7 +365,12 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     QPen ring(argb(colour), stroke);
     ring.setCapStyle(Qt::FlatCap);
     p.setPen(ring);
-    p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(health * 360 * 16)));
+    // Full health is a whole ring, without a seam at 12 o'clock.
+    if (health >= 1) {
+      p.drawEllipse(box);
+    } else {
+      p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(health * 360 * 16)));
+    }
   }
 }
 

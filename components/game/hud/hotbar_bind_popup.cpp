@@ -268,14 +268,19 @@ void HotbarBindPopupView::render(Canvas& canvas) {
 
   // The preview: the slot face the bar will show for this id.
   const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
-  const HotbarSlotView face = hotbarSlotViewOf(popup.id(), hero);
+  HotbarSlotView face = hotbarSlotViewOf(popup.id(), hero);
+  // The preview shows the art at full strength, whatever the bag holds now.
+  face.usable = true;
   canvas.drawRect(l.preview, fillOf(kCellArgb));
-  canvas.drawRect(Rect::fromLTRB(l.preview.left + 5, l.preview.top + 5, l.preview.right - 5, l.preview.bottom - 5),
-                  fillOf(face.iconArgb));
-  HudText glyph(18, true, false);
-  glyph.set(face.glyph, 0xFFFFFFFF);
-  glyph.paint(canvas, Vector2(l.preview.left + (l.preview.width() - glyph.width()) / 2,
-                              l.preview.top + (l.preview.height() - glyph.height()) / 2));
+  const Rect previewArt =
+      Rect::fromLTRB(l.preview.left + 5, l.preview.top + 5, l.preview.right - 5, l.preview.bottom - 5);
+  if (!drawHotbarIcon(canvas, face, previewArt)) {
+    canvas.drawRect(previewArt, fillOf(face.iconArgb));
+    HudText glyph(18, true, false);
+    glyph.set(face.glyph, 0xFFFFFFFF);
+    glyph.paint(canvas, Vector2(l.preview.left + (l.preview.width() - glyph.width()) / 2,
+                                l.preview.top + (l.preview.height() - glyph.height()) / 2));
+  }
   const double textLeft = l.preview.right + 12;
   _name.set(popup.title(), kParchmentArgb);
   _name.paint(canvas, Vector2(textLeft, l.preview.top));
@@ -300,10 +305,12 @@ void HotbarBindPopupView::render(Canvas& canvas) {
       const HotbarSlotView& slot = row[index];
       if (slot.entryId) {
         const Rect icon = Rect::fromLTRB(cell.left + 6, cell.top + 14, cell.right - 6, cell.bottom - 6);
-        if (!icon.isEmpty()) canvas.drawRect(icon, fillOf(slot.iconArgb, 0.9));
-        _cellNames[index].set(slot.glyph, 0xFFFFFFFF);
-        _cellNames[index].paint(canvas, Vector2(icon.left + (icon.width() - _cellNames[index].width()) / 2,
-                                                icon.top + (icon.height() - _cellNames[index].height()) / 2));
+        if (!icon.isEmpty() && !drawHotbarIcon(canvas, slot, icon)) {
+          canvas.drawRect(icon, fillOf(slot.iconArgb, 0.9));
+          _cellNames[index].set(slot.glyph, 0xFFFFFFFF);
+          _cellNames[index].paint(canvas, Vector2(icon.left + (icon.width() - _cellNames[index].width()) / 2,
+                                                  icon.top + (icon.height() - _cellNames[index].height()) / 2));
+        }
       }
       _cellKeys[index].set(ActionBarState::hotkeyLabel(i), selected ? kGoldArgb : kMutedArgb);
       _cellKeys[index].paint(canvas, Vector2(cell.left + 4, cell.top + 1));

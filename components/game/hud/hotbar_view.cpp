@@ -412,9 +412,11 @@ void HotbarView::render(Canvas& canvas) {
   const double s = _layout->scale;
   const Rect panel = _layout->panel;
   // The panel: dark, nearly opaque, with a bronze rim.
-  canvas.drawRect(Rect::fromLTRB(panel.left - 1.4, panel.top - 1.4, panel.right + 1.4, panel.bottom + 1.4),
-                  fillOf(kRimArgb, 0.85));
-  canvas.drawRect(panel, fillOf(0xFF120E0B, 0.92));
+  if (_framed) {
+    canvas.drawRect(Rect::fromLTRB(panel.left - 1.4, panel.top - 1.4, panel.right + 1.4, panel.bottom + 1.4),
+                    fillOf(kRimArgb, 0.85));
+    canvas.drawRect(panel, fillOf(0xFF120E0B, 0.92));
+  }
   for (int i = 0; i < kHotbarSlots; ++i) renderSlot(canvas, i, _layout->slots[static_cast<std::size_t>(i)], s);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::health, _layout->healthPotion, s);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::mana, _layout->manaPotion, s);
@@ -444,7 +446,7 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
     texts.name.set(fitName(slot.name, static_cast<std::size_t>(std::max(3.0, r.width() / (5.2 * s)))), kNameArgb);
     const double nameTop = r.bottom - texts.name.height() - 1;
     const Rect icon = Rect::fromLTRB(r.left + pad, r.top + pad, r.right - pad, std::max(r.top + pad + 1, nameTop));
-    const bool drewPicture = renderIcon(canvas, slot, icon);
+    const bool drewPicture = drawHotbarIcon(canvas, slot, icon);
     if (!drewPicture) canvas.drawRect(icon, fillOf(slot.iconArgb, slot.usable ? 0.95 : 0.45));
     // While the slot waits, its seconds stand where the letters were.
     if (!drewPicture && slot.cooldownFraction <= 0) {
@@ -477,20 +479,25 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
   texts.key.paint(canvas, Vector2(r.left + 3 * s, r.top + 1 * s));
 }
 
-bool HotbarView::renderIcon(Canvas& canvas, const HotbarSlotView& slot, const Rect& icon) {
+std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot) {
   std::string path = slot.iconPath;
   Rect source;
   if (slot.summonCreatureId) {
-    // The captured creature's first frame stands for the summon.
     const CreatureLook look = CreatureLook::forCreature(*slot.summonCreatureId);
     path = look.strip;
     source = Rect::fromLTWH(0, 0, look.frameWidth, look.frameHeight);
   }
-  if (path.empty()) return false;
+  if (path.empty()) return std::nullopt;
   auto image = engine::Quarry::images().fromCache(path);
   if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
-  if (image == nullptr) return false;
+  if (image == nullptr) return std::nullopt;
   if (source.width() <= 0) source = image->getBoundingRect();
+  return HotbarIconArt{.image = std::move(image), .source = source};
+}
+
+bool drawHotbarIcon(Canvas& canvas, const HotbarSlotView& slot, const Rect& icon) {
+  const std::optional<HotbarIconArt> art = hotbarIconArt(slot);
+  if (!art) return false;
   // Square art stays square in a slot wider than tall, and small art is
   // drawn at a whole multiple of its pixels.
   const double side = hotbarIconDrawnSide(std::min(icon.width(), icon.height()), slot.sourcePixels);
@@ -499,7 +506,7 @@ bool HotbarView::renderIcon(Canvas& canvas, const HotbarSlotView& slot, const Re
   Paint plain;
   plain.isAntiAlias = false;
   if (!slot.usable) plain.color = Color::fromArgb32(0xFFFFFFFF).withAlpha(0.35);
-  canvas.drawImageRect(*image, source, box, plain);
+  canvas.drawImageRect(*art->image, art->source, box, plain);
   return true;
 }
 

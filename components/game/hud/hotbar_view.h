@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +90,18 @@ class ActionBarState;
 // when even one multiple does not fit.
 [[nodiscard]] double hotbarIconDrawnSide(double inner, int sourcePixels);
 
+// A slot's picture and the part of it to draw: an item's own art, or the
+// first frame of the captured creature Conjure Summon stands for. None while
+// the picture loads or when the slot has none (it shows its letters then).
+struct HotbarIconArt {
+  std::shared_ptr<engine::Image> image;
+  engine::Rect source;
+};
+[[nodiscard]] std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot);
+// Draws the slot's picture centred in `box` (nearest-neighbour, dimmed while
+// it cannot be used); false when it has none to draw.
+bool drawHotbarIcon(engine::Canvas& canvas, const HotbarSlotView& slot, const engine::Rect& box);
+
 // What the pointer over a slot tells, in English (translated line by line
 // when shown): the name and key, the spell's words, then what a tap does or
 // why it cannot.
@@ -165,6 +178,8 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void setHidden(bool hidden) { _hidden = hidden; }
   // Off between the touch controls, where the loot button is the arc's.
   void setShowPullLoot(bool show) { _showPullLoot = show; }
+  // Between the touch controls the slots stand without the panel behind them.
+  void setFramed(bool framed) { _framed = framed; }
   // The tooltip of what lies under a point of the view, empty over nothing.
   [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
   // What the bar showed at its last frame, and where.
@@ -190,8 +205,6 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   [[nodiscard]] Press targetAt(engine::Vector2 point) const;
   void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
   void renderPullLootKey(engine::Canvas& canvas, const engine::Rect& r);
-  // False when the slot has no picture to draw.
-  bool renderIcon(engine::Canvas& canvas, const HotbarSlotView& slot, const engine::Rect& box);
   void renderPotionKey(engine::Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,
                        const engine::Rect& r, double s);
 
@@ -207,6 +220,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   double _rightInset = 0;
   bool _hidden = false;
   bool _showPullLoot = true;
+  bool _framed = true;
   HudText _pullLootKey{11, true, false};
 };
 
