@@ -129,6 +129,18 @@ class HudWindow : public ::testing::Test {
     }
   }
 
+  // A tall touch screen with the arrow pad, once the arc is laid out for it.
+  void bootTallTouch() {
+    boot(600, 960, TouchWalkControl{.arrowPad = true});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil(
+        [&] {
+          arc = view->heroControls()->actionArc();
+          return arc != nullptr && arc->portrait();
+        },
+        3000));
+  }
+
   GameWorldRoot& root() { return *view->worldRoot(); }
   SoloWorld& solo() { return *view->soloWorld(); }
   sim::HeadlessActor& self() { return *solo().world().actorState(solo().hero()->id); }
@@ -136,6 +148,7 @@ class HudWindow : public ::testing::Test {
   std::unique_ptr<GameView> view;
   engine::GameWidget* widget = nullptr;
   HotbarView* bar = nullptr;
+  TouchActionArc* arc = nullptr;
 };
 
 TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
@@ -280,15 +293,8 @@ TEST_F(HudWindow, ATapOnTheLootKeyPullsAndASecondsHoldOpensTheLootFilter) {
 }
 
 TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
-  boot(600, 960, TouchWalkControl{.arrowPad = true});
+  bootTallTouch();
   if (HasFatalFailure()) return;
-  TouchActionArc* arc = nullptr;
-  ASSERT_TRUE(runUntil(
-      [&] {
-        arc = view->heroControls()->actionArc();
-        return arc != nullptr && arc->portrait();
-      },
-      3000));
   runFor(300);
   // The bar gives way to the arc, whose first button is slot 1.
   EXPECT_FALSE(bar->shownLayout().has_value());
@@ -327,15 +333,8 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
 }
 
 TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
-  boot(600, 960, TouchWalkControl{.arrowPad = true});
+  bootTallTouch();
   if (HasFatalFailure()) return;
-  TouchActionArc* arc = nullptr;
-  ASSERT_TRUE(runUntil(
-      [&] {
-        arc = view->heroControls()->actionArc();
-        return arc != nullptr && arc->portrait();
-      },
-      3000));
   EXPECT_FALSE(arc->shownTarget());
   // A monster beside the hero; the attack button targets it.
   ASSERT_TRUE(runUntil([&] { return !solo().world().monstersOnFloor(root().floorId()).empty(); }, 5000));
