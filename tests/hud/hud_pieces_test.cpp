@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
+#include "imports/creature_catalog.h"
 #include "imports/item_catalog.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 namespace {
@@ -70,6 +73,25 @@ TEST(HotbarIcons, SmallArtDoublesCrisplyAndTheBoxNeverLeavesTheSlot) {
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(50, 16), 48);
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(40, 32), 32);
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(10, 16), 10);
+}
+
+TEST(HotbarIcons, ConjureSummonStandsForTheCapturedCreatureOnlyOnceOneIsCaptured) {
+  sim::CreatureImport::load();
+  ASSERT_TRUE(sim::CreatureImport::isLoaded()) << sim::CreatureImport::lastError();
+  std::int64_t drawn = 0;
+  for (const auto& [id, data] : sim::CreatureImport::creatures()) {
+    if (drawn == 0 && !CreatureLook::forCreature(id).strip.empty()) drawn = id;
+  }
+  ASSERT_NE(drawn, 0) << "no creature of the catalog has a strip";
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  EXPECT_FALSE(hotbarSlotViewOf(9059, &hero).summonCreatureId) << "nothing is captured yet";
+  hero.capturedSummonCreatureId = drawn;
+  EXPECT_EQ(hotbarSlotViewOf(9059, &hero).summonCreatureId, drawn);
+  EXPECT_EQ(hotbarSlotViewOf(9059, &hero).sourcePixels, 16);
+  // Another spell never borrows it, nor does a creature the catalog lacks.
+  EXPECT_FALSE(hotbarSlotViewOf(9001, &hero).summonCreatureId);
+  hero.capturedSummonCreatureId = 987654321;
+  EXPECT_FALSE(hotbarSlotViewOf(9059, &hero).summonCreatureId);
 }
 
 HotbarSlotView spellSlot() {
