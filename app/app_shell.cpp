@@ -1,6 +1,7 @@
 #include "app/app_shell.h"
 
 #include "components/game/world/game_view.h"
+#include "components/ui/characters/target_portrait_view.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -249,6 +250,9 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
 
 void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
   QPointer<GameView> guard(&game);
+  game.setHudLayoutStore(
+      {.load = [settings = _settings.get()] { return settings->hudLayout(); },
+       .save = [settings = _settings.get()](const HudLayoutOffsets& offsets) { settings->setHudLayout(offsets); }});
   game.setMinimapSettings(
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
@@ -289,6 +293,7 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
     services.openLootFilterDialog = [guard] {
       if (guard) guard->openLootFilter();
     };
+    services.setHudLayoutEditing = [](bool editing) { HudLayoutEditing::instance().set(editing); };
     // The switch is the player's word to the world, which decides whether the
     // hero may strike players; the stored choice alone changes nothing there.
     services.playerSetPvpEnabled = [this, guard](bool enabled) {
@@ -463,6 +468,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      game->setTargetPortraitFactory([folder = _dataFolder](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+        return makeTargetPortraitView(folder, spec, side, parent);
+      });
       game->setTouchWalkSource([settings = _settings.get()](bool portrait) -> std::optional<TouchWalkControl> {
         if (settings->scheme() != ControlScheme::mobile) return std::nullopt;
         const HudOffset moved = settings->hudLayout().of(HudControl::walk, portrait);

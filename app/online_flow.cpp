@@ -26,6 +26,7 @@
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
+#include "components/ui/characters/target_portrait_view.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/login_queue_waiter.h"
@@ -608,6 +609,10 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   };
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });
+  game->setTargetPortraitFactory(
+      [folder = _shell.dataFolder()](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+        return makeTargetPortraitView(folder, spec, side, parent);
+      });
   game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
     if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
     const HudOffset moved = settings.hudLayout().of(HudControl::walk, portrait);

@@ -306,6 +306,8 @@ class Character {
   // Q: a tap pulls the loot around the hero, a one-second hold opens the
   // loot filter through the opener the view installs.
   [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }
+  // The action bar's loot key presses the same hold as Q.
+  [[nodiscard]] LootFilterHoldHandler& pullLootHold() { return _pullLootHold; }
   void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
   // I opens the bag and gear screen.
   void setInventoryOpener(std::function<void()> open) { _openInventory = std::move(open); }

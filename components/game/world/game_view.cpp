@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -635,6 +637,7 @@ void GameView::runStage(int stage) {
       default: {
         _widget = new engine::GameWidget(_root, this);
         _widget->setObjectName(QStringLiteral("game-widget"));
+        _widget->installEventFilter(this);
         _root->setHeldKeys(&_widget->keysPressed());
         _widget->setGeometry(rect());
         _widget->show();
@@ -644,7 +647,14 @@ void GameView::runStage(int stage) {
         setFocusProxy(_widget);
         _widget->setFocus();
         _boot->hide();
-        _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        _heroControls = new HeroScreenControls(
+            _root, this, _touchWalk, _makeTargetPortrait,
+            HudLayoutStore{
+                .load = [this] { return _hudLayoutStore.load ? _hudLayoutStore.load() : HudLayoutOffsets{}; },
+                .save =
+                    [this](const HudLayoutOffsets& offsets) {
+                      if (_hudLayoutStore.save) _hudLayoutStore.save(offsets);
+                    }});
         // Every static floor's minimap picture is built in the background,
         // one after another, while the player looks around the first one.
         MinimapCache::instance().preloadStaticFloors(
@@ -682,6 +692,25 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  std::string text;
+  for (const auto& child : _root->hud().children().toList()) {
+    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) {
+      text = bar->tooltipAt(engine::Vector2(help->pos().x(), help->pos().y()));
+      break;
+    }
+  }
+  if (text.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), L10n::render(QString::fromStdString(text)), _widget);
+  }
+  return true;
 }
 
 void GameView::buildInventoryScreens() {

@@ -61,6 +61,10 @@ class GameView final : public QWidget {
   // The touch scheme's walk control the player chose (none for the
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
+  // What draws the target inside the touch attack button (set before boot).
+  void setTargetPortraitFactory(TargetPortraitFactory make) { _makeTargetPortrait = std::move(make); }
+  // Where the arrangement of the touch controls is read and stored.
+  void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
   // Where the minimap reads the interface scale and its own size, and steps
   // the size; set before `boot`. Unset, both stay at 100 %.
@@ -157,6 +161,8 @@ class GameView final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The action bar's tooltips, asked of the world's widget.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void makeTopOverlay();
@@ -188,6 +194,8 @@ class GameView final : public QWidget {
   std::function<bool()> _waterEffects;
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
+  TargetPortraitFactory _makeTargetPortrait;
+  HudLayoutStore _hudLayoutStore;
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;
   MinimapWidget* _minimap = nullptr;

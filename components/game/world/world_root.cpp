@@ -634,15 +634,23 @@ void GameWorldRoot::wireHud() {
         return a != nullptr ? std::optional<std::int64_t>(a->experience) : std::nullopt;
       },
       viewRect));
-  _hud->add(std::make_shared<HotbarView>(
-      HotbarView::Sources{.hero = [this] { return _solo->hero(); },
-                          .viewRect = viewRect,
-                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
-                          .actionBar = _actionBar.get(),
-                          .scale = [this] { return hudScale(); },
-                          .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
-                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); },
-                          .spellClock = [this] { return &_population->hero().spellClock(); }}));
+  _hud->add(std::make_shared<HotbarView>(HotbarView::Sources{
+      .hero = [this] { return _solo->hero(); },
+      .viewRect = viewRect,
+      .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
+      .actionBar = _actionBar.get(),
+      .scale = [this] { return hudScale(); },
+      .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
+      .endHold = [this](int slot) { _population->hero().autoCast().end(slot); },
+      .pullLootDown = [this] { _population->hero().pullLootHold().onPressDown(); },
+      .pullLootUp = [this] { _population->hero().pullLootHold().onPressUp(); },
+      .pullLootCancel = [this] { _population->hero().pullLootHold().cancel(); },
+      .tooltipState =
+          [this] {
+            const Character& hero = _population->hero();
+            return HotbarTooltipState{.hasTarget = hero.target() != nullptr, .armedSpell = hero.pendingLaunchSpell()};
+          },
+      .spellClock = [this] { return &_population->hero().spellClock(); }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);
