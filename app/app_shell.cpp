@@ -249,11 +249,23 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
 
 void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
   QPointer<GameView> guard(&game);
+  game.setUiSettings(_settings.get());
+  // The top bar's shield is the same word to the world as the sheet's switch.
+  // The switch is the player's word to the world, which decides whether the
+  // hero may strike players; the stored choice alone changes nothing there.
+  const auto setPvp = [this, guard](bool enabled) {
+    if (enabled == _settings->pvpEnabled) return;
+    _settings->setPvpEnabled(enabled);
+    if (!guard || guard->worldRoot() == nullptr) return;
+    guard->worldRoot()->runtime().submitIntent(
+        sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
+  };
+  game.setPvpPreference([this] { return _settings->pvpEnabled; }, setPvp);
   game.setMinimapSettings(
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
        .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
-  game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
+  game.setSettingsOpener([this, guard, setPvp, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;
     services.online = [guard] { return guard && guard->remote() != nullptr; };
@@ -282,15 +294,7 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
     services.openLootFilterDialog = [guard] {
       if (guard) guard->openLootFilter();
     };
-    // The switch is the player's word to the world, which decides whether the
-    // hero may strike players; the stored choice alone changes nothing there.
-    services.playerSetPvpEnabled = [this, guard](bool enabled) {
-      if (enabled == _settings->pvpEnabled) return;
-      _settings->setPvpEnabled(enabled);
-      if (!guard || guard->worldRoot() == nullptr) return;
-      guard->worldRoot()->runtime().submitIntent(
-          sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
-    };
+    services.playerSetPvpEnabled = setPvp;
     SettingsSheet* sheet = openSettings(guard, std::move(services));
     if (sheet == nullptr) return;
     guard->setSettingsSheet([] { return settingsSheetOpen(); },

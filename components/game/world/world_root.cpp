@@ -607,9 +607,14 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<StatusChipsView>(
-      _hudState, [this] { return _solo->hero(); }, viewRect));
+  const auto topRightReserve = [this] { return _hooks.topRightReserve ? _hooks.topRightReserve() : 0.0; };
+  auto chips = std::make_shared<StatusChipsView>(
+      _hudState, [this] { return _solo->hero(); }, viewRect);
+  chips->setTopRightReserve(topRightReserve);
+  _hud->add(chips);
+  _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
+  messages->setTopRightReserve(topRightReserve);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
@@ -1726,6 +1731,10 @@ bool GameWorldRoot::textFieldFocused() const {
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
+std::string GameWorldRoot::hudTooltipAt(engine::Vector2 point) const {
+  return _chipsView != nullptr ? _chipsView->tooltipAt(point) : std::string();
+}
+
 double GameWorldRoot::hudScale() const {
   const int percent = _hooks.hudScalePercent ? _hooks.hudScalePercent() : 100;
   return std::clamp(percent, 70, 140) / 100.0;
@@ -1743,9 +1752,9 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
   if (!textFieldFocused() && _spellbook != nullptr) {
-    // K opens the book; while it is open its keys (digits bind, C casts)
+    // P opens the book; while it is open its keys (digits bind, C casts)
     // go no further than the book.
-    if (event.logicalKey == engine::LogicalKey::keyK && event.type == engine::KeyEventType::down) {
+    if (event.logicalKey == engine::LogicalKey::keyP && event.type == engine::KeyEventType::down) {
       _spellbook->toggle();
       return engine::KeyEventResult::handled;
     }
