@@ -154,6 +154,14 @@ bool assignIfDifferent(T& field, const T& value) {
   return true;
 }
 
+// Whether a kept look still matches the widget's size and pixel ratio.
+bool lookFits(const QImage& look, const QWidget& w) {
+  const qreal ratio = w.devicePixelRatioF();
+  return !look.isNull() && look.devicePixelRatio() == ratio &&
+         look.size() ==
+             QSize(static_cast<int>(std::ceil(w.width() * ratio)), static_cast<int>(std::ceil(w.height() * ratio)));
+}
+
 QImage newLook(const QWidget& w) {
   const qreal ratio = w.devicePixelRatioF();
   QImage look(static_cast<int>(std::ceil(w.width() * ratio)), static_cast<int>(std::ceil(w.height() * ratio)),
@@ -252,10 +260,7 @@ bool TopIconButton::event(QEvent* event) {
 }
 
 void TopIconButton::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  if (_stale || _look.isNull() || _look.devicePixelRatio() != ratio ||
-      _look.size() !=
-          QSize(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)))) {
+  if (_stale || !lookFits(_look, *this)) {
     _look = newLook(*this);
     QPainter p(&_look);
     p.setRenderHint(QPainter::Antialiasing);
@@ -326,10 +331,7 @@ QSize LevelBadge::sizeHint() const {
 }
 
 void LevelBadge::paintEvent(QPaintEvent*) {
-  const qreal ratio = devicePixelRatioF();
-  if (_stale || _look.isNull() || _look.devicePixelRatio() != ratio ||
-      _look.size() !=
-          QSize(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)))) {
+  if (_stale || !lookFits(_look, *this)) {
     _look = newLook(*this);
     QPainter p(&_look);
     p.setRenderHint(QPainter::Antialiasing);
