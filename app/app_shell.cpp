@@ -253,6 +253,18 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
   game.setHudLayoutStore(
       {.load = [settings = _settings.get()] { return settings->hudLayout(); },
        .save = [settings = _settings.get()](const HudLayoutOffsets& offsets) { settings->setHudLayout(offsets); }});
+  game.setUiSettings(_settings.get());
+  // The top bar's shield is the same word to the world as the sheet's switch.
+  // The switch is the player's word to the world, which decides whether the
+  // hero may strike players; the stored choice alone changes nothing there.
+  const auto setPvp = [this, guard](bool enabled) {
+    if (enabled == _settings->pvpEnabled) return;
+    _settings->setPvpEnabled(enabled);
+    if (!guard || guard->worldRoot() == nullptr) return;
+    guard->worldRoot()->runtime().submitIntent(
+        sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
+  };
+  game.setPvpPreference([this] { return _settings->pvpEnabled; }, setPvp);
   game.setMinimapSettings(
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
@@ -264,7 +276,7 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
                               .hudScalePercent = settings->hudScalePercent(),
                               .viewZoomPercent = settings->viewZoomPercent()};
   });
-  game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
+  game.setSettingsOpener([this, guard, setPvp, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;
     services.online = [guard] { return guard && guard->remote() != nullptr; };
@@ -294,15 +306,7 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
       if (guard) guard->openLootFilter();
     };
     services.setHudLayoutEditing = [](bool editing) { HudLayoutEditing::instance().set(editing); };
-    // The switch is the player's word to the world, which decides whether the
-    // hero may strike players; the stored choice alone changes nothing there.
-    services.playerSetPvpEnabled = [this, guard](bool enabled) {
-      if (enabled == _settings->pvpEnabled) return;
-      _settings->setPvpEnabled(enabled);
-      if (!guard || guard->worldRoot() == nullptr) return;
-      guard->worldRoot()->runtime().submitIntent(
-          sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
-    };
+    services.playerSetPvpEnabled = setPvp;
     SettingsSheet* sheet = openSettings(guard, std::move(services));
     if (sheet == nullptr) return;
     guard->setSettingsSheet([] { return settingsSheetOpen(); },

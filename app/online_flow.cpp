@@ -638,6 +638,11 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   // The sheet's "Logout" is the way out above, refusal and all; "Exit without
   // Logout" leaves the character to the world's reconnect grace.
   _shell.installGameSettings(*game, logoutAndLeave, [leave] { leave(std::nullopt); });
+  game->setConnectionSource([&link = _link] {
+    return TopBarConnection{
+        .frozen = link.frozen,
+        .pingMs = link.rttMs ? std::optional<double>(static_cast<double>(*link.rttMs)) : std::nullopt};
+  });
   view.push(game);
   game->boot();
   // The world starts every character with PvP on; the player's stored choice

@@ -532,6 +532,13 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
         pieces.emplace_back("button " + button->text().toStdString(), button->geometry());
       }
     }
+    // The top bar's two clusters hold their buttons.
+    for (const char* name : {"top-bar-navigation", "top-bar-actions"}) {
+      const auto* row = view->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(row, nullptr) << name;
+      EXPECT_TRUE(row->isVisible()) << name;
+      pieces.emplace_back(name, row->geometry());
+    }
     for (QLineEdit* field : view->findChildren<QLineEdit*>()) {
       if (field->isVisible()) pieces.emplace_back("field", field->geometry());
     }

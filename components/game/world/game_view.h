@@ -11,7 +11,9 @@
 
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
 
 class QDialog;
@@ -28,6 +30,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class TopOverlayView;
+class GameUiSettings;
 class RightDockPane;
 class InventoryOverlay;
 class NetWorldSync;
@@ -101,7 +104,15 @@ class GameView final : public QWidget {
   // when the world has no use for it, run `open`. Set before `boot`; without
   // it there is neither.
   void setSettingsOpener(std::function<void()> open);
-  [[nodiscard]] QPushButton* settingsButton() const { return _settingsButton; }
+  [[nodiscard]] QPushButton* settingsButton() const;
+  // The interface settings the top bar reads (compact, folded, the touch
+  // scheme) and folds through; none: the full bar.
+  void setUiSettings(GameUiSettings* settings);
+  // The PvP preference the top bar's shield shows and switches.
+  void setPvpPreference(std::function<bool()> enabled, std::function<void(bool)> set);
+  // What the link says of the connection, for the top bar's dot (online only).
+  void setConnectionSource(std::function<std::optional<TopBarConnection>()> source) { _connection = std::move(source); }
+  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
   // The settings the screen is laid out by (side panes, the HUD scale, the
   // zoom, the touch scheme), read again every frame; unset, the defaults.
   void setScreenSettingsSource(std::function<GameScreenSettings()> source);
@@ -148,6 +159,8 @@ class GameView final : public QWidget {
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
   // The line over the boot's stages: who is entering, in English.
   [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
+  // The loading screen's state: active from `boot` until the world shows or fails.
+  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
   // The panels over the world and the game's shortcuts; there once the world is.
   [[nodiscard]] TopOverlayView* topOverlay() const { return _overlay; }
@@ -166,6 +179,8 @@ class GameView final : public QWidget {
 
  private:
   void makeTopOverlay();
+  void makeTopBar();
+  [[nodiscard]] bool topPanelInFront() const;
   [[nodiscard]] GameScreenSettings screenSettings() const;
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
@@ -176,6 +191,7 @@ class GameView final : public QWidget {
   void runStage(int stage);
   void buildInventoryScreens();
   void setBootText(const QString& text);
+  void showBootState();
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
@@ -225,7 +241,11 @@ class GameView final : public QWidget {
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
-  QPushButton* _settingsButton = nullptr;
+  GameTopBarView* _topBar = nullptr;
+  GameUiSettings* _uiSettings = nullptr;
+  std::function<bool()> _pvpEnabled;
+  std::function<void(bool)> _setPvpEnabled;
+  std::function<std::optional<TopBarConnection>()> _connection;
   std::function<void()> _openSettings;
   std::function<bool()> _settingsShown;
   std::function<void()> _dismissSettings;
@@ -237,8 +257,12 @@ class GameView final : public QWidget {
   QLabel* _ackTitle = nullptr;
   QLabel* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
+  QPointer<QObject> _anyInput;
   QStringList _bootTexts;
   QString _bootTitle;
+  QString _bootName;
+  // The loading screen: who enters, then each stage's text, until the world shows.
+  GameBootState _bootState;
   bool _failed = false;
 };
 

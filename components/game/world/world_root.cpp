@@ -616,9 +616,14 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<StatusChipsView>(
-      _hudState, [this] { return _solo->hero(); }, viewRect));
+  const auto topRightReserve = [this] { return _hooks.topRightReserve ? _hooks.topRightReserve() : 0.0; };
+  auto chips = std::make_shared<StatusChipsView>(
+      _hudState, [this] { return _solo->hero(); }, viewRect);
+  chips->setTopRightReserve(topRightReserve);
+  _hud->add(chips);
+  _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
+  messages->setTopRightReserve(topRightReserve);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
@@ -642,6 +647,7 @@ void GameWorldRoot::wireHud() {
       .scale = [this] { return hudScale(); },
       .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
       .endHold = [this](int slot) { _population->hero().autoCast().end(slot); },
+      .spellClock = [this] { return &_population->hero().spellClock(); },
       .pullLootDown = [this] { _population->hero().pullLootHold().onPressDown(); },
       .pullLootUp = [this] { _population->hero().pullLootHold().onPressUp(); },
       .pullLootCancel = [this] { _population->hero().pullLootHold().cancel(); },
@@ -649,8 +655,7 @@ void GameWorldRoot::wireHud() {
           [this] {
             const Character& hero = _population->hero();
             return HotbarTooltipState{.hasTarget = hero.target() != nullptr, .armedSpell = hero.pendingLaunchSpell()};
-          },
-      .spellClock = [this] { return &_population->hero().spellClock(); }}));
+          }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);
@@ -1760,6 +1765,10 @@ bool GameWorldRoot::textFieldFocused() const {
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
+std::string GameWorldRoot::hudTooltipAt(engine::Vector2 point) const {
+  return _chipsView != nullptr ? _chipsView->tooltipAt(point) : std::string();
+}
+
 double GameWorldRoot::hudScale() const {
   const int percent = _hooks.hudScalePercent ? _hooks.hudScalePercent() : 100;
   return std::clamp(percent, 70, 140) / 100.0;
@@ -1800,9 +1809,9 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
     }
   }
   if (!textFieldFocused() && _spellbook != nullptr) {
-    // K opens the book; while it is open its keys (digits bind, C casts)
+    // P opens the book; while it is open its keys (digits bind, C casts)
     // go no further than the book.
-    if (event.logicalKey == engine::LogicalKey::keyK && event.type == engine::KeyEventType::down) {
+    if (event.logicalKey == engine::LogicalKey::keyP && event.type == engine::KeyEventType::down) {
       _spellbook->toggle();
       return engine::KeyEventResult::handled;
     }

@@ -50,6 +50,7 @@ class DungeonInstanceService;
 namespace quill::client {
 
 class ActorStage;
+class StatusChipsView;
 class Bot;
 class CritterLayer;
 class DaylightGroundLayer;
@@ -135,6 +136,9 @@ struct WorldRootHooks {
   std::function<void()> saveNow;
   // Told at the end of every frame's update, once the world's panels moved.
   std::function<void()> afterUpdate;
+  // The room the view's buttons at the top right take from the stage's
+  // right edge, read each frame; none: nothing stands there.
+  std::function<double()> topRightReserve;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -248,6 +252,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle = {});
   // The interface scale of the HUD (1 at 100 %).
   [[nodiscard]] double hudScale() const;
+  // What the HUD piece under a point of the view says of itself (a status
+  // chip's tooltip), translated; empty where none speaks.
+  [[nodiscard]] std::string hudTooltipAt(engine::Vector2 point) const;
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
   [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
   // The account stash at a stash tile or a quest master's cache, and the
@@ -434,6 +441,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  std::shared_ptr<StatusChipsView> _chipsView;
   std::shared_ptr<TravelVeil> _veil;
   // A floor change asked to build its floor on the frame (placeHero).
   bool _buildAtOnce = false;
