@@ -10,10 +10,11 @@
 
 #include "app/app_shell.h"
 #include "audio/game_audio.h"
-#include "app/test_driver/test_hooks.h"
 #include "app/online_flow.h"
-#include "client/ui/theme.h"
+#include "app/test_driver/gui_stall_trace.h"
+#include "app/test_driver/test_hooks.h"
 #include "client/core/host_policy.h"
+#include "client/ui/theme.h"
 #include "net/sim_session.h"
 #include "save/coop_session.h"
 
@@ -107,7 +108,7 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   static int qtArgc = 1;
   static char programName[] = "quillmoor";
   static char* qtArgv[] = {programName, nullptr};
-  QApplication app(qtArgc, qtArgv);
+  quill::client::TracedApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("quillmoor"));
   QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));

@@ -3,6 +3,7 @@
 #include "components/game/world/game_view.h"
 #include "components/ui/characters/target_portrait_view.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -87,6 +88,13 @@ ClientShell::ClientShell(ShellOptions options)
   _hotbars = std::make_unique<HotbarLocalStore>(*_preferences);
   _serverPlay = std::make_unique<ServerPlaySession>();
   _saves = std::make_unique<SaveRepository>(*_preferences, *_secure, _hotbars.get());
+  // Saves in play are sealed and written off the GUI thread; their outcome
+  // comes back through the event loop.
+  _saves->writeInBackground(_preferences->opener(), [](std::function<void()> task) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    }
+  });
   _session = std::make_unique<SaveSession>(*_saves, *_hotbars, *_serverPlay);
 }
 
@@ -440,9 +448,13 @@ void ClientShell::openSoloCharacters(RootView& view) {
           const sim::HeadlessActor* hero =
               live && live->bridge().solo() != nullptr ? live->bridge().solo()->hero() : nullptr;
           if (hero == nullptr) return;
-          _session->persist(*hero, [](std::optional<std::string> failure) {
-            if (failure) qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
-          });
+          _session->persist(
+              *hero,
+              [](std::optional<std::string> failure) {
+                if (failure)
+                  qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
+              },
+              SaveSession::Write::now);
         };
       };
       start->spellCelebrated = [this](std::int64_t spellId) {

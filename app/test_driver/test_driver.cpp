@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include "app/root_view.h"
+#include "app/test_driver/gui_stall_trace.h"
 #include "app/test_driver/test_script.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -458,6 +459,7 @@ void installTestDriver(RootView& root) {
     addNewCharacterSteps(*script, view, QStringLiteral("Stander"), "residency-card-mainland");
     auto clock = std::make_shared<QElapsedTimer>();
     auto cpuAtStart = std::make_shared<double>(0);
+    auto trace = std::make_shared<std::unique_ptr<GuiStallTrace>>();
     script->steps.push_back({"the standing floor", [view, hour, floorId, clock] {
                                auto* game = find<GameView>(*view, "game-view");
                                if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
@@ -477,10 +479,14 @@ void installTestDriver(RootView& root) {
       auto* game = find<GameView>(*view, "game-view");
       return game != nullptr ? game->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) : nullptr;
     };
-    script->steps.push_back({"three settled seconds", [gameWidget, clock, cpuAtStart] {
+    script->steps.push_back({"three settled seconds", [gameWidget, clock, cpuAtStart, trace] {
                                engine::GameWidget* widget = gameWidget();
                                if (widget == nullptr || clock->elapsed() < 3000) return false;
                                widget->resetPaintStats();
+                               // A long wait between two frames is explained by what ran in it.
+                               if (dynamic_cast<TracedApplication*>(QCoreApplication::instance()) != nullptr) {
+                                 *trace = std::make_unique<GuiStallTrace>(widget);
+                               }
                                *cpuAtStart = processCpuMs();
                                clock->restart();
                                std::printf("quillmoor standing starts\n");
@@ -488,7 +494,7 @@ void installTestDriver(RootView& root) {
                                return true;
                              }});
     script->steps.push_back(
-        {"the standing time", [view, gameWidget, clock, cpuAtStart, seconds, floorId] {
+        {"the standing time", [view, gameWidget, clock, cpuAtStart, seconds, floorId, trace] {
            engine::GameWidget* widget = gameWidget();
            if (widget == nullptr || clock->elapsed() < seconds * 1000) return false;
            const double cpu = processCpuMs() - *cpuAtStart;
@@ -500,6 +506,16 @@ void installTestDriver(RootView& root) {
                "cpu_ms_per_frame=%.2f longest_paint_ms=%.1f longest_gap_ms=%.1f\n",
                static_cast<long long>(floorId), wall / 1000, static_cast<long long>(stats.frames), frames * 1000 / wall,
                100 * cpu / wall, cpu / frames, stats.longestPaintMs, stats.longestGapMs);
+           if (*trace) {
+             std::printf("quillmoor standing gaps over 33 ms: %lld; the longest: %s\n",
+                         static_cast<long long>((*trace)->slowGaps()),
+                         GuiStallTrace::describe((*trace)->longest()).c_str());
+             std::printf("quillmoor standing gaps: the longest but for waiting on a processor: %s\n",
+                         GuiStallTrace::describe((*trace)->longestOwn()).c_str());
+             std::printf("quillmoor standing gaps: the longest single events:%s\n",
+                         (*trace)->describeLongestEvents().c_str());
+             trace->reset();
+           }
            std::fflush(stdout);
            // What it looked like at the end, to set beside another build's.
            if (const char* picture = std::getenv("QUILL_APP_TEST_STAND_PICTURE")) {

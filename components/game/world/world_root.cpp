@@ -1092,10 +1092,10 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             // The server is asked for the floor at once, not after the veil.
             if (_net != nullptr) _net->onLocalFloorChanged(floorId);
           },
+      .bindNav = [this](std::int64_t) { activateFloorNav(); },
       .present =
           [this](std::int64_t floorId) {
             syncTeleportProps();
-            activateFloorNav();
             lightFloor();
             reloadGroundItems();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
