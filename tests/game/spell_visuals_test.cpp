@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "audio/game_sound_director.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_palettes.h"
@@ -89,8 +88,7 @@ TEST(SpellPalettes, AFlightsNameCarriesItsElement) {
 struct Stage {
   ProjectileLayer projectiles;
   SpellFxLayer fx;
-  GameSoundDirector sounds;
-  SpellPlayback playback{projectiles, fx, sounds, {}};
+  SpellPlayback playback{projectiles, fx, {}};
 
   void peer(const Json& record) { playback.playPeerFx(*readPeerSpellFx(record)); }
   [[nodiscard]] const SpellFxLayer::Effect& last() const { return fx.effects().back(); }
