@@ -583,21 +583,6 @@ void GameView::onWorldMapChanged() {
   _worldMap->setFocus();
 }
 
-bool GameView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _widget && event->type() == QEvent::ToolTip && _root) {
-    auto* help = static_cast<QHelpEvent*>(event);
-    const std::string text = _root->hudTooltipAt(engine::Vector2(help->pos().x(), help->pos().y()));
-    if (text.empty()) {
-      QToolTip::hideText();
-      event->ignore();
-    } else {
-      QToolTip::showText(help->globalPos(), QString::fromStdString(text), _widget);
-    }
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 void GameView::keyPressEvent(QKeyEvent* event) {
   // M, which the world has no use for, opens the full map.
   if (event->key() == Qt::Key_M && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier && _root) {
@@ -811,18 +796,21 @@ void GameView::runStage(int stage) {
 bool GameView::eventFilter(QObject* watched, QEvent* event) {
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);
-  std::string text;
+  const engine::Vector2 at(help->pos().x(), help->pos().y());
+  // The action bar's slots first, then the chips and the rest of the HUD.
+  QString text;
   for (const auto& child : _root->hud().children().toList()) {
     if (auto* bar = dynamic_cast<HotbarView*>(child.get())) {
-      text = bar->tooltipAt(engine::Vector2(help->pos().x(), help->pos().y()));
+      if (const std::string slot = bar->tooltipAt(at); !slot.empty()) text = L10n::render(QString::fromStdString(slot));
       break;
     }
   }
-  if (text.empty()) {
+  if (text.isEmpty()) text = QString::fromStdString(_root->hudTooltipAt(at));
+  if (text.isEmpty()) {
     QToolTip::hideText();
     event->ignore();
   } else {
-    QToolTip::showText(help->globalPos(), L10n::render(QString::fromStdString(text)), _widget);
+    QToolTip::showText(help->globalPos(), text, _widget);
   }
   return true;
 }

@@ -727,7 +727,7 @@ void GameWorldRoot::wireHud() {
           .hero = [this] { return _solo->hero(); },
           .openLore = [this](const sim::ChronicleLore& entry) { _npcs->dialogue().openLorePage(entry); },
           .openChart = {},
-          .click = [this] { _sounds->ui("click"); }});
+          .click = [] { audio::GameSfx::ui("ui/click"); }});
   _hud->add(_chronicleView);
   _npcs->dialogue().setOpenChronicle([this] { _chronicle->open(); });
   _veil = std::make_shared<TravelVeil>(viewRect);
