@@ -5,6 +5,7 @@
 // scorched charts were read. Derived afresh from the character's flags, quest
 // log and level on every call; nothing of it is kept or sent. The same rules
 // tell which story quest an NPC gives next, for the quest board and markers.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,7 +96,13 @@ struct ChronicleModel {
   std::int64_t heartbornTotal = 7;
   std::vector<ChronicleHeartborn> charts;
 
-  [[nodiscard]] bool heartbornStarted() const { return heartbornSlain >= 1 || heartborn.started(); }
+  // The hunt has begun with a heartborn slain or a chapter of it taken or
+  // done; one merely on offer has not begun it.
+  [[nodiscard]] bool heartbornStarted() const {
+    return heartbornSlain >= 1 || heartborn.done > 0 ||
+           std::any_of(heartborn.chapters.begin(), heartborn.chapters.end(),
+                       [](const ChronicleChapter& c) { return c.status == ChronicleStatus::active; });
+  }
 };
 
 class Chronicle {

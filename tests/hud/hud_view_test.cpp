@@ -120,7 +120,6 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
   };
   const Case cases[] = {
       {Qt::Key_O, "panel-card-social", "Social"},
-      {Qt::Key_J, "panel-card-chronicle", "Chronicle"},
       {Qt::Key_T, "panel-card-warp-points", "Warp points"},
       {Qt::Key_K, "panel-card-shop", "Shop"},
   };

@@ -9,6 +9,7 @@
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
+#include "imports/quest_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_markers.h"
@@ -165,12 +166,15 @@ TEST_F(QuestMarkers, ACraftPointsAtTheForge) {
 TEST_F(QuestMarkers, ASensedLoreSpotIsMarkedUntilItIsReadAndAnUnknownOneNever) {
   const std::vector<QuestMarker> unread = senseLoreMarkers({"watch_founding", "no_such_lore"}, {});
   ASSERT_EQ(unread.size(), 1u);
+  // Where the pack's lore file puts the spot.
+  const auto* spot = QuestContent::lore().get("watch_founding");
+  ASSERT_NE(spot, nullptr);
   EXPECT_EQ(unread.front(), (QuestMarker{.questId = "sense.watch_founding",
                                          .label = "Something unread",
                                          .kind = QuestMarkerKind::investigate,
-                                         .floorId = 100,
-                                         .x = 87,
-                                         .y = 94}));
+                                         .floorId = spot->value("floor", std::int64_t{0}),
+                                         .x = spot->value("x", std::int64_t{0}),
+                                         .y = spot->value("y", std::int64_t{0})}));
   EXPECT_TRUE(senseLoreMarkers({"watch_founding"}, [](std::string_view flag) {
                 return flag == "lore.watch_founding";
               }).empty());
@@ -183,7 +187,8 @@ TEST_F(QuestMarkers, TheWorldsOwnSpawnNodesPointARatHuntAtTheTownsFloors) {
   ASSERT_FALSE(spots.empty());
   std::set<std::int64_t> floors;
   for (const QuestPlace& p : spots) floors.insert(p.floorId);
-  EXPECT_EQ(floors, (std::set<std::int64_t>{100, 101}));
+  // The town's floors and the burrows under them.
+  EXPECT_EQ(floors, (std::set<std::int64_t>{-1, 100, 101}));
   // Seven nodes on the town's floor stand for fewer spots.
   EXPECT_LT(std::count_if(spots.begin(), spots.end(), [](const QuestPlace& p) { return p.floorId == 100; }), 7);
 

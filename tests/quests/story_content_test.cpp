@@ -61,6 +61,9 @@ class StoryContent : public ::testing::Test {
     const char* root = std::getenv("QUILL_SOURCE_DIR");
     setApplicationAssetBundle(std::make_shared<FolderAssetBundle>(root != nullptr ? root : "."));
     CatalogBootstrap::ensureLoaded();
+    // Other suites of this program load catalogs of their own: the pack's
+    // are read afresh.
+    QuestImport::reset();
     QuestImport::load();
     const CoopWorldContent world = loadCoopWorldContent();
     for (const HeadlessFloorEntry& floor : world.floors) {

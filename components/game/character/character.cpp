@@ -9,6 +9,7 @@
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "audio/game_audio.h"
+#include "components/game/panels/npc_dialogue.h"
 #include "sim/world/weighted_weapon_pick.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -77,20 +78,30 @@ int signOf(std::int64_t v) {
 }
 
 // The first line an NPC says, from its dialogue's opening node.
-std::string greetingOf(const std::string& npcId) {
+// The line an NPC greets with: the text of the first entry whose conditions
+// hold for the hero, as its dialogue opens (a new hero hears no thanks for a
+// quest it never did).
+std::string greetingOf(const std::string& npcId, const sim::HeadlessActor* hero) {
   const auto& dialogues = sim::QuestContent::dialogues();
   const nlohmann::ordered_json* d = dialogues.get(npcId);
   if (d == nullptr || !d->is_object()) return {};
   const auto entries = d->find("entries");
   const auto nodes = d->find("nodes");
-  if (entries == d->end() || nodes == d->end() || !entries->is_array() || entries->empty() || !nodes->is_object()) {
-    return {};
+  if (entries == d->end() || nodes == d->end() || !entries->is_array() || !nodes->is_object()) return {};
+  const sim::ChronicleContext context =
+      hero == nullptr ? sim::ChronicleContext{}
+                      : sim::ChronicleContext{.flag = [hero](std::string_view f) { return hero->storyFlag(f); },
+                                              .questLog = &hero->questLog,
+                                              .level = hero->level()};
+  for (const auto& entry : *entries) {
+    if (!entry.is_object() || !entry.contains("node") || !entry["node"].is_string()) continue;
+    const auto when = entry.find("when");
+    if (when != entry.end() && !storyConditionsHold(*when, context)) continue;
+    const auto node = nodes->find(entry["node"].get<std::string>());
+    if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) continue;
+    return (*node)["text"].get<std::string>();
   }
-  const auto& first = (*entries)[0];
-  if (!first.is_object() || !first.contains("node") || !first["node"].is_string()) return {};
-  const auto node = nodes->find(first["node"].get<std::string>());
-  if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) return {};
-  return (*node)["text"].get<std::string>();
+  return {};
 }
 
 }  // namespace
@@ -893,7 +904,7 @@ bool Character::talkToNearbyNpc() {
     }
   }
   if (best == nullptr) return false;
-  std::string line = greetingOf(best->npcId());
+  std::string line = greetingOf(best->npcId(), _root.solo().hero());
   best->say(line.empty() ? "Well met." : std::move(line));
   // The world decides whether the NPC talks; its acceptance opens the dialogue.
   (void)_root.npcs().talkTo(best->npcId());
