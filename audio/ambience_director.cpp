@@ -13,9 +13,7 @@ AmbienceDirector::AmbienceDirector(std::function<double()> volume, DirectorEnvir
 }
 
 double AmbienceDirector::between(double a, double b) {
-  if (!(b > a)) return a;
-  const auto span = static_cast<std::int64_t>(b - a);
-  return a + static_cast<double>(std::uniform_int_distribution<std::int64_t>(0, span)(*_env.random));
+  return randomBetweenMs(*_env.random, a, b);
 }
 
 double AmbienceDirector::volumeFor(const AudioEntry& bed) const {

@@ -129,6 +129,16 @@ double percentOf(int percent) {
   return std::clamp(percent, 0, 100) / 100.0;
 }
 
+// A periodic step on the interface thread; none without an application.
+std::unique_ptr<QTimer> startSampler(double ms, void (*step)()) {
+  if (!QCoreApplication::instance()) return nullptr;
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(static_cast<int>(ms));
+  QObject::connect(timer.get(), &QTimer::timeout, step);
+  timer->start();
+  return timer;
+}
+
 class PointerListener final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -200,11 +210,7 @@ void GameSfx::enterWorld() {
   s.sampler.reset();
   s.status.reset();
   if (s.mapper) s.mapper->reset();
-  if (!QCoreApplication::instance()) return;
-  s.sampler = std::make_unique<QTimer>();
-  s.sampler->setInterval(static_cast<int>(kSampleMs));
-  QObject::connect(s.sampler.get(), &QTimer::timeout, [] { sampleLocalPlayer(); });
-  s.sampler->start();
+  s.sampler = startSampler(kSampleMs, &GameSfx::sampleLocalPlayer);
 }
 
 void GameSfx::leaveWorld() {
@@ -349,11 +355,7 @@ void GameMusic::enterWorld() {
   GameSfx::enterWorld();
   m.bossIntro.clear();
   m.sampler.reset();
-  if (!QCoreApplication::instance()) return;
-  m.sampler = std::make_unique<QTimer>();
-  m.sampler->setInterval(static_cast<int>(kSampleMs));
-  QObject::connect(m.sampler.get(), &QTimer::timeout, [] { sampleLocalPlayer(); });
-  m.sampler->start();
+  m.sampler = startSampler(kSampleMs, &GameMusic::sampleLocalPlayer);
 }
 
 void GameMusic::leaveWorld() {

@@ -52,10 +52,14 @@ MusicDirector::MusicDirector(std::function<double()> volume, DirectorEnvironment
   if (!_env.random) _env.random = std::make_shared<AudioRandom>(std::random_device{}());
 }
 
-double MusicDirector::between(double a, double b) {
+double randomBetweenMs(AudioRandom& random, double a, double b) {
   if (!(b > a)) return a;
   const auto span = static_cast<std::int64_t>(b - a);
-  return a + static_cast<double>(std::uniform_int_distribution<std::int64_t>(0, span)(*_env.random));
+  return a + static_cast<double>(std::uniform_int_distribution<std::int64_t>(0, span)(random));
+}
+
+double MusicDirector::between(double a, double b) {
+  return randomBetweenMs(*_env.random, a, b);
 }
 
 double MusicDirector::volumeFor(const AudioEntry& entry) const {

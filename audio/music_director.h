@@ -39,6 +39,10 @@ class HuntingGroundLocator {
   std::optional<std::int64_t> _currentFloor;
 };
 
+// A random whole number of milliseconds from a to b, both ends included; a
+// when b is not past a. Rests, beds and silences all draw their lengths so.
+[[nodiscard]] double randomBetweenMs(AudioRandom& random, double a, double b);
+
 // The clock, timers and random source the directors run on.
 struct DirectorEnvironment {
   std::function<double()> nowMs;
