@@ -156,6 +156,10 @@ void EngineSfxBackend::load(const AudioEntry& entry, std::function<void()> done)
       if (source) {
         forgetLostDevice();
         _loaded[entry.file] = source;
+      } else if (!_engine->initialized()) {
+        // The device went away while the file was read: nothing is wrong
+        // with the file, and the next need loads it again.
+        report(_tasks, "Sfx: cannot load " + entry.file + " now: " + errorText(error));
       } else {
         report(_tasks, "Sfx: cannot load " + entry.file + ": " + errorText(error));
         _failed.insert(entry.file);

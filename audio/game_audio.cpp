@@ -1,9 +1,11 @@
 #include "audio/game_audio.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -143,6 +145,15 @@ class PointerListener final : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin) GameMusic::onPointerDown();
+    // A modal popup (a dialog, a menu) sounds as it opens and closes; full
+    // pages do not.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      const bool popup = widget != nullptr && widget->isWindow() &&
+                         (qobject_cast<QDialog*>(widget) != nullptr || qobject_cast<QMenu*>(widget) != nullptr);
+      if (popup && !event->spontaneous())
+        GameSfx::ui(event->type() == QEvent::Show ? "ui/open_panel" : "ui/close_panel");
+    }
     return QObject::eventFilter(watched, event);
   }
 };

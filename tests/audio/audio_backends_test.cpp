@@ -94,3 +94,33 @@ TEST_F(BackendFixture, MusicStartsSilentWhenItFadesInAndAtItsVolumeWhenNot) {
 
 }  // namespace
 }  // namespace quill::audio
+
+namespace quill::audio {
+namespace {
+
+TEST_F(BackendFixture, AFileReadWhileTheDeviceWentAwayIsLoadedAgainLater) {
+  std::vector<std::function<void()>> held;
+  AudioTasks deferred = tasks;
+  deferred.background = [&](std::function<void()> work) { held.push_back(std::move(work)); };
+  std::vector<std::string> unavailable;
+  EngineSfxBackend backend(engine, deferred, dir.string(), [&](const AudioEntry& e) { unavailable.push_back(e.file); });
+  engine->initialize();
+  engine->setMaxVoices(AudioEngine::kVoiceLimit);
+  const AudioEntry tone = entryFor("audio/tone.ogg");
+  EXPECT_FALSE(backend.play(tone, 1.0));
+  ASSERT_EQ(held.size(), 1U);
+  engine->shutdown();
+  std::exchange(held, {}).front()();
+  EXPECT_FALSE(backend.hasFailed("audio/tone.ogg")) << "the file is fine; the device was not";
+  EXPECT_TRUE(unavailable.empty());
+  engine->initialize();
+  engine->setMaxVoices(AudioEngine::kVoiceLimit);
+  EXPECT_FALSE(backend.play(tone, 1.0));
+  ASSERT_EQ(held.size(), 1U);
+  std::exchange(held, {}).front()();
+  EXPECT_TRUE(backend.isLoaded("audio/tone.ogg"));
+  EXPECT_TRUE(backend.play(tone, 1.0));
+}
+
+}  // namespace
+}  // namespace quill::audio
