@@ -683,7 +683,10 @@ int main(int argc, char** argv) {
       Buffer b = makeEffect(key, rng);
       declick(b, kSfxRate);
       level(b, loudnessOf(key));
-      const std::string file = "audio/sfx/" + id + ".ogg";
+      // The tolling bell's sounds keep their key; their files are named for the bell.
+      std::string stem = id;
+      if (const auto at = stem.find("bell_spectre"); at != std::string::npos) stem.replace(at, 12, "tolling_bell");
+      const std::string file = "audio/sfx/" + stem + ".ogg";
       writeOgg(root / "assets" / file, b, kSfxRate, 1, 0.35);
       // The effects' volume setting starts at 5 %: the catalog lifts them to sit
       // beside the music.
