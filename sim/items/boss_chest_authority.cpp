@@ -73,12 +73,22 @@ std::vector<std::string> BossLootRules::eligibleActors(const HeadlessDungeonStat
                                                        const std::optional<BossSummonRecord>& summon) {
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(boss.spriteId);
   const std::int64_t threshold = eligibilityThreshold(entry != nullptr ? entry->hp : boss.maxHp);
+  // A party is one side against a boss: two members dealing 20 each to a
+  // 1,000-hp boss have earned the chest together, though neither alone has.
+  const auto partyDamage = [&](const std::string& actorId) {
+    const std::vector<std::string> members =
+        world.partyMembership != nullptr ? world.partyMembership->memberIdsFor(actorId) : std::vector<std::string>{};
+    if (members.empty()) return ledger.at(actorId).damage;
+    std::int64_t sum = 0;
+    for (const std::string& member : members) {
+      if (const auto it = ledger.find(member); it != ledger.end()) sum = saturatingAdd(sum, it->second.damage);
+    }
+    return sum;
+  };
   std::set<std::string> eligible;
   for (const auto& [actorId, c] : ledger) {
     if (c.damage < 1) continue;
-    // Parties pool their damage once the party rules tell the world who is
-    // in one; until then each contributor stands alone.
-    if (c.damage < threshold) continue;
+    if (partyDamage(actorId) < threshold) continue;
     if (c.dead) {
       const HeadlessActor* a = world.actorState(actorId);
       if (a == nullptr || a->floorId != boss.floorId) continue;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #include "imports/creature_balance.h"
@@ -9,6 +12,7 @@
 #include "sim/items/monster_death_loot.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/world/party_membership.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -179,6 +183,40 @@ TEST_F(MonsterLootTest, BossWithoutAnEligibleContributorDropsOnTheGround) {
   const auto events = applyMonsterDeathLoot(w.world(), EntityKilledEvent{boss.entityId, "a", 0, kDragon});
   EXPECT_TRUE(w.world().bossChests.empty());
   EXPECT_FALSE(eventsOf<GroundLootSpawnedEvent>(events).empty());
+}
+
+// Two who stand together, as the party rules would answer them.
+class FixedParties final : public PartyMembership {
+ public:
+  explicit FixedParties(std::vector<std::vector<std::string>> parties) : _parties(std::move(parties)) {}
+  std::vector<std::string> memberIdsFor(const std::string& actorId) const override {
+    for (const auto& p : _parties) {
+      if (std::find(p.begin(), p.end(), actorId) != p.end()) return p;
+    }
+    return {actorId};
+  }
+
+ private:
+  std::vector<std::vector<std::string>> _parties;
+};
+
+// Against a 1,000-hp boss the threshold is 30: a party pools its members'
+// damage toward it, while a lone contributor and a member who dealt nothing
+// stay out.
+TEST_F(MonsterLootTest, APartyPoolsItsDamageTowardTheChest) {
+  ItemWorld w;
+  HeadlessDungeonState& world = w.world();
+  HeadlessMonsterSnapshot& boss = spawn(world, kDragon, 16, 6, 1000);
+  for (const char* id : {"a", "b", "idle", "lone"}) w.add(id, 15, 6);
+  world.partyMembership = std::make_shared<FixedParties>(std::vector<std::vector<std::string>>{{"a", "b", "idle"}});
+  BossChestAuthority::noteMonsterDamage(world, boss.entityId, "a", 20);
+  BossChestAuthority::noteMonsterDamage(world, boss.entityId, "b", 20);
+  BossChestAuthority::noteMonsterDamage(world, boss.entityId, "lone", 29);
+  const auto events = BossChestAuthority::onBossKilled(world, boss);
+  ASSERT_TRUE(events) << "the party's 40 reaches the threshold of 30";
+  std::vector<std::string> eligible;
+  for (const auto& [id, _] : world.bossChests.get("C1")->shares) eligible.push_back(id);
+  EXPECT_EQ(eligible, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(MonsterLootTest, EligibilityThresholdDeathWindowAndSummoner) {
