@@ -9,13 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "components/game/creatures/world_population.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/items/item.h"
 #include "components/game/items/wand_infusion.h"
 #include "components/game/lighting/darkness_compositor.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_catalog.h"
@@ -272,6 +273,32 @@ TEST_F(ItemFactoryTest, AWandOnTheViewedFloorLightsTheDarkUntilItIsTaken) {
       .lootKey = "wand-on-floor", .floorId = e.floorId, .tileX = e.tileX, .tileY = e.tileY}});
   root->update(1.0 / 60);
   EXPECT_FALSE(root->sfx().holds(light)) << "taken, its light goes out";
+}
+
+// The hero's own light cuts the night around it wherever it goes, and a
+// light spell widens and tints it until it ends.
+TEST_F(ItemFactoryTest, TheHeroCarriesItsOwnLightThatALightSpellWidens) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  const std::shared_ptr<LightEffect> light = root->population().heroLight();
+  ASSERT_TRUE(light);
+  EXPECT_TRUE(root->sfx().holds(light));
+  EXPECT_DOUBLE_EQ(light->radius, HeroStatuses::kBaseLightRadius);
+  Character& hero = root->population().hero();
+  EXPECT_EQ(light->position, hero.creature().position());
+
+  hero.statuses().applyGreatLight(20, 8);
+  root->update(1.0 / 60);
+  EXPECT_DOUBLE_EQ(light->radius, 8);
+  EXPECT_EQ(light->baseColor, hero.statuses().lightColor());
+  EXPECT_NE(light->baseColor, HeroStatuses::kWhiteLight);
+
+  hero.statuses().clearGreatLight();
+  root->update(1.0 / 60);
+  EXPECT_DOUBLE_EQ(light->radius, HeroStatuses::kBaseLightRadius);
+  EXPECT_TRUE(root->sfx().holds(light));
 }
 
 }  // namespace

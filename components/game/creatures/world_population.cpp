@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
-#include "components/game/world/actor_stage.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/blood_stains.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/authoritative_statuses.h"
@@ -16,11 +17,10 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/quest_head_marker.h"
-#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/npc_proxies.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/world/actor_stage.h"
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
 
@@ -273,6 +273,17 @@ void WorldPopulation::update(double dt) {
   _manager.update(dt);
   _projectiles->advance(dt);
   syncGroundLights();
+  syncHeroLight();
+}
+
+void WorldPopulation::syncHeroLight() {
+  if (_heroLight == nullptr) _heroLight = std::make_shared<LightEffect>();
+  const HeroStatuses& s = _hero->statuses();
+  _heroLight->position = _hero->creature().position();
+  _heroLight->radius = s.lightRadius();
+  _heroLight->baseColor = s.lightColor();
+  Sfx& sfx = _root.sfx();
+  if (!sfx.holds(_heroLight)) sfx.addLight(_heroLight);
 }
 
 void WorldPopulation::syncGroundLights() {

@@ -53,6 +53,7 @@ class WorldPopulation {
   [[nodiscard]] const CreatureHudOverlay& hud() const { return *_hud; }
   [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
+  [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
   // Another player's figure on the viewed floor, by its actor id; none when
   // it is not shown.
   [[nodiscard]] const Creature* remotePlayerFigure(const std::string& actorId);
@@ -68,6 +69,9 @@ class WorldPopulation {
   // The lights the viewed floor's ground items shed (a wand's glow) are
   // the lighting's while they lie there.
   void syncGroundLights();
+  // The hero carries its own light (wider and tinted under a light spell),
+  // so the night around it is never the black of the rest of the view.
+  void syncHeroLight();
   [[nodiscard]] std::vector<CreatureSnapshot> npcSnapshots(std::int64_t floorId) const;
 
   GameWorldRoot& _root;
@@ -86,6 +90,7 @@ class WorldPopulation {
   std::int64_t _nextRemoteNetId = kFirstRemotePlayerNetId;
   std::int64_t _floorId = INT64_MIN;
   std::vector<std::shared_ptr<LightEffect>> _groundLights;
+  std::shared_ptr<LightEffect> _heroLight;
 };
 
 }  // namespace quill::client
