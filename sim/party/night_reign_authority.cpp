@@ -183,7 +183,11 @@ std::vector<SimEvent> NightReignAuthority::_start(HeadlessDungeonState& world, R
     std::vector<std::string> eligible;
     for (const std::string& id : ids) {
       const HeadlessActor* a = world.actorState(id);
-      if (floorOk && a != nullptr && a->hp > 0 && !isBot(world, id) && NightReignRules::tier(tierIndex) != nullptr) {
+      // A player in an arena match stays in it: pulling it out would lose
+      // the match for its whole team. Its fee comes back instead.
+      const bool inMatch = world.arenaMatches.activeMatchFor(id) != nullptr;
+      if (floorOk && a != nullptr && a->hp > 0 && !inMatch && !isBot(world, id) &&
+          NightReignRules::tier(tierIndex) != nullptr) {
         eligible.push_back(id);
       } else {
         appendAll(events, _refund(world, id, enlisted.get(id)->goldPaid));

@@ -13,6 +13,7 @@
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/mutable_world_sim.h"
+#include "sim/world/arena_match_records.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -290,6 +291,33 @@ TEST(NightReignStart, EnlistedPlayersEnterTheirQuarterAndTheFirstWaveSpawnsAwayF
   EXPECT_EQ(runEvents.front(), (NightReignRunEvent{"a", 0, 1, 6, 60, -1.0, false}));
 }
 
+// Pulling a player out of an arena match would lose it for the whole team;
+// one who fights a match when the night reign starts keeps fighting there
+// and has its fee back.
+TEST(NightReignStart, APlayerInAnArenaMatchStaysThereAndHasItsFeeBack) {
+  NightWorld n;
+  n.player("a");
+  HeadlessActor& fighter = n.player("fighter");
+  const std::int64_t start = n.openEnlistment();
+  ASSERT_EQ(reasonOf(n.sim.submitIntent(NightReignEnlistIntent{"a", 0})), "");
+  ASSERT_EQ(reasonOf(n.sim.submitIntent(NightReignEnlistIntent{"fighter", 0})), "");
+  const std::int64_t paid = 5000 - fighter.gold;
+  ASSERT_GT(paid, 0);
+  auto match = std::make_shared<ArenaMatchRecord>();
+  match->playerIds = {"fighter"};
+  n.t.world->arenaMatches.add(match);
+  n.t.clock.set(timestampFromMillis(start));
+  const auto events = NightReignAuthority::tick(*n.t.world, 0);
+  ASSERT_EQ(n.t.world->nightReign.runs.size(), 1u);
+  EXPECT_EQ(n.t.world->nightReign.runs.front()->activeIds, (std::vector<std::string>{"a"}));
+  const HeadlessActor& after = *n.t.world->actorState("fighter");
+  EXPECT_EQ(after.floorId, 1) << "still where its match is";
+  EXPECT_EQ(after.gold, 5000);
+  bool refunded = false;
+  for (const auto& e : eventsOf<NightReignEnlistmentEvent>(events)) refunded = refunded || e.actorId == "fighter";
+  EXPECT_TRUE(refunded);
+}
+
 TEST(NightReignStart, NobodyMayStandWithinTwoTilesOfAFreshMonster) {
   NightWorld n;
   n.player("a");
@@ -429,6 +457,25 @@ TEST(NightReignRun, AClearedWaveBringsTheNextAtOnceAndTheSixthWinsTheBonus) {
   // The linger ends the run: the players go home and the quarter is cleared.
   (void)r.step(120);
   EXPECT_TRUE(r.t.world->nightReign.runs.empty());
+}
+
+// One who left the quarter after the start has had its result ("left")
+// and shares no part of the victory.
+TEST(NightReignRun, OnlyThoseStillInTheQuarterShareTheVictory) {
+  RunningReign r({"a", "b"});
+  r.t.world->actorState("a")->x = 150 * 16.0;  // quarter 1
+  ASSERT_EQ(eventsOf<NightReignResultEvent>(r.step()).size(), 1u);
+  const std::int64_t aExperience = r.t.world->actorState("a")->experience;
+  std::vector<NightReignResultEvent> results;
+  for (std::int64_t wave = 1; wave <= 6 && results.empty(); ++wave) {
+    killAll(*r.t.world, r.run().regularMonsterIds);
+    killAll(*r.t.world, r.run().bossMonsterIds);
+    results = eventsOf<NightReignResultEvent>(r.step());
+  }
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results.front().actorId, "b");
+  EXPECT_EQ(results.front().outcome, "victory");
+  EXPECT_EQ(r.t.world->actorState("a")->experience, aExperience);
 }
 
 TEST(NightReignRun, TheWarningComesFifteenSecondsBeforeTheNextWave) {
