@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/root_view.h"
@@ -29,7 +30,9 @@ namespace {
 
 struct FloorShot {
   std::int64_t floorId = 0;
-  bool night = false;
+  // "day" and "night" on floors under the open sky, "still" on the others.
+  const char* time = "still";
+  bool dark = false;
 };
 
 // A floor and the view's caches need a moment after the change, and the
@@ -54,9 +57,14 @@ std::vector<FloorShot> shotsOfThePack() {
   std::vector<FloorShot> shots;
   for (const sim::DungeonFloor& floor : sim::DungeonFloors::floors()) {
     if (!only.empty() && !only.contains(floor.id)) continue;
-    shots.push_back({floor.id, false});
     const FloorPresentation look = presentFloor(floor.id, &floor, nullptr);
-    if (look.nightOverlayFollowsClock && look.surfaceDaylight && !look.indoor) shots.push_back({floor.id, true});
+    const bool dark = look.darkness > 0 || look.underwater;
+    if (look.nightOverlayFollowsClock && look.surfaceDaylight && !look.indoor) {
+      shots.push_back({floor.id, "day", dark});
+      shots.push_back({floor.id, "night", dark});
+    } else {
+      shots.push_back({floor.id, "still", dark});
+    }
   }
   return shots;
 }
@@ -87,7 +95,8 @@ void addFloorPictureSteps(Script& script, RootView* view, const QString& folder)
                                          std::fflush(stdout);
                                          return true;
                                        }
-                                       game->soloWorld()->world().dayNight().alignNowToHour(shot.night ? 0.0 : 12.0);
+                                       game->soloWorld()->world().dayNight().alignNowToHour(
+                                           std::string_view(shot.time) == "night" ? 0.0 : 12.0);
                                        world->placeHero(shot.floorId, floor->x, floor->y);
                                        placed->start();
                                        return true;

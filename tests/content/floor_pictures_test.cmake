@@ -1,6 +1,7 @@
 # Every floor of the pack from the real program under a virtual X server:
 # the hero on each floor's arrival tile, by day, and by night where the floor
-# has the open sky. The pictures stay in the test's folder to be looked at; a
+# has the open sky (floors below ground or under a roof once, as they always
+# look). The pictures stay in the test's folder to be looked at; a
 # floor the program could not show, or a picture that is blank, fails.
 include(${CMAKE_CURRENT_LIST_DIR}/../runner_support.cmake)
 quill_runner_home(${WORK})
@@ -22,30 +23,32 @@ string(JSON count LENGTH "${list}" floors)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON id GET "${list}" floors ${i} id)
-  if(NOT out MATCHES "quillmoor floor picture floor=${id} time=day saved=1\n")
-    message(FATAL_ERROR "floor ${id} has no picture by day:\n${out}")
+  if(NOT out MATCHES "quillmoor floor picture floor=${id} time=(day|still) dark=[01] saved=1\n")
+    message(FATAL_ERROR "floor ${id} has no picture:\n${out}")
   endif()
 endforeach()
 # The lands' towns lie under the open sky and are pictured by night too.
 foreach(id 100 101 200 300 400)
-  if(NOT out MATCHES "quillmoor floor picture floor=${id} time=night saved=1\n")
+  if(NOT out MATCHES "quillmoor floor picture floor=${id} time=night dark=0 saved=1\n")
     message(FATAL_ERROR "floor ${id} has no picture by night:\n${out}")
   endif()
 endforeach()
 
-# Each picture has a world drawn in it; a town by day is full of colour.
-string(REGEX MATCHALL "quillmoor floor picture floor=-?[0-9]+ time=[a-z]+ saved=1\nquillmoor picture size=[0-9]+x[0-9]+ colours=[0-9]+ blocks=[0-9]+ flat=[0-9]+" shots "${out}")
+# Each picture has a world drawn in it.
+string(REGEX MATCHALL "quillmoor floor picture floor=-?[0-9]+ time=[a-z]+ dark=[01] saved=1\nquillmoor picture size=[0-9]+x[0-9]+ colours=[0-9]+ blocks=[0-9]+ flat=[0-9]+" shots "${out}")
 foreach(shot IN LISTS shots)
-  string(REGEX MATCH "floor=(-?[0-9]+) time=([a-z]+).*colours=([0-9]+) blocks=([0-9]+) flat=([0-9]+)" _ "${shot}")
+  string(REGEX MATCH "floor=(-?[0-9]+) time=([a-z]+) dark=([01]).*colours=([0-9]+) blocks=([0-9]+) flat=([0-9]+)" _ "${shot}")
   set(id ${CMAKE_MATCH_1})
   set(time ${CMAKE_MATCH_2})
-  set(colours ${CMAKE_MATCH_3})
-  set(blocks ${CMAKE_MATCH_4})
-  set(flat ${CMAKE_MATCH_5})
+  set(dark ${CMAKE_MATCH_3})
+  set(colours ${CMAKE_MATCH_4})
+  set(blocks ${CMAKE_MATCH_5})
+  set(flat ${CMAKE_MATCH_6})
   if(colours LESS 16)
     message(FATAL_ERROR "the picture of floor ${id} by ${time} is blank (${colours} colours)")
   endif()
-  if(id GREATER_EQUAL 100 AND time STREQUAL "day")
+  # A floor in daylight (not one kept dark by its own rule) is full of colour.
+  if(dark STREQUAL "0" AND time STREQUAL "day")
     math(EXPR flatShare "100 * ${flat} / ${blocks}")
     if(colours LESS 120 OR flatShare GREATER 25)
       message(FATAL_ERROR "floor ${id} by day shows ${colours} colours and ${flat} of ${blocks} flat blocks")

@@ -231,11 +231,12 @@ class Town:
 
     # ------------------------------------------------------------- houses
 
-    def lots(self, plan):
+    def lots(self, plan, gardens=False):
         """Buildings along the streets: each stands a step or two off a
-        street with its door facing it and a short walk from the door."""
+        street with its door facing it and a short walk from the door; then
+        fenced plots in the room the buildings leave, their gates the same way."""
         t = self.t
-        hs = t["houses"]
+        hs = t["gardenLots"] if gardens else t["houses"]
         street = sorted({(x, y) for qx, qy, qw, qh in self.quarters for y in range(qy, qy + qh)
                          for x in range(qx, qx + qw)
                          if plan.inside(x, y) and plan.layers["ground"][y][x] in self.street_gids()})
@@ -279,13 +280,17 @@ class Town:
             if any(not passable(plan, *c) or c in taken and c not in cells for c in walk):
                 continue
             taken.update(cells)
-            house = {"rect": list(rect), "roof": self.rnd.pick(hs["roofs"]), "front": self.rnd.pick(hs["fronts"]),
-                     "floor": hs.get("floor", 3904), "doors": [list(door)]}
-            if hs.get("chimneys") and self.rnd.chance(0.5):
-                house["chimney"] = True
-            if placed % 5 == 2:
-                house["shopSign"] = True
-            self.d["houses"].append(house)
+            if gardens:
+                self.d["gardens"].append({"rect": list(rect), "gate": list(door), "crop": self.rnd.pick(hs["crops"])})
+            else:
+                house = {"rect": list(rect), "roof": self.rnd.pick(hs["roofs"]),
+                         "front": self.rnd.pick(hs["fronts"]), "floor": hs.get("floor", 3904), "doors": [list(door)]}
+                if hs.get("chimneys") and self.rnd.chance(0.5):
+                    house["chimney"] = True
+                if placed % 5 == 2:
+                    house["shopSign"] = True
+                self.d["houses"].append(house)
+                self.house_rects.append(rect)
             yard = gid(t.get("yardGround", "path_0"))
             if north and len(walk) > 1:
                 self.d["paths"].append({"points": [[door[0], door[1] + 1], [door[0], sy]], "width": 1,
@@ -294,7 +299,6 @@ class Town:
                 self.d["paths"].append({"points": [list(walk[0]), [side, ry + h], [side, sy]], "width": 1,
                                         "ground": yard, "sway": 0})
             taken.update(walk)
-            self.house_rects.append(rect)
             placed += 1
         if placed < hs.get("least", hs["count"] * 0.6):
             raise SystemExit(f"floor {self.d['id']}: room for {placed} of {hs['count']} houses")
@@ -448,6 +452,8 @@ class Town:
         seed = g.get("seed", self.t["seed"])
         rnd = Rand(seed)
         spawn_rects = [tuple(s["rect"]) for s in self.d.get("spawnAreas", [])]
+        # Spread-out spawn areas need their room; water stays out of them.
+        spread_rects = [tuple(s["rect"]) for s in self.d.get("spawnAreas", []) if s.get("spacing", 1) > 1]
         if kind.get("pond") and g.get("ponds", 1):
             for _ in range(g.get("ponds", 1)):
                 cx, cy = x0 + rnd.between(w // 5, w - w // 5), y0 + rnd.between(h // 5, h - h // 5)
@@ -455,7 +461,7 @@ class Town:
                 for y in range(cy - ry - 2, cy + ry + 3):
                     for x in range(cx - rx - 2, cx + rx + 3):
                         edge = 1 + 0.35 * (noise(seed + 5, x, y, 2.5) - 0.5)
-                        if any(within(r, x, y) for r in spawn_rects):
+                        if any(within(r, x, y) for r in spread_rects):
                             continue
                         if ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= edge and open_cell(plan, x, y) and \
                                 (x, y) not in self.near and x0 < x < x0 + w - 1 and y0 < y < y0 + h - 1:
@@ -548,6 +554,9 @@ class Town:
         plan = plan_of(self.d)
         self.lots(plan)
         plan = plan_of(self.d)
+        if self.t.get("gardenLots"):
+            self.lots(plan, gardens=True)
+            plan = plan_of(self.d)
         self.furnish(plan)
         self.terraces(plan)
         self.graveyard(plan)
