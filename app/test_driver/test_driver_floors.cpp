@@ -112,10 +112,10 @@ void addFloorPictureSteps(Script& script, RootView* view, const QString& folder)
                   const QString name = QStringLiteral("%1/floor_%2_%3.png")
                                            .arg(folder)
                                            .arg(shot.floorId)
-                                           .arg(shot.night ? QStringLiteral("night") : QStringLiteral("day"));
+                                           .arg(QString::fromLatin1(shot.time));
                   const bool saved = picture.convertToFormat(QImage::Format_ARGB32).save(name);
-                  std::printf("quillmoor floor picture floor=%lld time=%s saved=%d\n",
-                              static_cast<long long>(shot.floorId), shot.night ? "night" : "day", saved ? 1 : 0);
+                  std::printf("quillmoor floor picture floor=%lld time=%s dark=%d saved=%d\n",
+                              static_cast<long long>(shot.floorId), shot.time, shot.dark ? 1 : 0, saved ? 1 : 0);
                   printPictureMeasure(picture);
                   return true;
                 }});
