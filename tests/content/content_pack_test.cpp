@@ -359,8 +359,9 @@ TEST_F(ContentPack, DoorsSitInWallLines) {
             << "door of floor " << floor.id << " at " << x << "," << y;
       }
     }
-    if (floor.id == 100 || floor.id == 101) {
-      EXPECT_GT(doors, 0) << floor.id;
+    // The city, its ward and the lands' towns have houses to walk into.
+    if (floor.id == 100 || floor.id == 101 || floor.id == 200 || floor.id == 300 || floor.id == 400) {
+      EXPECT_GT(doors, 8) << floor.id;
     }
   }
 }
