@@ -58,11 +58,11 @@ class Rand:
 GROUND_KINDS = {
     "fjord": {"trees": [3613, 3613, "pine_small"], "rock": 4030, "decor": [3520, 3522, 3523, 3524, 3612],
               "ruin": 5920, "ruin_floor": 3905, "track": "path_0", "pond": True},
-    "shore": {"trees": ["pine_small", 3613], "rock": 4030, "decor": [3520, 3522, 3524, "rock_small"],
+    "shore": {"trees": ["pine_small", 3613], "rock": 4030, "decor": [3520, 3522, 3524, 3523],
               "ruin": 5920, "ruin_floor": 3905, "track": "path_1", "pond": True},
     "dunes": {"trees": [7121, 7121, "bush_round"], "rock": 3896, "decor": [3897, 3898, "rock_small"],
               "ruin": 7100, "ruin_floor": 7120, "track": "path_1", "pond": False, "obelisk": 3899},
-    "reeds": {"trees": [7121, "bush_round", 3671], "rock": 4030, "decor": [3670, 3672, "flowers_wild"],
+    "reeds": {"trees": [7121, "bush_round"], "rock": 4030, "decor": [3670, 3671, 3672],
               "ruin": 7100, "ruin_floor": 7120, "track": "path_0", "pond": True},
     "haunted": {"trees": [3441, 3613, 3441, 5200], "rock": 4030, "decor": [3430, 3431, 3610, 3611],
                 "ruin": 5920, "ruin_floor": 3905, "track": "path_0", "pond": True, "graves": [3440, "grave"]},

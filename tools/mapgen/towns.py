@@ -532,6 +532,9 @@ class Town:
                         continue
                     if any(within(k, x, y) for k in r.get("keepClear", [])):
                         continue
+                    # The hunting grounds have their own terrain.
+                    if any(within(tuple(g["rect"]), x, y) for g in self.t.get("grounds", [])):
+                        continue
                     if fractal(seed, x, y, 8.0) > r.get("line", 0.55) and terrain.lattice(seed + 1, x, y) < 0.5:
                         self.d["obstacles"].append({"at": [x, y], "gid": trees[terrain.lattice(seed + 2, x, y) < 0.5
                                                                                  and len(trees) > 1]})
