@@ -22,10 +22,14 @@ function(quill_run_under_xvfb screen rc_var out_var err_var)
   if(screen)
     set(screen_args -s "-screen 0 ${screen}")
   endif()
+  # A run that walks many floors sets QUILL_RUN_SECONDS beforehand.
+  if(NOT DEFINED QUILL_RUN_SECONDS)
+    set(QUILL_RUN_SECONDS 150)
+  endif()
   foreach(attempt 1 2 3)
     string(RANDOM LENGTH 3 ALPHABET 123456789 start)
     execute_process(COMMAND ${XVFB_RUN} -a -n ${start} ${screen_args} ${RUNNER}
-      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 150)
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${QUILL_RUN_SECONDS})
     # The wrapper's and the program's own words for a display it could not
     # have, as well as the toolkit's.
     if(NOT err MATCHES "could not connect to display|the X server did not start|the display \".*\" cannot be reached")

@@ -405,6 +405,15 @@ void installTestDriver(RootView& root) {
     runScript(root, script);
     return;
   }
+  // Every floor of the pack by day and by night, saved in the folder named.
+  if (const char* folder = std::getenv("QUILL_APP_TEST_FLOOR_PICTURES")) {
+    auto script = std::make_shared<Script>();
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Surveyor"), "residency-card-mainland");
+    addFloorPictureSteps(*script, view, QString::fromLocal8Bit(folder));
+    runScript(root, script);
+    return;
+  }
   // The city from the running program: enter solo play, go to the city and
   // save what the game view shows, with its measure.
   if (const char* picture = std::getenv("QUILL_APP_TEST_CITY_PICTURE")) {

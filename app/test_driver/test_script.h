@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace quill::client {
@@ -57,5 +58,14 @@ void addOnlineSteps(Script& script, RootView* view);
 // (test_driver_journey.cpp).
 void addJourneySteps(Script& script, RootView* view);
 
+// Every floor of the pack from the running program, each by day and by
+// night where it has the open sky, saved as floor_<id>_<day|night>.png in
+// `folder` (test_driver_floors.cpp).
+void addFloorPictureSteps(Script& script, RootView* view, const QString& folder);
+
 }  // namespace test_driver
+
+// How much of a picture is a drawn world: its colours and its flat blocks,
+// printed as "quillmoor picture size=WxH colours=N blocks=N flat=N".
+void printPictureMeasure(const QImage& picture);
 }  // namespace quill::client

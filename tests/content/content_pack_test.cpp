@@ -40,6 +40,7 @@
 #include "sim/map/ship_travel.h"
 #include "sim/map/stair_tiles.h"
 #include "sim/map/tile_collision.h"
+#include "sim/npc/npc_catalog.h"
 
 namespace quill::sim {
 namespace {
@@ -358,8 +359,9 @@ TEST_F(ContentPack, DoorsSitInWallLines) {
             << "door of floor " << floor.id << " at " << x << "," << y;
       }
     }
-    if (floor.id == 100 || floor.id == 101) {
-      EXPECT_GT(doors, 0) << floor.id;
+    // The city, its ward and the lands' towns have houses to walk into.
+    if (floor.id == 100 || floor.id == 101 || floor.id == 200 || floor.id == 300 || floor.id == 400) {
+      EXPECT_GT(doors, 8) << floor.id;
     }
   }
 }
@@ -387,25 +389,31 @@ TEST_F(ContentPack, EveryFloorIsReachableFromTheStartFloor) {
   for (const std::int64_t id : {100, 101, 102, 103, 104}) EXPECT_NE(world->floorById(id), nullptr) << id;
 }
 
+// The tiles the floor's arrival reaches on foot; closed doors open when walked into.
+std::set<std::pair<std::int64_t, std::int64_t>> reachedFromArrival(const CoopWorldContent& world,
+                                                                   const ObstacleLayer& grid,
+                                                                   const HeadlessFloorEntry& floor) {
+  const auto map = world.mapFor(floor.map);
+  const TileMatrix* obstacles = map->layer("obstacles");
+  const auto passable = [&](std::int64_t x, std::int64_t y) {
+    return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+  };
+  std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor.x, floor.y}};
+  std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor.x, floor.y}};
+  while (!queue.empty()) {
+    const auto [x, y] = queue.front();
+    queue.pop_front();
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
+      if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
+    }
+  }
+  return reached;
+}
+
 TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
   for (const HeadlessFloorEntry& floor : world->floors) {
-    const ObstacleLayer& grid = grids.at(floor.id);
-    const auto map = world->mapFor(floor.map);
-    const TileMatrix* obstacles = map->layer("obstacles");
-    // Closed doors open when walked into.
-    const auto passable = [&](std::int64_t x, std::int64_t y) {
-      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
-    };
-    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor.x, floor.y}};
-    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor.x, floor.y}};
-    while (!queue.empty()) {
-      const auto [x, y] = queue.front();
-      queue.pop_front();
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
-        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
-      }
-    }
+    const auto reached = reachedFromArrival(*world, grids.at(floor.id), floor);
     for (const HeadlessStairLink& link : floor.stairs) {
       EXPECT_TRUE(reached.contains({link.x, link.y}))
           << "stair of floor " << floor.id << " at " << link.x << "," << link.y;
@@ -423,28 +431,18 @@ TEST_F(ContentPack, PlacesOnAFloorAreJoinedOnFoot) {
   }
 }
 
-TEST_F(ContentPack, EveryWalkableTileOfTheFiveFloorsCanBeReached) {
+// The open floors: the city and its wards, the arena, the night reign and the lands' towns.
+constexpr std::int64_t kOpenFloors[] = {100, 101, 102, 103, 104, 200, 300, 400};
+
+TEST_F(ContentPack, EveryWalkableTileOfTheOpenFloorsCanBeReached) {
   // A pocket of ground walled off by houses, fences or trees is a place a
   // player sees and never stands on.
-  for (const std::int64_t id : {100, 101, 102, 103, 104}) {
+  for (const std::int64_t id : kOpenFloors) {
     const HeadlessFloorEntry* floor = world->floorById(id);
     ASSERT_NE(floor, nullptr) << id;
     const ObstacleLayer& grid = grids.at(id);
     const auto map = world->mapFor(floor->map);
-    const TileMatrix* obstacles = map->layer("obstacles");
-    const auto passable = [&](std::int64_t x, std::int64_t y) {
-      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
-    };
-    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor->x, floor->y}};
-    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor->x, floor->y}};
-    while (!queue.empty()) {
-      const auto [x, y] = queue.front();
-      queue.pop_front();
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
-        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
-      }
-    }
+    const auto reached = reachedFromArrival(*world, grid, *floor);
     int unreached = 0;
     std::pair<std::int64_t, std::int64_t> first{-1, -1};
     for (std::int64_t y = 0; y < map->height; ++y) {
@@ -456,6 +454,25 @@ TEST_F(ContentPack, EveryWalkableTileOfTheFiveFloorsCanBeReached) {
     }
     EXPECT_EQ(unreached, 0) << "floor " << id << ": " << unreached << " walkable tiles cannot be reached, the first at "
                             << first.first << "," << first.second;
+  }
+}
+
+// An NPC of an open floor stands on ground the arrival reaches, and so does
+// the tile a player talks to it from.
+TEST_F(ContentPack, EveryNpcOfAnOpenFloorCanBeWalkedToAndSpokenTo) {
+  NpcPlacements::syncFromContent();
+  for (const NpcCatalogEntry& npc : NpcCatalog::all()) {
+    if (npc.hidden || std::find(std::begin(kOpenFloors), std::end(kOpenFloors), npc.floorId) == std::end(kOpenFloors)) {
+      continue;
+    }
+    const HeadlessFloorEntry* floor = world->floorById(npc.floorId);
+    ASSERT_NE(floor, nullptr) << npc.id;
+    const ObstacleLayer& grid = grids.at(npc.floorId);
+    const auto reached = reachedFromArrival(*world, grid, *floor);
+    for (const Tile t : {Tile{npc.spawnTileX(), npc.spawnTileY()}, Tile{npc.approachTileX(), npc.approachTileY()}}) {
+      EXPECT_TRUE(grid.isWalkable(t.x, t.y) && reached.contains({t.x, t.y}))
+          << npc.id << " on floor " << npc.floorId << " at " << t.x << "," << t.y;
+    }
   }
 }
 

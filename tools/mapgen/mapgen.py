@@ -24,6 +24,7 @@ sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
 
 import layout  # noqa: E402  the gid layout of the tile art
 from town import TOWN  # noqa: E402
+import towns  # noqa: E402  land towns grown from a seed
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
 FLOOR_LIST = "assets/import/dungeon_floors.json"
 
@@ -588,7 +589,13 @@ def editor_tilesets(floor, map_rel):
             _, base, path, cols, rows, first = src
             sheets[base - first * cols] = (path, cols, rows + first)
         else:
-            single.append((gid, src[1]))
+            w, h = png_size(ROOT / "assets" / "images" / src[1])
+            if h == 16 and w > 16 and w % 16 == 0:
+                # A strip of animation frames: a sheet of its own, so the
+                # editor draws the first frame and not the whole strip.
+                sheets[gid] = (src[1], w // 16, 1)
+            else:
+                single.append((gid, src[1]))
     firsts = sorted(sheets)
     runs = []
     for gid, path in single:
@@ -699,12 +706,13 @@ def floor_entry(d, ends):
 
 
 def build_all():
-    descs = sorted((json.loads(p.read_text()) for p in FLOORS_DIR.glob("*.json")), key=lambda d: d["id"])
+    descs = sorted((towns.expand(json.loads(p.read_text())) for p in FLOORS_DIR.glob("*.json")), key=lambda d: d["id"])
     ends = resolve_links(descs)
     files = {}
     for d in descs:
         floor = Floor(d)
         floor.build()
+        towns.finish(floor)
         files[d["map"]] = map_text(floor)
         files[d["zones"]] = zones_text(floor)
     floor_list = {"configVersion": 1, "stairDownId": 2001, "stairUpId": 2002, "cityFloorId": 100,
