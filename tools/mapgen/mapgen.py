@@ -23,6 +23,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
 
 import layout  # noqa: E402  the gid layout of the tile art
+import rooms  # noqa: E402  interiors and underground floors from a room graph
 from town import TOWN  # noqa: E402
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
 FLOOR_LIST = "assets/import/dungeon_floors.json"
@@ -135,6 +136,8 @@ class Floor:
                 for x in range(self.w):
                     if x < t or y < t or x >= self.w - t or y >= self.h - t:
                         self.put("obstacles", x, y, gid)
+        if d.get("rooms"):
+            rooms.lay(self, d["rooms"])
         for coast in d.get("coasts", []):
             self.coast(coast)
         for drop in d.get("overlooks", []):
@@ -589,7 +592,15 @@ def editor_tilesets(floor, map_rel):
             sheets[base - first * cols] = (path, cols, rows + first)
         else:
             single.append((gid, src[1]))
-    firsts = sorted(sheets)
+    # A frame strip (torches, lamps, fires) is a sheet of its frames with the
+    # editor's animation on its first, so the editor draws one frame, not the strip.
+    strips = {}
+    for gid, path in single:
+        w, h = png_size(ROOT / "assets" / "images" / path)
+        if h == 16 and w > 16 and w % 16 == 0:
+            strips[gid] = (path, w // 16)
+    single = [(gid, path) for gid, path in single if gid not in strips]
+    firsts = sorted(set(sheets) | set(strips))
     runs = []
     for gid, path in single:
         if runs and not any(runs[-1][0] < f <= gid for f in firsts):
@@ -597,11 +608,16 @@ def editor_tilesets(floor, map_rel):
         else:
             runs.append((gid, [(gid, path)]))
     out = []
-    for first in firsts:
+    for first in sorted(sheets):
         path, cols, rows = sheets[first]
         out.append({"firstgid": first, "name": path.rsplit("/", 1)[1][:-4], "image": f"{images}/{path}",
                     "imagewidth": cols * 16, "imageheight": rows * 16, "columns": cols, "tilecount": cols * rows,
                     "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0})
+    for gid, (path, frames) in strips.items():
+        out.append({"firstgid": gid, "name": path.rsplit("/", 1)[1][:-4], "image": f"{images}/{path}",
+                    "imagewidth": frames * 16, "imageheight": 16, "columns": frames, "tilecount": frames,
+                    "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0,
+                    "tiles": [{"id": 0, "animation": [{"tileid": i, "duration": 200} for i in range(frames)]}]})
     for start, tiles in runs:
         entries = []
         for gid, path in tiles:
