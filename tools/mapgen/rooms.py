@@ -22,6 +22,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 WALL = 4030
 WATER = 5812
+BRIDGE = 6920
 DOOR = 6101
 TORCH, TORCH_WEST_WALL, TORCH_EAST_WALL = 6100, 6103, 6104
 CANDLES, CAULDRON, BRAZIER, BONFIRE, LANTERN = 13032, 13033, 14247, 14222, 14210
@@ -264,8 +265,17 @@ class Layout:
             room.floor = hall.get("floor")
             room.props = [tuple(p) for p in hall.get("props", [])]
             room.plain = hall.get("plain", False)
+            # Water across a hall, crossed where the bridge columns are: the
+            # far water goes in first, so what must stay dry to keep the ways
+            # open stays by the bridge.
+            bx0, bx1 = hall.get("bridge", [None, None])
             for wx, wy, ww, wh in hall.get("water", []):
-                room.props += [(x, y, -WATER) for y in range(wy, wy + wh) for x in range(wx, wx + ww)]
+                cells = [(x, y) for y in range(wy, wy + wh) for x in range(wx, wx + ww)
+                         if bx0 is None or not bx0 <= x <= bx1]
+                if bx0 is not None:
+                    cells.sort(key=lambda c: -abs(c[0] - (bx0 + bx1) / 2))
+                    room.bridge = [(x, y) for y in range(wy, wy + wh) for x in range(bx0, bx1 + 1)]
+                room.props += [(x, y, -WATER) for x, y in cells]
             room.cave = False
             self.rooms.append(room)
 
@@ -528,10 +538,13 @@ class Layout:
                 continue
             inner = [(x, y) for x, y in cells if r.x + 1 <= x < r.x + r.w - 1 and r.y + 1 <= y < r.y + r.h - 1]
             big = r.w >= 11 and r.h >= 9
+            for x, y in getattr(r, "bridge", []):
+                self.ground[y][x] = BRIDGE
+                self.protect.add((x, y))
             for x, y, gid in getattr(r, "props", []):
                 if gid in LIGHTS:
                     self.lights[(x, y)] = gid
-                elif not self.put_block(x, y, gid):
+                elif not self.put_block(x, y, gid) and gid != -WATER:
                     raise SystemExit(f"floor {self.d['id']}: the prop {gid} at {(x, y)} would shut a way")
             if getattr(r, "plain", False):
                 continue
@@ -629,9 +642,17 @@ class Layout:
         cells = sorted(((x, y) for x in range(cx - rx, cx + rx + 1) for y in range(cy - ry, cy + ry + 1)
                         if ((x - cx) / (rx + 0.5)) ** 2 + ((y - cy) / (ry + 0.5)) ** 2 <= 1),
                        key=lambda c: abs(c[0] - cx) + abs(c[1] - cy))
+        # A pool is whole or not at all: a pool cut short by what must stay
+        # open is a ragged puddle.
+        placed = []
         for x, y in cells:
-            if (x, y) in r.cells:
-                self.put_block(x, y, -WATER)
+            if (x, y) not in r.cells or self.put_block(x, y, -WATER):
+                placed.append((x, y))
+                continue
+            for px, py in placed:
+                if self.block[py][px] == -WATER:
+                    self.block[py][px] = 0
+            return
 
     # -- out to the floor -----------------------------------------------------
     def write(self):
