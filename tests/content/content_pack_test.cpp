@@ -80,6 +80,36 @@ class ContentPack : public ::testing::Test {
     return it != grids.end() && it->second.isWalkable(t.x, t.y);
   }
 
+  using TileKey = std::pair<std::int64_t, std::int64_t>;
+  // The walkable tiles of a floor that no walk from the seeds reaches (a
+  // closed door opens when walked into): how many, and the first of them.
+  static std::pair<int, TileKey> unreachedOnFoot(const HeadlessFloorEntry& floor, const std::vector<TileKey>& seeds) {
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto map = world->mapFor(floor.map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const auto passable = [&](std::int64_t x, std::int64_t y) {
+      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+    };
+    std::set<TileKey> reached(seeds.begin(), seeds.end());
+    std::deque<TileKey> queue(reached.begin(), reached.end());
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const TileKey next{x + dx, y + dy};
+        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
+      }
+    }
+    int unreached = 0;
+    TileKey first{-1, -1};
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (grid.isWalkable(x, y) && !reached.contains({x, y}) && unreached++ == 0) first = {x, y};
+      }
+    }
+    return {unreached, first};
+  }
+
   static Json rawFloorList() {
     return parseContentJson(applicationAssetBundle().readText(DungeonFloors::path), DungeonFloors::path);
   }
@@ -429,31 +459,7 @@ TEST_F(ContentPack, EveryWalkableTileOfTheFiveFloorsCanBeReached) {
   for (const std::int64_t id : {100, 101, 102, 103, 104}) {
     const HeadlessFloorEntry* floor = world->floorById(id);
     ASSERT_NE(floor, nullptr) << id;
-    const ObstacleLayer& grid = grids.at(id);
-    const auto map = world->mapFor(floor->map);
-    const TileMatrix* obstacles = map->layer("obstacles");
-    const auto passable = [&](std::int64_t x, std::int64_t y) {
-      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
-    };
-    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor->x, floor->y}};
-    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor->x, floor->y}};
-    while (!queue.empty()) {
-      const auto [x, y] = queue.front();
-      queue.pop_front();
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
-        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
-      }
-    }
-    int unreached = 0;
-    std::pair<std::int64_t, std::int64_t> first{-1, -1};
-    for (std::int64_t y = 0; y < map->height; ++y) {
-      for (std::int64_t x = 0; x < map->width; ++x) {
-        if (grid.isWalkable(x, y) && !reached.contains({x, y})) {
-          if (unreached++ == 0) first = {x, y};
-        }
-      }
-    }
+    const auto [unreached, first] = unreachedOnFoot(*floor, {{floor->x, floor->y}});
     EXPECT_EQ(unreached, 0) << "floor " << id << ": " << unreached << " walkable tiles cannot be reached, the first at "
                             << first.first << "," << first.second;
   }
@@ -478,36 +484,12 @@ TEST_F(ContentPack, EveryWalkableTileOfTheRoomsAndTheFloorsBelowIsReachedFromThe
     ++floors;
     ASSERT_TRUE(grids.contains(floor.id)) << floor.id;
     ASSERT_TRUE(zones.contains(floor.id)) << floor.id;
-    const ObstacleLayer& grid = grids.at(floor.id);
-    const auto map = world->mapFor(floor.map);
-    ASSERT_TRUE(map) << floor.id;
-    const TileMatrix* obstacles = map->layer("obstacles");
-    const auto passable = [&](std::int64_t x, std::int64_t y) {
-      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
-    };
-    std::set<std::pair<std::int64_t, std::int64_t>> reached = {{floor.x, floor.y}};
-    std::deque<std::pair<std::int64_t, std::int64_t>> queue = {{floor.x, floor.y}};
+    std::vector<TileKey> seeds = {{floor.x, floor.y}};
     const Json doc = parseContentJson(applicationAssetBundle().readText(zones.at(floor.id)), zones.at(floor.id));
     for (const Json& pocket : doc.value("hiddenPockets", Json::array())) {
-      const std::pair<std::int64_t, std::int64_t> landing{pocket["landing"][0].get<std::int64_t>(),
-                                                          pocket["landing"][1].get<std::int64_t>()};
-      if (reached.insert(landing).second) queue.push_back(landing);
+      seeds.emplace_back(pocket["landing"][0].get<std::int64_t>(), pocket["landing"][1].get<std::int64_t>());
     }
-    while (!queue.empty()) {
-      const auto [x, y] = queue.front();
-      queue.pop_front();
-      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-        const std::pair<std::int64_t, std::int64_t> next{x + dx, y + dy};
-        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
-      }
-    }
-    int unreached = 0;
-    std::pair<std::int64_t, std::int64_t> first{-1, -1};
-    for (std::int64_t y = 0; y < map->height; ++y) {
-      for (std::int64_t x = 0; x < map->width; ++x) {
-        if (grid.isWalkable(x, y) && !reached.contains({x, y}) && unreached++ == 0) first = {x, y};
-      }
-    }
+    const auto [unreached, first] = unreachedOnFoot(floor, seeds);
     EXPECT_EQ(unreached, 0) << "floor " << floor.id << ": " << unreached
                             << " walkable tiles cannot be reached, the first at " << first.first << "," << first.second;
   }

@@ -24,6 +24,7 @@ sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
 
 import layout  # noqa: E402  the gid layout of the tile art
 import rooms  # noqa: E402  interiors and underground floors from a room graph
+from rooms import Rng  # noqa: E402
 from town import TOWN  # noqa: E402
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
 FLOOR_LIST = "assets/import/dungeon_floors.json"
@@ -60,17 +61,6 @@ def cell_hash(seed, x, y):
     h = (h * 0x2C1B3C6D) & 0xFFFFFFFF
     h ^= h >> 12
     return h
-
-
-class Rng:
-    """A 64-bit linear congruential generator: the same floors everywhere."""
-
-    def __init__(self, seed):
-        self.state = (seed * 2654435761 + 1) & 0xFFFFFFFFFFFFFFFF
-
-    def below(self, n):
-        self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
-        return (self.state >> 33) % n
 
 
 class Floor:

@@ -93,6 +93,22 @@ THEMES = {
 }
 
 _NPCS = None
+_WALK = None
+
+
+def walk_decor():
+    """The decor gids the collision rules let a walker step on (the biome
+    themes' walkable decor and the sea floor's weed), read where the program
+    keeps them; anything else strewn on a floor blocks and is laid as such."""
+    global _WALK
+    if _WALK is None:
+        import tile_art
+        themes, _ = tile_art.read_themes()
+        _WALK = {g for t in themes for g in t["walk"] + t["overlay"]}
+        src = (ROOT / "dungeon" / "biome_tiles.cpp").read_text()
+        sea = re.search(r"kNorthSeaWalkableDecor\[\]\s*=\s*\{([^}]*)\}", src)
+        _WALK |= {int(v) for v in re.findall(r"\d+", sea.group(1))} if sea else set()
+    return _WALK
 
 
 def npc_places():
@@ -108,8 +124,10 @@ def npc_places():
 
 
 class Rng:
+    """A 64-bit linear congruential generator: the same floors everywhere."""
+
     def __init__(self, seed):
-        self.state = (seed * 2654435761 + 12345) & 0xFFFFFFFFFFFFFFFF
+        self.state = (seed * 2654435761 + 1) & 0xFFFFFFFFFFFFFFFF
 
     def below(self, n):
         self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
@@ -604,7 +622,11 @@ class Layout:
             # Strewn bones, rubble, leaves: walkable, so they go anywhere open.
             for x, y in sorted(cells):
                 if self.block[y][x] == 0 and (x, y) not in self.protect and rng.chance(0.045):
-                    self.decor[(x, y)] = rng.pick(t["decor"])
+                    gid = rng.pick(t["decor"])
+                    if gid in walk_decor():
+                        self.decor[(x, y)] = gid
+                    else:
+                        self.put_block(x, y, gid)
         # The main corridors carry torches on their walls.
         for cx, cy, vertical in self.main_cells:
             for k in range(1, 4):
