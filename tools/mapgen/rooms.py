@@ -14,6 +14,7 @@ description. The same seed lays the same floor.
   "rooms": {"seed": 7, "theme": "crypt", "open": 0.32, "keep": [[x, y, w, h]],
             "halls": [{"rect": [x, y, w, h], "floor": gid}]}
 """
+import json
 import math
 import pathlib
 import re
@@ -117,8 +118,13 @@ def npc_places():
     if _NPCS is None:
         _NPCS = {}
         src = (ROOT / "sim" / "npc" / "npc_catalog.cpp").read_text()
+        # The placements file moves an NPC of the table on its floor.
+        moved = json.loads((ROOT / "assets" / "import" / "npc_placements.json").read_text()).get("npcs", {})
         for m in re.finditer(r'\{"(\w+)",\s*(-?\d+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),', src):
             nid, floor, x, y, ax, ay = m.group(1), *map(int, m.groups()[1:])
+            if nid in moved:
+                p = moved[nid]
+                x, y, ax, ay = p["x"], p["y"], p["approachX"], p["approachY"]
             _NPCS.setdefault(floor, []).append((nid, (x, y), (ax, ay)))
     return _NPCS
 
