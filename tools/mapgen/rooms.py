@@ -56,7 +56,7 @@ THEMES = {
     "cave": {"rooms": [9600, 3900, 3901, PATH], "hall": 9600, "corridor": 3900, "pillars": [3590, 3591],
              "furniture": [3590, 3591, CRATE, BARREL], "decor": [3571, 3572, 3580, 3581, 3630], "altar": False,
              "stand": BONFIRE, "pools": 0.25, "caves": 0.75, "doors": 0.2},
-    "grotto": {"rooms": [3200, 3820, 9600, 3900], "hall": 3200, "corridor": 3820, "pillars": [3226, 3590],
+    "grotto": {"rooms": [3820, SAND, 9600, 3900], "hall": 3820, "corridor": SAND, "pillars": [3226, 3590],
                "furniture": [3222, 3220, 3225, 3591], "decor": [3210, 3213, 3214, 3215, 3227], "altar": False,
                "stand": BONFIRE, "pools": 0.6, "caves": 0.85, "doors": 0.0},
     "fungal": {"rooms": [6520, 6521, 3660, 3570], "hall": 6520, "corridor": 3660, "pillars": [6538, 3590],
@@ -611,7 +611,7 @@ class Layout:
                 for _ in range(len(cells) // 30):
                     x, y = rng.pick(sorted(cells))
                     self.put_block(x, y, rng.pick(t["pillars"] + t["furniture"]))
-                fires = 1 + len(cells) // 160
+                fires = 1 + len(cells) // 90
                 for _ in range(fires):
                     x, y = rng.pick(sorted(inner or cells))
                     if (x, y) not in self.protect:
@@ -633,6 +633,15 @@ class Layout:
                         self.decor[(x, y)] = gid
                     else:
                         self.put_block(x, y, gid)
+        # A lamp by every place the floor names, so the arrival, the stairs
+        # and the masters are never in the dark.
+        for r in self.rooms:
+            for ax, ay in r.anchors:
+                for dx, dy in ((-2, -1), (2, -1), (-2, 1), (2, 1)):
+                    x, y = ax + dx, ay + dy
+                    if (x, y) in r.cells and (x, y) not in self.lights and self.block[y][x] == 0:
+                        self.lights[(x, y)] = t["stand"]
+                        break
         # The main corridors carry torches on their walls.
         for cx, cy, vertical in self.main_cells:
             for k in range(1, 4):
