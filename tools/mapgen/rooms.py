@@ -129,6 +129,21 @@ def npc_places():
     return _NPCS
 
 
+_HOPS = None
+
+
+def waygate_landings():
+    """floor -> [tile] where the masters' waygates put a traveller down."""
+    global _HOPS
+    if _HOPS is None:
+        _HOPS = {}
+        src = (ROOT / "sim" / "quests" / "quest_master_catalog.cpp").read_text()
+        for m in re.finditer(r'WaygateSpec\{"[^"]*",\s*\d+,\s*(-?\d+),\s*(\d+),\s*(\d+),', src):
+            floor, x, y = map(int, m.groups())
+            _HOPS.setdefault(floor, []).append((x, y))
+    return _HOPS
+
+
 class Rng:
     """A 64-bit linear congruential generator: the same floors everywhere."""
 
@@ -230,6 +245,8 @@ class Layout:
             x0, y0, w, h = area["rect"]
             for fx, fy in ((1, 1), (3, 1), (1, 3), (3, 3), (2, 2)):
                 add((x0 + w * fx // 4, y0 + h * fy // 4), 0)
+        for pt in waygate_landings().get(d["id"], []):
+            add(pt, 2)
         for pt in self.spec.get("anchors", []):
             add(pt, 1)
         return out
