@@ -6,13 +6,20 @@ rooms and, below ground, caverns with ragged walls) joined by corridors and
 doors, dressed with pillars, furniture along the walls, altars, bones, pools
 and lights. Every place the description or the program names (the arrival,
 stairs, signs, altars and where they lead, chests, spawns, spawn areas and the
-NPCs standing on the floor) gets a room around it, and the corridors from the
-arrival to the quest master, the stairs down and the passages are the widest
-and best lit. The hidden pockets' own rooms ("keep") are left to the
-description. The same seed lays the same floor.
+NPCs standing on the floor and the waygates' landings) gets a room around it
+with a lamp beside it, and the corridors from the arrival to the quest master,
+the stairs down and the passages are the widest and best lit. The hidden
+pockets' own rooms ("keep") are left to the description. Blocking pieces go
+only where every open tile stays joined to the arrival; the layout is checked
+for it before it is written. The same seed lays the same floor.
 
   "rooms": {"seed": 7, "theme": "crypt", "open": 0.32, "keep": [[x, y, w, h]],
-            "halls": [{"rect": [x, y, w, h], "floor": gid}]}
+            "halls": [{"rect": [x, y, w, h], "floor": gid, "plain": true,
+                       "props": [[x, y, gid]], "water": [[x, y, w, h]], "bridge": [x0, x1]}]}
+
+A hall is placed by hand: "plain" leaves its dressing to its props (lamps go
+to the overlay), "water" floods rectangles of it and "bridge" keeps the
+columns x0 to x1 dry as planks across.
 """
 import json
 import math
