@@ -24,7 +24,7 @@ sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
 
 import layout  # noqa: E402  the gid layout of the tile art
 import rooms  # noqa: E402  interiors and underground floors from a room graph
-from rooms import Rng  # noqa: E402
+from rooms import BLOB_CELL, Rng  # noqa: E402
 from town import TOWN  # noqa: E402
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
 FLOOR_LIST = "assets/import/dungeon_floors.json"
@@ -43,10 +43,6 @@ OFFER_ALTAR_GIDS = (6114, 13063)
 CHEST_GID = 854
 LAYERS = ("ground", "obstacles", "items", "overlay")
 
-# The blob cell of a tile from its four neighbours of the same kind
-# (8 north, 4 east, 2 south, 1 west), as the grass autotile lays them out.
-BLOB_CELL = {0: 36, 1: 35, 2: 3, 3: 2, 4: 33, 5: 34, 6: 0, 7: 1, 8: 25, 9: 24, 10: 14, 11: 13, 12: 22, 13: 23,
-             14: 11, 15: 12}
 GRASS_BASE, ROCK_WALL, WATER_BASE, TREE, FLOWERS = 3910, 4030, 5800, 5200, 4130
 # The descriptions' ground words: plain ground, cobbles, plaza stone, sand,
 # planks and dark stone, laid with the town pieces of the tile art (each in

@@ -29,6 +29,13 @@ import re
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 WALL = 4030
+# The blob cell of a tile from its four neighbours of the same kind
+# (8 north, 4 east, 2 south, 1 west), as the grass autotile lays them out.
+BLOB_CELL = {0: 36, 1: 35, 2: 3, 3: 2, 4: 33, 5: 34, 6: 0, 7: 1, 8: 25, 9: 24, 10: 14, 11: 13, 12: 22, 13: 23,
+             14: 11, 15: 12}
+# Rock of the biome wall sheets (11 x 5 blob cells each), for the themes whose
+# rock is not the plain grey.
+RIFT_ROCK, SPORE_ROCK, MOSS_ROCK, EMBER_ROCK = 9912, 12728, 10296, 11064
 WATER = 5812
 BRIDGE = 6920
 DOOR = 6101
@@ -66,10 +73,10 @@ THEMES = {
     "grotto": {"rooms": [3820, SAND, 9600, 3900], "hall": 3820, "corridor": SAND, "pillars": [3226, 3590],
                "furniture": [3222, 3220, 3225, 3591], "decor": [3210, 3213, 3214, 3215, 3227], "altar": False,
                "stand": BONFIRE, "pools": 0.6, "caves": 0.85, "doors": 0.0},
-    "fungal": {"rooms": [6520, 6521, 3660, 3570], "hall": 6520, "corridor": 3660, "pillars": [6538, 3590],
+    "fungal": {"rock": SPORE_ROCK, "rooms": [6520, 6521, 3660, 3570], "hall": 6520, "corridor": 3660, "pillars": [6538, 3590],
                "furniture": [6538, 3591, 3678], "decor": [6530, 6531, 6532, 3672, 3670, 3732], "altar": False,
                "stand": CAULDRON, "pools": 0.35, "caves": 0.85, "doors": 0.0},
-    "rift": {"rooms": [3880, 3540, 3480, 12416], "hall": 3880, "corridor": 3540, "pillars": [3591, 3470],
+    "rift": {"rock": RIFT_ROCK, "rooms": [3880, 3540, 3480, 12416], "hall": 3880, "corridor": 3540, "pillars": [3591, 3470],
              "furniture": [3591, 3590, 3500], "decor": [3890, 3891, 3892, 3894, 3303], "altar": False,
              "stand": CAULDRON, "pools": 0.0, "caves": 0.8, "doors": 0.0},
     "ossuary": {"rooms": [6660, 6661, 3540, 3330], "hall": 6660, "corridor": 3540, "pillars": [6678, 3560],
@@ -92,10 +99,10 @@ THEMES = {
                 "pillars": [BARREL, STATUE], "furniture": [HAYBALE, CRATE, SACK, CART, BARREL, BENCH],
                 "decor": [3430, 3431, 3610, 3630], "altar": False, "stand": BRAZIER, "pools": 0.15, "caves": 0.1,
                 "doors": 0.6},
-    "crown": {"rooms": [3720, 3600, 3390, 3420], "hall": 3640, "corridor": PATH, "pillars": [3613, 3441],
+    "crown": {"rock": MOSS_ROCK, "rooms": [3720, 3600, 3390, 3420], "hall": 3640, "corridor": PATH, "pillars": [3613, 3441],
               "furniture": [3613, 3441, 3590, 3440], "decor": [3730, 3731, 3733, 3610, 3612], "altar": True,
               "stand": BONFIRE, "pools": 0.3, "caves": 0.7, "doors": 0.0},
-    "road": {"rooms": [3880, 3540, 3570, 3420], "hall": 3640, "corridor": 3540, "pillars": [3441, 3560],
+    "road": {"rock": EMBER_ROCK, "rooms": [3880, 3540, 3570, 3420], "hall": 3640, "corridor": 3540, "pillars": [3441, 3560],
              "furniture": [3441, 3440, 3560, 3591], "decor": [3890, 3430, 3431, 3553], "altar": True,
              "stand": CAULDRON, "pools": 0.2, "caves": 0.6, "doors": 0.0},
 }
@@ -744,6 +751,22 @@ class Layout:
         for (x, y) in self.doorways:
             if self.rng.chance(self.theme["doors"]) and self.door_fits(x, y):
                 o[y][x] = DOOR
+        rock_sheet = self.theme.get("rock")
+        if rock_sheet:
+            # The theme's own rock, joined to its neighbours as the grey rock is.
+            def solid(x, y):
+                return not (0 <= x < self.w and 0 <= y < self.h) or o[y][x] in (WALL, DOOR) or (
+                    rock_sheet <= o[y][x] < rock_sheet + 55)
+
+            for y in range(self.h):
+                for x in range(self.w):
+                    if o[y][x] != WALL or self.open[y][x] or self.locked[y][x]:
+                        continue
+                    m = 0
+                    for bit, (dx, dy) in ((8, (0, -1)), (4, (1, 0)), (2, (0, 1)), (1, (-1, 0))):
+                        if solid(x + dx, y + dy):
+                            m |= bit
+                    o[y][x] = rock_sheet + BLOB_CELL[m]
         for (x, y), gid in self.lights.items():
             v[y][x] = gid
 
