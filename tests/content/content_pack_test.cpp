@@ -81,6 +81,36 @@ class ContentPack : public ::testing::Test {
     return it != grids.end() && it->second.isWalkable(t.x, t.y);
   }
 
+  using TileKey = std::pair<std::int64_t, std::int64_t>;
+  // The walkable tiles of a floor that no walk from the seeds reaches (a
+  // closed door opens when walked into): how many, and the first of them.
+  static std::pair<int, TileKey> unreachedOnFoot(const HeadlessFloorEntry& floor, const std::vector<TileKey>& seeds) {
+    const ObstacleLayer& grid = grids.at(floor.id);
+    const auto map = world->mapFor(floor.map);
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const auto passable = [&](std::int64_t x, std::int64_t y) {
+      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+    };
+    std::set<TileKey> reached(seeds.begin(), seeds.end());
+    std::deque<TileKey> queue(reached.begin(), reached.end());
+    while (!queue.empty()) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const TileKey next{x + dx, y + dy};
+        if (passable(next.first, next.second) && reached.insert(next).second) queue.push_back(next);
+      }
+    }
+    int unreached = 0;
+    TileKey first{-1, -1};
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (grid.isWalkable(x, y) && !reached.contains({x, y}) && unreached++ == 0) first = {x, y};
+      }
+    }
+    return {unreached, first};
+  }
+
   static Json rawFloorList() {
     return parseContentJson(applicationAssetBundle().readText(DungeonFloors::path), DungeonFloors::path);
   }
@@ -440,18 +470,7 @@ TEST_F(ContentPack, EveryWalkableTileOfTheOpenFloorsCanBeReached) {
   for (const std::int64_t id : kOpenFloors) {
     const HeadlessFloorEntry* floor = world->floorById(id);
     ASSERT_NE(floor, nullptr) << id;
-    const ObstacleLayer& grid = grids.at(id);
-    const auto map = world->mapFor(floor->map);
-    const auto reached = reachedFromArrival(*world, grid, *floor);
-    int unreached = 0;
-    std::pair<std::int64_t, std::int64_t> first{-1, -1};
-    for (std::int64_t y = 0; y < map->height; ++y) {
-      for (std::int64_t x = 0; x < map->width; ++x) {
-        if (grid.isWalkable(x, y) && !reached.contains({x, y})) {
-          if (unreached++ == 0) first = {x, y};
-        }
-      }
-    }
+    const auto [unreached, first] = unreachedOnFoot(*floor, {{floor->x, floor->y}});
     EXPECT_EQ(unreached, 0) << "floor " << id << ": " << unreached << " walkable tiles cannot be reached, the first at "
                             << first.first << "," << first.second;
   }
@@ -473,6 +492,64 @@ TEST_F(ContentPack, EveryNpcOfAnOpenFloorCanBeWalkedToAndSpokenTo) {
       EXPECT_TRUE(grid.isWalkable(t.x, t.y) && reached.contains({t.x, t.y}))
           << npc.id << " on floor " << npc.floorId << " at " << t.x << "," << t.y;
     }
+  }
+}
+
+// The floors under a roof or under ground: the abbey's rooms, the loft, the
+// terrace, the kennels and the crown above them, and every floor below a land.
+bool isRoomsFloor(std::int64_t id) {
+  return (id < 0 && !isInstanceFloorId(id)) || id == 201 || id == 302 || (id >= 402 && id <= 405);
+}
+
+// Every walkable tile of the interiors and underground floors is reached on
+// foot from the arrival, a closed door opening when walked into; a hidden
+// pocket's tiles from its landing, where its altar puts a visitor.
+TEST_F(ContentPack, EveryWalkableTileOfTheRoomsAndTheFloorsBelowIsReachedFromTheArrival) {
+  std::map<std::int64_t, std::string> zones;
+  const Json list = rawFloorList();
+  for (const Json& raw : list["floors"]) zones[raw["id"].get<std::int64_t>()] = raw["zones"].get<std::string>();
+  int floors = 0;
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    if (!isRoomsFloor(floor.id)) continue;
+    ++floors;
+    ASSERT_TRUE(grids.contains(floor.id)) << floor.id;
+    ASSERT_TRUE(zones.contains(floor.id)) << floor.id;
+    std::vector<TileKey> seeds = {{floor.x, floor.y}};
+    const Json doc = parseContentJson(applicationAssetBundle().readText(zones.at(floor.id)), zones.at(floor.id));
+    for (const Json& pocket : doc.value("hiddenPockets", Json::array())) {
+      seeds.emplace_back(pocket["landing"][0].get<std::int64_t>(), pocket["landing"][1].get<std::int64_t>());
+    }
+    const auto [unreached, first] = unreachedOnFoot(floor, seeds);
+    EXPECT_EQ(unreached, 0) << "floor " << floor.id << ": " << unreached
+                            << " walkable tiles cannot be reached, the first at " << first.first << "," << first.second;
+  }
+  EXPECT_GE(floors, 20);
+}
+
+// A floor of rooms is rooms: walls close in a good share of it and its
+// darkness has lamps to cut it, wall torches and standing fires, so no stretch
+// of it is one bare square of ground.
+TEST_F(ContentPack, TheRoomsAndTheFloorsBelowAreWalledRoomsWithLights) {
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    if (!isRoomsFloor(floor.id)) continue;
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map) << floor.id;
+    const ObstacleLayer& grid = grids.at(floor.id);
+    std::int64_t open = 0;
+    std::set<std::int32_t> grounds;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!grid.isWalkable(x, y)) continue;
+        ++open;
+        grounds.insert(gidAt(map->layer("ground"), x, y));
+      }
+    }
+    const std::int64_t area = map->width * map->height;
+    EXPECT_LT(open, area * 7 / 10) << "floor " << floor.id << " is mostly open ground";
+    EXPECT_GT(open, area / 8) << "floor " << floor.id << " is mostly rock";
+    EXPECT_GE(grounds.size(), 3u) << "floor " << floor.id << " is paved with one stone";
+    const std::size_t lights = WorldTiles::overlayLightCells(map->layer("overlay")).size();
+    EXPECT_GE(lights * 400, static_cast<std::size_t>(open)) << "floor " << floor.id << " has " << lights << " lights";
   }
 }
 

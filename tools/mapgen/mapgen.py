@@ -23,6 +23,8 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "tile_art"))
 
 import layout  # noqa: E402  the gid layout of the tile art
+import rooms  # noqa: E402  interiors and underground floors from a room graph
+from rooms import BLOB_CELL, Rng  # noqa: E402
 from town import TOWN  # noqa: E402
 import towns  # noqa: E402  land towns grown from a seed
 FLOORS_DIR = pathlib.Path(__file__).resolve().parent / "floors"
@@ -42,10 +44,6 @@ OFFER_ALTAR_GIDS = (6114, 13063)
 CHEST_GID = 854
 LAYERS = ("ground", "obstacles", "items", "overlay")
 
-# The blob cell of a tile from its four neighbours of the same kind
-# (8 north, 4 east, 2 south, 1 west), as the grass autotile lays them out.
-BLOB_CELL = {0: 36, 1: 35, 2: 3, 3: 2, 4: 33, 5: 34, 6: 0, 7: 1, 8: 25, 9: 24, 10: 14, 11: 13, 12: 22, 13: 23,
-             14: 11, 15: 12}
 GRASS_BASE, ROCK_WALL, WATER_BASE, TREE, FLOWERS = 3910, 4030, 5800, 5200, 4130
 # The descriptions' ground words: plain ground, cobbles, plaza stone, sand,
 # planks and dark stone, laid with the town pieces of the tile art (each in
@@ -60,17 +58,6 @@ def cell_hash(seed, x, y):
     h = (h * 0x2C1B3C6D) & 0xFFFFFFFF
     h ^= h >> 12
     return h
-
-
-class Rng:
-    """A 64-bit linear congruential generator: the same floors everywhere."""
-
-    def __init__(self, seed):
-        self.state = (seed * 2654435761 + 1) & 0xFFFFFFFFFFFFFFFF
-
-    def below(self, n):
-        self.state = (self.state * 6364136223846793005 + 1442695040888963407) & 0xFFFFFFFFFFFFFFFF
-        return (self.state >> 33) % n
 
 
 class Floor:
@@ -136,6 +123,8 @@ class Floor:
                 for x in range(self.w):
                     if x < t or y < t or x >= self.w - t or y >= self.h - t:
                         self.put("obstacles", x, y, gid)
+        if d.get("rooms"):
+            rooms.lay(self, d["rooms"])
         for coast in d.get("coasts", []):
             self.coast(coast)
         for drop in d.get("overlooks", []):
@@ -589,14 +578,16 @@ def editor_tilesets(floor, map_rel):
             _, base, path, cols, rows, first = src
             sheets[base - first * cols] = (path, cols, rows + first)
         else:
-            w, h = png_size(ROOT / "assets" / "images" / src[1])
-            if h == 16 and w > 16 and w % 16 == 0:
-                # A strip of animation frames: a sheet of its own, so the
-                # editor draws the first frame and not the whole strip.
-                sheets[gid] = (src[1], w // 16, 1)
-            else:
-                single.append((gid, src[1]))
-    firsts = sorted(sheets)
+            single.append((gid, src[1]))
+    # A frame strip (torches, lamps, fires) is a sheet of its frames with the
+    # editor's animation on its first, so the editor draws one frame, not the strip.
+    strips = {}
+    for gid, path in single:
+        w, h = png_size(ROOT / "assets" / "images" / path)
+        if h == 16 and w > 16 and w % 16 == 0:
+            strips[gid] = (path, w // 16)
+    single = [(gid, path) for gid, path in single if gid not in strips]
+    firsts = sorted(set(sheets) | set(strips))
     runs = []
     for gid, path in single:
         if runs and not any(runs[-1][0] < f <= gid for f in firsts):
@@ -604,11 +595,16 @@ def editor_tilesets(floor, map_rel):
         else:
             runs.append((gid, [(gid, path)]))
     out = []
-    for first in firsts:
+    for first in sorted(sheets):
         path, cols, rows = sheets[first]
         out.append({"firstgid": first, "name": path.rsplit("/", 1)[1][:-4], "image": f"{images}/{path}",
                     "imagewidth": cols * 16, "imageheight": rows * 16, "columns": cols, "tilecount": cols * rows,
                     "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0})
+    for gid, (path, frames) in strips.items():
+        out.append({"firstgid": gid, "name": path.rsplit("/", 1)[1][:-4], "image": f"{images}/{path}",
+                    "imagewidth": frames * 16, "imageheight": 16, "columns": frames, "tilecount": frames,
+                    "tilewidth": 16, "tileheight": 16, "margin": 0, "spacing": 0,
+                    "tiles": [{"id": 0, "animation": [{"tileid": i, "duration": 200} for i in range(frames)]}]})
     for start, tiles in runs:
         entries = []
         for gid, path in tiles:
