@@ -230,17 +230,19 @@ TEST(SpellVisuals, AWavesFrontRunsOutAtItsSpeedAndStopsAtItsReach) {
     while (fx.effects().front().age + 1e-9 < age) fx.update(0.05);
     engine::RecordingCanvas canvas;
     fx.render(canvas);
+    // The front is drawn from spoke tip to spoke tip: its reach is the
+    // farthest any line is drawn from the centre.
     double radius = 0;
     for (const auto& c : canvas.draws()) {
-      if (c.op == engine::RecordingCanvas::Op::drawCircle && c.paint.style == engine::PaintingStyle::stroke) {
-        radius = c.radius;
-      }
+      if (c.op != engine::RecordingCanvas::Op::drawLine) continue;
+      for (const Vector2 p : c.points) radius = std::max(radius, p.distanceTo(Vector2(320, 320)));
     }
     return radius;
   };
-  EXPECT_NEAR(frontAt(0.3), 0.3 * 160, 1e-6);
-  EXPECT_NEAR(frontAt(0.55), 0.55 * 160, 1e-6);
-  EXPECT_NEAR(frontAt(0.75), 96, 1e-6) << "past its reach the front holds and fades";
+  // The points are drawn in single precision.
+  EXPECT_NEAR(frontAt(0.3), 0.3 * 160, 1e-3);
+  EXPECT_NEAR(frontAt(0.55), 0.55 * 160, 1e-3);
+  EXPECT_NEAR(frontAt(0.75), 96, 1e-3) << "past its reach the front holds and fades";
 }
 
 // A floor 20 tiles square, open but for a wall down column 10.

@@ -112,6 +112,26 @@ bool isSelfBuffShownAsBurst(std::int64_t spellId) {
   return std::find(kBursts.begin(), kBursts.end(), spellId) != kBursts.end();
 }
 
+// A ring as a closed run of short chords, one every four pixels of radius
+// (8 to 24 of them, never more than a pixel and a half off the circle up
+// to 64 pixels): the painter strokes a wide circle in many more rows than
+// it walks short lines.
+void drawRing(engine::Canvas& canvas, Vector2 centre, double radius, const Paint& paint) {
+  if (radius < 6) {
+    canvas.drawCircle(centre, radius, paint);
+    return;
+  }
+  const int chords = std::clamp(static_cast<int>(std::lround(radius / 4)), 8, 24);
+  Vector2 last = centre + Vector2(static_cast<float>(radius), 0);
+  for (int k = 1; k <= chords; ++k) {
+    const double a = 2 * std::numbers::pi * k / chords;
+    const Vector2 next =
+        centre + Vector2(static_cast<float>(std::cos(a) * radius), static_cast<float>(std::sin(a) * radius));
+    canvas.drawLine(last, next, paint);
+    last = next;
+  }
+}
+
 // Flights, pixels a second.
 constexpr double kHeavyMissileSpeed = 280;
 constexpr double kAreaBallSpeed = 260;
@@ -529,12 +549,17 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   Paint flare;
   flare.isAntiAlias = false;
   flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
+  // A tile's phase is one of eleven: which of them flare now is worked out once.
+  std::array<bool, 11> flaring{};
+  for (std::size_t k = 0; k < flaring.size(); ++k) {
+    flaring[k] = std::sin(e.age * 5 + static_cast<double>(k) / 11.0 * 6.283) >= 0.6;
+  }
   // Neighbouring tiles of a row that flare together are one rectangle.
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     std::optional<std::int64_t> runStart;
     for (std::int64_t tx = cx - r; tx <= cx + r + 1; ++tx) {
-      const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
-      const bool flares = tx <= cx + r && std::sin(e.age * 5 + phase * 6.283) >= 0.6;
+      const auto phase = static_cast<std::size_t>(((tx * 7 + ty * 13) % 11 + 11) % 11);
+      const bool flares = tx <= cx + r && flaring[phase];
       if (flares && !runStart) runStart = tx;
       if (flares || !runStart) continue;
       canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(*runStart) * 16, static_cast<double>(ty) * 16,
@@ -603,7 +628,7 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         ring.color = Color::fromArgb32(e.argb).withAlpha(0.9 * fade);
         const double grow = e.inward ? 1 - 0.75 * t : 0.25 + 0.75 * t;
         const double r = std::max(1.0, e.radius * grow);
-        canvas.drawCircle(e.centre, r, ring);
+        drawRing(canvas, e.centre, r, ring);
         // The core, until it has faded to a tint: by then it would be its
         // widest, the most pixels for the least seen.
         if (fade > kCoreLastFade) {
@@ -718,20 +743,15 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     return e.centre + Vector2(std::cos(a), std::sin(a)) * std::min(front, reachOf(i));
   };
-  bool whole = true;
   for (int i = 0; i < kWaveSpokes; ++i) {
     const double a = 2 * std::numbers::pi * i / kWaveSpokes;
     const Vector2 dir(std::cos(a), std::sin(a));
     const double tip = std::min(front, reachOf(i));
-    if (tip < front) whole = false;
     canvas.drawLine(e.centre + dir * std::max(0.0, tip - band), e.centre + dir * tip, spoke);
     const Vector2 at = e.centre + dir * tip;
     canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), crest);
   }
-  if (whole) {
-    canvas.drawCircle(e.centre, std::max(1.0, front), ring);
-    return;
-  }
+  // The front runs from spoke tip to spoke tip, and breaks where a wall cut one.
   for (int i = 0; i < kWaveSpokes; ++i) {
     const int j = (i + 1) % kWaveSpokes;
     if (reachOf(i) >= front && reachOf(j) >= front) canvas.drawLine(tipOf(i), tipOf(j), ring);
