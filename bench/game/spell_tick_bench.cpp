@@ -49,8 +49,8 @@ void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next, int only = 
   }
 }
 
-void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
-  CreatureManager creatures;
+// 200 monsters spread over the view, for the auras to follow.
+void populate(CreatureManager& creatures) {
   for (int i = 1; i <= kCreatures; ++i) {
     (void)creatures.upsert(CreatureSnapshot{.netId = i,
                                             .kind = CreatureKind::monster,
@@ -61,6 +61,11 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
                                             .hp = 30,
                                             .maxHp = 30});
   }
+}
+
+void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
+  CreatureManager creatures;
+  populate(creatures);
   SpellFxLayer fx;
   ClientSpellClock clock;
   int next = 0;
@@ -90,16 +95,7 @@ BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond
 // to see which kind the frame's time goes to.
 void BM_ClientSpellDraw50OfOneKind(benchmark::State& state) {
   CreatureManager creatures;
-  for (int i = 1; i <= kCreatures; ++i) {
-    (void)creatures.upsert(CreatureSnapshot{.netId = i,
-                                            .kind = CreatureKind::monster,
-                                            .creatureId = 1128,
-                                            .name = "Moss Rat",
-                                            .x = static_cast<double>((i * 16 * 7) % 1264),
-                                            .y = static_cast<double>((i * 16 * 3) % 704),
-                                            .hp = 30,
-                                            .maxHp = 30});
-  }
+  populate(creatures);
   SpellFxLayer fx;
   int next = 0;
   QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
@@ -122,16 +118,7 @@ BENCHMARK(BM_ClientSpellDraw50OfOneKind)->DenseRange(0, 4)->Unit(benchmark::kMic
 // The same frame without the draw: the count and the effects' own update.
 void BM_ClientSpellUpdate50Effects200Creatures(benchmark::State& state) {
   CreatureManager creatures;
-  for (int i = 1; i <= kCreatures; ++i) {
-    (void)creatures.upsert(CreatureSnapshot{.netId = i,
-                                            .kind = CreatureKind::monster,
-                                            .creatureId = 1128,
-                                            .name = "Moss Rat",
-                                            .x = static_cast<double>((i * 16 * 7) % 1264),
-                                            .y = static_cast<double>((i * 16 * 3) % 704),
-                                            .hp = 30,
-                                            .maxHp = 30});
-  }
+  populate(creatures);
   SpellFxLayer fx;
   ClientSpellClock clock;
   int next = 0;
