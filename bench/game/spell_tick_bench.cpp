@@ -22,12 +22,13 @@ constexpr int kCreatures = 200;
 constexpr int kEffects = 50;
 
 // Keeps the layer at 50 effects of every kind: one of each kind comes back
-// as soon as its kind's count falls.
-void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next) {
+// as soon as its kind's count falls. With `only` (0 bursts, 1 auras, 2
+// bolts, 3 fields, 4 waves) all 50 are of that one kind.
+void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next, int only = -1) {
   while (static_cast<int>(fx.effects().size()) < kEffects) {
     const int i = next++;
     const engine::Vector2 at(64 + (i * 37) % 1100, 64 + (i * 53) % 560);
-    switch (i % 5) {
+    switch (only >= 0 ? only : i % 5) {
       case 0:
         fx.burst(at, 24 + i % 40, 0xFFFF6A1E, 0xFFFFE0A0, 0.5, 18);
         break;
@@ -38,6 +39,9 @@ void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next) {
         fx.bolt({at, at + engine::Vector2(40, 10), at + engine::Vector2(80, -12), at + engine::Vector2(120, 6)},
                 0xFF8AB8FF, 0.3);
         break;
+      case 4:
+        fx.wave(at, 96 + i % 64, *SpellFxLayer::waveLookOf(9026 + 2 * (i % 3)));
+        break;
       default:
         fx.field(at, 1 + i % 3, static_cast<SpellFxLayer::FieldLook>(i % 6), 8);
         break;
@@ -45,8 +49,8 @@ void refill(SpellFxLayer& fx, CreatureManager& creatures, int& next) {
   }
 }
 
-void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
-  CreatureManager creatures;
+// 200 monsters spread over the view, for the auras to follow.
+void populate(CreatureManager& creatures) {
   for (int i = 1; i <= kCreatures; ++i) {
     (void)creatures.upsert(CreatureSnapshot{.netId = i,
                                             .kind = CreatureKind::monster,
@@ -57,6 +61,11 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
                                             .hp = 30,
                                             .maxHp = 30});
   }
+}
+
+void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
+  CreatureManager creatures;
+  populate(creatures);
   SpellFxLayer fx;
   ClientSpellClock clock;
   int next = 0;
@@ -82,19 +91,34 @@ void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Unit(benchmark::kMicrosecond);
 
+// The draw of 50 effects of one kind (bursts, auras, bolts, fields, waves),
+// to see which kind the frame's time goes to.
+void BM_ClientSpellDraw50OfOneKind(benchmark::State& state) {
+  CreatureManager creatures;
+  populate(creatures);
+  SpellFxLayer fx;
+  int next = 0;
+  QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  const auto kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    refill(fx, creatures, next, kind);
+    state.ResumeTiming();
+    fx.update(1.0 / 60);
+    fx.render(canvas);
+  }
+  painter.end();
+  benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_ClientSpellDraw50OfOneKind)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // The same frame without the draw: the count and the effects' own update.
 void BM_ClientSpellUpdate50Effects200Creatures(benchmark::State& state) {
   CreatureManager creatures;
-  for (int i = 1; i <= kCreatures; ++i) {
-    (void)creatures.upsert(CreatureSnapshot{.netId = i,
-                                            .kind = CreatureKind::monster,
-                                            .creatureId = 1128,
-                                            .name = "Moss Rat",
-                                            .x = static_cast<double>((i * 16 * 7) % 1264),
-                                            .y = static_cast<double>((i * 16 * 3) % 704),
-                                            .hp = 30,
-                                            .maxHp = 30});
-  }
+  populate(creatures);
   SpellFxLayer fx;
   ClientSpellClock clock;
   int next = 0;

@@ -1,6 +1,6 @@
 // The flashes an accepted cast draws over the world in solo play: the
 // ground slam's burst where the hero lands from its hop, the conjured
-// fighter's arrival round the hero.
+// fighter's bloom round the hero.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,12 +94,25 @@ TEST_F(CastEffects, TheGroundSlamBurstsWhereTheHeroLandsFromItsHopAtTheSpellsRad
   EXPECT_TRUE(discs().empty());
 }
 
-TEST_F(CastEffects, TheConjuredFighterAppearsInAFlashRoundTheHero) {
+TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   Character& hero = root->population().hero();
+  const auto blooms = [&] {
+    std::vector<SpellFxLayer::Effect> out;
+    for (const SpellFxLayer::Effect& e : root->spellFx().effects()) {
+      if (e.argb == 0xFF6A1B9A) out.push_back(e);
+    }
+    return out;
+  };
   cast(Character::kConjureFighterSpellId, false);
-  EXPECT_TRUE(discs().empty()) << "a refused conjuring shows nothing";
+  EXPECT_TRUE(blooms().empty()) << "a refused conjuring shows nothing";
   cast(Character::kConjureFighterSpellId);
-  expectDisc(discs(), creatureCentre(hero.creature()), 16, Character::kConjureFighterArgb);
+  const std::vector<SpellFxLayer::Effect> shown = blooms();
+  ASSERT_EQ(shown.size(), 2u) << "a burst and a ring on the caster";
+  EXPECT_EQ(shown[0].kind, SpellFxLayer::Kind::burst);
+  EXPECT_EQ(shown[0].innerArgb, 0xFFCE93D8u) << "its sparks are pale lilac";
+  EXPECT_EQ(shown[0].centre, creatureCentre(hero.creature()));
+  EXPECT_EQ(shown[1].kind, SpellFxLayer::Kind::aura);
+  EXPECT_TRUE(discs().empty()) << "no disc of the slam's kind";
   EXPECT_FALSE(hero.inFlight());
 }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,8 +16,10 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -24,6 +27,7 @@
 #include "imports/spell_balance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/spells/projectile_geometry.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -212,6 +216,122 @@ TEST_F(SoloCasting, RefusalsTheClientMakesBeforeAskingTheWorld) {
   character().applyStun(5);
   EXPECT_FALSE(castFromSlot(9003));
   EXPECT_TRUE(casts.empty());
+}
+
+// Another player two tiles west of the hero, wounded or fallen.
+sim::HeadlessActor& playerBeside(SoloWorld& solo, std::int64_t hp) {
+  const sim::HeadlessActor& self = *solo.world().actorState(kLocalActorId);
+  sim::HeadlessActor& bram = solo.world().addActor(sim::HeadlessActor("chr-bram", self.floorId, self.x - 32, self.y));
+  bram.name = "Bram";
+  bram.maxHp = 1000;
+  bram.hp = hp;
+  return bram;
+}
+
+TEST_F(SoloCasting, AFriendHealWithNobodyFittingWaitsForATapOnAWoundedPlayer) {
+  becomes("natureMage");
+  monsterBeside();
+  const sim::HeadlessActor& bram = playerBeside(*solo, 400);
+  frames(3);
+  const engine::Vector2 bramCentre(bram.x + 8, bram.y + 8);
+  // A monster is no friend: the heal waits for a tap; pressed again it is let go.
+  ASSERT_TRUE(castFromSlot(9034));
+  EXPECT_TRUE(casts.empty()) << "nothing is asked of the world yet";
+  EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(9034));
+  ASSERT_TRUE(castFromSlot(9034));
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+  EXPECT_TRUE(casts.empty());
+  ASSERT_TRUE(castFromSlot(9034));
+  // A tap on bare ground, or on the monster, finds nobody: still waiting.
+  EXPECT_TRUE(character().tryGroundCast(bramCentre + engine::Vector2(-64, 0)));
+  EXPECT_TRUE(character().tryGroundCast(creatureCentre(*character().target())));
+  EXPECT_TRUE(casts.empty());
+  EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(9034));
+  // A tap on the wounded player heals that player.
+  EXPECT_TRUE(character().tryGroundCast(bramCentre));
+  ASSERT_EQ(casts.size(), 1u);
+  EXPECT_TRUE(casts.front().accepted);
+  if (casts.front().toTileX) {
+    EXPECT_EQ(*casts.front().toTileX, sim::floorTileOf(bram.x)) << "it lands on the friend";
+  }
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+  EXPECT_GT(solo->world().actorState("chr-bram")->hp, 400) << "the world healed the friend";
+}
+
+TEST_F(SoloCasting, ABreathAimedAtAMonsterLandsOnTheHeroItself) {
+  becomes("natureMage");
+  hero().skillPoints.set("breath_of_the_forest", 1);
+  monsterBeside();
+  hero().hp = hero().maxHp / 2;
+  ASSERT_TRUE(castFromSlot(9035));
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt) << "the hero is always there to breathe on";
+  ASSERT_TRUE(accepted(9035));
+  if (casts.front().toTileX) {
+    EXPECT_EQ(*casts.front().toTileX, sim::floorTileOf(hero().x)) << "never the monster";
+  }
+  frames(120);
+  EXPECT_GT(hero().hp, hero().maxHp / 2);
+}
+
+TEST_F(SoloCasting, AReviveIsAimedByATapOnTheFallenPlayer) {
+  becomes("natureMage");
+  hero().skillPoints.set("revive", 1);
+  const sim::HeadlessActor& bram = playerBeside(*solo, 0);
+  frames(3);
+  ASSERT_TRUE(castFromSlot(kReviveSpellId));
+  EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(kReviveSpellId))
+      << "a revive always waits to be aimed";
+  EXPECT_FALSE(character().spellChannel().running());
+  // A tap beside the fallen player misses; a tap on it begins the channel.
+  EXPECT_TRUE(character().tryGroundCast(engine::Vector2(bram.x + 8, bram.y + 40)));
+  EXPECT_FALSE(character().spellChannel().running());
+  EXPECT_TRUE(character().tryGroundCast(engine::Vector2(bram.x + 16, bram.y + 16))) << "its box's far corner";
+  ASSERT_TRUE(character().spellChannel().running());
+  EXPECT_EQ(character().spellChannel().targetActorId(), "chr-bram");
+  EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
+}
+
+TEST(SpellTargetPicks, AlliesAreThePlayersAndTheHerosOwnSummon) {
+  const auto make = [](std::int64_t netId, CreatureKind kind, double x, std::int64_t hp, bool alive = true) {
+    return std::make_unique<Creature>(
+        CreatureSnapshot{.netId = netId, .kind = kind, .x = x, .y = 0, .hp = hp, .maxHp = 100, .alive = alive});
+  };
+  const auto hero = make(1, CreatureKind::hero, 0, 100);
+  const auto friendFull = make(2, CreatureKind::remotePlayer, 20, 100);
+  const auto friendHurt = make(3, CreatureKind::remotePlayer, 22, 50);
+  const auto summon = make(4, CreatureKind::monster, 40, 50);
+  const auto enemy = make(5, CreatureKind::monster, 60, 50);
+  const auto npc = make(6, CreatureKind::npc, 80, 50);
+  const auto fallen = make(7, CreatureKind::remotePlayer, 100, 0, false);
+  const SpellTargetPicks picks{.ownSummonNetId = 4};
+  struct Case {
+    const Creature* who;
+    bool breath;
+    bool friendHeal;
+    bool revive;
+  };
+  const Case cases[] = {
+      {hero.get(), true, false, false},   {friendFull.get(), true, false, false}, {friendHurt.get(), true, true, false},
+      {summon.get(), true, false, false}, {enemy.get(), false, false, false},     {npc.get(), false, false, false},
+      {fallen.get(), false, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picks.isBreathTarget(*c.who), c.breath) << c.who->netId();
+    EXPECT_EQ(picks.isFriendHealTarget(*c.who), c.friendHeal) << c.who->netId();
+    EXPECT_EQ(SpellTargetPicks::isReviveTarget(*c.who), c.revive) << c.who->netId();
+  }
+  // Under a point: the box holds its far edge; of two overlapping the nearer
+  // centre wins; the caster is asked first.
+  std::vector<Creature*> near{friendFull.get(), friendHurt.get(), summon.get(), enemy.get()};
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(26, 8), false), friendFull.get());
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(38, 16), false), friendHurt.get());
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(26, 8), true), friendHurt.get()) << "wounded only";
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(16, 16), false), hero.get());
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(70, 8), false), nullptr) << "an enemy is nobody";
+  std::vector<Creature*> around{fallen.get(), hero.get()};
+  EXPECT_EQ(SpellTargetPicks::pickRevive(*hero, around, engine::Vector2(116, 16)), fallen.get());
+  EXPECT_EQ(SpellTargetPicks::pickRevive(*hero, around, engine::Vector2(117, 16)), nullptr);
+  EXPECT_EQ(picks.pickAllyHeal(*hero, near, engine::Vector2(std::nan(""), 0), false), nullptr);
 }
 
 TEST_F(SoloCasting, ABreathOfTheForestWhoseRowNamesNoPulseIntervalNeverHangsTheClient) {

@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/transient_lights.h"
+#include "components/game/map/map_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/spells/spell_palettes.h"
 #include "components/game/world/spell_playback.h"
 #include "engine/rendering/recording_canvas.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::client {
@@ -222,17 +230,176 @@ TEST(SpellVisuals, AWavesFrontRunsOutAtItsSpeedAndStopsAtItsReach) {
     while (fx.effects().front().age + 1e-9 < age) fx.update(0.05);
     engine::RecordingCanvas canvas;
     fx.render(canvas);
+    // The front is drawn from spoke tip to spoke tip: its reach is the
+    // farthest any line is drawn from the centre.
     double radius = 0;
     for (const auto& c : canvas.draws()) {
-      if (c.op == engine::RecordingCanvas::Op::drawCircle && c.paint.style == engine::PaintingStyle::stroke) {
-        radius = c.radius;
-      }
+      if (c.op != engine::RecordingCanvas::Op::drawLine) continue;
+      for (const Vector2 p : c.points) radius = std::max(radius, p.distanceTo(Vector2(320, 320)));
     }
     return radius;
   };
-  EXPECT_NEAR(frontAt(0.3), 0.3 * 160, 1e-6);
-  EXPECT_NEAR(frontAt(0.55), 0.55 * 160, 1e-6);
-  EXPECT_NEAR(frontAt(0.75), 96, 1e-6) << "past its reach the front holds and fades";
+  // The points are drawn in single precision.
+  EXPECT_NEAR(frontAt(0.3), 0.3 * 160, 1e-3);
+  EXPECT_NEAR(frontAt(0.55), 0.55 * 160, 1e-3);
+  EXPECT_NEAR(frontAt(0.75), 96, 1e-3) << "past its reach the front holds and fades";
+}
+
+// A floor 20 tiles square, open but for a wall down column 10.
+struct WalledFloor {
+  static constexpr std::int32_t kWallGid = 6101;
+  sim::TileMatrix cells = sim::TileMatrix(20, sim::TileRow(20, 0));
+  MapLayer layer{&cells};
+  WalledFloor() {
+    for (auto& row : cells) row[10] = kWallGid;
+  }
+};
+
+TEST(SpellVisuals, AShotEndsAndBurstsWhereItMeetsTheFirstWall) {
+  WalledFloor floor;
+  ProjectileLayer projectiles;
+  SpellFxLayer fx;
+  SpellPlayback playback{projectiles, fx, SpellPlayback::Ports{.walls = [&] { return std::optional(floor.layer); }}};
+  const Vector2 caster(72, 88);  // tile (4, 5)
+  struct Case {
+    const char* what;
+    std::int64_t spellId;
+    Vector2 aim;
+    double stopX;  // where the flight ends, the wall's near face or the aim
+  };
+  const Case cases[] = {
+      {"a missile across the wall", 9014, Vector2(232, 88), 160},
+      {"a ball across the wall", sim::spell_ids::greatFireball, Vector2(232, 88), 160},
+      {"a rock across the wall", 9013, Vector2(232, 88), 160},
+      {"an arrow across the wall", 9058, Vector2(232, 88), 160},
+      {"a missile on this side", 9014, Vector2(136, 88), 136},
+  };
+  for (const Case& c : cases) {
+    projectiles.clear();
+    fx.clear();
+    playback.playSpellVisual(c.spellId, caster, c.aim, {});
+    ASSERT_EQ(projectiles.flights().size(), 1u) << c.what;
+    EXPECT_NEAR(projectiles.flights().back().to.x, c.stopX, 1e-9) << c.what;
+    EXPECT_NEAR(projectiles.flights().back().to.y, 88, 1e-9) << c.what;
+    if (c.spellId == 9058) continue;  // an arrow just drops
+    ASSERT_FALSE(fx.effects().empty()) << c.what;
+    EXPECT_NEAR(fx.effects().front().centre.x, c.stopX, 1e-9) << c.what << ": the burst is where it stopped";
+    EXPECT_NEAR(fx.effects().front().delay, (c.stopX - caster.x) / projectiles.flights().back().speed, 1e-9)
+        << c.what << ": and when it got there";
+  }
+  // A diagonal shot stops on the wall's face, not inside it.
+  projectiles.clear();
+  playback.playSpellVisual(9014, Vector2(72, 72), Vector2(232, 232), {});
+  ASSERT_EQ(projectiles.flights().size(), 1u);
+  EXPECT_NEAR(projectiles.flights().back().to.x, 160, 1e-9);
+  EXPECT_NEAR(projectiles.flights().back().to.y, 160, 1e-9);
+  // A mark standing in a wall's tile is still reached.
+  projectiles.clear();
+  playback.playSpellVisual(9014, caster, Vector2(168, 88), {});
+  EXPECT_NEAR(projectiles.flights().back().to.x, 168, 1e-9);
+}
+
+TEST(SpellVisuals, AWavesSpokesStopAtTheFirstWallOnEach) {
+  WalledFloor floor;
+  // Three tiles from the wall's face: the spokes running east are cut there,
+  // those running west reach their full length.
+  const Vector2 centre(112, 160);
+  const std::vector<double> reaches = SpellFxLayer::spokeReaches(centre, 112, &floor.layer);
+  ASSERT_EQ(reaches.size(), static_cast<std::size_t>(SpellFxLayer::kWaveSpokes));
+  EXPECT_NEAR(reaches[0], 48, 1e-4) << "due east meets the wall 48 pixels out";
+  EXPECT_NEAR(reaches[2], 48 / std::cos(std::numbers::pi / 6), 1e-4) << "30 degrees off, a little further";
+  EXPECT_NEAR(reaches[6], 112, 1e-9) << "due south runs its whole reach";
+  EXPECT_NEAR(reaches[12], 112, 1e-9) << "and due west";
+  EXPECT_EQ(SpellFxLayer::spokeReaches(centre, 112, nullptr), std::vector<double>(SpellFxLayer::kWaveSpokes, 112));
+
+  // The drawn spokes end where they are cut, and the ring breaks at the wall.
+  SpellFxLayer fx;
+  fx.wave(centre, 112, *SpellFxLayer::waveLookOf(9028), &floor.layer);
+  ASSERT_EQ(fx.effects().size(), 1u);
+  EXPECT_DOUBLE_EQ(fx.effects().back().radius, 112) << "it runs while its longest spoke does";
+  while (fx.effects().front().age < 0.5) fx.update(0.05);
+  engine::RecordingCanvas canvas;
+  fx.render(canvas);
+  double eastmost = 0;
+  bool ring = false;
+  for (const auto& c : canvas.draws()) {
+    if (c.op == engine::RecordingCanvas::Op::drawLine)
+      eastmost = std::max({eastmost, static_cast<double>(c.points[0].x), static_cast<double>(c.points[1].x)});
+    if (c.op == engine::RecordingCanvas::Op::drawCircle && c.paint.style == engine::PaintingStyle::stroke) ring = true;
+  }
+  EXPECT_LE(eastmost, 160 + 1e-4) << "nothing is drawn past the wall's face";
+  EXPECT_FALSE(ring) << "a cut wave draws its front between the spokes still running";
+}
+
+TEST(SpellVisuals, ALandingLightsTheDarknessAWhileAndFades) {
+  auto compositor = std::make_shared<Sfx>();
+  SpellFxLayer fx;
+  fx.setLights(std::make_shared<TransientLights>(compositor));
+  ProjectileLayer projectiles;
+  SpellPlayback playback{projectiles, fx, {}};
+  // A fire missile 140 pixels away: its light waits for the landing.
+  playback.playSpellVisual(9014, Vector2(100, 100), Vector2(240, 100), {});
+  ASSERT_EQ(fx.lights()->lights().size(), 1u);
+  const TransientLights::Light& light = fx.lights()->lights().front();
+  EXPECT_EQ(light.argb, heavyMissilePalette(DamageElement::fire).light);
+  EXPECT_DOUBLE_EQ(light.seconds, 0.4);
+  EXPECT_DOUBLE_EQ(light.radiusTiles, 2.4);
+  EXPECT_FALSE(compositor->holds(light.effect)) << "nothing is lit while the missile flies";
+  const std::shared_ptr<LightEffect> effect = light.effect;
+  fx.update(0.5);
+  EXPECT_TRUE(compositor->holds(effect)) << "it lights where it landed";
+  EXPECT_EQ(effect->centre(), Vector2(240, 100));
+  fx.update(0.2);
+  EXPECT_NEAR(effect->radius, 2.4 * 0.5, 1e-9) << "half way through its reach has halved";
+  EXPECT_EQ(effect->baseColor >> 24, (heavyMissilePalette(DamageElement::fire).light >> 24) / 2 + 1)
+      << "and so has its tint";
+  fx.update(0.25);
+  EXPECT_TRUE(fx.lights()->lights().empty());
+  EXPECT_FALSE(compositor->holds(effect)) << "a light that has run is let go";
+
+  // The wave's light lasts its run and reaches at most seven tiles.
+  fx.wave(Vector2(100, 100), 192, *SpellFxLayer::waveLookOf(9030));
+  ASSERT_EQ(fx.lights()->lights().size(), 1u);
+  EXPECT_EQ(fx.lights()->lights().back().argb, 0x82FF641Eu);
+  EXPECT_DOUBLE_EQ(fx.lights()->lights().back().seconds, 192.0 / 200 + 0.6);
+  EXPECT_DOUBLE_EQ(fx.lights()->lights().back().radiusTiles, 7);
+
+  // Lights are bounded and a light of no time or reach is none.
+  auto other = std::make_shared<Sfx>();
+  TransientLights many(other);
+  for (int i = 0; i < 100; ++i) many.add(Vector2(i, 0), 0x80FFFFFF, 1, 2);
+  EXPECT_EQ(many.lights().size(), TransientLights::kMaxLights);
+  many.add(Vector2(0, 0), 0x80FFFFFF, 0, 2);
+  many.add(Vector2(0, 0), 0x80FFFFFF, 1, std::nan(""));
+  EXPECT_EQ(many.lights().size(), TransientLights::kMaxLights);
+  EXPECT_EQ(other->lightCount(), TransientLights::kMaxLights) << "the oldest were let go";
+  many.clear();
+  EXPECT_EQ(other->lightCount(), 0u);
+}
+
+TEST(SpellVisuals, AComputerPlayersSelfSpellsShowAsABlueBurstAndNothingElse) {
+  ProjectileLayer projectiles;
+  SpellFxLayer fx;
+  SpellPlayback playback{projectiles, fx,
+                         SpellPlayback::Ports{.worldPositionOf = [](const std::string&) -> std::optional<Vector2> {
+                           return Vector2(96, 96);
+                         }}};
+  for (const std::int64_t spellId : {9001, 9005, 9031, 9039, 9045}) {
+    fx.clear();
+    ASSERT_TRUE(playback.playCast(sim::SpellCastEvent{.actorId = "vp-3", .spellId = spellId, .accepted = true}));
+    ASSERT_EQ(fx.effects().size(), 1u) << spellId;
+    EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::burst) << spellId;
+    EXPECT_EQ(fx.effects().back().argb, 0xFF4A90E2u) << spellId;
+    EXPECT_EQ(fx.effects().back().innerArgb, 0xFFE8F4FFu) << spellId;
+    EXPECT_DOUBLE_EQ(fx.effects().back().radius, 24) << spellId;
+    EXPECT_EQ(fx.effects().back().sparks, 16) << spellId;
+    EXPECT_EQ(fx.effects().back().centre, Vector2(104, 104)) << spellId;
+  }
+  // A player's challenge keeps its own ring.
+  fx.clear();
+  ASSERT_TRUE(playback.playCast(sim::SpellCastEvent{.actorId = "chr-1", .spellId = 9039, .accepted = true}));
+  ASSERT_FALSE(fx.effects().empty());
+  EXPECT_EQ(fx.effects().front().argb, 0xFFC45C26u);
 }
 
 TEST(SpellVisuals, EveryEffectIsDrawnHardEdgedInThinLinesAndLowBands) {

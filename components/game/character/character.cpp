@@ -25,6 +25,7 @@
 #include "components/game/map/held_item_art.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/spells/spell_target_picks.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/images.h"
@@ -362,9 +363,6 @@ void Character::wireStatuses() {
       const std::int64_t tiles = std::clamp<std::int64_t>(slam != nullptr ? slam->areaRadius : 1, 1, 12);
       startHop(static_cast<double>(tiles) * kTileSize);
     }
-    if (e.spellId == kConjureFighterSpellId) {
-      flashDisc(creatureCentre(*_creature), kTileSize, kConjureFighterArgb);
-    }
   });
   b.on<sim::ActorPulledEvent>([this](const sim::ActorPulledEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId) || dead()) return;
@@ -646,11 +644,8 @@ bool Character::castSpell(std::int64_t spellId) {
     const bool paysLater = spellId == id::perseverance || spellId == id::extraction;
     if (!paysLater && a->mana < spellManaCost(spellId)) return refuse("mana");
   }
-  if (spellId == kReviveSpellId) {
-    // A revive is a channel: nothing is asked of the world until it ran out.
-    if (_channel.running()) return false;
-    if (auto who = reviveTarget(); who && startReviveChannel(std::move(*who))) return true;
-  }
+  if (spellId == kReviveSpellId && _channel.running()) return false;
+  if (const auto friendly = castFriendlySpell(spellId)) return *friendly;
   const bool atPlace = castsAtPlace(spellId);
   // Pressed again, a waiting spell is let go; another spell replaces it.
   const bool wasWaiting = _pendingLaunch == spellId;
@@ -683,6 +678,79 @@ bool Character::castSpell(std::int64_t spellId) {
     if (!heal || (healsOthers && !mayTargetPlayer(*t))) cast.targetActorId = t->peerId();
   }
   return submitCast(cast);
+}
+
+SpellTargetPicks Character::targetPicks() const {
+  return SpellTargetPicks{.ownSummonNetId = _activeSummonEntityId};
+}
+
+std::optional<bool> Character::castFriendlySpell(std::int64_t spellId) {
+  namespace id = sim::spell_ids;
+  if (spellId != id::friendHealing && spellId != id::breathOfForest && spellId != kReviveSpellId) return std::nullopt;
+  // Pressed again, the waiting spell is let go.
+  if (_pendingLaunch == spellId) {
+    _pendingLaunch.reset();
+    return true;
+  }
+  _pendingLaunch.reset();
+  const SpellTargetPicks picks = targetPicks();
+  Creature* target = _target.get();
+  if (target == _creature.get()) target = nullptr;
+  if (spellId == id::friendHealing && target != nullptr && picks.isFriendHealTarget(*target)) {
+    return castFriendlyAt(spellId, *target);
+  }
+  if (spellId == id::breathOfForest) {
+    // A breath with no friend chosen is the caster's own.
+    return castFriendlyAt(spellId, target != nullptr && picks.isBreathTarget(*target) ? *target : *_creature);
+  }
+  // Nobody fitting to aim at: the spell waits for the player to point at
+  // someone; a revive is always aimed so.
+  _pendingLaunch = spellId;
+  return true;
+}
+
+bool Character::castFriendlyAt(std::int64_t spellId, Creature& target) {
+  if (spellId == kReviveSpellId) {
+    if (!SpellTargetPicks::isReviveTarget(target) || target.kind() != CreatureKind::remotePlayer) return false;
+    return startReviveChannel(target.peerId());
+  }
+  sim::CastSpellIntent cast;
+  cast.actorId = kLocalActorId;
+  cast.spellId = spellId;
+  // The hero's own heal names nobody; a friend goes by actor id, the summon by entity id.
+  if (target.kind() == CreatureKind::remotePlayer) {
+    cast.targetActorId = target.peerId();
+  } else if (target.kind() == CreatureKind::monster) {
+    cast.entityId = target.netId();
+  }
+  return submitCast(cast);
+}
+
+bool Character::castFriendlyAtPoint(std::int64_t spellId, Vector2 worldPoint) {
+  namespace id = sim::spell_ids;
+  const std::vector<Creature*> near = creaturesNearestTo(worldPoint, 2 * kTilePixels);
+  Creature* picked = spellId == kReviveSpellId
+                         ? SpellTargetPicks::pickRevive(*_creature, near, worldPoint)
+                         : targetPicks().pickAllyHeal(*_creature, near, worldPoint, spellId == id::friendHealing);
+  if (picked == nullptr) return false;
+  if (spellCoolingDown(spellId) || _root.solo().hero() == nullptr ||
+      _root.solo().hero()->mana < spellManaCost(spellId)) {
+    return false;
+  }
+  return castFriendlyAt(spellId, *picked);
+}
+
+std::vector<Creature*> Character::creaturesNearestTo(Vector2 point, double radius) const {
+  // The fallen too, which the manager's own search leaves out: a revive is
+  // aimed at them.
+  std::vector<Creature*> near;
+  for (const auto& c : _manager.creatures()) {
+    if (creatureCentre(*c).distanceTo(point) <= radius) near.push_back(c.get());
+  }
+  std::stable_sort(near.begin(), near.end(), [point](const Creature* a, const Creature* b) {
+    return creatureCentre(*a).distanceTo(point) < creatureCentre(*b).distanceTo(point);
+  });
+  return near;
 }
 
 bool Character::spellSwitchedOn(std::int64_t spellId) const {
@@ -780,6 +848,12 @@ bool Character::autoCastHotbarSlot(int slot) {
   if (def->needsTarget && _target.get() == nullptr) return false;
   // A held key never lets a waiting spell go or arms it again; only presses do.
   if (castsAtPlace(*entry) && (_target.get() == nullptr || _pendingLaunch)) return false;
+  if (isPointTargetLaunch(*entry) && _pendingLaunch) return false;
+  if (*entry == kReviveSpellId) return false;
+  if (const Creature* t = _target.get();
+      *entry == sim::spell_ids::friendHealing && (t == nullptr || !targetPicks().isFriendHealTarget(*t))) {
+    return false;
+  }
   return castSpell(*entry);
 }
 
@@ -821,6 +895,14 @@ bool Character::tryGroundCast(Vector2 worldPoint) {
   // the spell keeps waiting.
   if (dead() || _channel.running() || inFlight()) return true;
   if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return true;
+  if (const std::int64_t friendly = *_pendingLaunch; friendly == sim::spell_ids::friendHealing ||
+                                                     friendly == sim::spell_ids::breathOfForest ||
+                                                     friendly == kReviveSpellId) {
+    // Nobody fitting under the point, out of reach, or refused: the spell
+    // keeps waiting for another tap.
+    if (castFriendlyAtPoint(friendly, worldPoint)) _pendingLaunch.reset();
+    return true;
+  }
   sim::CastSpellIntent cast;
   cast.actorId = kLocalActorId;
   cast.spellId = *_pendingLaunch;

@@ -25,6 +25,7 @@
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/spells/client_spell_clock.h"
+#include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/actor_stage.h"
 #include "sim/appearance/character_piece_appearance.h"
 
@@ -164,11 +165,9 @@ class Character {
   // A hop that lands with the slam's burst when `slamRadiusPixels` is given.
   void startHop(std::optional<double> slamRadiusPixels = std::nullopt);
   void startLeap(std::int64_t toTileX, std::int64_t toTileY);
-  // A flash of a full disc round a point: the slam's burst, the conjured
-  // fighter's arrival. Drawn by the projectile layer's fading wedges.
+  // A flash of a full disc round a point: the slam's burst. Drawn by the projectile layer's fading wedges.
   void flashDisc(engine::Vector2 centre, double radiusPixels, std::uint32_t argb);
   static constexpr std::uint32_t kGroundSlamBurstArgb = 0xFFD8B070;
-  static constexpr std::uint32_t kConjureFighterArgb = 0xFF7FE08A;
   static constexpr std::int64_t kConjureFighterSpellId = 9059;
   // ---- Channels. The revive is counted down here: cast at a fallen
   // player (the target, else the nearest in the spell's range) it runs for
@@ -351,6 +350,15 @@ class Character {
   [[nodiscard]] bool spellSwitchedOn(std::int64_t spellId) const;
   bool submitCast(std::int64_t spellId);
   bool submitCast(const sim::CastSpellIntent& cast);
+  // The heals and the revive, which land on a friend: the targeted one when
+  // it fits, the hero itself for a breath, else the spell waits for a tap.
+  // None for every other spell.
+  [[nodiscard]] SpellTargetPicks targetPicks() const;
+  std::optional<bool> castFriendlySpell(std::int64_t spellId);
+  bool castFriendlyAt(std::int64_t spellId, Creature& target);
+  bool castFriendlyAtPoint(std::int64_t spellId, engine::Vector2 worldPoint);
+  // The creatures within `radius` pixels of a point, nearest first.
+  [[nodiscard]] std::vector<Creature*> creaturesNearestTo(engine::Vector2 point, double radius) const;
   // "miss" floated over the creature of that net id, when it is shown.
   void showMissOver(std::int64_t netId);
   // What the local world's actor holds and events do not carry: its crowd

@@ -142,7 +142,8 @@ void SpellbookView::render(Canvas& canvas) {
   canvas.drawLine(Vector2(l.close.right - 7, l.close.top + 7), Vector2(l.close.left + 7, l.close.bottom - 7),
                   stroke(kTextArgb, 2));
   const std::string hint =
-      l.narrow ? "Hold 1s bind - Double-tap cast" : "Hold 1s bind - Double-click cast - C cast - 1-0 bind - Enter bind";
+      l.narrow ? "Drag slots to rearrange - Hold 1s bind - Double-tap cast"
+               : "Drag slots to rearrange - Hold 1s bind - Double-click cast - C cast - 1-0 bind - Enter bind";
   paintText(canvas, ti, hint, Vector2(l.panel.left + 170, l.panel.top + 16), 10, false, kDimArgb,
             l.close.left - l.panel.left - 180);
 

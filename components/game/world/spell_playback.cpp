@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -26,6 +27,8 @@ using engine::Vector2;
 
 constexpr std::uint32_t kHealArgb = 0xFF7CFF9A;
 constexpr std::uint32_t kHealInnerArgb = 0xFFE8FFE8;
+constexpr std::uint32_t kConjureBloomArgb = 0xFF6A1B9A;
+constexpr std::uint32_t kConjureSparkArgb = 0xFFCE93D8;
 constexpr std::uint32_t kBuffArgb = 0xFF4A90E2;
 constexpr std::uint32_t kBuffInnerArgb = 0xFFE8F4FF;
 constexpr std::uint32_t kLightningArgb = 0xFF1E5CFF;
@@ -36,11 +39,11 @@ constexpr std::uint32_t kArrowArgb = 0xFFD8D8D0;
 constexpr std::uint32_t kRockArgb = 0xFF8A7460;
 constexpr std::uint32_t kRockDarkArgb = 0xFF5E4C3A;
 constexpr std::uint32_t kRockLightArgb = 0xFFCDBB9C;
+constexpr std::uint32_t kRockGlowArgb = 0x82786048;
 
 // A field's ground is filled a tile row at a time (at the closest zoom still
 // fewer device rows than the painter shares out among threads).
 constexpr double kBandRows = 16;
-constexpr int kWaveSpokes = 24;
 // A burst's soft core is drawn while its fade is above this.
 constexpr double kCoreLastFade = 0.3;
 // How long the glowing band behind a wave's front is.
@@ -52,6 +55,80 @@ constexpr double kWaveBandPixels = 28;
 void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& paint) {
   for (double y = r.top; y < r.bottom; y += kBandRows) {
     canvas.drawRect(engine::Rect::fromLTRB(r.left, y, r.right, std::min(r.bottom, y + kBandRows)), paint);
+  }
+}
+
+// Where a shot from `from` to `to` meets the first wall on its way: the point
+// where its line enters that tile, or `to` when the way is clear. The tile it
+// starts in and the tile aimed at never stop it (a mark standing in a
+// doorway is still reached), as the world rules.
+Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) {
+  if (walls == nullptr || !std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) ||
+      !std::isfinite(to.y)) {
+    return to;
+  }
+  const double dx = static_cast<double>(to.x) - from.x;
+  const double dy = static_cast<double>(to.y) - from.y;
+  auto tx = static_cast<std::int64_t>(std::floor(from.x / 16));
+  auto ty = static_cast<std::int64_t>(std::floor(from.y / 16));
+  const auto endX = static_cast<std::int64_t>(std::floor(to.x / 16));
+  const auto endY = static_cast<std::int64_t>(std::floor(to.y / 16));
+  const std::int64_t stepX = dx > 0 ? 1 : -1;
+  const std::int64_t stepY = dy > 0 ? 1 : -1;
+  // The share of the way at which the line crosses the next column or row.
+  const auto firstCrossing = [](double start, std::int64_t tile, std::int64_t step, double delta) {
+    if (std::fabs(delta) < 1e-9) return std::numeric_limits<double>::infinity();
+    const double edge = static_cast<double>(tile + (step > 0 ? 1 : 0)) * 16;
+    return (edge - start) / delta;
+  };
+  double nextX = firstCrossing(from.x, tx, stepX, dx);
+  double nextY = firstCrossing(from.y, ty, stepY, dy);
+  const double strideX = std::fabs(dx) < 1e-9 ? std::numeric_limits<double>::infinity() : 16 / std::fabs(dx);
+  const double strideY = std::fabs(dy) < 1e-9 ? std::numeric_limits<double>::infinity() : 16 / std::fabs(dy);
+  // A shot crosses at most the view's tiles; a wild record is not walked further.
+  for (int steps = 0; steps < 512; ++steps) {
+    double t = 0;
+    if (nextX < nextY) {
+      t = nextX;
+      tx += stepX;
+      nextX += strideX;
+    } else {
+      t = nextY;
+      ty += stepY;
+      nextY += strideY;
+    }
+    if (t > 1 || (tx == endX && ty == endY)) break;
+    if (walls->blocksProjectileRay(tx, ty)) {
+      return Vector2(static_cast<float>(from.x + dx * t), static_cast<float>(from.y + dy * t));
+    }
+  }
+  return to;
+}
+
+// The spells a computer-driven player casts on itself, shown only as a burst.
+bool isSelfBuffShownAsBurst(std::int64_t spellId) {
+  static constexpr std::array<std::int64_t, 13> kBursts = {9001, 9005, 9006, 9031, 9032, 9033, 9038,
+                                                           9039, 9040, 9041, 9042, 9045, 9054};
+  return std::find(kBursts.begin(), kBursts.end(), spellId) != kBursts.end();
+}
+
+// A ring as a closed run of short chords, one every four pixels of radius
+// (8 to 24 of them, never more than a pixel and a half off the circle up
+// to 64 pixels): the painter strokes a wide circle in many more rows than
+// it walks short lines.
+void drawRing(engine::Canvas& canvas, Vector2 centre, double radius, const Paint& paint) {
+  if (radius < 6) {
+    canvas.drawCircle(centre, radius, paint);
+    return;
+  }
+  const int chords = std::clamp(static_cast<int>(std::lround(radius / 4)), 8, 24);
+  Vector2 last = centre + Vector2(static_cast<float>(radius), 0);
+  for (int k = 1; k <= chords; ++k) {
+    const double a = 2 * std::numbers::pi * k / chords;
+    const Vector2 next =
+        centre + Vector2(static_cast<float>(std::cos(a) * radius), static_cast<float>(std::sin(a) * radius));
+    canvas.drawLine(last, next, paint);
+    last = next;
   }
 }
 
@@ -118,15 +195,25 @@ bool isAreaBallSpell(std::int64_t spellId) {
 struct SpellShows {
   ProjectileLayer& projectiles;
   SpellFxLayer& fx;
+  // The walls a shot stops at; a flight ends, and bursts, at the first.
+  const MapLayer* walls = nullptr;
 
-  void heavyMissile(Vector2 from, Vector2 to, const MissilePalette& p) const {
+  [[nodiscard]] Vector2 stopped(Vector2 from, Vector2 to) const { return firstWallOnWay(walls, from, to); }
+  void arrow(Vector2 from, Vector2 to) const {
+    projectiles.launch(ProjectileKind::arrow, from, stopped(from, to), kArrowArgb);
+  }
+  void heavyMissile(Vector2 from, Vector2 aim, const MissilePalette& p) const {
+    const Vector2 to = stopped(from, aim);
     projectiles.launch(
         ProjectileKind::spellOrb, from, to,
         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
-    fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flightSeconds(from, to, kHeavyMissileSpeed));
+    const double flight = flightSeconds(from, to, kHeavyMissileSpeed);
+    fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flight);
+    fx.light(to, p.light, 0.4, 2.4, flight);
   }
-  void areaBall(Vector2 from, Vector2 to, DamageElement element, double radius) const {
+  void areaBall(Vector2 from, Vector2 aim, DamageElement element, double radius) const {
     const MissilePalette p = areaBallPalette(element);
+    const Vector2 to = stopped(from, aim);
     double delay = 0;
     // Cast where it stands, it bursts at once.
     if (distance(from, to) >= 1) {
@@ -135,8 +222,10 @@ struct SpellShows {
       delay = flightSeconds(from, to, kAreaBallSpeed);
     }
     fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
+    fx.light(to, p.light, 0.85, radius / 16, delay);
   }
-  void deathBolt(Vector2 from, Vector2 to) const {
+  void deathBolt(Vector2 from, Vector2 aim) const {
+    const Vector2 to = stopped(from, aim);
     projectiles.launch(ProjectileKind::magicMissile, from, to,
                        FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
     fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
@@ -147,33 +236,46 @@ struct SpellShows {
                        FlightStyle{.coreArgb = 0xFFE02050, .speed = kLifeDrainSpeed});
     fx.burst(caster, 10, 0xFF9B1030, 0xFFFFC0CC, 0.35, 14, flightSeconds(victim, caster, kLifeDrainSpeed));
   }
-  void rockThrow(Vector2 from, Vector2 to) const {
+  void rockThrow(Vector2 from, Vector2 aim) const {
+    const Vector2 to = stopped(from, aim);
     projectiles.launch(
         ProjectileKind::spellOrb, from, to,
         FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed, .radius = 3.4});
-    fx.burst(to, 12, kRockDarkArgb, kRockLightArgb, 0.38, 12, flightSeconds(from, to, kRockSpeed));
+    const double flight = flightSeconds(from, to, kRockSpeed);
+    fx.burst(to, 12, kRockDarkArgb, kRockLightArgb, 0.38, 12, flight);
+    fx.light(to, kRockGlowArgb, 0.38, 2.2, flight);
   }
   void lightning(Vector2 from, Vector2 to) const {
     fx.bolt({from, to}, kLightningArgb, kPaleArgb, 0.09, 0.16);
     fx.burst(to, 16, kLightningArgb, 0xFFE8F4FF, 0.4, 18, 0.09);
+    fx.light(to, 0x962864FF, 0.45, 2.8, 0.09);
   }
   // Through every link in order, a small burst on each as its hop lands.
   void chain(Vector2 from, std::vector<Vector2> links) const {
     std::vector<Vector2> hops{from};
     for (std::size_t i = 0; i < links.size() && i < 16; ++i) {
       fx.burst(links[i], 12, kLightningArgb, 0xFFC8F4FF, 0.28, 10, 0.07 * static_cast<double>(i + 1));
+      fx.light(links[i], 0x82328CFF, 0.32, 2.2, 0.07 * static_cast<double>(i + 1));
       hops.push_back(links[i]);
     }
     fx.bolt(std::move(hops), kLightningArgb, kPaleArgb, 0.07, 0.1);
   }
-  void push(Vector2 centre, double tiles) const { fx.burst(centre, tiles * 16, 0xFFD4A017, 0xFF6B8E23, 0.5, 20); }
-  void pull(Vector2 centre, double tiles) const { fx.implosion(centre, tiles * 16, 0xFF26A69A, 0xFF7E57C2, 0.5, 20); }
+  void push(Vector2 centre, double tiles) const {
+    fx.burst(centre, tiles * 16, 0xFFD4A017, 0xFF6B8E23, 0.5, 20);
+    fx.light(centre, 0x6ED4A017, 0.55, tiles);
+  }
+  void pull(Vector2 centre, double tiles) const {
+    fx.implosion(centre, tiles * 16, 0xFF26A69A, 0xFF7E57C2, 0.5, 20);
+    fx.light(centre, 0x6E50C8BE, 0.55, tiles);
+  }
   void challenge(Vector2 centre, double tiles) const {
     fx.burst(centre, (1.5 + tiles) * 16, 0xFFC45C26, 0xFFFFE0B2, 0.55, 24);
+    fx.light(centre, 0x78FF8C3C, 0.65, tiles + 0.5);
   }
   // Chips of the ground thrown out over the slam's reach.
   void groundSlam(Vector2 centre, double radius) const {
     fx.burst(centre, radius, kRockDarkArgb, kRockLightArgb, 0.55, 28);
+    fx.light(centre, kRockGlowArgb, 0.45, radius / 16);
   }
   // Cast from afar it flies first; the vines take root where it lands.
   void forceOfNature(Vector2 from, Vector2 to, int tiles) const {
@@ -184,6 +286,7 @@ struct SpellShows {
       delay = flightSeconds(from, to, kHeavyMissileSpeed);
     }
     fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, delay);
+    fx.light(to, 0x783CA032, 0.5, 3, delay);
     const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::forceOfNature);
     fx.field(to, tiles, SpellFxLayer::FieldLook::vines,
              def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0, delay);
@@ -199,6 +302,7 @@ struct SpellShows {
       delay = flightSeconds(from, to, kHeavyMissileSpeed);
     }
     fx.burst(to, (tiles + 0.5) * 16, 0xFF8CD2FF, 0xFFE8F8FF, 0.9, 32, delay);
+    fx.light(to, 0x6E8CD2FF, 1.4, tiles + 0.4, delay);
     fx.field(to, tiles, SpellFxLayer::FieldLook::frost, 1.4, delay);
   }
   void burst(Vector2 centre, double radius, DamageElement element) const {
@@ -332,21 +436,59 @@ void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, std::ui
 std::optional<SpellFxLayer::WaveLook> SpellFxLayer::waveLookOf(std::int64_t spellId) {
   switch (spellId) {
     case 9030:  // inferno
-      return WaveLook{.flash = 0xFFFF9040, .spoke = 0xFFFF7828, .front = 0xFFFFA060, .crest = 0xFFFFE8D0, .speed = 200};
+      return WaveLook{.flash = 0xFFFF9040,
+                      .spoke = 0xFFFF7828,
+                      .front = 0xFFFFA060,
+                      .crest = 0xFFFFE8D0,
+                      .light = 0x82FF641E,
+                      .speed = 200};
     case 9029:  // flash wave
-      return WaveLook{.flash = 0xFFFFF0A0, .spoke = 0xFFFFDC50, .front = 0xFFFFE860, .crest = 0xFFFFF8D0, .speed = 400};
+      return WaveLook{.flash = 0xFFFFF0A0,
+                      .spoke = 0xFFFFDC50,
+                      .front = 0xFFFFE860,
+                      .crest = 0xFFFFF8D0,
+                      .light = 0x82FFD23C,
+                      .speed = 400};
     case 9028:  // ice wave
-      return WaveLook{.flash = 0xFFB8E8FF, .spoke = 0xFF8CD2FF, .front = 0xFF9AD8FF, .crest = 0xFFE8F8FF, .speed = 160};
+      return WaveLook{.flash = 0xFFB8E8FF,
+                      .spoke = 0xFF8CD2FF,
+                      .front = 0xFF9AD8FF,
+                      .crest = 0xFFE8F8FF,
+                      .light = 0x8264B4FF,
+                      .speed = 160};
     case 9026:  // death wave
-      return WaveLook{.flash = 0xFFFF90C8, .spoke = 0xFFFF78BE, .front = 0xFFFFB0D0, .crest = 0xFFFFE0F0, .speed = 120};
+      return WaveLook{.flash = 0xFFFF90C8,
+                      .spoke = 0xFFFF78BE,
+                      .front = 0xFFFFB0D0,
+                      .crest = 0xFFFFE0F0,
+                      .light = 0x82B02369,
+                      .speed = 120};
     default:
       return std::nullopt;
   }
 }
 
-void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look) {
+std::vector<double> SpellFxLayer::spokeReaches(Vector2 centre, double reach, const MapLayer* walls) {
+  std::vector<double> out(kWaveSpokes, reach);
+  if (walls == nullptr || !finite(centre) || !std::isfinite(reach)) return out;
+  for (int i = 0; i < kWaveSpokes; ++i) {
+    const double a = 2 * std::numbers::pi * i / kWaveSpokes;
+    const Vector2 dir(std::cos(a), std::sin(a));
+    // A tile past the reach, since the tile a shot is aimed at never stops it.
+    const Vector2 beyond = centre + dir * (reach + 16);
+    const Vector2 cut = firstWallOnWay(walls, centre, beyond);
+    out[static_cast<std::size_t>(i)] = std::min(reach, distance(centre, cut));
+  }
+  return out;
+}
+
+void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look, const MapLayer* walls) {
   if (!std::isfinite(reach) || !std::isfinite(look.speed) || !(look.speed > 0)) return;
-  const double r = std::clamp(reach, 8.0, kMaxRadius);
+  std::vector<double> spokes = spokeReaches(centre, std::clamp(reach, 8.0, kMaxRadius), walls);
+  // The wave lasts while its longest spoke runs: a wave in a closed room is
+  // short, and so is its light, and small.
+  const double r = std::max(8.0, *std::max_element(spokes.begin(), spokes.end()));
+  light(centre, look.light, r / look.speed + 0.6, std::min(7.0, r / 16 + 0.5));
   // The front runs out to its reach, then the spokes fade.
   add(Effect{.kind = Kind::wave,
              .centre = centre,
@@ -356,7 +498,8 @@ void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look) {
              .seconds = r / look.speed + 0.35,
              .spokeArgb = look.spoke,
              .flashArgb = look.flash,
-             .speed = look.speed});
+             .speed = look.speed,
+             .spokeReach = std::move(spokes)});
 }
 
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
@@ -406,12 +549,17 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   Paint flare;
   flare.isAntiAlias = false;
   flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
+  // A tile's phase is one of eleven: which of them flare now is worked out once.
+  std::array<bool, 11> flaring{};
+  for (std::size_t k = 0; k < flaring.size(); ++k) {
+    flaring[k] = std::sin(e.age * 5 + static_cast<double>(k) / 11.0 * 6.283) >= 0.6;
+  }
   // Neighbouring tiles of a row that flare together are one rectangle.
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
     std::optional<std::int64_t> runStart;
     for (std::int64_t tx = cx - r; tx <= cx + r + 1; ++tx) {
-      const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
-      const bool flares = tx <= cx + r && std::sin(e.age * 5 + phase * 6.283) >= 0.6;
+      const auto phase = static_cast<std::size_t>(((tx * 7 + ty * 13) % 11 + 11) % 11);
+      const bool flares = tx <= cx + r && flaring[phase];
       if (flares && !runStart) runStart = tx;
       if (flares || !runStart) continue;
       canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(*runStart) * 16, static_cast<double>(ty) * 16,
@@ -431,13 +579,18 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   fillInBands(canvas, engine::Rect::fromLTWH(left + side - 1, top + 1, 1, side - 2), edge);
 }
 
+void SpellFxLayer::light(Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay) {
+  if (_lights) _lights->add(centre, argb, seconds, radiusTiles, delay);
+}
+
 void SpellFxLayer::update(double dt) {
   if (_shownFloor) {
     const std::int64_t now = _shownFloor();
-    if (_floor != now) _effects.clear();
+    if (_floor != now) clear();
     _floor = now;
   }
   if (!(dt > 0) || !std::isfinite(dt)) return;
+  if (_lights) _lights->update(dt);
   for (Effect& e : _effects) {
     if (e.delay > 0) {
       e.delay = std::max(0.0, e.delay - dt);
@@ -475,7 +628,7 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
         ring.color = Color::fromArgb32(e.argb).withAlpha(0.9 * fade);
         const double grow = e.inward ? 1 - 0.75 * t : 0.25 + 0.75 * t;
         const double r = std::max(1.0, e.radius * grow);
-        canvas.drawCircle(e.centre, r, ring);
+        drawRing(canvas, e.centre, r, ring);
         // The core, until it has faded to a tint: by then it would be its
         // widest, the most pixels for the least seen.
         if (fade > kCoreLastFade) {
@@ -575,19 +728,34 @@ void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
   Paint crest;
   crest.isAntiAlias = false;
   crest.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
-  for (int i = 0; i < kWaveSpokes; ++i) {
-    const double a = 2 * std::numbers::pi * i / kWaveSpokes;
-    const Vector2 dir(std::cos(a), std::sin(a));
-    canvas.drawLine(e.centre + dir * (front - band), e.centre + dir * front, spoke);
-    const Vector2 at = e.centre + dir * front;
-    canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), crest);
-  }
   Paint ring;
   ring.isAntiAlias = false;
   ring.style = engine::PaintingStyle::stroke;
   ring.strokeWidth = 0;
   ring.color = Color::fromArgb32(e.argb).withAlpha(0.5 * fade);
-  canvas.drawCircle(e.centre, std::max(1.0, front), ring);
+  // Each spoke runs on until a wall cuts it; the front between two spokes
+  // still running is drawn, so the ring breaks where a wall stands.
+  const auto reachOf = [&](int i) {
+    return e.spokeReach.size() == static_cast<std::size_t>(kWaveSpokes) ? e.spokeReach[static_cast<std::size_t>(i)]
+                                                                        : e.radius;
+  };
+  const auto tipOf = [&](int i) {
+    const double a = 2 * std::numbers::pi * i / kWaveSpokes;
+    return e.centre + Vector2(std::cos(a), std::sin(a)) * std::min(front, reachOf(i));
+  };
+  for (int i = 0; i < kWaveSpokes; ++i) {
+    const double a = 2 * std::numbers::pi * i / kWaveSpokes;
+    const Vector2 dir(std::cos(a), std::sin(a));
+    const double tip = std::min(front, reachOf(i));
+    canvas.drawLine(e.centre + dir * std::max(0.0, tip - band), e.centre + dir * tip, spoke);
+    const Vector2 at = e.centre + dir * tip;
+    canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), crest);
+  }
+  // The front runs from spoke tip to spoke tip, and breaks where a wall cut one.
+  for (int i = 0; i < kWaveSpokes; ++i) {
+    const int j = (i + 1) % kWaveSpokes;
+    if (reachOf(i) >= front && reachOf(j) >= front) canvas.drawLine(tipOf(i), tipOf(j), ring);
+  }
 }
 
 SoulBondLayer::SoulBondLayer(Ports ports, std::int64_t priority)
@@ -756,6 +924,10 @@ SpellVisual spellVisualFor(std::int64_t spellId) {
 SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports)
     : _projectiles(projectiles), _fx(fx), _ports(std::move(ports)) {}
 
+std::optional<MapLayer> SpellPlayback::walls() const {
+  return _ports.walls ? _ports.walls() : std::nullopt;
+}
+
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
   bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) {
     (void)playCast(cast);
@@ -802,8 +974,18 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
                                                   : *from;
   // Every cast is heard with its batch, from where its caster stands.
   const bool local = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
-  // The hero draws its own slam where it lands and its conjuring round it.
-  if (local && (cast.spellId == sim::spell_ids::groundSlam || cast.spellId == sim::spell_ids::conjureSummon)) {
+  // The hero draws its own slam where it lands.
+  if (local && cast.spellId == sim::spell_ids::groundSlam) return true;
+  if (cast.spellId == sim::spell_ids::conjureSummon) {
+    // The fighter is called up in a purple bloom round its caster.
+    _fx.burst(*from, 14, kConjureBloomArgb, kConjureSparkArgb, 0.5, 12);
+    if (caster) _fx.aura(caster, 10, kConjureBloomArgb, 0.8);
+    return true;
+  }
+  // A computer-driven player sends no effect records of its own: its buffs,
+  // heals and challenge show as one blue burst where it stands.
+  if (cast.actorId.starts_with("vp-") && isSelfBuffShownAsBurst(cast.spellId)) {
+    _fx.burst(*from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
     return true;
   }
   playSpellVisual(cast.spellId, *from, to, caster);
@@ -812,7 +994,8 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
 
 void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster) {
   if (!finite(from) || !finite(to)) return;
-  SpellShows show{_projectiles, _fx};
+  const std::optional<MapLayer> walls = this->walls();
+  SpellShows show{_projectiles, _fx, walls ? &*walls : nullptr};
   namespace ids = sim::spell_ids;
   // The spells with a look of their own, before the look of their kind.
   switch (spellId) {
@@ -833,7 +1016,7 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       return;
     case 9048:
     case 9058:
-      _projectiles.launch(ProjectileKind::arrow, from, to, kArrowArgb);
+      show.arrow(from, to);
       return;
     case 9009:
       show.lightning(from, to);
@@ -869,8 +1052,9 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       break;
   }
   if (const auto wave = SpellFxLayer::waveLookOf(spellId)) {
-    // The world sends no rays: the wave runs to the reach its blows fall off over.
-    _fx.wave(from, spellRadiusPixels(spellId, kWaveReachTiles), *wave);
+    // The world sends no rays: each runs to the reach its blows fall off
+    // over, or to the first wall on it.
+    _fx.wave(from, spellRadiusPixels(spellId, kWaveReachTiles), *wave, show.walls);
     return;
   }
   if (sim::SpellAccess::isHeavyMissileSpell(spellId)) {
@@ -936,7 +1120,8 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   const Creature* body = caster.get();
   const Vector2 casterCentre = body != nullptr ? creatureCentre(*body) : from;
   const std::string_view kind = fx.kind;
-  SpellShows show{_projectiles, _fx};
+  const std::optional<MapLayer> walls = this->walls();
+  SpellShows show{_projectiles, _fx, walls ? &*walls : nullptr};
   namespace ids = sim::spell_ids;
   if (isHeavyMissileNetKind(kind)) {
     show.heavyMissile(from, to, heavyMissilePalette(heavyMissileElementFromNetKind(kind)));
@@ -951,7 +1136,7 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   } else if (kindIs(kind, "wand")) {
     // A bare "wand" is the ice wand's.
     const std::uint32_t argb = kind == "wand" ? namedElementArgb("ice") : namedElementArgb(kind.substr(5));
-    _projectiles.launch(ProjectileKind::magicMissile, casterCentre, to, argb);
+    _projectiles.launch(ProjectileKind::magicMissile, casterCentre, show.stopped(casterCentre, to), argb);
   } else if (kind == "challenge") {
     show.challenge(from, recordTiles(fx, ids::challenge));
   } else if (kind == "enemy_pull") {
@@ -977,7 +1162,8 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
                                : kind == "flash_wave" ? 9029
                                                       : 9030;
     // The record's radius is the sender's longest ray.
-    _fx.wave(from, recordRadius(fx, spellRadiusPixels(spell, kWaveReachTiles)), *SpellFxLayer::waveLookOf(spell));
+    _fx.wave(from, recordRadius(fx, spellRadiusPixels(spell, kWaveReachTiles)), *SpellFxLayer::waveLookOf(spell),
+             show.walls);
   } else if (kind == "lightning") {
     show.lightning(from, to);
   } else if (kind == "chain") {
@@ -1000,7 +1186,7 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     _fx.burst(body != nullptr ? casterCentre : to, 28.8, kHealArgb, kHealInnerArgb, 0.55, 20);
     if (body != nullptr) _fx.aura(caster, 10, kHealArgb, 0.8);
   } else if (kind == "arrow" || kind == "achilles_heel") {
-    _projectiles.launch(ProjectileKind::arrow, casterCentre, to, kArrowArgb);
+    show.arrow(casterCentre, to);
   } else if (kind == "ground_slam") {
     show.groundSlam(to, recordRadius(fx, spellRadiusPixels(ids::groundSlam, 4)));
   } else if (kind == "leap") {

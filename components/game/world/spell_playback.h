@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
+#include "components/game/lighting/transient_lights.h"
+#include "components/game/map/map_layer.h"
 #include "engine/components/core/component.h"
 
 namespace quill::sim {
@@ -63,6 +65,7 @@ class SpellFxLayer final : public engine::Component {
     std::uint32_t spokeArgb = 0;
     std::uint32_t flashArgb = 0;
     double speed = 0;
+    std::vector<double> spokeReach;  // a wave's spokes, each cut by the first wall on it
   };
   // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
   struct WaveLook {
@@ -70,7 +73,8 @@ class SpellFxLayer final : public engine::Component {
     std::uint32_t spoke = 0;
     std::uint32_t front = 0;
     std::uint32_t crest = 0;
-    double speed = 160;  // pixels a second
+    std::uint32_t light = 0;  // the light it casts while it runs
+    double speed = 160;       // pixels a second
   };
   // The wave a spell sends (inferno, flash, ice and death waves).
   [[nodiscard]] static std::optional<WaveLook> waveLookOf(std::int64_t spellId);
@@ -87,13 +91,24 @@ class SpellFxLayer final : public engine::Component {
   // A bolt whose hops land `hopSeconds` apart, then hold together for `holdSeconds`.
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double hopSeconds,
             double holdSeconds);
-  // A wave of 24 spokes running out to `reach` pixels at the look's speed.
-  void wave(engine::Vector2 centre, double reach, const WaveLook& look);
+  // A wave of 24 spokes running out to `reach` pixels at the look's speed;
+  // each spoke ends at the first wall on its way.
+  void wave(engine::Vector2 centre, double reach, const WaveLook& look, const MapLayer* walls = nullptr);
+  // How far each of a wave's spokes runs from the centre before a wall cuts it.
+  [[nodiscard]] static std::vector<double> spokeReaches(engine::Vector2 centre, double reach, const MapLayer* walls);
+  static constexpr int kWaveSpokes = 24;
   void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds);
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, double seconds);
   // A field over the tiles within `radiusTiles` (Chebyshev) of the centre's tile.
   void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay = 0);
-  void clear() { _effects.clear(); }
+  // A short light where a spell lands, through the lights set (none shows none).
+  void light(engine::Vector2 centre, std::uint32_t argb, double seconds, double radiusTiles, double delay = 0);
+  void setLights(std::shared_ptr<TransientLights> lights) { _lights = std::move(lights); }
+  [[nodiscard]] const TransientLights* lights() const { return _lights.get(); }
+  void clear() {
+    _effects.clear();
+    if (_lights) _lights->clear();
+  }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
 
@@ -109,6 +124,7 @@ class SpellFxLayer final : public engine::Component {
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
   std::deque<Effect> _effects;
+  std::shared_ptr<TransientLights> _lights;
 };
 
 // Consume soul as every client sees it: a bond from the caster's figure to
@@ -205,6 +221,8 @@ class SpellPlayback {
     std::function<CreatureHandle(const std::string& actorId)> figureOf;
     // Where the world holds an actor, in world pixels (its tile's corner).
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
+    // The walls of the shown floor that stop a shot; none stops nothing.
+    std::function<std::optional<MapLayer>()> walls;
   };
 
   SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
@@ -224,6 +242,7 @@ class SpellPlayback {
   void playSpellVisual(std::int64_t spellId, engine::Vector2 from, engine::Vector2 to, const CreatureHandle& caster);
 
  private:
+  [[nodiscard]] std::optional<MapLayer> walls() const;
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;
   Ports _ports;

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "audio/game_audio.h"
-#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -50,6 +49,7 @@
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
+#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
@@ -377,6 +377,7 @@ void GameWorldRoot::wireSpellPlayback() {
   audio::GameSfx::attachWorld(_sfxView.get());
   _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
+  _spellFx->setLights(std::make_shared<TransientLights>(_sfx));
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
       _population->projectiles(), *_spellFx,
@@ -388,6 +389,10 @@ void GameWorldRoot::wireSpellPlayback() {
             const sim::HeadlessActor* a = _solo->world().actorState(_bridge->isLocalActor(id) ? kLocalActorId : id);
             if (a == nullptr || a->floorId != floorId()) return std::nullopt;
             return Vector2(a->x, a->y);
+          },
+          .walls = [this]() -> std::optional<MapLayer> {
+            if (_gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return std::nullopt;
+            return _gameMap->getMapLayer("obstacles");
           }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
