@@ -7,6 +7,10 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
@@ -254,6 +258,21 @@ TEST_F(QuestBoardPlay, AHeroWhoTookTheDaysShareOfContractsIsToldWhenTheNextMayBe
   EXPECT_FALSE(board.accept(task->id));
   EXPECT_EQ(board.message(), "Contracts taken for today; the next in 1 h 30 min");
   EXPECT_EQ(hero().questLog.size(), before) << "nothing was sent";
+}
+
+TEST_F(QuestBoardPlay, TheGreetingOverDezodusHeadNamesTheHeroAsHisDialogueDoes) {
+  hero().name = "Wanderer Ysolt";
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  const Creature* dezodu = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c != nullptr && c->kind() == CreatureKind::npc && c->npcId() == "dezodu") dezodu = c.get();
+  }
+  ASSERT_NE(dezodu, nullptr);
+  ASSERT_TRUE(dezodu->speech().has_value());
+  EXPECT_EQ(dezodu->speech()->text.find("{player}"), std::string::npos) << dezodu->speech()->text;
+  EXPECT_NE(dezodu->speech()->text.find("Wanderer Ysolt"), std::string::npos) << dezodu->speech()->text;
+  EXPECT_EQ(dezodu->speech()->text, root->npcs().dialogue().text());
+  EXPECT_EQ(withPlayerName("Which are you, {player}? {player}!", ""), "Which are you, Hunter? Hunter!");
 }
 
 TEST_F(QuestBoardPlay, ALockedQuestSaysWhyAndSendsNothing) {
