@@ -36,6 +36,7 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/shop_panel.h"
 #include "components/game/story/chronicle_overlay.h"
+#include "components/game/story/quest_complete_state.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -321,6 +322,12 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
   }
   g["quest_marks"] = marks;
   g["chronicle"] = world->chronicle().isOpen();
+  // The card of a quest just turned in, while it shows.
+  if (const auto& reward = hud.questComplete.reward()) {
+    json items = json::array();
+    for (const QuestCompleteItem& item : reward->items) items.push_back(questCompleteItemText(item));
+    g["quest_complete"] = {{"title", reward->title}, {"experience", reward->experience}, {"items", items}};
+  }
   // The chat's lines and the banner are laid out over the whole game
   // widget (bottom left, top centre), which the HUD draws across whatever
   // the world's window: they are never left undrawn.

@@ -4,12 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "dungeon/dungeon_rewards.h"
 #include "imports/creature_balance.h"
+#include "imports/item_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/items/backpack_upgrade.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_stacking.h"
+#include "sim/items/loot_rolls.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_authority.h"
 #include "sim/protocol/messages_items.h"
@@ -19,8 +23,10 @@
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/quests/quest_offers.h"
 #include "sim/quests/story_authority.h"
+#include "sim/quests/task_limit.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/weighted_weapon_pick.h"
 
 namespace quill::sim {
 namespace {
@@ -49,28 +55,73 @@ std::optional<std::string> bagRefusal(const HeadlessActor& a,
   return std::nullopt;
 }
 
-// Lines of every reward stack, then one item picked from the reward ids.
-std::vector<ShopPurchaseLine> rewardLines(HeadlessDungeonState& world, const QuestBalanceEntry& q) {
+// Every non-unique weapon of the catalog still in the game: what a quest that
+// promises "a random weapon" draws from when it names no items of its own.
+std::vector<std::int64_t> randomWeaponPool() {
+  std::vector<std::int64_t> out;
+  for (const auto& [id, e] : ItemBalanceData::byId()) {
+    if (id > 0 && e.kind == ItemKind::weapon && !e.unique && !e.unused) out.push_back(id);
+  }
+  return out;
+}
+
+// The forge's passive recipes that this quest teaches and the hero has
+// neither learnt nor carries, in catalog order.
+std::vector<std::int64_t> newRecipesOf(const HeadlessActor& a, const QuestBalanceEntry& q) {
+  std::vector<std::int64_t> out;
+  for (const auto& [id, e] : ItemBalanceData::byId()) {
+    if (id < 1 || !e.forgeRecipe || e.forgeRecipe->type != ForgeRecipeType::passive) continue;
+    if (e.forgeRecipe->quest != q.id) continue;
+    if (a.forgeCodex.contains(id) || heldItemCount(a, id) > 0) continue;
+    out.push_back(id);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ShopPurchaseLine> questRewardLines(const HeadlessActor& a, const QuestBalanceEntry& q, Random& random) {
   std::vector<ShopPurchaseLine> lines;
+  // A wand that takes its element when it is made is given one now, so the
+  // element it arrives with is the one it keeps.
+  const auto line = [&random](std::int64_t id, std::int64_t count, const std::optional<std::string>& element) {
+    return ShopPurchaseLine{id, count, SimWandInfusion::resolveElement(id, &random, element), std::nullopt};
+  };
   for (const QuestRewardStack& s : q.rewardStacks) {
     if (headlessStackableItem(s.itemClassId)) {
-      lines.push_back(ShopPurchaseLine{s.itemClassId, s.count, std::nullopt, std::nullopt});
+      lines.push_back(line(s.itemClassId, s.count, std::nullopt));
     } else {
       // An item that does not stack is one line per item; past any bag's
       // size the rest stays one line, which the bag check then refuses.
       const std::int64_t split = std::min<std::int64_t>(s.count, kMaxSplitLines);
-      for (std::int64_t i = 0; i < split; ++i)
-        lines.push_back(ShopPurchaseLine{s.itemClassId, 1, std::nullopt, std::nullopt});
-      if (s.count > split)
-        lines.push_back(ShopPurchaseLine{s.itemClassId, s.count - split, std::nullopt, std::nullopt});
+      for (std::int64_t i = 0; i < split; ++i) lines.push_back(line(s.itemClassId, 1, std::nullopt));
+      if (s.count > split) lines.push_back(line(s.itemClassId, s.count - split, std::nullopt));
     }
   }
-  if (!q.rewardItemIds.empty()) {
-    const auto pick = world.random().nextInt(static_cast<std::int64_t>(q.rewardItemIds.size()));
-    lines.push_back(ShopPurchaseLine{q.rewardItemIds[static_cast<std::size_t>(pick)], 1, std::nullopt, std::nullopt});
+  for (const std::int64_t recipe : newRecipesOf(a, q)) lines.push_back(line(recipe, 1, std::nullopt));
+  // A pool of weapons only favours the families the hero fights with.
+  const WeaponRewardPick weapons = weaponRewardPickFor(a.combatSkills);
+  std::vector<std::int64_t> pool(q.rewardItemIds.begin(), q.rewardItemIds.end());
+  for (const std::int64_t group : q.rewardItemGroups) {
+    for (const std::int64_t id : itemIdsInGroupPool(group, false)) pool.push_back(id);
+  }
+  if (pool.empty() && q.rewardRandomWeapon) pool = randomWeaponPool();
+  for (const std::int64_t id : DungeonRewards::rollItemChoices(pool, random, &weapons)) {
+    if (id > 0) lines.push_back(line(id, 1, std::nullopt));
+  }
+  if (!q.rewardItemUniqueGroups.empty()) {
+    std::vector<std::int64_t> uniques;
+    for (const std::int64_t group : q.rewardItemUniqueGroups) {
+      for (const std::int64_t id : itemIdsInGroupPool(group, true)) uniques.push_back(id);
+    }
+    for (const std::int64_t id : DungeonRewards::rollItemChoices(uniques, random, &weapons)) {
+      if (id > 0) lines.push_back(line(id, 1, std::nullopt));
+    }
   }
   return lines;
 }
+
+namespace {
 
 // Quests whose prerequisites the turned-in quest has just completed.
 std::vector<const QuestBalanceEntry*> newlyUnlocked(const QuestLog& log, const std::string& turnedIn) {
@@ -141,6 +192,9 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   }
   if (questExcludedBySibling(*q, a->questLog)) return {};
   if (q->board == QuestBoard::task && acceptedTaskId(*a)) return {};
+  const Timestamp now = world.clock().now();
+  const bool contract = q->board == QuestBoard::task;
+  if (contract && gates && DezoduTaskLimit::secondsUntilNextContract(a->dezoduTaskStartTimes, now) > 0) return {};
   // Craft recipes come from forge rules not kept here: a craft quest cannot
   // be taken rather than be taken without its recipe.
   if (q->objective == QuestObjective::craft) return {};
@@ -158,7 +212,12 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   const QuestProgressEntry before = p == nullptr ? QuestProgressEntry::fresh() : *p;
   a->questLog.insert_or_assign(q->id, before.withAcceptedProgress(progress));
   std::vector<SimEvent> events;
-  events.emplace_back(QuestAcceptedEvent{a->id, q->id, std::nullopt});
+  std::optional<Timestamp> taskStartedAt;
+  if (contract) {
+    a->dezoduTaskStartTimes = DezoduTaskLimit::recordStart(a->dezoduTaskStartTimes, now);
+    taskStartedAt = now;
+  }
+  events.emplace_back(QuestAcceptedEvent{a->id, q->id, taskStartedAt});
   if (progress > 0) events.emplace_back(QuestProgressEvent{a->id, q->id, progress, q->count});
   for (SimEvent& e : grants) events.push_back(std::move(e));
   return events;
@@ -236,7 +295,7 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
   } else if (!options.objectiveWaived && p->kills < q->count) {
     return {turnInRejected(intent, "objective_incomplete")};
   }
-  std::vector<ShopPurchaseLine> lines = rewardLines(world, *q);
+  std::vector<ShopPurchaseLine> lines = questRewardLines(*a, *q, world.random());
   if (lines.empty() && q->rewardExperience < 1 && q->rewardGold < 1) return {turnInRejected(intent, "no_reward")};
   OrderedMap<std::int64_t, std::int64_t> quantities;
   for (const ShopPurchaseLine& l : lines) {
@@ -254,6 +313,9 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
     if (!consumeHeldItemLines(*a, q->collectLines())) return {turnInRejected(intent, "missing_items")};
     events.emplace_back(equipmentChangedEventFor(a->id, *a));
   }
+  // Each item arrives under the id the bag will give it, so the client's copy
+  // of the bag names the same rows as the world's.
+  lines = assignInstanceIdsToGrantLines(a->inventory, &headlessStackableItem, lines);
   if (auto next = QuestProgressEntry::afterTurnIn(*q, *p)) {
     a->questLog.insert_or_assign(q->id, *next);
   } else {

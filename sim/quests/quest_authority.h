@@ -84,6 +84,16 @@ class QuestAuthority {
   [[nodiscard]] static std::optional<std::string> taskBoardMainGiver(std::string_view questId);
 };
 
+class Random;
+struct ShopPurchaseLine;
+
+// What turning the quest in gives the hero: its reward stacks, the forge
+// recipes it teaches that the hero lacks, one item drawn from its items and
+// groups (a random weapon when it promises one and names none), and one from
+// its unique groups. Items that do not stack come one per line.
+[[nodiscard]] std::vector<ShopPurchaseLine> questRewardLines(const HeadlessActor& actor, const QuestBalanceEntry& quest,
+                                                             Random& random);
+
 class QuestTurnInRejection {
  public:
   [[nodiscard]] static std::string message(std::string_view code);

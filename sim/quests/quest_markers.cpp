@@ -1,6 +1,7 @@
 #include "sim/quests/quest_markers.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <numeric>
 
@@ -107,16 +108,7 @@ QuestMarkerAtlas::QuestMarkerAtlas(const ByFloor<MapSign>& signs, const ByFloor<
       }
     }
   }
-  for (const auto& [id, creature] : CreatureBalanceData::byId()) {
-    if (creature.className.empty()) continue;
-    for (const CreatureBalanceLootEntry& loot : creature.loot) {
-      if (loot.itemId < 1 || loot.chance <= 0) continue;
-      std::vector<std::string>& droppers = _droppersByItem[loot.itemId];
-      if (std::find(droppers.begin(), droppers.end(), creature.className) == droppers.end()) {
-        droppers.push_back(creature.className);
-      }
-    }
-  }
+  _droppersByItem = catalogDroppersByItem();
 }
 
 QuestMarkerAtlas QuestMarkerAtlas::fromWorld(const HeadlessDungeonState& world) {
@@ -148,10 +140,63 @@ const std::vector<std::string>* QuestMarkerAtlas::droppersOf(std::int64_t itemCl
   return it == _droppersByItem.end() ? nullptr : &it->second;
 }
 
+std::string_view questMarkerKindName(QuestMarkerKind kind) noexcept {
+  switch (kind) {
+    case QuestMarkerKind::hunt:
+      return "hunt";
+    case QuestMarkerKind::dungeon:
+      return "dungeon";
+    case QuestMarkerKind::investigate:
+      return "investigate";
+    case QuestMarkerKind::talk:
+      return "talk";
+    case QuestMarkerKind::turnIn:
+      return "turnIn";
+    case QuestMarkerKind::custom:
+      return "custom";
+    case QuestMarkerKind::forge:
+      return "forge";
+    case QuestMarkerKind::offer:
+      return "offer";
+  }
+  return "custom";
+}
+
+std::string QuestMarker::toString() const {
+  return "QuestMarker(" + questId + ", " + std::string(questMarkerKindName(kind)) + ", floor " +
+         std::to_string(floorId) + " @ " + std::to_string(x) + "," + std::to_string(y) + ")";
+}
+
+std::size_t QuestMarkerHash::operator()(const QuestMarker& marker) const noexcept {
+  std::size_t seed = std::hash<std::string>{}(marker.questId);
+  const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+  mix(std::hash<std::string>{}(marker.label));
+  mix(static_cast<std::size_t>(marker.kind));
+  mix(std::hash<std::int64_t>{}(marker.floorId));
+  mix(std::hash<std::int64_t>{}(marker.x));
+  mix(std::hash<std::int64_t>{}(marker.y));
+  return seed;
+}
+
 std::optional<QuestPlace> catalogNpcTile(std::string_view npcId) {
   const NpcCatalogEntry* npc = NpcCatalog::byId(npcId);
   if (npc == nullptr) return std::nullopt;
   return QuestPlace{npc->floorId, npc->spawnTileX(), npc->spawnTileY()};
+}
+
+std::map<std::int64_t, std::vector<std::string>> catalogDroppersByItem() {
+  std::map<std::int64_t, std::vector<std::string>> droppersByItem;
+  for (const auto& [id, creature] : CreatureBalanceData::byId()) {
+    if (creature.className.empty()) continue;
+    for (const CreatureBalanceLootEntry& loot : creature.loot) {
+      if (loot.itemId < 1 || !(loot.chance > 0)) continue;
+      std::vector<std::string>& droppers = droppersByItem[loot.itemId];
+      if (std::find(droppers.begin(), droppers.end(), creature.className) == droppers.end()) {
+        droppers.push_back(creature.className);
+      }
+    }
+  }
+  return droppersByItem;
 }
 
 std::vector<std::string> turnInNpcIds(const QuestBalanceEntry& quest) {
@@ -315,13 +360,8 @@ std::vector<QuestMarker> nextStoryGiverMarkers(const QuestLog& log) {
     }
   }
   for (const std::string& giver : givers) {
-    const QuestBalanceEntry* next = nullptr;
-    for (const QuestBalanceEntry* chapter : Chronicle::chain(QuestMasterCatalog::questArcForGiver(giver))) {
-      if (!questCompletedIn(log, chapter->id)) {
-        next = chapter;
-        break;
-      }
-    }
+    // The chronicle's own rule, so the pin and the chronicle never point at different chapters.
+    const QuestBalanceEntry* next = Chronicle::nextStoryQuest(giver, log);
     if (next == nullptr || QuestMasterCatalog::byNpcId(next->giver) == nullptr) continue;
     if (const QuestProgressEntry* entry = log.get(next->id); entry != nullptr && entry->accepted) continue;
     const auto place = catalogNpcTile(next->giver);
@@ -373,6 +413,10 @@ std::set<std::int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers
   std::set<std::int64_t> floors;
   for (const QuestMarker& marker : markers) floors.insert(marker.floorId);
   return floors;
+}
+
+bool questMarkersEqual(const std::vector<QuestMarker>& a, const std::vector<QuestMarker>& b) {
+  return &a == &b || a == b;
 }
 
 }  // namespace quill::sim

@@ -9,6 +9,7 @@
 // creature and dungeon catalogs; the markers are recomputed from the quest log
 // on every call and compare by value, so a caller that polls redraws only when
 // they changed.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,7 +30,9 @@ namespace quill::sim {
 
 class HeadlessDungeonState;
 
-enum class QuestMarkerKind { offer, turnIn, talk, investigate, hunt, dungeon, forge, custom };
+enum class QuestMarkerKind { hunt, dungeon, investigate, talk, turnIn, custom, forge, offer };
+
+[[nodiscard]] std::string_view questMarkerKindName(QuestMarkerKind kind) noexcept;
 
 struct QuestMarker {
   std::string questId;
@@ -39,6 +42,13 @@ struct QuestMarker {
   std::int64_t x = 0;
   std::int64_t y = 0;
   bool operator==(const QuestMarker&) const = default;
+
+  // "QuestMarker(<quest>, <kind>, floor <floor> @ <x>,<y>)", for logs and test failures.
+  [[nodiscard]] std::string toString() const;
+};
+
+struct QuestMarkerHash {
+  [[nodiscard]] std::size_t operator()(const QuestMarker& marker) const noexcept;
 };
 
 struct QuestPlace {
@@ -93,6 +103,9 @@ class QuestMarkerAtlas {
 
 // The NPC's place from the NPC catalog; none for an unknown NPC.
 [[nodiscard]] std::optional<QuestPlace> catalogNpcTile(std::string_view npcId);
+// Item class id -> the class names of the creatures whose loot can hold it,
+// in creature catalog order, each once.
+[[nodiscard]] std::map<std::int64_t, std::vector<std::string>> catalogDroppersByItem();
 // Where the quest is handed in: the one talk target that is not the giver,
 // for a talk or deliver quest with exactly one; else the giver.
 [[nodiscard]] std::vector<std::string> turnInNpcIds(const QuestBalanceEntry& quest);
@@ -122,5 +135,7 @@ class QuestMarkerAtlas {
 [[nodiscard]] std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& markers,
                                                            std::int64_t floorId);
 [[nodiscard]] std::set<std::int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers);
+// The same list, or the same markers in the same order: a poller redraws only when false.
+[[nodiscard]] bool questMarkersEqual(const std::vector<QuestMarker>& a, const std::vector<QuestMarker>& b);
 
 }  // namespace quill::sim

@@ -17,6 +17,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/quests/task_limit.h"
 #include "sim/world/waygate_authority.h"
 
 namespace quill::sim {
@@ -203,6 +204,11 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     }
   } else if (const auto* e = event.as<ActivityUnlockedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) a->storyFlags.insert_or_assign(e->activityId, true);
+  } else if (const auto* e = event.as<QuestAcceptedEvent>()) {
+    HeadlessActor* a = actorFor(e->actorId);
+    if (a != nullptr && e->taskStartedAt) {
+      a->dezoduTaskStartTimes = DezoduTaskLimit::recordStart(a->dezoduTaskStartTimes, *e->taskStartedAt);
+    }
   } else if (const auto* e = event.as<QuestRewardEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       // The reward's items come all together or not at all.

@@ -3,6 +3,7 @@
 // frame clock, and a class no creature has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "components/game/story/creature_portrait.h"
@@ -84,6 +85,33 @@ TEST(CreaturePortrait, AClassNoCreatureHasHasNoFramesAndIsNotLookedUpAgain) {
   EXPECT_FALSE(first.has_value());
   EXPECT_EQ(&CreaturePortraits::forClassName("no_such_creature"), &first) << "the empty answer is kept";
   EXPECT_DOUBLE_EQ(CreaturePortraits::spriteScaleForClassName("no_such_creature"), 1);
+}
+
+TEST(CreaturePortrait, AnAnimatedPortraitLoopsItsFramesAndShrinksToItsBox) {
+  sim::CreatureImport::load();
+  const sim::CreatureData* rat = sim::CreatureImport::creatureForClassName("moss_rat");
+  ASSERT_NE(rat, nullptr);
+  CreatureAnimationPreview preview = CreatureAnimationPreview::ofClassName("moss_rat", 2.75);
+  EXPECT_DOUBLE_EQ(preview.side(), 2.75 * std::clamp(rat->spriteScale, 0.25, 4.0) * 16);
+  const int frames = preview.frameCount();
+  ASSERT_GE(frames, 1);
+  EXPECT_DOUBLE_EQ(preview.period(), frames * 0.12);
+  EXPECT_EQ(preview.frame(), 0);
+  preview.advance(0.13);
+  EXPECT_EQ(preview.frame(), frames > 1 ? 1 : 0);
+  preview.advance(preview.period());
+  EXPECT_EQ(preview.frame(), frames > 1 ? 1 : 0) << "a whole loop later it shows the same frame";
+  // Shrunk to a small box and centred; never grown past its own square.
+  EXPECT_EQ(preview.fitted(engine::Rect::fromLTWH(10, 20, 30, 40)), engine::Rect::fromLTWH(10, 25, 30, 30));
+  const double side = preview.side();
+  EXPECT_EQ(preview.fitted(engine::Rect::fromLTWH(0, 0, 500, 500)),
+            engine::Rect::fromLTWH((500 - side) / 2, (500 - side) / 2, side, side));
+
+  const CreatureAnimationPreview none = CreatureAnimationPreview::ofClassName("no_such_creature", 3);
+  EXPECT_EQ(none.frameCount(), 0);
+  EXPECT_DOUBLE_EQ(none.side(), 48) << "an empty square of its normal size";
+  EXPECT_DOUBLE_EQ(CreatureAnimationPreview::ofCreatureId(rat->id, 3).side(),
+                   3 * std::clamp(rat->spriteScale, 0.25, 4.0) * 16);
 }
 
 }  // namespace

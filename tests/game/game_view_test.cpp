@@ -274,22 +274,28 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
   auto* text = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-text"));
   auto* ok = view.findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"));
-  ASSERT_TRUE(panel && title && text && ok);
+  auto* quest = view.findChild<QWidget*>(QStringLiteral("quest-complete-overlay"));
+  ASSERT_TRUE(panel && title && text && ok && quest);
   EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(quest->isVisible());
 
   view.worldRoot()->bridge().applyEvents(
       {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25},
        sim::ArenaVictoryEvent{.actorId = "local", .botClassId = "b", .gainedExperience = 0, .goldGained = 9}});
-  ASSERT_TRUE(panel->isVisible());
-  EXPECT_EQ(title->text(), QStringLiteral("Quest complete"));
-  EXPECT_EQ(text->text(), QStringLiteral("Rats in the Moss\n+25 experience"));
-  EXPECT_EQ(text->textFormat(), Qt::PlainText);
+  // The quest's own card, over the whole view; the arena win waits beneath it.
+  ASSERT_TRUE(quest->isVisible());
+  EXPECT_EQ(quest->geometry(), view.rect());
+  EXPECT_EQ(quest->findChild<QLabel*>(QStringLiteral("quest-complete-title"))->text(),
+            QStringLiteral("Rats in the Moss"));
+  EXPECT_EQ(quest->findChild<QLabel*>(QStringLiteral("quest-complete-experience"))->text(), QStringLiteral("+25 XP"));
   EXPECT_EQ(saves, 0);  // shown, not yet acknowledged
-
-  ok->click();
+  quest->findChild<QPushButton*>(QStringLiteral("quest-complete-continue"))->click();
+  EXPECT_FALSE(quest->isVisible());
   EXPECT_EQ(saves, 1);
+
   ASSERT_TRUE(panel->isVisible());
   EXPECT_EQ(title->text(), QStringLiteral("Arena victory"));
+  EXPECT_EQ(text->textFormat(), Qt::PlainText);
   ok->click();
   EXPECT_EQ(saves, 2);
   EXPECT_FALSE(panel->isVisible());
@@ -312,7 +318,7 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
 }
 
 // A new spell is a celebration that any key puts away, and the key still
-// acts in the game; a finished quest waits for its OK.
+// acts in the game; a finished quest waits for its Continue.
 TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
@@ -337,13 +343,15 @@ TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
     QApplication::sendEvent(target, &up);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
   };
+  auto* quest = view.findChild<QWidget*>(QStringLiteral("quest-complete-overlay"));
+  ASSERT_NE(quest, nullptr);
   view.worldRoot()->bridge().applyEvents(
       {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25}});
-  ASSERT_TRUE(panel->isVisible());
+  ASSERT_TRUE(quest->isVisible());
   press(Qt::Key_Left);
-  EXPECT_TRUE(panel->isVisible()) << "a finished quest waits for its OK";
-  view.findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"))->click();
-  ASSERT_FALSE(panel->isVisible());
+  EXPECT_TRUE(quest->isVisible()) << "a finished quest waits for its Continue";
+  quest->findChild<QPushButton*>(QStringLiteral("quest-complete-continue"))->click();
+  ASSERT_FALSE(quest->isVisible());
 
   sim::HeadlessActor* hero = view.soloWorld()->world().actorState(kLocalActorId);
   ASSERT_NE(hero, nullptr);

@@ -14,6 +14,7 @@
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/story/quest_complete_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
@@ -308,17 +309,33 @@ TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAckno
   h.bridge.applyEvents({sim::QuestRewardEvent{.actorId = "p-9", .questId = "q", .gainedExperience = 5},
                         sim::ArenaVictoryEvent{.actorId = "p-9"}});
   EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
+  EXPECT_FALSE(h.hud.questComplete.reward().has_value());
+  int told = 0;
+  h.hud.questComplete.changed = [&told] { ++told; };
   h.bridge.applyEvents(
-      {sim::QuestRewardEvent{.actorId = "local", .questId = "no_such_quest", .gainedExperience = 40, .gainedGold = 12},
+      {sim::QuestRewardEvent{.actorId = "local",
+                             .questId = "no_such_quest",
+                             .gainedExperience = 40,
+                             .gainedGold = 12,
+                             .items = {{.itemClassId = 0, .count = 3}, {.itemClassId = 10302, .count = 2}}},
        sim::ArenaVictoryEvent{.actorId = "local", .botClassId = "b", .gainedExperience = 0, .goldGained = 30},
        sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "archer"},
        sim::HunterClassAssignedEvent{.actorId = "local", .hunterClassId = "stalker"}});
+  // The quest's card: its id for an unknown quest, the gold first as coins,
+  // then the item lines that name an item.
+  ASSERT_TRUE(h.hud.questComplete.reward().has_value());
+  EXPECT_EQ(*h.hud.questComplete.reward(),
+            (QuestCompleteReward{
+                .title = "no_such_quest", .experience = 40, .items = {{kQuestGoldItemClassId, 12}, {10302, 2}}}));
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(h.hud.questComplete.dismiss());
+  EXPECT_FALSE(h.hud.questComplete.dismiss()) << "nothing left to put away";
+  EXPECT_EQ(told, 2);
   struct Shown {
     Acknowledgement::Kind kind;
     std::string title, text;
   };
   const std::vector<Shown> expected = {
-      {Acknowledgement::Kind::questComplete, "Quest complete", "no_such_quest\n+40 experience, +12 gold"},
       {Acknowledgement::Kind::arenaVictory, "Arena victory", "You won the arena match.\n+30 gold"},
       {Acknowledgement::Kind::classUnlock, "Class unlocked", "You have become a Archer!"},
   };
@@ -332,6 +349,12 @@ TEST(BridgeHudHandlers, AQuestRewardAnArenaWinAndAFirstClassWaitForTheHerosAckno
   }
   EXPECT_EQ(h.hud.acknowledgements.current(), nullptr);
   EXPECT_EQ(arenaVictoryText(0, 0), "You won the arena match.");
+}
+
+TEST(QuestCompleteItems, AnItemReadsAsItsBareNameForOneAndWithItsCountForMore) {
+  EXPECT_EQ(questCompleteItemText({kQuestGoldItemClassId, 1}), "Gold Coins");
+  EXPECT_EQ(questCompleteItemText({kQuestGoldItemClassId, 12}), "Gold Coins \u00d712");
+  EXPECT_EQ(questCompleteItemText({987654321, 2}), "Item #987654321 \u00d72");
 }
 
 TEST(SpellsUnlockedBetween, NamesEachSpellOnceAtTheLevelThatOpensIt) {

@@ -7,6 +7,10 @@
 
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
@@ -18,6 +22,7 @@
 #include "sim/npc/npc_catalog.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/task_limit.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/game/game_test_support.h"
@@ -207,6 +212,67 @@ TEST_F(QuestBoardPlay, TheOpenBoardIsDrawnInThePanelWithNumberedContracts) {
   ASSERT_FALSE(model->options.empty());
   EXPECT_EQ(model->options.front().rfind("1. [Available] ", 0), 0u) << model->options.front();
   EXPECT_NE(model->text.find("[Tasks]"), std::string::npos) << model->text;
+}
+
+TEST_F(QuestBoardPlay, AHuntOfOneCreatureShowsTheCreatureBesideItsRow) {
+  NpcPanelView view(root->npcs(), [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  const auto quests = board.questsForPane(board.pane());
+  const auto model = root->npcs().panel();
+  ASSERT_TRUE(model.has_value());
+  ASSERT_EQ(model->optionPortraits.size(), model->options.size());
+  bool anyHunt = false;
+  for (std::size_t i = 0; i < model->options.size() && i < quests.size(); ++i) {
+    const sim::QuestBalanceEntry& q = *quests[i];
+    const bool oneQuarry = q.objective == sim::QuestObjective::kill && q.targetClassNames.size() == 1;
+    EXPECT_EQ(model->optionPortraits[i], oneQuarry ? q.targetClassNames.front() : std::string()) << q.id;
+    anyHunt = anyHunt || oneQuarry;
+  }
+  EXPECT_TRUE(anyHunt) << "the first page of tasks holds a hunt";
+  // A row with a portrait stands tall enough for it.
+  engine::RecordingCanvas canvas;
+  view.update(0.25);
+  view.render(canvas);
+  for (std::size_t i = 0; i < view.optionBoxes().size(); ++i) {
+    if (!model->optionPortraits[i].empty()) {
+      EXPECT_GE(view.optionBoxes()[i].bottom - view.optionBoxes()[i].top, 30);
+    }
+  }
+}
+
+TEST_F(QuestBoardPlay, AHeroWhoTookTheDaysShareOfContractsIsToldWhenTheNextMayBeTaken) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  const sim::QuestBalanceEntry* task = board.questsForPane(BoardPane::tasks).front();
+  ASSERT_EQ(task->board, sim::QuestBoard::task);
+  EXPECT_EQ(board.lockMessage(*task), std::nullopt);
+  const sim::Timestamp now = solo->world().clock().now();
+  hero().dezoduTaskStartTimes.clear();
+  for (std::size_t i = 0; i < sim::DezoduTaskLimit::kContractsPerDay; ++i) {
+    // The oldest of the day's contracts was taken 22 h 30 min ago.
+    hero().dezoduTaskStartTimes.push_back(now - std::chrono::minutes(22 * 60 + 30) + std::chrono::seconds(i));
+  }
+  EXPECT_EQ(board.lockMessage(*task), "Contracts taken for today; the next in 1 h 30 min");
+  const std::size_t before = hero().questLog.size();
+  EXPECT_FALSE(board.accept(task->id));
+  EXPECT_EQ(board.message(), "Contracts taken for today; the next in 1 h 30 min");
+  EXPECT_EQ(hero().questLog.size(), before) << "nothing was sent";
+}
+
+TEST_F(QuestBoardPlay, TheGreetingOverDezodusHeadNamesTheHeroAsHisDialogueDoes) {
+  hero().name = "Wanderer Ysolt";
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  const Creature* dezodu = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c != nullptr && c->kind() == CreatureKind::npc && c->npcId() == "dezodu") dezodu = c.get();
+  }
+  ASSERT_NE(dezodu, nullptr);
+  ASSERT_TRUE(dezodu->speech().has_value());
+  EXPECT_EQ(dezodu->speech()->text.find("{player}"), std::string::npos) << dezodu->speech()->text;
+  EXPECT_NE(dezodu->speech()->text.find("Wanderer Ysolt"), std::string::npos) << dezodu->speech()->text;
+  EXPECT_EQ(dezodu->speech()->text, root->npcs().dialogue().text());
+  EXPECT_EQ(withPlayerName("Which are you, {player}? {player}!", ""), "Which are you, Hunter? Hunter!");
 }
 
 TEST_F(QuestBoardPlay, ALockedQuestSaysWhyAndSendsNothing) {

@@ -5,14 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "imports/quest_content.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_markers.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -197,6 +205,84 @@ TEST_F(QuestMarkers, TheWorldsOwnSpawnNodesPointARatHuntAtTheTownsFloors) {
   log.insert_or_assign("rat_trouble", entry);
   const std::vector<QuestMarker> markers = activeQuestMarkers(atlas, {}, log, {});
   EXPECT_EQ(placesOf(markers, QuestMarkerKind::hunt), spots);
+}
+
+// A log that has done the giver's story chapter by chapter until the next
+// one is a quest master's; none when the story never reaches one.
+std::optional<QuestLog> logUntilAMasterGivesNext(const std::string& giver) {
+  QuestLog log;
+  for (int chapter = 0; chapter < 500; ++chapter) {
+    const QuestBalanceEntry* next = Chronicle::nextStoryQuest(giver, log);
+    if (next == nullptr) return std::nullopt;
+    if (QuestMasterCatalog::byNpcId(next->giver) != nullptr) return log;
+    QuestProgressEntry done;
+    done.completed = true;
+    log.insert_or_assign(next->id, done);
+  }
+  return std::nullopt;
+}
+
+std::vector<QuestMarker> markersOf(const std::vector<QuestMarker>& markers, const std::string& questId) {
+  std::vector<QuestMarker> out;
+  std::copy_if(markers.begin(), markers.end(), std::back_inserter(out),
+               [&questId](const QuestMarker& m) { return m.questId == questId; });
+  return out;
+}
+
+TEST_F(QuestMarkers, TheChroniclesNextStoryQuestIsPinnedAtItsQuestMasterUntilItIsTaken) {
+  std::optional<QuestLog> reached = logUntilAMasterGivesNext("dezodu");
+  ASSERT_TRUE(reached.has_value());
+  QuestLog log = *reached;
+  const QuestBalanceEntry& next = *Chronicle::nextStoryQuest("dezodu", log);
+  const QuestPlace master = catalogNpcTile(next.giver).value();
+  EXPECT_EQ(markersOf(nextStoryGiverMarkers(log), next.id), (std::vector<QuestMarker>{{.questId = next.id,
+                                                                                       .label = next.title,
+                                                                                       .kind = QuestMarkerKind::talk,
+                                                                                       .floorId = master.floorId,
+                                                                                       .x = master.x,
+                                                                                       .y = master.y}}));
+  for (const QuestMarker& pin : nextStoryGiverMarkers(log)) {
+    const QuestBalanceEntry* quest = QuestCatalog::questById(pin.questId);
+    ASSERT_NE(quest, nullptr) << pin.toString();
+    EXPECT_NE(QuestMasterCatalog::byNpcId(quest->giver), nullptr) << pin.toString();
+  }
+  QuestProgressEntry taken = accepted();
+  log.insert_or_assign(next.id, taken);
+  EXPECT_TRUE(markersOf(nextStoryGiverMarkers(log), next.id).empty());
+}
+
+TEST_F(QuestMarkers, AStoryQuestTheMainGiverHandsOutHimselfIsNoStoryPin) {
+  const QuestBalanceEntry* first = Chronicle::nextStoryQuest("dezodu", {});
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(QuestMasterCatalog::byNpcId(first->giver), nullptr);
+  EXPECT_TRUE(markersOf(nextStoryGiverMarkers({}), first->id).empty());
+}
+
+TEST_F(QuestMarkers, AMarkerReadsAsItsQuestKindFloorAndTileAndMarkersDifferingInTitleStayApart) {
+  const QuestMarker a{
+      .questId = "rat_trouble", .label = "Rats", .kind = QuestMarkerKind::turnIn, .floorId = 100, .x = 7, .y = -2};
+  QuestMarker b = a;
+  b.label = "Other rats";
+  EXPECT_EQ(a.toString(), "QuestMarker(rat_trouble, turnIn, floor 100 @ 7,-2)");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(QuestMarkerHash{}(a), QuestMarkerHash{}(QuestMarker(a)));
+  EXPECT_NE(QuestMarkerHash{}(a), QuestMarkerHash{}(b));
+  EXPECT_TRUE(questMarkersEqual({a, b}, {a, b}));
+  EXPECT_FALSE(questMarkersEqual({a, b}, {b, a}));
+  EXPECT_FALSE(questMarkersEqual({a}, {a, b}));
+  // The kinds keep the order the maps sort their pins by.
+  EXPECT_LT(static_cast<int>(QuestMarkerKind::hunt), static_cast<int>(QuestMarkerKind::turnIn));
+  EXPECT_LT(static_cast<int>(QuestMarkerKind::forge), static_cast<int>(QuestMarkerKind::offer));
+}
+
+TEST_F(QuestMarkers, TheDroppersOfAnItemAreTheCreaturesWhoseLootHoldsItEachOnce) {
+  const std::map<std::int64_t, std::vector<std::string>> droppers = catalogDroppersByItem();
+  ASSERT_FALSE(droppers.empty());
+  for (const auto& [itemId, names] : droppers) {
+    EXPECT_GE(itemId, 1);
+    const std::set<std::string> once(names.begin(), names.end());
+    EXPECT_EQ(once.size(), names.size()) << itemId;
+  }
 }
 
 }  // namespace

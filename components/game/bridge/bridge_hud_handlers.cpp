@@ -15,8 +15,8 @@
 #include "sim/core/text.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_ids.h"
-#include "sim/map/ship_travel.h"
 #include "sim/map/friend_teleport.h"
+#include "sim/map/ship_travel.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_movement.h"
@@ -78,12 +78,6 @@ std::string withRewards(std::string text, std::int64_t experience, std::int64_t 
 }
 
 }  // namespace
-
-std::string questCompleteText(const std::string& questId, std::int64_t experience, std::int64_t gold) {
-  const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(questId);
-  const std::string title = quest != nullptr ? nameOr(quest->title, questId) : nameOr(questId, "A quest");
-  return withRewards(title, experience, gold);
-}
 
 std::string arenaVictoryText(std::int64_t experience, std::int64_t gold) {
   return withRewards("You won the arena match.", experience, gold);
@@ -267,8 +261,7 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::QuestRewardEvent>([=](const sim::QuestRewardEvent& e) {
     if (!local(e.actorId)) return;
-    h->acknowledgements.show({Acknowledgement::Kind::questComplete, "Quest complete",
-                              questCompleteText(e.questId, e.gainedExperience, e.gainedGold)});
+    h->questComplete.show(questCompleteRewardFrom(e));
   });
 
   // ---- Forge, shards and enhancement.

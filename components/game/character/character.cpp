@@ -100,7 +100,8 @@ std::string greetingOf(const std::string& npcId, const sim::HeadlessActor* hero)
     if (when != entry.end() && !storyConditionsHold(*when, context)) continue;
     const auto node = nodes->find(entry["node"].get<std::string>());
     if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) continue;
-    return (*node)["text"].get<std::string>();
+    // The greeting over the NPC's head names the hero as the dialogue does.
+    return withPlayerName((*node)["text"].get<std::string>(), hero != nullptr ? hero->name : std::string());
   }
   return {};
 }

@@ -12,6 +12,7 @@
 
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/status_chips.h"
+#include "components/game/story/quest_complete_state.h"
 
 namespace quill::client {
 
@@ -175,6 +176,8 @@ struct GameHudState {
   // The friend's teleport request waiting for the player's answer.
   FriendTeleportState friendTeleport;
   AcknowledgementState acknowledgements;
+  // The reward of the quest just turned in, while its card shows.
+  QuestCompleteState questComplete;
   // The hero's rite stacks and resting unique passives, as the world last said.
   RiteStackTracker riteStacks;
   PassiveCooldownTracker passiveCooldowns;

@@ -270,7 +270,7 @@ bool minimapMarkersChanged(const MinimapCanvasInput& before, int beforeRevision,
          before.destinationX != now.destinationX || before.destinationY != now.destinationY ||
          before.markerScale != now.markerScale || before.showPartyNames != now.showPartyNames ||
          before.showQuestLabels != now.showQuestLabels || before.deathMarker != now.deathMarker ||
-         before.questMarkers != now.questMarkers || before.snapshot != now.snapshot ||
+         !sim::questMarkersEqual(before.questMarkers, now.questMarkers) || before.snapshot != now.snapshot ||
          before.nightReign != now.nightReign || !minimapPartyMarkersEqual(before.partyMarkers, now.partyMarkers);
 }
 

@@ -132,13 +132,16 @@ sim::ChronicleContext NpcDialogueState::context() const {
                                .level = hero->level()};
 }
 
-std::string NpcDialogueState::withPlayer(std::string text) const {
-  std::string name = _playerName ? _playerName() : std::string();
+std::string withPlayerName(std::string text, std::string name) {
   if (name.empty()) name = "Hunter";
   for (std::size_t at = text.find("{player}"); at != std::string::npos; at = text.find("{player}", at + name.size())) {
     text.replace(at, 8, name);
   }
   return text;
+}
+
+std::string NpcDialogueState::withPlayer(std::string text) const {
+  return withPlayerName(std::move(text), _playerName ? _playerName() : std::string());
 }
 
 bool NpcDialogueState::openNpc(const std::string& name, const std::string& npcId, std::function<void()> onAction,

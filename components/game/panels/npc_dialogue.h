@@ -39,6 +39,10 @@ struct NpcDialogueOption {
   bool closes = true;
 };
 
+// The line with every "{player}" filled by the hero's name ("Hunter" for a
+// hero without one): the dialogue and the greeting over the NPC's head alike.
+[[nodiscard]] std::string withPlayerName(std::string text, std::string name);
+
 class NpcDialogueState {
  public:
   // What the dialogue sends to the world; an absent one sends nothing.

@@ -1,9 +1,11 @@
 #include "components/game/panels/npc_panel_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/story/creature_portrait.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -16,6 +18,9 @@ constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
 constexpr std::uint32_t kOptionArgb = 0xFFCFE3FF;
 constexpr std::uint32_t kFooterArgb = 0xFF9AA3B0;
 constexpr double kPad = 12;
+// A hunt's creature beside its row, at the contract portrait's scale, shrunk to fit.
+constexpr double kPortraitBox = 30;
+constexpr double kPortraitScale = 2.75;
 
 engine::Paint fill(std::uint32_t argb, double alpha) {
   engine::Paint p;
@@ -74,6 +79,11 @@ void NpcPanelView::onTapUp(engine::TapUpEvent& event) {
   if (pressed && optionAt(event.localPosition()) == pressed) (void)_npcs.chooseOnPage(*pressed);
 }
 
+void NpcPanelView::update(double dt) {
+  // The portraits' clock, kept small: only its place within a loop matters.
+  if (dt > 0) _seconds = std::fmod(_seconds + dt, 3600.0);
+}
+
 void NpcPanelView::render(engine::Canvas& canvas) {
   _box = engine::Rect{};
   _optionBoxes.clear();
@@ -85,10 +95,18 @@ void NpcPanelView::render(engine::Canvas& canvas) {
   _text.set(model->text, kTextArgb);
   _footer.set(model->footer, kFooterArgb);
   if (_options.size() < model->options.size()) _options.resize(model->options.size(), HudText(13, false));
+  const auto portraitOf = [&model](std::size_t i) -> const std::string* {
+    if (i >= model->optionPortraits.size() || model->optionPortraits[i].empty()) return nullptr;
+    return &model->optionPortraits[i];
+  };
+  const auto rowHeight = [&](std::size_t i) {
+    const double text = _options[i].height() + 3;
+    return portraitOf(i) != nullptr ? std::max(text, kPortraitBox + 4) : text;
+  };
   double height = kPad + _title.height() + 6 + _text.height() + 10;
   for (std::size_t i = 0; i < model->options.size(); ++i) {
     _options[i].set(model->options[i], kOptionArgb);
-    height += _options[i].height() + 3;
+    height += rowHeight(i);
   }
   height += 8 + _footer.height() + kPad;
   const engine::Rect box = placeNpcPanel(view, height);
@@ -104,9 +122,19 @@ void NpcPanelView::render(engine::Canvas& canvas) {
   _text.paint(canvas, engine::Vector2(left + kPad, y));
   y += _text.height() + 10;
   for (std::size_t i = 0; i < model->options.size(); ++i) {
-    _optionBoxes.push_back(engine::Rect::fromLTWH(left + kPad, y - 1, width - 2 * kPad, _options[i].height() + 3));
-    _options[i].paint(canvas, engine::Vector2(left + kPad + 8, y));
-    y += _options[i].height() + 3;
+    const double rowH = rowHeight(i);
+    _optionBoxes.push_back(engine::Rect::fromLTWH(left + kPad, y - 1, width - 2 * kPad, rowH));
+    double textLeft = left + kPad + 8;
+    if (const std::string* className = portraitOf(i)) {
+      const engine::Rect frame = engine::Rect::fromLTWH(left + kPad + 4, y, kPortraitBox, kPortraitBox);
+      canvas.drawRect(frame, fill(kRimArgb, 0.35));
+      CreatureAnimationPreview preview = CreatureAnimationPreview::ofClassName(*className, kPortraitScale);
+      preview.advance(_seconds);
+      (void)preview.paint(canvas, frame);
+      textLeft += kPortraitBox + 6;
+    }
+    _options[i].paint(canvas, engine::Vector2(textLeft, y));
+    y += rowH;
   }
   y += 8;
   _footer.paint(canvas, engine::Vector2(left + kPad, y));

@@ -26,6 +26,7 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
  public:
   static constexpr double kWidth = 460;
   NpcPanelView(NpcInteraction& npcs, std::function<engine::Rect()> viewRect);
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] bool containsLocalPoint(engine::Vector2 point) const override;
   void onTapDown(engine::TapDownEvent& event) override;
@@ -47,6 +48,7 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
   engine::Rect _box;
   std::vector<engine::Rect> _optionBoxes;
   std::optional<std::size_t> _pressed;
+  double _seconds = 0;
 };
 
 }  // namespace quill::client

@@ -425,6 +425,7 @@ bool NpcInteraction::chooseOnPage(std::size_t indexOnPage) {
 std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
   PanelModel model;
   std::vector<std::string> all;
+  std::vector<std::string> portraits;
   if (_dialogue.isOpen()) {
     model.title = _dialogue.speaker();
     model.text = _dialogue.text();
@@ -440,7 +441,9 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
   } else if (const PanelScreen* screen = openPanelScreen()) {
     model = screen->model();
     all = std::move(model.options);
+    portraits = std::move(model.optionPortraits);
     model.options.clear();
+    model.optionPortraits.clear();
   } else {
     return std::nullopt;
   }
@@ -449,6 +452,7 @@ std::optional<NpcInteraction::PanelModel> NpcInteraction::panel() const {
   for (std::size_t i = page * kOptionsPerPage; i < all.size() && i < (page + 1) * kOptionsPerPage; ++i) {
     // Numbered after translation: "1. " alone is no text a table can hold.
     model.options.push_back(std::to_string(i - page * kOptionsPerPage + 1) + ". " + translated(all[i]));
+    model.optionPortraits.push_back(i < portraits.size() ? portraits[i] : std::string());
   }
   if (pages > 1) {
     model.footer =

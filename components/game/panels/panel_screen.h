@@ -78,6 +78,9 @@ struct PanelScreenModel {
   std::string text;
   // Every answer of the screen; the wiring cuts them into pages.
   std::vector<std::string> options;
+  // The creature class whose animated portrait stands beside each answer, by
+  // place; empty (or shorter than the answers) where none does.
+  std::vector<std::string> optionPortraits;
   std::string footer;
 };
 

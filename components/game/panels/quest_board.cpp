@@ -17,6 +17,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/task_limit.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
 
@@ -150,7 +151,9 @@ std::string dezoduQuestRewardLabel(const sim::QuestBalanceEntry& q) {
   for (const sim::QuestRewardStack& s : q.rewardStacks) {
     parts.push_back(std::to_string(s.count) + " " + sim::ItemDisplay::nameForId(s.itemClassId));
   }
-  if (q.rewardRandomWeapon && q.rewardItemGroups.empty() && q.rewardItemUniqueGroups.empty()) {
+  // Promised exactly when the turn-in draws one: the quest names no items of
+  // its own and no ordinary group (a unique group is a draw of its own).
+  if (q.rewardRandomWeapon && q.rewardItemGroups.empty() && q.rewardItemIds.empty()) {
     parts.push_back(phrase("Random weapon"));
   }
   for (const std::int64_t g : q.rewardItemGroups) {
@@ -354,6 +357,16 @@ std::optional<std::string> QuestBoardState::lockMessage(const sim::QuestBalanceE
   if (!q.flagsAllow([this](const std::string& f) { return storyFlag(f); })) {
     return phrase("The story has not reached this yet");
   }
+  // The day's share of contracts is the world's rule too; the board says
+  // when the next may be taken rather than let the world refuse in silence.
+  if (hero != nullptr && q.board == sim::QuestBoard::task) {
+    const double wait = sim::DezoduTaskLimit::secondsUntilNextContract(hero->dezoduTaskStartTimes, now());
+    if (wait > 0) {
+      const auto minutes = static_cast<std::int64_t>(std::ceil(wait / 60.0));
+      return phrase("Contracts taken for today; the next in {hours} h {minutes} min",
+                    {{"hours", std::to_string(minutes / 60)}, {"minutes", std::to_string(minutes % 60)}});
+    }
+  }
   return std::nullopt;
 }
 
@@ -523,6 +536,9 @@ PanelScreenModel QuestBoardState::model() const {
         row += " (" + phrase("pick to turn in") + ")";
       }
       m.options.push_back(std::move(row));
+      // A hunt of one kind of creature shows the creature itself.
+      const bool oneQuarry = q->objective == sim::QuestObjective::kill && q->targetClassNames.size() == 1;
+      m.optionPortraits.push_back(oneQuarry ? q->targetClassNames.front() : std::string());
     }
     if (quests.empty()) m.text += "\n" + phrase(_pane == BoardPane::tasks ? "No tasks posted." : "No quests posted.");
   }

@@ -112,4 +112,50 @@ bool CreaturePortraits::paint(engine::Canvas& canvas, const CreaturePortraitFram
   return true;
 }
 
+double CreaturePortraits::spriteScaleForCreatureId(std::int64_t creatureId) {
+  const sim::CreatureData* c = sim::CreatureImport::byId(creatureId);
+  return c != nullptr ? std::clamp(c->spriteScale, 0.25, 4.0) : 1.0;
+}
+
+CreatureAnimationPreview CreatureAnimationPreview::ofClassName(const std::string& className, double scale) {
+  return {&CreaturePortraits::forClassName(className), scale, CreaturePortraits::spriteScaleForClassName(className)};
+}
+
+CreatureAnimationPreview CreatureAnimationPreview::ofCreatureId(std::int64_t creatureId, double scale) {
+  return {&CreaturePortraits::forCreatureId(creatureId), scale,
+          CreaturePortraits::spriteScaleForCreatureId(creatureId)};
+}
+
+int CreatureAnimationPreview::frameCount() const {
+  return *_frames ? static_cast<int>((*_frames)->frames.size()) : 0;
+}
+
+double CreatureAnimationPreview::period() const {
+  return frameCount() * kFrameSeconds;
+}
+
+int CreatureAnimationPreview::frame() const {
+  return CreaturePortraits::frameAt(_seconds, frameCount());
+}
+
+void CreatureAnimationPreview::advance(double seconds) {
+  if (!(seconds > 0)) return;
+  // Kept within one loop, so a portrait left open for hours keeps its precision.
+  const double loop = period();
+  _seconds = loop > 0 ? std::fmod(_seconds + seconds, loop) : 0;
+}
+
+engine::Rect CreatureAnimationPreview::fitted(const engine::Rect& box) const {
+  const double room = std::min(box.right - box.left, box.bottom - box.top);
+  const double edge = std::max(0.0, std::min(side(), room));
+  const double left = box.left + (box.right - box.left - edge) / 2;
+  const double top = box.top + (box.bottom - box.top - edge) / 2;
+  return engine::Rect::fromLTWH(left, top, edge, edge);
+}
+
+bool CreatureAnimationPreview::paint(engine::Canvas& canvas, const engine::Rect& box) const {
+  if (!*_frames) return false;
+  return CreaturePortraits::paint(canvas, **_frames, frame(), fitted(box));
+}
+
 }  // namespace quill::client

@@ -49,9 +49,37 @@ class CreaturePortraits {
   [[nodiscard]] static double side(double scale, double spriteScale) { return scale * spriteScale * 16; }
   // The frame shown `seconds` into a portrait's loop: 120 ms a frame.
   [[nodiscard]] static int frameAt(double seconds, int frames);
+  [[nodiscard]] static double spriteScaleForCreatureId(std::int64_t creatureId);
   // Paints a frame into a box, pixel-sharp; nothing while the picture is not
   // loaded yet or lacks the frame (it is asked for, and shows later).
   static bool paint(engine::Canvas& canvas, const CreaturePortraitFrames& frames, int frame, const engine::Rect& box);
+};
+
+// A creature's animated portrait: its frames looping 120 ms each, in a square
+// of scale x the creature's sprite scale x 16 pixels, shrunk to fit the box it
+// is painted into. A creature without art paints nothing in its square.
+class CreatureAnimationPreview {
+ public:
+  [[nodiscard]] static CreatureAnimationPreview ofClassName(const std::string& className, double scale);
+  [[nodiscard]] static CreatureAnimationPreview ofCreatureId(std::int64_t creatureId, double scale);
+
+  [[nodiscard]] double side() const { return CreaturePortraits::side(_scale, _spriteScale); }
+  [[nodiscard]] int frameCount() const;
+  // One loop of the frames, in seconds; 0 without frames.
+  [[nodiscard]] double period() const;
+  [[nodiscard]] int frame() const;
+  void advance(double seconds);
+  // The square of `side()`, shrunk (never grown) to fit the box, centred in it.
+  [[nodiscard]] engine::Rect fitted(const engine::Rect& box) const;
+  bool paint(engine::Canvas& canvas, const engine::Rect& box) const;
+
+ private:
+  CreatureAnimationPreview(const std::optional<CreaturePortraitFrames>* frames, double scale, double spriteScale)
+      : _frames(frames), _scale(scale), _spriteScale(spriteScale) {}
+  const std::optional<CreaturePortraitFrames>* _frames;
+  double _scale;
+  double _spriteScale;
+  double _seconds = 0;
 };
 
 }  // namespace quill::client

@@ -1,4 +1,5 @@
 #include "components/game/world/game_view.h"
+#include "components/game/story/quest_complete_overlay.h"
 
 #include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
@@ -208,6 +209,7 @@ GameView::~GameView() {
   NightReignMinimapMarks::instance().clear();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  if (_root) _root->hudState().questComplete.changed = nullptr;
   audio::GameMusic::leaveWorld();
 }
 
@@ -730,6 +732,17 @@ void GameView::runStage(int stage) {
                 .topRightReserve = [this] { return static_cast<double>(_topBar->rightReserve()); }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
+        // The quest's card waits for "Continue", which is where the game saves.
+        _questComplete = new QuestCompleteOverlay(
+            _dataFolder, _root->hudState().questComplete,
+            [this] {
+              persistHero();
+              if (_widget != nullptr) _widget->setFocus();
+            },
+            this);
+        _root->hudState().questComplete.changed = [this] {
+          if (_questComplete != nullptr) _questComplete->refresh();
+        };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
@@ -869,6 +882,9 @@ void GameView::fail(const QString& what) {
   if (_coopButton != nullptr) _coopButton->hide();
   _topBar->setVisible(false);
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  if (_root) _root->hudState().questComplete.changed = nullptr;
+  delete _questComplete;
+  _questComplete = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
   delete _overlay;
@@ -993,6 +1009,7 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_widget != nullptr) _widget->setGeometry(stage);
   // The bag and the full map cover the whole view, docks included.
   if (_inventory != nullptr) _inventory->setGeometry(rect());
+  if (_questComplete != nullptr) _questComplete->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
 

@@ -29,6 +29,7 @@ class GameWidget;
 namespace quill::client {
 
 class GameWorldRoot;
+class QuestCompleteOverlay;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
@@ -254,6 +255,7 @@ class GameView final : public QWidget {
   std::function<void()> _coopHost;
   QTimer* _messageTimer = nullptr;
   QWidget* _ack = nullptr;
+  QuestCompleteOverlay* _questComplete = nullptr;
   QLabel* _ackTitle = nullptr;
   QLabel* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
