@@ -556,6 +556,26 @@ void GameMap::renderGround(engine::Canvas& canvas, int frame) {
     _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
 }
 
+void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
+  StaticMapChunkCache* chunks = _runtime != nullptr ? _runtime->overlayChunks.get() : nullptr;
+  if (chunks == nullptr) return;
+  // The roofs and crowns over the actors change only with the view and the
+  // chunks' pictures: a still view copies them from one picture in screen
+  // pixels instead of scaling every chunk up again each frame.
+  if (_view) {
+    std::uint64_t signature = mixSignature(0, static_cast<std::uint64_t>(_boundFloor));
+    signature = mixSignature(signature, reinterpret_cast<std::uintptr_t>(chunks));
+    signature = mixSignature(signature, chunks->revision());
+    for (const std::int32_t v : {_bounds.startX, _bounds.startY, _bounds.endX, _bounds.endY})
+      signature = mixSignature(signature, static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+    _overlayPicture.draw(canvas, _raster, *_view, signature,
+                         [&](engine::Canvas& c) { (void)chunks->renderVisible(c, _bounds, {}); });
+  } else {
+    _overlayPicture.reset();
+    (void)chunks->renderVisible(canvas, _bounds, {});
+  }
+}
+
 void GameMap::renderSurface(engine::Canvas& canvas) {
   const engine::Paint paint = tilePaint();
   const int frame = waterFrame();
