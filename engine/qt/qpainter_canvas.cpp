@@ -1,7 +1,9 @@
 #include "engine/qt/qpainter_canvas.h"
 
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -487,6 +489,41 @@ bool QPainterCanvas::replacesEverything(const QImage& image, const Rect& src, co
     if (!p.worldTransform().mapRect(p.clipBoundingRect()).contains(whole)) return false;
   }
   return true;
+}
+
+std::optional<QPainterCanvas::PixelsToReplace> QPainterCanvas::pixelsToReplace(const Rect& rect, QSize pixels) {
+  if (_painters.size() != 1) return std::nullopt;
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  // A widget's painter draws into its window's picture: the engine's device.
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+    return std::nullopt;
+  if (p.opacity() != 1.0) return std::nullopt;
+  if (!_transformApplied) {
+    p.setWorldTransform(_states.back().transform);
+    _transformApplied = true;
+  }
+  // Logical to the image's pixels, a high density and a widget's place in
+  // its window included.
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxScale) return std::nullopt;
+  const QRectF mapped = t.mapRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
+  const QRect area = mapped.toAlignedRect();
+  if (QRectF(area) != mapped || area.size() != pixels || area.isEmpty() || !image->rect().contains(area))
+    return std::nullopt;
+  if (p.hasClipping() && !(QRegion(area) - t.map(p.clipRegion())).isEmpty()) return std::nullopt;
+  // The system's clip (the part of a window being repainted) is in pixels.
+  if (const QRegion system = engine->systemClip(); !system.isEmpty() && !(QRegion(area) - system).isEmpty())
+    return std::nullopt;
+  PixelsToReplace out{.image = image, .area = area, .under = std::nullopt};
+  if (_firstFill && area == image->rect()) out.under = *std::exchange(_firstFill, std::nullopt);
+  layDeferredWashes();
+  return out;
 }
 
 std::optional<Affine> QPainterCanvas::deviceTransform() const {
