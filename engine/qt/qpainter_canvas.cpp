@@ -449,8 +449,46 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
   layDeferredWashes();
   prepare(paint, true);
-  painter().drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
-                      QRectF(src.left, src.top, src.width(), src.height()));
+  drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
+                   QRectF(src.left, src.top, src.width(), src.height()));
+}
+
+void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src) {
+  QPainter& p = painter();
+  // Qt blends a picture it scales over more than about a hundred rows on
+  // its thread pool and waits for the pool; on a loaded machine the pool's
+  // threads wait for a processor and the frame waits with them (a fog
+  // smoothed up over the whole view kept frames waiting up to a tenth of a
+  // second). Through a clip of whole device rows at a time, under the same
+  // transform, each pixel takes exactly the sample it takes drawn whole,
+  // and each band stays on this thread. Only a picture whose edges lie
+  // beyond the device is cut: Qt rounds an edge that falls inside a clip
+  // otherwise than one it draws unclipped.
+  const QTransform device = p.deviceTransform();
+  const QRectF mapped = device.mapRect(dst);
+  const bool scaled =
+      std::fabs(mapped.width() - src.width()) > 1e-9 || std::fabs(mapped.height() - src.height()) > 1e-9;
+  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+  const double rows = p.device() != nullptr ? p.device()->height() * ratio : 0.0;
+  const double from = std::max(mapped.top(), 0.0);
+  const double to = std::min(mapped.bottom(), rows);
+  const double columns = p.device() != nullptr ? p.device()->width() * ratio : 0.0;
+  if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
+      to - from <= kFillBandRowsPlain || mapped.top() > 0 || mapped.bottom() < rows || mapped.left() > 0 ||
+      mapped.right() < columns) {
+    p.drawImage(dst, image, src);
+    return;
+  }
+  const QTransform world = p.worldTransform();
+  const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio);
+  for (int top = static_cast<int>(std::floor(from)); top < to; top += kFillBandRowsPlain) {
+    p.save();
+    p.setWorldTransform(pixels);
+    p.setClipRect(QRect(0, top, static_cast<int>(std::ceil(columns)), kFillBandRowsPlain), Qt::IntersectClip);
+    p.setWorldTransform(world);
+    p.drawImage(dst, image, src);
+    p.restore();
+  }
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {

@@ -147,6 +147,8 @@ class QPainterCanvas final : public Canvas {
   void fillRectOutline(const Rect& rect, const Paint& paint);
   // Fills with the painter's brush in bands short enough to stay on this thread.
   void fillInBands(const QRectF& rect, bool antialiased);
+  // Draws a picture the painter scales in bands of device rows, for the same reason.
+  void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
   static constexpr int kFillBandRowsSmoothed = 30;
   static constexpr int kFillBandRowsPlain = 90;
   // The washes worked out for the painter's image; none where it cannot.
