@@ -528,6 +528,10 @@ void SimSession::dispatch(const Json& m) {
   } else if (type == sim::SimLogoutAckMessage::kType) {
     if (_logoutWait) {
       _logoutAcked = true;
+      // The world has let the character go and closes the link next: that
+      // close ends the session. Taken for a lost link, it was recovered, and
+      // the character stood in the world again, holding its place.
+      sessionActive = false;
       auto wait = std::move(_logoutWait);
       _logoutWait = nullptr;
       wait(std::nullopt);

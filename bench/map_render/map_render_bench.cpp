@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -86,6 +87,21 @@ void report(benchmark::State& state, std::vector<double>& ms) {
   state.counters["max_ms"] = ms.back();
 }
 
+// The processor time of this thread, which a loaded machine leaves as it
+// is while the wall time waits for a processor.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void reportCpu(benchmark::State& state, std::vector<double>& ms) {
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["cpu_p50_ms"] = ms[ms.size() / 2];
+  state.counters["cpu_p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
 void BM_CityWarmFrame(benchmark::State& state) {
   Scene scene;
   for (int i = 0; i < 30; ++i) (void)scene.frame(1.0 / 60);
@@ -111,8 +127,9 @@ BENCHMARK(BM_CityWarmFrame)->UseManualTime()->Iterations(600)->Unit(benchmark::k
 // player has (every effect on), at noon (night:0) and at midnight (night:1):
 // the frame the client draws sixty times a second while the player reads,
 // talks or waits. The counters tell how often the kept screen pictures of
-// the ground and of the darkness were copied rather than drawn anew; kept:0
-// draws both straight every frame, as before they were kept.
+// the ground, of the overlay and of the darkness were copied rather than
+// drawn anew; kept:0 draws them straight every frame, as before they were
+// kept. The cpu counters are this thread's processor time per frame.
 void standingFrame(benchmark::State& state, std::int64_t floorId) {
   client::WorldRootHooks hooks;
   hooks.enhancedLighting = [] { return true; };
@@ -131,22 +148,30 @@ void standingFrame(benchmark::State& state, std::int64_t floorId) {
   // dark as a deep night's overlay, the same in every run.
   if (state.range(0) != 0) scene.root->sfx().setFloorLighting(0.75);
   engine::DevicePicture& ground = scene.root->gameMap()->groundPicture();
+  engine::DevicePicture& overlay = scene.root->gameMap()->overlayPicture();
   engine::DevicePicture& darkness = scene.root->sfx().screenPicture();
   ground.setKeeping(state.range(1) != 0);
+  overlay.setKeeping(state.range(1) != 0);
   darkness.setKeeping(state.range(1) != 0);
   // The night eases in over a couple of seconds, and the caches warm.
   for (int i = 0; i < 240; ++i) (void)scene.frame(1.0 / 60);
   const std::size_t groundReuses = ground.reuses();
+  const std::size_t overlayReuses = overlay.reuses();
   const std::size_t darkReuses = darkness.reuses();
   std::vector<double> ms;
+  std::vector<double> cpu;
   for (auto _ : state) {
+    const double c0 = threadCpuMs();
     const double f = scene.frame(1.0 / 60);
+    cpu.push_back(threadCpuMs() - c0);
     ms.push_back(f);
     state.SetIterationTime(f / 1000);
   }
   state.counters["ground_kept"] = static_cast<double>(ground.reuses() - groundReuses);
+  state.counters["overlay_kept"] = static_cast<double>(overlay.reuses() - overlayReuses);
   state.counters["darkness_kept"] = static_cast<double>(darkness.reuses() - darkReuses);
   report(state, ms);
+  reportCpu(state, cpu);
 }
 
 void BM_CityStandingFrame(benchmark::State& state) {

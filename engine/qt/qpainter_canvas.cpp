@@ -1,7 +1,9 @@
 #include "engine/qt/qpainter_canvas.h"
 
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegion>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -447,8 +449,46 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
   if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
   layDeferredWashes();
   prepare(paint, true);
-  painter().drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
-                      QRectF(src.left, src.top, src.width(), src.height()));
+  drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
+                   QRectF(src.left, src.top, src.width(), src.height()));
+}
+
+void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src) {
+  QPainter& p = painter();
+  // Qt blends a picture it scales over more than about a hundred rows on
+  // its thread pool and waits for the pool; on a loaded machine the pool's
+  // threads wait for a processor and the frame waits with them (a fog
+  // smoothed up over the whole view kept frames waiting up to a tenth of a
+  // second). Through a clip of whole device rows at a time, under the same
+  // transform, each pixel takes exactly the sample it takes drawn whole,
+  // and each band stays on this thread. Only a picture whose edges lie
+  // beyond the device is cut: Qt rounds an edge that falls inside a clip
+  // otherwise than one it draws unclipped.
+  const QTransform device = p.deviceTransform();
+  const QRectF mapped = device.mapRect(dst);
+  const bool scaled =
+      std::fabs(mapped.width() - src.width()) > 1e-9 || std::fabs(mapped.height() - src.height()) > 1e-9;
+  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+  const double rows = p.device() != nullptr ? p.device()->height() * ratio : 0.0;
+  const double from = std::max(mapped.top(), 0.0);
+  const double to = std::min(mapped.bottom(), rows);
+  const double columns = p.device() != nullptr ? p.device()->width() * ratio : 0.0;
+  if (!scaled || device.type() > QTransform::TxScale || !std::isfinite(from) || !std::isfinite(to) ||
+      to - from <= kFillBandRowsPlain || mapped.top() > 0 || mapped.bottom() < rows || mapped.left() > 0 ||
+      mapped.right() < columns) {
+    p.drawImage(dst, image, src);
+    return;
+  }
+  const QTransform world = p.worldTransform();
+  const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio);
+  for (int top = static_cast<int>(std::floor(from)); top < to; top += kFillBandRowsPlain) {
+    p.save();
+    p.setWorldTransform(pixels);
+    p.setClipRect(QRect(0, top, static_cast<int>(std::ceil(columns)), kFillBandRowsPlain), Qt::IntersectClip);
+    p.setWorldTransform(world);
+    p.drawImage(dst, image, src);
+    p.restore();
+  }
 }
 
 void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
@@ -487,6 +527,41 @@ bool QPainterCanvas::replacesEverything(const QImage& image, const Rect& src, co
     if (!p.worldTransform().mapRect(p.clipBoundingRect()).contains(whole)) return false;
   }
   return true;
+}
+
+std::optional<QPainterCanvas::PixelsToReplace> QPainterCanvas::pixelsToReplace(const Rect& rect, QSize pixels) {
+  if (_painters.size() != 1) return std::nullopt;
+  QPainter& p = painter();
+  QPaintEngine* engine = p.paintEngine();
+  // A widget's painter draws into its window's picture: the engine's device.
+  QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || device == nullptr ||
+      device->devType() != QInternal::Image)
+    return std::nullopt;
+  auto* image = static_cast<QImage*>(device);
+  if (image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32)
+    return std::nullopt;
+  if (p.opacity() != 1.0) return std::nullopt;
+  if (!_transformApplied) {
+    p.setWorldTransform(_states.back().transform);
+    _transformApplied = true;
+  }
+  // Logical to the image's pixels, a high density and a widget's place in
+  // its window included.
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxScale) return std::nullopt;
+  const QRectF mapped = t.mapRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
+  const QRect area = mapped.toAlignedRect();
+  if (QRectF(area) != mapped || area.size() != pixels || area.isEmpty() || !image->rect().contains(area))
+    return std::nullopt;
+  if (p.hasClipping() && !(QRegion(area) - t.map(p.clipRegion())).isEmpty()) return std::nullopt;
+  // The system's clip (the part of a window being repainted) is in pixels.
+  if (const QRegion system = engine->systemClip(); !system.isEmpty() && !(QRegion(area) - system).isEmpty())
+    return std::nullopt;
+  PixelsToReplace out{.image = image, .area = area, .under = std::nullopt};
+  if (_firstFill && area == image->rect()) out.under = *std::exchange(_firstFill, std::nullopt);
+  layDeferredWashes();
+  return out;
 }
 
 std::optional<Affine> QPainterCanvas::deviceTransform() const {

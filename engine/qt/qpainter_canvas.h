@@ -106,6 +106,25 @@ class QPainterCanvas final : public Canvas {
   // the kept picture of its ground then costs no pass to clear it.
   void fillBeforeFirstDrawing(const QColor& color);
 
+  // The pixels under `rect` of the image the painter draws into, `pixels`
+  // wide and high, for a caller that replaces every one of them itself as a
+  // copy would, without
+  // the painter: a post-process that writes its result straight into the
+  // window's picture instead of into one of its own that is then copied.
+  // `under` is the colour the canvas was to clear to first, when the area
+  // is all of the image (the caller lays it under any pixel it blends
+  // rather than replaces); for a smaller area the canvas clears first. None
+  // where the painter does not draw into an image of 32-bit pixels in
+  // place, or with a layer open, an opacity, a transform other than a
+  // scale and a shift, an area off whole pixels, or a clip (the painter's
+  // or the system's) that leaves part of the area out.
+  struct PixelsToReplace {
+    QImage* image = nullptr;
+    QRect area;
+    std::optional<QColor> under;
+  };
+  [[nodiscard]] std::optional<PixelsToReplace> pixelsToReplace(const Rect& rect, QSize pixels);
+
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 
  private:
@@ -128,6 +147,8 @@ class QPainterCanvas final : public Canvas {
   void fillRectOutline(const Rect& rect, const Paint& paint);
   // Fills with the painter's brush in bands short enough to stay on this thread.
   void fillInBands(const QRectF& rect, bool antialiased);
+  // Draws a picture the painter scales in bands of device rows, for the same reason.
+  void drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src);
   static constexpr int kFillBandRowsSmoothed = 30;
   static constexpr int kFillBandRowsPlain = 90;
   // The washes worked out for the painter's image; none where it cannot.

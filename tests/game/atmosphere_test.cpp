@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "components/game/ambient/ambient_layers.h"
@@ -213,6 +214,76 @@ TEST(ScreenFx, TheGradedPictureCoversWhatLiesBelowOnlyWhereItIsOpaque) {
   EXPECT_NEAR(qBlue(see), 0x20 + 0xFF * 127 / 255, 2);
   // And the opaque world after it covers the view again.
   EXPECT_EQ(throughFx(fx, 0xFF808080, 64, 48, blue), opaque);
+}
+
+// The graded world goes straight into the pixels of the picture the canvas
+// paints (a window's, or an image's), rather than into a picture of its own
+// that is then drawn back; either way the same pixels land, whether the
+// canvas was to clear first or not, over the whole view or a window of it,
+// on opaque and half-clear rows alike. A frozen frame is drawn back.
+TEST(ScreenFx, TheGradeWrittenIntoTheCanvasPixelsIsTheGradeDrawnBack) {
+  struct Case {
+    const char* name;
+    std::optional<QColor> clear;
+    std::optional<engine::Rect> window;
+  };
+  const Case cases[] = {
+      {"the whole view, cleared first", QColor(Qt::black), std::nullopt},
+      {"the whole view over what was drawn", std::nullopt, std::nullopt},
+      {"a window of the view, cleared first", QColor(10, 20, 30), engine::Rect::fromLTWH(7, 5, 50, 31)},
+      {"a window of the view over what was drawn", std::nullopt, engine::Rect::fromLTWH(7, 5, 50, 31)},
+  };
+  constexpr int kW = 67;
+  constexpr int kH = 43;
+  for (const Case& c : cases) {
+    const auto draw = [&](bool frozen, std::size_t* writtenInPlace) {
+      bool enabled = true;
+      int detail = 3;
+      ScreenFx fx(ScreenFx::Sources{.detail = [&] { return detail; },
+                                    .enabled = [&] { return enabled; },
+                                    .gradeEnabled = [] { return true; },
+                                    .screenWindow = [&] { return c.window; },
+                                    .zoom = [] { return 1.0; }});
+      ScreenGrade grade = ScreenGrade::forMood("night_reign", false);
+      fx.setGrade(grade, true);
+      if (frozen) fx.freeze(10);
+      QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+      image.fill(0xFF3060A0);
+      // Rows of every colour, and a band of half-clear rows.
+      const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& canvas) {
+        for (int y = 0; y < kH; ++y) {
+          engine::Paint p;
+          const int alpha = y >= 20 && y < 26 ? 0x80 : 0xFF;
+          p.color = engine::Color::fromArgb32(static_cast<std::uint32_t>(alpha) << 24 |
+                                              static_cast<std::uint32_t>(y * 5) << 16 |
+                                              static_cast<std::uint32_t>(255 - y * 4) << 8 | 0x40u);
+          p.isAntiAlias = false;
+          p.blendMode = engine::BlendMode::src;
+          canvas.drawRect(engine::Rect::fromLTWH(0, y, kW, 1), p);
+        }
+      };
+      {
+        QPainter painter(&image);
+        engine::QPainterCanvas canvas(painter);
+        if (c.clear) canvas.fillBeforeFirstDrawing(*c.clear);
+        fx.render(canvas, engine::Vector2(kW, kH), world);
+      }
+      *writtenInPlace = fx.framesWrittenInPlace();
+      return image;
+    };
+    std::size_t direct = 0;
+    std::size_t drawnBack = 0;
+    const QImage written = draw(false, &direct);
+    const QImage copied = draw(true, &drawnBack);
+    EXPECT_EQ(direct, 1u) << c.name;
+    EXPECT_EQ(drawnBack, 0u) << c.name;
+    ASSERT_EQ(written.size(), copied.size());
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        ASSERT_EQ(written.pixel(x, y), copied.pixel(x, y)) << c.name << " at " << x << ", " << y;
+      }
+    }
+  }
 }
 
 // The grade of one premultiplied pixel worked out plainly, channel by

@@ -332,8 +332,11 @@ TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   auto* panel = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
   auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
-  auto* world = view.findChild<QWidget*>(QStringLiteral("game-widget"));
-  ASSERT_TRUE(panel && title && world);
+  // The world's widget comes with the boot's last stage, a frame after the
+  // world itself.
+  QWidget* world = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] { return (world = view.findChild<QWidget*>(QStringLiteral("game-widget"))); }));
+  ASSERT_TRUE(panel && title);
   world->setFocus();
   const auto press = [&](Qt::Key key) {
     QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : world;

@@ -451,7 +451,7 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
   return worst;
 }
 
-TEST(WorldLights, AStillViewCopiesItsGroundAndDarknessAndLooksAsDrawnAfresh) {
+TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfresh) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
   const sim::HeadlessFloorEntry* city = solo->floor(100);
@@ -464,24 +464,31 @@ TEST(WorldLights, AStillViewCopiesItsGroundAndDarknessAndLooksAsDrawnAfresh) {
   root.placeHero(100, city->x, city->y);
   root.sfx().setFloorLighting(0.7);
   engine::DevicePicture& ground = root.gameMap()->groundPicture();
+  engine::DevicePicture& overlay = root.gameMap()->overlayPicture();
   engine::DevicePicture& darkness = root.sfx().screenPicture();
   // The first frames warm the caches and record the pictures; the still
   // frames after them only copy.
   for (int i = 0; i < 4; ++i) (void)rootFrame(root);
   const std::size_t groundRedraws = ground.redraws();
+  const std::size_t overlayRedraws = overlay.redraws();
   const std::size_t darkRedraws = darkness.redraws();
   const QImage kept = rootFrame(root);
   const QImage keptAgain = rootFrame(root);
   EXPECT_EQ(ground.redraws(), groundRedraws);
+  EXPECT_EQ(overlay.redraws(), overlayRedraws);
   EXPECT_EQ(darkness.redraws(), darkRedraws);
   EXPECT_GE(ground.reuses(), 2u);
+  EXPECT_GE(overlay.reuses(), 2u);
   EXPECT_GE(darkness.reuses(), 2u);
   EXPECT_EQ(largestChannelDifference(kept, keptAgain), 0);
   // The same view drawn straight: the copies show what drawing would.
+  overlay.setKeeping(false);
+  EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
   ground.setKeeping(false);
   darkness.setKeeping(false);
   const QImage straight = rootFrame(root);
   EXPECT_FALSE(ground.holdsPicture());
+  EXPECT_FALSE(overlay.holdsPicture());
   EXPECT_LE(largestChannelDifference(kept, straight), 1);
 }
 

@@ -197,8 +197,15 @@ TEST(CoopTransports, TheHostAndATunnelledGuestPlayTogetherAndTheGuestsSheetIsSav
   EXPECT_FALSE(*logout);
   ASSERT_TRUE(saved.contains("c-guest"));
   EXPECT_EQ(saved["c-guest"]["gold"], 42);
+  // The world lets the guest go and closes its link: the guest's session
+  // ends there, and is not signed in again through a new tunnel.
+  ASSERT_TRUE(waitFor([&] { return tunnel == nullptr && !guest.isConnected(); }));
+  EXPECT_FALSE(guest.recovering);
+  EXPECT_FALSE(guest.sessionActive);
+  EXPECT_EQ(hosted.world.playerCount(), 1u);
   guest.disconnect();
-  ASSERT_TRUE(waitFor([&] { return guestLeft; }));
+  EXPECT_EQ(tunnel, nullptr);
+  EXPECT_FALSE(guestLeft) << "the room closed the tunnel; the guest had none left to close";
   host.disconnect();
   waitFor([] { return false; }, 100);
   tunnel = nullptr;

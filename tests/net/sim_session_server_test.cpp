@@ -439,6 +439,35 @@ TEST(SimLinkOnServer, AFullWorldQueuesTheLoginUntilAPlaceFrees) {
   b->session.disconnect();
 }
 
+// The world closes the link after it lets a character go; the link took
+// that close for a lost connection and signed the character in again, so it
+// held the world's one place and could not be deleted.
+TEST(SimLinkOnServer, AnAcceptedLogoutEndsTheSessionAndTheClosedLinkIsNotRecovered) {
+  LiveServer server("logout", {.maxPlayers = 1});
+  const Account ada = signUp(server, "ada_lovelace", "Ada");
+  const Account bram = signUp(server, "bram_stoker", "Bram");
+  auto a = Player::over(Player::Over::tcp, ada, "Ada", server);
+  ASSERT_TRUE(a->connect()->ok());
+  bool closed = false;
+  a->session.onDisconnected = [&] { closed = true; };
+  std::optional<std::optional<std::string>> logout;
+  a->session.requestLogout([&](std::optional<std::string> refusal) { logout = refusal; });
+  ASSERT_TRUE(waitFor([&] { return logout.has_value(); }));
+  EXPECT_FALSE(*logout) << **logout;
+  // Nobody disconnects here: the server's own close is what ends the link.
+  ASSERT_TRUE(waitFor([&] { return closed; }));
+  EXPECT_FALSE(a->session.recovering);
+  EXPECT_FALSE(a->session.sessionActive);
+  EXPECT_FALSE(a->session.isConnected());
+  // The place is free for the next player.
+  auto b = Player::over(Player::Over::tcp, bram, "Bram", server);
+  const auto entered = b->connect();
+  ASSERT_TRUE(entered);
+  EXPECT_TRUE(entered->ok()) << entered->error.toStdString();
+  EXPECT_FALSE(a->session.isConnected());
+  b->session.disconnect();
+}
+
 TEST(SimLinkOnServer, TheServersCombatSheetAndSpellEffectsTravelThroughTheLink) {
   LiveServer server("sheet");
   const Account ada = signUp(server, "ada_lovelace", "Ada");

@@ -80,6 +80,10 @@ struct Client {
   }
 };
 
+// Longer than any wait of the tests (waitFor's bound).
+constexpr SimSessionTimings kAnswersOnly{
+    .helloTimeoutMs = 60000, .connectTimeoutMs = 60000, .logoutTimeoutMs = 60000, .checkpointTimeoutMs = 60000};
+
 SimConnectResult connectTo(SimSession& link, const AccountWorld& world, const ServerCharacterSummary& c,
                            const std::string& token) {
   bool finished = false;
@@ -137,7 +141,9 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
   const AccountWorld world = worlds->front();
   EXPECT_EQ(world.shardId, "world-1");
 
-  SimSession link;
+  // The link's own waits outlast the test's, so what ends each wait below is
+  // the server's answer, however slowly a loaded machine gives it.
+  SimSession link(nullptr, kAnswersOnly);
   const SimConnectResult entered = connectTo(link, world, rows[0], *a.session.token);
   ASSERT_TRUE(entered.ok()) << entered.error.toStdString();
   EXPECT_TRUE(link.isConnected());
@@ -148,7 +154,7 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
   auto [second, secondError] = b.value<ServerCharacterSummary>(
       [&](auto done) { b.session.createCharacter("Tobin", SheetJson::object(), std::move(done)); });
   ASSERT_TRUE(second);
-  SimSession queued;
+  SimSession queued(nullptr, kAnswersOnly);
   const SimConnectResult waiting = connectTo(queued, world, *second, *b.session.token);
   EXPECT_EQ(waiting.outcome, SimConnectOutcome::loginQueued) << waiting.error.toStdString();
   bool left = false;
@@ -161,6 +167,18 @@ TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {
                          [&] { left = true; });
   EXPECT_TRUE(waitFor([&] { return left; }));
 
+  // The world lets the character go before it answers the logout, and only
+  // a character out of every world may be deleted: a plain disconnect sends
+  // the logout without waiting, so a delete sent at once may reach the
+  // service before the world has read it.
+  bool loggedOut = false;
+  std::optional<std::string> refusal;
+  link.requestLogout([&](std::optional<std::string> r) {
+    refusal = std::move(r);
+    loggedOut = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return loggedOut; }));
+  EXPECT_FALSE(refusal) << *refusal;
   bool disconnected = false;
   link.disconnect([&] { disconnected = true; });
   EXPECT_TRUE(waitFor([&] { return disconnected; }));

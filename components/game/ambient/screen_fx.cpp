@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -111,6 +112,14 @@ gradeRowScalar(std::uint32_t* __restrict px, int w, const int* __restrict coeffi
   return alphas >> 24;
 }
 
+// `src` graded one pixel at a time into `dst` (the same row, or another):
+// the whole row where the wide paths cannot, or the end they leave.
+std::uint32_t gradeRestScalar(const std::uint32_t* src, std::uint32_t* dst, int w, const int* coefficients,
+                              const std::uint16_t* vig) {
+  if (src != dst) std::memcpy(dst, src, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+  return gradeRowScalar(dst, w, coefficients, vig);
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUILL_SCREEN_FX_AVX2 1
 // Four 16-bit coefficients, repeated in every 64 bits of a register: the
@@ -134,9 +143,11 @@ gradeRowScalar(std::uint32_t* __restrict px, int w, const int* __restrict coeffi
           f),                                                                                                         \
       8)
 
-// Eight pixels at a time in 16-bit lanes. The caller checks that the
+// Eight pixels at a time in 16-bit lanes, read from `src` and written to
+// `dst` (the same row, or another one as long); the caller checks that the
 // processor has the instructions and that the coefficients fit 16 bits.
-__attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __restrict px, int w, const int* __restrict c,
+__attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* src, std::uint32_t* dst, int w,
+                                                           const int* __restrict c,
                                                            const std::uint16_t* __restrict vig) {
   const __m256i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
   const __m256i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
@@ -146,7 +157,7 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __rest
   __m256i alphas = alphaMask;
   int x = 0;
   for (; x + 8 <= w; x += 8) {
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + x));
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
     alphas = _mm256_and_si256(alphas, p);
     // Pixels 0-1 and 2-3 of each half, widened; hadd puts them back in order.
     const __m256i lo = _mm256_unpacklo_epi8(p, zero);
@@ -160,13 +171,13 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(std::uint32_t* __rest
     out = _mm256_or_si256(out, _mm256_slli_epi32(r, 16));
     out = _mm256_or_si256(out, _mm256_slli_epi32(g, 8));
     out = _mm256_or_si256(out, b);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + x), out);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
   }
   alignas(32) std::uint32_t lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), alphas);
   std::uint32_t all = 0xFF;
   for (const std::uint32_t lane : lanes) all &= lane >> 24;
-  if (x < w) all &= gradeRowScalar(px + x, w - x, c, vig + x);
+  if (x < w) all &= gradeRestScalar(src + x, dst + x, w - x, c, vig + x);
   return all;
 }
 #undef QUILL_FX_CHANNEL
@@ -198,8 +209,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i pairSums512(__m512i l
                         _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(pairSums512(lo, hi, k), 8), zero), a), f), \
                     8)
 
-__attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(std::uint32_t* __restrict px, int w,
-                                                                          const int* __restrict c,
+__attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(const std::uint32_t* src, std::uint32_t* dst,
+                                                                          int w, const int* __restrict c,
                                                                           const std::uint16_t* __restrict vig) {
   const __m512i kr = QUILL_FX_COEFFICIENTS(c[2], c[1], c[0], c[3]);
   const __m512i kg = QUILL_FX_COEFFICIENTS(c[6], c[5], c[4], c[7]);
@@ -209,7 +220,7 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(std::u
   __m512i alphas = alphaMask;
   int x = 0;
   for (; x + 16 <= w; x += 16) {
-    const __m512i p = _mm512_loadu_si512(px + x);
+    const __m512i p = _mm512_loadu_si512(src + x);
     alphas = _mm512_and_si512(alphas, p);
     const __m512i lo = _mm512_unpacklo_epi8(p, zero);
     const __m512i hi = _mm512_unpackhi_epi8(p, zero);
@@ -222,14 +233,14 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(std::u
     out = _mm512_or_si512(out, _mm512_slli_epi32(r, 16));
     out = _mm512_or_si512(out, _mm512_slli_epi32(g, 8));
     out = _mm512_or_si512(out, b);
-    _mm512_storeu_si512(px + x, out);
+    _mm512_storeu_si512(dst + x, out);
   }
   alignas(64) std::uint32_t lanes[16];
   _mm512_store_si512(lanes, alphas);
   std::uint32_t all = 0xFF;
   for (const std::uint32_t lane : lanes) all &= lane >> 24;
   // The rest in eights, then one by one, as the narrower path grades them.
-  if (x < w) all &= gradeRowWide(px + x, w - x, c, vig + x);
+  if (x < w) all &= gradeRowWide(src + x, dst + x, w - x, c, vig + x);
   return all;
 }
 #pragma GCC diagnostic pop
@@ -261,14 +272,23 @@ bool hasAvx512() {
 #endif
 }
 
-std::uint32_t gradeRow(std::uint32_t* px, int w, const int* coefficients, const std::uint16_t* vig, bool wide) {
+// `src` graded into `dst`, which may be the same row.
+std::uint32_t gradeRow(const std::uint32_t* src, std::uint32_t* dst, int w, const int* coefficients,
+                       const std::uint16_t* vig, bool wide) {
 #ifdef QUILL_SCREEN_FX_AVX2
-  if (wide && hasAvx512()) return gradeRowWide512(px, w, coefficients, vig);
-  if (wide) return gradeRowWide(px, w, coefficients, vig);
+  if (wide && hasAvx512()) return gradeRowWide512(src, dst, w, coefficients, vig);
+  if (wide) return gradeRowWide(src, dst, w, coefficients, vig);
 #else
   (void)wide;
 #endif
-  return gradeRowScalar(px, w, coefficients, vig);
+  return gradeRestScalar(src, dst, w, coefficients, vig);
+}
+
+// The alphas of a row ANDed together: 255 when every pixel is opaque.
+std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
+  std::uint32_t alphas = 0xFF000000u;
+  for (int x = 0; x < w; ++x) alphas &= px[x];
+  return alphas >> 24;
 }
 
 // The grade's time constant: a floor change blends over about a second.
@@ -280,8 +300,8 @@ std::uint32_t gradeRowAtMost(std::uint32_t* px, int w, const int* coefficients, 
                              int widest) {
 #ifdef QUILL_SCREEN_FX_AVX2
   if (widest >= 8 && wideGradeFits(coefficients)) {
-    if (widest >= 16 && hasAvx512()) return gradeRowWide512(px, w, coefficients, vignette);
-    return gradeRowWide(px, w, coefficients, vignette);
+    if (widest >= 16 && hasAvx512()) return gradeRowWide512(px, px, w, coefficients, vignette);
+    return gradeRowWide(px, px, w, coefficients, vignette);
   }
 #else
   (void)widest;
@@ -413,7 +433,8 @@ void ScreenFx::prepareFrame(int width, int height) {
   _heldValid = false;
 }
 
-bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes) {
+bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes,
+                           const engine::QPainterCanvas::PixelsToReplace* into) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
   const int w = image.width();
@@ -461,6 +482,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
   std::uint32_t alphas = 0xFF;
   const bool wide = wideGradeFits(coefficients);
+  _blendRows.clear();
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors =
@@ -468,7 +490,28 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, const engine::Pix
     if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
       engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
     }
-    alphas &= gradeRow(px, w, coefficients, factors, wide);
+    if (into == nullptr) {
+      alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      continue;
+    }
+    // The window's pixels take a graded row whole only where it is opaque
+    // (the grade keeps each alpha); what lay below a row that is not is
+    // either the colour the canvas was to clear to, laid again, or still
+    // there, looked at before anything is written.
+    auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
+                into->area.left();
+    if (!into->under && rowAlphas(px, w) != 0xFF) {
+      alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      _blendRows.push_back(y);
+      continue;
+    }
+    const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
+    alphas &= row;
+    if (row != 0xFF) {
+      (void)gradeRow(px, px, w, coefficients, factors, wide);
+      std::fill(out, out + w, qPremultiply(into->under->rgba()));
+      _blendRows.push_back(y);
+    }
   }
   return alphas == 0xFF;
 }
@@ -535,6 +578,24 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
       // The mood's washes, when nothing was drawn over them, go on each row
       // just before it is graded, while the row is still in the cache.
       washes = frameCanvas.takeDeferredWashes();
+    }
+    // Written straight into the window's picture, the graded frame costs no
+    // copy of its own; a frozen one is kept for the next frames instead.
+    const std::optional<engine::QPainterCanvas::PixelsToReplace> into =
+        frozen ? std::nullopt : painterCanvas->pixelsToReplace(r, QSize(w, h));
+    if (into) {
+      (void)gradePixels(g, grading, washes ? &*washes : nullptr, &*into);
+      ++_rasterised;
+      ++_writtenInPlace;
+      engine::Paint row;
+      row.filterQuality = engine::FilterQuality::none;
+      const double rowHeight = r.height() / h;
+      for (const int y : _blendRows) {
+        canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, y, w, 1),
+                             engine::Rect::fromLTWH(r.left, r.top + y * rowHeight, r.width(), rowHeight), row);
+      }
+      renderFlashes(canvas, r);
+      return;
     }
     _frameOpaque = gradePixels(g, grading, washes ? &*washes : nullptr);
     ++_rasterised;

@@ -4,8 +4,10 @@
 // flashes (the storm's lightning), a screen shake and a short hit freeze.
 // The grade needs the world's pixels: with the toolkit's painter the world
 // is drawn into one picture kept for the life of the effect (redrawn, never
-// reallocated, while the view keeps its size), graded and vignetted in one
-// pass over its pixels, and drawn back; a freeze shows that picture again.
+// reallocated, while the view keeps its size), then graded and vignetted in
+// one pass over its pixels straight into the window's picture where the
+// painter draws into one in place (else graded in place and drawn back); a
+// freeze shows that picture again.
 // On any other canvas (a recording one) the world is drawn unchanged.
 #include <array>
 #include <cstdint>
@@ -17,13 +19,7 @@
 #include <vector>
 
 #include "engine/post_process/post_process.h"
-
-class QImage;
-
-namespace quill::engine {
-class QtImage;
-struct PixelWashes;
-}  // namespace quill::engine
+#include "engine/qt/qpainter_canvas.h"
 
 namespace quill::client {
 
@@ -102,14 +98,20 @@ class ScreenFx final : public engine::PostProcess {
   [[nodiscard]] const std::vector<Flash>& flashes() const { return _flashes; }
   // How often the world's picture was drawn (tests and benchmarks).
   [[nodiscard]] std::size_t framesRasterised() const { return _rasterised; }
+  // How many of them were graded straight into the window's pixels.
+  [[nodiscard]] std::size_t framesWrittenInPlace() const { return _writtenInPlace; }
 
  private:
   [[nodiscard]] bool active() const { return _sources.enabled && _sources.enabled(); }
   void drawDirect(engine::Canvas& canvas, const engine::Rect& r, engine::Vector2 offset);
   void prepareFrame(int width, int height);
-  // Grades and vignettes the picture in place, laying `washes` (if any) on
-  // each row first; true when every pixel of it is opaque.
-  bool gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes = nullptr);
+  // Grades and vignettes the picture, laying `washes` (if any) on each row
+  // first: in place, or straight into the window's pixels `into` where a
+  // row is opaque (the others are graded in place and listed in
+  // `_blendRows`, to be blended over what lies below); true when every
+  // pixel of it is opaque.
+  bool gradePixels(const ScreenGrade& g, bool grading, const engine::PixelWashes* washes = nullptr,
+                   const engine::QPainterCanvas::PixelsToReplace* into = nullptr);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
 
   Sources _sources;
@@ -122,11 +124,15 @@ class ScreenFx final : public engine::PostProcess {
   bool _frameOpaque = false;
   std::vector<Flash> _flashes;
   std::size_t _rasterised = 0;
+  std::size_t _writtenInPlace = 0;
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
   std::vector<std::uint16_t> _vignette;
   // Factors of a row without vignette.
   std::vector<std::uint16_t> _plainRow;
+  // The rows of the last frame written into the window's pixels that were
+  // not opaque.
+  std::vector<int> _blendRows;
   int _vignetteW = 0;
   int _vignetteH = 0;
   double _vignetteStrength = -1;

@@ -443,6 +443,17 @@ std::uint64_t mixSignature(std::uint64_t h, std::uint64_t v) {
   return h * 0xBF58476D1CE4E5B9ull;
 }
 
+// What a kept picture of chunks of the view shows: the floor, the chunks'
+// pictures and the tiles in view.
+std::uint64_t chunksSignature(std::int64_t floor, const StaticMapChunkCache* chunks, const TileBounds& bounds) {
+  std::uint64_t signature = mixSignature(0, static_cast<std::uint64_t>(floor));
+  signature = mixSignature(signature, reinterpret_cast<std::uintptr_t>(chunks));
+  signature = mixSignature(signature, chunks != nullptr ? chunks->revision() : 0);
+  for (const std::int32_t v : {bounds.startX, bounds.startY, bounds.endX, bounds.endY})
+    signature = mixSignature(signature, static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+  return signature;
+}
+
 }  // namespace
 
 void GameMap::renderWobble(engine::Canvas& canvas, const std::vector<ReflectedBody>& bodies) {
@@ -556,6 +567,21 @@ void GameMap::renderGround(engine::Canvas& canvas, int frame) {
     _runtime->groundChunks->renderVisible(canvas, _bounds, {.tileMask = nullptr, .waterFrame = frame});
 }
 
+void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
+  StaticMapChunkCache* chunks = _runtime != nullptr ? _runtime->overlayChunks.get() : nullptr;
+  if (chunks == nullptr) return;
+  // The roofs and crowns over the actors change only with the view and the
+  // chunks' pictures: a still view copies them from one picture in screen
+  // pixels instead of scaling every chunk up again each frame.
+  if (_view) {
+    _overlayPicture.draw(canvas, _raster, *_view, chunksSignature(_boundFloor, chunks, _bounds),
+                         [&](engine::Canvas& c) { (void)chunks->renderVisible(c, _bounds, {}); });
+  } else {
+    _overlayPicture.reset();
+    (void)chunks->renderVisible(canvas, _bounds, {});
+  }
+}
+
 void GameMap::renderSurface(engine::Canvas& canvas) {
   const engine::Paint paint = tilePaint();
   const int frame = waterFrame();
@@ -563,13 +589,9 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
   // the pictures of the chunks: a still view copies them from one picture in
   // screen pixels instead of scaling every chunk up again each frame.
   if (_view) {
-    std::uint64_t signature = mixSignature(0, static_cast<std::uint64_t>(_boundFloor));
-    signature = mixSignature(signature, reinterpret_cast<std::uintptr_t>(_runtime->groundChunks.get()));
-    signature = mixSignature(signature, _runtime->groundChunks ? _runtime->groundChunks->revision() : 0);
+    std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
     signature = mixSignature(signature, static_cast<std::uint64_t>(frame));
     signature = mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
-    for (const std::int32_t v : {_bounds.startX, _bounds.startY, _bounds.endX, _bounds.endY})
-      signature = mixSignature(signature, static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
     _groundPicture.draw(canvas, _raster, *_view, signature, [&](engine::Canvas& c) { renderGround(c, frame); });
   } else {
     _groundPicture.reset();

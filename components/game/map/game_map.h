@@ -162,6 +162,10 @@ class GameMap final : public engine::Component {
   [[nodiscard]] int lastHazeBands() const { return _hazeBands; }
   // The sea and ground of the view kept in screen pixels (tests and benchmarks).
   [[nodiscard]] engine::DevicePicture& groundPicture() { return _groundPicture; }
+  // The static overlay chunks of the view (what stands over the actors),
+  // kept in screen pixels like the ground.
+  void renderOverlayChunks(engine::Canvas& canvas);
+  [[nodiscard]] engine::DevicePicture& overlayPicture() { return _overlayPicture; }
   [[nodiscard]] const WaterGlintMasks& glintMasks() const { return _glintMasks; }
 
  private:
@@ -209,6 +213,7 @@ class GameMap final : public engine::Component {
   WaterWobble _wobble;
   int _deepSeaRects = 0;
   engine::DevicePicture _groundPicture;
+  engine::DevicePicture _overlayPicture;
   int _hazeBands = 0;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;

@@ -242,7 +242,7 @@ void MapOverlayLayer::render(engine::Canvas& canvas) {
   const sim::TileMatrix* overlay = rt->map->layer("overlay");
   if (overlay == nullptr) return;
   const TileBounds& b = _map.bounds();
-  if (rt->overlayChunks) rt->overlayChunks->renderVisible(canvas, b, {});
+  _map.renderOverlayChunks(canvas);
   for (std::int32_t y = b.startY; y < b.endY; ++y) {
     for (std::int32_t x = b.startX; x < b.endX; ++x) {
       const std::int32_t gid = sim::gidAt(overlay, x, y);

@@ -228,6 +228,75 @@ TEST_F(QtCanvas, ATallFillLandsPixelForPixelAsThePaintersOwn) {
   }
 }
 
+// A picture scaled up over many rows and past the device's edges (a fog
+// over the whole view) is drawn in bands that stay on the painting thread;
+// the pixels are those of the painter's own drawing of the whole picture,
+// smoothed or not, at any scale and offset, at a pixel ratio of 2, inside a
+// clip, and for a picture with its edges in view (drawn whole).
+TEST_F(QtCanvas, AScaledPictureOverManyRowsLandsPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double scale, dx, dy, ratio;
+    Rect dst;
+    std::optional<Rect> clip;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, Rect::fromLTWH(-8, -8, 144, 240), std::nullopt},
+      {1.5, 0.3, 0.7, 1, Rect::fromLTWH(-10.5, -20.25, 60, 160), std::nullopt},
+      {2.5, 0.45, 0.15, 1, Rect::fromLTWH(-3.3, -2.1, 40, 120), Rect::fromLTRB(1.5, 3.25, 20, 70)},
+      {1, 0, 0, 2, Rect::fromLTWH(-3, -2, 70, 110), std::nullopt},
+      {1, 0, 0, 1, Rect::fromLTWH(0, -30, 64, 300), Rect::fromLTRB(5.5, 20.25, 60, 170)},
+      {1, 0, 0, 1, Rect::fromLTWH(4, 6, 40, 60), std::nullopt},
+  };
+  QImage picture(9, 15, QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      picture.setPixel(x, y, qRgba(x * 28, y * 17, 255 - x * y, (x * 37 + y * 53) % 256));
+    }
+  }
+  const auto shown = std::make_shared<QtImage>(picture);
+  for (const Case& c : cases) {
+    for (const bool smooth : {true, false}) {
+      const std::string what = std::to_string(c.scale) + " at ratio " + std::to_string(c.ratio) + " from " +
+                               std::to_string(c.dst.top) + (c.clip ? " clipped" : "") + (smooth ? " smooth" : " hard");
+      QImage expected(static_cast<int>(64 * c.ratio), static_cast<int>(200 * c.ratio),
+                      QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(c.ratio);
+      expected.fill(0xFF204060);
+      QImage drawn = expected;
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.translate(c.dx, c.dy);
+        p.scale(c.scale, c.scale);
+        if (c.clip) p.setClipRect(QRectF(c.clip->left, c.clip->top, c.clip->width(), c.clip->height()));
+        p.drawImage(QRectF(c.dst.left, c.dst.top, c.dst.width(), c.dst.height()), picture,
+                    QRectF(0, 0, picture.width(), picture.height()));
+      }
+      {
+        QPainter p(&drawn);
+        QPainterCanvas canvas(p);
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        canvas.save();
+        if (c.clip) canvas.clipRect(*c.clip);
+        Paint paint;
+        paint.filterQuality = smooth ? FilterQuality::low : FilterQuality::none;
+        canvas.drawImageRect(*shown, Rect::fromLTWH(0, 0, picture.width(), picture.height()), c.dst, paint);
+        canvas.restore();
+      }
+      int differing = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << what;
+      const int cx = static_cast<int>((c.dx + (c.dst.left + c.dst.right) / 2 * c.scale) * c.ratio);
+      const int cy = static_cast<int>((c.dy + (std::max(c.dst.top, 0.0) + c.dst.bottom) / 2 * c.scale) * c.ratio);
+      EXPECT_NE(drawn.pixel(std::clamp(cx, 0, drawn.width() - 1), std::clamp(cy, 0, drawn.height() - 1)), 0xFF204060u)
+          << what << ": the picture is there";
+    }
+  }
+}
+
 TEST_F(QtCanvas, ClipsAndTransformsUnwindWithRestore) {
   QImage frame = blank(40, 40);
   {
