@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "audio/game_audio.h"
-#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -50,6 +49,7 @@
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
+#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
@@ -1217,7 +1217,7 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   // A hero in the air lands where its flight takes it.
   if (hero.inFlight()) return;
   if (hero.tryGroundCast(worldPoint)) return;
-  hero.stopAutoActions();
+  hero.walkedByHand();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
   _pendingChest.reset();
@@ -1745,7 +1745,7 @@ void GameWorldRoot::updateFrame(double dt) {
     if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
     if (held) {
       // Keys and the joystick take over from a click route and from what the hero did on its own.
-      _population->hero().stopAutoActions();
+      _population->hero().walkedByHand();
       _route.reset();
       _path.clear();
       (void)step(held->dx, held->dy);
