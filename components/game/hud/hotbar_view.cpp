@@ -635,4 +635,13 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
   }
 }
 
+HotbarView* hotbarIn(const engine::Component& hud) {
+  const engine::ComponentSet* children = hud.childrenOrNull();
+  if (children == nullptr) return nullptr;
+  for (const auto& child : children->toList()) {
+    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) return bar;
+  }
+  return nullptr;
+}
+
 }  // namespace quill::client

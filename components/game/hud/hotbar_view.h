@@ -260,4 +260,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   HudText _pullLootKey{11, true, false};
 };
 
+// The bar among a HUD's pieces; none when it has none.
+[[nodiscard]] HotbarView* hotbarIn(const engine::Component& hud);
+
 }  // namespace quill::client

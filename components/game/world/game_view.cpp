@@ -1018,13 +1018,8 @@ void GameView::applyScreenLayout(bool force) {
   layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());
 }
 
-// The world's hotbar, found among the HUD's pieces; none before the world is up.
 HotbarView* GameView::worldHotbar() const {
-  if (!_root) return nullptr;
-  for (const auto& child : _root->hud().children().toList()) {
-    if (auto* found = dynamic_cast<HotbarView*>(child.get())) return found;
-  }
-  return nullptr;
+  return _root ? hotbarIn(_root->hud()) : nullptr;
 }
 
 void GameView::dockHotbar() {
