@@ -2,6 +2,7 @@
 
 #include "components/game/world/game_view.h"
 #include "components/ui/characters/target_portrait_view.h"
+#include "components/ui/title_scene/welcome_background.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -276,7 +277,9 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
   game.setMinimapSettings(
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
-       .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
+       .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); },
+       .autoFollowOnAttack = [settings = _settings.get()] { return settings->autoFollowOnAttack(); },
+       .toggleAutoFollowOnAttack = [settings = _settings.get()] { settings->toggleAutoFollowOnAttack(); }});
   // Solo and online alike: the docks, the HUD scale and the zoom lay the screen out.
   game.setScreenSettingsSource([settings = _settings.get()] {
     return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
@@ -484,6 +487,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      lendBootScenery(*game, _dataFolder);
       game->setTargetPortraitFactory([folder = _dataFolder](const TargetPortraitSpec& spec, int side, QWidget* parent) {
         return makeTargetPortraitView(folder, spec, side, parent);
       });
@@ -579,6 +583,12 @@ void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
   };
   functions.now = utcNow;
   view.push(new LeaderboardPage(source, std::move(functions), accountAccess, [&view] { view.pop(); }));
+}
+
+void lendBootScenery(GameView& game, const std::string& dataFolder) {
+  game.setBootScenery(BootScenery{
+      .backdrop = [dataFolder](QWidget* parent) -> QWidget* { return new WelcomeScreenBackground(dataFolder, parent); },
+      .title = [](QWidget* parent) -> QWidget* { return new QuillmoorTitle(56, 8, true, parent); }});
 }
 
 }  // namespace quill::client

@@ -126,4 +126,9 @@ class ClientShell {
 // Opens a link in the system's browser; false when it could not.
 [[nodiscard]] bool launchExternalUrl(const std::string& url);
 
+class GameView;
+// Puts the title screens' moving landscape and title mark behind a game
+// view's loading words.
+void lendBootScenery(GameView& game, const std::string& dataFolder);
+
 }  // namespace quill::client

@@ -177,6 +177,7 @@ GameView* makeOnlineGameView(const std::string& dataFolder, SimSession& link, co
   auto* game = new GameView(dataFolder, std::move(leave));
   game->setObjectName(QStringLiteral("online-world-view"));
   game->setSoloStart(start);
+  lendBootScenery(*game, dataFolder);
   game->setRemote(netWorldSyncOver(link));
   return game;
 }

@@ -7,6 +7,7 @@ namespace quill::client {
 
 namespace {
 
+constexpr const char* kControlScheme = "ui_control_scheme_v1";
 constexpr const char* kMobileWalk = "ui_mobile_walk_v1";
 constexpr const char* kHotkeySpacing = "ui_mobile_hotkey_spacing_v1";
 constexpr const char* kHudScale = "ui_hud_scale_v1";
@@ -75,6 +76,11 @@ GameUiSettings::GameUiSettings(Preferences& preferences, FrameScheduler schedule
 
 void GameUiSettings::load() {
   Preferences& p = _preferences;
+  // A player on a touch screen should not have to choose touch again at every start.
+  if (auto scheme = p.getString(kControlScheme)) {
+    if (*scheme == "keyboard") _scheme = ControlScheme::keyboard;
+    if (*scheme == "mobile") _scheme = ControlScheme::mobile;
+  }
   if (auto walk = p.getString(kMobileWalk)) {
     if (*walk == "joystick") _mobileWalkControl = MobileWalkControl::joystick;
     if (*walk == "arrows") _mobileWalkControl = MobileWalkControl::arrows;
@@ -141,6 +147,7 @@ void GameUiSettings::load() {
 
 void GameUiSettings::persist() {
   Preferences& p = _preferences;
+  p.setString(kControlScheme, _scheme == ControlScheme::mobile ? "mobile" : "keyboard");
   p.setString(kMobileWalk, _mobileWalkControl == MobileWalkControl::joystick ? "joystick" : "arrows");
   p.setInt(kHotkeySpacing, _mobileHotkeySpacing);
   p.setInt(kHudScale, _hudScalePercent);
@@ -201,7 +208,7 @@ void GameUiSettings::setScheme(ControlScheme value) {
   if (value == _scheme) return;
   _scheme = value;
   clearWalkInput();
-  _notifier.notify();
+  changed();
 }
 
 void GameUiSettings::setMobileWalkControl(MobileWalkControl value) {

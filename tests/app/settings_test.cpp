@@ -241,12 +241,34 @@ TEST_F(SettingsFixture, SchemeChangeStopsWalkingEvenBeforeTheWorldExists) {
                      ++cleared;
                      throw std::logic_error("EquipmentStateManager.character used before world init");
                    }});
-  const int before = prefs.writeCount();
   s.setScheme(ControlScheme::mobile);
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(s.scheme(), ControlScheme::mobile);
-  EXPECT_EQ(prefs.writeCount(), before);  // the scheme lasts for this run only
   EXPECT_TRUE(s.useWalkArrows());
+}
+
+TEST_F(SettingsFixture, AutoFollowStartsOffAndEachToggleIsStored) {
+  auto s = make();
+  EXPECT_FALSE(s->autoFollowOnAttack());
+  s->toggleAutoFollowOnAttack();
+  EXPECT_EQ(prefs.getBool("ui_auto_follow_on_attack_v1"), true);
+  EXPECT_TRUE(make()->autoFollowOnAttack());
+  s->toggleAutoFollowOnAttack();
+  EXPECT_EQ(prefs.getBool("ui_auto_follow_on_attack_v1"), false);
+  EXPECT_FALSE(make()->autoFollowOnAttack());
+}
+
+TEST_F(SettingsFixture, TheChosenControlSchemeIsKeptForTheNextRun) {
+  EXPECT_EQ(make()->scheme(), ControlScheme::keyboard);
+  make()->setScheme(ControlScheme::mobile);
+  EXPECT_EQ(prefs.getString("ui_control_scheme_v1"), "mobile");
+  auto next = make();
+  EXPECT_EQ(next->scheme(), ControlScheme::mobile);
+  next->setScheme(ControlScheme::keyboard);
+  EXPECT_EQ(make()->scheme(), ControlScheme::keyboard);
+  // A value this version does not know leaves the default.
+  prefs.setString("ui_control_scheme_v1", "gamepad");
+  EXPECT_EQ(make()->scheme(), ControlScheme::keyboard);
 }
 
 TEST(SettingsExitBlocked, FightStatusCombatAndFreeLeave) {

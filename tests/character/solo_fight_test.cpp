@@ -27,6 +27,7 @@
 #include "imports/item_balance.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/map/floor_ids.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_items.h"
@@ -763,6 +764,99 @@ TEST_F(SoloPlay, AMonsterThatLeavesTheWorldMidAttackIsLetGoAndNothingReachesIt) 
   EXPECT_EQ(world.hero().target(), nullptr);
   EXPECT_EQ(world.creatures().find(id), nullptr);
   EXPECT_LE(world.hero().attacksSent(), sent + 1);
+}
+
+// A held monster some tiles off along the road (it neither walks nor dies),
+// or 0 when none could be put there.
+std::int64_t heldMonsterAt(SoloWorld& solo, std::int64_t dx) {
+  const sim::HeadlessActor* hero = solo.hero();
+  for (const sim::HeadlessMonsterSnapshot* m : solo.world().monstersOnFloor(hero->floorId)) {
+    if (!m->alive || m->creatureId == 1267) continue;
+    if (!solo.world().tryMoveMonsterToTile(m->entityId, hero->tileX() + dx, hero->tileY()) &&
+        !solo.world().tryMoveMonsterToTile(m->entityId, hero->tileX() - dx, hero->tileY())) {
+      continue;
+    }
+    sim::HeadlessMonsterSnapshot* held = solo.world().monster(m->entityId);
+    held->hp = held->maxHp = 1'000'000;
+    held->freezeRemainingSeconds = 3600;
+    return m->entityId;
+  }
+  return 0;
+}
+
+TEST_F(SoloPlay, AFighterClosesInOnItsTargetAndFollowsOneThatStepsAwayOnlyWithAutoFollowOn) {
+  for (const bool follow : {false, true}) {
+    SCOPED_TRACE(follow ? "auto-follow on" : "auto-follow off");
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    solo->enter(SoloWorld::kStartFloor, 101, 121);
+    bool autoFollow = follow;
+    root = std::make_unique<GameWorldRoot>(solo,
+                                           WorldRootHooks{.autoFollowOnAttack = [&] { return autoFollow; },
+                                                          .setAutoFollowOnAttack = [&](bool on) { autoFollow = on; }});
+    frames(10);
+    Character& hero = root->population().hero();
+    ASSERT_EQ(hero.attackKind(), "melee");
+    const std::int64_t id = heldMonsterAt(*solo, 3);
+    ASSERT_NE(id, 0);
+    frames(2);
+    const auto distance = [&] {
+      const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+      return sim::tileChebyshev(m->tileX(), m->tileY(), solo->hero()->tileX(), solo->hero()->tileY());
+    };
+    const auto playUntilBeside = [&] {
+      for (int i = 0; i < 60 * 6 && (distance() > 1 || hero.creature().moving()); ++i) frames(1);
+      return distance() == 1;
+    };
+    // Either way the hero walks up to what it was set on and strikes it.
+    hero.setTarget(root->population().creatures().handle(id));
+    ASSERT_TRUE(playUntilBeside());
+    EXPECT_FALSE(hero.closingIn());
+    frames(90);
+    EXPECT_GT(hero.attacksSent(), 0);
+
+    // The monster is carried three tiles further off: only auto-follow goes after it.
+    const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+    const std::int64_t awayX = m->tileX() + (m->tileX() > solo->hero()->tileX() ? 3 : -3);
+    ASSERT_TRUE(solo->world().tryMoveMonsterToTile(id, awayX, m->tileY()));
+    // The blows have broken its hold; it is held again where it was carried.
+    solo->world().monster(id)->freezeRemainingSeconds = 3600;
+    const std::int64_t standX = solo->hero()->tileX();
+    frames(60 * 3);
+    EXPECT_EQ(distance() == 1, follow);
+    EXPECT_EQ(solo->hero()->tileX() == standX, !follow);
+    ASSERT_NE(hero.target(), nullptr) << "a target out of reach is still the target";
+    // Set on it again, the hero closes in again.
+    hero.setTarget(root->population().creatures().handle(id));
+    EXPECT_TRUE(playUntilBeside());
+    EXPECT_EQ(autoFollow, follow) << "nobody walked by hand";
+    // The root reads this round's choice: it goes before the choice does.
+    root.reset();
+  }
+}
+
+TEST_F(SoloPlay, WalkingByHandEndsTheWayToTheTargetAndTurnsAutoFollowOff) {
+  bool autoFollow = true;
+  root =
+      std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.autoFollowOnAttack = [&] { return autoFollow; },
+                                                           .setAutoFollowOnAttack = [&](bool on) { autoFollow = on; }});
+  frames(10);
+  Character& hero = root->population().hero();
+  // Without a target a walk leaves the choice alone.
+  hero.setJoystickDirection(0, 1);
+  hero.setJoystickDirection(0, 0);
+  EXPECT_TRUE(autoFollow);
+  const std::int64_t id = heldMonsterAt(*solo, 4);
+  ASSERT_NE(id, 0);
+  frames(2);
+  hero.setTarget(root->population().creatures().handle(id));
+  EXPECT_TRUE(hero.closingIn());
+  hero.setJoystickDirection(0, 1);
+  hero.setJoystickDirection(0, 0);
+  EXPECT_FALSE(hero.closingIn());
+  EXPECT_FALSE(autoFollow);
+  EXPECT_NE(hero.target(), nullptr) << "the target stays chosen";
+  root.reset();
 }
 
 TEST_F(SoloPlay, AMonsterTargetIsKeptUpToEightTilesAndLetGoPastThem) {

@@ -939,6 +939,45 @@ TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   EXPECT_FALSE(view.bootState().active()) << "a failed load ends the loading screen too";
   EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded")))
       << view.bootText().toStdString();
+  // The scene stays behind the failure; the ring no longer turns.
+  EXPECT_FALSE(view.bootBackdrop()->isHidden());
+  EXPECT_FALSE(view.bootBackdrop()->ring()->turning());
+}
+
+TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWorldShows) {
+  GameView view(dataFolder(), [] {});
+  int scenes = 0;
+  view.setBootScenery({.backdrop = [&](QWidget* parent) -> QWidget* {
+                         ++scenes;
+                         return new QWidget(parent);
+                       },
+                       .title = [](QWidget* parent) -> QWidget* {
+                         auto* mark = new QLabel(QStringLiteral("QUILLMOOR"), parent);
+                         mark->setStyleSheet(QStringLiteral("font-size: 40px;"));
+                         return mark;
+                       }});
+  EXPECT_EQ(scenes, 1);
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  BootBackdrop* backdrop = view.bootBackdrop();
+  ASSERT_TRUE(backdrop->isVisible());
+  EXPECT_EQ(backdrop->geometry(), view.rect());
+  EXPECT_EQ(backdrop->backdrop()->geometry(), backdrop->rect()) << "the scene fills the view";
+  EXPECT_TRUE(backdrop->ring()->turning());
+  // Over the scene the words, the title mark above them and the ring below.
+  const auto* words = view.findChild<QLabel*>(QStringLiteral("game-boot-text"));
+  ASSERT_NE(words, nullptr);
+  const int middle = words->geometry().center().y();
+  EXPECT_LT(backdrop->title()->geometry().bottom(), middle);
+  EXPECT_GT(backdrop->ring()->geometry().top(), middle);
+  EXPECT_EQ(backdrop->title()->geometry().center().x(), view.rect().center().x());
+  const double first = backdrop->ring()->angle();
+  EXPECT_TRUE(testsupport::waitFor([&] { return backdrop->ring()->angle() != first; }, 2000)) << "the ring stands";
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  EXPECT_FALSE(backdrop->isVisible()) << "the world shows, not the loading scene";
+  EXPECT_FALSE(backdrop->ring()->turning());
 }
 
 }  // namespace

@@ -280,6 +280,21 @@ TEST(CombatRefreshThrottle, TwoGearChangesWithinTwoSecondsSendOneRefresh) {
   EXPECT_FALSE(throttle.request(13));
 }
 
+TEST(CombatRefreshThrottle, AChangeHeldBackIsAskedForOnceTheTwoSecondsHavePassed) {
+  CombatRefreshThrottle throttle;
+  EXPECT_FALSE(throttle.due(0)) << "nothing was asked";
+  EXPECT_TRUE(throttle.request(10));
+  EXPECT_FALSE(throttle.due(15)) << "the first request went out at once";
+  EXPECT_TRUE(throttle.request(20));
+  EXPECT_FALSE(throttle.request(20.5));
+  EXPECT_FALSE(throttle.request(21));
+  EXPECT_TRUE(throttle.pending());
+  EXPECT_FALSE(throttle.due(21.9));
+  EXPECT_TRUE(throttle.due(22));
+  EXPECT_FALSE(throttle.pending());
+  EXPECT_FALSE(throttle.due(30)) << "the two held-back changes went out as one";
+}
+
 TEST(HudScaledBox, AtScaleTwoTheChildSeesHalfTheRoomAndHalfThePointer) {
   const HudScaledBox box{2};
   EXPECT_EQ(box.childConstraints({300, 300}), (HudSize{150, 150}));

@@ -94,6 +94,36 @@ TEST(HotbarIcons, ConjureSummonStandsForTheCapturedCreatureOnlyOnceOneIsCaptured
   EXPECT_FALSE(hotbarSlotViewOf(9059, &hero).summonCreatureId);
 }
 
+TEST(HotbarIcons, ALastingSpellThatIsUpShowsEngagedAndATapMayTakeItDownWithoutMana) {
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.mana = 0;
+  struct Case {
+    std::int64_t spellId;
+    void (*raise)(sim::HeadlessActor&);
+  };
+  const Case cases[] = {
+      {9031, [](sim::HeadlessActor& a) { a.magicShieldActive = true; }},
+      {9033, [](sim::HeadlessActor& a) { a.stalk = true; }},
+      {9038, [](sim::HeadlessActor& a) { a.denyDeathActive = true; }},
+      {9040, [](sim::HeadlessActor& a) { a.perseveranceEnabled = true; }},
+      {9041, [](sim::HeadlessActor& a) { a.stoneSkinActive = true; }},
+      {9045, [](sim::HeadlessActor& a) { a.bloodAuraSeconds = 3; }},
+      {9054, [](sim::HeadlessActor& a) { a.doubleHitArmed = true; }},
+      {9006, [](sim::HeadlessActor& a) { a.eotSpellId = 9006; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spellId);
+    sim::HeadlessActor a = hero;
+    EXPECT_FALSE(hotbarSlotViewOf(c.spellId, &a).engaged);
+    c.raise(a);
+    const HotbarSlotView up = hotbarSlotViewOf(c.spellId, &a);
+    EXPECT_TRUE(up.engaged);
+    EXPECT_TRUE(up.usable);
+    // What is up for one spell says nothing of another.
+    EXPECT_FALSE(hotbarSlotViewOf(c.spellId == 9001 ? 9002 : 9001, &a).engaged);
+  }
+}
+
 HotbarSlotView spellSlot() {
   HotbarSlotView s;
   s.keyLabel = "3";
@@ -129,6 +159,9 @@ TEST(HotbarTooltip, EachSlotSaysItsKeyAndWhatATapDoesOrWhyItCannot) {
     s.usable = false;
     cases.push_back({"short of mana", s, {.hasTarget = true}, head + "\nNot enough mana"});
     s.usable = true;
+    s.engaged = true;
+    cases.push_back({"engaged", s, {.hasTarget = true}, head + "\nTap to cancel"});
+    s.engaged = false;
     s.cooldownSeconds = 1.25;
     cases.push_back({"cooling", s, {.hasTarget = true}, head + "\nCooldown 1.2s"});
   }

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "components/game/hud/hud_rules.h"
+#include "engine/rendering/recording_canvas.h"
 #include "sim/progression/progress_curves.h"
 
 namespace quill::client {
@@ -168,6 +170,66 @@ TEST(StatusChips, CrowdControlChipsStandInTheirFixedOrder) {
   EXPECT_EQ(chips.back().tooltip, "Final Trap: 0/20 charges on your most charged target (4s)");
   EXPECT_EQ(chips[1].argb, 0xFFFFD54Fu);
   EXPECT_TRUE(crowdControlChips(CrowdControlReading{}, {}, {}).empty());
+}
+
+TEST(StatusChips, EveryChipOfTheHerosOwnStatusesCarriesAPicture) {
+  CrowdControlReading r;
+  r.stunProtectionSeconds = r.stunSeconds = r.slowSeconds = r.snareSeconds = 1;
+  r.shadowStepSeconds = r.nightDashSeconds = 1;
+  r.stalk = true;
+  r.stalkFocusBonus = 0.5;
+  r.momentumStacks = 2;
+  r.momentumSeconds = 3;
+  r.finalTrap = true;
+  std::set<StatusGlyph> glyphs;
+  const auto chips = crowdControlChips(r, {}, {});
+  for (const HudChip& c : chips) {
+    EXPECT_NE(c.glyph, StatusGlyph::none) << c.label;
+    glyphs.insert(c.glyph);
+  }
+  EXPECT_EQ(glyphs.size(), chips.size()) << "two statuses share a picture";
+}
+
+// A glyph is a tile of the chip's colour with its picture in dark ink: no
+// letter, nothing outside its box, and no two pictures alike.
+TEST(StatusGlyphs, EachIsDrawnNotWrittenInsideItsBoxAndUnlikeTheOthers) {
+  using Op = engine::RecordingCanvas::Op;
+  const engine::Rect box = engine::Rect::fromLTWH(40, 20, 14, 14);
+  std::set<std::vector<double>> pictures;
+  for (const StatusGlyph glyph : kAllStatusGlyphs) {
+    SCOPED_TRACE(static_cast<int>(glyph));
+    engine::RecordingCanvas canvas;
+    paintStatusGlyph(canvas, glyph, box, 0xFF80DEEA);
+    const auto draws = canvas.draws();
+    ASSERT_GE(draws.size(), 2u);
+    EXPECT_EQ(draws[0].op, Op::drawRect);
+    EXPECT_EQ(draws[0].rect, box);
+    EXPECT_EQ(draws[0].paint.color.toArgb32(), 0xFF80DEEAu);
+    bool inked = false;
+    std::vector<double> picture;
+    for (const auto& d : draws) {
+      picture.push_back(static_cast<double>(d.op));
+      picture.push_back(d.radius);
+      picture.push_back(d.paint.strokeWidth);
+      for (const engine::Vector2& p : d.points) picture.insert(picture.end(), {p.x, p.y});
+      EXPECT_NE(d.op, Op::drawText);
+      inked |= d.paint.color.toArgb32() == 0xFF16110Eu;
+      std::vector<engine::Vector2> points = d.points;
+      for (const engine::Vector2& p : points) {
+        const double reach = d.op == Op::drawCircle ? d.radius + d.paint.strokeWidth / 2 : d.paint.strokeWidth / 2;
+        EXPECT_GE(p.x - reach, box.left - 1e-9);
+        EXPECT_LE(p.x + reach, box.right + 1e-9);
+        EXPECT_GE(p.y - reach, box.top - 1e-9);
+        EXPECT_LE(p.y + reach, box.bottom + 1e-9);
+      }
+    }
+    EXPECT_TRUE(inked);
+    EXPECT_TRUE(pictures.insert(picture).second) << "drawn like another glyph";
+  }
+  engine::RecordingCanvas none;
+  paintStatusGlyph(none, StatusGlyph::none, box, 0xFF80DEEA);
+  paintStatusGlyph(none, StatusGlyph::shield, engine::Rect::fromLTWH(0, 0, 0, 14), 0xFF80DEEA);
+  EXPECT_TRUE(none.draws().empty());
 }
 
 TEST(StatusChips, MomentumNeedsBothStacksAndTime) {

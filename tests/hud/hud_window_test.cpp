@@ -385,6 +385,19 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
   // Without a target the button is plain again.
   root().population().hero().clearTarget();
   EXPECT_TRUE(runUntil([&] { return !arc->shownTarget() && arc->targetPortrait() == nullptr; }, 1000));
+
+  // Held down, the button gives under the finger over a few frames, the
+  // picture of what it targets with it, and comes back as the finger lifts.
+  QTest::touchEvent(arc, screen.get()).press(0, at);
+  EXPECT_DOUBLE_EQ(arc->attackScale(), 1.0) << "the button jumped instead of giving";
+  ASSERT_TRUE(runUntil(
+      [&] { return arc->attackScale() <= TouchActionArc::kPressedScale + 1e-9 && arc->targetPortrait() != nullptr; },
+      1000));
+  EXPECT_EQ(arc->targetPortrait()->width(), static_cast<int>(0.74 * a * TouchActionArc::kPressedScale));
+  keepShot(widget, "hud_touch_attack_held.png");
+  QTest::touchEvent(arc, screen.get()).release(0, at);
+  EXPECT_TRUE(runUntil([&] { return arc->attackScale() >= 1.0 - 1e-9; }, 1000));
+  EXPECT_EQ(arc->targetPortrait()->width(), static_cast<int>(0.74 * a));
 }
 
 // The touch controls read their places from a store, as the settings keep

@@ -8,12 +8,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <optional>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/map/world_map_screen.h"
@@ -45,6 +49,8 @@ void key(QWidget* widget, int code) {
 struct Game {
   int hudScale = 100;
   int minimapSize = 100;
+  bool autoFollow = false;
+  int autoFollowToggles = 0;
   GameView view{dataFolder(), [] {}};
 
   explicit Game(QSize size, int scale = 100, bool sidePanes = false) : hudScale(scale) {
@@ -52,7 +58,13 @@ struct Game {
     view.setMinimapSettings(
         {.hudScalePercent = [this] { return hudScale; },
          .minimapSizePercent = [this] { return minimapSize; },
-         .stepMinimapSize = [this](int steps) { minimapSize = std::clamp(minimapSize + 20 * steps, 80, 200); }});
+         .stepMinimapSize = [this](int steps) { minimapSize = std::clamp(minimapSize + 20 * steps, 80, 200); },
+         .autoFollowOnAttack = [this] { return autoFollow; },
+         .toggleAutoFollowOnAttack =
+             [this] {
+               autoFollow = !autoFollow;
+               ++autoFollowToggles;
+             }});
     view.resize(size);
     view.show();
     view.boot();
@@ -181,6 +193,134 @@ TEST(MinimapInTheGame, TheSizeStepperStopsAtTwoHundredPercent) {
   EXPECT_EQ(minimap.x() + minimap.width() + MinimapWidget::kMargin, game.view.width());
 }
 
+// The crosshair's colour at its centre dot, on the minimap's own drawing.
+QColor crosshairColour(MinimapWidget& minimap) {
+  const QRectF r = minimap.controlRect(MinimapWidget::Control::autoFollow);
+  const QImage shot = minimap.grab().toImage();
+  const qreal ratio = shot.devicePixelRatio();
+  return shot.pixelColor(QPoint(static_cast<int>(r.center().x() * ratio), static_cast<int>(r.center().y() * ratio)));
+}
+
+TEST(MinimapInTheGame, TheAutoFollowButtonSaysWhatItIsAndAClickSwitchesIt) {
+  for (const bool docked : {false, true}) {
+    SCOPED_TRACE(docked ? "docked" : "floating");
+    Game game(QSize(1920, 1080), 100, docked);
+    ASSERT_TRUE(game.view.booted());
+    if (!docked) {
+      ASSERT_TRUE(game.openMinimap());
+    } else {
+      ASSERT_TRUE(testsupport::waitFor([&] { return game.view.dockedMinimap() != nullptr; }));
+    }
+    MinimapWidget& minimap = docked ? *game.view.dockedMinimap() : game.minimap();
+    ASSERT_TRUE(testsupport::waitFor([&] { return minimap.isVisible(); }));
+    const QRectF button = minimap.controlRect(MinimapWidget::Control::autoFollow);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_TRUE(QRectF(minimap.rect()).contains(button));
+    for (const auto other : {MinimapWidget::Control::map, MinimapWidget::Control::fullScreen,
+                             MinimapWidget::Control::players, MinimapWidget::Control::collapse}) {
+      EXPECT_FALSE(button.intersects(minimap.controlRect(other))) << static_cast<int>(other);
+    }
+    EXPECT_EQ(minimap.tooltipFor(MinimapWidget::Control::autoFollow).toStdString(),
+              "Auto-follow target on attack: Off");
+    const auto green = [&] {
+      const QColor c = crosshairColour(minimap);
+      return c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+    };
+    EXPECT_FALSE(green()) << "the crosshair is muted while off";
+
+    click(&minimap, button.center());
+    EXPECT_TRUE(game.autoFollow);
+    EXPECT_EQ(minimap.tooltipFor(MinimapWidget::Control::autoFollow).toStdString(), "Auto-follow target on attack: On");
+    EXPECT_TRUE(green()) << "the crosshair turns green";
+    // Switched from elsewhere (the settings), the button follows within a poll.
+    game.autoFollow = false;
+    EXPECT_TRUE(testsupport::waitFor([&] { return !green(); }));
+    click(&minimap, button.center());
+    click(&minimap, button.center());
+    EXPECT_EQ(game.autoFollowToggles, 3);
+    EXPECT_FALSE(game.autoFollow);
+  }
+}
+
+TEST(MinimapInTheGame, ATallRightPaneHoldsTheHotbarsCellsAndAClickOnOneActsAsUnderTheWorld) {
+  Game game(QSize(1920, 1080), 100, true);
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(testsupport::waitFor([&] { return game.view.rightDockPane() != nullptr; }));
+  RightDockPane* pane = game.view.rightDockPane();
+  ASSERT_TRUE(pane->fitsSpells());
+  DockedHotbarGrid* grid = pane->hotbarGrid();
+  ASSERT_TRUE(game.play([&] { return grid->isVisible() && grid->bar && grid->bar() != nullptr; }));
+  HotbarView* bar = grid->bar();
+  ASSERT_TRUE(bar->dockGrid().has_value());
+  EXPECT_TRUE(pane->spells()->geometry().contains(grid->geometry())) << "the cells stand in the spell card";
+  // The world neither draws the bar under it nor gives it its taps.
+  EXPECT_FALSE(bar->containsLocalPoint({960, 1040}));
+  (void)grid->grab();
+  const std::optional<ActionBarLayout>& layout = bar->shownLayout();
+  ASSERT_TRUE(layout.has_value()) << "the card drew no cells";
+  const RightPaneMetrics& m = pane->metrics();
+  std::vector<engine::Rect> cells(layout->slots.begin(), layout->slots.end());
+  cells.push_back(layout->healthPotion);
+  cells.push_back(layout->manaPotion);
+  for (const engine::Rect& cell : cells) {
+    EXPECT_TRUE(QRectF(grid->rect()).contains(QRectF(cell.left, cell.top, cell.width(), cell.height())));
+    EXPECT_DOUBLE_EQ(cell.width(), m.slotSize());
+  }
+  EXPECT_DOUBLE_EQ(layout->slots[1].left - layout->slots[0].left, m.slotSize() + DockSlots::kGap);
+  EXPECT_DOUBLE_EQ(layout->slots[static_cast<std::size_t>(m.columns())].top,
+                   layout->slots[0].top + m.slotSize() + DockSlots::kGap)
+      << "a new row after " << m.columns() << " columns";
+
+  // A click on an empty cell picks it for the next bind, as under the world.
+  int empty = -1;
+  for (int i = 0; i < 10 && empty < 0; ++i) {
+    if (!game.root().actionBar().slot(i)) empty = i;
+  }
+  ASSERT_GE(empty, 0);
+  const engine::Rect cell = layout->slots[static_cast<std::size_t>(empty)];
+  click(grid, QPointF(cell.left + cell.width() / 2, cell.top + cell.height() / 2));
+  EXPECT_EQ(game.root().actionBar().selectedSlot(), empty);
+
+  // A pane too short for them (or none) gives the cells back to the world.
+  const QPointer<DockedHotbarGrid> kept(grid);
+  game.view.resize(1920, 560);
+  ASSERT_TRUE(game.play([&] { return !bar->dockGrid().has_value(); }));
+  EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+}
+
+TEST(RightPaneCombatRefresh, TheFirstViewAndEachGearChangeAskAtMostOnceEveryTwoSeconds) {
+  RightDockPane pane(dataFolder(), nullptr);
+  int asked = 0;
+  double now = 100;
+  pane.refreshCombat = [&] { ++asked; };
+  pane.clockSeconds = [&] { return now; };
+  DockedHeroView view;
+  view.name = "Ash";
+  pane.showHero(view);
+  EXPECT_EQ(asked, 1) << "the pane's first view asks";
+  now += 0.25;
+  pane.showHero(view);
+  EXPECT_EQ(asked, 1) << "nothing changed";
+  // Two swaps within the two seconds: held back, then asked for once.
+  view.gear[0] = 342;
+  now += 0.25;
+  pane.showHero(view);
+  view.gear[1] = 288;
+  now += 0.5;
+  pane.showHero(view);
+  EXPECT_EQ(asked, 1);
+  now = 102;
+  pane.showHero(view);
+  EXPECT_EQ(asked, 2) << "the last swap was never asked for";
+  now = 103;
+  pane.showHero(view);
+  EXPECT_EQ(asked, 2);
+  view.gear[0].reset();
+  now = 104.5;
+  pane.showHero(view);
+  EXPECT_EQ(asked, 3);
+}
+
 TEST(WorldMapInTheGame, MOpensTheHerosFloorAndAClickOnItWalksThere) {
   Game game(QSize(1280, 720));
   ASSERT_TRUE(game.view.booted());
@@ -272,8 +412,14 @@ TEST(MinimapInTheGame, TheRightPaneHoldsTheMinimapAtItsEdgeAndAClickOnItWalks) {
   ASSERT_TRUE(MinimapDestination::instance().value().has_value());
   EXPECT_EQ(MinimapDestination::instance().value()->x, goal->first);
 
-  // The hero's sections beside it read the hero.
-  ASSERT_TRUE(game.play([&] { return pane->section(RightDockPane::Part::status)->view().name == game.hero().name; }));
+  // The hero's sections beside it read the hero. The pane's first view asks
+  // the world for the hero's whole combat sheet, which may move its maximum
+  // life; the pane shows that by its next read.
+  ASSERT_TRUE(game.play([&] {
+    const DockedHeroView& v = pane->section(RightDockPane::Part::status)->view();
+    return v.name == game.hero().name && v.maxLife == game.hero().maxHp;
+  })) << pane->section(RightDockPane::Part::status)->view().maxLife
+      << " against " << game.hero().maxHp;
   const DockedHeroView& shown = pane->section(RightDockPane::Part::status)->view();
   EXPECT_EQ(shown.level, game.hero().level());
   EXPECT_EQ(shown.maxLife, game.hero().maxHp);

@@ -534,7 +534,7 @@ bool Character::cycleTarget() {
   }
   Creature* pick =
       *std::find_if(candidates.begin(), candidates.end(), [&](const Creature* k) { return k->netId() == *next; });
-  _target = _manager.handle(pick->netId());
+  setTarget(_manager.handle(pick->netId()));
   _swingWait = std::min(_swingWait, 0.0);
   _retryingSwing = false;
   report(pick);
@@ -1210,11 +1210,14 @@ void Character::attackLoop(double dt) {
     return;
   }
   const std::string kind = attackKind();
-  // A shooter attacks from where it stands; a fighter closes in.
+  // A shooter attacks from where it stands; a fighter closes in on what it
+  // was set on, and keeps after a target that steps away only when the
+  // player asked it to follow.
   if (distance > sim::AttackRules::weaponReachTiles(kind)) {
-    chase(*target);
+    if (_closingIn || autoFollowOnAttack()) chase(*target);
     return;
   }
+  _closingIn = false;
   if (_swingWait > 0) return;
   // Peaceful ground: the world would answer nothing, so the hero says why
   // instead of swinging at the air.
@@ -1669,6 +1672,18 @@ void Character::stopAutoActions() {
   _channel.cancel();
 }
 
+void Character::walkedByHand() {
+  stopAutoActions();
+  _closingIn = false;
+  if (_target.get() != nullptr && autoFollowOnAttack() && _root.hooks().setAutoFollowOnAttack) {
+    _root.hooks().setAutoFollowOnAttack(false);
+  }
+}
+
+bool Character::autoFollowOnAttack() const {
+  return _root.hooks().autoFollowOnAttack && _root.hooks().autoFollowOnAttack();
+}
+
 std::optional<std::string> Character::reviveTarget() const {
   const sim::HeadlessActor* self = _root.solo().hero();
   if (self == nullptr || dead()) return std::nullopt;
@@ -1904,7 +1919,7 @@ void Character::setJoystickDirection(int dx, int dy) {
     _root.setJoystickDirection(0, 0);
     return;
   }
-  if (dx != 0 || dy != 0) stopAutoActions();
+  if (dx != 0 || dy != 0) walkedByHand();
   _root.setJoystickDirection(dx, dy);
 }
 

@@ -114,8 +114,17 @@ class Character {
   // is let go.
   // False when none was picked.
   bool cycleTarget();
-  void setTarget(CreatureHandle target) { _target = std::move(target); }
+  // A target given to the hero is one it attacks: it closes in on it until
+  // it stands in reach, with auto-follow on or off.
+  void setTarget(CreatureHandle target) {
+    _target = std::move(target);
+    _closingIn = true;
+  }
   void clearTarget() { _target = {}; }
+  // Whether the hero is still on its way to the target it was given. Once
+  // there, a target stepping out of reach is followed only with the
+  // player's auto-follow on.
+  [[nodiscard]] bool closingIn() const { return _closingIn; }
   [[nodiscard]] Creature* target() const { return _target.get(); }
   [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
   // ---- Following another player (F): the hero walks next to the followed
@@ -133,6 +142,10 @@ class Character {
   // Manual walking or a new tap ends what the hero was doing on its own:
   // following, and a sign it was walking to.
   void stopAutoActions();
+  // The player walks the hero (keys, the joystick, a tap on the ground, the
+  // minimap): that and the way to the target end, and a player who walks
+  // off while auto-follow is on has taken it off.
+  void walkedByHand();
 
   // A tap on a sign of the shown floor reads it: at once from a tile
   // orthogonally beside it, else once the hero has walked to the tile in
@@ -385,6 +398,7 @@ class Character {
   bool stepOffTile(std::int64_t tileX, std::int64_t tileY);
   void pathTowardFollowPeer();
   void chase(const Creature& target);
+  [[nodiscard]] bool autoFollowOnAttack() const;
   void pickUpAt(std::int64_t x, std::int64_t y);
   void pickUpWhereStepsEnded();
   // The primary weapon: the main hand's, else the second hand's.
@@ -409,6 +423,7 @@ class Character {
   const GroundLootProjection& _loot;
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
+  bool _closingIn = false;
   HeroStatuses _statuses;
   ClientSpellClock _spellClock;
   HotbarAutoCast _autoCast;

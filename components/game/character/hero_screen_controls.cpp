@@ -254,11 +254,7 @@ void HeroScreenControls::removeTouchWalk() {
 
 HotbarView* HeroScreenControls::hotbar() const {
   const auto root = _root.lock();
-  if (!root) return nullptr;
-  for (const auto& child : root->hud().children().toList()) {
-    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) return bar;
-  }
-  return nullptr;
+  return root ? hotbarIn(root->hud()) : nullptr;
 }
 
 void HeroScreenControls::placeHotbar() {

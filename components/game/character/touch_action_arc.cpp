@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QTouchEvent>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -91,6 +92,13 @@ TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), 
   _targetRefresh->setInterval(kTargetRefreshMs);
   connect(_targetRefresh, &QTimer::timeout, this, [this] { refreshTarget(); });
   _targetRefresh->start();
+  _pressAnimation = new QVariantAnimation(this);
+  _pressAnimation->setDuration(kPressShrinkMs);
+  connect(_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    _attackScale = value.toDouble();
+    placeTargetPortrait();
+    update();
+  });
   configure(false, 1, 2);
   refreshTarget();
 }
@@ -117,9 +125,19 @@ void TouchActionArc::refreshTarget() {
   update();
 }
 
+void TouchActionArc::pressAttack(bool pressed) {
+  if (pressed == _attackPressed) return;
+  _attackPressed = pressed;
+  // From wherever the last change had got to, so a quick tap never jumps.
+  _pressAnimation->stop();
+  _pressAnimation->setStartValue(_attackScale);
+  _pressAnimation->setEndValue(pressed ? kPressedScale : 1.0);
+  _pressAnimation->start();
+}
+
 void TouchActionArc::placeTargetPortrait() {
   if (_targetPortrait == nullptr) return;
-  const int side = std::max(1, static_cast<int>(0.74 * _layout.attackSize));
+  const int side = std::max(1, static_cast<int>(0.74 * _layout.attackSize * _attackScale));
   _targetPortrait->setFixedSize(side, side);
   _targetPortrait->move(static_cast<int>(std::lround(_layout.attackCenter.x - side / 2.0)),
                         static_cast<int>(std::lround(_layout.attackCenter.y - side / 2.0)));
@@ -193,7 +211,7 @@ void TouchActionArc::fingerDown(QPointF point) {
   _down = hitAt(point);
   _held = false;
   if (_down.kind == Hit::Kind::attack) {
-    _attackPressed = true;
+    pressAttack(true);
     if (_ports.attack) _ports.attack();
   }
   if (_down.kind == Hit::Kind::slot) _longPress->start();
@@ -221,7 +239,7 @@ void TouchActionArc::fingerUp(QPointF point) {
   _longPress->stop();
   const Hit down = std::exchange(_down, Hit{});
   const bool held = std::exchange(_held, false);
-  _attackPressed = false;
+  pressAttack(false);
   ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
   if (down.kind == Hit::Kind::slot) {
     // Lifting the finger ends a hold-to-cast, wherever it went.
@@ -268,17 +286,24 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       const bool selected = bar != nullptr && bar->selectedSlot() == slot;
       const double k = arcSlot.size;
       const bool pressed = _down.kind == Hit::Kind::slot && _down.index == slot;
-      circle(p, arcSlot.centre, k, selected ? argb(0xD4A84B, 0.22) : argb(0x1F1814, 0.92),
-             selected || pressed ? argb(0xD4A84B)
-             : id                ? argb(0xA8885C)
-                                 : argb(0x6B5340),
-             selected ? 2.2 : 1.6);
+      const HotbarSlotView face =
+          id ? hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr) : HotbarSlotView{};
+      // A lasting spell that is up glows green round its slot.
+      const std::uint32_t engaged = kEngagedSlotArgb & 0xFFFFFF;
+      circle(p, arcSlot.centre, k,
+             face.engaged ? argb(engaged, 0.32)
+             : selected   ? argb(0xD4A84B, 0.22)
+                          : argb(0x1F1814, 0.92),
+             face.engaged          ? argb(engaged)
+             : selected || pressed ? argb(0xD4A84B)
+             : id                  ? argb(0xA8885C)
+                                   : argb(0x6B5340),
+             face.engaged || selected ? 2.2 : 1.6);
       if (!id) {
         centredText(p, arcSlot.centre, 0.26 * k, QString::fromStdString(ActionBarState::hotkeyLabel(slot)),
                     argb(0x8A7A66));
         continue;
       }
-      const HotbarSlotView face = hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr);
       const double inner = 0.7 * k;
       if (!drawArt(p, face, arcSlot.centre, inner)) {
         p.setPen(Qt::NoPen);
@@ -334,7 +359,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
   }
   // The attack button: red with a target, dark with a lightning bolt without.
   const bool target = _target.has_value();
-  const double a = _layout.attackSize * (_attackPressed ? 0.92 : 1.0);
+  const double a = _layout.attackSize * _attackScale;
   QRadialGradient face(at(_layout.attackCenter), a / 2);
   face.setColorAt(0, target ? argb(0xC45C5C, 0.95) : argb(0x342A22));
   face.setColorAt(1, target ? argb(0x8B2E2E) : argb(0x2A211B));

@@ -15,6 +15,7 @@
 #include "components/game/hud/touch_hud_layout.h"
 
 class QTimer;
+class QVariantAnimation;
 
 namespace quill::sim {
 class HeadlessActor;
@@ -53,6 +54,10 @@ class TouchActionArc final : public QWidget {
   };
   static constexpr int kLongPressMs = 500;
   static constexpr int kTargetRefreshMs = 120;
+  // The attack button gives under the finger: it shrinks to this share of
+  // its size over a few frames, and grows back as the finger lifts.
+  static constexpr double kPressedScale = 0.92;
+  static constexpr int kPressShrinkMs = 60;
 
   TouchActionArc(Ports ports, QWidget* parent);
   // Lays the arc out for a portrait or landscape screen at a scale and a
@@ -65,6 +70,8 @@ class TouchActionArc final : public QWidget {
   // The target the button shows, as of its last refresh.
   [[nodiscard]] const std::optional<TargetPortraitSnapshot>& shownTarget() const { return _target; }
   [[nodiscard]] QWidget* targetPortrait() const { return _targetPortrait; }
+  // The attack button's size now, as a share of its full size.
+  [[nodiscard]] double attackScale() const { return _attackScale; }
   // Reads the target again; redraws only when it changed.
   void refreshTarget();
 
@@ -79,6 +86,7 @@ class TouchActionArc final : public QWidget {
   void fingerUp(QPointF point);
   void longPress();
   void placeTargetPortrait();
+  void pressAttack(bool pressed);
 
   Ports _ports;
   MobileActionArcLayout _layout;
@@ -88,6 +96,8 @@ class TouchActionArc final : public QWidget {
   Hit _down;
   bool _held = false;
   bool _attackPressed = false;
+  double _attackScale = 1;
+  QVariantAnimation* _pressAnimation = nullptr;
   QTimer* _longPress = nullptr;
   QTimer* _targetRefresh = nullptr;
   std::optional<TargetPortraitSnapshot> _target;

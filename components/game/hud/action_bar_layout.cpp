@@ -82,6 +82,28 @@ std::optional<ActionBarLayout> ActionBarLayout::compute(const engine::Rect& view
   return layout;
 }
 
+ActionBarLayout ActionBarLayout::grid(const engine::Rect& area, int columns, double side, double gap, double scale) {
+  ActionBarLayout out;
+  out.scale = std::clamp(scale, 0.5, 3.0);
+  const int cols = std::max(columns, 1);
+  const double cell = std::isfinite(side) ? std::max(side, 0.0) : 0.0;
+  constexpr int kCells = kSlots + 2;
+  const int rows = (kCells + cols - 1) / cols;
+  const int used = std::min(cols, kCells);
+  const double width = used * cell + (used - 1) * gap;
+  const double height = rows * cell + (rows - 1) * gap;
+  const double left = area.right - width;
+  const double top = area.top + std::max(0.0, (area.height() - height) / 2);
+  const auto at = [&](int i) {
+    return engine::Rect::fromLTWH(left + (i % cols) * (cell + gap), top + (i / cols) * (cell + gap), cell, cell);
+  };
+  for (int i = 0; i < kSlots; ++i) out.slots[static_cast<std::size_t>(i)] = at(i);
+  out.healthPotion = at(kSlots);
+  out.manaPotion = at(kSlots + 1);
+  out.panel = engine::Rect::fromLTWH(left, top, width, height);
+  return out;
+}
+
 std::optional<int> ActionBarLayout::slotAt(engine::Vector2 point) const {
   for (int i = 0; i < kSlots; ++i) {
     if (slots[static_cast<std::size_t>(i)].contains(point)) return i;

@@ -58,6 +58,12 @@ struct ActionBarLayout {
   [[nodiscard]] static std::optional<ActionBarLayout> compute(const engine::Rect& view, double scale,
                                                               double leftInset = 0, double rightInset = 0,
                                                               double bottomInset = 0, bool showPullLoot = true);
+  // The bar as a grid of square cells of `side`, `columns` to a row with
+  // `gap` between them, right-aligned and centred upright in `area` (the
+  // docked pane's card): the ten slots row by row, then the health and mana
+  // potions. Nothing is reserved at the view's foot.
+  [[nodiscard]] static ActionBarLayout grid(const engine::Rect& area, int columns, double side, double gap,
+                                            double scale);
   [[nodiscard]] std::optional<int> slotAt(engine::Vector2 point) const;
   // The bar's whole area: taps in it are the bar's, never a walk.
   [[nodiscard]] bool contains(engine::Vector2 point) const;

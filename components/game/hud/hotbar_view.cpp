@@ -167,6 +167,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
       return text + (slot.needsTarget && !state.hasTarget && !slot.heavyMissile ? "\nNo target" : "\nNot enough mana");
     }
     if (armed) return text + "\nTap to cancel\nSelect target or tap ground to fire";
+    if (slot.engaged) return text + "\nTap to cancel";
     if (slot.heavyMissile && !state.hasTarget) return text + "\nTap to aim";
     return text + "\nTap to cast, hold to repeat";
   }
@@ -192,6 +193,28 @@ std::shared_ptr<const sim::SkillLoadout> loadoutOf(const sim::HeadlessActor& a) 
 }
 
 }  // namespace
+
+bool hotbarSpellEngaged(const sim::HeadlessActor& hero, std::int64_t spellId) {
+  namespace ids = sim::spell_ids;
+  switch (spellId) {
+    case ids::magicShield:
+      return hero.magicShieldActive;
+    case ids::stalk:
+      return hero.stalk;
+    case ids::denyDeath:
+      return hero.denyDeathActive;
+    case ids::perseverance:
+      return hero.perseveranceEnabled;
+    case ids::stoneSkin:
+      return hero.stoneSkinActive;
+    case ids::bloodAura:
+      return hero.bloodAuraSeconds > 0;
+    case ids::doubleHit:
+      return hero.doubleHitArmed;
+    default:
+      return hero.eotSpellId == spellId;
+  }
+}
 
 HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero, const ClientSpellClock* clock) {
   HotbarSlotView slot;
@@ -236,7 +259,9 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
       slot.cooldownSeconds = it->second;
       slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
     }
-    slot.usable = hero->mana >= def->manaCost;
+    slot.engaged = hotbarSpellEngaged(*hero, id);
+    // An engaged spell is taken down by a tap, whatever the mana.
+    slot.usable = slot.engaged || hero->mana >= def->manaCost;
     return slot;
   }
   slot.name = sim::ItemDisplay::nameForId(id);
@@ -295,6 +320,10 @@ double HotbarView::scale() const {
 
 std::optional<ActionBarLayout> HotbarView::currentLayout() const {
   if (_hidden || !_sources.viewRect || !_sources.hero || _sources.hero() == nullptr) return std::nullopt;
+  if (_dockGrid) {
+    // The pane's cells are its own size; the texts still follow the interface scale.
+    return ActionBarLayout::grid(_dockGrid->area, _dockGrid->columns, _dockGrid->slotSize, _dockGrid->gap, scale());
+  }
   return ActionBarLayout::compute(_sources.viewRect(), scale(), _leftInset, _rightInset, 0,
                                   _showPullLoot && _sources.pullLootDown != nullptr);
 }
@@ -333,6 +362,8 @@ std::string HotbarView::tooltipAt(Vector2 point) const {
 }
 
 bool HotbarView::containsLocalPoint(Vector2 point) const {
+  // Docked, the bar is the pane's and takes nothing of the world's taps.
+  if (_dockGrid) return false;
   // The panel's padding and the gaps between slots are the bar's too, so a
   // click a little off a slot does not walk the hero under the bar.
   const auto layout = currentLayout();
@@ -340,13 +371,29 @@ bool HotbarView::containsLocalPoint(Vector2 point) const {
 }
 
 void HotbarView::onTapDown(engine::TapDownEvent& event) {
-  _pressed = targetAt(event.localPosition());
+  pressAt(event.localPosition());
+}
+
+void HotbarView::onLongTapDown(engine::TapDownEvent& event) {
+  longPressAt(event.localPosition());
+}
+
+void HotbarView::onTapUp(engine::TapUpEvent& event) {
+  releaseAt(event.localPosition());
+}
+
+void HotbarView::onTapCancel(engine::TapCancelEvent&) {
+  cancelPress();
+}
+
+void HotbarView::pressAt(Vector2 point) {
+  _pressed = targetAt(point);
   _holding = false;
   if (_pressed.target == Target::pullLoot && _sources.pullLootDown) _sources.pullLootDown();
 }
 
-void HotbarView::onLongTapDown(engine::TapDownEvent& event) {
-  const Press press = targetAt(event.localPosition());
+void HotbarView::longPressAt(Vector2 point) {
+  const Press press = targetAt(point);
   if (press.target == Target::none || press.target != _pressed.target || press.slot != _pressed.slot) return;
   // The loot key's own hold opens the filter after a second.
   if (press.target == Target::pullLoot) return;
@@ -374,19 +421,19 @@ void HotbarView::onLongTapDown(engine::TapDownEvent& event) {
   _pressed = {Target::none, press.slot};
 }
 
-void HotbarView::onTapUp(engine::TapUpEvent& event) {
+void HotbarView::releaseAt(Vector2 point) {
   const Press pressed = std::exchange(_pressed, Press{});
   if (std::exchange(_holding, false) && _sources.endHold) _sources.endHold(pressed.slot);
   if (pressed.target == Target::pullLoot) {
     // Released off the key, the press pulls nothing.
-    const bool on = targetAt(event.localPosition()).target == Target::pullLoot;
+    const bool on = targetAt(point).target == Target::pullLoot;
     if (on && _sources.pullLootUp) _sources.pullLootUp();
     if (!on && _sources.pullLootCancel) _sources.pullLootCancel();
     return;
   }
   if (pressed.target == Target::none) return;
   // Used only when the press and the release are on the same target.
-  const Press released = targetAt(event.localPosition());
+  const Press released = targetAt(point);
   if (released.target != pressed.target || released.slot != pressed.slot) return;
   ActionBarState* bar = _sources.actionBar;
   if (pressed.target == Target::slot) {
@@ -402,13 +449,22 @@ void HotbarView::onTapUp(engine::TapUpEvent& event) {
   }
 }
 
-void HotbarView::onTapCancel(engine::TapCancelEvent&) {
+void HotbarView::cancelPress() {
   const Press pressed = std::exchange(_pressed, Press{});
   if (pressed.target == Target::pullLoot && _sources.pullLootCancel) _sources.pullLootCancel();
   if (std::exchange(_holding, false) && _sources.endHold) _sources.endHold(pressed.slot);
 }
 
 void HotbarView::render(Canvas& canvas) {
+  // Docked, the pane draws the bar in its own card.
+  if (!_dockGrid) renderBar(canvas);
+}
+
+void HotbarView::renderDocked(Canvas& canvas) {
+  if (_dockGrid) renderBar(canvas);
+}
+
+void HotbarView::renderBar(Canvas& canvas) {
   const sim::HeadlessActor* hero = _sources.hero ? _sources.hero() : nullptr;
   if (hero == nullptr || !_sources.viewRect) return;
   _layout = currentLayout();
@@ -437,13 +493,21 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
   const HotbarSlotView& slot = _row[index];
   SlotTexts& texts = _texts[index];
   const bool pressed = _pressed.target == Target::slot && _pressed.slot == i;
-  const std::uint32_t rim = pressed ? kPressedRimArgb : (slot.selected || slot.equipped) ? kGoldArgb : kRimArgb;
-  const double rimWidth = slot.selected || slot.equipped ? 2 : 1.2;
+  const std::uint32_t rim = pressed                            ? kPressedRimArgb
+                            : slot.engaged                     ? kEngagedSlotArgb
+                            : (slot.selected || slot.equipped) ? kGoldArgb
+                                                               : kRimArgb;
+  const double rimWidth = slot.engaged || slot.selected || slot.equipped ? 2 : 1.2;
   canvas.drawRect(Rect::fromLTRB(r.left - rimWidth, r.top - rimWidth, r.right + rimWidth, r.bottom + rimWidth),
                   fillOf(rim, slot.entryId || slot.selected ? 0.9 : 0.55));
   canvas.drawRect(r, fillOf(kSlotArgb, 0.95));
-  if (slot.selected) canvas.drawRect(r, fillOf(kGoldArgb, 0.18));
-  if (slot.equipped && !slot.selected) canvas.drawRect(r, fillOf(kGoldArgb, 0.10));
+  if (slot.engaged) {
+    canvas.drawRect(r, fillOf(kEngagedSlotArgb, 0.28));
+  } else if (slot.selected) {
+    canvas.drawRect(r, fillOf(kGoldArgb, 0.18));
+  } else if (slot.equipped) {
+    canvas.drawRect(r, fillOf(kGoldArgb, 0.10));
+  }
   texts.key.setSize(10 * s);
   texts.glyph.setSize(15 * s);
   texts.name.setSize(8 * s);
@@ -569,6 +633,15 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
     _potionCounts[k].paint(canvas, Vector2(r.right - 0.11 * r.width() - _potionCounts[k].width(),
                                            r.bottom - 0.07 * r.width() - _potionCounts[k].height()));
   }
+}
+
+HotbarView* hotbarIn(const engine::Component& hud) {
+  const engine::ComponentSet* children = hud.childrenOrNull();
+  if (children == nullptr) return nullptr;
+  for (const auto& child : children->toList()) {
+    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) return bar;
+  }
+  return nullptr;
 }
 
 }  // namespace quill::client

@@ -51,6 +51,9 @@ struct HotbarSlotView {
   std::int64_t count = 0;
   // False while the hero lacks the mana or the bag lacks the item.
   bool usable = false;
+  // A lasting spell of the hero's that is up now (a shield, an aura, a
+  // haste): its slot shows it and a tap takes it down.
+  bool engaged = false;
   // The slot the player picked for the next bind; an item the hero wears.
   bool selected = false;
   bool equipped = false;
@@ -78,6 +81,10 @@ class ClientSpellClock;
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // The face of one id as a slot shows it (without its key); a hero lets it
 // count the bag and read the cooldowns and mana, a clock gives the waits.
+// Whether the hero's lasting spell of this id is up, as its record says.
+[[nodiscard]] bool hotbarSpellEngaged(const sim::HeadlessActor& hero, std::int64_t spellId);
+inline constexpr std::uint32_t kEngagedSlotArgb = 0xFF3CB371;
+
 [[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
                                               const ClientSpellClock* clock = nullptr);
 // The first letters of a name's first two words ("Light Healing" -> "LH").
@@ -174,6 +181,27 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   [[nodiscard]] static std::optional<int> slotAt(const engine::Rect& view, engine::Vector2 point);
   // How much of the view's foot the bar takes at a scale (0 without a bar).
   [[nodiscard]] static double reservedHeight(const engine::Rect& view, double scale);
+  // Docked in the right pane: the bar becomes the pane's grid of twelve
+  // cells in `area` (the pane's card's own coordinates) and leaves the
+  // world, which then neither draws it nor gives it taps; the card draws it
+  // with `renderDocked` and hands it its presses. None brings it back under
+  // the world.
+  struct DockGrid {
+    engine::Rect area;
+    int columns = 4;
+    double slotSize = 48;
+    double gap = 4;
+    bool operator==(const DockGrid&) const = default;
+  };
+  void setDockGrid(std::optional<DockGrid> grid) { _dockGrid = grid; }
+  void renderDocked(engine::Canvas& canvas);
+  // A press, a long press, a release and a lost press at a point of the
+  // bar's own coordinates, as the world's taps give them.
+  void pressAt(engine::Vector2 point);
+  void longPressAt(engine::Vector2 point);
+  void releaseAt(engine::Vector2 point);
+  void cancelPress();
+  [[nodiscard]] const std::optional<DockGrid>& dockGrid() const { return _dockGrid; }
   // Between the touch scheme's walk control and action group the bar keeps
   // clear of both; on a tall touch screen the action group holds the slots
   // and the bar is not shown.
@@ -207,6 +235,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   };
 
   [[nodiscard]] double scale() const;
+  void renderBar(engine::Canvas& canvas);
   [[nodiscard]] std::optional<ActionBarLayout> currentLayout() const;
   [[nodiscard]] Press targetAt(engine::Vector2 point) const;
   void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
@@ -227,7 +256,11 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   bool _hidden = false;
   bool _showPullLoot = true;
   bool _framed = true;
+  std::optional<DockGrid> _dockGrid;
   HudText _pullLootKey{11, true, false};
 };
+
+// The bar among a HUD's pieces; none when it has none.
+[[nodiscard]] HotbarView* hotbarIn(const engine::Component& hud);
 
 }  // namespace quill::client

@@ -50,36 +50,36 @@ std::string minuteClock(double seconds) {
 }
 
 struct RiteLook {
-  const char* mark;
+  StatusGlyph glyph;
   std::uint32_t argb;
 };
 
 RiteLook riteLook(sim::RiteStack rite) {
   switch (rite) {
     case sim::RiteStack::tempering:
-      return {"T", 0xFFFFAB91};
+      return {StatusGlyph::hammer, 0xFFFFAB91};
     case sim::RiteStack::block:
-      return {"B", 0xFFB0BEC5};
+      return {StatusGlyph::blockShield, 0xFFB0BEC5};
     case sim::RiteStack::vengeance:
-      return {"V", 0xFFEF9A9A};
+      return {StatusGlyph::spike, 0xFFEF9A9A};
     case sim::RiteStack::voidMark:
-      return {"O", 0xFFB39DDB};
+      return {StatusGlyph::voidRing, 0xFFB39DDB};
     case sim::RiteStack::kindle:
-      return {"K", 0xFFFFB74D};
+      return {StatusGlyph::flame, 0xFFFFB74D};
     case sim::RiteStack::frostbite:
-      return {"F", 0xFF81D4FA};
+      return {StatusGlyph::snowflake, 0xFF81D4FA};
     case sim::RiteStack::shockwave:
-      return {"S", 0xFFBCAAA4};
+      return {StatusGlyph::waves, 0xFFBCAAA4};
     case sim::RiteStack::thunderclap:
-      return {"Z", 0xFFFFF176};
+      return {StatusGlyph::bolt, 0xFFFFF176};
     case sim::RiteStack::ward:
-      return {"W", 0xFF80CBC4};
+      return {StatusGlyph::ward, 0xFF80CBC4};
     case sim::RiteStack::drought:
-      return {"D", 0xFFE6B980};
+      return {StatusGlyph::sun, 0xFFE6B980};
     case sim::RiteStack::wither:
-      return {"X", 0xFFCE93D8};
+      return {StatusGlyph::wither, 0xFFCE93D8};
   }
-  return {"?", 0xFFB0BEC5};
+  return {StatusGlyph::none, 0xFFB0BEC5};
 }
 
 }  // namespace
@@ -223,22 +223,25 @@ CrowdControlReading crowdControlReadingOf(const sim::HeadlessActor& a) {
 std::vector<HudChip> crowdControlChips(const CrowdControlReading& r, const std::vector<RiteStackStatus>& rites,
                                        const std::vector<PassiveCooldownStatus>& passives) {
   std::vector<HudChip> chips;
-  const auto timed = [&chips](double seconds, const char* mark, std::uint32_t argb) {
-    if (seconds > 0) chips.push_back({mark, argb, formatStatusSeconds(seconds), {}});
+  const auto timed = [&chips](double seconds, StatusGlyph glyph, std::uint32_t argb) {
+    if (seconds > 0) chips.push_back({glyph, argb, formatStatusSeconds(seconds), {}});
   };
-  timed(r.stunProtectionSeconds, "P", 0xFF80DEEA);
-  timed(r.stunSeconds, "!", 0xFFFFD54F);
-  timed(r.slowSeconds, "~", 0xFF81D4FA);
-  timed(r.snareSeconds, "#", 0xFFA5D6A7);
-  timed(r.shadowStepSeconds, ">", 0xFFFFB74D);
-  timed(r.nightDashSeconds, "N", 0xFFCE93D8);
-  if (r.stalk) chips.push_back({"H", 0xFF80CBC4, "\u221E", {}});
+  timed(r.stunProtectionSeconds, StatusGlyph::shield, 0xFF80DEEA);
+  timed(r.stunSeconds, StatusGlyph::stunStar, 0xFFFFD54F);
+  timed(r.slowSeconds, StatusGlyph::hourglass, 0xFF81D4FA);
+  timed(r.snareSeconds, StatusGlyph::net, 0xFFA5D6A7);
+  timed(r.shadowStepSeconds, StatusGlyph::chevron, 0xFFFFB74D);
+  timed(r.nightDashSeconds, StatusGlyph::moon, 0xFFCE93D8);
+  if (r.stalk) chips.push_back({StatusGlyph::eye, 0xFF80CBC4, "\u221E", {}});
   if (r.stalkFocusBonus > 0) {
-    chips.push_back(
-        {"^", 0xFFFF8A65, sim::stalkFocusHudLabel(r.stalk, r.stalkFocusBonus, r.stalkFocusLingerSeconds), {}});
+    chips.push_back({StatusGlyph::arrowUp,
+                     0xFFFF8A65,
+                     sim::stalkFocusHudLabel(r.stalk, r.stalkFocusBonus, r.stalkFocusLingerSeconds),
+                     {}});
   }
   if (r.momentumStacks >= 1 && r.momentumSeconds > 0) {
-    chips.push_back({">>", 0xFFFFD180, sim::UniqueProcs::momentumHudLabel(r.momentumStacks, r.momentumPercent),
+    chips.push_back({StatusGlyph::doubleChevron, 0xFFFFD180,
+                     sim::UniqueProcs::momentumHudLabel(r.momentumStacks, r.momentumPercent),
                      "Momentum: " + std::to_string(r.momentumStacks) + "/" + std::to_string(kMomentumMaxStacks) +
                          " stacks, +" + std::to_string(static_cast<std::int64_t>(std::lround(r.momentumPercent))) +
                          "% damage on the same target (" + wholeSeconds(r.momentumSeconds) + "s)"});
@@ -246,15 +249,15 @@ std::vector<HudChip> crowdControlChips(const CrowdControlReading& r, const std::
   if (r.finalTrap) {
     const std::string count = std::to_string(r.finalTrapCharges) + "/" + std::to_string(kFinalTrapMaxCharges);
     chips.push_back(
-        {"+", 0xFFB0BEC5, count,
+        {StatusGlyph::trap, 0xFFB0BEC5, count,
          "Final Trap: " + count + " charges on your most charged target (" + wholeSeconds(r.finalTrapSeconds) + "s)"});
   }
   for (const RiteStackStatus& s : rites) {
     const RiteLook look = riteLook(s.rite);
-    chips.push_back({look.mark, look.argb, s.chip(), s.tooltip()});
+    chips.push_back({look.glyph, look.argb, s.chip(), s.tooltip()});
   }
   for (const PassiveCooldownStatus& s : passives) {
-    chips.push_back({"o", 0xFF9E9E9E, s.clock(), s.tooltip()});
+    chips.push_back({StatusGlyph::hourglass, 0xFF9E9E9E, s.clock(), s.tooltip()});
   }
   return chips;
 }

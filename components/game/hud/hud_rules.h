@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/game/hud/status_chips.h"
+#include "components/game/hud/status_glyphs.h"
 
 namespace quill::sim {
 class HeadlessActor;
@@ -77,7 +78,7 @@ struct ExperienceReading {
 // One chip: a short mark drawn in the chip's colour, the label beside it and
 // what the pointer shows (English; the view translates it).
 struct HudChip {
-  std::string mark;
+  StatusGlyph glyph = StatusGlyph::none;
   std::uint32_t argb = 0;
   std::string label;
   std::string tooltip;

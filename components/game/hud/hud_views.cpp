@@ -249,7 +249,7 @@ StatusChipsView::StatusChipsView(const GameHudState& state, std::function<const 
 
 void StatusChipsView::render(Canvas& canvas) {
   struct Chip {
-    std::string mark;
+    StatusGlyph glyph;
     std::uint32_t markArgb;
     std::string text;
     std::uint32_t argb;
@@ -267,13 +267,19 @@ void StatusChipsView::render(Canvas& canvas) {
     for (const WornGearChip& worn : wornGearChips(*hero)) {
       const std::string text =
           worn.ammo ? L10n::render(QStringLiteral("ARROWS")).toStdString() + " " + worn.label : worn.label;
-      chips.push_back({worn.ammo ? "A" : "R", 0xFF8A7A66, text, kTextArgb, -1, {}, itemIconPath(worn.itemClassId)});
+      chips.push_back({worn.ammo ? StatusGlyph::arrow : StatusGlyph::ring,
+                       0xFF8A7A66,
+                       text,
+                       kTextArgb,
+                       -1,
+                       {},
+                       itemIconPath(worn.itemClassId)});
     }
     for (const ActiveBuffHudEntry& e :
          activeBuffHudEntries(hero->denyDeathActive, hero->magicShieldActive, hero->denyDeathGraceSeconds)) {
       const bool shield = e.kind == ActiveBuffHudKind::magicShield;
       const std::string name = shield ? "Magic Shield" : "Deny Death";
-      chips.push_back({shield ? "M" : "D",
+      chips.push_back({shield ? StatusGlyph::bubble : StatusGlyph::ankh,
                        shield ? 0xFF6EA0E8u : 0xFFC48AE0u,
                        e.seconds ? name + " " + formatStatusSeconds(*e.seconds) : name,
                        kTextArgb,
@@ -282,18 +288,24 @@ void StatusChipsView::render(Canvas& canvas) {
                        {}});
     }
     for (const HudChip& c : crowdControlChips(crowdControlReadingOf(*hero), {}, {})) {
-      chips.push_back({c.mark, c.argb, c.label, kTextArgb, -1, c.tooltip, {}});
+      chips.push_back({c.glyph, c.argb, c.label, kTextArgb, -1, c.tooltip, {}});
     }
   }
   for (const RiteStackStatus& s : _state.riteStacks.active()) {
-    chips.push_back(
-        {{}, 0, std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1, s.tooltip(), {}});
+    chips.push_back({StatusGlyph::none,
+                     0,
+                     std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(),
+                     kRiteChipArgb,
+                     -1,
+                     s.tooltip(),
+                     {}});
   }
   for (const PassiveCooldownStatus& s : _state.passiveCooldowns.active()) {
-    chips.push_back({{}, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress(), s.tooltip(), {}});
+    chips.push_back(
+        {StatusGlyph::none, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress(), s.tooltip(), {}});
   }
   if (hero != nullptr && hero->fightStatusSeconds > 0) {
-    chips.push_back({"F",
+    chips.push_back({StatusGlyph::crossedSwords,
                      0xFFC45A4A,
                      fightStatusClock(hero->fightStatusSeconds),
                      kTextArgb,
@@ -302,7 +314,7 @@ void StatusChipsView::render(Canvas& canvas) {
                      {}});
   }
   if (hero != nullptr && hero->combatStatusSeconds > 0) {
-    chips.push_back({"C",
+    chips.push_back({StatusGlyph::sword,
                      0xFFD7A15A,
                      formatStatusSeconds(hero->combatStatusSeconds),
                      kTextArgb,
@@ -313,15 +325,13 @@ void StatusChipsView::render(Canvas& canvas) {
   // The hunts under way: the quarry's mark and the kills so far.
   if (hero != nullptr) {
     for (const QuestHudChip& q : activeQuestHudChips(*hero)) {
-      const std::string mark = q.creatureName.empty() ? "?" : q.creatureName.substr(0, 1);
-      chips.push_back({mark, kQuestChipArgb, q.text(), kTextArgb, -1, {}, {}, q.className});
+      chips.push_back({StatusGlyph::target, kQuestChipArgb, q.text(), kTextArgb, -1, {}, {}, q.className});
     }
   }
   _shown.clear();
   _boxes.clear();
   _tooltips.clear();
   if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
-  if (_marks.size() < chips.size()) _marks.resize(chips.size(), HudText(10, true, false));
   // Chips wrap before the view's top-right quarter, which the minimap and
   // the dungeon timer take.
   const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
@@ -333,8 +343,7 @@ void StatusChipsView::render(Canvas& canvas) {
   for (std::size_t i = 0; i < chips.size(); ++i) {
     HudText& text = _texts[i];
     text.set(chips[i].text, chips[i].argb);
-    const bool marked = !chips[i].mark.empty();
-    if (marked) _marks[i].set(chips[i].mark, 0xFF16110E);
+    const bool marked = chips[i].glyph != StatusGlyph::none;
     const double markSide = marked ? text.height() : 0;
     const double w = text.width() + 10 + (marked ? markSide + 3 : 0);
     const double h = text.height() + 6;
@@ -368,9 +377,7 @@ void StatusChipsView::render(Canvas& canvas) {
         plain.isAntiAlias = false;
         canvas.drawImageRect(*picture, picture->getBoundingRect(), mark, plain);
       } else {
-        canvas.drawRect(mark, fillOf(chips[i].markArgb));
-        canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
-                                                     mark.top + (markSide - _marks[i].height()) / 2));
+        paintStatusGlyph(canvas, chips[i].glyph, mark, chips[i].markArgb);
       }
       textLeft = mark.right + 3;
     }

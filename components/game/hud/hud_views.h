@@ -166,7 +166,6 @@ class StatusChipsView final : public engine::Component {
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _topRightReserve;
   std::vector<HudText> _texts;
-  std::vector<HudText> _marks;
   std::vector<std::string> _shown;
   std::vector<engine::Rect> _boxes;
   std::vector<std::string> _tooltips;

@@ -99,9 +99,18 @@ GearStatusRowLayout layoutGearStatusRow(double maxWidth, HudSize gearSize,
 }
 
 bool CombatRefreshThrottle::request(double nowSeconds) {
-  if (_last && nowSeconds - *_last < kMinIntervalSeconds) return false;
+  if (_last && nowSeconds - *_last < kMinIntervalSeconds) {
+    _pending = true;
+    return false;
+  }
   _last = nowSeconds;
+  _pending = false;
   return true;
+}
+
+bool CombatRefreshThrottle::due(double nowSeconds) {
+  if (!_pending) return false;
+  return request(nowSeconds);
 }
 
 }  // namespace quill::client

@@ -80,15 +80,21 @@ struct GearStatusRowRules {
                                                       GearStatusRowRules rules = {});
 
 // Asks for a fresh combat display at most once every two seconds, however
-// often the gear changes.
+// often the gear changes. A change held back is not forgotten: it is asked
+// for once the two seconds have passed, or the sheet would show the gear
+// before the last swap.
 class CombatRefreshThrottle {
  public:
   static constexpr double kMinIntervalSeconds = 2;
-  // True when a request goes out now.
+  // True when a request goes out now; false holds it back.
   bool request(double nowSeconds);
+  // True when a request held back may go out now (it then has).
+  bool due(double nowSeconds);
+  [[nodiscard]] bool pending() const { return _pending; }
 
  private:
   std::optional<double> _last;
+  bool _pending = false;
 };
 
 }  // namespace quill::client

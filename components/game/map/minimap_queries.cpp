@@ -114,7 +114,7 @@ bool minimapWalkTo(GameWorldRoot& root, std::int64_t x, std::int64_t y, const Mi
     Character& hero = root.population().hero();
     bool started = false;
     if (!hero.dead() && !hero.inFlight()) {
-      hero.stopAutoActions();
+      hero.walkedByHand();
       started = root.walkTo(x, y);
     }
     if (!started) {

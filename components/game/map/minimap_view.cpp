@@ -71,7 +71,33 @@ const char* iconOf(MinimapWidget::Control control) {
   }
 }
 
+const QColor kToggleOn(0x4C, 0xAF, 0x50);
+const QColor kToggleOff(0x8A, 0x7A, 0x66);
+const QColor kTogglePanel(0x12, 0x0E, 0x0B, 0xEB);
+
 }  // namespace
+
+void paintCrosshair(QPainter& painter, const QRectF& box, const QColor& color) {
+  const double side = std::min(box.width(), box.height());
+  if (side <= 0) return;
+  const QPointF c = box.center();
+  const double ring = side * 0.30;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(color, std::max(1.0, side * 0.11), Qt::SolidLine, Qt::RoundCap));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(c, ring, ring);
+  const double inner = side * 0.16;
+  const double outer = side * 0.48;
+  painter.drawLine(QPointF(c.x(), c.y() - outer), QPointF(c.x(), c.y() - inner));
+  painter.drawLine(QPointF(c.x(), c.y() + inner), QPointF(c.x(), c.y() + outer));
+  painter.drawLine(QPointF(c.x() - outer, c.y()), QPointF(c.x() - inner, c.y()));
+  painter.drawLine(QPointF(c.x() + inner, c.y()), QPointF(c.x() + outer, c.y()));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(color);
+  painter.drawEllipse(c, side * 0.1, side * 0.1);
+  painter.restore();
+}
 
 double MinimapViewState::floatingEdge(int hudScalePercent, int minimapSizePercent) {
   return kBaseEdge * hudScalePercent / 100.0 * minimapSizePercent / 100.0;
@@ -180,6 +206,13 @@ double MinimapWidget::playersChipWidth() const {
   return 48 * k;
 }
 
+double MinimapWidget::sideRowWidth() const {
+  const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  double w = _rosterPorts.players ? playersChipWidth() : 0;
+  if (hasAutoFollow()) w += 22 * k + (w > 0 ? 3 : 0);
+  return w;
+}
+
 void MinimapWidget::togglePlayers() {
   if (!_rosterPorts.players) return;
   QWidget* host = _rosterPorts.host ? _rosterPorts.host.data() : window();
@@ -281,6 +314,10 @@ void MinimapWidget::poll() {
     }
   }
   _input = std::move(input);
+  if (autoFollowOn() != _lastAutoFollow) {
+    _lastAutoFollow = autoFollowOn();
+    _chromeDirty = true;
+  }
   const int hud = _settings.hudScalePercent ? _settings.hudScalePercent() : 100;
   const int size = _settings.minimapSizePercent ? _settings.minimapSizePercent() : 100;
   if (hud != _lastHudScale || size != _lastSize) {
@@ -299,13 +336,13 @@ void MinimapWidget::relayout() {
   if (!ready) {
     wanted = QSize(0, 0);
   } else if (!_state.expanded()) {
-    // The chip, and under it the players chip.
-    const double chips = _rosterPorts.players ? 3 + 22 * k : 0;
-    wanted = QSize(static_cast<int>(std::ceil(std::max(30 * k, _rosterPorts.players ? playersChipWidth() : 0))),
-                   static_cast<int>(std::ceil(30 * k + chips)));
+    // The chip, and under it the row of the auto-follow button and the players chip.
+    const double row = sideRowWidth();
+    const double chips = row > 0 ? 3 + 22 * k : 0;
+    wanted = QSize(static_cast<int>(std::ceil(std::max(30 * k, row))), static_cast<int>(std::ceil(30 * k + chips)));
   } else {
     const double e = edge();
-    const double below = _rosterPorts.players && !docked() ? 3 + 22 * k : 0;
+    const double below = sideRowWidth() > 0 && !docked() ? 3 + 22 * k : 0;
     wanted = QSize(static_cast<int>(std::ceil(e)), static_cast<int>(std::ceil(e + 24 * k + 2 * k + below)));
   }
   if (wanted != size()) {
@@ -325,18 +362,27 @@ void MinimapWidget::place(int top) {
 QRectF MinimapWidget::controlRect(Control control) const {
   const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
   const bool chip = static_cast<bool>(_rosterPorts.players);
+  // The auto-follow button stands left of the players chip, or in its place without one.
+  const auto besideChip = [&](double right, double top, double side) {
+    if (!hasAutoFollow()) return QRectF();
+    const double x = chip ? right - playersChipWidth() - 3 - side : right - side;
+    return QRectF(x, top, side, side);
+  };
   if (!_state.expanded()) {
     if (control == Control::expand) return {width() - 30 * k, 0, 30 * k, 30 * k};
     if (control == Control::players && chip)
       return {width() - playersChipWidth(), 30 * k + 3, playersChipWidth(), 22 * k};
+    if (control == Control::autoFollow) return besideChip(width(), 30 * k + 3, 22 * k);
     return {};
   }
   const double e = edge();
   const double label = 24 * k;
   const double button = 22 * k;
   const double mapTop = label + 2 * k;
-  // Docked, the players chip ends the label row; floating, it sits under the map.
-  const double chipRoom = docked() && chip ? playersChipWidth() + 3 : 0;
+  // Docked, the players chip and the auto-follow button end the label row;
+  // floating, they sit under the map.
+  const double row = sideRowWidth();
+  const double chipRoom = docked() && row > 0 ? row + 3 : 0;
   const double buttonsRight = e - chipRoom;
   // Docked there is no collapse button.
   const double collapseRoom = docked() ? 0 : button;
@@ -355,6 +401,8 @@ QRectF MinimapWidget::controlRect(Control control) const {
       if (!chip) return {};
       if (docked()) return {e - playersChipWidth(), (label - button) / 2, playersChipWidth(), button};
       return {e - playersChipWidth(), mapTop + e + 3, playersChipWidth(), 22 * k};
+    case Control::autoFollow:
+      return docked() ? besideChip(e, (label - button) / 2, button) : besideChip(e, mapTop + e + 3, 22 * k);
     default:
       break;
   }
@@ -443,6 +491,17 @@ void MinimapWidget::drawChrome() {
     p.drawText(QRectF(glyph.right(), r.top(), r.right() - glyph.right() - 3 * k, r.height()), Qt::AlignCenter,
                QString::number(static_cast<qulonglong>(_roster.size())));
   };
+  const auto autoFollowButton = [&] {
+    const QRectF r = controlRect(Control::autoFollow);
+    if (r.isEmpty()) return;
+    const bool on = autoFollowOn();
+    p.setPen(QPen(on ? kToggleOn : kFrame, 1));
+    p.setBrush(kTogglePanel);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6 * k, 6 * k);
+    const double icon = r.height() * 0.66;
+    paintCrosshair(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2, icon, icon),
+                   on ? kToggleOn : kToggleOff);
+  };
   if (!_state.expanded()) {
     const QRectF chip = controlRect(Control::expand).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(kFrame, 1));
@@ -450,6 +509,7 @@ void MinimapWidget::drawChrome() {
     p.drawRoundedRect(chip, 6 * k, 6 * k);
     icon(Control::expand, true);
     playersChip();
+    autoFollowButton();
     return;
   }
   const bool mine = _state.onMyFloor();
@@ -471,6 +531,7 @@ void MinimapWidget::drawChrome() {
   icon(Control::fullScreen, true);
   icon(Control::collapse, true);
   playersChip();
+  autoFollowButton();
   // The map, framed: bronze on the hero's floor, gold on another.
   const QRectF map = controlRect(Control::map);
   QPainterPath clip;
@@ -522,6 +583,12 @@ bool MinimapWidget::press(QPointF at) {
     return true;
   };
   if (hit(Control::players)) return button([this] { togglePlayers(); });
+  if (hit(Control::autoFollow)) {
+    return button([&] {
+      if (_settings.toggleAutoFollowOnAttack) _settings.toggleAutoFollowOnAttack();
+      redraw();
+    });
+  }
   if (!_state.expanded()) {
     if (!hit(Control::expand)) return false;
     return button([&] {
@@ -607,6 +674,9 @@ QString MinimapWidget::tooltipFor(Control control) const {
     case Control::players:
       return msg(QStringLiteral("Players online: {count}"),
                  {{QStringLiteral("count"), QString::number(static_cast<qulonglong>(_roster.size()))}});
+    case Control::autoFollow:
+      return L10n::render(autoFollowOn() ? QStringLiteral("Auto-follow target on attack: On")
+                                         : QStringLiteral("Auto-follow target on attack: Off"));
     default:
       return {};
   }
@@ -617,7 +687,7 @@ bool MinimapWidget::event(QEvent* event) {
     const auto* help = static_cast<QHelpEvent*>(event);
     for (const Control control :
          {Control::back, Control::fullScreen, Control::collapse, Control::expand, Control::levelUp, Control::levelDown,
-          Control::larger, Control::smaller, Control::players}) {
+          Control::larger, Control::smaller, Control::players, Control::autoFollow}) {
       if (controlRect(control).contains(help->pos())) {
         QToolTip::showText(help->globalPos(), tooltipFor(control), this);
         return true;

@@ -23,6 +23,7 @@
 #include "components/game/map/minimap_queries.h"
 #include "components/game/map/online_players.h"
 
+class QPainter;
 class QTimer;
 
 namespace quill::client {
@@ -35,7 +36,15 @@ struct MinimapSettingsPorts {
   std::function<int()> minimapSizePercent;
   // Steps the size by +1 or -1 (20 points each, kept within 80 to 200).
   std::function<void(int steps)> stepMinimapSize;
+  // Whether the hero follows the target it attacks, and its switch; unset,
+  // the map shows no such button.
+  std::function<bool()> autoFollowOnAttack;
+  std::function<void()> toggleAutoFollowOnAttack;
 };
+
+// The auto-follow button's crosshair, drawn in `box`: a ring, four ticks
+// reaching out of it and a centre dot.
+void paintCrosshair(QPainter& painter, const QRectF& box, const QColor& color);
 
 // Who the players chip lists and what its rows do; unset, no chip.
 struct MinimapRosterPorts {
@@ -88,7 +97,20 @@ class MinimapViewState {
 
 class MinimapWidget final : public QWidget {
  public:
-  enum class Control { none, map, back, fullScreen, collapse, expand, levelUp, levelDown, larger, smaller, players };
+  enum class Control {
+    none,
+    map,
+    back,
+    fullScreen,
+    collapse,
+    expand,
+    levelUp,
+    levelDown,
+    larger,
+    smaller,
+    players,
+    autoFollow
+  };
   static constexpr int kPollMs = 100;
   static constexpr int kRosterMs = 2000;
   static constexpr double kMargin = 10;
@@ -122,6 +144,8 @@ class MinimapWidget final : public QWidget {
   // What a press at a point does; true when it did something.
   bool press(QPointF at);
   [[nodiscard]] int chromeDraws() const { return _chromeDraws; }
+  // What the pointer over a control is told (empty for none).
+  [[nodiscard]] QString tooltipFor(Control control) const;
   [[nodiscard]] QString floorLabel() const { return _floorName; }
 
  protected:
@@ -134,9 +158,12 @@ class MinimapWidget final : public QWidget {
   void relayout();
   void drawChrome();
   [[nodiscard]] std::vector<std::int64_t> floors() const;
-  [[nodiscard]] QString tooltipFor(Control control) const;
   void togglePlayers();
   [[nodiscard]] double playersChipWidth() const;
+  [[nodiscard]] bool hasAutoFollow() const { return static_cast<bool>(_settings.autoFollowOnAttack); }
+  [[nodiscard]] bool autoFollowOn() const { return hasAutoFollow() && _settings.autoFollowOnAttack(); }
+  // The row of small buttons beside the map: the auto-follow button, then the players chip.
+  [[nodiscard]] double sideRowWidth() const;
 
   std::weak_ptr<GameWorldRoot> _root;
   MinimapSettingsPorts _settings;
@@ -156,6 +183,7 @@ class MinimapWidget final : public QWidget {
   int _top = 0;
   int _lastHudScale = -1;
   int _lastSize = -1;
+  bool _lastAutoFollow = false;
   double _dockedEdge = 0;
   bool _aside = false;
   MinimapRosterPorts _rosterPorts;

@@ -1,20 +1,26 @@
 #include "components/game/world/dock_panes.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/right_pane_metrics.h"
 #include "components/game/panels/gear_glyph_painter.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "imports/item_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -284,6 +290,7 @@ RightDockPane::RightDockPane(std::string dataFolder, QWidget* parent) : QWidget(
   _offense = new DockedHeroSection(DockedHeroSection::Kind::offense, dataFolder, this);
   // The hotbar's cells are the action bar's; the card holds their place.
   _spells = new DockSectionCard("Spells", this);
+  _grid = new DockedHotbarGrid(this);
   layoutParts();
 }
 
@@ -318,6 +325,17 @@ void RightDockPane::showHero(const DockedHeroView& view) {
   _status->present(view);
   _gear->present(view);
   _offense->present(view);
+  const double now = clockSeconds
+                         ? clockSeconds()
+                         : std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  bool ask = false;
+  if (!_gearSeen || *_gearSeen != view.gear) {
+    _gearSeen = view.gear;
+    ask = _combatRefresh.request(now);
+  } else {
+    ask = _combatRefresh.due(now);
+  }
+  if (ask && refreshCombat) refreshCombat();
 }
 
 void RightDockPane::resizeEvent(QResizeEvent* event) {
@@ -353,7 +371,82 @@ void RightDockPane::layoutParts() {
   const double offense = std::max(bottom - y - (spells > 0 ? spells + 6 : 0), 0.0);
   _offense->setGeometry(px(kInset), px(y), px(w), px(offense));
   _spells->setVisible(_fitsSpells);
-  if (_fitsSpells) _spells->setGeometry(px(kInset), px(bottom - spells), px(w), px(spells));
+  _metrics = m;
+  _spellGridArea = QRect();
+  if (_fitsSpells) {
+    _spells->setGeometry(px(kInset), px(bottom - spells), px(w), px(spells));
+    // Under the card's title, inside its frame.
+    _spellGridArea = _spells->geometry().adjusted(kInset, 24, -kInset, -kInset);
+  }
+  _grid->setVisible(!_spellGridArea.isEmpty());
+  if (!_spellGridArea.isEmpty()) {
+    // A little larger than the cells' room, so their rims and the bar's frame are not cut.
+    const int bleed = DockedHotbarGrid::kBleed;
+    _grid->setGeometry(_spellGridArea.adjusted(-bleed, -bleed, bleed, bleed));
+    _grid->raise();
+  }
+}
+
+DockedHotbarGrid::DockedHotbarGrid(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("docked-hotbar"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  // The cells' cooldowns sweep and their counts change between the world's frames.
+  _repaint = new QTimer(this);
+  _repaint->setInterval(kRepaintMs);
+  connect(_repaint, &QTimer::timeout, this, [this] {
+    if (isVisible()) update();
+  });
+  _repaint->start();
+  _longPress = new QTimer(this);
+  _longPress->setSingleShot(true);
+  _longPress->setInterval(kLongPressMs);
+  connect(_longPress, &QTimer::timeout, this, [this] {
+    if (HotbarView* b = bar ? bar() : nullptr) b->longPressAt(engine::Vector2(_pressedAt.x(), _pressedAt.y()));
+    update();
+  });
+}
+
+void DockedHotbarGrid::paintEvent(QPaintEvent*) {
+  HotbarView* b = bar ? bar() : nullptr;
+  if (b == nullptr) return;
+  QPainter p(this);
+  engine::QPainterCanvas canvas(p);
+  b->renderDocked(canvas);
+}
+
+void DockedHotbarGrid::mousePressEvent(QMouseEvent* event) {
+  HotbarView* b = bar ? bar() : nullptr;
+  if (b == nullptr || event->button() != Qt::LeftButton) return;
+  _pressedAt = event->position();
+  b->pressAt(engine::Vector2(_pressedAt.x(), _pressedAt.y()));
+  _longPress->start();
+  event->accept();
+  update();
+}
+
+void DockedHotbarGrid::mouseReleaseEvent(QMouseEvent* event) {
+  HotbarView* b = bar ? bar() : nullptr;
+  if (b == nullptr || event->button() != Qt::LeftButton) return;
+  _longPress->stop();
+  b->releaseAt(engine::Vector2(event->position().x(), event->position().y()));
+  event->accept();
+  update();
+}
+
+bool DockedHotbarGrid::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    HotbarView* b = bar ? bar() : nullptr;
+    const std::string text = b != nullptr ? b->tooltipAt(engine::Vector2(help->pos().x(), help->pos().y())) : "";
+    if (text.empty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(help->globalPos(), L10n::render(QString::fromStdString(text)), this);
+    }
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 }  // namespace quill::client

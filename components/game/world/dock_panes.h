@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "components/game/character_panel/character_sheet_model.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/panels/inventory_rules.h"
 
 class QImage;
+class QTimer;
 
 namespace quill::sim {
 class HeadlessActor;
@@ -89,6 +91,32 @@ class DockedHeroSection final : public QWidget {
   std::map<std::int64_t, QImage> _icons;
 };
 
+class HotbarView;
+
+// The hotbar's twelve cells in the pane's spell card: the world's own bar,
+// drawn here and given the presses made here, so the cells act, sweep and
+// explain themselves as they do under the world.
+class DockedHotbarGrid final : public QWidget {
+ public:
+  static constexpr int kRepaintMs = 50;
+  static constexpr int kLongPressMs = 500;
+  // How far the card reaches beyond the cells' room on every side.
+  static constexpr int kBleed = 3;
+  explicit DockedHotbarGrid(QWidget* parent);
+  std::function<HotbarView*()> bar;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QTimer* _repaint = nullptr;
+  QTimer* _longPress = nullptr;
+  QPointF _pressedAt;
+};
+
 class RightDockPane final : public QWidget {
  public:
   enum class Part { minimap, status, gear, offense, spells };
@@ -101,12 +129,22 @@ class RightDockPane final : public QWidget {
   // The docked minimap; the pane gives it its edge and place.
   void setMinimap(QWidget* minimap, std::function<void(double edge)> setEdge);
   [[nodiscard]] QWidget* minimap() const { return _minimap; }
-  // Reads the hero again; sections repaint only on a change.
+  // Reads the hero again; sections repaint only on a change. The first
+  // view and every change of the worn gear ask for a fresh combat sheet, at
+  // most once every two seconds (a change held back is asked for later).
   void showHero(const DockedHeroView& view);
+  std::function<void()> refreshCombat;
+  // The seconds the refreshes are timed by; a steady clock unless set.
+  std::function<double()> clockSeconds;
   [[nodiscard]] DockedHeroSection* section(Part part) const;
   [[nodiscard]] DockSectionCard* spells() const { return _spells; }
   // The map's edge the pane gives the minimap.
   [[nodiscard]] double mapEdge() const { return _mapEdge; }
+  // Where the hotbar's cells stand in the spell card, in the pane's
+  // coordinates (empty while the pane is too short for them).
+  [[nodiscard]] QRect spellGridArea() const { return _spellGridArea; }
+  [[nodiscard]] DockedHotbarGrid* hotbarGrid() const { return _grid; }
+  [[nodiscard]] const RightPaneMetrics& metrics() const { return _metrics; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -120,8 +158,13 @@ class RightDockPane final : public QWidget {
   DockedHeroSection* _gear = nullptr;
   DockedHeroSection* _offense = nullptr;
   DockSectionCard* _spells = nullptr;
+  DockedHotbarGrid* _grid = nullptr;
   bool _fitsSpells = false;
   double _mapEdge = 0;
+  QRect _spellGridArea;
+  RightPaneMetrics _metrics;
+  std::optional<std::array<std::optional<std::int64_t>, kGearSlots>> _gearSeen;
+  CombatRefreshThrottle _combatRefresh;
 };
 
 }  // namespace quill::client

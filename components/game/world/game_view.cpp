@@ -52,6 +52,7 @@
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
+#include "components/game/world/boot_backdrop.h"
 #include "components/game/world/dismiss_on_any_input.h"
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/game_top_bar_view.h"
@@ -100,6 +101,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
   setPalette(p);
   _bootState.changed = [this] { showBootState(); };
+  _bootBackdrop = new BootBackdrop(this);
   _boot = new QLabel(this);
   _boot->setObjectName(QStringLiteral("game-boot-text"));
   _boot->setTextFormat(Qt::PlainText);
@@ -321,6 +323,7 @@ void GameView::makeTopOverlay() {
 void GameView::mirrorWorldPanels() {
   // The settings and the top bar's height may have moved the docks.
   applyScreenLayout(false);
+  dockHotbar();
   if (_rightDock != nullptr && _solo != nullptr) {
     // The docked sections follow the hero four times a second; each repaints
     // only when what it shows changed.
@@ -639,8 +642,25 @@ void GameView::showBootState() {
                                : msg(QStringLiteral("Entering as {name}…"), {{QStringLiteral("name"), _bootName}});
   const QString detail = QString::fromStdString(_bootState.detail());
   _boot->setText(detail.isEmpty() ? headline : headline + QStringLiteral("\n") + L10n::render(detail));
+  _bootBackdrop->showLoading();
   _boot->show();
   _boot->raise();
+  placeBootPieces();
+}
+
+void GameView::setBootScenery(const BootScenery& scenery) {
+  _bootBackdrop->setScenery(scenery);
+  placeBootPieces();
+}
+
+void GameView::placeBootPieces() {
+  _bootBackdrop->setGeometry(rect());
+  _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
+  const int words = _boot->fontMetrics()
+                        .boundingRect(QRect(0, 0, std::max(1, _boot->width()), 100000),
+                                      Qt::AlignCenter | Qt::TextWordWrap, _boot->text())
+                        .height();
+  _bootBackdrop->placeAround(_boot->geometry(), words);
 }
 
 void GameView::boot() {
@@ -724,6 +744,11 @@ void GameView::runStage(int stage) {
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
                 .hudScalePercent = _hudScalePercent,
+                .autoFollowOnAttack = [this] { return _uiSettings != nullptr && _uiSettings->autoFollowOnAttack(); },
+                .setAutoFollowOnAttack =
+                    [this](bool on) {
+                      if (_uiSettings != nullptr) _uiSettings->setAutoFollowOnAttack(on);
+                    },
                 .saveNow =
                     [this] {
                       if (_root) persistHero();
@@ -763,6 +788,7 @@ void GameView::runStage(int stage) {
         _widget->setFocus();
         _bootState.end();
         _boot->hide();
+        _bootBackdrop->hideAll();
         _heroControls = new HeroScreenControls(
             _root, this, _touchWalk, _makeTargetPortrait,
             HudLayoutStore{
@@ -900,7 +926,11 @@ void GameView::fail(const QString& what) {
   if (_net) _net->bindWorld(nullptr);
   _solo.reset();
   _boot->setText(L10n::render(QStringLiteral("The world could not be loaded:")) + QStringLiteral("\n") + what);
+  // The scene stays behind the failure; only the ring stops.
+  _bootBackdrop->showFailure();
   _boot->show();
+  _boot->raise();
+  placeBootPieces();
   _leaveButton->setText(L10n::render(QStringLiteral("Back to the title")));
   _leaveButton->raise();
 }
@@ -980,6 +1010,10 @@ void GameView::applyScreenLayout(bool force) {
       _dockedMinimap->setObjectName(QStringLiteral("right-pane-map"));
       _dockedMinimap->setRoster(rosterPorts());
       _rightDock->setMinimap(_dockedMinimap, [map = _dockedMinimap](double edge) { map->setDockedSize(edge); });
+      // The world answers with the hero's whole combat sheet, online and solo alike.
+      _rightDock->refreshCombat = [this] {
+        if (_root) _root->runtime().submitIntent(sim::SimIntent(sim::RequestCombatStateIntent{.actorId = "local"}));
+      };
       _rightDock->section(RightDockPane::Part::gear)->clicked = [this] {
         if (_inventory != nullptr) _inventory->toggleBag();
       };
@@ -1000,6 +1034,29 @@ void GameView::applyScreenLayout(bool force) {
   layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());
 }
 
+HotbarView* GameView::worldHotbar() const {
+  return _root ? hotbarIn(_root->hud()) : nullptr;
+}
+
+void GameView::dockHotbar() {
+  HotbarView* bar = worldHotbar();
+  if (bar == nullptr) return;
+  const QRect area = _rightDock != nullptr ? _rightDock->spellGridArea() : QRect();
+  if (area.isEmpty()) {
+    bar->setDockGrid(std::nullopt);
+    return;
+  }
+  // The cells stand in the card's own coordinates; the card draws them.
+  const RightPaneMetrics& m = _rightDock->metrics();
+  const double bleed = DockedHotbarGrid::kBleed;
+  const HotbarView::DockGrid grid{.area = engine::Rect::fromLTWH(bleed, bleed, area.width(), area.height()),
+                                  .columns = m.columns(),
+                                  .slotSize = m.slotSize(),
+                                  .gap = DockSlots::kGap};
+  if (bar->dockGrid() != grid) bar->setDockGrid(grid);
+  if (!_rightDock->hotbarGrid()->bar) _rightDock->hotbarGrid()->bar = [this] { return worldHotbar(); };
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   applyScreenLayout(true);
@@ -1014,7 +1071,7 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_overlay != nullptr) _overlay->layoutCards();
 
   if (_worldMap != nullptr) _worldMap->setGeometry(rect());
-  _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
+  placeBootPieces();
   // Under the hero's bars, which the world draws in the same corner of its
   // stage: the top bar's navigation row, then Leave (and Host co-op).
   const int left = stage.left() + 12;

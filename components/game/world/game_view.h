@@ -13,6 +13,7 @@
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/world/boot_backdrop.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
 
@@ -33,6 +34,7 @@ class QuestCompleteOverlay;
 class TopOverlayView;
 class GameUiSettings;
 class RightDockPane;
+class HotbarView;
 class InventoryOverlay;
 class NetWorldSync;
 class WorldMapScreen;
@@ -109,6 +111,9 @@ class GameView final : public QWidget {
   // The interface settings the top bar reads (compact, folded, the touch
   // scheme) and folds through; none: the full bar.
   void setUiSettings(GameUiSettings* settings);
+  // The title screens' landscape and title mark behind the loading words.
+  void setBootScenery(const BootScenery& scenery);
+  [[nodiscard]] BootBackdrop* bootBackdrop() const { return _bootBackdrop; }
   // The PvP preference the top bar's shield shows and switches.
   void setPvpPreference(std::function<bool()> enabled, std::function<void(bool)> set);
   // What the link says of the connection, for the top bar's dot (online only).
@@ -186,6 +191,12 @@ class GameView final : public QWidget {
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
   void layoutPieces(const QRect& stage);
+  // The hotbar stands in the right pane's spell card while the pane has room
+  // for it, else under the world.
+  void dockHotbar();
+  [[nodiscard]] HotbarView* worldHotbar() const;
+  // The loading words, the scene behind them, its title and ring.
+  void placeBootPieces();
   // The world's own panels (an NPC's counter, dialogue, board, stash, market)
   // as the top overlay sees them, once a frame.
   void mirrorWorldPanels();
@@ -239,6 +250,7 @@ class GameView final : public QWidget {
   InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
+  BootBackdrop* _bootBackdrop = nullptr;
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;

@@ -1222,7 +1222,7 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   // A hero in the air lands where its flight takes it.
   if (hero.inFlight()) return;
   if (hero.tryGroundCast(worldPoint)) return;
-  hero.stopAutoActions();
+  hero.walkedByHand();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
   _pendingChest.reset();
@@ -1750,7 +1750,7 @@ void GameWorldRoot::updateFrame(double dt) {
     if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
     if (held) {
       // Keys and the joystick take over from a click route and from what the hero did on its own.
-      _population->hero().stopAutoActions();
+      _population->hero().walkedByHand();
       _route.reset();
       _path.clear();
       (void)step(held->dx, held->dy);

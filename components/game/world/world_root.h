@@ -132,6 +132,10 @@ struct WorldRootHooks {
   std::function<bool()> threatZoomOut;
   // The interface scale setting in percent, read each frame; none keeps 100.
   std::function<int()> hudScalePercent;
+  // The player's auto-follow-on-attack choice, read each frame (none: off),
+  // and where the hero turns it off when the player walks away from a target.
+  std::function<bool()> autoFollowOnAttack;
+  std::function<void(bool)> setAutoFollowOnAttack;
   // Writes the hero's save now (a changed look); none: the next autosave does.
   std::function<void()> saveNow;
   // Told at the end of every frame's update, once the world's panels moved.

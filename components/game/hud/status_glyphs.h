@@ -1,0 +1,56 @@
+#pragma once
+// The small pictures on the status chips, drawn from lines, rings and
+// polygons so that they read the same in every language and at any scale.
+#include <cstdint>
+
+#include "engine/rendering/canvas.h"
+
+namespace quill::client {
+
+enum class StatusGlyph {
+  none,
+  shield,         // stun protection
+  stunStar,       // stunned
+  hourglass,      // slowed, a passive waiting to fire again
+  net,            // snared
+  chevron,        // shadow step
+  moon,           // night dash
+  eye,            // stalking
+  arrowUp,        // stalk focus
+  doubleChevron,  // momentum
+  trap,           // final trap
+  hammer,         // tempering
+  blockShield,    // block
+  spike,          // vengeance
+  voidRing,       // void mark
+  flame,          // kindle
+  snowflake,      // frostbite
+  waves,          // shockwave
+  bolt,           // thunderclap
+  ward,           // ward
+  sun,            // drought
+  wither,         // wither
+  bubble,         // magic shield
+  ankh,           // deny death
+  crossedSwords,  // fight status
+  sword,          // combat status
+  target,         // a hunt whose quarry has no portrait
+  arrow,          // worn arrows without their picture
+  ring,           // a worn ring without its picture
+};
+
+inline constexpr StatusGlyph kAllStatusGlyphs[] = {
+    StatusGlyph::shield,        StatusGlyph::stunStar, StatusGlyph::hourglass, StatusGlyph::net,
+    StatusGlyph::chevron,       StatusGlyph::moon,     StatusGlyph::eye,       StatusGlyph::arrowUp,
+    StatusGlyph::doubleChevron, StatusGlyph::trap,     StatusGlyph::hammer,    StatusGlyph::blockShield,
+    StatusGlyph::spike,         StatusGlyph::voidRing, StatusGlyph::flame,     StatusGlyph::snowflake,
+    StatusGlyph::waves,         StatusGlyph::bolt,     StatusGlyph::ward,      StatusGlyph::sun,
+    StatusGlyph::wither,        StatusGlyph::bubble,   StatusGlyph::ankh,      StatusGlyph::crossedSwords,
+    StatusGlyph::sword,         StatusGlyph::target,   StatusGlyph::arrow,     StatusGlyph::ring,
+};
+
+// A tile of the chip's colour with the glyph on it in dark ink; nothing for
+// `none` or an empty box. Everything drawn stays inside `box`.
+void paintStatusGlyph(engine::Canvas& canvas, StatusGlyph glyph, const engine::Rect& box, std::uint32_t argb);
+
+}  // namespace quill::client
