@@ -31,21 +31,7 @@ const MapChest* MapChestAuthority::chestAt(const HeadlessDungeonState& world, st
 namespace {
 
 GroundLootSnapshot pileOf(const HeadlessInventoryEntry& row, std::int64_t floorId, std::int64_t x, std::int64_t y) {
-  GroundLootSnapshot pile;
-  pile.floorId = floorId;
-  pile.tileX = x;
-  pile.tileY = y;
-  pile.itemClassId = row.itemClassId;
-  pile.count = row.count;
-  pile.attackElement = row.attackElement;
-  pile.enhanceLevel = row.enhanceLevel;
-  pile.materialTier = row.materialTier;
-  pile.boundPlayerName = row.boundPlayerName;
-  pile.craft = row.craft;
-  pile.itemInstanceId = row.itemInstanceId;
-  pile.wearRemainingSeconds = row.wearRemainingSeconds;
-  pile.appliedShardClassIds = row.appliedShardClassIds;
-  return pile;
+  return GroundLootSnapshot::fromInventoryEntry(row, row.count, floorId, "", x, y);
 }
 
 // What the player's chest holds: the rows kept for it once opened, else what
