@@ -253,6 +253,9 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
        .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); }});
+  game.setLootFilterStore(
+      {.read = [settings = _settings.get()] { return settings->lootFilter(); },
+       .write = [settings = _settings.get()](const sim::LootFilterConfig& f) { settings->setLootFilter(f); }});
   game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;

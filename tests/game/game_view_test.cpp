@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -840,18 +839,66 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   ASSERT_NE(dialog, nullptr);
   view.openLootFilter();
   EXPECT_EQ(view.lootFilterDialog(), dialog) << "one dialog at a time";
-  auto* gold = dialog->findChild<QCheckBox*>(QStringLiteral("loot-filter-gold"));
-  auto* group = dialog->findChild<QSpinBox*>(QStringLiteral("loot-filter-min-group"));
-  auto* save = dialog->findChild<QPushButton*>(QStringLiteral("loot-filter-save"));
-  ASSERT_NE(gold, nullptr);
-  ASSERT_NE(group, nullptr);
-  ASSERT_NE(save, nullptr);
-  gold->setChecked(false);
-  group->setValue(3);
-  save->click();
+  auto* panel = dynamic_cast<LootFilterDialog*>(dialog);
+  ASSERT_NE(panel, nullptr);
+  panel->relayout();
+  // A click as the mouse makes it, on the control's place in the painted panel.
+  const auto click = [&](const char* key) {
+    const QRectF r = panel->controlRect(QString::fromLatin1(key));
+    ASSERT_FALSE(r.isEmpty()) << key;
+    const QPointF at = r.center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(panel, &press);
+    QApplication::sendEvent(panel, &release);
+  };
+  // Every change is the hero's filter at once, with no save step.
   const sim::LootFilterConfig& saved = view.soloWorld()->hero()->lootFilter;
+  click("loot-filter-gold");
+  EXPECT_FALSE(saved.pickGold);
+  click("loot-filter-group-3");
+  EXPECT_EQ(saved.minGroup, 3);
+  click("loot-filter-wand-fire");
+  EXPECT_EQ(saved.excludedWandElements, std::vector<std::string>{"fire"});
+  click("loot-filter-tier-5");
+  EXPECT_EQ(saved.minMaterialTier, 5);
+  // Reset picks up everything again, then the chosen filter is set once more.
+  click("loot-filter-reset");
+  EXPECT_EQ(saved, sim::LootFilterConfig{});
+  click("loot-filter-gold");
+  click("loot-filter-group-3");
+  click("loot-filter-done");
+  EXPECT_EQ(view.lootFilterDialog(), nullptr) << "Done closes the panel";
   EXPECT_FALSE(saved.pickGold);
   EXPECT_EQ(saved.minGroup, 3);
+}
+
+TEST(LootFilterPanel, ItsWordsFollowTheFilter) {
+  EXPECT_EQ(lootFilterGroupSummary(0), "Every group is picked up");
+  EXPECT_EQ(lootFilterGroupSummary(3), "Group 3 and higher");
+  EXPECT_EQ(lootFilterTierSummary(0), "Every material is picked up");
+  EXPECT_EQ(lootFilterTierSummary(3), "Steel and better");
+  sim::LootFilterConfig filter;
+  EXPECT_EQ(lootFilterWandsSummary(filter), "6 / 6 picked up");
+  filter.excludedWandElements = sim::wandElementNames();
+  EXPECT_EQ(lootFilterWandsSummary(filter), "0 / 6 picked up");
+  EXPECT_EQ(lootFilterSkipKnownLine(false), "Known recipes still go to your bag");
+  EXPECT_EQ(lootFilterSkipKnownLine(true), "Known recipes stay on the ground");
+  // With step 3 chosen, "Any", 1 and 2 are struck through and the rest stay in.
+  for (const auto& [step, look] : {std::pair{0, LadderStepLook::excluded}, std::pair{2, LadderStepLook::excluded},
+                                   std::pair{3, LadderStepLook::chosen}, std::pair{4, LadderStepLook::included},
+                                   std::pair{10, LadderStepLook::included}}) {
+    EXPECT_EQ(ladderStepLook(step, 3), look) << step;
+  }
+  EXPECT_EQ(ladderStepLook(5, 0), LadderStepLook::included);
+  LootFilterDialogState state(sim::LootFilterConfig{}, nullptr);
+  EXPECT_FALSE(state.canReset()) << "the default filter has nothing to reset";
+  state.setPickUniques(false);
+  EXPECT_TRUE(state.canReset());
+  state.reset();
+  EXPECT_FALSE(state.canReset());
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {

@@ -12,9 +12,13 @@
 #include <QtTest/QTest>
 #include <optional>
 
+#include "client/core/preferences.h"
+#include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/items/loot_filter_dialog.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/game_view.h"
@@ -25,11 +29,13 @@
 #include "save/character_save.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::client {
 namespace {
@@ -81,9 +87,12 @@ void drag(QWidget* w, QPointF from, QPointF to) {
 
 class InventoryPlay : public ::testing::Test {
  protected:
-  void boot(std::shared_ptr<SoloStart> start = nullptr) {
+  void boot(std::shared_ptr<SoloStart> start = nullptr) { bootWith(std::move(start), nullptr); }
+  // `before` sets the view up between its making and its boot, as the shell does.
+  void bootWith(std::shared_ptr<SoloStart> start, const std::function<void()>& before) {
     view = std::make_unique<GameView>(dataFolder(), [] {});
     if (start) view->setSoloStart(std::move(start));
+    if (before) before();
     view->resize(1280, 720);
     view->show();
     view->boot();
@@ -127,7 +136,16 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
     save.world = captureFromCharacter(h, save.world, {});
     saved = CharacterSave::fromJson(save.toJson());
   };
-  boot(start);
+  // The player's settings file, which keeps the loot filter between sessions.
+  const quill::testing::TempDir folder("panels");
+  const std::string ini = (folder / "quillmoor.ini").string();
+  auto prefs = std::make_unique<QSettingsPreferences>(ini);
+  auto settings = std::make_unique<GameUiSettings>(*prefs, [](std::function<void()> task) { task(); });
+  const auto keepFilterIn = [&](GameUiSettings& kept) {
+    view->setLootFilterStore({.read = [&kept] { return kept.lootFilter(); },
+                              .write = [&kept](const sim::LootFilterConfig& f) { kept.setLootFilter(f); }});
+  };
+  bootWith(start, [&] { keepFilterIn(*settings); });
   // The hero stands below the city's stash from the start: a new place is a new hero.
   const auto tile = stashTileOn(view->worldRoot()->solo().floorMap(sim::kCityFloorId));
   ASSERT_TRUE(tile.has_value()) << "the city has a stash";
@@ -232,10 +250,16 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   QTest::keyPress(world, Qt::Key_Q);
   EXPECT_TRUE(waitFor([&] { return view->lootFilterDialog() != nullptr; }, 5000)) << "Q held opens the loot filter";
   QTest::keyRelease(world, Qt::Key_Q);
-  if (QDialog* filter = view->lootFilterDialog()) {
-    keepPicture(filter->grab(), "loot-filter.png");
-    filter->reject();
-  }
+  // A step of its ladder is the hero's filter at once.
+  auto* filter = dynamic_cast<LootFilterDialog*>(view->lootFilterDialog());
+  ASSERT_NE(filter, nullptr);
+  filter->relayout();
+  const QRectF third = filter->controlRect(QStringLiteral("loot-filter-group-3"));
+  ASSERT_FALSE(third.isEmpty());
+  QTest::mouseClick(filter, Qt::LeftButton, {}, third.center().toPoint());
+  EXPECT_EQ(hero().lootFilter.minGroup, 3);
+  keepPicture(view->grab(), "loot-filter.png");
+  QTest::keyClick(filter, Qt::Key_Escape);
 
   // The helmet worn once more, then the hero saved and restored into a new world.
   ASSERT_TRUE(waitFor([&] { return view->lootFilterDialog() == nullptr; }, 5000));
@@ -250,15 +274,104 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   view->persistHero();
   ASSERT_TRUE(saved.has_value());
   view.reset();
+  settings.reset();
+  prefs->sync();
+  prefs.reset();
 
+  // A new session: the saved hero, and the settings read again from the file.
   auto again = std::make_shared<SoloStart>();
   again->heroName = "Mira";
   again->restore = [&](sim::HeadlessActor& h) { applyToCharacter(*saved, h); };
-  boot(again);
+  prefs = std::make_unique<QSettingsPreferences>(ini);
+  settings = std::make_unique<GameUiSettings>(*prefs, [](std::function<void()> task) { task(); });
+  bootWith(again, [&] { keepFilterIn(*settings); });
   ASSERT_TRUE(hero().equipment.contains(8)) << "the worn helmet survives the save";
   EXPECT_EQ(hero().equipment.at(8).itemClassId, helmet);
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
+  EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
+}
+
+TEST_F(InventoryPlay, ATappedChestOpensBesideTheBagAndATapPassesAnItemEachWay) {
+  boot();
+  GameWorldRoot& root = *view->worldRoot();
+  // A chest of the start floor, and a free tile beside it for the hero.
+  const std::int64_t floor = root.floorId();
+  const std::vector<sim::MapChest>* chests = root.solo().world().mapChestsByFloor.get(floor);
+  ASSERT_NE(chests, nullptr) << "the start floor has chests";
+  std::optional<std::pair<sim::MapChest, std::pair<std::int64_t, std::int64_t>>> found;
+  for (const sim::MapChest& c : *chests) {
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+      if (!found && !c.items.empty() && root.solo().world().canWalkTile(floor, c.x + dx, c.y + dy)) {
+        found = {c, {c.x + dx, c.y + dy}};
+      }
+    }
+  }
+  ASSERT_TRUE(found.has_value());
+  const sim::MapChest& chest = found->first;
+  root.placeHero(floor, found->second.first, found->second.second);
+  const std::int64_t first = chest.items.front().itemClassId;
+  const std::int64_t before = heldInBag(first);
+
+  root.tapWorld(engine::Vector2(chest.x * 16.0 + 8, chest.y * 16.0 + 8));
+  ASSERT_TRUE(
+      waitFor([&] { return overlay->isScreenOpen() && overlay->mode() == InventoryOverlay::Mode::chest; }, 5000))
+      << "a tapped chest opens its screen";
+  EXPECT_EQ(heldInBag(first), before) << "opening takes nothing";
+  keepPicture(view->grab(), "chest.png");
+
+  // A tap on the chest's first item passes it into the bag.
+  ChestScreenState& screen = root.chestScreen();
+  const std::size_t rows = screen.rows().size();
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::transfer, 0).toPoint());
+  ASSERT_TRUE(waitFor([&] { return heldInBag(first) > before; }, 5000)) << screen.error().value_or("");
+  EXPECT_EQ(screen.rows().size(), rows - 1);
+
+  // A tap on a bag item passes it into the chest.
+  const std::int64_t last = static_cast<std::int64_t>(hero().inventory.size()) - 1;
+  const std::int64_t stored = hero().inventory.back().itemClassId;
+  const std::int64_t held = heldInBag(stored);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, last).toPoint());
+  ASSERT_TRUE(waitFor([&] { return heldInBag(stored) < held; }, 5000)) << screen.error().value_or("");
+  EXPECT_TRUE(std::any_of(screen.rows().begin(), screen.rows().end(),
+                          [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == stored; }));
+  keepPicture(view->grab(), "chest-stored.png");
+
+  // Take all empties it into the bag.
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->takeAllRect().center().toPoint());
+  ASSERT_TRUE(waitFor([&] { return screen.rows().empty(); }, 5000)) << screen.error().value_or("");
+  EXPECT_EQ(heldInBag(stored), held);
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->isScreenOpen());
+}
+
+TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {
+  boot();
+  // More items than the bag shows at once.
+  const std::int64_t blade = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
+  ASSERT_GT(blade, 0);
+  // A bag over its size shows every row, so the bar has rows to scroll.
+  while (hero().inventory.size() < 80) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = blade;
+    hero().inventory.push_back(e);
+  }
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  overlay->relayout();
+  const QRectF bar = overlay->bagBarRect();
+  ASSERT_FALSE(bar.isEmpty());
+  EXPECT_EQ(overlay->bagScroll(), 0);
+  drag(overlay, QPointF(bar.center().x(), bar.top() + 6), QPointF(bar.center().x(), bar.bottom() + 40));
+  EXPECT_GT(overlay->bagScroll(), 0) << "dragged to the foot, the bag shows its last rows";
+  const double atFoot = overlay->bagScroll();
+  overlay->relayout();
+  drag(overlay, QPointF(bar.center().x(), bar.bottom() - 6), QPointF(bar.center().x(), bar.top() - 40));
+  EXPECT_EQ(overlay->bagScroll(), 0) << "and back at the head, its first";
+  EXPECT_GT(atFoot, 0);
 }
 
 }  // namespace

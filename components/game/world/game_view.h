@@ -12,6 +12,7 @@
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/map/minimap_view.h"
+#include "sim/items/loot_filter_config.h"
 
 class QDialog;
 class QLabel;
@@ -64,6 +65,13 @@ class GameView final : public QWidget {
   // Where the minimap reads the interface scale and its own size, and steps
   // the size; set before `boot`. Unset, both stay at 100 %.
   void setMinimapSettings(MinimapSettingsPorts settings) { _minimapSettings = std::move(settings); }
+  // Where the player's loot filter is kept between sessions: it is handed to
+  // the world once the hero is in it, and every change is written back.
+  struct LootFilterStore {
+    std::function<sim::LootFilterConfig()> read;
+    std::function<void(const sim::LootFilterConfig&)> write;
+  };
+  void setLootFilterStore(LootFilterStore store) { _lootFilterStore = std::move(store); }
   [[nodiscard]] MinimapWidget* minimap() const { return _minimap; }
   // The full-screen map, once it was first opened.
   [[nodiscard]] WorldMapScreen* worldMap() const { return _worldMap; }
@@ -174,6 +182,7 @@ class GameView final : public QWidget {
   TouchWalkSource _touchWalk;
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;
+  LootFilterStore _lootFilterStore;
   MinimapWidget* _minimap = nullptr;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
