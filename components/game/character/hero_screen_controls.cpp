@@ -237,6 +237,11 @@ void HeroScreenControls::refreshTouchWalk() {
                                                         [arcRoot] {
                                                           const auto r = arcRoot.lock();
                                                           return r && r->population().hero().target() != nullptr;
+                                                        },
+                                                    .openLootFilter =
+                                                        [arcRoot] {
+                                                          if (const auto r = arcRoot.lock())
+                                                            r->population().hero().openLootFilter();
                                                         }},
                               _view);
     _arc->show();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/touch_hud_layout.h"
 
 class QTimer;
@@ -40,6 +41,8 @@ class TouchActionArc final : public QWidget {
     std::function<void()> attack;
     std::function<void()> pickup;
     std::function<bool()> hasTarget;
+    // A second's hold of the loot button opens the loot filter instead of pulling.
+    std::function<void()> openLootFilter;
   };
   static constexpr int kLongPressMs = 500;
 
@@ -51,6 +54,8 @@ class TouchActionArc final : public QWidget {
   [[nodiscard]] bool portrait() const { return _portrait; }
   [[nodiscard]] int page() const { return _page; }
   [[nodiscard]] Hit hitAt(QPointF point) const;
+  // The loot button's gesture: a tap pulls, a second's hold opens the filter.
+  [[nodiscard]] const LootFilterHoldHandler& lootHold() const { return _lootHold; }
 
  protected:
   bool event(QEvent* e) override;
@@ -72,6 +77,9 @@ class TouchActionArc final : public QWidget {
   bool _held = false;
   bool _attackPressed = false;
   QTimer* _longPress = nullptr;
+  LootFilterHoldHandler _lootHold;
+  // Runs the loot hold's clock while the loot button is pressed.
+  QTimer* _lootClock = nullptr;
 };
 
 }  // namespace quill::client

@@ -218,6 +218,7 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
   }
   if (h.onDeposit) out.push_back({"Deposit", ItemActionIcon::deposit, h.onDeposit, true, false});
   if (h.onWithdraw) out.push_back({"Withdraw", ItemActionIcon::withdraw, h.onWithdraw, true, false});
+  if (h.onBind) out.push_back({"Bind", ItemActionIcon::bind, h.onBind, false, false});
   if (!h.equipped && h.onDrop && canDropInventoryItem(item)) {
     out.push_back({"Drop", ItemActionIcon::drop, h.onDrop, false, true});
   }

@@ -56,7 +56,7 @@ struct ItemDetailsViewData {
 // "Left": the wear time rounded to whole seconds, "1m 0s" from a minute on.
 [[nodiscard]] std::string wearTimeLabel(double seconds);
 
-enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, drop, gemHint };
+enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, bind, drop, gemHint };
 
 struct ItemDetailsAction {
   std::string label;
@@ -75,6 +75,8 @@ struct ItemDetailsHandlers {
   std::function<void()> onUnequip;
   std::function<void()> onUse;
   std::function<void()> onWithdraw;
+  // Puts the item on a hotbar slot (through the bind popup).
+  std::function<void()> onBind;
 };
 // The card's actions in display order; an action whose handler is not given is left out.
 [[nodiscard]] std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEntry& item,
