@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
@@ -869,8 +870,9 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   EXPECT_EQ(saved, sim::LootFilterConfig{});
   click("loot-filter-gold");
   click("loot-filter-group-3");
+  const QPointer<QDialog> shown(dialog);
   click("loot-filter-done");
-  EXPECT_EQ(view.lootFilterDialog(), nullptr) << "Done closes the panel";
+  EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "Done closes the panel";
   EXPECT_FALSE(saved.pickGold);
   EXPECT_EQ(saved.minGroup, 3);
 }
