@@ -39,6 +39,7 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
