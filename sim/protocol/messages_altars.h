@@ -7,11 +7,11 @@
 
 #include "sim/protocol/shared_payloads.h"
 
-#define QUILL_INTENTS_ALTARS(X)             \
-  X(OpenBossChestIntent, "open_boss_chest") \
-  X(SummonAltairIntent, "summon_altair")    \
-  X(OfferAltairIntent, "offer_altair")      \
-  X(OpenMapChestIntent, "open_map_chest")     \
+#define QUILL_INTENTS_ALTARS(X)                    \
+  X(OpenBossChestIntent, "open_boss_chest")        \
+  X(SummonAltairIntent, "summon_altair")           \
+  X(OfferAltairIntent, "offer_altair")             \
+  X(OpenMapChestIntent, "open_map_chest")          \
   X(LookIntoMapChestIntent, "look_into_map_chest") \
   X(TakeFromMapChestIntent, "take_from_map_chest") \
   X(StoreInMapChestIntent, "store_in_map_chest")
@@ -24,8 +24,8 @@
   X(BossSummonedEvent, "boss_summoned")              \
   X(LandSummonNoticeEvent, "land_summon_notice")     \
   X(SummonAltairResultEvent, "summon_altair_result") \
-  X(OfferAltairResultEvent, "offer_altair_result") \
-  X(MapChestOpenedEvent, "map_chest_opened")       \
+  X(OfferAltairResultEvent, "offer_altair_result")   \
+  X(MapChestOpenedEvent, "map_chest_opened")         \
   X(MapChestContentsEvent, "map_chest_contents")
 
 namespace quill::sim {

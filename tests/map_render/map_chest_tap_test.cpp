@@ -1,18 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "components/game/bridge/bridge_hud_handlers.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/panels/chest_screen.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -64,7 +61,13 @@ std::int64_t countOf(const SoloWorld& solo, std::int64_t classId) {
   return n;
 }
 
-TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItsScreenOverWhatTheWorldKeeps) {
+std::string foundText(const sim::MapChest& chest) {
+  std::vector<std::int64_t> ids;
+  for (const sim::MapChestItem& item : chest.items) ids.push_back(item.itemClassId);
+  return mapChestOpenedText(true, "", ids);
+}
+
+TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheWorldDecides) {
   engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                         std::make_shared<engine::QtImageDecoder>());
   auto tiles = TileSet::load(images);
@@ -81,55 +84,21 @@ TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItsScreenOve
   ASSERT_NE(chest, nullptr);
   ASSERT_TRUE(chest->chest);
   const engine::Vector2 onChest(pack.chest.x * 16.0 + 8, pack.chest.y * 16.0 + 8);
-  ChestScreenState& screen = root->chestScreen();
-  const auto settle = [&](const std::function<bool()>& done) {
-    for (int frame = 0; frame < 600 && !done(); ++frame) root->update(1.0 / 60);
-  };
 
-  // Out of reach: the hero walks there first and looks in on arrival; what
-  // it sees is what the floor's zones put in the chest, and looking takes nothing.
+  // Out of reach: the hero walks there first and opens it on arrival; what it
+  // finds is what the floor's zones put in the chest.
   root->tapWorld(onChest);
-  settle([&] { return screen.isOpen(); });
-  ASSERT_TRUE(screen.isOpen());
+  for (int frame = 0; frame < 600 && countOf(*solo, first.itemClassId) == before; ++frame) root->update(1.0 / 60);
+  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
   EXPECT_LE(sim::tileChebyshev(solo->hero()->tileX(), solo->hero()->tileY(), pack.chest.x, pack.chest.y), 2);
-  std::vector<std::int64_t> shown;
-  for (const sim::HeadlessInventoryEntry& row : screen.rows()) shown.push_back(row.itemClassId);
-  std::vector<std::int64_t> zones;
-  for (const sim::MapChestItem& item : pack.chest.items) zones.push_back(item.itemClassId);
-  EXPECT_EQ(shown, zones);
-  EXPECT_EQ(countOf(*solo, first.itemClassId), before);
+  ASSERT_TRUE(root->hudState().banner.text().has_value());
+  EXPECT_EQ(*root->hudState().banner.text(), foundText(pack.chest));
 
-  // One row taken: it reaches the bag, the chest shows the rest.
-  ASSERT_TRUE(screen.take(0));
-  settle([&] { return !screen.busy(); });
-  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
-  EXPECT_EQ(screen.rows().size(), pack.chest.items.size() - 1);
-
-  // Something of the bag stored in it stays there, and the next look shows it.
-  ASSERT_FALSE(solo->hero()->inventory.empty());
-  const std::int64_t storedClass = solo->hero()->inventory.back().itemClassId;
-  const std::int64_t storedBefore = countOf(*solo, storedClass);
-  const auto storedCount = solo->hero()->inventory.back().count;
-  ASSERT_TRUE(screen.store(static_cast<std::int64_t>(solo->hero()->inventory.size()) - 1));
-  settle([&] { return !screen.busy(); });
-  EXPECT_EQ(countOf(*solo, storedClass), storedBefore - storedCount);
-  EXPECT_TRUE(std::any_of(screen.rows().begin(), screen.rows().end(),
-                          [&](const sim::HeadlessInventoryEntry& row) { return row.itemClassId == storedClass; }));
-  screen.close();
-
-  // Taking all of it then empties it, and a later look finds it empty.
-  ASSERT_TRUE(screen.lookInto(pack.floorId, pack.chest.x, pack.chest.y));
-  settle([&] { return screen.isOpen(); });
-  ASSERT_TRUE(screen.takeAll());
-  settle([&] { return !screen.busy(); });
-  EXPECT_TRUE(screen.rows().empty());
-  EXPECT_EQ(countOf(*solo, storedClass), storedBefore);
-  screen.close();
+  // Once per player: a second tap finds it emptied.
   root->tapWorld(onChest);
-  settle([&] { return screen.isOpen(); });
-  EXPECT_TRUE(screen.isOpen());
-  EXPECT_TRUE(screen.rows().empty());
+  for (int frame = 0; frame < 10; ++frame) root->update(1.0 / 60);
   EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
+  EXPECT_EQ(root->hudState().banner.text().value_or(""), "You have emptied this chest already.");
 
   // Saved and played again in a new world, the chest stays emptied.
   CharacterSave save =

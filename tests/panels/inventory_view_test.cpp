@@ -259,10 +259,16 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   QTest::mouseClick(filter, Qt::LeftButton, {}, third.center().toPoint());
   EXPECT_EQ(hero().lootFilter.minGroup, 3);
   keepPicture(view->grab(), "loot-filter.png");
-  QTest::keyClick(filter, Qt::Key_Escape);
+  const QRectF done = filter->controlRect(QStringLiteral("loot-filter-done"));
+  QTest::mouseClick(filter, Qt::LeftButton, {}, done.center().toPoint());
 
   // The helmet worn once more, then the hero saved and restored into a new world.
-  ASSERT_TRUE(waitFor([&] { return view->lootFilterDialog() == nullptr; }, 5000));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        QDialog* shown = view->lootFilterDialog();
+        return shown == nullptr || !shown->isVisible();
+      },
+      5000));
   // The closed dialog hands the window back, and with it the keys.
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -290,59 +296,6 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
   EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
-}
-
-TEST_F(InventoryPlay, ATappedChestOpensBesideTheBagAndATapPassesAnItemEachWay) {
-  boot();
-  GameWorldRoot& root = *view->worldRoot();
-  // A chest of the start floor, and a free tile beside it for the hero.
-  const std::int64_t floor = root.floorId();
-  const std::vector<sim::MapChest>* chests = root.solo().world().mapChestsByFloor.get(floor);
-  ASSERT_NE(chests, nullptr) << "the start floor has chests";
-  std::optional<std::pair<sim::MapChest, std::pair<std::int64_t, std::int64_t>>> found;
-  for (const sim::MapChest& c : *chests) {
-    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-      if (!found && !c.items.empty() && root.solo().world().canWalkTile(floor, c.x + dx, c.y + dy)) {
-        found = {c, {c.x + dx, c.y + dy}};
-      }
-    }
-  }
-  ASSERT_TRUE(found.has_value());
-  const sim::MapChest& chest = found->first;
-  root.placeHero(floor, found->second.first, found->second.second);
-  const std::int64_t first = chest.items.front().itemClassId;
-  const std::int64_t before = heldInBag(first);
-
-  root.tapWorld(engine::Vector2(chest.x * 16.0 + 8, chest.y * 16.0 + 8));
-  ASSERT_TRUE(
-      waitFor([&] { return overlay->isScreenOpen() && overlay->mode() == InventoryOverlay::Mode::chest; }, 5000))
-      << "a tapped chest opens its screen";
-  EXPECT_EQ(heldInBag(first), before) << "opening takes nothing";
-  keepPicture(view->grab(), "chest.png");
-
-  // A tap on the chest's first item passes it into the bag.
-  ChestScreenState& screen = root.chestScreen();
-  const std::size_t rows = screen.rows().size();
-  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::transfer, 0).toPoint());
-  ASSERT_TRUE(waitFor([&] { return heldInBag(first) > before; }, 5000)) << screen.error().value_or("");
-  EXPECT_EQ(screen.rows().size(), rows - 1);
-
-  // A tap on a bag item passes it into the chest.
-  const std::int64_t last = static_cast<std::int64_t>(hero().inventory.size()) - 1;
-  const std::int64_t stored = hero().inventory.back().itemClassId;
-  const std::int64_t held = heldInBag(stored);
-  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, last).toPoint());
-  ASSERT_TRUE(waitFor([&] { return heldInBag(stored) < held; }, 5000)) << screen.error().value_or("");
-  EXPECT_TRUE(std::any_of(screen.rows().begin(), screen.rows().end(),
-                          [&](const sim::HeadlessInventoryEntry& e) { return e.itemClassId == stored; }));
-  keepPicture(view->grab(), "chest-stored.png");
-
-  // Take all empties it into the bag.
-  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->takeAllRect().center().toPoint());
-  ASSERT_TRUE(waitFor([&] { return screen.rows().empty(); }, 5000)) << screen.error().value_or("");
-  EXPECT_EQ(heldInBag(stored), held);
-  QTest::keyClick(overlay, Qt::Key_Escape);
-  EXPECT_FALSE(overlay->isScreenOpen());
 }
 
 TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {

@@ -94,6 +94,7 @@ bool ChestScreenState::send(Intent intent) {
     _error = "Not connected to the world. Nothing was changed.";
     return false;
   }
+  if (_ports.actorId) intent.actorId = _ports.actorId();
   _ports.send(sim::SimIntent(std::move(intent)));
   return true;
 }

@@ -33,6 +33,8 @@ class ChestScreenState {
     // False while an intent would be dropped on the way (a server link that
     // is down): nothing is sent then, and nothing waits for an answer.
     std::function<bool()> canSend;
+    // The hero's actor in the world the intents go to; none: left empty.
+    std::function<std::string()> actorId;
   };
 
   // A chest a peer describes is shown with at most this many cells.

@@ -650,7 +650,11 @@ void GameView::openLootFilter() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   _lootFilter = dialog;
   // Closed, it hands the keyboard back to the world.
-  connect(dialog, &QDialog::finished, this, [this] { focusWorld(); });
+  connect(dialog, &QDialog::finished, this, [this, dialog] {
+    // A panel drawn inside the view is not a window that closing deletes.
+    dialog->deleteLater();
+    focusWorld();
+  });
   dialog->open();
 }
 

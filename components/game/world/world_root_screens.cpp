@@ -89,16 +89,11 @@ void GameWorldRoot::wireScreens() {
   _chestScreen = std::make_unique<ChestScreenState>(
       ChestScreenState::Ports{.hero = [this] { return _solo->hero(); },
                               .send = submit,
-                              .canSend = [this] { return _net == nullptr || _net->connected(); }});
+                              .canSend = [this] { return _net == nullptr || _net->connected(); },
+                              .actorId = [this] { return _bridge->actorIdForLocal(); }});
   _chestScreen->setOpened([this] {
     if (_openChestScreen) _openChestScreen();
   });
-  // A tapped chest is looked into; its screen opens with the world's answer.
-  if (_worldManager) {
-    _worldManager->chestTapped = [this](std::int32_t x, std::int32_t y) {
-      if (!_chestScreen->lookInto(floorId(), x, y)) _hudState.banner.show(*_chestScreen->error());
-    };
-  }
   _marketScreen = std::make_unique<MarketScreenState>(
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
