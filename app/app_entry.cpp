@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/app_shell.h"
-#include "app/test_driver/test_hooks.h"
+#include "audio/game_audio.h"
 #include "app/online_flow.h"
-#include "client/ui/theme.h"
+#include "app/test_driver/gui_stall_trace.h"
+#include "app/test_driver/test_hooks.h"
 #include "client/core/host_policy.h"
+#include "client/ui/theme.h"
 #include "net/sim_session.h"
 #include "save/coop_session.h"
 
@@ -106,7 +108,7 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   static int qtArgc = 1;
   static char programName[] = "quillmoor";
   static char* qtArgv[] = {programName, nullptr};
-  QApplication app(qtArgc, qtArgv);
+  quill::client::TracedApplication app(qtArgc, qtArgv);
   QApplication::setApplicationName(QStringLiteral("quillmoor"));
   QApplication::setOrganizationName(QStringLiteral("Quillmoor"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quillmoor"));
@@ -117,6 +119,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
 
   quill::client::ClientShell shell({.dataFolder = data});
   shell.start();
+  // Music, ambience and effects; silent without a sound device.
+  quill::audio::GameMusic::boot(shell.settings(), data);
   // The simulation link exists from the start, with the stored host loaded.
   quill::client::SimSession& link = quill::client::simSession(&shell.preferences());
   // A local or private server is named explicitly; only an origin the client

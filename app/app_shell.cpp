@@ -1,7 +1,9 @@
 #include "app/app_shell.h"
 
 #include "components/game/world/game_view.h"
+#include "components/ui/characters/target_portrait_view.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDebug>
@@ -86,6 +88,13 @@ ClientShell::ClientShell(ShellOptions options)
   _hotbars = std::make_unique<HotbarLocalStore>(*_preferences);
   _serverPlay = std::make_unique<ServerPlaySession>();
   _saves = std::make_unique<SaveRepository>(*_preferences, *_secure, _hotbars.get());
+  // Saves in play are sealed and written off the GUI thread; their outcome
+  // comes back through the event loop.
+  _saves->writeInBackground(_preferences->opener(), [](std::function<void()> task) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    }
+  });
   _session = std::make_unique<SaveSession>(*_saves, *_hotbars, *_serverPlay);
 }
 
@@ -249,6 +258,21 @@ SettingsSheet* ClientShell::openSettings(QWidget* over, SettingsSheetServices se
 
 void ClientShell::installGameSettings(GameView& game, std::function<void()> leave, std::function<void()> exit) {
   QPointer<GameView> guard(&game);
+  game.setHudLayoutStore(
+      {.load = [settings = _settings.get()] { return settings->hudLayout(); },
+       .save = [settings = _settings.get()](const HudLayoutOffsets& offsets) { settings->setHudLayout(offsets); }});
+  game.setUiSettings(_settings.get());
+  // The top bar's shield is the same word to the world as the sheet's switch.
+  // The switch is the player's word to the world, which decides whether the
+  // hero may strike players; the stored choice alone changes nothing there.
+  const auto setPvp = [this, guard](bool enabled) {
+    if (enabled == _settings->pvpEnabled) return;
+    _settings->setPvpEnabled(enabled);
+    if (!guard || guard->worldRoot() == nullptr) return;
+    guard->worldRoot()->runtime().submitIntent(
+        sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
+  };
+  game.setPvpPreference([this] { return _settings->pvpEnabled; }, setPvp);
   game.setMinimapSettings(
       {.hudScalePercent = [settings = _settings.get()] { return settings->hudScalePercent(); },
        .minimapSizePercent = [settings = _settings.get()] { return settings->minimapSizePercent(); },
@@ -256,7 +280,14 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
   game.setLootFilterStore(
       {.read = [settings = _settings.get()] { return settings->lootFilter(); },
        .write = [settings = _settings.get()](const sim::LootFilterConfig& f) { settings->setLootFilter(f); }});
-  game.setSettingsOpener([this, guard, leave = std::move(leave), exit = std::move(exit)] {
+  // Solo and online alike: the docks, the HUD scale and the zoom lay the screen out.
+  game.setScreenSettingsSource([settings = _settings.get()] {
+    return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
+                              .sidePanes = settings->sidePanes(),
+                              .hudScalePercent = settings->hudScalePercent(),
+                              .viewZoomPercent = settings->viewZoomPercent()};
+  });
+  game.setSettingsOpener([this, guard, setPvp, leave = std::move(leave), exit = std::move(exit)] {
     if (!guard) return;
     SettingsSheetServices services;
     services.online = [guard] { return guard && guard->remote() != nullptr; };
@@ -285,15 +316,8 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
     services.openLootFilterDialog = [guard] {
       if (guard) guard->openLootFilter();
     };
-    // The switch is the player's word to the world, which decides whether the
-    // hero may strike players; the stored choice alone changes nothing there.
-    services.playerSetPvpEnabled = [this, guard](bool enabled) {
-      if (enabled == _settings->pvpEnabled) return;
-      _settings->setPvpEnabled(enabled);
-      if (!guard || guard->worldRoot() == nullptr) return;
-      guard->worldRoot()->runtime().submitIntent(
-          sim::SimIntent(sim::SetPvpEnabledIntent{.actorId = "local", .pvpEnabled = enabled}));
-    };
+    services.setHudLayoutEditing = [](bool editing) { HudLayoutEditing::instance().set(editing); };
+    services.playerSetPvpEnabled = setPvp;
     SettingsSheet* sheet = openSettings(guard, std::move(services));
     if (sheet == nullptr) return;
     guard->setSettingsSheet([] { return settingsSheetOpen(); },
@@ -427,9 +451,13 @@ void ClientShell::openSoloCharacters(RootView& view) {
           const sim::HeadlessActor* hero =
               live && live->bridge().solo() != nullptr ? live->bridge().solo()->hero() : nullptr;
           if (hero == nullptr) return;
-          _session->persist(*hero, [](std::optional<std::string> failure) {
-            if (failure) qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
-          });
+          _session->persist(
+              *hero,
+              [](std::optional<std::string> failure) {
+                if (failure)
+                  qWarning().noquote() << "The stash could not be saved:" << QString::fromStdString(*failure);
+              },
+              SaveSession::Write::now);
         };
       };
       start->spellCelebrated = [this](std::int64_t spellId) {
@@ -459,6 +487,9 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      game->setTargetPortraitFactory([folder = _dataFolder](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+        return makeTargetPortraitView(folder, spec, side, parent);
+      });
       game->setTouchWalkSource([settings = _settings.get()](bool portrait) -> std::optional<TouchWalkControl> {
         if (settings->scheme() != ControlScheme::mobile) return std::nullopt;
         const HudOffset moved = settings->hudLayout().of(HudControl::walk, portrait);
@@ -482,12 +513,6 @@ void ClientShell::openSoloCharacters(RootView& view) {
       game->setHudScaleSource([settings = _settings.get()] { return settings->hudScalePercent(); });
       game->setDisplaySources([settings = _settings.get()] { return settings->showFps(); },
                               [settings = _settings.get()] { return settings->threatZoomOut(); });
-      game->setScreenSettingsSource([settings = _settings.get()] {
-        return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,
-                                  .sidePanes = settings->sidePanes(),
-                                  .hudScalePercent = settings->hudScalePercent(),
-                                  .viewZoomPercent = settings->viewZoomPercent()};
-      });
       if (openCoopRoom && enterCoopWorld) {
         QPointer<GameView> guard(game);
         game->setCoopHost([this, guard, close] {

@@ -26,6 +26,7 @@
 #include "components/ui/characters/account_pages.h"
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/residency_picker.h"
+#include "components/ui/characters/target_portrait_view.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/login_queue_waiter.h"
@@ -76,7 +77,11 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link) {
                                       const std::string& mapPath) { link.requestFloorInterest(floorId, mapPath); },
       .gameplayReady = [&link] { link.markGameplayReady(); },
       .publishPose = [&link](const sim::wire::Json& pose) { link.publishPose(pose); },
-      .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); }});
+      .publishSpellFx = [&link](const sim::wire::Json& fx) { link.publishSpellFx(fx); },
+      .onlineRoster = [&link]() -> std::vector<sim::wire::Json> {
+        return link.lastSnapshot ? link.lastSnapshot->rosterPlayers() : std::vector<sim::wire::Json>{};
+      },
+      .requestOnlineRoster = [&link] { link.requestOnlineRoster(); }});
   sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
@@ -538,6 +543,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     _link.onSnapshot = nullptr;
     _link.onPose = nullptr;
     _link.onSpellFx = nullptr;
+    _link.onNonFatalError = nullptr;
     view.pop();
     // The device keeps the hotbar; the server gets it and the look, a
     // checkpoint follows, then the link closes.
@@ -587,14 +593,26 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
         *asking = false;
         if (*finished) return;
         if (!refusal) return leave(std::nullopt, true);
-        if (*shown && (*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
+        if (!*shown) return;
+        // The player stays in the world and may try again.
+        (*shown)->leaveRefused();
+        if ((*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
       });
     });
   };
   auto* game = makeOnlineGameView(_shell.dataFolder(), _link, save, logoutAndLeave, persist);
   *shown = game;
+  // The server's passing complaints that the player must see (the inactivity
+  // warning, a refused logout) are banners over the world.
+  _link.onNonFatalError = [shown](const std::string& text) {
+    if (*shown) (*shown)->onSimNonFatalError(text);
+  };
   game->setViewZoomSource([&settings = _shell.settings()] { return settings.viewZoomPercent(); });
   game->setHudScaleSource([&settings = _shell.settings()] { return settings.hudScalePercent(); });
+  game->setTargetPortraitFactory(
+      [folder = _shell.dataFolder()](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+        return makeTargetPortraitView(folder, spec, side, parent);
+      });
   game->setTouchWalkSource([&settings = _shell.settings()](bool portrait) -> std::optional<TouchWalkControl> {
     if (settings.scheme() != ControlScheme::mobile) return std::nullopt;
     const HudOffset moved = settings.hudLayout().of(HudControl::walk, portrait);
@@ -620,6 +638,11 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   // The sheet's "Logout" is the way out above, refusal and all; "Exit without
   // Logout" leaves the character to the world's reconnect grace.
   _shell.installGameSettings(*game, logoutAndLeave, [leave] { leave(std::nullopt); });
+  game->setConnectionSource([&link = _link] {
+    return TopBarConnection{
+        .frozen = link.frozen,
+        .pingMs = link.rttMs ? std::optional<double>(static_cast<double>(*link.rttMs)) : std::nullopt};
+  });
   view.push(game);
   game->boot();
   // The world starts every character with PvP on; the player's stored choice

@@ -133,8 +133,14 @@ void QuestImport::load() {
   s.load.run([&] {
     AssetBundle& bundle = applicationAssetBundle();
     orDefault(s.readers.quests, QuestContent::loadQuestsFromJsonString, bundle.readText(path));
+    // Each file stands alone: a bad dialogue value must not cost the lore,
+    // the heartborn charts or the chronicle built from them.
     try {
       orDefault(s.readers.dialogues, QuestContent::loadDialoguesFromJsonString, bundle.readText(dialoguesPath));
+    } catch (const std::exception& e) {
+      s.lastStepError = e.what();
+    }
+    try {
       orDefault(s.readers.lore, QuestContent::loadLoreFromJsonString, bundle.readText(lorePath));
     } catch (const std::exception& e) {
       s.lastStepError = e.what();

@@ -17,6 +17,11 @@ struct State {
   CatalogMap<std::string, NpcPlacement> placements;
 };
 
+std::uint64_t& generationCounter() {
+  static std::uint64_t g = 1;
+  return g;
+}
+
 State& state() {
   static State s;
   return s;
@@ -35,6 +40,7 @@ void readById(const Json* list, CatalogMap<std::string, Json>& into) {
 }  // namespace
 
 void QuestContent::loadQuestsFromJsonString(const std::string& text) {
+  ++generationCounter();
   State& s = state();
   s.quests.clear();
   s.portalGoldCost = 500;
@@ -45,6 +51,7 @@ void QuestContent::loadQuestsFromJsonString(const std::string& text) {
 }
 
 void QuestContent::loadDialoguesFromJsonString(const std::string& text) {
+  ++generationCounter();
   State& s = state();
   s.dialogues.clear();
   const Json doc = parseContentJson(text, "assets/import/dialogues.json");
@@ -56,6 +63,7 @@ void QuestContent::loadDialoguesFromJsonString(const std::string& text) {
 }
 
 void QuestContent::loadLoreFromJsonString(const std::string& text) {
+  ++generationCounter();
   State& s = state();
   s.lore.clear();
   s.heartborn.clear();
@@ -72,6 +80,7 @@ void QuestContent::loadLoreFromJsonString(const std::string& text) {
 }
 
 void QuestContent::loadNpcPlacementsFromJsonString(const std::string& text) {
+  ++generationCounter();
   State& s = state();
   s.placements.clear();
   const Json doc = parseContentJson(text, "assets/import/npc_placements.json");
@@ -111,7 +120,11 @@ const CatalogMap<std::string, NpcPlacement>& QuestContent::npcPlacements() {
   return state().placements;
 }
 void QuestContent::clear() {
+  ++generationCounter();
   state() = State{};
+}
+std::uint64_t QuestContent::generation() {
+  return generationCounter();
 }
 
 }  // namespace quill::sim

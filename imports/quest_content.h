@@ -40,6 +40,9 @@ class QuestContent {
   [[nodiscard]] static std::int64_t heartbornTotal();
   [[nodiscard]] static const CatalogMap<std::string, NpcPlacement>& npcPlacements();
   static void clear();
+  // Changes with every load and clear, so catalogs built from these records
+  // know when to build again.
+  [[nodiscard]] static std::uint64_t generation();
 };
 
 }  // namespace quill::sim

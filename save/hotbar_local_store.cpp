@@ -55,6 +55,11 @@ void HotbarLocalStore::saveActive(const HotbarLocalSnapshot& snapshot) {
 
 void HotbarLocalStore::saveSnapshot(const std::string& characterId, const HotbarLocalSnapshot& snapshot) {
   if (characterId.empty()) return;
+  _preferences.setString(keyFor(characterId), entryFor(snapshot));
+  _preferences.flush();
+}
+
+std::string HotbarLocalStore::entryFor(const HotbarLocalSnapshot& snapshot) {
   Json slots = Json::array();
   Json raw = Json::array();
   for (const auto& s : snapshot.slots) raw.push_back(s ? Json(*s) : Json());
@@ -64,8 +69,7 @@ void HotbarLocalStore::saveSnapshot(const std::string& characterId, const Hotbar
     out["healthPotionItemId"] = snapshot.healthPotionItemId ? Json(*snapshot.healthPotionItemId) : Json();
     out["manaPotionItemId"] = snapshot.manaPotionItemId ? Json(*snapshot.manaPotionItemId) : Json();
   }
-  _preferences.setString(keyFor(characterId), out.dump());
-  _preferences.flush();
+  return out.dump();
 }
 
 std::optional<HotbarLocalSnapshot> HotbarLocalStore::loadSnapshot(const std::string& characterId) const {

@@ -1,6 +1,10 @@
 #include "save/save_repository.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
@@ -18,7 +22,115 @@ std::vector<std::string> indexOf(const Preferences& preferences) {
   return preferences.getStringList(kSaveIndexKey).value_or(std::vector<std::string>{});
 }
 
+// Puts a sealed save in the store with the entries that go with it and
+// flushes them; the index gains its id.
+void store(Preferences& preferences, const std::string& id, const std::string& envelope,
+           const SaveRepository::Entries& alongside = {}) {
+  for (const auto& [key, value] : alongside) preferences.setString(key, value);
+  std::vector<std::string> index = indexOf(preferences);
+  if (std::find(index.begin(), index.end(), id) == index.end()) {
+    index.push_back(id);
+    preferences.setStringList(kSaveIndexKey, index);
+  }
+  preferences.setString(SaveRepository::_saveKey(id), envelope);
+  preferences.flush();
+}
+
 }  // namespace
+
+// One thread that runs the writes in the order they came, each through the
+// thread's own handle on the store, and hands each outcome back.
+class SaveRepository::Writer : public std::enable_shared_from_this<Writer> {
+ public:
+  using Job = std::function<SaveError(Preferences&)>;
+  Writer(std::function<std::unique_ptr<Preferences>()> open, Post post) : _post(std::move(post)) {
+    _thread = std::thread([this, open = std::move(open)] { run(open); });
+  }
+  ~Writer() {
+    {
+      std::lock_guard lock(_mutex);
+      _stopping = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+  }
+
+  void add(Job job, std::function<void(SaveError)> done) {
+    {
+      std::lock_guard lock(_mutex);
+      _queue.push_back({std::move(job), std::move(done)});
+    }
+    _wake.notify_all();
+  }
+
+  // On the owner's thread: waits until every write is done, then runs the callbacks.
+  void finish() {
+    {
+      std::unique_lock lock(_mutex);
+      _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
+    }
+    collect();
+  }
+
+  // On the owner's thread: the callbacks of the writes that are done, in order.
+  void collect() {
+    std::vector<std::pair<std::function<void(SaveError)>, SaveError>> finished;
+    {
+      std::lock_guard lock(_mutex);
+      finished.swap(_finished);
+    }
+    for (auto& [done, error] : finished) {
+      if (done) done(error);
+    }
+  }
+
+ private:
+  struct Queued {
+    Job job;
+    std::function<void(SaveError)> done;
+  };
+
+  void run(const std::function<std::unique_ptr<Preferences>()>& open) {
+    std::unique_ptr<Preferences> preferences = open ? open() : nullptr;
+    std::unique_lock lock(_mutex);
+    for (;;) {
+      _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+      if (_queue.empty()) break;
+      Queued next = std::move(_queue.front());
+      _queue.pop_front();
+      _busy = true;
+      lock.unlock();
+      SaveError error;
+      if (preferences == nullptr) {
+        error = "The save store could not be opened.";
+      } else {
+        try {
+          error = next.job(*preferences);
+        } catch (const std::exception& failure) {
+          error = std::string(failure.what());
+        }
+      }
+      lock.lock();
+      _busy = false;
+      _finished.emplace_back(std::move(next.done), std::move(error));
+      if (_queue.empty()) _idle.notify_all();
+      // The callbacks run on the owner's thread, if the writer is still there.
+      _post([weak = weak_from_this()] {
+        if (const auto writer = weak.lock()) writer->collect();
+      });
+    }
+  }
+
+  Post _post;
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::condition_variable _idle;
+  std::deque<Queued> _queue;
+  std::vector<std::pair<std::function<void(SaveError)>, SaveError>> _finished;
+  bool _busy = false;
+  bool _stopping = false;
+  std::thread _thread;
+};
 
 SaveRepository::SaveRepository(Preferences& preferences, SecureStorage& secure, HotbarLocalStore* hotbars, Clock clock)
     : _preferences(preferences), _secure(secure), _hotbars(hotbars), _clock(std::move(clock)) {
@@ -26,7 +138,40 @@ SaveRepository::SaveRepository(Preferences& preferences, SecureStorage& secure, 
 }
 
 SaveRepository::~SaveRepository() {
+  finishWrites();
+  _writer.reset();
   *_alive = false;
+}
+
+void SaveRepository::writeInBackground(std::function<std::unique_ptr<Preferences>()> open, Post post) {
+  finishWrites();
+  _writer = open && post ? std::make_shared<Writer>(std::move(open), std::move(post)) : nullptr;
+}
+
+void SaveRepository::finishWrites() {
+  if (_writer) _writer->finish();
+}
+
+void SaveRepository::upsertSaveInBackground(const CharacterSave& save, Entries alongside,
+                                            std::function<void(SaveError)> done) {
+  const auto inForeground = [this](const CharacterSave& save, const Entries& alongside,
+                                   std::function<void(SaveError)> done) {
+    for (const auto& [key, value] : alongside) _preferences.setString(key, value);
+    upsertSave(save, std::move(done));
+  };
+  if (!_writer || isServerCharacterId(save.id)) return inForeground(save, alongside, std::move(done));
+  withKey([this, save, alongside = std::move(alongside), done = std::move(done), inForeground](
+              const Bytes* key, SaveError error) mutable {
+    if (key == nullptr) return done(error);
+    if (!_writer) return inForeground(save, alongside, std::move(done));
+    // The thread works on copies: the save as it stood, its entries, and the key.
+    _writer->add(
+        [this, key = *key, save = std::move(save), alongside = std::move(alongside)](Preferences& preferences) {
+          store(preferences, save.id, _encodeSave(key, save), alongside);
+          return SaveError();
+        },
+        std::move(done));
+  });
 }
 
 void SaveRepository::withKey(std::function<void(const Bytes*, SaveError)> use) {
@@ -124,6 +269,7 @@ std::optional<CharacterSave> SaveRepository::_decodeSave(const Bytes& key, const
 }
 
 void SaveRepository::listSaves(std::function<void(std::optional<SaveListing>, SaveError)> done) {
+  finishWrites();
   withKey([this, done = std::move(done)](const Bytes* key, SaveError error) {
     if (key == nullptr) return done(std::nullopt, error);
     if (!_preferences.containsKey(kSaveIndexKey)) return done(SaveListing{}, std::nullopt);
@@ -159,6 +305,7 @@ void SaveRepository::listSaves(std::function<void(std::optional<SaveListing>, Sa
 
 void SaveRepository::upsertSave(const CharacterSave& save, std::function<void(SaveError)> done) {
   if (isServerCharacterId(save.id)) return done(std::nullopt);
+  finishWrites();
   withKey([this, save, done = std::move(done)](const Bytes* key, SaveError error) {
     if (key == nullptr) return done(error);
     std::string envelope;
@@ -167,13 +314,7 @@ void SaveRepository::upsertSave(const CharacterSave& save, std::function<void(Sa
     } catch (const std::exception& sealError) {
       return done(std::string(sealError.what()));
     }
-    std::vector<std::string> index = indexOf(_preferences);
-    if (std::find(index.begin(), index.end(), save.id) == index.end()) {
-      index.push_back(save.id);
-      _preferences.setStringList(kSaveIndexKey, index);
-    }
-    _preferences.setString(_saveKey(save.id), envelope);
-    _preferences.flush();
+    store(_preferences, save.id, envelope);
     done(std::nullopt);
   });
 }
@@ -195,6 +336,7 @@ void SaveRepository::createSave(const CreateCharacterDraft& draft,
 }
 
 void SaveRepository::deleteSave(const std::string& id, std::function<void(SaveError)> done) {
+  finishWrites();
   std::vector<std::string> index = indexOf(_preferences);
   if (const auto it = std::find(index.begin(), index.end(), id); it != index.end()) index.erase(it);
   _preferences.setStringList(kSaveIndexKey, index);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "save/character_save.h"
@@ -50,6 +51,22 @@ class SaveRepository {
   void listSaves(std::function<void(std::optional<SaveListing>, SaveError)> done);
   // Nothing happens for a server character id.
   void upsertSave(const CharacterSave& save, std::function<void(SaveError)> done);
+
+  // From now on `upsertSaveInBackground` seals and writes on a thread of its
+  // own, through a handle `open` makes there on the same store, so a save in
+  // play never holds up a frame; `post` hands a task back to this thread.
+  using Post = std::function<void(std::function<void()>)>;
+  void writeInBackground(std::function<std::unique_ptr<Preferences>()> open, Post post);
+  // As upsertSave, with other entries of the store written in the same
+  // flush, but on the background thread when there is one; `done` runs on
+  // this thread once the save is flushed (or has failed).
+  // Writes keep the order they were asked in; every other call of the
+  // repository waits for the writes in flight first, so it never reads or
+  // writes behind one.
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  void upsertSaveInBackground(const CharacterSave& save, Entries alongside, std::function<void(SaveError)> done);
+  // Waits for the writes in flight, then runs their callbacks.
+  void finishWrites();
   // Checks the typed name first: its refusal is the error, and nothing is stored.
   void createSave(const CreateCharacterDraft& draft, std::function<void(std::optional<CharacterSave>, SaveError)> done);
   void deleteSave(const std::string& id, std::function<void(SaveError)> done);
@@ -64,6 +81,7 @@ class SaveRepository {
   void withKey(std::function<void(const Bytes*, SaveError)> use);
   void keyLoaded(std::optional<Bytes> key, SaveError error, bool remember);
   void makeKey();
+  class Writer;
 
   Preferences& _preferences;
   SecureStorage& _secure;
@@ -73,6 +91,7 @@ class SaveRepository {
   SaveError _keyFault;
   bool _loading = false;
   std::vector<std::function<void(const Bytes*, SaveError)>> _waiting;
+  std::shared_ptr<Writer> _writer;
   // Callbacks of the secure storage may arrive after the repository is gone.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

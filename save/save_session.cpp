@@ -63,7 +63,8 @@ void SaveSession::clear() {
   captureDungeonTimeoutRemaining = nullptr;
 }
 
-void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string>)> done) {
+void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string>)> done,
+                          Write when) {
   if (!currentSave) {
     if (done) done(std::nullopt);
     return;
@@ -86,17 +87,28 @@ void SaveSession::persist(const sim::HeadlessActor& hero, std::function<void(std
   currentSave->appearance = hero.appearance;
   currentSave->spriteId = appearanceSpriteId(hero.appearance);
   currentSave->lastPlayedAt = _clock();
-  _hotbars.saveSnapshot(currentSave->id, {.slots = currentSave->world.hotbarItemIds,
-                                          .healthPotionItemId = currentSave->world.hotbarHealthPotionItemId,
-                                          .manaPotionItemId = currentSave->world.hotbarManaPotionItemId,
-                                          .hasPotionBinds = true});
-  if (_serverPlay.online()) {
+  const HotbarLocalSnapshot hotbar{.slots = currentSave->world.hotbarItemIds,
+                                   .healthPotionItemId = currentSave->world.hotbarHealthPotionItemId,
+                                   .manaPotionItemId = currentSave->world.hotbarManaPotionItemId,
+                                   .hasPotionBinds = true};
+  if (_serverPlay.online() || SaveRepository::isServerCharacterId(currentSave->id)) {
+    _hotbars.saveSnapshot(currentSave->id, hotbar);
     if (done) done(std::nullopt);
     return;
   }
-  _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
-    if (done) done(error);
-  });
+  if (when == Write::now) {
+    _hotbars.saveSnapshot(currentSave->id, hotbar);
+    _repository.upsertSave(*currentSave, [done = std::move(done)](SaveError error) {
+      if (done) done(error);
+    });
+    return;
+  }
+  // Play goes on while a copy is sealed and written, the hotbar in the same write.
+  _repository.upsertSaveInBackground(*currentSave,
+                                     {{HotbarLocalStore::keyFor(currentSave->id), HotbarLocalStore::entryFor(hotbar)}},
+                                     [done = std::move(done)](SaveError error) {
+                                       if (done) done(error);
+                                     });
 }
 
 }  // namespace quill::client

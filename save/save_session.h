@@ -37,8 +37,13 @@ class SaveSession {
 
   // Captures the hero into the save and writes it where it belongs: the
   // encrypted store in solo play, only the device's hotbar otherwise. Calls
-  // run one after another, and a failure never blocks the next.
-  void persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string> error)> done = nullptr);
+  // run one after another, and a failure never blocks the next. In the
+  // background (the autosave, leaving) the store is sealed and written on the
+  // repository's own thread when it has one; `now` is on the store when the
+  // call returns (a stash move, written with its bag before the next).
+  enum class Write { inBackground, now };
+  void persist(const sim::HeadlessActor& hero, std::function<void(std::optional<std::string> error)> done = nullptr,
+               Write when = Write::inBackground);
 
   // The local world's monsters and spawn cooldowns in the sheet's form,
   // installed by the game view at every world load; none when it has nothing

@@ -20,20 +20,24 @@
 #include <utility>
 
 #include "app/root_view.h"
+#include "audio/game_audio.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/world/doll_tutorial_guide.h"
-#include "components/game/world/game_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/ground_loot_projection.h"
+#include "components/game/map/minimap_markers.h"
 #include "components/game/map/path_finder.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
 #include "components/game/panels/shop_panel.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/story/chronicle_overlay.h"
+#include "components/game/world/doll_tutorial_guide.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/components/fps_component.h"
 #include "engine/components/mixins.h"
@@ -304,6 +308,19 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
     chat.push_back({{"text", lines[i].text}, {"age", hud.chat.clock() - lines[i].at}});
   }
   g["chat"] = chat;
+  // The hunts the HUD's status row shows, the quest marks the minimap draws
+  // on this floor, and whether the chronicle is open.
+  json hunts = json::array();
+  for (const QuestHudChip& chip : activeQuestHudChips(*a)) {
+    hunts.push_back({{"quest", chip.questId}, {"quarry", chip.creatureName}, {"text", chip.text()}});
+  }
+  g["hunts"] = hunts;
+  json marks = json::array();
+  for (const QuestMarker& m : questMarkersOnFloor(collectQuestMapMarkers(world->solo().world(), *a), a->floorId)) {
+    marks.push_back({{"quest", m.questId}, {"label", m.label}, {"tile", json::array({m.x, m.y})}});
+  }
+  g["quest_marks"] = marks;
+  g["chronicle"] = world->chronicle().isOpen();
   // The chat's lines and the banner are laid out over the whole game
   // widget (bottom left, top centre), which the HUD draws across whatever
   // the world's window: they are never left undrawn.
@@ -375,6 +392,12 @@ void installObserver(RootView& root) {
     line["active"] = view->isActiveWindow();
     line["widgets"] = widgetsShown();
     if (GameView* game = shownGame(*view)) line["game"] = gameShown(*game, state->base, state->floors);
+    // What has been heard: each effect's count so far, and the track playing.
+    json sounds = json::object();
+    for (const auto& [key, count] : audio::GameSfx::director().playedCounts()) sounds[key] = count;
+    line["sounds"] = std::move(sounds);
+    const auto& track = audio::GameMusic::music().currentId();
+    line["music"] = track && audio::GameMusic::music().hasVoice() ? json(*track) : json(nullptr);
     const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     std::fputs(text.c_str(), state->out);
     std::fputc('\n', state->out);

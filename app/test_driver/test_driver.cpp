@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include "app/root_view.h"
+#include "app/test_driver/gui_stall_trace.h"
 #include "app/test_driver/test_script.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -37,6 +38,8 @@
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/world_records.h"
@@ -456,6 +459,7 @@ void installTestDriver(RootView& root) {
     addNewCharacterSteps(*script, view, QStringLiteral("Stander"), "residency-card-mainland");
     auto clock = std::make_shared<QElapsedTimer>();
     auto cpuAtStart = std::make_shared<double>(0);
+    auto trace = std::make_shared<std::unique_ptr<GuiStallTrace>>();
     script->steps.push_back({"the standing floor", [view, hour, floorId, clock] {
                                auto* game = find<GameView>(*view, "game-view");
                                if (game == nullptr || !game->booted() || game->worldRoot() == nullptr) return false;
@@ -475,10 +479,14 @@ void installTestDriver(RootView& root) {
       auto* game = find<GameView>(*view, "game-view");
       return game != nullptr ? game->findChild<engine::GameWidget*>(QStringLiteral("game-widget")) : nullptr;
     };
-    script->steps.push_back({"three settled seconds", [gameWidget, clock, cpuAtStart] {
+    script->steps.push_back({"three settled seconds", [gameWidget, clock, cpuAtStart, trace] {
                                engine::GameWidget* widget = gameWidget();
                                if (widget == nullptr || clock->elapsed() < 3000) return false;
                                widget->resetPaintStats();
+                               // A long wait between two frames is explained by what ran in it.
+                               if (dynamic_cast<TracedApplication*>(QCoreApplication::instance()) != nullptr) {
+                                 *trace = std::make_unique<GuiStallTrace>(widget);
+                               }
                                *cpuAtStart = processCpuMs();
                                clock->restart();
                                std::printf("quillmoor standing starts\n");
@@ -486,7 +494,7 @@ void installTestDriver(RootView& root) {
                                return true;
                              }});
     script->steps.push_back(
-        {"the standing time", [view, gameWidget, clock, cpuAtStart, seconds, floorId] {
+        {"the standing time", [view, gameWidget, clock, cpuAtStart, seconds, floorId, trace] {
            engine::GameWidget* widget = gameWidget();
            if (widget == nullptr || clock->elapsed() < seconds * 1000) return false;
            const double cpu = processCpuMs() - *cpuAtStart;
@@ -498,6 +506,16 @@ void installTestDriver(RootView& root) {
                "cpu_ms_per_frame=%.2f longest_paint_ms=%.1f longest_gap_ms=%.1f\n",
                static_cast<long long>(floorId), wall / 1000, static_cast<long long>(stats.frames), frames * 1000 / wall,
                100 * cpu / wall, cpu / frames, stats.longestPaintMs, stats.longestGapMs);
+           if (*trace) {
+             std::printf("quillmoor standing gaps over 33 ms: %lld; the longest: %s\n",
+                         static_cast<long long>((*trace)->slowGaps()),
+                         GuiStallTrace::describe((*trace)->longest()).c_str());
+             std::printf("quillmoor standing gaps: the longest but for waiting on a processor: %s\n",
+                         GuiStallTrace::describe((*trace)->longestOwn()).c_str());
+             std::printf("quillmoor standing gaps: the longest single events:%s\n",
+                         (*trace)->describeLongestEvents().c_str());
+             trace->reset();
+           }
            std::fflush(stdout);
            // What it looked like at the end, to set beside another build's.
            if (const char* picture = std::getenv("QUILL_APP_TEST_STAND_PICTURE")) {
@@ -506,6 +524,81 @@ void installTestDriver(RootView& root) {
            view->close();
            return true;
          }});
+    runScript(root, script);
+    return;
+  }
+  // A hero of a class to cast with, played by hand: a new character of the
+  // class QUILL_APP_TEST_CASTER names at level 150 with a deep well of mana,
+  // its hotbar holding QUILL_APP_TEST_CASTER_SPELLS (ids, comma-separated;
+  // else the first ten spells the class has), on the road below the start
+  // floor's ward with a monster of great life held four tiles east of it.
+  if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
+    auto script = std::make_shared<Script>();
+    const std::string classId = caster;
+    std::vector<std::int64_t> spells;
+    if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_SPELLS")) {
+      for (const QString& part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong id = part.trimmed().toLongLong(&ok);
+        if (ok && id > 0) spells.push_back(id);
+      }
+    }
+    addSoloPlayStep(*script, view);
+    addNewCharacterSteps(*script, view, QStringLiteral("Caster"), "residency-card-mainland");
+    script->steps.push_back(
+        {"the caster and its mark", [view, classId, spells] {
+           GameWorldRoot* world = bootedRoot(*view);
+           if (world == nullptr) return false;
+           world->placeHero(SoloWorld::kStartFloor, 101, 121);
+           sim::HeadlessDungeonState& state = world->solo().world();
+           sim::HeadlessActor* hero = state.actorState(kLocalActorId);
+           hero->hunterClassId = classId;
+           hero->experience = sim::characterExperienceForLevel(150);
+           hero->mana = hero->maxMana = 100000;
+           std::vector<std::int64_t> bar = spells;
+           if (bar.empty()) {
+             for (const sim::SpellDef* d :
+                  sim::SpellUnlocks::visibleForCharacter(sim::SpellCharacter{.hunterClassId = classId, .level = 150})) {
+               if (bar.size() < 10) bar.push_back(d->id);
+             }
+           }
+           hero->hotbarItemIds.assign(10, std::nullopt);
+           for (std::size_t i = 0; i < bar.size() && i < 10; ++i) hero->hotbarItemIds[i] = bar[i];
+           for (const sim::HeadlessMonsterSnapshot* m : state.monstersOnFloor(hero->floorId)) {
+             if (!m->alive || sim::CreatureBalanceData::isTrainingDummy(m->creatureId)) continue;
+             if (!state.tryMoveMonsterToTile(m->entityId, hero->tileX() + 4, hero->tileY())) continue;
+             // It stands still and lives through every spell, so each is seen landing on it.
+             sim::HeadlessMonsterSnapshot* mark = state.monster(m->entityId);
+             mark->hp = mark->maxHp = 1'000'000;
+             mark->freezeRemainingSeconds = 3600;
+             std::string ids;
+             for (const std::int64_t id : bar) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+             say("a " + classId + " at " + std::to_string(hero->tileX()) + "," + std::to_string(hero->tileY()) +
+                 " with " + ids + "; monster " + std::to_string(m->entityId) + " at " +
+                 std::to_string(hero->tileX() + 4) + "," + std::to_string(hero->tileY()));
+             return true;
+           }
+           return false;
+         }});
+    // The hero's target is the held monster, so the keys cast at it at once.
+    script->steps.push_back({"the mark as the target", [view] {
+                               GameWorldRoot* world = bootedRoot(*view);
+                               if (world == nullptr) return false;
+                               const sim::HeadlessActor* hero = world->solo().hero();
+                               for (const sim::HeadlessMonsterSnapshot* m :
+                                    world->solo().world().monstersOnFloor(hero->floorId)) {
+                                 if (m->freezeRemainingSeconds < 60) continue;
+                                 CreatureHandle mark = world->population().creatures().handle(m->entityId);
+                                 if (!mark) return false;
+                                 world->population().hero().setTarget(std::move(mark));
+                                 // A full well of life again, so the mark's bites do not end the play.
+                                 sim::HeadlessActor* self = world->solo().world().actorState(kLocalActorId);
+                                 self->hp = self->maxHp = 100000;
+                                 say("targeted monster " + std::to_string(m->entityId));
+                                 return true;
+                               }
+                               return false;
+                             }});
     runScript(root, script);
     return;
   }

@@ -7,6 +7,7 @@ namespace quill::client {
 namespace {
 GameSfx::Player gPlayer;
 GameSfx::Clock gClock;
+std::function<std::uint64_t()> gRequests;
 std::uint64_t gPlayed = 0;
 std::int64_t gLastTick = 0;
 bool gTicked = false;
@@ -15,6 +16,14 @@ bool gTicked = false;
 void GameSfx::setPlayer(Player player) {
   gPlayer = std::move(player);
 }
+void GameSfx::setRequestCount(std::function<std::uint64_t()> count) {
+  gRequests = std::move(count);
+}
+
+std::uint64_t GameSfx::requests() {
+  return gRequests ? gRequests() : gPlayed;
+}
+
 void GameSfx::setClock(Clock clock) {
   gClock = std::move(clock);
   gTicked = false;
@@ -38,14 +47,14 @@ std::uint64_t GameSfx::uiSoundsPlayed() {
 std::function<void()> GameSfx::withClick(std::function<void()> action) {
   if (!action) return {};
   return [action] {
-    const std::uint64_t before = gPlayed;
+    const std::uint64_t before = requests();
     try {
       action();
     } catch (...) {
-      if (gPlayed == before) ui("ui/click");
+      if (requests() == before) ui("ui/click");
       throw;
     }
-    if (gPlayed == before) ui("ui/click");
+    if (requests() == before) ui("ui/click");
   };
 }
 

@@ -16,6 +16,9 @@ class GameSfx {
 
   static void setPlayer(Player player);
   static void setClock(Clock clock);
+  // Counts every sound the program asked for, interface or not: a click
+  // stays silent after an action that asked for any sound of its own.
+  static void setRequestCount(std::function<std::uint64_t()> count);
 
   // Plays an interface sound ("ui/click", "ui/toggle_on", ...).
   static void ui(std::string_view key);
@@ -34,9 +37,12 @@ class GameSfx {
   [[nodiscard]] static std::function<void(bool)> withToggle(std::function<void(bool)> setter);
   // "ui/slider_tick", at most once per 70 milliseconds.
   static void sliderTick();
+  static void tabSwitch() { ui("ui/tab_switch"); }
+  static void toggled(bool on) { ui(on ? "ui/toggle_on" : "ui/toggle_off"); }
 
  private:
   static std::int64_t now();
+  static std::uint64_t requests();
 };
 
 }  // namespace quill::client

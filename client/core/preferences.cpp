@@ -69,6 +69,14 @@ QSettingsPreferences::QSettingsPreferences(const std::string& iniPath)
 
 QSettingsPreferences::~QSettingsPreferences() = default;
 
+std::function<std::unique_ptr<Preferences>()> QSettingsPreferences::opener() const {
+  // QSettings objects on one file share its contents within the process,
+  // under a lock, from any thread.
+  return [path = _settings->fileName().toStdString()]() -> std::unique_ptr<Preferences> {
+    return std::make_unique<QSettingsPreferences>(path);
+  };
+}
+
 void QSettingsPreferences::sync() {
   _settings->sync();
 }

@@ -3,6 +3,7 @@
 // A stored value of another kind than the one asked for reads as absent, so a
 // hand-edited or foreign file never makes a read fail.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ class Preferences {
   // Hands pending writes to the disk; saves call it so a crash after a write
   // loses nothing the player was told is stored.
   virtual void flush() {}
+  // Opens another handle on the same store, to be called on (and used only
+  // by) another thread; each handle sees the others' writes at once. None
+  // where the store has no such handles.
+  [[nodiscard]] virtual std::function<std::unique_ptr<Preferences>()> opener() const { return nullptr; }
 };
 
 // Keeps every value in memory with its kind; the store of the tests.
@@ -85,6 +90,7 @@ class QSettingsPreferences final : public Preferences {
   void remove(std::string_view key) override;
   void flush() override { sync(); }
   void sync();
+  [[nodiscard]] std::function<std::unique_ptr<Preferences>()> opener() const override;
 
  private:
   std::unique_ptr<QSettings> _settings;

@@ -254,7 +254,47 @@ void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
     return;
   }
   applyBrushAndPen(paint);
-  painter().drawRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
+  fillInBands(QRectF(rect.left, rect.top, rect.width(), rect.height()), paint.isAntiAlias);
+}
+
+void QPainterCanvas::fillInBands(const QRectF& rect, bool antialiased) {
+  QPainter& p = painter();
+  // Qt hands a fill of more than about a hundred spans (a row of pixels is
+  // one span, three with smoothed sides) to its thread pool, and waking the
+  // pool costs more than filling a HUD slot. Cut on whole device rows, the
+  // bands cover every row exactly once with the coverage the whole rectangle
+  // gives it, so the pixels are the same.
+  const QTransform device = p.deviceTransform();
+  const int bandRows = antialiased ? kFillBandRowsSmoothed : kFillBandRowsPlain;
+  if (device.type() > QTransform::TxScale || device.m22() <= 0) {
+    p.drawRect(rect);
+    return;
+  }
+  const double top = rect.top() * device.m22() + device.dy();
+  const double bottom = rect.bottom() * device.m22() + device.dy();
+  // Only the device's own rows are cut; what lies beyond them shows nowhere.
+  const double rows = p.device() != nullptr ? p.device()->height() * p.device()->devicePixelRatioF() : 0.0;
+  const double from = std::max(top, 0.0);
+  const double to = std::min(bottom, rows);
+  if (!std::isfinite(top) || !std::isfinite(bottom) || to - from <= bandRows) {
+    p.drawRect(rect);
+    return;
+  }
+  // The bands are drawn in device rows, so that a cut lands on a row's edge
+  // exactly and not a rounding away from it.
+  const double ratio = p.device() != nullptr ? p.device()->devicePixelRatioF() : 1.0;
+  const double left = rect.left() * device.m11() + device.dx();
+  const double right = rect.right() * device.m11() + device.dx();
+  const QTransform world = p.worldTransform();
+  p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+  const auto band = [&](double a, double b) { p.drawRect(QRectF(QPointF(left, a), QPointF(right, b))); };
+  double bandTop = from;
+  for (double cut = std::floor(from) + bandRows; cut < to; cut += bandRows) {
+    band(bandTop, cut);
+    bandTop = cut;
+  }
+  band(bandTop, to);
+  p.setWorldTransform(world);
 }
 
 void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {

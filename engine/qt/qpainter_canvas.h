@@ -126,6 +126,10 @@ class QPainterCanvas final : public Canvas {
   // Brings the painter's transform and paint state in line before a draw.
   void prepare(const Paint& paint, bool forImage);
   void fillRectOutline(const Rect& rect, const Paint& paint);
+  // Fills with the painter's brush in bands short enough to stay on this thread.
+  void fillInBands(const QRectF& rect, bool antialiased);
+  static constexpr int kFillBandRowsSmoothed = 30;
+  static constexpr int kFillBandRowsPlain = 90;
   // The washes worked out for the painter's image; none where it cannot.
   [[nodiscard]] std::optional<PixelWashes> pixelWashes(const Rect& rect, const std::vector<Paint>& paints);
   // Lays the fill and the washes that wait before anything else is drawn

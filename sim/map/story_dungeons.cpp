@@ -104,6 +104,14 @@ const StoryDungeon* StoryDungeons::byClassId(std::string_view classId) {
   return nullptr;
 }
 
+const StoryDungeon* StoryDungeons::byTrigger(std::string_view creatureClassName) {
+  if (creatureClassName.empty()) return nullptr;
+  for (const StoryDungeon& d : kStoryDungeons) {
+    if (d.triggerClassName == creatureClassName) return &d;
+  }
+  return nullptr;
+}
+
 std::int64_t StoryDungeons::floorCount(std::string_view classId) {
   const auto c = DungeonClasses::byId(classId);
   return c == nullptr || c->levels.empty() ? 1 : static_cast<std::int64_t>(c->levels.size());

@@ -37,6 +37,8 @@ class StoryDungeons {
  public:
   static constexpr std::int64_t kActivityCooldownSeconds = 1200;
   [[nodiscard]] static const StoryDungeon* byClassId(std::string_view classId);
+  // The first activity a kill of the creature class unlocks.
+  [[nodiscard]] static const StoryDungeon* byTrigger(std::string_view creatureClassName);
   [[nodiscard]] static bool isStoryDungeon(std::string_view classId) { return byClassId(classId) != nullptr; }
   // The class's own number of levels, 1 when it lists none or is unknown.
   [[nodiscard]] static std::int64_t floorCount(std::string_view classId);

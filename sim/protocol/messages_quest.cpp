@@ -10,6 +10,10 @@
 namespace quill::sim {
 
 namespace {
+
+// Ids a peer names an NPC, a dialogue step or a request by: stored and echoed
+// back, so never longer than any id of the content.
+constexpr std::size_t kMaxStoryIdUnits = 64;
 std::vector<ShopPurchaseLine> rewardLines(QuestRewardEvent::Grant grant) {
   if (grant.lines) return std::move(*grant.lines);
   if (grant.itemClassId && *grant.itemClassId > 0)
@@ -150,7 +154,8 @@ inline constexpr auto wireSchema<ActivityUnlockedEvent> = schema<ActivityUnlocke
 
 template <>
 inline constexpr auto wireSchema<QuestMasterUtilityIntent> = schema<QuestMasterUtilityIntent>(
-    field("npcId", &QuestMasterUtilityIntent::npcId), field("kind", &QuestMasterUtilityIntent::kind));
+    field("npcId", &QuestMasterUtilityIntent::npcId, BoundedStringCodec{kMaxStoryIdUnits}),
+    field("kind", &QuestMasterUtilityIntent::kind, BoundedStringCodec{kMaxStoryIdUnits}));
 
 template <>
 inline constexpr auto wireSchema<QuestMasterUtilityEvent> = schema<QuestMasterUtilityEvent>(
@@ -169,9 +174,11 @@ inline constexpr auto wireSchema<QuestMasterUtilityEvent> = schema<QuestMasterUt
 // Story
 
 template <>
-inline constexpr auto wireSchema<StoryChoiceIntent> = schema<StoryChoiceIntent>(
-    field("npcId", &StoryChoiceIntent::npcId), field("nodeId", &StoryChoiceIntent::nodeId),
-    field("choiceId", &StoryChoiceIntent::choiceId), field("times", &StoryChoiceIntent::times, When::NotDefault));
+inline constexpr auto wireSchema<StoryChoiceIntent> =
+    schema<StoryChoiceIntent>(field("npcId", &StoryChoiceIntent::npcId, BoundedStringCodec{kMaxStoryIdUnits}),
+                              field("nodeId", &StoryChoiceIntent::nodeId, BoundedStringCodec{kMaxStoryIdUnits}),
+                              field("choiceId", &StoryChoiceIntent::choiceId, BoundedStringCodec{kMaxStoryIdUnits}),
+                              field("times", &StoryChoiceIntent::times, When::NotDefault));
 
 template <>
 inline constexpr auto wireSchema<DollTutorialDoneIntent> = schema<DollTutorialDoneIntent>();
@@ -188,7 +195,8 @@ inline constexpr auto wireSchema<StoryFlagsEvent> = schema<StoryFlagsEvent>(
 
 template <>
 inline constexpr auto wireSchema<InteractNpcIntent> = schema<InteractNpcIntent>(
-    field("npcId", &InteractNpcIntent::npcId), field("requestId", &InteractNpcIntent::requestId, When::NotEmpty));
+    field("npcId", &InteractNpcIntent::npcId, BoundedStringCodec{kMaxStoryIdUnits}),
+    field("requestId", &InteractNpcIntent::requestId, BoundedStringCodec{kMaxStoryIdUnits}, When::NotEmpty));
 
 template <>
 inline constexpr auto wireSchema<NpcInteractAcceptedEvent> = schema<NpcInteractAcceptedEvent>(

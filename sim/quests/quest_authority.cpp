@@ -10,11 +10,15 @@
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_stacking.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_authority.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/quests/held_items.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/quests/quest_offers.h"
+#include "sim/quests/story_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -25,35 +29,6 @@ constexpr std::int64_t kMaxSplitLines = 1000;
 
 SimEvent turnInRejected(const TurnInQuestIntent& intent, std::string reason) {
   return SimEvent(QuestTurnInRejectedEvent{intent.actorId, intent.questId, std::move(reason)});
-}
-
-std::int64_t heldCount(const HeadlessActor& a, std::int64_t itemClassId) {
-  std::int64_t n = 0;
-  for (const HeadlessInventoryEntry& e : a.inventory) {
-    if (e.itemClassId == itemClassId && e.count > 0) n = saturatingAdd(n, e.count);
-  }
-  return n;
-}
-
-// Takes every line from the bag, the later entries of a class emptied first;
-// the bag is untouched unless every line is there in full.
-bool consumeHeldItemLines(HeadlessActor& a, const std::vector<QuestRewardStack>& lines) {
-  OrderedMap<std::int64_t, std::int64_t> needed;
-  for (const QuestRewardStack& l : lines) needed[l.itemClassId] = saturatingAdd(needed[l.itemClassId], l.count);
-  for (const auto& [id, n] : needed) {
-    if (heldCount(a, id) < n) return false;
-  }
-  for (const auto& [id, n] : needed) {
-    std::int64_t left = n;
-    for (auto it = a.inventory.rbegin(); it != a.inventory.rend() && left > 0; ++it) {
-      if (it->itemClassId != id || it->count <= 0) continue;
-      const std::int64_t take = std::min(left, it->count);
-      it->count -= take;
-      left -= take;
-    }
-  }
-  std::erase_if(a.inventory, [](const HeadlessInventoryEntry& e) { return e.count <= 0; });
-  return true;
 }
 
 // Why the bag cannot take these quantities (room first, then the potion
@@ -72,18 +47,6 @@ std::optional<std::string> bagRefusal(const HeadlessActor& a,
   const ClassQuantities asked(quantities.begin(), quantities.end());
   if (!InventoryPotionPolicy::canGrantQuantities(a.inventory, asked)) return "potion_cap";
   return std::nullopt;
-}
-
-// The story flags a quest's objective counts (lore spots found, people
-// spoken to), which a waived objective raises as if it had been played.
-std::vector<std::string> objectiveFlags(const QuestBalanceEntry& q) {
-  std::vector<std::string> flags;
-  if (q.objective == QuestObjective::investigate) {
-    for (const std::string& lore : q.targetLoreIds) flags.push_back("lore." + lore);
-  } else if (q.objective == QuestObjective::talk && q.isMultiTalk()) {
-    for (const std::string& npc : q.talkTargetNpcIds()) flags.push_back("talk." + q.id + "." + npc);
-  }
-  return flags;
 }
 
 // Lines of every reward stack, then one item picked from the reward ids.
@@ -134,11 +97,19 @@ std::vector<const QuestBalanceEntry*> newlyUnlocked(const QuestLog& log, const s
 }  // namespace
 
 std::optional<std::string> QuestAuthority::acceptedTaskId(const HeadlessActor& actor) {
-  for (const QuestBalanceEntry* q : QuestCatalog::entriesForBoard(QuestBoard::task)) {
-    const QuestProgressEntry* p = actor.questLog.get(q->id);
-    if (p != nullptr && p->accepted) return q->id;
+  return sim::acceptedTaskId([&actor](const std::string& id) {
+    const QuestProgressEntry* p = actor.questLog.get(id);
+    return p != nullptr && p->accepted;
+  });
+}
+
+bool QuestAuthority::atTurnInPlace(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                   const QuestBalanceEntry& quest) {
+  if (NpcAuthority::actorMayUseNpc(world, actor, quest.giver)) return true;
+  for (const std::string& npc : quest.talkTargetNpcIds()) {
+    if (questReportsTo(quest, npc, actor.questLog) && NpcAuthority::actorMayUseNpc(world, actor, npc)) return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 bool QuestAuthority::questInProgress(const HeadlessActor& actor, const std::string& questId) {
@@ -170,24 +141,26 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   }
   if (questExcludedBySibling(*q, a->questLog)) return {};
   if (q->board == QuestBoard::task && acceptedTaskId(*a)) return {};
-  // Quest items and craft recipes come from rules not kept yet: such quests
-  // cannot be taken rather than be taken without what they need.
-  if (q->questItemId || q->objective == QuestObjective::craft) return {};
+  // Craft recipes come from forge rules not kept here: a craft quest cannot
+  // be taken rather than be taken without its recipe.
+  if (q->objective == QuestObjective::craft) return {};
+  std::vector<SimEvent> grants;
+  if (q->questItemId) {
+    std::optional<std::vector<SimEvent>> item = StoryAuthority::grantQuestItemIfMissing(world, a->id, *q);
+    if (!item) return {};
+    grants = std::move(*item);
+    p = a->questLog.get(q->id);
+  }
   std::int64_t progress = p == nullptr ? 0 : p->kills;
-  if (q->objective == QuestObjective::investigate) {
-    std::int64_t found = 0;
-    for (const std::string& lore : q->targetLoreIds) found += a->storyFlag("lore." + lore) ? 1 : 0;
-    progress = std::max(progress, std::min(found, q->count));
-  } else if (q->isMultiTalk()) {
-    std::int64_t spoken = 0;
-    for (const std::string& npc : q->targetNpcIds) spoken += a->storyFlag("talk." + q->id + "." + npc) ? 1 : 0;
-    progress = std::max(progress, std::min(spoken, q->count));
+  if (const auto tracked = flagTrackedObjectiveProgress(*q, [&](std::string_view f) { return a->storyFlag(f); })) {
+    progress = std::max(progress, *tracked);
   }
   const QuestProgressEntry before = p == nullptr ? QuestProgressEntry::fresh() : *p;
   a->questLog.insert_or_assign(q->id, before.withAcceptedProgress(progress));
   std::vector<SimEvent> events;
   events.emplace_back(QuestAcceptedEvent{a->id, q->id, std::nullopt});
   if (progress > 0) events.emplace_back(QuestProgressEvent{a->id, q->id, progress, q->count});
+  for (SimEvent& e : grants) events.push_back(std::move(e));
   return events;
 }
 
@@ -197,6 +170,7 @@ std::vector<SimEvent> QuestAuthority::applyCancelQuest(HeadlessDungeonState& wor
   if (a == nullptr || q == nullptr) return {};
   const QuestProgressEntry* p = a->questLog.get(q->id);
   if (p == nullptr || !p->accepted) return {};
+  if (!NpcAuthority::actorMayUseNpc(world, *a, q->giver)) return {};
   if (q->requiresUnlock) {
     a->questLog.insert_or_assign(q->id, QuestProgressEntry::unlockMarker());
   } else {
@@ -230,6 +204,14 @@ std::vector<SimEvent> QuestAuthority::noteKill(HeadlessDungeonState& world, cons
     a->questLog.insert_or_assign(id, p->copyWith(kills));
     events.emplace_back(QuestProgressEvent{a->id, id, kills, q.count});
   }
+  if (const StoryDungeon* activity = StoryDungeons::byTrigger(*className)) {
+    const std::string flag(activity->unlockFlag);
+    if (!a->storyFlag(flag)) {
+      a->storyFlags.insert_or_assign(flag, true);
+      events.emplace_back(
+          ActivityUnlockedEvent{a->id, std::string(activity->classId), std::string(activity->unlockNotice)});
+    }
+  }
   return events;
 }
 
@@ -245,10 +227,11 @@ std::vector<SimEvent> QuestAuthority::applyTurnInQuest(HeadlessDungeonState& wor
   if (a == nullptr) return {turnInRejected(intent, "not_accepted")};
   const QuestProgressEntry* p = a->questLog.get(q->id);
   if (p == nullptr || !p->accepted) return {turnInRejected(intent, "not_accepted")};
+  if (!options.placeWaived && !atTurnInPlace(world, *a, *q)) return {turnInRejected(intent, "not_at_giver")};
   // Items are taken only for an objective that was tested.
   const bool collect = q->objective == QuestObjective::collect && !options.objectiveWaived;
   if (collect) {
-    const HeldCount held = [&](std::int64_t id) { return heldCount(*a, id); };
+    const HeldCount held = [&](std::int64_t id) { return heldItemCount(*a, id); };
     if (q->collectLines().empty() || !questObjectiveMet(*q, p, held)) return {turnInRejected(intent, "missing_items")};
   } else if (!options.objectiveWaived && p->kills < q->count) {
     return {turnInRejected(intent, "objective_incomplete")};
@@ -324,8 +307,8 @@ QuestLineFastTrack QuestAuthority::fastTrackQuestLine(HeadlessDungeonState& worl
     const std::optional<QuestProgressEntry> saved = p == nullptr ? std::nullopt : std::optional(*p);
     a->questLog.insert_or_assign(q.id,
                                  QuestProgressEntry{true, q.count, saved.has_value() && saved->showsProgress(), false});
-    std::vector<SimEvent> turnIn =
-        applyTurnInQuest(world, TurnInQuestIntent{a->id, q.id}, {.objectiveWaived = true, .pendingGrants = grants});
+    std::vector<SimEvent> turnIn = applyTurnInQuest(
+        world, TurnInQuestIntent{a->id, q.id}, {.objectiveWaived = true, .placeWaived = true, .pendingGrants = grants});
     const auto reward =
         std::find_if(turnIn.begin(), turnIn.end(), [](const SimEvent& e) { return e.is<QuestRewardEvent>(); });
     if (reward == turnIn.end()) {
@@ -347,7 +330,7 @@ QuestLineFastTrack QuestAuthority::fastTrackQuestLine(HeadlessDungeonState& worl
       if (l.itemClassId >= 1 && l.count >= 1) grants[l.itemClassId] = saturatingAdd(grants[l.itemClassId], l.count);
     }
     raise(q.requiresFlags);
-    raise(objectiveFlags(q));
+    raise(StoryAuthority::objectiveFlags(q));
     if (!saved || !saved->accepted) collected.emplace_back(QuestAcceptedEvent{a->id, q.id, std::nullopt});
     for (SimEvent& e : turnIn) collected.push_back(std::move(e));
     ++result.completed;
@@ -378,6 +361,7 @@ std::string QuestTurnInRejection::message(std::string_view code) {
     return "You carry too many potions (max 100 per type) \u2014 use or stash some to claim the reward.";
   }
   if (code == "no_reward") return "This quest has no reward to claim.";
+  if (code == "not_at_giver") return "Talk to the quest giver to hand this in.";
   return "Cannot complete this quest right now.";
 }
 

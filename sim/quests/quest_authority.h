@@ -29,6 +29,8 @@ struct QuestAcceptOptions {
 struct QuestTurnInOptions {
   // The fast track's waiver of the objective (and of taking collected items).
   bool objectiveWaived = false;
+  // The fast track's waiver of standing with the giver or the one reported to.
+  bool placeWaived = false;
   // Items promised by earlier steps of the same call but not yet in the bag,
   // counted against its room: class id -> count.
   OrderedMap<std::int64_t, std::int64_t> pendingGrants;
@@ -71,6 +73,10 @@ class QuestAuthority {
 
   // The accepted task-board quest, the board walked in its order.
   [[nodiscard]] static std::optional<std::string> acceptedTaskId(const HeadlessActor& actor);
+  // Whether the actor may hand the quest in here: with a live talk to its
+  // giver, or to the one it is reported to now.
+  [[nodiscard]] static bool atTurnInPlace(const HeadlessDungeonState& world, const HeadlessActor& actor,
+                                          const QuestBalanceEntry& quest);
   // Accepted and not yet turned in.
   [[nodiscard]] static bool questInProgress(const HeadlessActor& actor, const std::string& questId);
   // The main giver of a task-board quest, for the task counters; none for

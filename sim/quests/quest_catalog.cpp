@@ -244,7 +244,12 @@ QuestLog QuestCatalog::questLogFromJson(const Json* json) {
   QuestLog log;
   if (json == nullptr || !json->is_object()) return log;
   for (const auto& [id, value] : json->items()) {
-    if (value.is_object()) log.insert_or_assign(id, QuestProgressEntry::fromJson(value));
+    if (!value.is_object()) continue;
+    // One damaged entry costs that quest's progress, never the character.
+    try {
+      log.insert_or_assign(id, QuestProgressEntry::fromJson(value));
+    } catch (const ContentError&) {
+    }
   }
   return log;
 }

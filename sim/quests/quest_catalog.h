@@ -108,7 +108,8 @@ class QuestCatalog {
   [[nodiscard]] static std::int64_t portalGoldCost();
 
   [[nodiscard]] static nlohmann::ordered_json questLogToJson(const QuestLog& log);
-  // Objects become entries in document order; other values are dropped.
+  // Objects become entries in document order; other values, and entries
+  // with a field of the wrong kind, are dropped.
   [[nodiscard]] static QuestLog questLogFromJson(const nlohmann::ordered_json* json);
 };
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "imports/creature_balance.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/actor_ticks.h"
 #include "sim/combat/combat_authority.h"
+#include "sim/combat/combat_ports.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/combat/kill_experience.h"
@@ -38,7 +40,10 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/doll_tutorial.h"
+#include "sim/quests/heartborn_authority.h"
+#include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
@@ -293,6 +298,10 @@ std::vector<SimEvent> questMasterUtility(HeadlessDungeonState& w, const QuestMas
   return QuestMasterUtilityAuthority::apply(i, w);
 }
 
+std::vector<SimEvent> readChart(HeadlessDungeonState& w, const ReadChartIntent& i) {
+  return HeartbornAuthority::applyReadChart(i, w);
+}
+
 std::vector<SimEvent> dollTutorialDone(HeadlessDungeonState& w, const DollTutorialDoneIntent& i) {
   return DollTutorial::applyDone(i, w);
 }
@@ -302,6 +311,8 @@ std::vector<SimEvent> dollTutorialDone(HeadlessDungeonState& w, const DollTutori
 // rules, and every catalog NPC takes its tile.
 void installQuestsAndNpcs(MutableWorldSim& sim) {
   QuestCatalog::syncFromContent();
+  DialogueCatalog::syncFromContent();
+  LoreCatalog::syncFromContent();
   NpcPlacements::syncFromContent();
   OutfitAchievementAuthority::installQuestTaskGiver(&QuestAuthority::taskBoardMainGiver);
   (void)sim.world().replaceOwnPorts(std::make_unique<WorldRulePorts>());
@@ -313,6 +324,7 @@ void installQuestsAndNpcs(MutableWorldSim& sim) {
   route<QuestMasterUtilityIntent>(sim, &worldRule<QuestMasterUtilityIntent, &questMasterUtility>);
   route<DollTutorialDoneIntent>(sim, &worldRule<DollTutorialDoneIntent, &dollTutorialDone>);
   route<StoryChoiceIntent>(sim, &worldRule<StoryChoiceIntent, &StoryAuthority::applyChoice>);
+  route<ReadChartIntent>(sim, &worldRule<ReadChartIntent, &readChart>);
   sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
 }
 
@@ -473,18 +485,44 @@ std::vector<SimEvent> MutableWorldSim::takeEvents(std::vector<SimEvent> events) 
   for (const SimEvent& e : events) {
     const auto* kill = e.as<EntityKilledEvent>();
     if (kill == nullptr) continue;
+    // The quests of the killer and of everyone who hurt the creature count
+    // the kill, whether or not it was worth experience; a player's own
+    // summon counts for no one.
+    std::vector<std::string> credited;
+    const HeadlessMonsterSnapshot* dead = w.monster(kill->entityId);
+    if (dead == nullptr || !dead->isFriendly()) {
+      if (!kill->actorId.empty()) credited.push_back(kill->actorId);
+      if (const MonsterHitLedger* ledger = w.monsterHitDamage.get(kill->entityId)) {
+        for (const auto& [actorId, damage] : *ledger) {
+          if (!actorId.empty() && std::find(credited.begin(), credited.end(), actorId) == credited.end()) {
+            credited.push_back(actorId);
+          }
+        }
+      }
+    }
     std::vector<SimEvent> grants = KillExperience::grantForKill(w, *kill, _party.get());
-    // Every player with a share of the kill's experience is credited with
-    // it, its quests too (inside the hidden pocket it is visiting, if any).
+    // Every player with a share of the kill's experience has it counted for
+    // their outfits; the credited count it for their quests (inside the
+    // hidden pocket each is visiting, if any).
     std::vector<SimEvent> credit;
     for (const SimEvent& g : grants) {
       if (const auto* share = g.as<ExperienceGrantedEvent>()) {
         OutfitAchievementAuthority::noteMonsterKill(w, share->actorId, kill->spriteId);
-        const HiddenPocketVisit* visit = w.hiddenPocketVisits.get(share->actorId);
-        appendAll(credit, QuestAuthority::noteKill(
-                              w, share->actorId, kill->spriteId,
-                              visit == nullptr ? std::nullopt : std::optional<std::string>(visit->pocketId)));
       }
+    }
+    for (const std::string& actorId : credited) {
+      const HiddenPocketVisit* visit = w.hiddenPocketVisits.get(actorId);
+      appendAll(credit, QuestAuthority::noteKill(
+                            w, actorId, kill->spriteId,
+                            visit == nullptr ? std::nullopt : std::optional<std::string>(visit->pocketId)));
+    }
+    // A heartborn hands its chart to each credited player on the ground
+    // where it fell.
+    if (dead != nullptr && !credited.empty()) {
+      const std::optional<std::string> className = CreatureBalanceData::classNameFor(kill->spriteId);
+      appendAll(credit, HeartbornAuthority::rollTraceDrops(
+                            className ? std::optional<std::string_view>(*className) : std::nullopt, dead->floorId,
+                            dead->tileX(), dead->tileY(), credited, w));
     }
     appendAll(grants, std::move(credit));
     appendAll(kills, std::move(grants));

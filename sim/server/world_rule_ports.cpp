@@ -4,6 +4,7 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/quests/quest_master_utility_authority.h"
+#include "sim/quests/story_authority.h"
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
@@ -59,6 +60,11 @@ QuestMasterRank WorldRulePorts::questMasterRank(const HeadlessDungeonState&, con
 
 bool WorldRulePorts::questInProgress(const HeadlessActor& actor, const std::string& questId) const {
   return QuestAuthority::questInProgress(actor, questId);
+}
+
+std::vector<SimEvent> WorldRulePorts::onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,
+                                                       const std::string& loreId) {
+  return StoryAuthority::onLoreApproached(world, actorId, loreId);
 }
 
 std::vector<SimEvent> WorldRulePorts::npcInterestSnapshotsForActor(const HeadlessDungeonState& world,

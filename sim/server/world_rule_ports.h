@@ -1,6 +1,6 @@
 #pragma once
 // The answers the world asks of rule families above it, from the rules built
-// so far: NPCs and their service grants, quest progress, quest masters with
+// so far: NPCs and their service grants, quest progress, lore signs, quest masters with
 // their waygates, sanctuaries, passages and skill resets, and the spells the
 // combat rites cast for free. The facade puts
 // them in place of a world's neutral ports.
@@ -22,6 +22,8 @@ class WorldRulePorts : public WorldPorts {
   [[nodiscard]] QuestMasterRank questMasterRank(const HeadlessDungeonState& world, const HeadlessActor& actor,
                                                 const std::string& npcId) const override;
   [[nodiscard]] bool questInProgress(const HeadlessActor& actor, const std::string& questId) const override;
+  [[nodiscard]] std::vector<SimEvent> onLoreApproached(HeadlessDungeonState& world, const std::string& actorId,
+                                                       const std::string& loreId) override;
   [[nodiscard]] std::vector<SimEvent> npcInterestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                    const std::string& actorId) const override;
   [[nodiscard]] std::vector<SimEvent> castFreeEnemyPush(HeadlessDungeonState& world,

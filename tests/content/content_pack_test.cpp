@@ -323,10 +323,12 @@ TEST_F(ContentPack, StartHomeAndLandingTilesCanBeStoodOn) {
 // east of it as the approach a player talks to them from.
 TEST_F(ContentPack, TheQuestMastersTilesAndApproachesAreOpenGround) {
   const std::tuple<std::int64_t, Tile, const char*> masters[] = {
-      {201, {156, 33}, "Inpu"},       {-102, {46, 91}, "Nebet"},    {-102, {150, 166}, "Ipuwer"},
-      {302, {72, 91}, "Thorvald"},    {-202, {100, 164}, "Modgud"}, {-302, {138, 99}, "Penhallow"},
-      {402, {156, 46}, "Agathe"},     {-303, {83, 148}, "Wick"},    {404, {67, 141}, "Corvin"},
-      {-304, {79, 140}, "the adept"},
+      {201, {156, 33}, "Inpu"},       {-102, {46, 91}, "Nebet"},      {-102, {150, 166}, "Ipuwer"},
+      {302, {72, 91}, "Thorvald"},    {-202, {100, 164}, "Modgud"},   {-302, {138, 99}, "Penhallow"},
+      {402, {156, 46}, "Agathe"},     {-303, {83, 148}, "Wick"},      {404, {67, 141}, "Corvin"},
+      {-304, {79, 140}, "the adept"}, {-1, {125, 64}, "Nib"},         {-1, {135, 161}, "Grizzle"},
+      {-2, {143, 24}, "Wren"},        {-3, {108, 106}, "Maelis"},     {-4, {16, 133}, "Moss"},
+      {-101, {114, 38}, "Meritamun"}, {-201, {166, 135}, "Ratatosk"}, {-201, {42, 36}, "Hrafna"},
   };
   for (const auto& [floor, tile, who] : masters) {
     ASSERT_NE(world->floorById(floor), nullptr) << who << "'s floor " << floor;

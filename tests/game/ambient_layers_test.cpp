@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "components/game/ambient/critter_voice.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -263,6 +265,29 @@ TEST(AmbientLayers, TheWorldRootFeedsThemFromTheFloorAndTheWeather) {
     break;
   }
   EXPECT_TRUE(below) << "the pack has a floor below ground";
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+TEST(CritterVoice, AKeysCooldownIsSharedAndAFailedChanceStartsNone) {
+  std::vector<std::string> heard;
+  CritterVoice voice([&](std::string_view key, double, double, double) { heard.emplace_back(key); });
+  EXPECT_TRUE(voice.call("frog", "voice", 0, 0, 0.1));
+  voice.tick(1.0);
+  EXPECT_FALSE(voice.call("frog", "voice", 40, 0, 0.1)) << "a second frog within 2.5 s";
+  voice.tick(1.6);
+  EXPECT_TRUE(voice.call("frog", "voice", 40, 0, 0.1));
+  EXPECT_FALSE(voice.call("bird", "voice", 0, 0, 0.7)) << "a roll at the chance is silent";
+  EXPECT_TRUE(voice.call("bird", "voice", 0, 0, 0.69)) << "and started no cooldown";
+  EXPECT_TRUE(voice.call("snake", "emerge", 0, 0, 0.99));
+  EXPECT_FALSE(voice.call("snake", "burrow", 0, 0, 0.0)) << "emerging and burrowing share one key";
+  EXPECT_FALSE(voice.call("butterfly", "voice", 0, 0, 0.0));
+  EXPECT_EQ(heard, (std::vector<std::string>{"critter/frog_croak", "critter/frog_croak", "critter/bird_chirp",
+                                             "critter/snake_emerge"}));
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ struct Recorder {
                 [this](std::int64_t f, std::int64_t x, std::int64_t y) {
                   log.push_back("place " + std::to_string(f) + " " + std::to_string(x) + "," + std::to_string(y));
                 },
+            .bindNav = [this](std::int64_t f) { log.push_back("grid " + std::to_string(f)); },
             .present = [this](std::int64_t f) { log.push_back("present " + std::to_string(f)); },
             .ready = [this](std::int64_t) { return ready; },
             .beginVeil = [this](const std::string& name) { log.push_back("veil " + name); },
@@ -114,10 +115,13 @@ TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
   EXPECT_TRUE(change.changeFloor(100, 7, 8, 10.0));
   EXPECT_EQ(r.log, (std::vector<std::string>{"veil F100", "prepare 100", "stash 101", "park 101", "place 100 7,8"}));
   EXPECT_EQ(change.floorId(), 100);
-  // A floor that had to be built is presented on the next frame, behind the
-  // veil, which stays 450 ms; a change asked meanwhile waits for it.
+  // A floor that had to be built hands its grid over on the next frame and
+  // is presented on the one after, behind the veil, which stays 450 ms; a
+  // change asked meanwhile waits for it.
   EXPECT_TRUE(change.inFlight());
   change.update(10.02);
+  EXPECT_EQ(r.log.back(), "grid 100");
+  change.update(10.04);
   EXPECT_EQ(r.log.back(), "present 100");
   EXPECT_EQ(r.log[r.log.size() - 2], "restore 100");
   EXPECT_FALSE(change.changeFloor(102, 1, 1, 10.2));
@@ -133,7 +137,9 @@ TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
   EXPECT_EQ(r.log[1], "veil F102");
   EXPECT_EQ(change.floorId(), 102);
   EXPECT_FALSE(change.changeWaiting());
+  // Its grid, its presentation, then the veil's end, a frame each.
   change.update(10.5);
+  change.update(10.52);
   change.update(11);
   EXPECT_FALSE(change.inFlight());
 
@@ -148,6 +154,32 @@ TEST(FloorChange, PreparesTheNewFloorBeforeTearingDownTheOldAndHoldsTheVeil) {
   EXPECT_TRUE(change.changeFloor(101, 1, 1, 12));
   EXPECT_FALSE(change.inFlight());
   EXPECT_EQ(r.log.back(), "present 101");
+  EXPECT_NE(std::find(r.log.begin(), r.log.end(), "grid 101"), r.log.end());
+}
+
+// A veiled frame does one of the slow steps at most: the grid's hand-over,
+// the presentation, or the veil's end; the grid comes first.
+TEST(FloorChange, TheGridAndThePresentationOfABuiltFloorRunOnFramesOfTheirOwn) {
+  for (const bool readyAtOnce : {true, false}) {
+    Recorder r;
+    r.ready = readyAtOnce;
+    FloorChange change(101, r.ports());
+    ASSERT_TRUE(change.changeFloor(100, 7, 8, 0));
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "grid 100"), 0) << "not on the frame that takes the stair";
+    std::vector<std::vector<std::string>> frames;
+    for (double t = 0.02; t < 1 && change.inFlight(); t += 0.02) {
+      if (t > 0.3) r.ready = true;
+      r.log.clear();
+      change.update(t);
+      std::vector<std::string> slow;
+      for (const std::string& line : r.log) {
+        if (line == "grid 100" || line == "present 100" || line == "unveil") slow.push_back(line);
+      }
+      if (!slow.empty()) frames.push_back(slow);
+    }
+    EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{{"grid 100"}, {"present 100"}, {"unveil"}}))
+        << (readyAtOnce ? "ready at once" : "ready later");
+  }
 }
 
 // The floor is shown when it can be drawn from its pictures: its

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/game_sound_director.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
@@ -35,80 +34,6 @@ namespace {
 using engine::Vector2;
 
 using testsupport::dataFolder;
-
-struct Ears {
-  GameSoundDirector sfx;
-  std::vector<SoundCue> cues;
-  Ears() {
-    sfx.setPlayer([this](const SoundCue& c) { cues.push_back(c); });
-    sfx.setListener([] { return std::optional<SoundListener>(SoundListener{101, 10, 10}); });
-  }
-  [[nodiscard]] std::vector<std::string> keys() const {
-    std::vector<std::string> out;
-    for (const SoundCue& c : cues) out.push_back(c.key);
-    return out;
-  }
-};
-
-TEST(GameSoundDirector, ASoundOfTheWorldFadesWithDistanceAndSitsToItsSide) {
-  Ears e;
-  const auto near = e.sfx.cueAt("spell/wave", 101, 10, 10);
-  ASSERT_TRUE(near);
-  EXPECT_EQ(near->volume, 1);
-  EXPECT_EQ(near->pan, 0);
-  const auto right = e.sfx.cueAt("spell/wave", 101, 17, 10);
-  ASSERT_TRUE(right);
-  EXPECT_LT(right->volume, near->volume);
-  EXPECT_GT(right->pan, 0);
-  EXPECT_LT(e.sfx.cueAt("spell/wave", 101, 3, 10)->pan, 0);
-  // Out of hearing, on another floor, or at a point that is not one: silent.
-  EXPECT_FALSE(e.sfx.cueAt("spell/wave", 101, 10 + GameSoundDirector::kHearingTiles + 1, 10));
-  EXPECT_FALSE(e.sfx.cueAt("spell/wave", 102, 10, 10));
-  EXPECT_FALSE(e.sfx.cueAt("spell/wave", 101, std::numeric_limits<double>::quiet_NaN(), 10));
-  GameSoundDirector deaf;
-  EXPECT_FALSE(deaf.cueAt("spell/wave", 101, 10, 10));
-}
-
-TEST(GameSoundDirector, TheHerosBatchPlaysEachCueOnceAndOthersFightsStaySilent) {
-  Ears e;
-  sim::EntityDamagedEvent mine;
-  mine.entityId = 7;
-  mine.damageDealt = 5;
-  mine.sourceActorId = "local";
-  sim::EntityDamagedEvent theirs = mine;
-  theirs.sourceActorId = "chr-bram";
-  sim::SpellCastEvent refused;
-  refused.actorId = "local";
-  refused.spellId = sim::spell_ids::greatFireball;
-  std::vector<sim::SimEvent> batch;
-  for (int i = 0; i < 50; ++i) batch.emplace_back(mine);
-  batch.emplace_back(theirs);
-  batch.emplace_back(sim::EntityKilledEvent{7, "local", 10, 1128});
-  batch.emplace_back(refused);
-  batch.emplace_back(sim::DoorToggledEvent{.floorId = 101, .tileX = 12, .tileY = 10, .gid = 6102});
-  e.sfx.onSimEvents(batch);
-  EXPECT_EQ(e.keys(), (std::vector<std::string>{"world/door", "combat/hit", "combat/kill", "ui/refused"}));
-  // A door far off is not heard.
-  e.cues.clear();
-  e.sfx.onSimEvents({sim::DoorToggledEvent{.floorId = 101, .tileX = 90, .tileY = 10, .gid = 6102}});
-  EXPECT_TRUE(e.cues.empty());
-}
-
-TEST(GameSoundDirector, EffectKindsAndSpellsHaveTheirCues) {
-  struct Case {
-    const char* kind;
-    const char* cue;
-  };
-  for (const Case& c :
-       {Case{"wand", "spell/wand"}, Case{"wand_fire", "spell/wand"}, Case{"wandering", "spell/cast"},
-        Case{"achilles_heel", "combat/arrow"}, Case{"gfb_big", "spell/fireball"}, Case{"chain", "spell/lightning"},
-        Case{"potion_hp", "item/potion"}, Case{"hmm", "spell/missile"}, Case{"", "spell/cast"}}) {
-    EXPECT_EQ(remoteShotCue(c.kind), c.cue) << c.kind;
-  }
-  EXPECT_EQ(spellCastCue(sim::spell_ids::groundSlam), "spell/ground_slam");
-  EXPECT_EQ(spellCastCue(sim::spell_ids::lightHealing), "spell/heal");
-  EXPECT_EQ(spellCastCue(123456), "spell/cast");
-}
 
 TEST(SpellPlayback, EachSpellHasTheVisualOfItsKind) {
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
+#include "components/game/panels/inventory_overlay.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
@@ -119,6 +121,9 @@ TEST(GameView, TheBootSaysWhoIsEnteringAboveEachStage) {
     }
     view.boot();
     EXPECT_EQ(view.bootTitle(), c.title);
+    // The loading screen's state is up from the boot on, with the stage's text.
+    EXPECT_TRUE(view.bootState().active());
+    EXPECT_EQ(view.bootState().detail(), "Loading catalogs…");
     const auto* label = view.findChild<QLabel*>(QStringLiteral("game-boot-text"));
     ASSERT_NE(label, nullptr);
     // The title heads the overlay; the stage's own text stands under it.
@@ -134,6 +139,13 @@ TEST(GameView, BootsWithItsTextsThenWalksByKeysAndLeaves) {
   view.boot();
   waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  // Ended once the world shows, a stage after its root: no detail left, the headline kept.
+  EXPECT_TRUE(testsupport::waitFor([&] { return !view.bootState().active(); }));
+  EXPECT_TRUE(view.bootState().detail().empty());
+  EXPECT_EQ(view.bootState().headline(), "Entering the world…");
+  const auto* label = view.findChild<QLabel*>(QStringLiteral("game-boot-text"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->isVisible());
   const QStringList& texts = view.bootTexts();
   ASSERT_GE(texts.size(), 4);
   EXPECT_EQ(texts[0], QStringLiteral("Loading catalogs…"));
@@ -236,6 +248,16 @@ TEST(GameView, AFloorChangeSavesTheHeroOnItsNewFloor) {
   EXPECT_EQ(savedFloors.front(), stair->toFloor);
 }
 
+// The least doubling of experience that opens a spell for the hero, and the spells it opens.
+std::pair<std::int64_t, std::vector<std::int64_t>> experienceThatOpensASpell(const sim::HeadlessActor& hero) {
+  for (std::int64_t xp = 1; xp < 100'000'000; xp *= 2) {
+    std::vector<std::int64_t> opened = spellsUnlockedBetween(hero.hunterClassId, hero.level(),
+                                                             sim::characterLevelFromExperience(hero.experience + xp));
+    if (!opened.empty()) return {xp, opened};
+  }
+  return {0, {}};
+}
+
 // The moments the player acknowledges are saved when acknowledged, each once.
 TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   GameView view(dataFolder(), [] {});
@@ -275,14 +297,7 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   // A level that opens spells: each waits for its OK, which the save keeps.
   sim::HeadlessActor* hero = view.soloWorld()->world().actorState(kLocalActorId);
   ASSERT_NE(hero, nullptr);
-  const std::int64_t before = hero->level();
-  std::int64_t gained = 0;
-  std::vector<std::int64_t> opened;
-  for (std::int64_t xp = 1; opened.empty() && xp < 100'000'000; xp *= 2) {
-    opened =
-        spellsUnlockedBetween(hero->hunterClassId, before, sim::characterLevelFromExperience(hero->experience + xp));
-    gained = xp;
-  }
+  const auto [gained, opened] = experienceThatOpensASpell(*hero);
   ASSERT_FALSE(opened.empty());
   hero->experience += gained;
   view.worldRoot()->bridge().applyEvents(
@@ -294,6 +309,55 @@ TEST(GameView, AcknowledgingAQuestOrArenaWinSavesTheHero) {
   while (panel->isVisible()) ok->click();
   EXPECT_EQ(celebrated, opened);
   EXPECT_EQ(saves, 2 + static_cast<int>(opened.size()));
+}
+
+// A new spell is a celebration that any key puts away, and the key still
+// acts in the game; a finished quest waits for its OK.
+TEST(GameView, AnyKeyPutsAwayASpellCelebrationAndTheKeyStillActs) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  auto start = std::make_shared<SoloStart>();
+  std::vector<std::int64_t> celebrated;
+  start->spellCelebrated = [&](std::int64_t id) { celebrated.push_back(id); };
+  view.setSoloStart(start);
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
+  auto* title = view.findChild<QLabel*>(QStringLiteral("game-acknowledgement-title"));
+  auto* world = view.findChild<QWidget*>(QStringLiteral("game-widget"));
+  ASSERT_TRUE(panel && title && world);
+  world->setFocus();
+  const auto press = [&](Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : world;
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  view.worldRoot()->bridge().applyEvents(
+      {sim::QuestRewardEvent{.actorId = "local", .questId = "rat_trouble", .gainedExperience = 25}});
+  ASSERT_TRUE(panel->isVisible());
+  press(Qt::Key_Left);
+  EXPECT_TRUE(panel->isVisible()) << "a finished quest waits for its OK";
+  view.findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"))->click();
+  ASSERT_FALSE(panel->isVisible());
+
+  sim::HeadlessActor* hero = view.soloWorld()->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  const auto [gained, opened] = experienceThatOpensASpell(*hero);
+  ASSERT_FALSE(opened.empty());
+  hero->experience += gained;
+  view.worldRoot()->bridge().applyEvents(
+      {sim::ExperienceGrantedEvent{.actorId = "local", .baseExperience = gained, .gainedExperience = gained}});
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_EQ(title->text(), QStringLiteral("Spell unlocked"));
+  world->setFocus();
+  press(Qt::Key_I);
+  EXPECT_EQ(celebrated, std::vector<std::int64_t>{opened.front()}) << "one key puts away one celebration";
+  EXPECT_TRUE(view.inventoryOverlay()->isScreenOpen()) << "the key still opened the bag";
 }
 
 // A booted solo world root on the start floor, driven without a display.
@@ -910,6 +974,7 @@ TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   waitForBoot(view);
   EXPECT_TRUE(view.bootFailed());
   EXPECT_FALSE(view.booted());
+  EXPECT_FALSE(view.bootState().active()) << "a failed load ends the loading screen too";
   EXPECT_TRUE(view.bootText().startsWith(QStringLiteral("The world could not be loaded")))
       << view.bootText().toStdString();
 }

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/spells/client_spell_clock.h"
 #include "imports/item_catalog.h"
+#include "imports/spell_balance.h"
 #include "save/character_world_state.h"
 #include "sim/server/starting_kit.h"
 #include "sim/world/headless_actor.h"
@@ -55,6 +57,37 @@ TEST(HotbarRow, EachSlotShowsItsKeyNameCooldownAndWhetherItCanBeUsed) {
   EXPECT_FALSE(bar[4].usable);
   // Slots past the stored list stay empty.
   for (std::size_t i = 5; i < bar.size(); ++i) EXPECT_FALSE(bar[i].entryId.has_value()) << i;
+}
+
+TEST(HotbarRow, WithTheHerosSpellClockTheWaitsAreTheClocksAndNotTheActorsRecord) {
+  // Online the world's copy of the hero carries no waits (or stale ones);
+  // the clock holds what the world reported, with the offensive lockout.
+  // Great Iceball is an attack by its balance row, so the lockout holds it.
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9020, "power":
+      {"damageMinX": 1, "damageMinY": 20, "damageMaxX": 1.5, "damageMaxY": 40}}]})");
+  sim::HeadlessActor a("local", 100, 0, 0);
+  a.mana = a.maxMana = 500;
+  a.hotbarItemIds = {9001, 9003, 9020};
+  a.spellCooldowns.insert_or_assign(9001, 1.5);
+  ClientSpellClock clock;
+  clock.applyAuthoritativeCooldown(9003, 1, 2);
+  const HotbarRow bar = hotbarRowOf(a, &clock);
+  // The actor's stale wait on Light Healing is not shown.
+  EXPECT_DOUBLE_EQ(bar[0].cooldownSeconds, 0);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownFraction, 0);
+  EXPECT_DOUBLE_EQ(bar[1].cooldownSeconds, 1);
+  EXPECT_NEAR(bar[1].cooldownFraction, 1 / clock.cooldownTotal(9003, a), 1e-9);
+  // Great Iceball waits out the lockout Great Fireball started, swept over the lockout's length.
+  EXPECT_DOUBLE_EQ(bar[2].cooldownSeconds, 2);
+  EXPECT_NEAR(bar[2].cooldownFraction, 2 / ClientSpellClock::effectiveOffensiveGroupCooldown(a), 1e-9);
+  // Without the clock the actor's record is read as before.
+  EXPECT_DOUBLE_EQ(hotbarRowOf(a)[0].cooldownSeconds, 1.5);
+  clock.tick(0.5);
+  EXPECT_NEAR(hotbarRowOf(a, &clock)[1].cooldownSeconds, 0.5, 1e-9);
+  EXPECT_NEAR(hotbarRowOf(a, &clock)[2].cooldownSeconds, 1.5, 1e-9);
+  clock.tick(2);
+  EXPECT_DOUBLE_EQ(hotbarRowOf(a, &clock)[2].cooldownSeconds, 0);
+  sim::SpellBalanceData::clear();
 }
 
 TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "audio/game_sound_director.h"
+#include "audio/audio_catalog.h"
+#include "audio/game_audio.h"
+#include "tests/audio/recording_backends.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -1479,14 +1481,24 @@ TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheGamesZoomWhateverTheSetting) 
   EXPECT_EQ(root->visionScale(), 1);
 }
 
-// What the hero heard, in order.
+// What the hero heard, in order: the sound side plays into a backend that
+// records, over a catalog of the sounds these tests listen for.
 struct HeardCues {
-  std::vector<SoundCue> cues;
-  explicit HeardCues(GameWorldRoot& root) {
-    root.sounds().setPlayer([this](const SoundCue& cue) { cues.push_back(cue); });
+  std::shared_ptr<audio::testing::RecordingSfxBackend> backend =
+      std::make_shared<audio::testing::RecordingSfxBackend>();
+  explicit HeardCues(GameWorldRoot&) {
+    audio::AudioCatalog::loadFromJsonString(R"({"sfx":[
+      {"id":"spell/fire_cast"},{"id":"spell/heal"},{"id":"spell/ground_slam"},{"id":"spell/push"},
+      {"id":"spell/lightning_cast"},{"id":"combat/bow_shot"}]})");
+    audio::GameSfx::director().useBackend(backend);
+    audio::GameSfx::director().catalogLoaded();
   }
+  ~HeardCues() { audio::GameSfx::director().useBackend(nullptr); }
+  HeardCues(const HeardCues&) = delete;
+  HeardCues& operator=(const HeardCues&) = delete;
+  [[nodiscard]] const std::vector<audio::testing::SfxPlay>& cues() const { return backend->plays; }
   [[nodiscard]] bool heard(const std::string& key) const {
-    return std::any_of(cues.begin(), cues.end(), [&](const SoundCue& c) { return c.key == key; });
+    return std::any_of(cues().begin(), cues().end(), [&](const audio::testing::SfxPlay& c) { return c.id == key; });
   }
 };
 
@@ -1522,9 +1534,9 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
   ASSERT_EQ(fx.effects().size(), 1u);
   EXPECT_EQ(fx.effects().back().kind, SpellFxLayer::Kind::burst);
   EXPECT_GT(fx.effects().back().delay, 0);
-  ASSERT_TRUE(ears.heard("spell/fireball"));
+  ASSERT_TRUE(ears.heard("spell/fire_cast"));
   // Bram stands beside the hero: loud, and from his side.
-  const SoundCue& cue = ears.cues.back();
+  const audio::testing::SfxPlay& cue = ears.cues().back();
   EXPECT_GT(cue.volume, 0.9);
   EXPECT_EQ(cue.pan > 0, s.at.x > s.start.x);
 
@@ -1552,7 +1564,7 @@ TEST(NetWorldSync, AnotherPlayersAcceptedCastIsShownFromHisFigureAndHeardFromHis
   EXPECT_TRUE(fx.effects().empty());
 }
 
-TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
+TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndItsShotsAreHeard) {
   WithBram s;
   HeardCues ears(*s.root);
   const SpellFxLayer& fx = s.root->spellFx();
@@ -1569,19 +1581,17 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
   struct Case {
     const char* kind;
     SpellFxLayer::Kind shows;
-    const char* cue;
   };
-  for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst, "spell/lightning"},
-                        Case{"death_wave", SpellFxLayer::Kind::burst, "spell/wave"},
-                        Case{"exura", SpellFxLayer::Kind::aura, "spell/heal"},
-                        Case{"potion_mana", SpellFxLayer::Kind::aura, "item/potion"},
-                        Case{"ground_slam", SpellFxLayer::Kind::burst, "spell/ground_slam"}}) {
+  // Spells sound with their casts; a record only shows them.
+  for (const Case& c : {Case{"lightning", SpellFxLayer::Kind::burst}, Case{"death_wave", SpellFxLayer::Kind::wave},
+                        Case{"exura", SpellFxLayer::Kind::aura}, Case{"potion_mana", SpellFxLayer::Kind::aura},
+                        Case{"ground_slam", SpellFxLayer::Kind::burst}}) {
     const std::size_t before = fx.effects().size();
     s.sync->applyPeerSpellFx(record(c.kind));
     ASSERT_GT(fx.effects().size(), before) << c.kind;
     EXPECT_EQ(fx.effects().back().kind, c.shows) << c.kind;
-    EXPECT_EQ(ears.cues.back().key, c.cue) << c.kind;
   }
+  EXPECT_TRUE(ears.cues().empty());
   // A record without a radius takes the spell's area.
   const sim::SpellDef* slam = sim::Spells::def(sim::spell_ids::groundSlam);
   ASSERT_NE(slam, nullptr);
@@ -1594,16 +1604,18 @@ TEST(NetWorldSync, APeersEffectRecordIsShownByItsKindAndHeardWhateverItsKind) {
   ASSERT_EQ(chain.points.size(), 3u);
   EXPECT_EQ(chain.points[2].y, y + 16);
 
-  // A kind the client does not draw is still heard; one on the caster is
-  // only heard when his figure is not shown.
+  // Shots are heard from where they leave, whether drawn or not; a kind
+  // nobody knows is silent.
   const std::size_t before = fx.effects().size();
-  ears.cues.clear();
   s.sync->applyPeerSpellFx(record("unheard_of"));
   s.sync->applyPeerSpellFx(record("exura", Json{{"peerId", "chr-nobody"}}));
   EXPECT_EQ(fx.effects().size(), before);
-  ASSERT_EQ(ears.cues.size(), 2u);
-  EXPECT_EQ(ears.cues[0].key, "spell/cast");
-  EXPECT_EQ(ears.cues[1].key, "spell/heal");
+  EXPECT_TRUE(ears.cues().empty());
+  s.sync->applyPeerSpellFx(record("arrow"));
+  s.sync->applyPeerSpellFx(record("wand_fire"));
+  ASSERT_EQ(ears.cues().size(), 2u);
+  EXPECT_EQ(ears.cues()[0].id, "combat/bow_shot");
+  EXPECT_EQ(ears.cues()[1].id, "spell/fire_cast");
 }
 
 // Another player's storm is his world's business: this client shows it and
@@ -1662,7 +1674,8 @@ TEST(NetWorldSync, TheHerosOwnCastIsShownAndHeardOnceWithItsBatch) {
   s.sync->applyEvents({castBy(kOwnId, sim::spell_ids::enemyPush, s.floor)});
   ASSERT_FALSE(s.root->spellFx().effects().empty());
   EXPECT_EQ(
-      std::count_if(ears.cues.begin(), ears.cues.end(), [](const SoundCue& c) { return c.key == "spell/ground_slam"; }),
+      std::count_if(ears.cues().begin(), ears.cues().end(),
+                    [](const audio::testing::SfxPlay& c) { return c.id == "spell/ground_slam"; }),
       1);
 }
 

@@ -377,8 +377,12 @@ TEST_F(NpcPlay, AnUnknownCapabilityOpensTheDialogueWithAServiceThatDoesNothing) 
   npcs.onInteractAccepted({kLocalActorId, "lamplighter_echo", "r", "nonsense"});
   ASSERT_TRUE(npcs.dialogue().isOpen());
   EXPECT_EQ(npcs.dialogue().speaker(), "Lamplighter's Echo");
-  ASSERT_EQ(npcs.dialogue().options().size(), 1u) << "a storyteller offers only farewell";
-  EXPECT_TRUE(npcs.dialogue().choose(0));
+  // A storyteller's talk is its whole service: its farewell ends it and
+  // opens no screen.
+  const auto& options = npcs.dialogue().options();
+  ASSERT_FALSE(options.empty());
+  EXPECT_EQ(options.back().label, "Farewell.");
+  EXPECT_TRUE(npcs.dialogue().choose(options.size() - 1));
   EXPECT_FALSE(npcs.lastScreen().has_value());
   EXPECT_FALSE(npcs.dialogue().isOpen());
 }

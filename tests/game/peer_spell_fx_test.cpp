@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/world/spell_playback.h"
@@ -49,8 +49,7 @@ TEST(PeerSpellFxRecord, EachPeerIsPlayedAtABoundedRate) {
 TEST(PeerSpellFxPlayback, EveryKindAPeerSendsDrawsWithinTheLayersBounds) {
   ProjectileLayer projectiles;
   SpellFxLayer fx;
-  GameSoundDirector sounds;
-  SpellPlayback playback(projectiles, fx, sounds, {});
+  SpellPlayback playback(projectiles, fx, {});
   for (const char* kind : {"chain", "gfb_ice", "challenge", "enemy_push", "blood_aura", "wild_growth", "magic_wall",
                            "force_of_nature", "hailstorm", "death_wave", "ground_slam"}) {
     Json j{{"kind", kind}, {"fromX", 100}, {"fromY", 100}, {"toX", 140}, {"toY", 120}, {"radius", 1e9}};

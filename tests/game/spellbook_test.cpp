@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "client/l10n/l10n.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/spell_formulas.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
@@ -179,6 +186,43 @@ TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
   EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
 }
 
+TEST_F(Spellbook, ASlotDraggedOntoAnotherSwapsWithItAndOntoItselfOrNowhereMovesNothing) {
+  at("fireMage", 200);
+  SpellbookState book(ports());
+  book.open();
+  hero.hotbarItemIds[1] = 9003;
+  hero.hotbarItemIds[4] = 9001;
+  EXPECT_FALSE(book.beginSlotDrag(0)) << "an empty slot is not picked up";
+  EXPECT_FALSE(book.draggedSlot());
+  ASSERT_TRUE(book.beginSlotDrag(1));
+  EXPECT_EQ(sounds.back(), "ui/drag_item");
+  book.hoverSlotDrag(1);
+  EXPECT_FALSE(book.dragHoverSlot()) << "its own slot does not take the drop";
+  book.hoverSlotDrag(4);
+  EXPECT_EQ(book.dragHoverSlot(), 4);
+  ASSERT_TRUE(book.dropSlotDrag());
+  EXPECT_EQ(hero.hotbarItemIds[4], 9003);
+  EXPECT_EQ(hero.hotbarItemIds[1], 9001);
+  EXPECT_EQ(sounds.back(), "ui/drop_item_slot");
+  EXPECT_EQ(book.status(), "Moved slot 2 to 5");
+  EXPECT_FALSE(book.draggedSlot());
+  // Let go over itself, outside the grid, or after the book closed: nothing moves.
+  const std::size_t sends = sent.size();
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(4);
+  EXPECT_FALSE(book.dropSlotDrag());
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(7);
+  book.hoverSlotDrag(std::nullopt);
+  EXPECT_FALSE(book.dropSlotDrag());
+  ASSERT_TRUE(book.beginSlotDrag(4));
+  book.hoverSlotDrag(7);
+  book.close();
+  EXPECT_FALSE(book.draggedSlot());
+  EXPECT_FALSE(book.dropSlotDrag());
+  EXPECT_EQ(sent.size(), sends);
+}
+
 TEST_F(Spellbook, WhileOpenItsKeysBindSelectAndCastAndGoNoFurther) {
   at("fireMage", 200);
   SpellbookState book(ports());
@@ -268,6 +312,68 @@ TEST_F(Spellbook, ACastFromTheBookSaysWhyItCannotGo) {
     (void)book.castSelected();
     EXPECT_EQ(book.status(), c.status) << c.spellId;
   }
+}
+
+TEST_F(Spellbook, EachSpellSaysWhatItDoesInItsOwnSentenceInThePlayersLanguage) {
+  const sim::SpellDef* hail = sim::Spells::def(sim::spell_ids::hailstorm);
+  ASSERT_NE(hail, nullptr);
+  EXPECT_EQ(SpellbookState::descriptionFor(*hail),
+            "Create a hailstorm that freezes enemies for " +
+                std::to_string(static_cast<std::int64_t>(std::llround(hail->buffDurationSeconds))) + " seconds.");
+  EXPECT_EQ(SpellbookState::descriptionFor(*sim::Spells::def(9014)), "Strike a target with fire and set them ablaze.");
+  EXPECT_EQ(SpellbookState::descriptionFor(*sim::Spells::def(9003)), "Attack an area.")
+      << "a spell with no sentence of its own says what its kind does";
+  // Every sentence reads in each language: German here, from its table.
+  std::ifstream file(std::filesystem::path(testsupport::dataFolder()) / "assets/l10n/de.json");
+  ASSERT_TRUE(file.good());
+  const nlohmann::json table = nlohmann::json::parse(file);
+  L10nTable german;
+  for (const auto& [key, value] : table.items()) {
+    german.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+  }
+  L10n::install(QStringLiteral("de"), german);
+  for (const sim::SpellDef* def : sim::Spells::all()) {
+    const std::string english = SpellbookState::descriptionFor(*def);
+    const std::string shown = L10n::render(QString::fromStdString(english)).toStdString();
+    EXPECT_NE(shown, english) << def->id << " " << english;
+    if (english.find(std::to_string(static_cast<std::int64_t>(std::llround(def->buffDurationSeconds)))) !=
+            std::string::npos &&
+        english.find("seconds") != std::string::npos) {
+      EXPECT_NE(shown.find(std::to_string(static_cast<std::int64_t>(std::llround(def->buffDurationSeconds)))),
+                std::string::npos)
+          << "the filled number stays in the translation: " << shown;
+    }
+  }
+  L10n::install(QStringLiteral("en"), {});
+}
+
+TEST_F(Spellbook, AnAttackShowsTheRollTheWorldDrawsItsDamageFromAtTheHerosLevel) {
+  const auto entryOf = [](const SpellbookState& book, std::int64_t id) {
+    for (const SpellbookEntry& e : book.entries()) {
+      if (e.id == id) return e;
+    }
+    return SpellbookEntry{};
+  };
+  SpellbookState book(ports());
+  at("fireMage", 20);
+  const SpellbookEntry low = entryOf(book, 9014);
+  ASSERT_TRUE(low.baseDamage) << "the content's heavy fire missile has a damage curve";
+  const sim::SpellBalanceEntry* row = sim::SpellBalanceData::entryFor(9014);
+  ASSERT_NE(row, nullptr);
+  const sim::DamageRange world = sim::SpellFormulas::ordinarySpellExpectedRangeForEntry(*row, 20, 0);
+  EXPECT_EQ(low.baseDamage->first, world.min);
+  EXPECT_EQ(low.baseDamage->second, world.max);
+  const auto chips = SpellbookState::chipsFor(low, 1000);
+  EXPECT_NE(std::find(chips.begin(), chips.end(),
+                      SpellbookChip{"Damage " + std::to_string(world.min) + "-" + std::to_string(world.max)}),
+            chips.end());
+  at("fireMage", 200);
+  const SpellbookEntry high = entryOf(book, 9014);
+  ASSERT_TRUE(high.baseDamage);
+  EXPECT_GT(high.baseDamage->second, low.baseDamage->second) << "the roll grows with the level";
+  // A heal and a shield show no damage.
+  EXPECT_FALSE(entryOf(book, 9001).baseDamage);
+  EXPECT_FALSE(entryOf(book, 9031).baseDamage);
 }
 
 TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {

@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/status_chips.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
+#include "imports/item_catalog.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -160,13 +166,20 @@ TEST(StatusChips, TheHeroSeesItsOwnRitesAndPassivesAndNoOneElses) {
   EXPECT_EQ(view.shownTexts(), (std::vector<std::string>{"Last Stand 1:05"}));
 }
 
-TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
+// A solo world root on the start floor, mounted at 1280 x 720.
+std::pair<std::shared_ptr<SoloWorld>, std::shared_ptr<GameWorldRoot>> mountedRoot() {
   auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
   solo->enterStartFloor();
   auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
   root->onGameResize({1280, 720});
   (void)root->load();
   root->mount();
+  return {solo, root};
+}
+
+TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
+  const auto mounted = mountedRoot();
+  const std::shared_ptr<GameWorldRoot>& root = mounted.second;
   root->bridge().applyEvents({RiteStackStatusEvent{"local", "thunderclap", 4, 6, 0, 10}});
   root->update(1.0 / 60);
   engine::RecordingCanvas canvas;
@@ -180,6 +193,90 @@ TEST(StatusChips, TheSoloWorldRootDrawsThemBesideTheHerosBars) {
     EXPECT_LE(c.deviceRect().bottom, HeroVitalsBar::kBlockBottom);
   }
   EXPECT_TRUE(shown);
+}
+
+// The arrows worn show their count; a ring that wears out shows the time
+// left by its own clock, else its whole wear time; a ring without one, or
+// whose time ran out, shows nothing.
+TEST(WornGearChips, ArrowsShowTheirCountAndTimedRingsTheirWearLeft) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  constexpr std::int64_t kSandglassBand = 99501;
+  sim::ItemImport::ingestDocument(
+      R"({"items": [{"id": 99501, "name": "Sandglass Band", "kind": "ring", "wearDurationSeconds": 3600}]})",
+      "test ring", false);
+  ASSERT_NE(sim::ItemImport::byId(kSandglassBand), nullptr);
+  const auto worn = [](std::int64_t id, std::int64_t count, std::optional<double> left) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.count = count;
+    e.wearRemainingSeconds = left;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    std::map<std::int64_t, sim::HeadlessInventoryEntry> equipment;
+    std::vector<WornGearChip> chips;
+  };
+  const std::vector<Case> cases = {
+      {"nothing worn", {}, {}},
+      {"an empty quiver", {{sim::kAmmoSlot, worn(436, 0, std::nullopt)}}, {}},
+      {"forty-two arrows", {{sim::kAmmoSlot, worn(436, 42, std::nullopt)}}, {{true, 436, "42"}}},
+      {"a fresh timed ring", {{4, worn(kSandglassBand, 1, std::nullopt)}}, {{false, kSandglassBand, "60m"}}},
+      {"119 s left", {{5, worn(kSandglassBand, 1, 119)}}, {{false, kSandglassBand, "1m"}}},
+      {"58.2 s left", {{4, worn(kSandglassBand, 1, 58.2)}}, {{false, kSandglassBand, "59s"}}},
+      {"worn out", {{4, worn(kSandglassBand, 1, 0)}}, {}},
+      {"a ring that never wears out", {{4, worn(523, 1, std::nullopt)}}, {}},
+      {"arrows first, then both rings",
+       {{5, worn(kSandglassBand, 1, 30)}, {4, worn(kSandglassBand, 1, 600)}, {sim::kAmmoSlot, worn(436, 7, {})}},
+       {{true, 436, "7"}, {false, kSandglassBand, "10m"}, {false, kSandglassBand, "30s"}}},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessActor hero = *solo->hero();
+    hero.equipment = c.equipment;
+    EXPECT_EQ(wornGearChips(hero), c.chips) << c.what;
+  }
+}
+
+// Under the pointer a chip says what it stands for: the fight status why
+// the hero cannot leave, a rite its stacks; a bare timer says nothing.
+TEST(StatusChips, AChipUnderThePointerSaysWhatItStandsFor) {
+  const auto mounted = mountedRoot();
+  const std::shared_ptr<SoloWorld>& solo = mounted.first;
+  const std::shared_ptr<GameWorldRoot>& root = mounted.second;
+  sim::HeadlessActor& hero = *solo->world().actorState(solo->hero()->id);
+  hero.slowSeconds = 4;
+  hero.fightStatusSeconds = 130;
+  root->bridge().applyEvents({RiteStackStatusEvent{"local", "thunderclap", 4, 6, 0, 10}});
+  root->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->render(canvas);
+  const auto* chips = [&]() -> const StatusChipsView* {
+    for (const auto& child : root->hud().children().toList()) {
+      if (const auto* view = dynamic_cast<const StatusChipsView*>(child.get())) return view;
+    }
+    return nullptr;
+  }();
+  ASSERT_NE(chips, nullptr);
+  const auto centreOf = [&](const std::string& text) -> std::optional<engine::Vector2> {
+    for (std::size_t i = 0; i < chips->shownTexts().size(); ++i) {
+      const engine::Rect& box = chips->shownBoxes()[i];
+      if (chips->shownTexts()[i] == text)
+        return engine::Vector2((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    }
+    return std::nullopt;
+  };
+  const auto fight = centreOf(fightStatusClock(130));
+  const auto rite = centreOf("Thunderclap 4/6");
+  const auto slow = centreOf("4s");
+  ASSERT_TRUE(fight && rite && slow);
+  EXPECT_EQ(root->hudTooltipAt(*fight), GameUiTheme::sanitizeDisplayText(fightStatusTooltip(130)));
+  EXPECT_EQ(root->hudTooltipAt(*rite),
+            GameUiTheme::sanitizeDisplayText(RiteStackStatus{
+                .rite = RiteStack::thunderclap, .stacks = 4, .maxStacks = 6, .value = 0, .remainingSeconds = 10}
+                                                 .tooltip()));
+  EXPECT_EQ(root->hudTooltipAt(*slow), "");
+  EXPECT_EQ(root->hudTooltipAt({640, 400}), "") << "nothing under the middle of the view";
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_input.h"
 #include "components/game/hud/right_pane_metrics.h"
+#include "components/game/world/leave_game_scope.h"
 
 namespace quill::client {
 namespace {
@@ -316,6 +320,113 @@ TEST(HudKeys, EscapeTakesTheFirstThingInFront) {
   };
   for (const Case& c : cases) EXPECT_EQ(escapeHotkeyAction(c.context), c.action) << toString(c.action);
   EXPECT_EQ(toString(EscapeHotkeyAction::closeOverlay), "EscapeHotkeyAction.closeOverlay");
+}
+
+// A leave whose steps each finish when the test says so, as a save and a
+// logout finish when the disk and the server answer.
+struct LeaveRun {
+  std::vector<std::string> lines;
+  std::vector<std::string> steps;
+  LeaveGameScope::Done pendingPersist;
+  LeaveGameScope::Done pendingDisconnect;
+  bool there = true;
+  bool failPersist = false;
+  std::optional<std::optional<std::string>> closedWith;
+  LeaveGameScope scope{{.persist =
+                            [this](const LeaveGameScope::Done& done) {
+                              steps.push_back("persist");
+                              if (failPersist) throw std::runtime_error("disk full");
+                              pendingPersist = done;
+                            },
+                        .disconnect =
+                            [this](const LeaveGameScope::Done& done) {
+                              steps.push_back("disconnect");
+                              pendingDisconnect = done;
+                            },
+                        .afterFrame =
+                            [this](const LeaveGameScope::Done& task) {
+                              steps.push_back("frame");
+                              task();
+                            },
+                        .close = [this](const std::optional<std::string>& result) { closedWith = result; },
+                        .mounted = [this] { return there; },
+                        .diag = [this](const std::string& line) { lines.push_back(line); }}};
+};
+
+TEST(LeaveGameScope, SavesThenLetsTheLinkGoThenClosesAFrameLaterWithItsResult) {
+  LeaveRun run;
+  run.scope.leave("sim_disconnected");
+  EXPECT_TRUE(run.scope.leaving());
+  EXPECT_EQ(run.steps, std::vector<std::string>{"persist"});
+  run.pendingPersist();
+  EXPECT_EQ(run.steps, (std::vector<std::string>{"persist", "disconnect"}));
+  EXPECT_FALSE(run.scope.mayClose());
+  run.pendingDisconnect();
+  EXPECT_TRUE(run.scope.mayClose());
+  EXPECT_EQ(run.steps, (std::vector<std::string>{"persist", "disconnect", "frame"}));
+  ASSERT_TRUE(run.closedWith.has_value());
+  EXPECT_EQ(*run.closedWith, std::optional<std::string>("sim_disconnected"));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           "[QUILL-DIAG] leave: persist start", "[QUILL-DIAG] leave: persist done mounted=true",
+                           "[QUILL-DIAG] leave: disconnect start", "[QUILL-DIAG] leave: disconnect done mounted=true",
+                           "[QUILL-DIAG] leave: post-frame pop mounted=true"}));
+}
+
+TEST(LeaveGameScope, ASecondRequestWhileOneRunsIsRefusedAndSavesNothingMore) {
+  LeaveRun run;
+  run.scope.leave();
+  run.scope.leave();
+  EXPECT_EQ(run.steps, std::vector<std::string>{"persist"});
+  EXPECT_EQ(run.lines.back(), "[QUILL-DIAG] leave ignored: already leaving");
+}
+
+TEST(LeaveGameScope, AViewGoneDuringTheSaveEndsTheLeaveThereStillLeaving) {
+  LeaveRun run;
+  run.scope.leave();
+  run.there = false;
+  run.pendingPersist();
+  EXPECT_EQ(run.steps, std::vector<std::string>{"persist"});
+  EXPECT_EQ(run.lines.back(), "[QUILL-DIAG] leave: persist done mounted=false");
+  EXPECT_FALSE(run.closedWith.has_value());
+  EXPECT_TRUE(run.scope.leaving());
+}
+
+TEST(LeaveGameScope, AFailedSaveSaysSoAndTheLeaveMayBeAskedAgain) {
+  LeaveRun run;
+  run.failPersist = true;
+  EXPECT_THROW(run.scope.leave(), std::runtime_error);
+  EXPECT_EQ(run.lines.back(), "[QUILL-DIAG] leave FAILED: disk full");
+  EXPECT_FALSE(run.scope.leaving());
+  run.failPersist = false;
+  run.scope.leave();
+  EXPECT_EQ(run.steps, (std::vector<std::string>{"persist", "persist"}));
+}
+
+TEST(LeaveGameScope, ARefusedWayOutLetsThePlayerAskAgain) {
+  LeaveRun run;
+  run.scope.leave();
+  run.scope.refused();
+  EXPECT_FALSE(run.scope.leaving());
+  run.scope.leave();
+  EXPECT_EQ(run.steps, (std::vector<std::string>{"persist", "persist"}));
+}
+
+TEST(NonFatalErrorBanner, ShowsARefusedLogoutFiveSecondsTheInactivityWarningTenAndNothingElse) {
+  struct Case {
+    std::string text;
+    std::optional<NonFatalBanner> banner;
+  };
+  const std::vector<Case> cases = {
+      {"Cannot log out while fight status is active.",
+       NonFatalBanner{"Cannot log out while fight status is active.", 5}},
+      {"Cannot log out yet. You are still in combat.",
+       NonFatalBanner{"Cannot log out yet. You are still in combat.", 5}},
+      {"You will be kicked for inactivity in 1 minute unless you move.",
+       NonFatalBanner{"You will be kicked for inactivity in 1 minute unless you move.", 10}},
+      {"invalid_channel", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nonFatalErrorBanner(c.text), c.banner) << c.text;
 }
 
 }  // namespace

@@ -23,16 +23,21 @@
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/settings_sheet.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "sim/progression/progress_curves.h"
+#include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,8 +120,8 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
   };
   const Case cases[] = {
       {Qt::Key_O, "panel-card-social", "Social"},
-      {Qt::Key_J, "panel-card-chronicle", "Chronicle"},
       {Qt::Key_T, "panel-card-warp-points", "Warp points"},
+      {Qt::Key_K, "panel-card-shop", "Shop"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard first";
@@ -134,10 +139,11 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     EXPECT_TRUE(view->rect().contains(inView)) << c.title;
     // The warp list drops down clear of the view's buttons.
     if (c.key == Qt::Key_T) {
-      for (const char* name : {"game-leave-button", "game-chat-button"}) {
+      for (const char* name : {"game-leave-button", "game-chat-button", "top-bar-inventory"}) {
         const auto* button = view->findChild<QPushButton*>(QString::fromLatin1(name));
         ASSERT_NE(button, nullptr) << name;
-        EXPECT_FALSE(shown->geometry().intersects(button->geometry())) << name;
+        const QRect inView(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+        EXPECT_FALSE(shown->geometry().intersects(inView)) << name;
       }
     }
     // While it is open the hero's keys are not play.
@@ -148,6 +154,10 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
     EXPECT_FALSE(view->hotkeysSuppressed()) << c.title;
     EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << c.title << ": the world has the keyboard back";
   }
+  // K is the hero's own shop, not a trader's counter.
+  press(Qt::Key_K);
+  EXPECT_EQ(manager().shopVendor(), ShopVendor::personal);
+  press(Qt::Key_K);
   // Ctrl+O is O; the close button closes as the key does.
   press(Qt::Key_O, Qt::ControlModifier);
   ASSERT_TRUE(manager().isOpen(TopPanel::social));
@@ -157,6 +167,222 @@ TEST_F(HudViewFixture, EachShortcutOpensItsPanelAndClosesIt) {
   QTest::mouseClick(close, Qt::LeftButton);
   settle();
   EXPECT_FALSE(manager().hasOverlayOpen());
+}
+
+// The top bar's buttons open what the letters open, say so under the
+// pointer in the player's words, and never take the keyboard from the world.
+TEST_F(HudViewFixture, TheTopBarsButtonsOpenWhatTheirLettersOpen) {
+  view->setUiSettings(settings.get());
+  // Tall enough at either scale for the full bar (a short window takes the compact one).
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    const char* button;
+    const char* tooltip;
+    std::function<bool()> open;
+  };
+  const Case cases[] = {
+      {"top-bar-inventory", "Inventory (I)", [&] { return view->inventoryOverlay()->isScreenOpen(); }},
+      {"top-bar-spellbook", "Spellbook (P)", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {"top-bar-shop", "Shop (K)",
+       [&] { return manager().isOpen(TopPanel::shop) && manager().shopVendor() == ShopVendor::personal; }},
+      {"top-bar-players", "Players (O)", [&] { return manager().isOpen(TopPanel::social); }},
+      {"top-bar-character-badge", "Character (C)", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+  };
+  for (const Case& c : cases) {
+    auto* button = view->findChild<QPushButton*>(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr) << c.button;
+    // The bar comes back on the world's next frame after a screen closed.
+    ASSERT_TRUE(testsupport::waitFor([&] { return button->isVisible(); })) << c.button;
+    EXPECT_EQ(button->toolTip(), L10n::render(QString::fromLatin1(c.tooltip))) << c.button;
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << c.button;
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(c.open()) << c.button;
+    // While it is in front the top bar gives it the screen.
+    EXPECT_TRUE(testsupport::waitFor([&] { return !bar->navRow()->isVisible(); })) << c.button;
+    // While one screen is in front, another button opens nothing over it.
+    QTest::mouseClick(view->findChild<QPushButton*>(QStringLiteral("top-bar-players")), Qt::LeftButton);
+    settle();
+    if (std::string(c.button) != "top-bar-players") {
+      EXPECT_FALSE(manager().isOpen(TopPanel::social)) << c.button;
+    }
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(c.open()) << c.button << " closes by Escape";
+    EXPECT_FALSE(settingsSheetOpen()) << c.button;
+    settle();
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  }
+  // The chat button opens the chat line and closes it again.
+  QPushButton* chat = view->findChild<QPushButton*>(QStringLiteral("game-chat-button"));
+  ASSERT_NE(chat, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return chat->isVisible(); }));
+  QTest::mouseClick(chat, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(view->chatEntry()->isVisible());
+  view->topBar()->refresh();
+  EXPECT_TRUE(bar->button("game-chat-button")->active());
+  QTest::mouseClick(chat, Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(view->chatEntry()->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), gameWidget());
+}
+
+// The bar's pieces lie inside the window, clear of the hero's bars, of each
+// other and of the minimap, at a small window as at a large one.
+TEST_F(HudViewFixture, TheTopBarStandsClearOfTheBarsTheMinimapAndEachOther) {
+  view->setUiSettings(settings.get());
+  enter({1280, 720});
+  for (const QSize size : {QSize(1280, 720), QSize(1920, 1080), QSize(480, 320)}) {
+    view->resize(size);
+    settle();
+    const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    GameTopBarView* bar = view->topBar();
+    const QRect nav = bar->navRow()->geometry();
+    const QRect right = bar->rightRow()->geometry();
+    const QRect bars(static_cast<int>(HeroVitalsBar::kLeft), static_cast<int>(HeroVitalsBar::kTop),
+                     static_cast<int>(HeroVitalsBar::kBarWidth),
+                     static_cast<int>(HeroVitalsBar::kBlockBottom - HeroVitalsBar::kTop));
+    for (const QRect& r : {nav, right}) {
+      EXPECT_TRUE(view->rect().contains(r)) << what;
+      EXPECT_FALSE(r.intersects(bars)) << what;
+    }
+    EXPECT_FALSE(nav.intersects(right)) << what;
+    EXPECT_LE(nav.right(), HeroVitalsBar::kCornerRight) << what;
+    EXPECT_LE(nav.bottom(), HeroVitalsBar::kCornerBottom) << what;
+    const auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+    ASSERT_NE(leave, nullptr);
+    EXPECT_GE(leave->geometry().top(), nav.bottom()) << what;
+    if (view->minimap() != nullptr && view->minimap()->isVisible()) {
+      EXPECT_GE(view->minimap()->geometry().top(), right.bottom()) << what;
+    }
+  }
+}
+
+// The compact form keeps every button, smaller; the touch scheme adds a
+// button that folds the bar away and one that brings it back, and the
+// desktop scheme shows the bar again without forgetting the choice.
+TEST_F(HudViewFixture, TheTopBarTurnsCompactAndFoldsAwayOnTheTouchScheme) {
+  view->setUiSettings(settings.get());
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  EXPECT_EQ(bar->button("top-bar-inventory")->size(), QSize(40, 40));
+  EXPECT_FALSE(bar->button("top-bar-fold")->isVisible());
+  settings->setCompactTopBar(true);
+  bar->refresh();
+  settle();
+  EXPECT_TRUE(bar->compact());
+  EXPECT_EQ(bar->button("top-bar-inventory")->size(), QSize(32, 26));
+  EXPECT_EQ(bar->button("game-chat-button")->size(), QSize(32, 26));
+  EXPECT_EQ(bar->badge()->height(), 26);
+  EXPECT_EQ(bar->badge()->objectName(), QStringLiteral("top-bar-character-badge-compact"));
+  settings->setCompactTopBar(false);
+  settings->setScheme(ControlScheme::mobile);
+  bar->refresh();
+  settle();
+  TopIconButton* fold = bar->button("top-bar-fold");
+  ASSERT_TRUE(fold->isVisible());
+  EXPECT_EQ(fold->toolTip(), L10n::render(QStringLiteral("Hide top bar")));
+  QTest::mouseClick(fold, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(settings->topBarCollapsed());
+  EXPECT_FALSE(bar->navRow()->isVisible());
+  EXPECT_FALSE(bar->rightRow()->isVisible());
+  TopIconButton* unfold = bar->button("top-bar-unfold");
+  ASSERT_TRUE(unfold->isVisible());
+  EXPECT_TRUE(view->rect().contains(unfold->geometry()));
+  settings->setScheme(ControlScheme::keyboard);
+  bar->refresh();
+  settle();
+  EXPECT_TRUE(bar->navRow()->isVisible()) << "folding away is the touch scheme's alone";
+  EXPECT_TRUE(settings->topBarCollapsed()) << "the stored choice stays";
+  settings->setScheme(ControlScheme::mobile);
+  bar->refresh();
+  settle();
+  QTest::mouseClick(bar->button("top-bar-unfold"), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(settings->topBarCollapsed());
+  EXPECT_TRUE(bar->navRow()->isVisible());
+  settings->setScheme(ControlScheme::keyboard);
+}
+
+// The badge names the class and level; with points to spend it says how
+// many and glows; the shield shows the PvP preference and switches it.
+TEST_F(HudViewFixture, TheLevelBadgeAndThePvpShieldFollowTheHero) {
+  bool pvp = false;
+  view->setUiSettings(settings.get());
+  view->setPvpPreference([&] { return pvp; }, [&](bool on) { pvp = on; });
+  enter({1280, 720});
+  GameTopBarView* bar = view->topBar();
+  EXPECT_EQ(bar->badge()->shownName(), L10n::render(QStringLiteral("No class yet")));
+  EXPECT_FALSE(bar->badge()->glowing());
+  EXPECT_EQ(bar->badge()->toolTip(), L10n::render(QStringLiteral("Character (C)")));
+  sim::HeadlessActor& hero = *view->soloWorld()->world().actorState(view->soloWorld()->hero()->id);
+  hero.hunterClassId = "archer";
+  hero.experience = sim::CharacterProgress::experienceForLevel(12);
+  ASSERT_GE(unspentSkillPoints(hero), 2) << "a level 12 archer with nothing spent";
+  bar->refresh();
+  EXPECT_EQ(bar->badge()->shownName(), L10n::render(QStringLiteral("Archer")));
+  EXPECT_EQ(bar->badge()->shownLevel(), 12);
+  EXPECT_TRUE(bar->badge()->glowing());
+  EXPECT_EQ(bar->badge()->toolTip(),
+            QStringLiteral("Character (C): %1 skill points to spend").arg(unspentSkillPoints(hero)));
+  TopIconButton* shield = bar->button("top-bar-pvp");
+  EXPECT_EQ(shield->glyph(), TopBarGlyph::shieldOff);
+  QTest::mouseClick(shield, Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(pvp);
+  bar->refresh();
+  EXPECT_EQ(shield->glyph(), TopBarGlyph::shieldOn);
+  EXPECT_EQ(shield->toolTip(), L10n::render(QStringLiteral("PvP preference (applies when you join multiplayer)")));
+}
+
+// The connection dot shows only while connected, in the colour of the
+// ping, and under the pointer says the time, the wait for one or the freeze.
+TEST(TopBarConnectionDot, ItsColourAndWordsFollowTheLink) {
+  QWidget host;
+  host.resize(1280, 720);
+  std::optional<TopBarConnection> link;
+  GameTopBarPorts ports;
+  ports.connection = [&] { return link; };
+  GameTopBarView bar(ports, &host);
+  host.show();
+  bar.place(host.rect(), QPoint(12, 70));
+  EXPECT_FALSE(bar.pingDot()->isVisible()) << "no dot while not connected";
+  const int narrow = bar.rightReserve();
+  struct Case {
+    TopBarConnection link;
+    PingLevel level;
+    const char* words;
+  };
+  const Case cases[] = {
+      {{false, 150}, PingLevel::good, "150 ms"},
+      {{false, 151}, PingLevel::fair, "151 ms"},
+      {{false, 400}, PingLevel::fair, "400 ms"},
+      {{false, 401}, PingLevel::poor, "401 ms"},
+      {{false, std::nullopt}, PingLevel::fair, "Measuring ping…"},
+      {{true, 20}, PingLevel::poor, "Frozen — no server response"},
+  };
+  for (const Case& c : cases) {
+    link = c.link;
+    bar.refresh();
+    ASSERT_TRUE(bar.pingDot()->isVisible());
+    EXPECT_EQ(bar.pingDot()->level(), c.level) << c.words;
+    EXPECT_GT(bar.rightReserve(), narrow) << "the dot takes room of its own";
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(bar.pingDot(), &enter);
+    EXPECT_TRUE(bar.pingBox()->isVisible()) << c.words;
+    EXPECT_EQ(bar.pingBox()->text(), L10n::render(QString::fromUtf8(c.words)));
+    EXPECT_LE(bar.pingBox()->geometry().right(), bar.rightRow()->geometry().left()) << "the box stands before the dot";
+    QEvent leave(QEvent::HoverLeave);
+    QApplication::sendEvent(bar.pingDot(), &leave);
+    EXPECT_FALSE(bar.pingBox()->isVisible());
+  }
+  link.reset();
+  bar.refresh();
+  EXPECT_FALSE(bar.pingDot()->isVisible());
+  EXPECT_EQ(bar.rightReserve(), narrow);
 }
 
 // The bag, the spellbook, the character sheet and the world map are real
@@ -171,8 +397,7 @@ TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEsca
   };
   const Case cases[] = {
       {Qt::Key_I, "bag", [&] { return view->inventoryOverlay()->isScreenOpen(); }},
-      {Qt::Key_K, "spellbook by K", [&] { return view->worldRoot()->spellbook().isOpen(); }},
-      {Qt::Key_P, "spellbook by P", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_P, "spellbook", [&] { return view->worldRoot()->spellbook().isOpen(); }},
       {Qt::Key_C, "character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
       {Qt::Key_M, "world map", [&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }},
   };
@@ -268,7 +493,9 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
       EXPECT_FALSE(r.intersects(bars)) << name << " over the hero's bars at " << what;
       EXPECT_LE(r.bottom(), footTop) << name << " over the hotbar at " << what;
       for (std::size_t b = a + 1; b < pieces.size(); ++b) {
-        EXPECT_FALSE(r.intersects(pieces[b].second)) << name << " over " << pieces[b].first << " at " << what;
+        const QRect& o = pieces[b].second;
+        EXPECT_FALSE(r.intersects(o)) << name << " (" << r.y() << " to " << r.bottom() << ") over " << pieces[b].first
+                                      << " (" << o.y() << " to " << o.bottom() << ") at " << what;
       }
     }
     const QString base =

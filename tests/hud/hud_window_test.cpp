@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -25,9 +27,13 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/hud/hud_layout_editor.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/hud/touch_hud_layout.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "components/ui/characters/creature_animation_preview.h"
+#include "components/ui/characters/target_portrait_view.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
 #include "save/character_world_state.h"
@@ -85,10 +91,15 @@ double displayScale() {
 
 class HudWindow : public ::testing::Test {
  protected:
-  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt) {
+  void boot(int width, int height, std::optional<TouchWalkControl> touch = std::nullopt,
+            const std::function<void(GameView&)>& setUp = {}) {
     engine::installQtEngineServices(dataFolder());
     view = std::make_unique<GameView>(dataFolder(), [] {});
     view->setTouchWalkSource([touch](bool) { return touch; });
+    view->setTargetPortraitFactory([](const TargetPortraitSpec& spec, int side, QWidget* parent) {
+      return makeTargetPortraitView(dataFolder(), spec, side, parent);
+    });
+    if (setUp) setUp(*view);
     auto start = std::make_shared<SoloStart>();
     start->restore = [](sim::HeadlessActor& a) {
       a.name = "Ada";
@@ -118,6 +129,18 @@ class HudWindow : public ::testing::Test {
     }
   }
 
+  // A tall touch screen with the arrow pad, once the arc is laid out for it.
+  void bootTallTouch() {
+    boot(600, 960, TouchWalkControl{.arrowPad = true});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(runUntil(
+        [&] {
+          arc = view->heroControls()->actionArc();
+          return arc != nullptr && arc->portrait();
+        },
+        3000));
+  }
+
   GameWorldRoot& root() { return *view->worldRoot(); }
   SoloWorld& solo() { return *view->soloWorld(); }
   sim::HeadlessActor& self() { return *solo().world().actorState(solo().hero()->id); }
@@ -125,6 +148,7 @@ class HudWindow : public ::testing::Test {
   std::unique_ptr<GameView> view;
   engine::GameWidget* widget = nullptr;
   HotbarView* bar = nullptr;
+  TouchActionArc* arc = nullptr;
 };
 
 TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
@@ -179,16 +203,98 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
 }
 
-TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
-  boot(600, 960, TouchWalkControl{.arrowPad = true});
+// A point of the view in a grab's pixels (twice as many at display scale 2).
+QColor pixelAt(const QImage& image, QPointF at) {
+  return image.pixelColor((at * image.devicePixelRatio()).toPoint());
+}
+
+int brightness(const QImage& image, QPointF at) {
+  const QColor c = pixelAt(image, at);
+  return c.red() + c.green() + c.blue();
+}
+
+QString tooltipAt(QWidget* widget, QPoint at) {
+  QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(HudWindow, TheKeypadCastsACooldownSweepsBackClockwiseAndThePointerGetsTooltips) {
+  boot(1280, 720);
   if (HasFatalFailure()) return;
-  TouchActionArc* arc = nullptr;
+  constexpr std::int64_t kLightHealing = 9001;
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 3000));
+  // The hovered slot says its name, its key and what a tap does.
+  const QPoint first = toQRect(bar->shownLayout()->slots[0]).center();
+  EXPECT_TRUE(tooltipAt(widget, first).startsWith(QStringLiteral("Light Healing (1)\n")));
+  EXPECT_TRUE(tooltipAt(widget, first).endsWith(QStringLiteral("Tap to cast, hold to repeat")));
+  EXPECT_EQ(tooltipAt(widget, toQRect(bar->shownLayout()->slots[9]).center()),
+            QStringLiteral("Empty slot (0)\nTap to select, bind from inventory"));
+  EXPECT_EQ(tooltipAt(widget, toQRect(bar->shownLayout()->healthPotion).center()), QStringLiteral("Health potion (R)"));
+  ASSERT_TRUE(bar->shownLayout()->pullLoot);
+  EXPECT_EQ(tooltipAt(widget, toQRect(*bar->shownLayout()->pullLoot).center()),
+            QStringLiteral("Pull loot within 3 squares (Q). Hold 1s for filter."));
+
+  // The keypad's 1 is slot 1, as the main row's is.
+  self().hp = self().maxHp / 3;
+  self().mana = self().maxMana;
+  const std::int64_t hurt = self().hp;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+  QApplication::sendEvent(QApplication::focusWidget(), &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_1, Qt::KeypadModifier, QStringLiteral("1"));
+  QApplication::sendEvent(QApplication::focusWidget(), &release);
+  EXPECT_GT(solo().hero()->hp, hurt) << "the keypad's 1 did not cast slot 1";
+
+  // Halfway through the wait, the right half of the slot is shaded and the
+  // left half is clear: the wedge runs back from 12 o'clock clockwise.
   ASSERT_TRUE(runUntil(
       [&] {
-        arc = view->heroControls()->actionArc();
-        return arc != nullptr && arc->portrait();
+        const double f = bar->shownRow()[0].cooldownFraction;
+        return f > 0.3 && f < 0.6;
       },
-      3000));
+      3000))
+      << "no cooldown in the slot";
+  const QImage shot = widget->grab().toImage();
+  const QRectF slot = toQRect(bar->shownLayout()->slots[0]).toRectF();
+  const QPointF left(slot.left() + slot.width() * 0.2, slot.top() + slot.height() * 0.3);
+  const QPointF right(slot.right() - slot.width() * 0.2, slot.top() + slot.height() * 0.3);
+  EXPECT_GT(brightness(shot, left), brightness(shot, right) + 40) << "the sweep does not shade the right half";
+  keepShot(widget, "hud_cooldown_sweep.png");
+  EXPECT_TRUE(tooltipAt(widget, first).contains(QStringLiteral("\nCooldown ")));
+}
+
+TEST_F(HudWindow, ATapOnTheLootKeyPullsAndASecondsHoldOpensTheLootFilter) {
+  boot(1280, 720);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(bar->shownLayout()->pullLoot);
+  const QPoint key = toQRect(*bar->shownLayout()->pullLoot).center();
+  // A hatchet two squares off the hero.
+  const std::int64_t x = self().tileX() + 2;
+  const std::int64_t y = self().tileY();
+  solo().world().groundLoot.store(sim::GroundLootSnapshot{
+      .lootKey = "pile-by-the-road", .floorId = self().floorId, .tileX = x, .tileY = y, .itemClassId = 342});
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(widget, screen.get()).press(0, key);
+  runFor(150);
+  QTest::touchEvent(widget, screen.get()).release(0, key);
+  EXPECT_TRUE(runUntil(
+      [&] {
+        const sim::GroundLootSnapshot* pile = solo().world().lootByKey("pile-by-the-road");
+        return pile == nullptr || pile->tileX != x;
+      },
+      2000))
+      << "the tap did not pull the hatchet";
+  runFor(300);
+  EXPECT_EQ(view->lootFilterDialog(), nullptr) << "a tap opened the filter";
+  QTest::touchEvent(widget, screen.get()).press(0, key);
+  EXPECT_TRUE(runUntil([&] { return view->lootFilterDialog() != nullptr; }, 2500)) << "a held loot key opened nothing";
+  QTest::touchEvent(widget, screen.get()).release(0, key);
+  keepShot(widget, "hud_loot_filter.png");
+}
+
+TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenTheControls) {
+  bootTallTouch();
+  if (HasFatalFailure()) return;
   runFor(300);
   // The bar gives way to the arc, whose first button is slot 1.
   EXPECT_FALSE(bar->shownLayout().has_value());
@@ -226,6 +332,171 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
   keepShot(widget, "hud_touch_landscape.png");
 }
 
+TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
+  bootTallTouch();
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(arc->shownTarget());
+  // A monster beside the hero; the attack button targets it.
+  ASSERT_TRUE(runUntil([&] { return !solo().world().monstersOnFloor(root().floorId()).empty(); }, 5000));
+  std::int64_t id = 0;
+  std::int64_t kind = 0;
+  for (const sim::HeadlessMonsterSnapshot* m : solo().world().monstersOnFloor(root().floorId())) {
+    // Not the town's harmless critter.
+    if (id == 0 && m->creatureId != 1267 &&
+        solo().world().tryMoveMonsterToTile(m->entityId, self().tileX() + 1, self().tileY())) {
+      id = m->entityId;
+      kind = m->creatureId;
+    }
+  }
+  ASSERT_NE(id, 0);
+  ASSERT_TRUE(runUntil([&] { return root().population().creatures().find(id) != nullptr; }, 2000));
+  runFor(300);
+  const engine::Vector2 centre = arc->arcLayout().attackCenter;
+  const QPoint at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+  const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+  QTest::touchEvent(arc, screen.get()).press(0, at);
+  QTest::touchEvent(arc, screen.get()).release(0, at);
+  ASSERT_TRUE(runUntil([&] { return root().population().hero().target() != nullptr; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget().has_value(); }, 1000)) << "the button shows no target";
+  EXPECT_EQ(arc->shownTarget()->spec, TargetPortraitSpec(CreatureTargetPortrait{.creatureId = kind}));
+  auto* portrait = dynamic_cast<CreatureAnimationPreview*>(arc->targetPortrait());
+  ASSERT_NE(portrait, nullptr) << "no moving picture of the creature";
+  EXPECT_EQ(portrait->creatureId(), kind);
+  EXPECT_TRUE(portrait->isVisible());
+
+  // Hurt to half, the ring covers the right half: coloured at 3 o'clock,
+  // the dark track at 9. The picture keeps running.
+  sim::HeadlessMonsterSnapshot* monster = solo().world().monster(id);
+  ASSERT_NE(monster, nullptr);
+  monster->hp = monster->maxHp / 2;
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget() && arc->shownTarget()->healthFraction < 0.6; }, 2000));
+  runFor(100);
+  EXPECT_EQ(arc->targetPortrait(), portrait) << "a change of health restarted the picture";
+  const double a = arc->arcLayout().attackSize;
+  const double stroke = std::clamp(0.075 * a, 3.0, 7.0);
+  const double r = 0.37 * a + stroke / 2;
+  const QImage shot = arc->grab().toImage();
+  const QColor east = pixelAt(shot, QPointF(centre.x + r, centre.y));
+  const QColor west = pixelAt(shot, QPointF(centre.x - r, centre.y));
+  EXPECT_GT(east.red() + east.green(), 250) << "no health ring on the right";
+  EXPECT_LT(west.red() + west.green() + west.blue(), 150) << "the ring runs on past half";
+  keepShot(widget, "hud_touch_target_portrait.png");
+
+  // Without a target the button is plain again.
+  root().population().hero().clearTarget();
+  EXPECT_TRUE(runUntil([&] { return !arc->shownTarget() && arc->targetPortrait() == nullptr; }, 1000));
+}
+
+// The touch controls read their places from a store, as the settings keep
+// them; each boot reads it afresh.
+struct SavedLayout {
+  std::shared_ptr<HudLayoutOffsets> offsets = std::make_shared<HudLayoutOffsets>();
+  int saves = 0;
+  std::function<void(GameView&)> setUp() {
+    return [this](GameView& game) {
+      game.setTouchWalkSource([offsets = offsets](bool portrait) {
+        const HudOffset walk = offsets->of(HudControl::walk, portrait);
+        const HudOffset actions = offsets->of(HudControl::actions, portrait);
+        return std::optional<TouchWalkControl>(TouchWalkControl{.arrowPad = true,
+                                                                .offsetX = walk.x,
+                                                                .offsetY = walk.y,
+                                                                .actionsOffsetX = actions.x,
+                                                                .actionsOffsetY = actions.y});
+      });
+      game.setHudLayoutStore({.load = [offsets = offsets] { return *offsets; },
+                              .save =
+                                  [this](const HudLayoutOffsets& stored) {
+                                    *offsets = stored;
+                                    ++saves;
+                                  }});
+    };
+  }
+};
+
+void dragOn(QWidget* widget, QPoint from, QPoint by) {
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  // In steps, as a finger moves.
+  for (int i = 1; i <= 4; ++i) QTest::mouseMove(widget, from + by * i / 4);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, from + by);
+}
+
+void press(QWidget* editor, const char* key) {
+  auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(key));
+  ASSERT_NE(button, nullptr) << key;
+  button->click();
+}
+
+TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
+  SavedLayout saved;
+  boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  MobileArrowPad* pad = view->heroControls()->arrowPad();
+  const QPoint home = pad->pos();
+  // Where a drag can take the pad on this screen (at display scale 2 the
+  // pad already reaches past the left half and moves only up and down).
+  const auto geometry = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(view->width(), view->height()), true,
+                                                   view->heroControls()->actionArc()->arcLayout().clusterSize, 1);
+  const auto reach = [&](QPoint by) {
+    const HudOffset o =
+        geometry.clamp(HudControl::walk, HudOffset{static_cast<double>(by.x()), static_cast<double>(by.y())});
+    return QPoint(static_cast<int>(o.x), static_cast<int>(o.y));
+  };
+  ASSERT_EQ(reach(QPoint(0, -100)), QPoint(0, -100)) << "no room to move the pad";
+
+  HudLayoutEditing::instance().set(true);
+  HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+  EXPECT_EQ(editor->geometry(), view->rect()) << "the editor does not cover the screen";
+  EXPECT_EQ(editor->handleRect(HudControl::walk).topLeft(), home);
+  keepShot(widget, "hud_layout_editor.png");
+  // Cancel forgets a drag.
+  dragOn(editor, editor->handleRect(HudControl::walk).center(), QPoint(40, -40));
+  EXPECT_EQ(pad->pos(), home + reach(QPoint(40, -40))) << "the pad does not follow its handle";
+  press(editor, "hud-layout-cancel");
+  EXPECT_FALSE(HudLayoutEditing::instance().value());
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+  EXPECT_EQ(pad->pos(), home);
+  EXPECT_EQ(saved.saves, 0);
+
+  // Done keeps it; the landscape places are not touched.
+  HudLayoutEditing::instance().set(true);
+  editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  dragOn(editor, editor->handleRect(HudControl::walk).center(), QPoint(60, -100));
+  keepShot(widget, "hud_layout_editor_dragged.png");
+  press(editor, "hud-layout-done");
+  EXPECT_FALSE(HudLayoutEditing::instance().value());
+  EXPECT_EQ(saved.saves, 1);
+  EXPECT_EQ(saved.offsets->of(HudControl::walk, true),
+            (HudOffset{static_cast<double>(reach(QPoint(60, -100)).x()), -100}));
+  EXPECT_TRUE(saved.offsets->of(HudControl::walk, false).isZero());
+  runFor(400);
+  EXPECT_EQ(pad->pos(), home + reach(QPoint(60, -100)));
+
+  // A new game reads the stored place.
+  view.reset();
+  runFor(100);
+  boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  EXPECT_EQ(view->heroControls()->arrowPad()->pos(), home + reach(QPoint(60, -100)));
+
+  // Reset takes it home; Done without a change stores nothing.
+  HudLayoutEditing::instance().set(true);
+  editor = view->heroControls()->layoutEditor();
+  ASSERT_NE(editor, nullptr);
+  press(editor, "hud-layout-reset");
+  EXPECT_EQ(view->heroControls()->arrowPad()->pos(), home);
+  press(editor, "hud-layout-done");
+  EXPECT_EQ(saved.saves, 2);
+  EXPECT_TRUE(saved.offsets->empty());
+  HudLayoutEditing::instance().set(true);
+  press(view->heroControls()->layoutEditor(), "hud-layout-done");
+  EXPECT_EQ(saved.saves, 2) << "Done without a change stored again";
+}
+
 TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
   for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
     view.reset();
@@ -260,6 +531,13 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
       if (button->isVisible() && button->parentWidget() == view.get()) {
         pieces.emplace_back("button " + button->text().toStdString(), button->geometry());
       }
+    }
+    // The top bar's two clusters hold their buttons.
+    for (const char* name : {"top-bar-navigation", "top-bar-actions"}) {
+      const auto* row = view->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(row, nullptr) << name;
+      EXPECT_TRUE(row->isVisible()) << name;
+      pieces.emplace_back(name, row->geometry());
     }
     for (QLineEdit* field : view->findChildren<QLineEdit*>()) {
       if (field->isVisible()) pieces.emplace_back("field", field->geometry());

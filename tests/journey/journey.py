@@ -3,6 +3,7 @@
 
   journey.py solo   --build BUILD --artifacts DIR
   journey.py online --build BUILD --artifacts DIR
+  journey.py quests --build BUILD --artifacts DIR
 
 Solo: from the title into "Solo & Co-op play", a character made in each
 residency (made, entered, its bars seen, left); then in one of them the walk
@@ -16,6 +17,11 @@ Online: a server of our own on free loopback ports; two programs (one over
 WebSocket, one over TCP) sign up, make a character each and enter; both show
 the hero's life, mana, experience and gold; one says a line in chat and both
 show it.
+
+Quests: a character of Quill Watch walks to Dezodu, talks to him (he calls
+the hero by name), takes a hunt and a talk from his board, sees the hunt's
+count in the HUD and the talk's mark on the minimap, and opens and closes the
+chronicle with J.
 
 Each step waits for what the player would see, and a step that does not
 come says which step it was and what the screen showed instead. Screenshots
@@ -466,9 +472,58 @@ def go_to_floor_with(p, walker, travel, goal_test, what, limit=6):
     raise StepFailed("%s: %s: not found within %d floors" % (p.label, what, limit))
 
 
+# ---------------------------------------------------------------- hearing
+# OpenAL's wave writer takes what the program plays into a file; the
+# observation counts every effect that started and names the track playing.
+
+
+def audio_capture(work):
+    """The environment that makes the program write what it plays to a file."""
+    wave = os.path.join(work, "heard.wav")
+    conf = os.path.join(work, "alsoft.conf")
+    with open(conf, "w") as f:
+        f.write("[general]\ndrivers=wave\n[wave]\nfile=%s\n" % wave)
+    return wave, {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": conf}
+
+
+def loudness(path, seconds):
+    """The RMS of the last `seconds` of the capture (0 when there is none)."""
+    import struct
+    if not os.path.exists(path):
+        return 0.0
+    with open(path, "rb") as f:
+        data = f.read()
+    at = data.find(b"fmt ")
+    body = data.find(b"data")
+    if at < 0 or body < 0:
+        return 0.0
+    tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", data[at + 8:at + 24])
+    if tag == 0xFFFE:
+        tag = struct.unpack("<H", data[at + 32:at + 34])[0]
+    width = bits // 8
+    frames = data[body + 8:]
+    take = int(seconds * rate) * channels * width
+    frames = frames[len(frames) - min(len(frames), take):]
+    n = len(frames) // width
+    if n == 0:
+        return 0.0
+    if tag == 3 and width == 4:
+        values = struct.unpack("<%df" % n, frames[:n * 4])
+    elif width == 2:
+        values = [v / 32768.0 for v in struct.unpack("<%dh" % n, frames[:n * 2])]
+    else:
+        return 0.0
+    return (sum(v * v for v in values) / n) ** 0.5
+
+
+def heard(o, test):
+    return sum(count for key, count in (o or {}).get("sounds", {}).items() if test(key))
+
+
 def solo(args):
     work = tempfile.mkdtemp(prefix="quill-journey-")
-    p = Player("solo", args.build, work, args.artifacts, log=say)
+    wave, capture = audio_capture(work)
+    p = Player("solo", args.build, work, args.artifacts, env=capture, log=say)
     step = Steps(p)
     walker = Walker(p)
     travel = Travel()
@@ -477,9 +532,28 @@ def solo(args):
         with step("the title screen"):
             p.start()
             p.wait("the title with its buttons", lambda o: p.widget(o, name="welcome-solo-button"), 30)
+        with step("the title music is heard, and the speaker button silences it"):
+            p.wait("the title track playing", lambda o: o.get("music") == "title", 20)
+            time.sleep(2.5)
+            playing = loudness(wave, 1.5)
+            say("  the title plays at RMS %.4f" % playing)
+            if playing < 0.002:
+                raise StepFailed("the title track is silent in the capture (RMS %.5f)" % playing)
+            p.click_widget("the speaker button", name="sound-mute-button")
+            time.sleep(2.0)
+            muted = loudness(wave, 1.0)
+            p.click_widget("the speaker button", name="sound-mute-button")
+            time.sleep(2.0)
+            again = loudness(wave, 1.0)
+            say("  muted RMS %.5f, unmuted again %.4f" % (muted, again))
+            if muted > playing * 0.1 or again < playing * 0.3:
+                raise StepFailed("the speaker button did not silence and restore the music (%.4f, %.5f, %.4f)" % (
+                    playing, muted, again))
         with step("Solo & Co-op play"):
+            clicks = heard(p.obs(), lambda k: k == "ui/click")
             p.click_widget("the Solo & Co-op play button", name="welcome-solo-button")
             p.wait("the character list", character_list_shown, 30)
+            p.wait("the button's click heard", lambda o: heard(o, lambda k: k == "ui/click") > clicks, 5)
 
         # One character in each residency: made, entered, its bars seen, left.
         made = []
@@ -609,6 +683,15 @@ def solo(args):
                     say("  xp %s -> %s, life %s/%s, potions drunk %s" % (
                         xp_before, g["hero"]["xp"], g["hero"]["hp"], g["hero"]["max_hp"], state.get("potions", 0)))
                     xp_before = g["hero"]["xp"]
+                    o = p.fresh()
+                    swings = heard(o, lambda k: k.startswith("combat/swing_") or k == "combat/bow_shot" or
+                                   k.startswith("spell/"))
+                    hits = heard(o, lambda k: k.startswith("combat/hit_") or k.endswith("_hurt"))
+                    deaths = heard(o, lambda k: k.startswith("monster/") and k.endswith("_death"))
+                    say("  heard: %d swings, %d hits, %d deaths" % (swings, hits, deaths))
+                    if not (swings and hits and deaths):
+                        raise StepFailed("the fight was not heard whole (swings %d, hits %d, deaths %d): %s" % (
+                            swings, hits, deaths, sorted(o.get("sounds", {}))))
                 with step("pick up the loot (%d)" % (attempt + 1)):
                     kill_tile = tuple(fallen["tile"])
                     drop = wait_soft(p, "loot on the ground by the fallen %s" % fallen["name"], lambda o: p.game(o) and [
@@ -898,9 +981,118 @@ def online(args):
     return finish(failed)
 
 
+# ---------------------------------------------------------------- the quest journey
+
+
+def quests(args):
+    """A newcomer of Quill Watch talks to the quest master, takes two quests from the board, sees the hunt in
+    the HUD and the talk's mark on the minimap, and opens the chronicle by its key."""
+    work = tempfile.mkdtemp(prefix="quill-journey-quests-")
+    p = Player("quests", args.build, work, args.artifacts, log=say)
+    step = Steps(p)
+    walker = Walker(p)
+    travel = Travel()
+    failed = None
+    try:
+        with step("the title screen"):
+            p.start()
+            p.wait("the title with its buttons", lambda o: p.widget(o, name="welcome-solo-button"), 30)
+            p.click_widget("the Solo & Co-op play button", name="welcome-solo-button")
+        with step("a character of Quill Watch"):
+            p.wait("the character list", character_list_shown, 30)
+            p.click_widget("the create button", name="character-create-button")
+            p.wait("the create dialog", lambda o: p.widget(o, name="create-name-field"), 15)
+            p.click_widget("the name field", name="create-name-field")
+            p.key("ctrl+a")
+            p.type("Wanderer Ysolt")
+            p.wait("the typed name",
+                   lambda o: (p.widget(o, name="create-name-field") or {}).get("text") == "Wanderer Ysolt", 10)
+            p.click_widget("the create button of the dialog", name="create-submit")
+            p.wait("the residency picker", lambda o: p.widget(o, name="residency-card-mainland"), 20)
+            p.click_widget("the Quill Watch card", name="residency-card-mainland")
+            time.sleep(0.4)
+            p.click_widget("the residency's confirm button", name="residency-confirm")
+        g = enter_world(p, step, "enter the world")
+        travel.note(g)
+        with step("walk to the quest master"):
+            def has_master(f, info):
+                return any(n.get("serves") == "questBoard" and n["name"] == "Dezodu"
+                           for n in info["places"].get("npcs", []))
+            g = go_to_floor_with(p, walker, travel, has_master, "Dezodu's floor")
+            master = next(n for n in g["places"]["npcs"] if n["name"] == "Dezodu")
+            walker.to(tuple(master["approach"]), 1, 120)
+        with step("talk to him"):
+            p.key("e")
+            g = p.wait("his dialogue", lambda o: p.game(o) and (p.game(o).get("panel") or {}).get("dialogue") and
+                       p.game(o), 10, act=lambda o: p.key("e"), every=3)
+            panel = g["panel"]
+            say("  %s says: %s" % (panel["dialogue"], panel["text"]))
+            if "Wanderer Ysolt" not in panel["text"]:
+                raise StepFailed("quests: the master does not call the hero by name: %s" % panel["text"])
+            options = panel["options"]
+            pick = next((i for i, t in enumerate(options) if "board" in t.lower()), None)
+            if pick is None:
+                raise StepFailed("quests: the dialogue offers no board: %s" % options)
+            p.key(str(pick + 1))
+            g = p.wait("the board", lambda o: p.game(o) and "Contracts" in (p.game(o).get("panel") or {}).get(
+                "text", "") and p.game(o), 10)
+        for title, quest in (("Rats in the Moss", "rat_trouble"), ("A Word with Ulf", "meet_ulf")):
+            with step("take '%s' from the board" % title):
+                def row(o):
+                    g = p.game(o)
+                    panel = (g or {}).get("panel") or {}
+                    for i, t in enumerate(panel.get("options", [])):
+                        if title in t:
+                            return str(i + 1)
+                    return None
+                digit = row(p.obs())
+                if digit is None:
+                    p.key("Tab")
+                    digit = p.wait("'%s' on the Quests pane" % title, row, 6)
+                p.key(digit)
+                p.wait("the board telling the quest taken", lambda o: p.game(o) and "Quest accepted" in (
+                    p.game(o).get("panel") or {}).get("text", ""), 8)
+        with step("the hunt in the HUD"):
+            p.key("Escape")
+            g = p.wait("the rats' chip", lambda o: p.game(o) and any(
+                h["quest"] == "rat_trouble" for h in p.game(o).get("hunts", [])) and p.game(o), 8)
+            say("  the HUD counts %s" % [(h["quarry"], h["text"]) for h in g["hunts"]])
+        with step("the talk's mark on the minimap"):
+            g = p.wait("the mark at Ulf", lambda o: p.game(o) and any(
+                m["quest"] == "meet_ulf" for m in p.game(o).get("quest_marks", [])) and p.game(o), 8)
+            mark = next(m for m in g["quest_marks"] if m["quest"] == "meet_ulf")
+            ulf = next((n for n in g["places"]["npcs"] if n["id"] == "ulf"), None)
+            say("  the minimap marks %s at %s (Ulf stands at %s)" % (mark["label"], mark["tile"],
+                                                                     ulf and ulf["tile"]))
+            if ulf is None or chebyshev(mark["tile"], ulf["tile"]) > 1:
+                raise StepFailed("quests: the talk's mark is not where Ulf stands")
+            p.click_widget("the minimap's button", name="minimap")
+            p.wait("the minimap opened", lambda o: (p.widget(o, name="minimap") or {}).get("rect", [0, 0, 0, 0])[2] >
+                   60, 8)
+            time.sleep(0.6)
+            p.shot("minimap-with-the-mark")
+        with step("J opens the chronicle"):
+            p.key("j")
+            p.wait("the chronicle", lambda o: p.game(o) and p.game(o).get("chronicle"), 6)
+            time.sleep(0.4)
+            p.shot("chronicle")
+            p.key("j")
+            p.wait("the chronicle closed", lambda o: p.game(o) and not p.game(o).get("chronicle"), 6)
+    except StepFailed as e:
+        failed = str(e)
+    except Exception:  # noqa: BLE001 - a fault of the harness is reported as the step's failure
+        failed = "the harness broke at step '%s':\n%s" % (STEPS[-1] if STEPS else "-", traceback.format_exc())
+    finally:
+        if failed:
+            p.keep_artifacts()
+        p.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return finish(failed)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("mode", choices=["solo", "online"])
+    parser.add_argument("mode", choices=["solo", "online", "quests"])
     parser.add_argument("--build", required=True)
     parser.add_argument("--artifacts", required=True)
     parser.add_argument("--keep-going", action="store_true",
@@ -916,6 +1108,8 @@ def main():
         if shutil.which(tool) is None:
             print("journey: %s is missing (scripts/install-deps installs it)" % tool)
             return 1
+    if args.mode == "quests":
+        return quests(args)
     return solo(args) if args.mode == "solo" else online(args)
 
 

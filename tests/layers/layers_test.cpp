@@ -78,7 +78,7 @@ TEST(IncludeLayers, EachPathFallsInItsLayer) {
       {"net/sim_session.h", "net, save"},
       {"save/character_save.h", "net, save"},
       {"components/game/world/world_root.h", "components"},
-      {"audio/game_sound_director.h", "components"},
+      {"audio/game_audio.h", "components"},
       {"app/root_view.h", "app"},
       {"runner/main.cpp", "runner"},
       {"nlohmann/json.hpp", ""},

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/map/world_map_screen.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "sim/world/headless_actor.h"
@@ -45,7 +47,8 @@ struct Game {
   int minimapSize = 100;
   GameView view{dataFolder(), [] {}};
 
-  explicit Game(QSize size, int scale = 100) : hudScale(scale) {
+  explicit Game(QSize size, int scale = 100, bool sidePanes = false) : hudScale(scale) {
+    if (sidePanes) view.setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; });
     view.setMinimapSettings(
         {.hudScalePercent = [this] { return hudScale; },
          .minimapSizePercent = [this] { return minimapSize; },
@@ -239,6 +242,92 @@ TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {
   EXPECT_EQ(game.root().walkingRoute(), walking);
   click(screen, screen->closeButton().center());
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+TEST(MinimapInTheGame, TheRightPaneHoldsTheMinimapAtItsEdgeAndAClickOnItWalks) {
+  Game game(QSize(1920, 1080), 100, true);
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(testsupport::waitFor([&] { return game.view.dockedMinimap() != nullptr; }));
+  RightDockPane* pane = game.view.rightDockPane();
+  ASSERT_NE(pane, nullptr);
+  MinimapWidget& docked = *game.view.dockedMinimap();
+  ASSERT_TRUE(testsupport::waitFor([&] { return docked.isVisible() && docked.picture().input().snapshot != nullptr; }));
+  // Docked: open whatever the floating one's choice, at the pane's edge, in
+  // the pane; the floating one steps aside.
+  EXPECT_TRUE(docked.docked());
+  EXPECT_TRUE(docked.state().expanded());
+  EXPECT_DOUBLE_EQ(docked.edge(), pane->mapEdge());
+  EXPECT_TRUE(pane->rect().contains(docked.geometry()));
+  EXPECT_FALSE(game.minimap().isVisible());
+  // No size stepper and no collapse in a pane.
+  EXPECT_TRUE(docked.controlRect(MinimapWidget::Control::larger).isEmpty());
+  EXPECT_TRUE(docked.controlRect(MinimapWidget::Control::collapse).isEmpty());
+
+  const MinimapSnapshot& snapshot = *docked.picture().input().snapshot;
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
+  const QRectF map = docked.controlRect(MinimapWidget::Control::map);
+  click(&docked, map.topLeft() + tileCentre(QRectF(QPointF(0, 0), map.size()), snapshot, goal->first, goal->second));
+  EXPECT_TRUE(game.root().walkingRoute());
+  ASSERT_TRUE(MinimapDestination::instance().value().has_value());
+  EXPECT_EQ(MinimapDestination::instance().value()->x, goal->first);
+
+  // The hero's sections beside it read the hero.
+  ASSERT_TRUE(game.play([&] { return pane->section(RightDockPane::Part::status)->view().name == game.hero().name; }));
+  const DockedHeroView& shown = pane->section(RightDockPane::Part::status)->view();
+  EXPECT_EQ(shown.level, game.hero().level());
+  EXPECT_EQ(shown.maxLife, game.hero().maxHp);
+  std::size_t worn = 0;
+  for (const auto& slot : shown.gear) worn += slot.has_value() ? 1 : 0;
+  EXPECT_EQ(worn, game.hero().equipment.size());
+  // Side panes off: the pane goes and the floating minimap is back.
+  game.view.setScreenSettingsSource([] { return GameScreenSettings{}; });
+  EXPECT_EQ(game.view.rightDockPane(), nullptr);
+  EXPECT_EQ(game.view.dockedMinimap(), nullptr);
+  EXPECT_TRUE(testsupport::waitFor([&] { return game.minimap().isVisible(); }));
+}
+
+TEST(MinimapInTheGame, ThePlayersChipListsTheHeroAndTheWorldsOtherPlayersAndMessagesOnlyTheOthers) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  // A virtual player called from the chat, as a player calls one.
+  QLineEdit* chat = game.view.chatEntry();
+  game.view.openChat();
+  chat->setText(QStringLiteral("/spawn tank 12 100 4"));
+  Q_EMIT chat->returnPressed();
+  ASSERT_TRUE(game.play([&] { return game.view.onlineRoster().size() == 2; }));
+  MinimapWidget& minimap = game.minimap();
+  ASSERT_TRUE(testsupport::waitFor([&] { return minimap.roster().size() == 2; }));
+  const QRectF chip = minimap.controlRect(MinimapWidget::Control::players);
+  ASSERT_FALSE(chip.isEmpty());
+  EXPECT_TRUE(QRectF(minimap.rect()).contains(chip));
+  click(&minimap, chip.center());
+  OnlinePlayersList* list = minimap.playersList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(list->players(), minimap.roster());
+  // Its top-right corner hangs three below the chip's bottom-right.
+  const QPoint chipCorner = minimap.mapTo(&game.view, chip.bottomRight().toPoint());
+  EXPECT_NEAR(list->panel()->geometry().right() + 1, chipCorner.x(), 2);
+  EXPECT_NEAR(list->panel()->geometry().top(), chipCorner.y() + 3, 2);
+  EXPECT_TRUE(game.view.rect().contains(list->panel()->geometry()));
+  // The hero's row offers no message; the other's does.
+  const auto buttons = list->panel()->findChildren<QPushButton*>(QStringLiteral("online-player-message"));
+  ASSERT_EQ(buttons.size(), 1);
+  std::string other;
+  for (const OnlinePlayer& p : list->players()) {
+    if (!OnlinePlayers::isHero(p, game.hero().name)) other = p.name;
+  }
+  ASSERT_FALSE(other.empty());
+  buttons.front()->click();
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(game.view.whisperTarget(), other);
+  EXPECT_TRUE(chat->isVisible());
+  // A click outside the panel closes the list.
+  click(&minimap, chip.center());
+  ASSERT_TRUE(list->isVisible());
+  click(list, QPointF(5, list->height() - 5));
+  EXPECT_FALSE(list->isVisible());
 }
 
 // Nothing the maps show leaves the window or covers the top-left corner's

@@ -17,6 +17,7 @@
 #include "components/game/map/minimap_markers.h"
 #include "components/game/map/minimap_queries.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/map/online_players.h"
 #include "components/game/map/world_map_screen.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
@@ -240,6 +241,10 @@ TEST(MinimapPicture, RedrawsOnlyWhenWhatItShowsChangesByValue) {
       {"player", [](MinimapCanvasInput& i) { i.playerX = 2; }},
       {"party", [](MinimapCanvasInput& i) { i.partyMarkers[0].x = 5; }},
       {"quest", [](MinimapCanvasInput& i) { i.questMarkers[0].kind = QuestMarkerKind::turnIn; }},
+      {"night",
+       [](MinimapCanvasInput& i) {
+         i.nightReign = NightReignMapMarks{.floorId = 1, .tiles = {2, 2}};
+       }},
       {"destination", [](MinimapCanvasInput& i) { i.destinationX = 6, i.destinationY = 6; }},
       {"scale", [](MinimapCanvasInput& i) { i.markerScale = 2; }},
       {"snapshot", [](MinimapCanvasInput& i) { i.snapshot = readySnapshot(8, 8); }},
@@ -422,6 +427,81 @@ TEST(WorldMapBox, KeepsTheFloorsShapeCentredInTheArea) {
   EXPECT_EQ(worldMapBox(QRectF(0, 0, 400, 100), 2, 1), QRectF(100, 0, 200, 100));
   EXPECT_EQ(worldMapBox(QRectF(0, 0, 100, 400), 1, 1), QRectF(0, 150, 100, 100));
   EXPECT_TRUE(worldMapBox(QRectF(0, 0, 100, 100), 0, 4).isEmpty());
+}
+
+TEST(OnlinePlayers, TheRosterNamesEveryoneOnceSortedWithoutRegardToCase) {
+  using sim::wire::Json;
+  const std::vector<OnlinePlayer> others = OnlinePlayers::fromRoster({
+      Json{{"name", "  zora "}, {"level", 12.9}},
+      Json{{"name", "Anna"}},
+      Json{{"name", "   "}, {"level", 3}},
+      Json{{"level", 7}},
+      Json("not an entry"),
+      Json{{"name", "Bjorn"}, {"level", "high"}},
+  });
+  const std::vector<OnlinePlayer> roster = OnlinePlayers::roster({.name = "Mira", .level = 4}, others);
+  std::vector<std::pair<std::string, std::int64_t>> rows;
+  for (const OnlinePlayer& p : roster) rows.emplace_back(p.name, p.level);
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::int64_t>>{
+                      {"Adventurer", 3}, {"Adventurer", 7}, {"Anna", 1}, {"Bjorn", 1}, {"Mira", 4}, {"zora", 12}}));
+  EXPECT_TRUE(OnlinePlayers::isHero({.name = "MIRA"}, "mira"));
+  EXPECT_FALSE(OnlinePlayers::isHero({.name = "Anna"}, "mira"));
+}
+
+TEST(OnlinePlayers, APeersRosterIsBoundedInLengthAndName) {
+  using sim::wire::Json;
+  std::vector<Json> flood(OnlinePlayers::kMaxPlayers + 50, Json{{"name", std::string(500, 'x')}, {"level", 1e300}});
+  const std::vector<OnlinePlayer> others = OnlinePlayers::fromRoster(flood);
+  ASSERT_EQ(others.size(), OnlinePlayers::kMaxPlayers);
+  EXPECT_EQ(others.front().name.size(), OnlinePlayers::kMaxNameBytes);
+  EXPECT_EQ(OnlinePlayers::roster({.name = "Mira"}, others).size(), OnlinePlayers::kMaxPlayers);
+  // A name is cut at a whole character, never inside one.
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xc3\xa4";
+  const std::vector<OnlinePlayer> cut = OnlinePlayers::fromRoster({Json{{"name", wide}}});
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_LE(cut.front().name.size(), OnlinePlayers::kMaxNameBytes);
+  EXPECT_EQ(cut.front().name.size() % 2, 0u);
+  EXPECT_EQ(OnlinePlayers::localName(nullptr), "You");
+}
+
+TEST(NightReignMarks, DotsStandOnTheirTilesAndTilesOffTheMapOrAnOddTailAreSkipped) {
+  QImage image(200, 200, QImage::Format_ARGB32);
+  image.fill(Qt::black);
+  {
+    QPainter p(&image);
+    // Five values: two monsters and a dangling column; one tile off the map.
+    const NightReignMapMarks marks{.floorId = 7, .tiles = {50, 50, 150, 20, 90}, .bossTiles = {0, 0, 100, 3}};
+    paintNightReignMarks(p, QRectF(0, 0, 200, 200), 100, 100, marks, 1);
+  }
+  const auto red = [&](int x, int y) { return qRed(image.pixel(x, y)) > 150 && qBlue(image.pixel(x, y)) < 120; };
+  EXPECT_TRUE(red(101, 101));                       // the monster at (50, 50)
+  EXPECT_TRUE(qRed(image.pixel(1, 1)) > 150);       // the boss at (0, 0): its centre at (1, 1)
+  EXPECT_EQ(image.pixel(181, 101), qRgb(0, 0, 0));  // (90, -) has no row
+  EXPECT_EQ(image.pixel(199, 7), qRgb(0, 0, 0));    // (100, 3) lies off the map
+  NightReignMinimapMarks& global = NightReignMinimapMarks::instance();
+  global.apply(7, std::vector<std::int64_t>(NightReignMinimapMarks::kMaxValues + 10, 1), {});
+  ASSERT_TRUE(global.on(7).has_value());
+  EXPECT_EQ(global.on(7)->tiles.size(), NightReignMinimapMarks::kMaxValues);
+  EXPECT_FALSE(global.on(8).has_value());
+  global.apply(7, {}, {});
+  EXPECT_FALSE(global.on(7).has_value());
+}
+
+TEST(MinimapPicture, AMapDrawnBeforeItsFloorsPictureWasReadyDrawsItOnceItIs) {
+  auto snapshot = MinimapSnapshot::awaiting(8, 8, std::string("Test"));
+  MinimapCanvasInput input;
+  input.snapshot = snapshot;
+  MinimapPicture picture;
+  EXPECT_TRUE(picture.update(input, QSize(64, 64), QRectF(0, 0, 64, 64)));
+  EXPECT_FALSE(picture.update(input, QSize(64, 64), QRectF(0, 0, 64, 64)));
+  // The same snapshot gains its picture in place.
+  std::vector<std::uint32_t> colors(64, MinimapColors::kFloor);
+  QImage image = MinimapSnapshot::imageOf(colors, 8, 8);
+  snapshot->attach(std::move(colors), std::move(image));
+  EXPECT_TRUE(picture.update(input, QSize(64, 64), QRectF(0, 0, 64, 64)));
+  EXPECT_EQ(picture.pixmap().toImage().pixel(32, 32), MinimapColors::kFloor);
+  EXPECT_FALSE(picture.update(input, QSize(64, 64), QRectF(0, 0, 64, 64)));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "support/temp_dir.h"
@@ -125,7 +126,8 @@ TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSa
       {engine::LogicalKey::digit3, CharacterPanelTab::rites, "RITES YOU KNOW"},
       {engine::LogicalKey::digit4, CharacterPanelTab::skins, "SKINS UNLOCKED"},
       {engine::LogicalKey::digit5, CharacterPanelTab::appearance, "Reset all colors"},
-      {engine::LogicalKey::digit6, CharacterPanelTab::story, "Your story so far"},
+      {engine::LogicalKey::digit6, CharacterPanelTab::story,
+       "Three paths, one ending: walk any one of them to the Quill Gate."},
   };
   for (const TabCase& c : tabs) {
     (void)root->onKeyEvent(press(c.key), {});
@@ -251,3 +253,51 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+namespace quill::client {
+namespace {
+
+// A gate opened by either of two roads, each two steps long.
+constexpr const char* kTwoRoads = R"({"quests": [
+  {"id": "m1", "title": "Rope Stores", "description": "Rats in the rope.", "objective": "kill", "board": "quest", "count": 4},
+  {"id": "m2", "title": "The Crypt Stair", "description": "Down the stair.", "objective": "talk", "board": "quest",
+   "requiresCompletedQuestId": "m1"},
+  {"id": "k1", "title": "Turned Faces", "description": "Paint them back.", "objective": "talk", "board": "quest",
+   "giver": "neferkhet"},
+  {"id": "k2", "title": "A Jar for the River", "description": "Fill it.", "objective": "talk", "board": "quest",
+   "giver": "neferkhet", "requiresCompletedQuestId": "k1"},
+  {"id": "g1", "title": "Where the Roads Meet", "description": "The gate.", "objective": "talk", "board": "quest",
+   "arc": "quill", "requiresAnyCompletedQuestIds": ["m2", "k2"]}]})";
+
+TEST_F(CharacterPanelScreen, TheStoryTabDrawsTheRoadsToTheGateAndATapTellsOfAStep) {
+  sim::QuestCatalog::loadFromJsonString(kTwoRoads);
+  sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  hero.questLog.insert_or_assign("m1", sim::QuestProgressEntry{true, 2, false, false});
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::story);
+  std::vector<std::string> texts = textsOf(*root);
+  (void)picture("story-graph");
+  EXPECT_TRUE(shows(texts, "Quill Watch"));
+  EXPECT_TRUE(shows(texts, "Kemet"));
+  EXPECT_TRUE(shows(texts, "finish any one path"));
+  // Opened, the card tells of the step under way.
+  EXPECT_TRUE(shows(texts, "Rope Stores"));
+  EXPECT_TRUE(shows(texts, "In progress 2 / 4"));
+  const auto& hits = root->characterPanelView().hits();
+  const auto node = std::find_if(hits.begin(), hits.end(),
+                                 [](const PanelHit& h) { return h.kind == PanelHit::Kind::storyNode && h.id == "k1"; });
+  ASSERT_NE(node, hits.end());
+  root->characterPanelView().tapAt(engine::Vector2(node->box.left + 4, (node->box.top + node->box.bottom) / 2));
+  EXPECT_EQ(root->characterPanel().storySelection(), std::optional<std::string>("k1"));
+  texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "Paint them back."));
+  EXPECT_TRUE(shows(texts, "Waiting to be picked up"));
+  // Leaving the tab forgets the choice.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  EXPECT_FALSE(root->characterPanel().storySelection().has_value());
+  sim::QuestCatalog::syncFromContent();
+}
+
+}  // namespace
+}  // namespace quill::client

@@ -227,6 +227,27 @@ TEST(QuestWire, NpcMessagesReadTheirDefaultsAndLeaveOutIdleKeys) {
   EXPECT_EQ(back.activityCooldownRemainingSeconds, 0.0);
 }
 
+// The ids a peer sends are stored and echoed back: each is cut to 64 units,
+// so a flood of text names nothing rather than filling the world's tables.
+TEST(QuestWire, IdsAPeerNamesAreCutWhenRead) {
+  const std::string flood(5000, 'x');
+  const std::string cut(64, 'x');
+  const auto choice = decodeIntent<StoryChoiceIntent>(
+      Json{{"type", "story_choice"}, {"npcId", flood}, {"nodeId", flood}, {"choiceId", flood}});
+  EXPECT_EQ(choice.npcId, cut);
+  EXPECT_EQ(choice.nodeId, cut);
+  EXPECT_EQ(choice.choiceId, cut);
+  const auto talk =
+      decodeIntent<InteractNpcIntent>(Json{{"type", "interact_npc"}, {"npcId", flood}, {"requestId", flood}});
+  EXPECT_EQ(talk.npcId, cut);
+  EXPECT_EQ(talk.requestId, cut);
+  const auto utility =
+      decodeIntent<QuestMasterUtilityIntent>(Json{{"type", "quest_master_utility"}, {"npcId", flood}, {"kind", flood}});
+  EXPECT_EQ(utility.npcId, cut);
+  EXPECT_EQ(utility.kind, cut);
+  EXPECT_EQ(decodeIntent<StoryChoiceIntent>(Json{{"type", "story_choice"}, {"npcId", "ulf"}}).npcId, "ulf");
+}
+
 TEST(QuestWire, QuestMasterUtilityTagNamesAnIntentAndAnEvent) {
   const Json obj =
       Json::parse(R"({"type":"quest_master_utility","npcId":"qm","kind":"sense","reason":"rank_required"})");

@@ -148,6 +148,16 @@ TEST(QuestLogTest, TheLogKeepsItsOrderAndDropsNonObjects) {
   EXPECT_TRUE(QuestCatalog::questLogFromJson(nullptr).empty());
 }
 
+// A saved entry whose progress is of the wrong kind costs that quest alone:
+// the character and the rest of its log still read.
+TEST(QuestLogTest, ADamagedEntryIsDroppedAndTheRestOfTheLogReads) {
+  const auto json = nlohmann::ordered_json::parse(
+      R"({"a": {"accepted": true, "kills": "lots"}, "b": {"accepted": true, "kills": 2}, "c": {"kills": [1]}})");
+  const QuestLog log = QuestCatalog::questLogFromJson(&json);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(*log.get("b"), (QuestProgressEntry{true, 2, false, false}));
+}
+
 TEST(QuestLogTest, AcceptedProgressKeepsTheRevealMark) {
   EXPECT_EQ(QuestProgressEntry::fresh().withAcceptedProgress(5), (QuestProgressEntry{true, 5, false, false}));
   EXPECT_EQ(QuestProgressEntry::unlockMarker().withAcceptedProgress(5), (QuestProgressEntry{true, 5, true, false}));

@@ -4,6 +4,8 @@
 // waygate, cache) and the truce answer from real quest progress.
 #include <gtest/gtest.h>
 
+#include "content_world.h"
+
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -34,37 +36,10 @@
 namespace quill::sim {
 namespace {
 
-template <class E>
-std::vector<E> eventsOf(const std::vector<SimEvent>& events) {
-  std::vector<E> out;
-  for (const SimEvent& e : events) {
-    if (const E* x = e.as<E>()) out.push_back(*x);
-  }
-  return out;
-}
+using testing::eventsOf;
 
-class QuestWorld : public ::testing::Test {
+class QuestWorld : public testing::ContentWorld {
  protected:
-  static void SetUpTestSuite() {
-    const char* root = std::getenv("QUILL_SOURCE_DIR");
-    FolderAssetBundle bundle(root != nullptr ? root : ".");
-    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
-    // Two floors of lands the pack does not hold yet, on maps it has, so the
-    // quest masters who stand there can be met.
-    content->floors.push_back(HeadlessFloorEntry{-102, "assets/maps/waset_undercroft.json", "", 32, 52, {}, {}});
-    content->floors.push_back(HeadlessFloorEntry{201, "assets/maps/waset.json", "", 100, 100, {}, {}});
-  }
-  static void TearDownTestSuite() { content.reset(); }
-
-  void SetUp() override {
-    h = std::make_unique<HeadlessWorldSimHarness>(HeadlessDungeonState::fromContent(
-        *content,
-        WorldBuildOptions{.random = &random, .lootRandom = &loot, .weatherRandom = &weather, .clock = &clock}));
-    ShardWorld::installServerRoutes(h->sim());
-  }
-
-  HeadlessDungeonState& w() { return h->world(); }
-
   // A walkable tile within talk range of the NPC (not its own).
   std::pair<std::int64_t, std::int64_t> besideNpc(const std::string& npcId) {
     const HeadlessNpcSnapshot* npc = w().npcs.get(npcId);
@@ -80,21 +55,6 @@ class QuestWorld : public ::testing::Test {
     }
     ADD_FAILURE() << "no tile beside " << npcId;
     return {npc->tileX, npc->tileY + 1};
-  }
-
-  // Stands the NPC on a walkable tile of its floor near (x, y), for the
-  // masters whose table tiles lie outside the borrowed maps.
-  void standNpcNear(const std::string& npcId, std::int64_t x, std::int64_t y) {
-    const std::int64_t floor = w().npcs.get(npcId)->floorId;
-    for (std::int64_t r = 0; r < 20; ++r) {
-      for (std::int64_t dx = -r; dx <= r; ++dx) {
-        if (w().canWalkTile(floor, x + dx, y + r, WalkQuery{.allowStairs = false}) &&
-            w().tryMoveNpcToTile(npcId, x + dx, y + r)) {
-          return;
-        }
-      }
-    }
-    FAIL() << "nowhere to stand " << npcId;
   }
 
   HeadlessActor& playerBeside(const std::string& id, const std::string& npcId, std::int64_t gold = 0) {
@@ -114,13 +74,6 @@ class QuestWorld : public ::testing::Test {
   }
 
   static QuestProgressEntry done() { return QuestProgressEntry{false, 0, false, true}; }
-
-  static inline std::unique_ptr<CoopWorldContent> content;
-  SeededRandom random{11};
-  SeededRandom loot{12};
-  SeededRandom weather{13};
-  ManualClock clock;
-  std::unique_ptr<HeadlessWorldSimHarness> h;
 };
 
 TEST_F(QuestWorld, EveryCatalogNpcIsRegisteredAndPresentOnesHoldTheirTile) {
@@ -137,7 +90,7 @@ TEST_F(QuestWorld, EveryCatalogNpcIsRegisteredAndPresentOnesHoldTheirTile) {
 // not fit the pack's maps.
 TEST_F(QuestWorld, TheNpcsOfThePacksFloorsStandOnOpenGround) {
   for (const NpcCatalogEntry& e : NpcCatalog::all()) {
-    if (e.hidden || content->floorById(e.floorId) == nullptr || e.floorId == -102 || e.floorId == 201) continue;
+    if (e.hidden || content->floorById(e.floorId) == nullptr) continue;
     const std::string id(e.id);
     const HeadlessNpcSnapshot& npc = *w().npcs.get(id);
     EXPECT_TRUE(w().inBoundsTile(e.floorId, npc.tileX, npc.tileY)) << id;
@@ -237,10 +190,13 @@ TEST_F(QuestWorld, AQuestIsTakenFromItsGiverCreditedAndTurnedIn) {
   EXPECT_EQ(reward[0].gainedGold, 60);
   EXPECT_EQ(p.gold, gold + 60);
   EXPECT_EQ(p.experience, xp + 120);
-  // The quest that waited for it is announced.
-  const auto unlocked = eventsOf<QuestUnlockedEvent>(turnIn);
-  ASSERT_EQ(unlocked.size(), 1u);
-  EXPECT_EQ(unlocked[0].questId, "wolf_pack");
+  // The quests that waited for it are announced, each once.
+  std::vector<std::string> unlocked;
+  for (const QuestUnlockedEvent& e : eventsOf<QuestUnlockedEvent>(turnIn)) {
+    unlocked.push_back(e.questId);
+    EXPECT_EQ(e.message, "New quest unlocked: " + e.title);
+  }
+  EXPECT_EQ(unlocked, (std::vector<std::string>{"wolf_pack", "watch_broken_seal", "watch_wisp_lights"}));
   EXPECT_TRUE(p.questLog.get("rat_trouble")->completed);
   EXPECT_TRUE(h->submit(accept).empty()) << "a completed quest is not taken twice";
 }
@@ -284,7 +240,6 @@ TEST_F(QuestWorld, TheLogIsSavedWithTheSheet) {
 }
 
 TEST_F(QuestWorld, SkillsAreResetOnlyAtAQuestMasterWhoKnowsThePlayer) {
-  standNpcNear("inpu_the_lesser", 100, 100);
   HeadlessActor& p = playerBeside("p", "inpu_the_lesser", 50'000);
   p.experience = CharacterProgress::experienceForLevel(50);
   p.hunterClassId = "brawler";
@@ -306,7 +261,6 @@ TEST_F(QuestWorld, SkillsAreResetOnlyAtAQuestMasterWhoKnowsThePlayer) {
 }
 
 TEST_F(QuestWorld, AWaygateOpensToAPlayerTheMasterTrusts) {
-  standNpcNear("nebet", 32, 40);
   HeadlessActor& p = playerBeside("p", "nebet", 1000);
   const WaygateTravelIntent out{"p", "nebet", "out"};
   EXPECT_EQ(eventsOf<WaygateRejectedEvent>(h->submit(out)).at(0).reason, "not_at_quest_master");
@@ -329,6 +283,8 @@ TEST_F(QuestWorld, AMastersCacheOpensOnlyToThoseItTrusts) {
   EXPECT_FALSE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
   EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 112, 39)) << "a stash no master keeps";
   p.questLog.insert_or_assign("qm_meritamun_the_painter", done());
+  p.questLog.insert_or_assign("qm_meritamun_paint_them_upright", done());
+  EXPECT_FALSE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39)) << "one of her three contracts";
   p.questLog.insert_or_assign("qm_meritamun_facing_down", done());
   EXPECT_TRUE(StashAuthority::canAccessStash(p, -101, stashEverywhere, 113, 39));
 }

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "save/starting_weapon.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::client {
 namespace {
@@ -225,6 +233,156 @@ TEST_F(Fixture, DeletingForgetsTheEntryAndItsHotbar) {
   EXPECT_FALSE(prefs.containsKey(SaveRepository::_saveKey(save.id)));
   EXPECT_FALSE(hotbars.loadSnapshot(save.id).has_value());
   EXPECT_TRUE(prefs.getStringList(kSaveIndexKey)->empty());
+}
+
+// The store of the program, an INI file, written in the background: tasks
+// handed back to the owner's thread wait in `posted` until the test runs them.
+struct BackgroundFixture : ::testing::Test {
+  quill::testing::TempDir folder{"background-saves"};
+  std::string ini = (folder / "quillmoor.ini").string();
+  QSettingsPreferences prefs{ini};
+  MemorySecureStorage secure;
+  HotbarLocalStore hotbars{prefs};
+  std::mutex postedLock;
+  std::vector<std::function<void()>> posted;
+  std::unique_ptr<SaveRepository> repo = makeRepo();
+
+  std::unique_ptr<SaveRepository> makeRepo() {
+    auto made = std::make_unique<SaveRepository>(prefs, secure, &hotbars);
+    made->writeInBackground(prefs.opener(), [this](std::function<void()> task) {
+      std::lock_guard lock(postedLock);
+      posted.push_back(std::move(task));
+    });
+    return made;
+  }
+
+  CharacterSave create(const std::string& name) {
+    std::optional<CharacterSave> out;
+    repo->createSave({.name = name}, [&](std::optional<CharacterSave> s, SaveError e) {
+      EXPECT_FALSE(e) << e.value_or("");
+      out = std::move(s);
+    });
+    return out.value_or(CharacterSave{});
+  }
+
+  // What is on the disk, as another program would read it.
+  [[nodiscard]] std::string fileText() const {
+    std::ifstream in(ini);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // A copy of the file under another name: handles on one file share what
+  // they hold within the process, so only a copy shows what was flushed.
+  [[nodiscard]] std::vector<CharacterSave> listedFromDisk() {
+    const std::string copy = (folder / "copy.ini").string();
+    std::filesystem::copy_file(ini, copy, std::filesystem::copy_options::overwrite_existing);
+    QSettingsPreferences fresh(copy);
+    SaveRepository reader(fresh, secure);
+    std::vector<CharacterSave> saves;
+    reader.listSaves([&](std::optional<SaveListing> listing, SaveError e) {
+      EXPECT_FALSE(e) << e.value_or("");
+      if (listing) saves = listing->saves;
+    });
+    return saves;
+  }
+};
+
+TEST_F(BackgroundFixture, ASaveWrittenInTheBackgroundReportsOnTheOwnersThreadOnceItIsOnDisk) {
+  CharacterSave save = create("Mira");
+  save.world.gold = 777;
+  std::optional<std::thread::id> reportedOn;
+  SaveError reported = "never reported";
+  repo->upsertSaveInBackground(save, {}, [&](SaveError e) {
+    reportedOn = std::this_thread::get_id();
+    reported = e;
+  });
+  // The outcome never comes on the writer's thread, only through the hand-back.
+  std::vector<std::function<void()>> handedBack;
+  for (int i = 0; i < 500 && handedBack.empty(); ++i) {
+    {
+      std::lock_guard lock(postedLock);
+      handedBack.swap(posted);
+    }
+    if (handedBack.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(reportedOn.has_value());
+  ASSERT_FALSE(handedBack.empty());
+  for (auto& task : handedBack) task();
+  ASSERT_TRUE(reportedOn.has_value());
+  EXPECT_EQ(*reportedOn, std::this_thread::get_id());
+  EXPECT_FALSE(reported) << reported.value_or("");
+  // Flushed by then: a reader of the file alone finds the sheet, sealed.
+  const std::vector<CharacterSave> onDisk = listedFromDisk();
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0].toJson(), save.toJson());
+  EXPECT_EQ(fileText().find("Mira"), std::string::npos);
+}
+
+TEST_F(BackgroundFixture, WritesKeepTheirOrderAndAListingAfterThemSeesTheLast) {
+  CharacterSave save = create("Mira");
+  std::vector<std::int64_t> reportedGold;
+  for (std::int64_t gold = 1; gold <= 12; ++gold) {
+    save.world.gold = gold;
+    repo->upsertSaveInBackground(save, {}, [&reportedGold, gold](SaveError e) {
+      EXPECT_FALSE(e) << e.value_or("");
+      reportedGold.push_back(gold);
+    });
+  }
+  std::vector<CharacterSave> listed;
+  repo->listSaves([&](std::optional<SaveListing> listing, SaveError) {
+    if (listing) listed = listing->saves;
+  });
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].world.gold, 12);
+  EXPECT_EQ(reportedGold, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  ASSERT_EQ(listedFromDisk().size(), 1u);
+  EXPECT_EQ(listedFromDisk()[0].world.gold, 12);
+}
+
+TEST_F(BackgroundFixture, EntriesWrittenWithASaveAreOnDiskWithItAndTheProgramsHandleSeesThem) {
+  const CharacterSave save = create("Mira");
+  repo->upsertSaveInBackground(save,
+                               {{HotbarLocalStore::keyFor(save.id), HotbarLocalStore::entryFor({.slots = {9001}})}},
+                               [](SaveError e) { EXPECT_FALSE(e) << e.value_or(""); });
+  repo->finishWrites();
+  const std::string copy = (folder / "copy.ini").string();
+  std::filesystem::copy_file(ini, copy);
+  QSettingsPreferences fresh(copy);
+  const auto stored = HotbarLocalStore(fresh).loadSnapshot(save.id);
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_FALSE(stored->slots.empty());
+  EXPECT_EQ(stored->slots.front(), 9001);
+  const auto seen = hotbars.loadSnapshot(save.id);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->slots, stored->slots);
+}
+
+TEST_F(BackgroundFixture, ClosingTheStoreFinishesTheWritesInFlightAndReportsThem) {
+  CharacterSave save = create("Mira");
+  int reports = 0;
+  for (std::int64_t gold = 100; gold < 105; ++gold) {
+    save.world.gold = gold;
+    repo->upsertSaveInBackground(save, {}, [&reports](SaveError e) {
+      EXPECT_FALSE(e) << e.value_or("");
+      ++reports;
+    });
+  }
+  repo.reset();
+  EXPECT_EQ(reports, 5);
+  // A task handed back after the store closed does nothing.
+  for (auto& task : posted) task();
+  EXPECT_EQ(reports, 5);
+  const std::vector<CharacterSave> onDisk = listedFromDisk();
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0].world.gold, 104);
+}
+
+TEST_F(BackgroundFixture, DeletingAfterABackgroundWriteLeavesNothingBehind) {
+  const CharacterSave save = create("Mira");
+  repo->upsertSaveInBackground(save, {}, [](SaveError) {});
+  repo->deleteSave(save.id, [](SaveError e) { EXPECT_FALSE(e); });
+  EXPECT_TRUE(listedFromDisk().empty());
+  EXPECT_EQ(fileText().find(SaveRepository::_saveKey(save.id)), std::string::npos);
 }
 
 TEST(HotbarLocalStore, StoredFormsAreReadAndSanitised) {

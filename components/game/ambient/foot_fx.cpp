@@ -1,5 +1,7 @@
 #include "components/game/ambient/foot_fx.h"
 
+#include "audio/sfx_sounds.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,31 +14,11 @@ std::int32_t gidAt(const sim::TileMatrix* m, std::int64_t x, std::int64_t y) {
   return sim::gidAt(m, x, y);
 }
 
-bool in(std::int32_t g, std::int32_t lo, std::int32_t hi) {
-  return g >= lo && g <= hi;
-}
-
 }  // namespace
 
 std::optional<std::string_view> footstepSurfaceOf(std::int32_t groundGid, std::int32_t itemsGid) {
-  if (in(itemsGid, 6920, 6922)) return "wood";
-  const std::int32_t g = groundGid;
-  if (g <= 0) return std::nullopt;
-  if (g <= 1099) return "stone";
-  if (g == 3900 || g == 3902 || g == 3907 || in(g, 6160, 6219)) return "crunchy";
-  if (g == 3901 || g == 3904 || in(g, 5980, 6039) || in(g, 6400, 6459)) return "forest";
-  if (g == 3903 || in(g, 3910, 3969) || in(g, 6280, 6339)) return "grass";
-  if (g == 3905 || g == 6110) return "stone";
-  if (in(g, 6920, 6922) || in(g, 6950, 6959)) return "wood";
-  if (in(g, 20000, 20620)) return "wood";
-  if (g == 7120 || in(g, 7126, 7128) || g == 7435 || g == 7439) return "stone";
-  if (in(g, 7122, 7125) || in(g, 7129, 7189)) return "sand";
-  if (in(g, 7310, 7369) || in(g, 7630, 7689)) return "grass";
-  if (in(g, 7430, 7433) || g == 7437 || in(g, 7450, 7509)) return "snow";
-  if (g == 7434) return "wood";
-  if (g == 7436 || g == 7438 || in(g, 7690, 7749)) return "ice";
-  if (g == 3200) return "sand";
-  return std::nullopt;
+  // The ground the feet kick up is the ground the steps sound of.
+  return audio::FootstepSurface::of(groundGid, itemsGid);
 }
 
 FootFxLayer::FootFxLayer(Sources sources, std::int64_t priority)

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
 #include "components/game/bridge/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -23,6 +23,7 @@
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/held_item_art.h"
+#include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/world/world_root.h"
@@ -30,6 +31,7 @@
 #include "engine/events/keyboard.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
+#include "sim/world/weighted_weapon_pick.h"
 
 #include "imports/item_balance.h"
 #include "imports/quest_content.h"
@@ -76,20 +78,30 @@ int signOf(std::int64_t v) {
 }
 
 // The first line an NPC says, from its dialogue's opening node.
-std::string greetingOf(const std::string& npcId) {
+// The line an NPC greets with: the text of the first entry whose conditions
+// hold for the hero, as its dialogue opens (a new hero hears no thanks for a
+// quest it never did).
+std::string greetingOf(const std::string& npcId, const sim::HeadlessActor* hero) {
   const auto& dialogues = sim::QuestContent::dialogues();
   const nlohmann::ordered_json* d = dialogues.get(npcId);
   if (d == nullptr || !d->is_object()) return {};
   const auto entries = d->find("entries");
   const auto nodes = d->find("nodes");
-  if (entries == d->end() || nodes == d->end() || !entries->is_array() || entries->empty() || !nodes->is_object()) {
-    return {};
+  if (entries == d->end() || nodes == d->end() || !entries->is_array() || !nodes->is_object()) return {};
+  const sim::ChronicleContext context =
+      hero == nullptr ? sim::ChronicleContext{}
+                      : sim::ChronicleContext{.flag = [hero](std::string_view f) { return hero->storyFlag(f); },
+                                              .questLog = &hero->questLog,
+                                              .level = hero->level()};
+  for (const auto& entry : *entries) {
+    if (!entry.is_object() || !entry.contains("node") || !entry["node"].is_string()) continue;
+    const auto when = entry.find("when");
+    if (when != entry.end() && !storyConditionsHold(*when, context)) continue;
+    const auto node = nodes->find(entry["node"].get<std::string>());
+    if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) continue;
+    return (*node)["text"].get<std::string>();
   }
-  const auto& first = (*entries)[0];
-  if (!first.is_object() || !first.contains("node") || !first["node"].is_string()) return {};
-  const auto node = nodes->find(first["node"].get<std::string>());
-  if (node == nodes->end() || !node->is_object() || !node->contains("text") || !(*node)["text"].is_string()) return {};
-  return (*node)["text"].get<std::string>();
+  return {};
 }
 
 }  // namespace
@@ -113,7 +125,7 @@ Character::Character(GameWorldRoot& root, CreatureManager& manager, const Ground
                       if (_openLootFilter) _openLootFilter();
                     }) {
   _spellClock =
-      ClientSpellClock(ClientSpellClock::Ports{.playUi = [this](const std::string& key) { _root.sounds().ui(key); }});
+      ClientSpellClock(ClientSpellClock::Ports{.playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
   const sim::HeadlessActor* a = _root.solo().hero();
   CreatureSnapshot s{.netId = kHeroNetId, .kind = CreatureKind::hero, .name = "Hero"};
   if (a != nullptr) {
@@ -892,7 +904,7 @@ bool Character::talkToNearbyNpc() {
     }
   }
   if (best == nullptr) return false;
-  std::string line = greetingOf(best->npcId());
+  std::string line = greetingOf(best->npcId(), _root.solo().hero());
   best->say(line.empty() ? "Well met." : std::move(line));
   // The world decides whether the NPC talks; its acceptance opens the dialogue.
   (void)_root.npcs().talkTo(best->npcId());
@@ -1053,6 +1065,27 @@ std::optional<DamageElement> Character::wandInfusion(std::int64_t slot) const {
   return std::nullopt;
 }
 
+void Character::playSwingSound(const std::string& kind) const {
+  const std::optional<std::int64_t> weapon = primaryWeapon();
+  if (kind == "wand") {
+    // The rolled element of the wand in hand wins over its class's.
+    std::optional<std::string> element = weapon ? heldElement(*weapon) : std::nullopt;
+    if (!element && weapon) {
+      if (const sim::ItemBalanceEntry* e = sim::ItemBalanceData::entryFor(*weapon)) element = e->attackElement;
+    }
+    if (element) audio::GameSfx::localWandShot(*element);
+    return;
+  }
+  if (kind == "ranged") {
+    audio::GameSfx::localAttack(sim::WeaponFamily::distance);
+    return;
+  }
+  const auto family = weapon ? sim::weaponFamilyOfItem(*weapon) : std::nullopt;
+  // A bow swung for want of arrows strikes as a club would.
+  const sim::WeaponFamily swung = family.value_or(sim::WeaponFamily::bareHanded);
+  audio::GameSfx::localAttack(swung == sim::WeaponFamily::distance ? sim::WeaponFamily::club : swung);
+}
+
 DamageElement Character::wandElement() const {
   const std::optional<std::int64_t> weapon = primaryWeapon();
   if (!weapon) return DamageElement::physical;
@@ -1124,6 +1157,7 @@ void Character::attackLoop(double dt) {
     // a refused one do not lunge again.
     _swingSeconds = kSwingSeconds;
     _swingToward = aimedAt - _creature->position();
+    playSwingSound(kind);
     // The swing came at its time and touched nothing (the target slipped
     // out of reach, the hero was held): the player sees it missed. A
     // server says so in a later batch (wired in wireRefusals).

@@ -306,6 +306,8 @@ class Character {
   // Q: a tap pulls the loot around the hero, a one-second hold opens the
   // loot filter through the opener the view installs.
   [[nodiscard]] const LootFilterHoldHandler& pullLootHold() const { return _pullLootHold; }
+  // The action bar's loot key presses the same hold as Q.
+  [[nodiscard]] LootFilterHoldHandler& pullLootHold() { return _pullLootHold; }
   void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
   // Opens the loot filter through the opener set, as a long hold of the pull does.
   void openLootFilter() const {
@@ -324,6 +326,8 @@ class Character {
   [[nodiscard]] std::string attackKind() const;
   // The wand's element, physical without one.
   [[nodiscard]] DamageElement wandElement() const;
+  // The hero's own swing or shot, heard as it goes out.
+  void playSwingSound(const std::string& kind) const;
   // The element a wand held in a gear slot is infused with; none for
   // anything else or a wand without one.
   [[nodiscard]] std::optional<DamageElement> wandInfusion(std::int64_t slot) const;

@@ -58,10 +58,32 @@ std::function<void(const Intent&)> submitterFor(const std::weak_ptr<GameWorldRoo
   };
 }
 
+// The hero's target as the attack button shows it. Another player's look and
+// health come from the world's record of that player.
+std::optional<TargetPortraitSnapshot> heroTargetSnapshot(const std::weak_ptr<GameWorldRoot>& weak) {
+  const auto root = weak.lock();
+  if (!root) return std::nullopt;
+  GameWorldRoot* raw = root.get();
+  return TargetPortraitSnapshot::resolve(
+      root->population().hero().target(), [raw](const std::string& peerId) -> std::optional<RemotePlayerLook> {
+        const sim::HeadlessActor* a = raw->solo().world().actorState(peerId);
+        if (a == nullptr) return std::nullopt;
+        return RemotePlayerLook{
+            .appearance = a->appearance, .weaponItemId = std::nullopt, .hp = a->hp, .maxHp = a->maxHp};
+      });
+}
+
 }  // namespace
 
-HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk)
-    : QObject(view), _root(root), _view(view), _touchWalk(std::move(touchWalk)), _states(std::make_shared<States>()) {
+HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk,
+                                       TargetPortraitFactory makePortrait, HudLayoutStore layoutStore)
+    : QObject(view),
+      _root(root),
+      _view(view),
+      _touchWalk(std::move(touchWalk)),
+      _makePortrait(std::move(makePortrait)),
+      _layoutStore(std::move(layoutStore)),
+      _states(std::make_shared<States>()) {
   Character& hero = root->population().hero();
   _death = new DeathOverlay(
       [weak = _root] {
@@ -129,11 +151,19 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
   _poll->setInterval(kSettingsPollMs);
   connect(_poll, &QTimer::timeout, this, [this] { refreshTouchWalk(); });
   _poll->start();
+  _editingListener = HudLayoutEditing::instance().listen([this](bool editing) { onEditingChanged(editing); });
   refreshTouchWalk();
+  if (HudLayoutEditing::instance().value()) onEditingChanged(true);
   layout();
 }
 
 HeroScreenControls::~HeroScreenControls() {
+  HudLayoutEditing::instance().unlisten(_editingListener);
+  // Leaving the game while arranging drops the arrangement unsaved; the
+  // switch goes off once this screen is gone.
+  if (HudLayoutEditing::instance().value()) {
+    QTimer::singleShot(0, [] { HudLayoutEditing::instance().set(false); });
+  }
   removeTouchWalk();
   if (const auto root = _root.lock()) {
     Character& hero = root->population().hero();
@@ -143,6 +173,66 @@ HeroScreenControls::~HeroScreenControls() {
     panels.openSummonAltar = nullptr;
     hero.setInteractionPanels(std::move(panels));
   }
+}
+
+void HeroScreenControls::onEditingChanged(bool editing) {
+  if (editing) {
+    _edit.emplace(_layoutStore.load ? _layoutStore.load() : HudLayoutOffsets{});
+    if (_editor == nullptr) {
+      const auto portraitNow = [this] { return _view->height() > _view->width(); };
+      _editor = new HudLayoutEditorOverlay(
+          HudLayoutEditorOverlay::Actions{.drag =
+                                              [this](HudControl control, HudOffset delta) {
+                                                if (!_edit || !_shownWalk) return;
+                                                _edit->drag(touchGeometry(), control, delta);
+                                                layout();
+                                              },
+                                          .reset =
+                                              [this, portraitNow] {
+                                                if (!_edit) return;
+                                                _edit->reset(portraitNow());
+                                                layout();
+                                              },
+                                          .done =
+                                              [this] {
+                                                if (_edit) {
+                                                  if (const auto stored = _edit->toStore(); stored && _layoutStore.save)
+                                                    _layoutStore.save(*stored);
+                                                }
+                                                HudLayoutEditing::instance().set(false);
+                                              },
+                                          .cancel = [] { HudLayoutEditing::instance().set(false); }},
+          _view);
+    }
+  } else {
+    _edit.reset();
+    delete _editor.data();
+  }
+  // The controls take their saved places again at once.
+  refreshTouchWalk();
+  layout();
+}
+
+TouchWalkControl HeroScreenControls::placedWalk() const {
+  TouchWalkControl placed = _shownWalk.value_or(TouchWalkControl{});
+  if (!_edit) return placed;
+  const bool portrait = _view->height() > _view->width();
+  const HudOffset walk = _edit->working().of(HudControl::walk, portrait);
+  const HudOffset actions = _edit->working().of(HudControl::actions, portrait);
+  placed.offsetX = walk.x;
+  placed.offsetY = walk.y;
+  placed.actionsOffsetX = actions.x;
+  placed.actionsOffsetY = actions.y;
+  return placed;
+}
+
+HudLayoutGeometry HeroScreenControls::touchGeometry() const {
+  const TouchWalkControl placed = placedWalk();
+  const double scale = std::clamp(placed.hudScalePercent, 70, 140) / 100.0;
+  const double cluster =
+      _arc != nullptr ? _arc->arcLayout().clusterSize : (std::clamp(placed.hotkeySpacing, 0, 4) * 20 + 242) * scale;
+  return HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(_view->width(), _view->height()), placed.arrowPad,
+                                    cluster, scale);
 }
 
 OfferAltairOverlayState& HeroScreenControls::offerAltar() {
@@ -177,20 +267,22 @@ void HeroScreenControls::placeHotbar() {
   if (!_shownWalk || _arc == nullptr) {
     bar->setInsets(0, 0);
     bar->setHidden(false);
+    bar->setShowPullLoot(true);
+    bar->setFramed(true);
     return;
   }
+  // The arc has the loot button of the touch scheme, and the world shows
+  // between the touch controls.
+  bar->setShowPullLoot(false);
+  bar->setFramed(false);
   // Landscape: the bar between the walk control and the attack buttons;
   // portrait: the action group's arc holds the slots instead.
-  const double w = _view->width();
-  const double h = _view->height();
-  const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
-  const auto g = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(w, h), _shownWalk->arrowPad,
-                                            _arc->arcLayout().clusterSize, scale);
-  const engine::Rect walk = g.rect(HudControl::walk, HudOffset{_shownWalk->offsetX, _shownWalk->offsetY});
-  const engine::Rect actions =
-      g.rect(HudControl::actions, HudOffset{_shownWalk->actionsOffsetX, _shownWalk->actionsOffsetY});
+  const TouchWalkControl placed = placedWalk();
+  const auto g = touchGeometry();
+  const engine::Rect walk = g.rect(HudControl::walk, HudOffset{placed.offsetX, placed.offsetY});
+  const engine::Rect actions = g.rect(HudControl::actions, HudOffset{placed.actionsOffsetX, placed.actionsOffsetY});
   bar->setHidden(g.portrait());
-  bar->setInsets(walk.right + 8, w - actions.right + _arc->arcLayout().attackOnlyWidth() + 8);
+  bar->setInsets(walk.right + 8, _view->width() - actions.right + _arc->arcLayout().attackOnlyWidth() + 8);
 }
 
 void HeroScreenControls::refreshTouchWalk() {
@@ -233,16 +325,17 @@ void HeroScreenControls::refreshTouchWalk() {
                                                           if (const auto r = arcRoot.lock())
                                                             (void)r->population().hero().lootPull();
                                                         },
-                                                    .hasTarget =
-                                                        [arcRoot] {
-                                                          const auto r = arcRoot.lock();
-                                                          return r && r->population().hero().target() != nullptr;
-                                                        },
                                                     .openLootFilter =
                                                         [arcRoot] {
                                                           if (const auto r = arcRoot.lock())
                                                             r->population().hero().openLootFilter();
-                                                        }},
+                                                        },
+                                                    .target = [arcRoot] { return heroTargetSnapshot(arcRoot); },
+                                                    .makePortrait = _makePortrait,
+                                                    .spellClock = [arcRoot]() -> const ClientSpellClock* {
+                                                      const auto r = arcRoot.lock();
+                                                      return r ? &r->population().hero().spellClock() : nullptr;
+                                                    }},
                               _view);
     _arc->show();
     if (wanted->arrowPad) {
@@ -267,8 +360,9 @@ void HeroScreenControls::layout() {
   const double w = _view->width();
   const double h = _view->height();
   if (_shownWalk) {
-    const TouchWalkPlacement p = placeTouchWalkControl(w, h, *_shownWalk);
-    const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
+    const TouchWalkControl placed = placedWalk();
+    const TouchWalkPlacement p = placeTouchWalkControl(w, h, placed);
+    const double scale = std::clamp(placed.hudScalePercent, 70, 140) / 100.0;
     if (_joystick) {
       _joystick->setStickSize(VirtualJoystick::kBaseSize * scale);
       _joystick->move(static_cast<int>(p.left), static_cast<int>(p.top));
@@ -280,17 +374,28 @@ void HeroScreenControls::layout() {
       _arrowPad->raise();
     }
     if (_arc) {
-      const double scale = std::clamp(_shownWalk->hudScalePercent, 70, 140) / 100.0;
-      _arc->configure(h > w, scale, _shownWalk->hotkeySpacing);
-      const auto g = HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(w, h), _shownWalk->arrowPad,
-                                                _arc->arcLayout().clusterSize, scale);
-      const engine::Rect r =
-          g.rect(HudControl::actions, HudOffset{_shownWalk->actionsOffsetX, _shownWalk->actionsOffsetY});
+      _arc->configure(h > w, scale, placed.hotkeySpacing);
+      const auto g = touchGeometry();
+      const engine::Rect r = g.rect(HudControl::actions, HudOffset{placed.actionsOffsetX, placed.actionsOffsetY});
       _arc->move(static_cast<int>(std::lround(r.left)), static_cast<int>(std::lround(r.top)));
       _arc->raise();
     }
   }
   placeHotbar();
+  if (_editor != nullptr) {
+    // Over the whole screen and above the controls, so they cannot be used.
+    _editor->setGeometry(_view->rect());
+    if (_shownWalk && _edit) {
+      const TouchWalkControl placed = placedWalk();
+      const auto g = touchGeometry();
+      _editor->setHandles(g.rect(HudControl::walk, HudOffset{placed.offsetX, placed.offsetY}),
+                          g.rect(HudControl::actions, HudOffset{placed.actionsOffsetX, placed.actionsOffsetY}));
+      _editor->show();
+      _editor->raise();
+    } else {
+      _editor->hide();
+    }
+  }
   if (_death != nullptr) {
     _death->setGeometry(_view->rect());
     if (_death->isVisible()) _death->raise();

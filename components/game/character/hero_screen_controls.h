@@ -11,6 +11,7 @@
 
 #include "components/game/character/touch_action_arc.h"
 #include "components/game/character/virtual_joystick.h"
+#include "components/game/hud/hud_layout_editor.h"
 
 class QTimer;
 class QWidget;
@@ -29,6 +30,14 @@ class VirtualJoystick;
 // The touch scheme's walk control for a screen orientation (true: portrait);
 // none while the keyboard scheme is chosen.
 using TouchWalkSource = std::function<std::optional<TouchWalkControl>(bool portrait)>;
+// Makes the moving picture of the hero's target inside the touch attack
+// button; none leaves the button with its health ring only.
+// Where the player's arrangement of the touch controls is kept.
+struct HudLayoutStore {
+  std::function<HudLayoutOffsets()> load;
+  std::function<void(const HudLayoutOffsets&)> save;
+};
+using TargetPortraitFactory = std::function<QWidget*(const TargetPortraitSpec& spec, int side, QWidget* parent)>;
 
 class HeroScreenControls final : public QObject {
  public:
@@ -37,7 +46,8 @@ class HeroScreenControls final : public QObject {
   // An offering the world has not answered in this long counts as refused.
   static constexpr int kAltarAnswerMs = 10000;
 
-  HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk);
+  HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWidget* view, TouchWalkSource touchWalk,
+                     TargetPortraitFactory makePortrait = {}, HudLayoutStore layoutStore = {});
   ~HeroScreenControls() override;
 
   // Places the overlays over the view's whole area.
@@ -48,6 +58,8 @@ class HeroScreenControls final : public QObject {
   [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
   [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
   [[nodiscard]] TouchActionArc* actionArc() const { return _arc.data(); }
+  // Shown while the player arranges the touch controls.
+  [[nodiscard]] HudLayoutEditorOverlay* layoutEditor() const { return _editor.data(); }
   [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
   [[nodiscard]] AltarPanel* altarPanel() const { return _altarPanel; }
   [[nodiscard]] OfferAltairOverlayState& offerAltar();
@@ -57,12 +69,21 @@ class HeroScreenControls final : public QObject {
   struct States;
 
   void removeTouchWalk();
+  void onEditingChanged(bool editing);
+  // The player's walk control with the places being arranged, if any.
+  [[nodiscard]] TouchWalkControl placedWalk() const;
+  [[nodiscard]] HudLayoutGeometry touchGeometry() const;
   [[nodiscard]] HotbarView* hotbar() const;
   void placeHotbar();
 
   std::weak_ptr<GameWorldRoot> _root;
   QWidget* _view;
   TouchWalkSource _touchWalk;
+  TargetPortraitFactory _makePortrait;
+  HudLayoutStore _layoutStore;
+  std::optional<HudLayoutEditSession> _edit;
+  QPointer<HudLayoutEditorOverlay> _editor;
+  int _editingListener = 0;
   // Shared with the bridge's handlers, which may outlive this object.
   std::shared_ptr<States> _states;
   QPointer<VirtualJoystick> _joystick;

@@ -12,6 +12,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -52,15 +53,28 @@ void centredText(QPainter& p, engine::Vector2 centre, double height, const QStri
 
 // The part of a cooldown still to run, as a wedge from 12 o'clock clockwise.
 void cooldownWedge(QPainter& p, engine::Vector2 centre, double diameter, double progress) {
-  if (progress <= 0) return;
-  QPainterPath wedge;
-  const QRectF box(centre.x - diameter / 2, centre.y - diameter / 2, diameter, diameter);
-  wedge.moveTo(at(centre));
-  wedge.arcTo(box, 90, -360 * std::min(progress, 1.0));
-  wedge.closeSubpath();
+  QPolygonF wedge;
+  for (const engine::Vector2 v : cooldownSweepWedge(centre, diameter / 2, progress)) wedge << at(v);
+  if (wedge.isEmpty()) return;
   p.setPen(Qt::NoPen);
   p.setBrush(argb(0x0A0806, 0.67));
-  p.drawPath(wedge);
+  p.drawPolygon(wedge);
+}
+
+// A slot's own picture, nearest-neighbour and at a whole multiple of its
+// pixels, dimmed while it cannot be used; false when it has none yet.
+bool drawArt(QPainter& p, const HotbarSlotView& face, engine::Vector2 centre, double inner) {
+  const std::optional<HotbarIconArt> art = hotbarIconArt(face);
+  const auto* image = art ? dynamic_cast<const engine::QtImage*>(art->image.get()) : nullptr;
+  if (image == nullptr) return false;
+  const double side = hotbarIconDrawnSide(inner, face.sourcePixels);
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.setOpacity(face.usable ? 1.0 : 0.35);
+  p.drawImage(QRectF(centre.x - side / 2, centre.y - side / 2, side, side), image->image(),
+              QRectF(art->source.left, art->source.top, art->source.width(), art->source.height()));
+  p.restore();
+  return true;
 }
 
 }  // namespace
@@ -89,7 +103,44 @@ TouchActionArc::TouchActionArc(Ports ports, QWidget* parent)
     _lootHold.update(0.05);
     if (!_lootHold.pressed() && !_lootHold.quiet()) _lootClock->stop();
   });
+  _targetRefresh = new QTimer(this);
+  _targetRefresh->setInterval(kTargetRefreshMs);
+  connect(_targetRefresh, &QTimer::timeout, this, [this] { refreshTarget(); });
+  _targetRefresh->start();
   configure(false, 1, 2);
+  refreshTarget();
+}
+
+void TouchActionArc::refreshTarget() {
+  std::optional<TargetPortraitSnapshot> now = _ports.target ? _ports.target() : std::nullopt;
+  if (now == _target) return;
+  const bool sameSpec = now && _target && now->spec == _target->spec;
+  _target = std::move(now);
+  if (!sameSpec) {
+    // Another target starts its own picture; the same one keeps running.
+    delete _targetPortrait;
+    _targetPortrait = nullptr;
+    if (_target && _ports.makePortrait) {
+      _targetPortrait =
+          _ports.makePortrait(_target->spec, std::max(1, static_cast<int>(0.74 * _layout.attackSize)), this);
+    }
+    if (_targetPortrait != nullptr) {
+      _targetPortrait->setAttribute(Qt::WA_TransparentForMouseEvents);
+      placeTargetPortrait();
+      _targetPortrait->show();
+    }
+  }
+  update();
+}
+
+void TouchActionArc::placeTargetPortrait() {
+  if (_targetPortrait == nullptr) return;
+  const int side = std::max(1, static_cast<int>(0.74 * _layout.attackSize));
+  _targetPortrait->setFixedSize(side, side);
+  _targetPortrait->move(static_cast<int>(std::lround(_layout.attackCenter.x - side / 2.0)),
+                        static_cast<int>(std::lround(_layout.attackCenter.y - side / 2.0)));
+  // Clipped to the button's circle.
+  _targetPortrait->setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
 }
 
 void TouchActionArc::configure(bool portrait, double scale, int spacing) {
@@ -99,6 +150,7 @@ void TouchActionArc::configure(bool portrait, double scale, int spacing) {
   _layout = MobileActionArcLayout::compute((s * 20 + 100) * scale, (s * 20 + 242) * scale, scale);
   const int side = static_cast<int>(std::ceil(_layout.clusterSize));
   setFixedSize(side, side);
+  placeTargetPortrait();
   update();
 }
 
@@ -250,12 +302,14 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
                     argb(0x8A7A66));
         continue;
       }
-      const HotbarSlotView face = hotbarSlotViewOf(*id, hero);
+      const HotbarSlotView face = hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr);
       const double inner = 0.7 * k;
-      p.setPen(Qt::NoPen);
-      p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
-      p.drawEllipse(at(arcSlot.centre), inner / 2, inner / 2);
-      centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
+      if (!drawArt(p, face, arcSlot.centre, inner)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
+        p.drawEllipse(at(arcSlot.centre), inner / 2, inner / 2);
+        centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
+      }
       cooldownWedge(p, arcSlot.centre, k, face.cooldownFraction);
       if (face.cooldownSeconds > 0) {
         centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.185 * k,
@@ -269,9 +323,13 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       const std::int64_t count = hero != nullptr ? ActionBarState::potionCarriedCount(*hero, potion.kind) : 0;
       const bool health = potion.kind == sim::PotionCarryKind::health;
       circle(p, potion.centre, potion.size, argb(0x1F1814, 0.92), count > 0 ? argb(0xA8885C) : argb(0x5A4632), 1.6);
-      p.setPen(Qt::NoPen);
-      p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
-      p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
+      const std::optional<std::int64_t> drink =
+          hero != nullptr ? effectivePotionClassId(*hero, potion.kind) : std::nullopt;
+      if (!drink || !drawArt(p, hotbarSlotViewOf(*drink, hero), potion.centre, 0.7 * potion.size)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(argb(health ? 0xC43C3C : 0x3B6FBF, count > 0 ? 0.9 : 0.35));
+        p.drawEllipse(at(potion.centre), potion.size * 0.3, potion.size * 0.3);
+      }
       if (count >= 2) {
         centredText(p, engine::Vector2(potion.centre.x + 0.25 * potion.size, potion.centre.y + 0.3 * potion.size),
                     0.22 * potion.size, QString::number(count), argb(0xEDE3D0));
@@ -302,7 +360,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     }
   }
   // The attack button: red with a target, dark with a lightning bolt without.
-  const bool target = _ports.hasTarget && _ports.hasTarget();
+  const bool target = _target.has_value();
   const double a = _layout.attackSize * (_attackPressed ? 0.92 : 1.0);
   QRadialGradient face(at(_layout.attackCenter), a / 2);
   face.setColorAt(0, target ? argb(0xC45C5C, 0.95) : argb(0x342A22));
@@ -321,9 +379,25 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     p.setBrush(argb(0xEDE3D0));
     p.drawPolygon(bolt);
   } else {
-    p.setPen(QPen(argb(0xEDE3D0), std::clamp(0.075 * a, 3.0, 7.0)));
+    // The target's health as a ring round its portrait, from 12 o'clock
+    // clockwise, over a dark track.
+    const double stroke = std::clamp(0.075 * a, 3.0, 7.0);
+    const double r = 0.37 * a + stroke / 2;
+    const QRectF box(_layout.attackCenter.x - r, _layout.attackCenter.y - r, 2 * r, 2 * r);
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(at(_layout.attackCenter), a * 0.3, a * 0.3);
+    p.setPen(QPen(argb(0x16110E, 0.85), stroke));
+    p.drawEllipse(box);
+    const double health = std::clamp(_target->healthFraction, 0.0, 1.0);
+    const std::uint32_t colour = health > 0.5 ? 0x4CC45A : health > 0.25 ? 0xD4A84B : 0xE0483A;
+    QPen ring(argb(colour), stroke);
+    ring.setCapStyle(Qt::FlatCap);
+    p.setPen(ring);
+    // Full health is a whole ring, without a seam at 12 o'clock.
+    if (health >= 1) {
+      p.drawEllipse(box);
+    } else {
+      p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(health * 360 * 16)));
+    }
   }
 }
 

@@ -4,12 +4,15 @@
 // five hotbar buttons on a quarter circle round the attack button, with two
 // page buttons (slots 1 to 5, 6 to 0) and the two potion keys between. A tap
 // uses a slot as its key would or picks an empty one; a long press on a
-// spell repeats it until the finger lifts, on an item unbinds it.
+// spell repeats it until the finger lifts, on an item unbinds it. With a
+// target, the attack button shows the target's portrait inside a ring of its
+// health.
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "components/game/character/hero_action_keys.h"
+#include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
 
 class QTimer;
@@ -22,6 +25,7 @@ namespace quill::client {
 
 class ActionBarState;
 class HotbarAutoCast;
+class ClientSpellClock;
 
 class TouchActionArc final : public QWidget {
  public:
@@ -40,11 +44,18 @@ class TouchActionArc final : public QWidget {
     std::function<const sim::HeadlessActor*()> hero;
     std::function<void()> attack;
     std::function<void()> pickup;
-    std::function<bool()> hasTarget;
     // A second's hold of the loot button opens the loot filter instead of pulling.
     std::function<void()> openLootFilter;
+    // The hero's target as the button shows it, none without one.
+    std::function<std::optional<TargetPortraitSnapshot>()> target;
+    // Makes the moving picture of a target, `side` pixels square; none
+    // leaves the button red with its ring only.
+    std::function<QWidget*(const TargetPortraitSpec& spec, int side, QWidget* parent)> makePortrait;
+    // The hero's spell clock, whose waits the slots show; none reads the actor's.
+    std::function<const ClientSpellClock*()> spellClock;
   };
   static constexpr int kLongPressMs = 500;
+  static constexpr int kTargetRefreshMs = 120;
 
   TouchActionArc(Ports ports, QWidget* parent);
   // Lays the arc out for a portrait or landscape screen at a scale and a
@@ -56,6 +67,11 @@ class TouchActionArc final : public QWidget {
   [[nodiscard]] Hit hitAt(QPointF point) const;
   // The loot button's gesture: a tap pulls, a second's hold opens the filter.
   [[nodiscard]] const LootFilterHoldHandler& lootHold() const { return _lootHold; }
+  // The target the button shows, as of its last refresh.
+  [[nodiscard]] const std::optional<TargetPortraitSnapshot>& shownTarget() const { return _target; }
+  [[nodiscard]] QWidget* targetPortrait() const { return _targetPortrait; }
+  // Reads the target again; redraws only when it changed.
+  void refreshTarget();
 
  protected:
   bool event(QEvent* e) override;
@@ -67,6 +83,7 @@ class TouchActionArc final : public QWidget {
   void fingerDown(QPointF point);
   void fingerUp(QPointF point);
   void longPress();
+  void placeTargetPortrait();
 
   Ports _ports;
   MobileActionArcLayout _layout;
@@ -80,6 +97,9 @@ class TouchActionArc final : public QWidget {
   LootFilterHoldHandler _lootHold;
   // Runs the loot hold's clock while the loot button is pressed.
   QTimer* _lootClock = nullptr;
+  QTimer* _targetRefresh = nullptr;
+  std::optional<TargetPortraitSnapshot> _target;
+  QWidget* _targetPortrait = nullptr;
 };
 
 }  // namespace quill::client

@@ -86,6 +86,11 @@ void CharacterPanelState::close() {
   _dialog.reset();
 }
 
+void CharacterPanelState::selectStoryNode(const std::string& questId) {
+  GameSfx::ui("ui/tab_switch");
+  _storySelection = questId;
+}
+
 void CharacterPanelState::select(CharacterPanelTab tab) {
   if (tab == _tab) {
     GameSfx::ui("ui/click");
@@ -97,6 +102,7 @@ void CharacterPanelState::select(CharacterPanelTab tab) {
   _pageScroll = 0;
   if (before == CharacterPanelTab::skills) leaveSkills();
   if (before == CharacterPanelTab::rites) _riteFilter.clear();
+  if (before == CharacterPanelTab::story) _storySelection.reset();
   if (before == CharacterPanelTab::appearance) _dialog.reset();
   if (tab == CharacterPanelTab::skills) {
     _scroll = 0;

@@ -111,6 +111,10 @@ class CharacterPanelState {
   // The chip whose explanation is shown (a tap shows it, another hides it).
   [[nodiscard]] const std::optional<std::string>& shownTip() const { return _shownTip; }
   void tapChip(const std::string& label);
+  // Story tab: the quest the card tells of; none shows the step the story
+  // points at. A tap selects with the tab sound; leaving the tab forgets it.
+  [[nodiscard]] const std::optional<std::string>& storySelection() const { return _storySelection; }
+  void selectStoryNode(const std::string& questId);
 
   // Rites tab.
   [[nodiscard]] const std::string& riteFilter() const { return _riteFilter; }
@@ -157,6 +161,7 @@ class CharacterPanelState {
   std::string _riteFilter;
   std::optional<CombatSheetFigures> _combatSheet;
   std::optional<std::string> _shownTip;
+  std::optional<std::string> _storySelection;
   int _appearanceRow = 0;
   std::optional<AppearanceColorDialogState> _dialog;
   int _dialogSlider = 0;

@@ -7,17 +7,20 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "components/game/character/layered_preview_model.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_glyphs.h"
+#include "components/game/character_panel/story_graph_layout.h"
 #include "components/game/hud/hud_views.h"
-#include "components/ui/characters/layered_preview_model.h"
+#include "components/game/panels/panel_phrase.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
 #include "engine/text/text_paint.h"
 #include "sim/items/gear_rules.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/quests/story_graph.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -377,6 +380,9 @@ void CharacterPanelView::tapAt(Vector2 point) {
       break;
     case K::apply:
       _state.dialogApply();
+      break;
+    case K::storyNode:
+      _state.selectStoryNode(h.id);
       break;
     case K::frame:
     case K::card:
@@ -1323,56 +1329,206 @@ void CharacterPanelView::paintColorDialog(Canvas& canvas, const Rect& view) {
 }
 
 void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
-  const std::vector<StoryArc> arcs = storyArcsOf(*_state.hero());
-  const double left = area.left + kPad;
-  const double width = area.width() - 2 * kPad;
-  double y = area.top + 10;
-  drawWrapped(canvas, "story-intro",
-              "Your story so far: each chapter you finish lights its place on the road. Talk to the quest givers "
-              "of every land to open the next one.",
-              12, false, kSoft, Vector2(left, y), width, y);
-  Text& total = text("story-chronicle", 12, true, chronicleLabel(arcs), kPanelGold);
-  total.paint(canvas, Vector2(left, y + 4));
-  y += total.height() + 12;
-  // One road per arc: a disc per chapter, lit when done, ringed when under way.
-  for (std::size_t i = 0; i < arcs.size(); ++i) {
-    const StoryArc& arc = arcs[i];
-    Text& title = text("story-arc-" + arc.id, 12, true,
-                       arc.title + "  " + std::to_string(arc.done()) + "/" + std::to_string(arc.chapters.size()),
-                       0xFF9A7A3A, false);
-    title.paint(canvas, Vector2(left, y));
-    y += title.height() + 4;
-    const std::size_t n = arc.chapters.size();
-    const double step = n > 1 ? std::min(48.0, (width - 24) / static_cast<double>(n - 1)) : 0;
-    const double cy = y + 12;
-    if (n > 1) {
-      canvas.drawLine(Vector2(left + 12, cy), Vector2(left + 12 + step * static_cast<double>(n - 1), cy),
-                      stroke(kFrameRim, 2));
+  const sim::HeadlessActor& hero = *_state.hero();
+  const sim::ChronicleContext context{.flag = [&hero](std::string_view f) { return hero.storyFlag(f); },
+                                      .questLog = &hero.questLog,
+                                      .level = hero.level()};
+  const sim::StoryGraph graph = sim::StoryGraph::build(context, [&hero](std::int64_t id) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& e : hero.inventory) {
+      if (e.itemClassId == id && e.count > 0) n += e.count;
     }
-    const StoryChapter* current = nullptr;
-    for (std::size_t c = 0; c < n; ++c) {
-      const StoryChapter& chapter = arc.chapters[c];
-      const Vector2 at(left + 12 + step * static_cast<double>(c), cy);
-      if (chapter.status == ChapterStatus::done) {
-        canvas.drawCircle(at, 8, fill(kPanelGold));
-      } else if (chapter.status == ChapterStatus::current) {
-        current = &chapter;
-        const double pulse = 0.5 + 0.5 * std::sin(_state.elapsedSeconds() * 2 * std::numbers::pi / 1.6);
-        canvas.drawCircle(at, 8, fill(0xFF2A211B));
-        canvas.drawCircle(at, 8 + 2 * pulse, stroke(kPanelGold, 2));
+    return n;
+  });
+  const double left = area.left + 14;
+  const double width = area.width() - 28;
+  double y = area.top + 6;
+  drawWrapped(canvas, "story-intro", "Three paths, one ending: walk any one of them to the Quill Gate.", 12, false,
+              kSoft, Vector2(left, y), width, y);
+  y += 6;
+
+  // A header per path, each over its column of the graph.
+  const bool compact = width < 440;
+  const double headerHeight = compact ? 46 : 32;
+  const std::size_t n = graph.paths.size();
+  const double headerWidth = n > 0 ? (width - 10.0 * static_cast<double>(n - 1)) / static_cast<double>(n) : width;
+  for (std::size_t j = 0; j < n; ++j) {
+    const sim::StoryPath& path = graph.paths[j];
+    const std::uint32_t c = storyPathArgb(path.line);
+    const Rect box = Rect::fromLTWH(left + static_cast<double>(j) * (headerWidth + 10), y, headerWidth, headerHeight);
+    canvas.drawRect(box, fill(c, 0.10));
+    canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), fill(c));
+    Text& title = text("story-path-" + path.line, 14, true, path.title, c);
+    const std::string count = std::to_string(path.done()) + "/" + std::to_string(path.nodes.size());
+    Text& progress = path.home ? text("story-path-progress-" + path.line, 11, false,
+                                      phrase("Home  {done}/{total}", {{"done", std::to_string(path.done())},
+                                                                      {"total", std::to_string(path.nodes.size())}}),
+                                      kSoft, false)
+                               : text("story-path-progress-" + path.line, 11, false, count, kSoft, false);
+    if (compact) {
+      const double top = box.top + (headerHeight - title.height() - progress.height()) / 2;
+      title.paint(canvas, Vector2(box.left + 8, top));
+      progress.paint(canvas, Vector2(box.left + 8, top + title.height()));
+    } else {
+      title.paint(canvas, Vector2(box.left + 8, box.top + (headerHeight - title.height()) / 2));
+      progress.paint(canvas,
+                     Vector2(box.right - 8 - progress.width(), box.top + (headerHeight - progress.height()) / 2));
+    }
+  }
+  y += headerHeight + 6;
+
+  // The graph: links first, then the nodes over them, then labels and taps.
+  const StoryGraphLayout layout = StoryGraphLayout::compute(graph, width);
+  const Vector2 origin(left, y);
+  const sim::StoryNode* current = graph.current();
+  const std::optional<std::string> selected =
+      _state.storySelection() ? _state.storySelection()
+                              : (current != nullptr ? std::optional<std::string>(current->questId) : std::nullopt);
+  const auto at = [&](const sim::StoryNode& node) -> std::optional<Vector2> {
+    const Vector2* p = layout.positionOf(node.questId);
+    if (p == nullptr) return std::nullopt;
+    return *p + origin;
+  };
+  const auto link = [&](const sim::StoryNode& a, const sim::StoryNode& b, std::uint32_t c, bool done) {
+    const auto pa = at(a);
+    const auto pb = at(b);
+    if (!pa || !pb) return;
+    const std::vector<Vector2> curve = storyLinkCurve(*pa, *pb);
+    for (std::size_t i = 1; i < curve.size(); ++i) {
+      canvas.drawLine(curve[i - 1], curve[i], done ? stroke(c, 2.5) : stroke(0xFF4A3B2F, 1.5));
+    }
+  };
+  using S = sim::StoryNodeStatus;
+  for (const sim::StoryPath& path : graph.paths) {
+    const std::uint32_t c = storyPathArgb(path.line);
+    for (std::size_t a = 1; a < path.nodes.size(); ++a) {
+      const sim::StoryNode& from = path.nodes[a - 1];
+      const auto crossing = std::find_if(graph.crossings.begin(), graph.crossings.end(), [&](const auto& x) {
+        const auto it = x.before.find(path.line);
+        return it != x.before.end() && it->second == static_cast<std::int64_t>(a);
+      });
+      if (crossing != graph.crossings.end()) {
+        link(from, crossing->node, c, from.status == S::done);
+        link(crossing->node, path.nodes[a], c, from.status == S::done && crossing->node.status == S::done);
       } else {
-        canvas.drawCircle(at, 6, fill(0xFF2A211B));
-        canvas.drawCircle(at, 6, stroke(kFrameRim, 1.5));
+        link(from, path.nodes[a], c, from.status == S::done);
       }
     }
-    y = cy + 16;
-    if (current != nullptr) {
-      Text& now = text("story-current-" + arc.id, 11, false, current->title, kText, false);
-      now.paint(canvas, Vector2(left, y));
-      y += now.height();
+    if (!path.nodes.empty() && !graph.quill.nodes.empty()) {
+      link(path.nodes.back(), graph.quill.nodes.front(), c, path.complete());
     }
-    y += 10;
   }
+  for (std::size_t j = 1; j < graph.quill.nodes.size(); ++j) {
+    link(graph.quill.nodes[j - 1], graph.quill.nodes[j], 0xFFFFD27A, graph.quill.nodes[j - 1].status == S::done);
+  }
+  for (const sim::StoryNode* node : graph.nodes()) {
+    const auto p = at(*node);
+    if (!p) continue;
+    const double r = StoryGraphLayout::radiusOf(*node);
+    const std::uint32_t c = storyPathArgb(node->line);
+    if (node->ending) {
+      canvas.drawCircle(*p, r + 9, fill(0xFFFF5A36, 0.3));
+      std::vector<Vector2> burst;
+      for (int i = 0; i < 16; ++i) {
+        const double angle = i * std::numbers::pi / 8 - std::numbers::pi / 2;
+        const double d = i % 2 == 0 ? r + 6 : r + 1;
+        burst.emplace_back(p->x + std::cos(angle) * d, p->y + std::sin(angle) * d);
+      }
+      canvas.drawPolygon(burst, fill(0xFFFF5A36));
+    }
+    const std::uint32_t body = node->status == S::done           ? c
+                               : node->status == S::ready        ? 0xFFF4E38A
+                               : node->status == S::undiscovered ? 0xFF181310
+                                                                 : 0xFF2A211B;
+    canvas.drawCircle(*p, r, fill(body));
+    const std::uint32_t ring = node->ending ? 0xFFFFD27A : node->status == S::undiscovered ? 0xFF4A3B2F : c;
+    canvas.drawCircle(*p, r, stroke(ring, node->status == S::undiscovered ? 1.2 : 2));
+    const auto glyph = [&](const char* mark, std::uint32_t argb) {
+      Text& g = text("story-glyph-" + node->questId, 1.25 * r, true, mark, argb, false);
+      g.paint(canvas, Vector2(p->x - g.width() / 2, p->y - g.height() / 2));
+    };
+    switch (node->status) {
+      case S::done: {
+        const std::vector<Vector2> tick{*p + Vector2(-0.45 * r, 0.02 * r), *p + Vector2(-0.12 * r, 0.36 * r),
+                                        *p + Vector2(0.48 * r, -0.34 * r)};
+        const double w = std::max(0.2 * r, 2.0);
+        canvas.drawLine(tick[0], tick[1], stroke(0xFF16110E, w));
+        canvas.drawLine(tick[1], tick[2], stroke(0xFF16110E, w));
+        break;
+      }
+      case S::ready:
+        glyph("!", 0xFF16110E);
+        break;
+      case S::active:
+        canvas.drawCircle(*p, 0.42 * r, fill(c));
+        break;
+      case S::available:
+        glyph("!", c);
+        break;
+      case S::undiscovered:
+        glyph("?", node->ending ? 0xFFFFD27A : 0xFF8A7A66);
+        break;
+    }
+    if (selected && *selected == node->questId) canvas.drawCircle(*p, r + 3.5, stroke(0xFFEDE3D0, 1.6));
+    // The tap target, and the title beside the node where there is room.
+    const bool labelled = node->discovered() && (layout.wide || node->line == "shared" || node->line == "quill");
+    double right = origin.x + layout.width;
+    for (std::size_t j = 0; j < graph.paths.size() && j < layout.columns.size(); ++j) {
+      if (graph.paths[j].line == node->line) right = origin.x + layout.columns[j].first + layout.columns[j].second;
+    }
+    const Rect box = Rect::fromLTWH(p->x - r - 4, p->y - r - 4,
+                                    labelled ? std::max(2 * r + 8, right - (p->x - r - 4)) : 2 * r + 8, 2 * r + 8);
+    hit(box, PanelHit::Kind::storyNode, node->questId);
+    if (labelled) {
+      Text& label =
+          text("story-label-" + node->questId, 11, false, node->title, node->status == S::done ? kSoft : kText);
+      const double labelLeft = p->x + StoryGraphLayout::labelOffset(*node);
+      canvas.save();
+      canvas.clipRect(Rect::fromLTRB(labelLeft, p->y - 16, std::max(labelLeft, right), p->y + 16));
+      label.paint(canvas, Vector2(labelLeft, p->y - label.height() / 2));
+      canvas.restore();
+    }
+  }
+  if (!graph.quill.nodes.empty()) {
+    if (const auto gate = at(graph.quill.nodes.front())) {
+      Text& g = text("story-gate-label", 12, true,
+                     graph.gateOpen() ? "THE QUILL GATE" : "THE QUILL GATE  ·  finish any one path", 0xFFFFD27A);
+      g.paint(canvas, Vector2(origin.x + (layout.width - g.width()) / 2, gate->y - 38));
+    }
+  }
+  y += layout.height;
+  canvas.drawRect(Rect::fromLTWH(area.left, y, area.width(), 1), fill(0xFF6B5340));
+  y += 1;
+
+  // The card of the selected step.
+  const sim::StoryNode* shown = selected ? graph.node(*selected) : nullptr;
+  const Rect card = Rect::fromLTWH(area.left, y, area.width(), 112);
+  canvas.drawRect(card, fill(0xFF2A211B));
+  if (shown == nullptr) {
+    Text& empty = text("story-node-card", 14, false, "Tap a quest to read about it.", kSoft);
+    empty.paint(canvas, Vector2(card.left + (card.width() - empty.width()) / 2, card.top + (112 - empty.height()) / 2));
+  } else {
+    const bool undiscovered = shown->status == S::undiscovered;
+    const std::uint32_t c = shown->ending ? 0xFFFFD27A : storyPathArgb(shown->line);
+    double cy = card.top + 8;
+    Text& title = text("story-node-title", 15, true, undiscovered ? "Undiscovered quest" : shown->title, c);
+    title.paint(canvas, Vector2(card.left + 14, cy));
+    Text& status = text("story-node-status", 12, false, storyNodeStatusText(*shown),
+                        shown->status == S::ready ? 0xFFF4E38A : kSoft, false);
+    status.paint(canvas, Vector2(card.left + 14 + title.width() + 8, cy + 2));
+    cy += title.height() + 2;
+    Text& subtitle = text("story-node-subtitle", 11, false, storyNodeSubtitle(graph, *shown), 0xFF8A7A66, false);
+    subtitle.paint(canvas, Vector2(card.left + 14, cy));
+    cy += subtitle.height() + 4;
+    const std::string summary =
+        !undiscovered             ? shown->text
+        : shown->ending           ? "Where every path ends. Nobody who walked that far has told what waits there."
+        : shown->line == "shared" ? "Whichever path you walk, it leads through here before it goes on."
+                                  : "Finish the quest before it to learn what comes next.";
+    drawWrapped(canvas, "story-node-summary", summary, 13, false, kSoft, Vector2(card.left + 14, cy), card.width() - 28,
+                cy);
+  }
+  y = card.bottom + 8;
   _contentBottom = y;
 }
 

@@ -45,7 +45,8 @@ struct PanelHit {
     useOriginal,
     apply,
     page,
-    chip
+    chip,
+    storyNode
   };
   engine::Rect box;
   Kind kind = Kind::frame;

@@ -23,7 +23,6 @@
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_stat.h"
-#include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
@@ -404,53 +403,6 @@ SkinsView skinsViewOf(const sim::HeadlessActor& hero) {
     v.names.push_back(sim::ItemDisplay::nameForId(id));
   }
   return v;
-}
-
-}  // namespace quill::client
-
-namespace quill::client {
-
-std::size_t StoryArc::done() const {
-  return static_cast<std::size_t>(std::count_if(chapters.begin(), chapters.end(),
-                                                [](const StoryChapter& c) { return c.status == ChapterStatus::done; }));
-}
-
-std::vector<StoryArc> storyArcsOf(const sim::HeadlessActor& hero) {
-  std::vector<StoryArc> arcs;
-  std::vector<std::string> seen;
-  for (const sim::QuestBalanceEntry* quest : sim::QuestCatalog::entriesForBoard(sim::QuestBoard::quest)) {
-    const std::string arc = sim::Chronicle::questArcOf(*quest);
-    if (std::find(seen.begin(), seen.end(), arc) != seen.end()) continue;
-    seen.push_back(arc);
-    StoryArc a;
-    a.id = arc;
-    const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(arc);
-    a.title = npc != nullptr ? std::string(npc->name) : capitalised(arc);
-    bool current = false;
-    for (const sim::QuestBalanceEntry* chapter : sim::Chronicle::chain(arc)) {
-      const sim::QuestProgressEntry* entry = hero.questLog.get(chapter->id);
-      StoryChapter c{chapter->title, ChapterStatus::ahead};
-      if (entry != nullptr && entry->completed) {
-        c.status = ChapterStatus::done;
-      } else if (!current && entry != nullptr && (entry->accepted || entry->unlocked)) {
-        c.status = ChapterStatus::current;
-        current = true;
-      }
-      a.chapters.push_back(std::move(c));
-    }
-    if (!a.chapters.empty()) arcs.push_back(std::move(a));
-  }
-  return arcs;
-}
-
-std::string chronicleLabel(const std::vector<StoryArc>& arcs) {
-  std::size_t done = 0;
-  std::size_t total = 0;
-  for (const StoryArc& a : arcs) {
-    done += a.done();
-    total += a.chapters.size();
-  }
-  return "Chronicle  ·  " + std::to_string(done) + " / " + std::to_string(total) + " chapters";
 }
 
 }  // namespace quill::client

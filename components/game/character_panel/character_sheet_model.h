@@ -138,24 +138,3 @@ struct SkinsView {
 [[nodiscard]] SkinsView skinsViewOf(const sim::HeadlessActor& hero);
 
 }  // namespace quill::client
-
-namespace quill::client {
-
-// The story so far: each arc of story quests with its chapters in order,
-// the ones finished, the one under way and those still ahead.
-enum class ChapterStatus { done, current, ahead };
-struct StoryChapter {
-  std::string title;
-  ChapterStatus status = ChapterStatus::ahead;
-};
-struct StoryArc {
-  std::string id;
-  std::string title;
-  std::vector<StoryChapter> chapters;
-  [[nodiscard]] std::size_t done() const;
-};
-[[nodiscard]] std::vector<StoryArc> storyArcsOf(const sim::HeadlessActor& hero);
-// "Chronicle  ·  {done} / {total} chapters".
-[[nodiscard]] std::string chronicleLabel(const std::vector<StoryArc>& arcs);
-
-}  // namespace quill::client

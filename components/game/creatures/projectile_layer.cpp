@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/rendering/canvas.h"
@@ -47,6 +48,16 @@ void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, std:
       Projectile{.kind = kind, .position = from, .to = to, .target = std::move(target), .argb = argb, .speed = speed});
   ++_launched;
   while (_flights.size() > kMaxProjectiles) _flights.pop_front();
+}
+
+void ProjectileLayer::launch(ProjectileKind kind, Vector2 from, Vector2 to, const FlightStyle& style,
+                             CreatureHandle target) {
+  launch(kind, from, to, style.coreArgb, std::move(target));
+  if (_flights.empty() || !finite(from) || !finite(to)) return;
+  Projectile& p = _flights.back();
+  p.trailArgb = style.trailArgb;
+  if (std::isfinite(style.speed) && style.speed > 0) p.speed = std::min(style.speed, 2000.0);
+  if (std::isfinite(style.radius) && style.radius > 0) p.radius = std::min(style.radius, 8.0);
 }
 
 void ProjectileLayer::launchCone(Vector2 from, Vector2 direction, double reachPixels, double halfAngle,
@@ -108,10 +119,11 @@ void ProjectileLayer::render(engine::Canvas& canvas) {
       case ProjectileKind::magicMissile:
       case ProjectileKind::spellOrb: {
         // A bright core with a fading trail behind it.
-        const double r = p.kind == ProjectileKind::spellOrb ? 2.6 : 2;
+        const double r = p.radius > 0 ? p.radius : (p.kind == ProjectileKind::spellOrb ? 2.6 : 2);
+        const Color trailColor = p.trailArgb != 0 ? Color::fromArgb32(p.trailArgb) : paint.color;
         for (int i = 3; i >= 1; --i) {
           Paint trail = paint;
-          trail.color = paint.color.withAlpha(0.18 * (4 - i));
+          trail.color = trailColor.withAlpha(0.18 * (4 - i));
           canvas.drawCircle(p.position - dir * (i * 2.5), r * (1 - i * 0.15), trail);
         }
         canvas.drawCircle(p.position, r, paint);

@@ -28,6 +28,18 @@ struct Projectile {
   engine::Vector2 direction;
   double reach = 0;
   double halfAngle = 0;
+  // A spell's flight: the colour its trail fades in (none: its own) and
+  // the radius of its orb (none: the kind's).
+  std::uint32_t trailArgb = 0;
+  double radius = 0;
+};
+
+// How a spell's flight looks and how fast it goes.
+struct FlightStyle {
+  std::uint32_t coreArgb = 0xFFFFFFFF;
+  std::uint32_t trailArgb = 0;
+  double speed = 0;   // pixels a second; none is the kind's
+  double radius = 0;  // the orb's; none is the kind's
 };
 
 class ProjectileLayer final : public engine::Component {
@@ -45,6 +57,8 @@ class ProjectileLayer final : public engine::Component {
 
   // A flight from a point to a creature (homing) or to a point.
   void launch(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, std::uint32_t argb,
+              CreatureHandle target = {});
+  void launch(ProjectileKind kind, engine::Vector2 from, engine::Vector2 to, const FlightStyle& style,
               CreatureHandle target = {});
   void launchCone(engine::Vector2 from, engine::Vector2 direction, double reachPixels, double halfAngle,
                   std::uint32_t argb);

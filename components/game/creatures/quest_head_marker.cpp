@@ -8,6 +8,7 @@
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_log.h"
+#include "sim/quests/quest_offers.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -97,30 +98,12 @@ void QuestHeadMarker::paint(engine::Canvas& canvas, QuestHeadGlyph glyph, double
 }
 
 std::set<std::string> questOfferNpcIds(const sim::HeadlessDungeonState& world, const sim::HeadlessActor& hero) {
-  std::set<std::string> out;
-  const std::int64_t level = world.levelOf(hero);
-  for (const auto& [id, q] : sim::QuestCatalog::byId()) {
-    if (q.board != sim::QuestBoard::quest || out.contains(q.giver)) continue;
-    if (level < q.minimumLevel) continue;
-    if (!q.flagsAllow([&](const std::string& f) { return hero.storyFlag(f); })) continue;
-    const sim::QuestProgressEntry* p = hero.questLog.get(q.id);
-    if (p != nullptr && p->accepted) continue;
-    if (!q.repeatable && p != nullptr && p->completed) continue;
-    if (q.requiresUnlock && (p == nullptr || !p->showsProgress())) continue;
-    if (!sim::questPrerequisiteSatisfied(q, hero.questLog) || sim::questExcludedBySibling(q, hero.questLog)) continue;
-    // Quests the world cannot hand out yet (a quest item, a craft) are not offered.
-    if (q.questItemId || q.objective == sim::QuestObjective::craft) continue;
-    out.insert(q.giver);
-  }
-  return out;
+  return sim::npcIdsWithAvailableQuests(world.levelOf(hero), true, hero.questLog,
+                                        [&hero](std::string_view f) { return hero.storyFlag(f); });
 }
 
 bool forgeQuestPending(const sim::HeadlessActor& hero) {
-  return std::any_of(hero.questLog.begin(), hero.questLog.end(), [](const auto& entry) {
-    const sim::QuestBalanceEntry* q = sim::QuestCatalog::questById(entry.first);
-    return q != nullptr && entry.second.accepted && !entry.second.completed &&
-           q->objective == sim::QuestObjective::craft;
-  });
+  return sim::forgeQuestPending(hero.questLog);
 }
 
 const std::set<std::string>& forgeNpcIds() {

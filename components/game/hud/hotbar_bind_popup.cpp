@@ -1,6 +1,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
@@ -180,9 +181,21 @@ HotbarBindPopupView::HotbarBindPopupView(ActionBarState& bar, std::function<Vect
                                          std::function<const sim::HeadlessActor*()> hero)
     : engine::Component(kPriority), _bar(bar), _screen(std::move(screen)), _hero(std::move(hero)) {}
 
+HotbarBindPopupEntrance HotbarBindPopupEntrance::at(double secondsOpen) {
+  const double t = std::isfinite(secondsOpen) ? std::clamp(secondsOpen / kSeconds, 0.0, 1.0) : 1.0;
+  const double eased = 1 - std::pow(1 - t, 3);
+  return HotbarBindPopupEntrance{.opacity = eased, .scale = 0.96 + 0.04 * eased};
+}
+
 void HotbarBindPopupView::open(std::int64_t id, std::string title, std::string subtitle) {
+  // Replacing an open card does not fade it in again.
+  if (!isOpen()) _openSeconds = 0;
   _popup = std::make_unique<HotbarBindPopup>(_bar, id, std::move(title), std::move(subtitle));
   _longPressed = false;
+}
+
+void HotbarBindPopupView::update(double dt) {
+  if (isOpen() && dt > 0 && std::isfinite(dt)) _openSeconds = std::min(_openSeconds + dt, 1.0);
 }
 
 bool HotbarBindPopupView::onKey(const engine::KeyEvent& event) {
@@ -230,7 +243,20 @@ void HotbarBindPopupView::render(Canvas& canvas) {
   const Vector2 screen = _screen();
   const HotbarBindPopup& popup = *_popup;
   const auto l = HotbarBindPopupLayout::compute(screen, popup.potionKind().has_value());
-  canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+  const HotbarBindPopupEntrance in = entrance();
+  const bool entering = in.opacity < 1;
+  if (entering) {
+    engine::Paint fade;
+    fade.color = engine::Color::fromArgb32(0xFFFFFFFF).withAlpha(in.opacity);
+    canvas.saveLayer(std::nullopt, fade);
+    const Vector2 c((l.card.left + l.card.right) / 2, (l.card.top + l.card.bottom) / 2);
+    canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+    canvas.translate(c.x, c.y);
+    canvas.scale(in.scale, in.scale);
+    canvas.translate(-c.x, -c.y);
+  } else {
+    canvas.drawRect(Rect::fromLTWH(0, 0, screen.x, screen.y), fillOf(0xFF000000, 0.45));
+  }
   canvas.drawRect(l.card, fillOf(kCardArgb, 0.97));
   frame(canvas, l.card, kFrameArgb, 1.4);
   _heading.set("Bind to action bar", kParchmentArgb);
@@ -242,14 +268,19 @@ void HotbarBindPopupView::render(Canvas& canvas) {
 
   // The preview: the slot face the bar will show for this id.
   const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
-  const HotbarSlotView face = hotbarSlotViewOf(popup.id(), hero);
+  HotbarSlotView face = hotbarSlotViewOf(popup.id(), hero);
+  // The preview shows the art at full strength, whatever the bag holds now.
+  face.usable = true;
   canvas.drawRect(l.preview, fillOf(kCellArgb));
-  canvas.drawRect(Rect::fromLTRB(l.preview.left + 5, l.preview.top + 5, l.preview.right - 5, l.preview.bottom - 5),
-                  fillOf(face.iconArgb));
-  HudText glyph(18, true, false);
-  glyph.set(face.glyph, 0xFFFFFFFF);
-  glyph.paint(canvas, Vector2(l.preview.left + (l.preview.width() - glyph.width()) / 2,
-                              l.preview.top + (l.preview.height() - glyph.height()) / 2));
+  const Rect previewArt =
+      Rect::fromLTRB(l.preview.left + 5, l.preview.top + 5, l.preview.right - 5, l.preview.bottom - 5);
+  if (!drawHotbarIcon(canvas, face, previewArt)) {
+    canvas.drawRect(previewArt, fillOf(face.iconArgb));
+    HudText glyph(18, true, false);
+    glyph.set(face.glyph, 0xFFFFFFFF);
+    glyph.paint(canvas, Vector2(l.preview.left + (l.preview.width() - glyph.width()) / 2,
+                                l.preview.top + (l.preview.height() - glyph.height()) / 2));
+  }
   const double textLeft = l.preview.right + 12;
   _name.set(popup.title(), kParchmentArgb);
   _name.paint(canvas, Vector2(textLeft, l.preview.top));
@@ -274,10 +305,12 @@ void HotbarBindPopupView::render(Canvas& canvas) {
       const HotbarSlotView& slot = row[index];
       if (slot.entryId) {
         const Rect icon = Rect::fromLTRB(cell.left + 6, cell.top + 14, cell.right - 6, cell.bottom - 6);
-        if (!icon.isEmpty()) canvas.drawRect(icon, fillOf(slot.iconArgb, 0.9));
-        _cellNames[index].set(slot.glyph, 0xFFFFFFFF);
-        _cellNames[index].paint(canvas, Vector2(icon.left + (icon.width() - _cellNames[index].width()) / 2,
-                                                icon.top + (icon.height() - _cellNames[index].height()) / 2));
+        if (!icon.isEmpty() && !drawHotbarIcon(canvas, slot, icon)) {
+          canvas.drawRect(icon, fillOf(slot.iconArgb, 0.9));
+          _cellNames[index].set(slot.glyph, 0xFFFFFFFF);
+          _cellNames[index].paint(canvas, Vector2(icon.left + (icon.width() - _cellNames[index].width()) / 2,
+                                                  icon.top + (icon.height() - _cellNames[index].height()) / 2));
+        }
       }
       _cellKeys[index].set(ActionBarState::hotkeyLabel(i), selected ? kGoldArgb : kMutedArgb);
       _cellKeys[index].paint(canvas, Vector2(cell.left + 4, cell.top + 1));
@@ -291,6 +324,7 @@ void HotbarBindPopupView::render(Canvas& canvas) {
     _statusText.set(*popup.status(), kParchmentArgb);
     _statusText.paint(canvas, Vector2(l.card.left + (l.card.width() - _statusText.width()) / 2, l.button.bottom + 10));
   }
+  if (entering) canvas.restore();
 }
 
 }  // namespace quill::client

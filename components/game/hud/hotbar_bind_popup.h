@@ -85,6 +85,15 @@ struct HotbarBindPopupLayout {
   [[nodiscard]] std::optional<int> cellAt(engine::Vector2 point) const;
 };
 
+// How far the card has come in: it fades in along an ease-out cubic over
+// 160 ms while it grows from 96 % to full size.
+struct HotbarBindPopupEntrance {
+  static constexpr double kSeconds = 0.16;
+  double opacity = 1;
+  double scale = 1;
+  [[nodiscard]] static HotbarBindPopupEntrance at(double secondsOpen);
+};
+
 class HotbarBindPopupView final : public engine::Component, public engine::TapCallbacks {
  public:
   static constexpr std::int64_t kPriority = 1000;
@@ -98,7 +107,9 @@ class HotbarBindPopupView final : public engine::Component, public engine::TapCa
   [[nodiscard]] bool isOpen() const { return _popup != nullptr && !_popup->closed(); }
   bool onKey(const engine::KeyEvent& event);
 
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
+  [[nodiscard]] HotbarBindPopupEntrance entrance() const { return HotbarBindPopupEntrance::at(_openSeconds); }
   [[nodiscard]] bool containsLocalPoint(engine::Vector2 point) const override;
   void onTapDown(engine::TapDownEvent& event) override;
   void onLongTapDown(engine::TapDownEvent& event) override;
@@ -110,6 +121,7 @@ class HotbarBindPopupView final : public engine::Component, public engine::TapCa
   std::function<const sim::HeadlessActor*()> _hero;
   std::unique_ptr<HotbarBindPopup> _popup;
   bool _longPressed = false;
+  double _openSeconds = 0;
   HudText _heading{15, true};
   HudText _close{14, true};
   HudText _name{13, true, false};

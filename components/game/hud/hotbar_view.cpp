@@ -4,11 +4,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
+#include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/spells/client_spell_clock.h"
+#include "components/game/spells/spellbook_state.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
@@ -16,6 +20,7 @@
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -39,6 +44,7 @@ constexpr std::uint32_t kHealArgb = 0xFF3FA35A;
 constexpr std::uint32_t kBuffArgb = 0xFFB08A2E;
 constexpr std::uint32_t kAttackArgb = 0xFF8A4FC0;
 constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
+constexpr std::uint32_t kSweepArgb = 0xFF0A0806;
 
 Paint fillOf(std::uint32_t argb, double alpha = 1) {
   Paint p;
@@ -108,6 +114,76 @@ std::string hotbarGlyphOf(const std::string& name) {
   return glyph.empty() ? std::string("?") : glyph;
 }
 
+int hotbarIconSourcePixelsForId(std::int64_t id) {
+  if (isHotbarSpellId(id)) return id == sim::spell_ids::lightHealing || id == sim::spell_ids::conjureSummon ? 16 : 32;
+  const sim::ItemData* item = sim::ItemImport::byId(id);
+  // Every item of the catalog has a picture of its own, drawn on a 16-pixel grid.
+  return item != nullptr ? 16 : 32;
+}
+
+double hotbarIconInner(double side, double padding) {
+  if (!(side > 0) || !std::isfinite(side)) side = 32;
+  if (!std::isfinite(padding)) padding = 0;
+  return std::clamp(side - 2 * padding, 1.0, side);
+}
+
+double hotbarIconDrawnSide(double inner, int sourcePixels) {
+  if (sourcePixels <= 0 || inner < sourcePixels) return inner;
+  return std::floor(inner / sourcePixels) * sourcePixels;
+}
+
+std::vector<Vector2> cooldownSweepWedge(Vector2 centre, double radius, double progress) {
+  std::vector<Vector2> fan;
+  if (!(progress > 0) || !(radius > 0)) return fan;
+  progress = std::min(progress, 1.0);
+  // One point each few degrees keeps the edge round at any slot size.
+  const int steps = std::max(2, static_cast<int>(std::ceil(progress * 90)));
+  fan.reserve(static_cast<std::size_t>(steps) + 2);
+  fan.push_back(centre);
+  for (int i = 0; i <= steps; ++i) {
+    // Screen y grows downwards: -pi/2 is 12 o'clock, rising angles run clockwise.
+    const double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * progress * i / steps;
+    fan.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+  }
+  return fan;
+}
+
+std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipState& state) {
+  const std::string key = " (" + slot.keyLabel + ")";
+  if (!slot.entryId) return "Empty slot" + key + "\nTap to select, bind from inventory";
+  if (slot.spell) {
+    std::string text = slot.name + key;
+    if (!slot.description.empty()) text += "\n" + slot.description;
+    if (slot.cooldownSeconds > 0) {
+      char seconds[16];
+      std::snprintf(seconds, sizeof seconds, "%.1f", slot.cooldownSeconds);
+      return text + "\nCooldown " + seconds + "s";
+    }
+    // A spell the catalog lacks (an old stored bar) has nothing more to say.
+    if (!slot.known) return text;
+    const bool armed = state.armedSpell && slot.entryId == state.armedSpell;
+    const bool ready = slot.usable && (!slot.needsTarget || state.hasTarget || armed || slot.heavyMissile);
+    if (!ready) {
+      return text + (slot.needsTarget && !state.hasTarget && !slot.heavyMissile ? "\nNo target" : "\nNot enough mana");
+    }
+    if (armed) return text + "\nTap to cancel\nSelect target or tap ground to fire";
+    if (slot.heavyMissile && !state.hasTarget) return text + "\nTap to aim";
+    return text + "\nTap to cast, hold to repeat";
+  }
+  std::string text = slot.name + key;
+  if (slot.equipped) text += "\nEquipped";
+  if (slot.count < 1) return slot.equipped ? text : text + "\nNone owned";
+  return text + "\n" + std::to_string(slot.count) + " in bag \u2014 tap to use";
+}
+
+std::string potionKeyTooltip(sim::PotionCarryKind kind) {
+  return kind == sim::PotionCarryKind::health ? "Health potion (R)" : "Mana potion (E)";
+}
+
+std::string pullLootTooltip() {
+  return std::string("Pull loot within 3 squares (Q). Hold ") + LootFilterHoldHandler::kHoldLabel + " for filter.";
+}
+
 namespace {
 
 std::shared_ptr<const sim::SkillLoadout> loadoutOf(const sim::HeadlessActor& a) {
@@ -117,7 +193,7 @@ std::shared_ptr<const sim::SkillLoadout> loadoutOf(const sim::HeadlessActor& a) 
 
 }  // namespace
 
-HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero) {
+HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero, const ClientSpellClock* clock) {
   HotbarSlotView slot;
   if (id <= 0) return slot;
   slot.entryId = id;
@@ -126,6 +202,7 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
     const sim::SpellDef* def = sim::Spells::def(id);
     if (def == nullptr) {
       slot.name = "Unknown spell";
+      slot.known = false;
       slot.glyph = "?";
       slot.iconArgb = kAttackArgb;
       return slot;
@@ -137,8 +214,25 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
     slot.name = shown.name;
     slot.glyph = hotbarGlyphOf(shown.name);
     slot.iconArgb = spellArgb(*def);
+    slot.description = SpellbookState::descriptionFor(*def);
+    slot.needsTarget = def->needsTarget;
+    slot.heavyMissile = sim::SpellAccess::isHeavyMissileSpell(id);
+    slot.sourcePixels = hotbarIconSourcePixelsForId(id);
     if (hero == nullptr) return slot;
-    if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
+    // Conjure Summon shows the creature it would call, once one is captured.
+    if (id == sim::spell_ids::conjureSummon && hero->capturedSummonCreatureId &&
+        !CreatureLook::forCreature(*hero->capturedSummonCreatureId).strip.empty()) {
+      slot.summonCreatureId = hero->capturedSummonCreatureId;
+    }
+    if (clock != nullptr) {
+      // Online the world's copy of the hero carries no waits; the clock
+      // holds what the world reported and counts it down between reports.
+      if (const double left = clock->cooldownRemaining(id); left > 0) {
+        const double total = clock->cooldownTotal(id, *hero);
+        slot.cooldownSeconds = left;
+        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 1.0;
+      }
+    } else if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
       slot.cooldownSeconds = it->second;
       slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
     }
@@ -151,6 +245,7 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
   // Only a class the catalog knows has a picture: an id from a sheet never
   // makes up a path into the image cache.
   if (sim::ItemImport::byId(id) != nullptr) slot.iconPath = itemIconPath(id);
+  slot.sourcePixels = hotbarIconSourcePixelsForId(id);
   if (hero == nullptr) return slot;
   slot.count = ActionBarState::countInInventory(*hero, id);
   slot.equipped = ActionBarState::isEquipped(*hero, id);
@@ -158,12 +253,12 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero)
   return slot;
 }
 
-HotbarRow hotbarRowOf(const sim::HeadlessActor& a) {
+HotbarRow hotbarRowOf(const sim::HeadlessActor& a, const ClientSpellClock* clock) {
   HotbarRow row;
   for (int i = 0; i < kHotbarSlots; ++i) {
     const auto index = static_cast<std::size_t>(i);
     if (index < a.hotbarItemIds.size() && a.hotbarItemIds[index] && *a.hotbarItemIds[index] > 0) {
-      row[index] = hotbarSlotViewOf(*a.hotbarItemIds[index], &a);
+      row[index] = hotbarSlotViewOf(*a.hotbarItemIds[index], &a, clock);
     }
     row[index].keyLabel = ActionBarState::hotkeyLabel(i);
   }
@@ -200,7 +295,8 @@ double HotbarView::scale() const {
 
 std::optional<ActionBarLayout> HotbarView::currentLayout() const {
   if (_hidden || !_sources.viewRect || !_sources.hero || _sources.hero() == nullptr) return std::nullopt;
-  return ActionBarLayout::compute(_sources.viewRect(), scale(), _leftInset, _rightInset, 0, false);
+  return ActionBarLayout::compute(_sources.viewRect(), scale(), _leftInset, _rightInset, 0,
+                                  _showPullLoot && _sources.pullLootDown != nullptr);
 }
 
 HotbarView::Press HotbarView::targetAt(Vector2 point) const {
@@ -209,7 +305,31 @@ HotbarView::Press HotbarView::targetAt(Vector2 point) const {
   if (const auto slot = layout->slotAt(point)) return {Target::slot, *slot};
   if (layout->healthPotion.contains(point)) return {Target::health, -1};
   if (layout->manaPotion.contains(point)) return {Target::mana, -1};
+  if (layout->pullLoot && layout->pullLoot->contains(point)) return {Target::pullLoot, -1};
   return {};
+}
+
+std::string HotbarView::tooltipAt(Vector2 point) const {
+  const Press at = targetAt(point);
+  switch (at.target) {
+    case Target::slot: {
+      HotbarSlotView slot = _row[static_cast<std::size_t>(at.slot)];
+      if (const sim::HeadlessActor* hero = _sources.hero ? _sources.hero() : nullptr) {
+        // Read afresh: the shown row may be a frame old.
+        const HotbarRow row = hotbarRowOf(*hero);
+        slot = row[static_cast<std::size_t>(at.slot)];
+      }
+      return hotbarSlotTooltip(slot, _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{});
+    }
+    case Target::health:
+      return potionKeyTooltip(sim::PotionCarryKind::health);
+    case Target::mana:
+      return potionKeyTooltip(sim::PotionCarryKind::mana);
+    case Target::pullLoot:
+      return pullLootTooltip();
+    default:
+      return {};
+  }
 }
 
 bool HotbarView::containsLocalPoint(Vector2 point) const {
@@ -222,11 +342,14 @@ bool HotbarView::containsLocalPoint(Vector2 point) const {
 void HotbarView::onTapDown(engine::TapDownEvent& event) {
   _pressed = targetAt(event.localPosition());
   _holding = false;
+  if (_pressed.target == Target::pullLoot && _sources.pullLootDown) _sources.pullLootDown();
 }
 
 void HotbarView::onLongTapDown(engine::TapDownEvent& event) {
   const Press press = targetAt(event.localPosition());
   if (press.target == Target::none || press.target != _pressed.target || press.slot != _pressed.slot) return;
+  // The loot key's own hold opens the filter after a second.
+  if (press.target == Target::pullLoot) return;
   ActionBarState* bar = _sources.actionBar;
   if (press.target != Target::slot) {
     // A long press on a potion key lets go of its bind.
@@ -254,6 +377,13 @@ void HotbarView::onLongTapDown(engine::TapDownEvent& event) {
 void HotbarView::onTapUp(engine::TapUpEvent& event) {
   const Press pressed = std::exchange(_pressed, Press{});
   if (std::exchange(_holding, false) && _sources.endHold) _sources.endHold(pressed.slot);
+  if (pressed.target == Target::pullLoot) {
+    // Released off the key, the press pulls nothing.
+    const bool on = targetAt(event.localPosition()).target == Target::pullLoot;
+    if (on && _sources.pullLootUp) _sources.pullLootUp();
+    if (!on && _sources.pullLootCancel) _sources.pullLootCancel();
+    return;
+  }
   if (pressed.target == Target::none) return;
   // Used only when the press and the release are on the same target.
   const Press released = targetAt(event.localPosition());
@@ -274,6 +404,7 @@ void HotbarView::onTapUp(engine::TapUpEvent& event) {
 
 void HotbarView::onTapCancel(engine::TapCancelEvent&) {
   const Press pressed = std::exchange(_pressed, Press{});
+  if (pressed.target == Target::pullLoot && _sources.pullLootCancel) _sources.pullLootCancel();
   if (std::exchange(_holding, false) && _sources.endHold) _sources.endHold(pressed.slot);
 }
 
@@ -282,7 +413,7 @@ void HotbarView::render(Canvas& canvas) {
   if (hero == nullptr || !_sources.viewRect) return;
   _layout = currentLayout();
   if (!_layout) return;
-  _row = hotbarRowOf(*hero);
+  _row = hotbarRowOf(*hero, _sources.spellClock ? _sources.spellClock() : nullptr);
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())
       _row[static_cast<std::size_t>(*selected)].selected = true;
@@ -290,12 +421,15 @@ void HotbarView::render(Canvas& canvas) {
   const double s = _layout->scale;
   const Rect panel = _layout->panel;
   // The panel: dark, nearly opaque, with a bronze rim.
-  canvas.drawRect(Rect::fromLTRB(panel.left - 1.4, panel.top - 1.4, panel.right + 1.4, panel.bottom + 1.4),
-                  fillOf(kRimArgb, 0.85));
-  canvas.drawRect(panel, fillOf(0xFF120E0B, 0.92));
+  if (_framed) {
+    canvas.drawRect(Rect::fromLTRB(panel.left - 1.4, panel.top - 1.4, panel.right + 1.4, panel.bottom + 1.4),
+                    fillOf(kRimArgb, 0.85));
+    canvas.drawRect(panel, fillOf(0xFF120E0B, 0.92));
+  }
   for (int i = 0; i < kHotbarSlots; ++i) renderSlot(canvas, i, _layout->slots[static_cast<std::size_t>(i)], s);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::health, _layout->healthPotion, s);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::mana, _layout->manaPotion, s);
+  if (_layout->pullLoot) renderPullLootKey(canvas, *_layout->pullLoot);
 }
 
 void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
@@ -321,24 +455,7 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
     texts.name.set(fitName(slot.name, static_cast<std::size_t>(std::max(3.0, r.width() / (5.2 * s)))), kNameArgb);
     const double nameTop = r.bottom - texts.name.height() - 1;
     const Rect icon = Rect::fromLTRB(r.left + pad, r.top + pad, r.right - pad, std::max(r.top + pad + 1, nameTop));
-    bool drewPicture = false;
-    if (!slot.iconPath.empty()) {
-      auto image = engine::Quarry::images().fromCache(slot.iconPath);
-      if (image == nullptr && !engine::Quarry::images().containsKey(slot.iconPath)) {
-        (void)engine::Quarry::images().load(slot.iconPath);
-      }
-      if (image != nullptr) {
-        // Square art stays square in a slot wider than tall.
-        const double side = std::min(icon.width(), icon.height());
-        const Rect box =
-            Rect::fromLTWH(icon.left + (icon.width() - side) / 2, icon.top + (icon.height() - side) / 2, side, side);
-        Paint plain;
-        plain.isAntiAlias = false;
-        if (!slot.usable) plain.color = Color::fromArgb32(0xFFFFFFFF).withAlpha(0.35);
-        canvas.drawImageRect(*image, image->getBoundingRect(), box, plain);
-        drewPicture = true;
-      }
-    }
+    const bool drewPicture = drawHotbarIcon(canvas, slot, icon);
     if (!drewPicture) canvas.drawRect(icon, fillOf(slot.iconArgb, slot.usable ? 0.95 : 0.45));
     // While the slot waits, its seconds stand where the letters were.
     if (!drewPicture && slot.cooldownFraction <= 0) {
@@ -348,10 +465,16 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
     }
     if (!slot.usable) canvas.drawRect(icon, fillOf(0xFF000000, 0.35));
     if (slot.cooldownFraction > 0) {
-      // The shade shrinks from the top as the cooldown runs out.
-      const double shade = icon.height() * slot.cooldownFraction;
-      canvas.drawRect(Rect::fromLTRB(icon.left, icon.bottom - shade, icon.right, icon.bottom), fillOf(0xFF000000, 0.6));
-      texts.cooldown.set(secondsLabel(slot.cooldownSeconds), 0xFFFFFFFF);
+      // The shade is the part of the wait still to run, a wedge from 12
+      // o'clock that sweeps back clockwise as the cooldown runs out; its
+      // radius is the slot's longer side, so the corners are covered too.
+      canvas.save();
+      canvas.clipRect(r);
+      canvas.drawPolygon(cooldownSweepWedge(Vector2((r.left + r.right) / 2, (r.top + r.bottom) / 2),
+                                            std::max(r.width(), r.height()), slot.cooldownFraction),
+                         fillOf(kSweepArgb, 0.67));
+      canvas.restore();
+      texts.cooldown.set(secondsLabel(slot.cooldownSeconds), kGoldArgb);
       texts.cooldown.paint(canvas, Vector2(icon.left + (icon.width() - texts.cooldown.width()) / 2,
                                            icon.top + (icon.height() - texts.cooldown.height()) / 2));
     }
@@ -363,6 +486,56 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
   }
   texts.key.set(slot.keyLabel, slot.selected ? kGoldArgb : slot.entryId ? kKeyArgb : kEmptyKeyArgb);
   texts.key.paint(canvas, Vector2(r.left + 3 * s, r.top + 1 * s));
+}
+
+std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot) {
+  std::string path = slot.iconPath;
+  Rect source;
+  if (slot.summonCreatureId) {
+    const CreatureLook look = CreatureLook::forCreature(*slot.summonCreatureId);
+    path = look.strip;
+    source = Rect::fromLTWH(0, 0, look.frameWidth, look.frameHeight);
+  }
+  if (path.empty()) return std::nullopt;
+  auto image = engine::Quarry::images().fromCache(path);
+  if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
+  if (image == nullptr) return std::nullopt;
+  if (source.width() <= 0) source = image->getBoundingRect();
+  return HotbarIconArt{.image = std::move(image), .source = source};
+}
+
+bool drawHotbarIcon(Canvas& canvas, const HotbarSlotView& slot, const Rect& icon) {
+  const std::optional<HotbarIconArt> art = hotbarIconArt(slot);
+  if (!art) return false;
+  // Square art stays square in a slot wider than tall, and small art is
+  // drawn at a whole multiple of its pixels.
+  const double side = hotbarIconDrawnSide(std::min(icon.width(), icon.height()), slot.sourcePixels);
+  const Rect box =
+      Rect::fromLTWH(icon.left + (icon.width() - side) / 2, icon.top + (icon.height() - side) / 2, side, side);
+  Paint plain;
+  plain.isAntiAlias = false;
+  if (!slot.usable) plain.color = Color::fromArgb32(0xFFFFFFFF).withAlpha(0.35);
+  canvas.drawImageRect(*art->image, art->source, box, plain);
+  return true;
+}
+
+void HotbarView::renderPullLootKey(Canvas& canvas, const Rect& r) {
+  const bool pressed = _pressed.target == Target::pullLoot;
+  const Vector2 c((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const double radius = r.width() / 2;
+  canvas.drawCircle(c, radius, fillOf(pressed ? kPressedRimArgb : kRimArgb));
+  canvas.drawCircle(c, radius - 2, fillOf(0xFF2A211B, 0.95));
+  canvas.drawCircle(c, radius * 0.55, fillOf(0xFF342A22, 0.9));
+  // A grabbing hand: the palm and four fingers.
+  const double h = 0.48 * r.width();
+  const Paint hand = fillOf(0xFFC4B49A);
+  canvas.drawRect(Rect::fromLTWH(c.x - h * 0.35, c.y - h * 0.05, h * 0.7, h * 0.5), hand);
+  for (int f = 0; f < 4; ++f) {
+    canvas.drawRect(Rect::fromLTWH(c.x - h * 0.35 + f * h * 0.18, c.y - h * 0.45, h * 0.14, h * 0.45), hand);
+  }
+  _pullLootKey.setSize(0.26 * r.width());
+  _pullLootKey.set("Q", kGoldArgb);
+  _pullLootKey.paint(canvas, Vector2(r.left + 4 * _layout->scale, r.top + 2 * _layout->scale));
 }
 
 void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,

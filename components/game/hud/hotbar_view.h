@@ -11,8 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "components/game/hud/action_bar_layout.h"
 #include "components/game/hud/hud_views.h"
@@ -52,20 +54,74 @@ struct HotbarSlotView {
   // The slot the player picked for the next bind; an item the hero wears.
   bool selected = false;
   bool equipped = false;
+  // False for a spell id the catalog lacks.
+  bool known = true;
+  // The spell's own words for the tooltip, and what it asks of a cast.
+  std::string description;
+  bool needsTarget = false;
+  bool heavyMissile = false;
+  // The art's native side (16 or 32 pixels).
+  int sourcePixels = 32;
+  // Conjure Summon stands for the creature the hero has captured, if any.
+  std::optional<std::int64_t> summonCreatureId;
 };
 
 inline constexpr int kHotbarSlots = 10;
 using HotbarRow = std::array<HotbarSlotView, kHotbarSlots>;
 
 class ActionBarState;
+class ClientSpellClock;
 
-// The bar of the actor as it stands.
-[[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor);
+// The bar of the actor as it stands. With the hero's spell clock the waits
+// are the clock's (what the world last reported, counted down, with the
+// offensive lockout); without one, the actor's own record of them.
+[[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // The face of one id as a slot shows it (without its key); a hero lets it
-// count the bag and read the cooldowns and mana.
-[[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero);
+// count the bag and read the cooldowns and mana, a clock gives the waits.
+[[nodiscard]] HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
+                                              const ClientSpellClock* clock = nullptr);
 // The first letters of a name's first two words ("Light Healing" -> "LH").
 [[nodiscard]] std::string hotbarGlyphOf(const std::string& name);
+
+// The native side of an id's art: 16 for Light Healing, Conjure Summon, a
+// healing item and an item with its own picture; 32 for anything else.
+[[nodiscard]] int hotbarIconSourcePixelsForId(std::int64_t id);
+// The art's box inside a slot of `side` with `padding` round it, never
+// below one pixel nor above the slot.
+[[nodiscard]] double hotbarIconInner(double side, double padding);
+// The side the art is drawn at in that box: the largest whole multiple of
+// its native pixels that fits, so small art doubles crisply; the box itself
+// when even one multiple does not fit.
+[[nodiscard]] double hotbarIconDrawnSide(double inner, int sourcePixels);
+
+// A slot's picture and the part of it to draw: an item's own art, or the
+// first frame of the captured creature Conjure Summon stands for. None while
+// the picture loads or when the slot has none (it shows its letters then).
+struct HotbarIconArt {
+  std::shared_ptr<engine::Image> image;
+  engine::Rect source;
+};
+[[nodiscard]] std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot);
+// Draws the slot's picture centred in `box` (nearest-neighbour, dimmed while
+// it cannot be used); false when it has none to draw.
+bool drawHotbarIcon(engine::Canvas& canvas, const HotbarSlotView& slot, const engine::Rect& box);
+
+// What the pointer over a slot tells, in English (translated line by line
+// when shown): the name and key, the spell's words, then what a tap does or
+// why it cannot.
+struct HotbarTooltipState {
+  bool hasTarget = false;
+  // The spell waiting for a click on its target or the ground.
+  std::optional<std::int64_t> armedSpell;
+};
+[[nodiscard]] std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipState& state);
+[[nodiscard]] std::string potionKeyTooltip(sim::PotionCarryKind kind);
+[[nodiscard]] std::string pullLootTooltip();
+
+// The wedge a cooldown still covers, from 12 o'clock clockwise over
+// `progress` of a turn, as a fan round `centre` of `radius`; empty when
+// nothing is left.
+[[nodiscard]] std::vector<engine::Vector2> cooldownSweepWedge(engine::Vector2 centre, double radius, double progress);
 
 class HotbarView final : public engine::Component, public engine::TapCallbacks {
  public:
@@ -87,6 +143,15 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     // Hold-to-cast of a slot under a long press, and its end.
     std::function<void(int slot)> beginHold;
     std::function<void(int slot)> endHold;
+    // The hero's spell clock, whose waits the slots sweep; none reads the actor's.
+    std::function<const ClientSpellClock*()> spellClock;
+    // The pull-loot key left of the potions: pressed, lifted (a tap pulls,
+    // a second's hold opens the loot filter) or abandoned.
+    std::function<void()> pullLootDown;
+    std::function<void()> pullLootUp;
+    std::function<void()> pullLootCancel;
+    // What the tooltip needs of the hero's fight.
+    std::function<HotbarTooltipState()> tooltipState;
   };
 
   explicit HotbarView(Sources sources);
@@ -117,6 +182,12 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     _rightInset = right;
   }
   void setHidden(bool hidden) { _hidden = hidden; }
+  // Off between the touch controls, where the loot button is the arc's.
+  void setShowPullLoot(bool show) { _showPullLoot = show; }
+  // Between the touch controls the slots stand without the panel behind them.
+  void setFramed(bool framed) { _framed = framed; }
+  // The tooltip of what lies under a point of the view, empty over nothing.
+  [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
   // What the bar showed at its last frame, and where.
   [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
   [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
@@ -129,7 +200,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     HudText count{9, true};
     HudText cooldown{12, true};
   };
-  enum class Target { none, slot, health, mana };
+  enum class Target { none, slot, health, mana, pullLoot };
   struct Press {
     Target target = Target::none;
     int slot = -1;
@@ -139,6 +210,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   [[nodiscard]] std::optional<ActionBarLayout> currentLayout() const;
   [[nodiscard]] Press targetAt(engine::Vector2 point) const;
   void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
+  void renderPullLootKey(engine::Canvas& canvas, const engine::Rect& r);
   void renderPotionKey(engine::Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,
                        const engine::Rect& r, double s);
 
@@ -153,6 +225,9 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   double _leftInset = 0;
   double _rightInset = 0;
   bool _hidden = false;
+  bool _showPullLoot = true;
+  bool _framed = true;
+  HudText _pullLootKey{11, true, false};
 };
 
 }  // namespace quill::client

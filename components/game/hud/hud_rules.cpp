@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "client/core/compact_number.h"
+#include "imports/item_balance.h"
+#include "imports/item_catalog.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/unique_procs.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/spells/stalk_focus.h"
 #include "sim/world/headless_actor.h"
@@ -180,6 +183,27 @@ std::string formatStatusSeconds(double seconds) {
 std::string formatWear(std::int64_t seconds) {
   if (seconds < 60) return std::to_string(seconds) + "s";
   return std::to_string(seconds / 60) + "m";
+}
+
+std::vector<WornGearChip> wornGearChips(const sim::HeadlessActor& hero) {
+  std::vector<WornGearChip> chips;
+  if (const auto ammo = hero.equipment.find(sim::kAmmoSlot); ammo != hero.equipment.end()) {
+    const auto kind = sim::ItemBalanceData::kindFor(ammo->second.itemClassId);
+    if (kind == sim::ItemKind::ammo && ammo->second.count > 0) {
+      chips.push_back({true, ammo->second.itemClassId, std::to_string(ammo->second.count)});
+    }
+  }
+  for (const std::int64_t slot : kRingSlots) {
+    const auto worn = hero.equipment.find(slot);
+    if (worn == hero.equipment.end()) continue;
+    const sim::ItemData* def = sim::ItemImport::byId(worn->second.itemClassId);
+    if (def == nullptr || def->wearDurationSeconds <= 0) continue;
+    const double left = worn->second.wearRemainingSeconds.value_or(static_cast<double>(def->wearDurationSeconds));
+    if (!std::isfinite(left) || left <= 0) continue;
+    const auto seconds = static_cast<std::int64_t>(std::ceil(std::min(left, 1e12)));
+    chips.push_back({false, worn->second.itemClassId, formatWear(seconds)});
+  }
+  return chips;
 }
 
 CrowdControlReading crowdControlReadingOf(const sim::HeadlessActor& a) {

@@ -89,6 +89,18 @@ struct HudChip {
 // Whole seconds under a minute as "59s", else whole minutes as "60m".
 [[nodiscard]] std::string formatWear(std::int64_t seconds);
 
+// The worn gear's chips: the arrows while any are worn (their count), then
+// each ring slot whose ring wears out, with the time left. A ring whose
+// definition has no positive wear time, or whose time ran out, has none.
+struct WornGearChip {
+  bool ammo = false;
+  std::int64_t itemClassId = 0;
+  std::string label;
+  bool operator==(const WornGearChip&) const = default;
+};
+inline constexpr std::int64_t kRingSlots[] = {4, 5};
+[[nodiscard]] std::vector<WornGearChip> wornGearChips(const sim::HeadlessActor& hero);
+
 // What the crowd-control chips read of the hero.
 struct CrowdControlReading {
   double stunProtectionSeconds = 0;

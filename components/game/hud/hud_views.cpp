@@ -9,6 +9,10 @@
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/items/ground_loot_layer.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/story/creature_portrait.h"
+#include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/text/text_paint.h"
 #include "sim/combat/actor_status.h"
@@ -41,6 +45,9 @@ constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
 constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
 constexpr std::uint32_t kRiteChipArgb = 0xFFE0B8FF;
+// A hunt's chip: the quarry's initial on the quest orange.
+constexpr std::uint32_t kQuestChipArgb = 0xFFE5813F;
+const std::optional<CreaturePortraitFrames> kNoPortrait;
 constexpr std::uint32_t kPassiveChipArgb = 0xFF9FE3F0;
 
 engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
@@ -247,42 +254,79 @@ void StatusChipsView::render(Canvas& canvas) {
     std::string text;
     std::uint32_t argb;
     double progress;
+    std::string tooltip;
+    // The worn item's picture in place of the mark.
+    std::string iconPath;
+    // A hunt's quarry, drawn from its own art over the mark.
+    std::string portraitClass = {};
   };
   std::vector<Chip> chips;
   const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
   if (hero != nullptr) {
+    // The arrows' count, then the rings that wear out, each by its picture.
+    for (const WornGearChip& worn : wornGearChips(*hero)) {
+      const std::string text =
+          worn.ammo ? L10n::render(QStringLiteral("ARROWS")).toStdString() + " " + worn.label : worn.label;
+      chips.push_back({worn.ammo ? "A" : "R", 0xFF8A7A66, text, kTextArgb, -1, {}, itemIconPath(worn.itemClassId)});
+    }
     for (const ActiveBuffHudEntry& e :
          activeBuffHudEntries(hero->denyDeathActive, hero->magicShieldActive, hero->denyDeathGraceSeconds)) {
       const bool shield = e.kind == ActiveBuffHudKind::magicShield;
       const std::string name = shield ? "Magic Shield" : "Deny Death";
-      chips.push_back({shield ? "M" : "D", shield ? 0xFF6EA0E8u : 0xFFC48AE0u,
-                       e.seconds ? name + " " + formatStatusSeconds(*e.seconds) : name, kTextArgb, -1});
+      chips.push_back({shield ? "M" : "D",
+                       shield ? 0xFF6EA0E8u : 0xFFC48AE0u,
+                       e.seconds ? name + " " + formatStatusSeconds(*e.seconds) : name,
+                       kTextArgb,
+                       -1,
+                       e.seconds ? name + " (" + formatStatusSeconds(*e.seconds) + ")" : name,
+                       {}});
     }
     for (const HudChip& c : crowdControlChips(crowdControlReadingOf(*hero), {}, {})) {
-      chips.push_back({c.mark, c.argb, c.label, kTextArgb, -1});
+      chips.push_back({c.mark, c.argb, c.label, kTextArgb, -1, c.tooltip, {}});
     }
   }
   for (const RiteStackStatus& s : _state.riteStacks.active()) {
-    chips.push_back({{}, 0, std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1});
+    chips.push_back(
+        {{}, 0, std::string(sim::RiteStacks::label(s.rite)) + " " + s.chip(), kRiteChipArgb, -1, s.tooltip(), {}});
   }
   for (const PassiveCooldownStatus& s : _state.passiveCooldowns.active()) {
-    chips.push_back({{}, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress()});
+    chips.push_back({{}, 0, s.label() + " " + s.clock(), kPassiveChipArgb, s.progress(), s.tooltip(), {}});
   }
   if (hero != nullptr && hero->fightStatusSeconds > 0) {
-    chips.push_back({"F", 0xFFC45A4A, fightStatusClock(hero->fightStatusSeconds), kTextArgb,
-                     sim::FightStatusAuthority::cooldownProgress(hero->fightStatusSeconds)});
+    chips.push_back({"F",
+                     0xFFC45A4A,
+                     fightStatusClock(hero->fightStatusSeconds),
+                     kTextArgb,
+                     sim::FightStatusAuthority::cooldownProgress(hero->fightStatusSeconds),
+                     fightStatusTooltip(hero->fightStatusSeconds),
+                     {}});
   }
   if (hero != nullptr && hero->combatStatusSeconds > 0) {
-    chips.push_back({"C", 0xFFD7A15A, formatStatusSeconds(hero->combatStatusSeconds), kTextArgb,
-                     combatStatusSweep(hero->engagedWithMonsters, hero->combatStatusSeconds)});
+    chips.push_back({"C",
+                     0xFFD7A15A,
+                     formatStatusSeconds(hero->combatStatusSeconds),
+                     kTextArgb,
+                     combatStatusSweep(hero->engagedWithMonsters, hero->combatStatusSeconds),
+                     combatStatusTooltip(hero->engagedWithMonsters, hero->combatStatusSeconds),
+                     {}});
+  }
+  // The hunts under way: the quarry's mark and the kills so far.
+  if (hero != nullptr) {
+    for (const QuestHudChip& q : activeQuestHudChips(*hero)) {
+      const std::string mark = q.creatureName.empty() ? "?" : q.creatureName.substr(0, 1);
+      chips.push_back({mark, kQuestChipArgb, q.text(), kTextArgb, -1, {}, {}, q.className});
+    }
   }
   _shown.clear();
   _boxes.clear();
+  _tooltips.clear();
   if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
   if (_marks.size() < chips.size()) _marks.resize(chips.size(), HudText(10, true, false));
   // Chips wrap before the view's top-right quarter, which the minimap and
   // the dungeon timer take.
-  const double rightEdge = _viewRect ? std::max(kLeft + 120, _viewRect().right * 0.75) : 1e9;
+  const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
+  const double rightEdge =
+      _viewRect ? std::max(kLeft + 120, std::min(_viewRect().right * 0.75, _viewRect().right - reserve - 8)) : 1e9;
   double x = kLeft;
   double y = kTop;
   double rowHeight = 0;
@@ -308,17 +352,45 @@ void StatusChipsView::render(Canvas& canvas) {
     double textLeft = x + 5;
     if (marked) {
       const Rect mark = Rect::fromLTWH(x + 4, y + 3, markSide, markSide);
-      canvas.drawRect(mark, fillOf(chips[i].markArgb));
-      canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
-                                                   mark.top + (markSide - _marks[i].height()) / 2));
+      const std::optional<CreaturePortraitFrames>& portrait =
+          chips[i].portraitClass.empty() ? kNoPortrait : CreaturePortraits::forClassName(chips[i].portraitClass);
+      std::shared_ptr<engine::Image> picture;
+      if (!portrait && !chips[i].iconPath.empty()) {
+        picture = engine::Quarry::images().fromCache(chips[i].iconPath);
+        if (picture == nullptr && !engine::Quarry::images().containsKey(chips[i].iconPath)) {
+          (void)engine::Quarry::images().load(chips[i].iconPath);
+        }
+      }
+      if (portrait) canvas.drawRect(mark, fillOf(kChipPanelArgb));
+      if (portrait && CreaturePortraits::paint(canvas, *portrait, 0, mark)) {
+      } else if (picture != nullptr) {
+        Paint plain;
+        plain.isAntiAlias = false;
+        canvas.drawImageRect(*picture, picture->getBoundingRect(), mark, plain);
+      } else {
+        canvas.drawRect(mark, fillOf(chips[i].markArgb));
+        canvas.drawText(*_marks[i].layout(), Vector2(mark.left + (markSide - _marks[i].width()) / 2,
+                                                     mark.top + (markSide - _marks[i].height()) / 2));
+      }
       textLeft = mark.right + 3;
     }
     text.paint(canvas, Vector2(textLeft, y + 3));
     _shown.push_back(chips[i].text);
     _boxes.push_back(box);
+    _tooltips.push_back(chips[i].tooltip);
     x += w + kGap;
     rowHeight = std::max(rowHeight, h);
   }
+}
+
+std::string StatusChipsView::tooltipAt(Vector2 point) const {
+  for (std::size_t i = 0; i < _boxes.size() && i < _tooltips.size(); ++i) {
+    if (!_tooltips[i].empty() && _boxes[i].contains(point)) {
+      // Put together first, then translated as a whole.
+      return GameUiTheme::sanitizeDisplayText(L10n::render(QString::fromStdString(_tooltips[i])).toStdString());
+    }
+  }
+  return {};
 }
 
 ExperienceBarView::ExperienceBarView(std::function<std::optional<std::int64_t>()> experience,
@@ -385,7 +457,8 @@ void HudMessagesView::render(Canvas& canvas) {
   }
   if (const auto& remaining = _state.dungeonTimer.remainingSeconds()) {
     _timer.set(formatCountdown(*remaining), *remaining <= 30 ? kHpArgb : kTextArgb);
-    _timer.paint(canvas, Vector2(view.right - _timer.width() - 16, view.top + 12));
+    const double reserve = _topRightReserve ? std::max(0.0, _topRightReserve()) : 0.0;
+    _timer.paint(canvas, Vector2(view.right - reserve - _timer.width() - 16, view.top + 12));
   }
 
   // The newest lines that are still young, oldest at the top.

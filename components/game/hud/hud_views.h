@@ -115,12 +115,16 @@ class HeroVitalsBar final : public engine::Component {
   // Below the purse line: the view's own buttons start here, so they never
   // cover the bars (a 12 px line is at most 18 px high).
   static constexpr double kBlockBottom = kTop + 2 * (kBarHeight + 4) + 4 + 4 + 18;
+  // The widest row under the bars: the top bar's four navigation buttons
+  // and the level badge at its widest (a longer class name is cut short).
+  static constexpr double kLevelBadgeMaxWidth = 90;
+  static constexpr double kNavRowWidth = 4 * 40 + 3 + 8 + kLevelBadgeMaxWidth;
   // The top-left corner the bars and the view's buttons under them take
-  // (one row of buttons at most 40 px high, a little wider than the bars);
+  // (the navigation row, then the Leave row, each at most 40 px high);
   // panels drawn over the world keep out of it, as the buttons are widgets
   // over the whole canvas.
-  static constexpr double kCornerRight = kLeft + kBarWidth + 40;
-  static constexpr double kCornerBottom = kBlockBottom + 4 + 40;
+  static constexpr double kCornerRight = kLeft + (kNavRowWidth > kBarWidth + 40 ? kNavRowWidth : kBarWidth + 40) + 4;
+  static constexpr double kCornerBottom = kBlockBottom + 4 + 40 + 4 + 40;
   explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
   void render(engine::Canvas& canvas) override;
 
@@ -144,20 +148,28 @@ class StatusChipsView final : public engine::Component {
   static constexpr double kGap = 4;
   explicit StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero = {},
                            std::function<engine::Rect()> viewRect = {});
+  // The room the buttons at the view's top right take from its right edge,
+  // read each frame; the chips wrap before it.
+  void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
   void render(engine::Canvas& canvas) override;
   // The chips' texts drawn by the last render, in order.
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
   // The boxes they took.
   [[nodiscard]] const std::vector<engine::Rect>& shownBoxes() const { return _boxes; }
+  // What the chip under the point says of itself, translated; empty where
+  // no chip with words of its own lies.
+  [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
 
  private:
   const GameHudState& _state;
   std::function<const sim::HeadlessActor*()> _hero;
   std::function<engine::Rect()> _viewRect;
+  std::function<double()> _topRightReserve;
   std::vector<HudText> _texts;
   std::vector<HudText> _marks;
   std::vector<std::string> _shown;
   std::vector<engine::Rect> _boxes;
+  std::vector<std::string> _tooltips;
 };
 
 // The experience strip along the view's foot: the level, the experience
@@ -190,12 +202,16 @@ class HudMessagesView final : public engine::Component {
   // The height the hotbar keeps at the foot, read each frame; none: the
   // bar's height at scale 1.
   void setFootReserve(std::function<double()> reserve) { _footReserve = std::move(reserve); }
+  // The room the buttons at the view's top right take from its right edge,
+  // read each frame: the dungeon timer stands left of them.
+  void setTopRightReserve(std::function<double()> reserve) { _topRightReserve = std::move(reserve); }
 
  private:
   const GameHudState& _state;
   std::function<engine::Rect()> _viewRect;
   std::function<double()> _chatLift;
   std::function<double()> _footReserve;
+  std::function<double()> _topRightReserve;
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;

@@ -271,7 +271,7 @@ bool minimapMarkersChanged(const MinimapCanvasInput& before, int beforeRevision,
          before.markerScale != now.markerScale || before.showPartyNames != now.showPartyNames ||
          before.showQuestLabels != now.showQuestLabels || before.deathMarker != now.deathMarker ||
          before.questMarkers != now.questMarkers || before.snapshot != now.snapshot ||
-         !minimapPartyMarkersEqual(before.partyMarkers, now.partyMarkers);
+         before.nightReign != now.nightReign || !minimapPartyMarkersEqual(before.partyMarkers, now.partyMarkers);
 }
 
 QPainterPath minimapStairGlyph(sim::WorldMapStairKind kind, QPointF centre, double r) {
@@ -365,6 +365,36 @@ void paintDeathSkull(QPainter& painter, QPointF centre, double size) {
   painter.restore();
 }
 
+void paintNightReignMarks(QPainter& painter, const QRectF& canvas, int mapWidth, int mapHeight,
+                          const NightReignMapMarks& marks, double markerScale) {
+  if (mapWidth <= 0 || mapHeight <= 0 || (marks.tiles.empty() && marks.bossTiles.empty())) return;
+  const double cw = canvas.width() / mapWidth;
+  const double ch = canvas.height() / mapHeight;
+  const double base = std::min(cw, ch);
+  const auto dots = [&](const std::vector<std::int64_t>& tiles, double radius) {
+    for (std::size_t i = 0; i + 1 < tiles.size(); i += 2) {
+      const std::int64_t x = tiles[i];
+      const std::int64_t y = tiles[i + 1];
+      if (x < 0 || y < 0 || x >= mapWidth || y >= mapHeight) continue;
+      painter.drawEllipse(QPointF(canvas.left() + (static_cast<double>(x) + 0.5) * cw,
+                                  canvas.top() + (static_cast<double>(y) + 0.5) * ch),
+                          radius, radius);
+    }
+  };
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgba(MinimapPalette::kNightMonster));
+  dots(marks.tiles, std::max(0.45 * base, 1.6 * markerScale));
+  const double boss = std::max(0.9 * base, 3.4 * markerScale);
+  painter.setBrush(QColor::fromRgba(MinimapPalette::kNightBoss));
+  dots(marks.bossTiles, boss);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor::fromRgba(MinimapPalette::kNightBossRing), 1.1 * markerScale));
+  dots(marks.bossTiles, boss);
+  painter.restore();
+}
+
 void paintMinimapCanvas(QPainter& painter, const QRectF& canvas, const MinimapCanvasInput& input) {
   if (input.snapshot == nullptr) return;
   const MinimapSnapshot& snapshot = *input.snapshot;
@@ -375,6 +405,9 @@ void paintMinimapCanvas(QPainter& painter, const QRectF& canvas, const MinimapCa
   painter.setRenderHint(QPainter::TextAntialiasing);
   const Grid grid = gridOf(canvas, snapshot);
   paintLandmarks(painter, grid, snapshot, input.stairs, input.huntingGrounds, input.playerLevel, input.markerScale);
+  if (input.nightReign && input.playerX) {
+    paintNightReignMarks(painter, canvas, snapshot.width(), snapshot.height(), *input.nightReign, input.markerScale);
+  }
   paintMarkers(painter, grid, snapshot, input);
   painter.restore();
 }
@@ -382,8 +415,9 @@ void paintMinimapCanvas(QPainter& painter, const QRectF& canvas, const MinimapCa
 bool MinimapPicture::update(const MinimapCanvasInput& input, QSize pixelSize, const QRectF& canvas,
                             qreal devicePixelRatio) {
   const int revision = L10n::revision();
+  const bool terrain = input.snapshot != nullptr && input.snapshot->hasImage();
   const bool same = _drawn && _size == pixelSize && _canvas == canvas && _ratio == devicePixelRatio &&
-                    !minimapTerrainChanged(_input, input) &&
+                    terrain == _drewTerrain && !minimapTerrainChanged(_input, input) &&
                     !minimapLandmarksChanged(_input, _revision, input, revision) &&
                     !minimapMarkersChanged(_input, _revision, input, revision);
   if (same) return false;
@@ -393,6 +427,7 @@ bool MinimapPicture::update(const MinimapCanvasInput& input, QSize pixelSize, co
   _ratio = devicePixelRatio;
   _revision = revision;
   _drawn = true;
+  _drewTerrain = terrain;
   ++_renders;
   if (pixelSize.isEmpty()) {
     _pixmap = QPixmap();

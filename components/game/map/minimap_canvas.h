@@ -23,6 +23,7 @@
 
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/minimap_markers.h"
+#include "components/game/map/minimap_queries.h"
 #include "sim/combat/death_marker.h"
 
 class QPainter;
@@ -39,6 +40,9 @@ inline constexpr std::uint32_t kParty = 0xFF5EE6A8;
 inline constexpr std::uint32_t kGold = 0xFFD4A84B;
 inline constexpr std::uint32_t kGroundAbove = 0xFFFF9A5C;
 inline constexpr std::uint32_t kGroundWithin = 0xFF8EE07A;
+inline constexpr std::uint32_t kNightMonster = 0xFFE5483B;
+inline constexpr std::uint32_t kNightBoss = 0xFFFF2D55;
+inline constexpr std::uint32_t kNightBossRing = 0xFFFFE0A0;
 }  // namespace MinimapPalette
 
 // Everything one canvas draws; the lists come from the floor queries and the markers.
@@ -60,6 +64,9 @@ struct MinimapCanvasInput {
   std::int64_t playerLevel = 1;
   bool showPartyNames = false;
   double markerScale = 1;
+  // The night event's monsters and bosses, over the landmarks and under the
+  // markers; given only with the player's tile.
+  std::optional<NightReignMapMarks> nightReign;
 };
 
 // The three repaint tests: what each layer draws differs, by value where the
@@ -88,6 +95,11 @@ struct MinimapCanvasInput {
 void paintDeathSkull(QPainter& painter, QPointF centre, double size);
 [[nodiscard]] std::uint32_t questMarkerColor(QuestMarkerKind kind);
 
+// The night event's dots: monsters small and red, bosses larger and crimson
+// with a pale gold ring; a trailing odd value and tiles off the map are skipped.
+void paintNightReignMarks(QPainter& painter, const QRectF& canvas, int mapWidth, int mapHeight,
+                          const NightReignMapMarks& marks, double markerScale);
+
 // Draws the whole canvas into `canvas` (in the painter's coordinates).
 void paintMinimapCanvas(QPainter& painter, const QRectF& canvas, const MinimapCanvasInput& input);
 
@@ -110,6 +122,9 @@ class MinimapPicture {
   qreal _ratio = 1;
   int _revision = -1;
   bool _drawn = false;
+  // Whether the last drawing had the terrain picture: a snapshot gains its
+  // picture in place, so the kept input cannot tell.
+  bool _drewTerrain = false;
   int _renders = 0;
   QPixmap _pixmap;
 };

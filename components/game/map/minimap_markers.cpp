@@ -1,39 +1,12 @@
 #include "components/game/map/minimap_markers.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "components/game/creatures/quest_head_marker.h"
-#include "sim/npc/npc_catalog.h"
-#include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
-namespace {
-
-QuestMarkerKind kindOf(sim::QuestObjective objective) {
-  switch (objective) {
-    case sim::QuestObjective::kill:
-      return QuestMarkerKind::hunt;
-    case sim::QuestObjective::talk:
-    case sim::QuestObjective::deliver:
-      return QuestMarkerKind::talk;
-    case sim::QuestObjective::investigate:
-      return QuestMarkerKind::investigate;
-    case sim::QuestObjective::craft:
-      return QuestMarkerKind::forge;
-    case sim::QuestObjective::collect:
-      break;
-  }
-  return QuestMarkerKind::custom;
-}
-
-void addAtNpc(std::vector<QuestMarker>& out, std::string_view npcId, const std::string& questId,
-              const std::string& label, QuestMarkerKind kind) {
-  const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(npcId);
-  if (npc == nullptr) return;
-  out.push_back(
-      {.questId = questId, .label = label, .kind = kind, .floorId = npc->floorId, .x = npc->tileX, .y = npc->tileY});
-}
-
-}  // namespace
 
 std::vector<MinimapPartyMarker> minimapPartyMarkers(
     std::int64_t floorId, const std::string& leaderActorId, const std::string& localActorId,
@@ -58,63 +31,42 @@ bool minimapPartyMarkersEqual(const std::vector<MinimapPartyMarker>& a, const st
   return &a == &b || a == b;
 }
 
-std::vector<QuestMarker> collectQuestMapMarkers(const sim::HeadlessDungeonState& world,
-                                                const sim::HeadlessActor& hero) {
-  std::vector<QuestMarker> markers;
+const sim::QuestMarkerAtlas& questMarkerAtlasFor(const sim::HeadlessDungeonState& world) {
+  static const void* builtFor = nullptr;
+  static std::unique_ptr<sim::QuestMarkerAtlas> atlas;
+  if (atlas == nullptr || builtFor != &world) {
+    atlas = std::make_unique<sim::QuestMarkerAtlas>(sim::QuestMarkerAtlas::fromWorld(world));
+    builtFor = &world;
+  }
+  return *atlas;
+}
+
+std::vector<QuestMarker> collectQuestMapMarkers(const sim::HeadlessDungeonState& world, const sim::HeadlessActor& hero,
+                                                const std::vector<std::string>& sensedLoreIds) {
   try {
-    const auto held = [&hero](std::int64_t itemClassId) {
+    const sim::HeldCount held = [&hero](std::int64_t itemClassId) {
       std::int64_t count = 0;
       for (const sim::HeadlessInventoryEntry& entry : hero.inventory) {
         if (entry.itemClassId == itemClassId && entry.count > 0) count += entry.count;
       }
       return count;
     };
-    for (const auto& [questId, entry] : hero.questLog) {
-      if (!entry.accepted || entry.completed) continue;
-      const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(questId);
-      if (quest == nullptr) continue;
-      if (sim::questObjectiveMet(*quest, &entry, held)) {
-        addAtNpc(markers, quest->giver, questId, quest->title, QuestMarkerKind::turnIn);
-        continue;
-      }
-      const QuestMarkerKind kind = kindOf(quest->objective);
-      if (!quest->mapMarkers.empty()) {
-        for (const sim::QuestMapPoint& point : quest->mapMarkers) {
-          markers.push_back({.questId = questId,
-                             .label = quest->title,
-                             .kind = kind,
-                             .floorId = point.floor,
-                             .x = point.x,
-                             .y = point.y});
-        }
-        continue;
-      }
-      for (const std::string& npcId : quest->talkTargetNpcIds()) addAtNpc(markers, npcId, questId, quest->title, kind);
+    const sim::QuestFlagTest flag = [&hero](std::string_view name) { return hero.storyFlag(name); };
+    std::vector<QuestMarker> markers = sim::activeQuestMarkers(questMarkerAtlasFor(world), held, hero.questLog, flag);
+    const std::vector<QuestMarker> offers = sim::questOfferMarkers(questOfferNpcIds(world, hero));
+    markers.insert(markers.end(), offers.begin(), offers.end());
+    for (QuestMarker& giver : sim::nextStoryGiverMarkers(hero.questLog)) {
+      const bool offered = std::any_of(offers.begin(), offers.end(), [&giver](const QuestMarker& offer) {
+        return offer.floorId == giver.floorId && offer.x == giver.x && offer.y == giver.y;
+      });
+      if (!offered) markers.push_back(std::move(giver));
     }
-    for (const std::string& npcId : questOfferNpcIds(world, hero)) {
-      const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(npcId);
-      if (npc == nullptr) continue;
-      addAtNpc(markers, npcId, "offer:" + npcId, std::string(npc->name), QuestMarkerKind::offer);
-    }
+    for (QuestMarker& lore : sim::senseLoreMarkers(sensedLoreIds, flag)) markers.push_back(std::move(lore));
+    return markers;
   } catch (const std::exception&) {
     // A map without quest pins is better than a map that fails to draw.
     return {};
   }
-  return markers;
-}
-
-std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& markers, std::int64_t floorId) {
-  std::vector<QuestMarker> on;
-  for (const QuestMarker& marker : markers) {
-    if (marker.floorId == floorId) on.push_back(marker);
-  }
-  return on;
-}
-
-std::set<std::int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers) {
-  std::set<std::int64_t> floors;
-  for (const QuestMarker& marker : markers) floors.insert(marker.floorId);
-  return floors;
 }
 
 }  // namespace quill::client

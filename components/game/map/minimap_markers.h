@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/map/floor_stacks.h"
+#include "sim/quests/quest_markers.h"
 
 namespace quill::sim {
 class HeadlessActor;
@@ -20,17 +21,10 @@ class HeadlessDungeonState;
 
 namespace quill::client {
 
-enum class QuestMarkerKind { offer, turnIn, talk, investigate, hunt, dungeon, forge, custom };
-
-struct QuestMarker {
-  std::string questId;
-  std::string label;
-  QuestMarkerKind kind = QuestMarkerKind::custom;
-  std::int64_t floorId = 0;
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  bool operator==(const QuestMarker&) const = default;
-};
+using QuestMarker = sim::QuestMarker;
+using QuestMarkerKind = sim::QuestMarkerKind;
+using sim::questMarkerFloors;
+using sim::questMarkersOnFloor;
 
 struct MinimapPartyMarker {
   std::string actorId;
@@ -70,14 +64,17 @@ struct WorldMapStairMarker {
 [[nodiscard]] bool minimapPartyMarkersEqual(const std::vector<MinimapPartyMarker>& a,
                                             const std::vector<MinimapPartyMarker>& b);
 
-// The hero's quest markers on every floor, in this order: the accepted quests'
-// (their map points, or the NPC to talk to, while under way; the giver once
-// the objective is met), then one offer at each quest giver with a quest the
-// hero may take now. A quest whose giver or points are unknown marks nothing.
+// The places the quest markers point at, built once from the world's floors
+// (kept for the last world asked about).
+[[nodiscard]] const sim::QuestMarkerAtlas& questMarkerAtlasFor(const sim::HeadlessDungeonState& world);
+
+// The hero's quest markers on every floor, in this order: the accepted
+// quests' (their map points, hunting spots, talk targets, lore signs, the
+// forge; where to hand them in once done), one offer at each quest giver with
+// a quest the hero may take now, the next story givers standing where no offer
+// stands, and the lore spots a quest master sensed that the hero has not read.
 [[nodiscard]] std::vector<QuestMarker> collectQuestMapMarkers(const sim::HeadlessDungeonState& world,
-                                                              const sim::HeadlessActor& hero);
-[[nodiscard]] std::vector<QuestMarker> questMarkersOnFloor(const std::vector<QuestMarker>& markers,
-                                                           std::int64_t floorId);
-[[nodiscard]] std::set<std::int64_t> questMarkerFloors(const std::vector<QuestMarker>& markers);
+                                                              const sim::HeadlessActor& hero,
+                                                              const std::vector<std::string>& sensedLoreIds = {});
 
 }  // namespace quill::client

@@ -131,4 +131,25 @@ bool minimapWalkTo(GameWorldRoot& root, std::int64_t x, std::int64_t y, const Mi
   }
 }
 
+NightReignMinimapMarks& NightReignMinimapMarks::instance() {
+  static NightReignMinimapMarks marks;
+  return marks;
+}
+
+void NightReignMinimapMarks::apply(std::int64_t floorId, std::vector<std::int64_t> tiles,
+                                   std::vector<std::int64_t> bossTiles) {
+  if (tiles.size() > kMaxValues) tiles.resize(kMaxValues);
+  if (bossTiles.size() > kMaxValues) bossTiles.resize(kMaxValues);
+  if (tiles.empty() && bossTiles.empty()) {
+    _marks.reset();
+    return;
+  }
+  _marks = NightReignMapMarks{.floorId = floorId, .tiles = std::move(tiles), .bossTiles = std::move(bossTiles)};
+}
+
+std::optional<NightReignMapMarks> NightReignMinimapMarks::on(std::int64_t floorId) const {
+  if (!_marks || _marks->floorId != floorId) return std::nullopt;
+  return _marks;
+}
+
 }  // namespace quill::client

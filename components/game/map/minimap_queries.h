@@ -45,6 +45,28 @@ class MinimapDestination : public engine::ChangeNotifier {
   std::optional<MinimapGoal> _value;
 };
 
+// The night event's monsters and bosses as the world last marked them for
+// the hero, on one floor; tiles are flat pairs (column, row, ...). The lists
+// come from the world, so they are bounded.
+struct NightReignMapMarks {
+  std::int64_t floorId = 0;
+  std::vector<std::int64_t> tiles;
+  std::vector<std::int64_t> bossTiles;
+  bool operator==(const NightReignMapMarks&) const = default;
+};
+class NightReignMinimapMarks {
+ public:
+  static constexpr std::size_t kMaxValues = 4096;
+  [[nodiscard]] static NightReignMinimapMarks& instance();
+  void apply(std::int64_t floorId, std::vector<std::int64_t> tiles, std::vector<std::int64_t> bossTiles);
+  void clear() { _marks.reset(); }
+  // The marks on that floor; none when it has none.
+  [[nodiscard]] std::optional<NightReignMapMarks> on(std::int64_t floorId) const;
+
+ private:
+  std::optional<NightReignMapMarks> _marks;
+};
+
 // One marker per stair of the floor's definition, in its order: a teleport
 // for kind "teleport", else up or down by its direction.
 [[nodiscard]] std::vector<WorldMapStairMarker> minimapStairMarkers(std::int64_t floorId);

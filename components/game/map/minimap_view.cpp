@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -63,6 +64,8 @@ const char* iconOf(MinimapWidget::Control control) {
       return "add";
     case MinimapWidget::Control::smaller:
       return "remove";
+    case MinimapWidget::Control::players:
+      return "groups";
     default:
       return "";
   }
@@ -131,9 +134,75 @@ MinimapWidget::MinimapWidget(std::weak_ptr<GameWorldRoot> root, MinimapSettingsP
   poll();
 }
 
-MinimapWidget::~MinimapWidget() = default;
+MinimapWidget::~MinimapWidget() {
+  // The drop-down lives in the host view and calls back here.
+  delete _playersList.data();
+}
+
+void MinimapWidget::setRoster(MinimapRosterPorts roster) {
+  _rosterPorts = std::move(roster);
+  delete _rosterTimer;
+  _rosterTimer = nullptr;
+  if (_rosterPorts.request) {
+    // The server's roster goes stale as players come and go.
+    _rosterTimer = new QTimer(this);
+    _rosterTimer->setInterval(kRosterMs);
+    connect(_rosterTimer, &QTimer::timeout, this, [this] {
+      if (_rosterPorts.request) _rosterPorts.request();
+    });
+    _rosterTimer->start();
+    _rosterPorts.request();
+  }
+  _chromeDirty = true;
+  poll();
+}
+
+void MinimapWidget::setDockedSize(double edge) {
+  const double e = std::max(edge, 0.0);
+  if (e == _dockedEdge) return;
+  _dockedEdge = e;
+  _state.setExpanded(true);
+  _chromeDirty = true;
+  _picture.reset();
+  relayout();
+  rebuild();
+}
+
+void MinimapWidget::stepAside(bool aside) {
+  if (aside == _aside) return;
+  _aside = aside;
+  if (aside && _playersList) _playersList->hide();
+  relayout();
+}
+
+double MinimapWidget::playersChipWidth() const {
+  const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  return 48 * k;
+}
+
+void MinimapWidget::togglePlayers() {
+  if (!_rosterPorts.players) return;
+  QWidget* host = _rosterPorts.host ? _rosterPorts.host.data() : window();
+  if (_playersList == nullptr) {
+    _playersList = new OnlinePlayersList(host, _rosterPorts.message);
+    _playersList->closed = [this] {
+      _chromeDirty = true;
+      rebuild();
+    };
+  }
+  if (_playersList->isVisible()) {
+    _playersList->hide();
+  } else {
+    const QRectF chip = controlRect(Control::players);
+    const QPoint anchor = mapTo(host, QPoint(static_cast<int>(chip.right()), static_cast<int>(chip.bottom()) + 3));
+    _playersList->showAt(anchor, _roster, _rosterPorts.heroName ? _rosterPorts.heroName() : std::string());
+  }
+  _chromeDirty = true;
+  rebuild();
+}
 
 double MinimapWidget::edge() const {
+  if (docked()) return _dockedEdge;
   const int hud = _settings.hudScalePercent ? _settings.hudScalePercent() : 100;
   const int size = _settings.minimapSizePercent ? _settings.minimapSizePercent() : 100;
   return MinimapViewState::floatingEdge(hud, size);
@@ -160,7 +229,17 @@ void MinimapWidget::poll() {
   }
   cache.setCurrentFloor(floor);
   _state.observeCurrentFloor(cache.currentFloorId());
-  _state.setExpanded(minimapExpanded());
+  _state.setExpanded(docked() || minimapExpanded());
+  if (_rosterPorts.players) {
+    std::vector<OnlinePlayer> roster = _rosterPorts.players();
+    if (roster.size() != _roster.size()) _chromeDirty = true;
+    if (roster != _roster) {
+      _roster = std::move(roster);
+      if (_playersList != nullptr && _playersList->isVisible()) {
+        _playersList->setPlayers(_roster, _rosterPorts.heroName ? _rosterPorts.heroName() : std::string());
+      }
+    }
+  }
 
   const sim::HeadlessActor* hero = root->solo().hero();
   const auto tile = minimapPlayerTile(hero);
@@ -176,7 +255,7 @@ void MinimapWidget::poll() {
     input.snapshot = cache.snapshotFor(*shown);
     if (_state.expanded()) {
       input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), *shown);
-      if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero);
+      if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());
       input.questMarkers = questMarkersOnFloor(_quests, *shown);
     }
     input.stairs = minimapStairMarkers(*shown);
@@ -184,6 +263,7 @@ void MinimapWidget::poll() {
     if (_state.onMyFloor() && tile) {
       input.playerX = tile->first;
       input.playerY = tile->second;
+      input.nightReign = NightReignMinimapMarks::instance().on(*shown);
     }
     if (_state.onMyFloor()) {
       if (const auto goal = destination.on(*shown)) {
@@ -219,41 +299,62 @@ void MinimapWidget::relayout() {
   if (!ready) {
     wanted = QSize(0, 0);
   } else if (!_state.expanded()) {
-    wanted = QSize(static_cast<int>(std::ceil(30 * k)), static_cast<int>(std::ceil(30 * k)));
+    // The chip, and under it the players chip.
+    const double chips = _rosterPorts.players ? 3 + 22 * k : 0;
+    wanted = QSize(static_cast<int>(std::ceil(std::max(30 * k, _rosterPorts.players ? playersChipWidth() : 0))),
+                   static_cast<int>(std::ceil(30 * k + chips)));
   } else {
     const double e = edge();
-    wanted = QSize(static_cast<int>(std::ceil(e)), static_cast<int>(std::ceil(e + 24 * k + 2 * k)));
+    const double below = _rosterPorts.players && !docked() ? 3 + 22 * k : 0;
+    wanted = QSize(static_cast<int>(std::ceil(e)), static_cast<int>(std::ceil(e + 24 * k + 2 * k + below)));
   }
   if (wanted != size()) {
     resize(wanted);
     _chromeDirty = true;
   }
-  setVisible(!wanted.isEmpty());
+  setVisible(!wanted.isEmpty() && !_aside);
   place(_top);
 }
 
 void MinimapWidget::place(int top) {
   _top = top;
-  if (parentWidget() == nullptr) return;
+  if (parentWidget() == nullptr || docked()) return;
   move(parentWidget()->width() - width() - static_cast<int>(kMargin), top);
 }
 
 QRectF MinimapWidget::controlRect(Control control) const {
   const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
-  if (!_state.expanded()) return control == Control::expand ? QRectF(0, 0, width(), height()) : QRectF();
+  const bool chip = static_cast<bool>(_rosterPorts.players);
+  if (!_state.expanded()) {
+    if (control == Control::expand) return {width() - 30 * k, 0, 30 * k, 30 * k};
+    if (control == Control::players && chip)
+      return {width() - playersChipWidth(), 30 * k + 3, playersChipWidth(), 22 * k};
+    return {};
+  }
   const double e = edge();
   const double label = 24 * k;
   const double button = 22 * k;
   const double mapTop = label + 2 * k;
+  // Docked, the players chip ends the label row; floating, it sits under the map.
+  const double chipRoom = docked() && chip ? playersChipWidth() + 3 : 0;
+  const double buttonsRight = e - chipRoom;
+  // Docked there is no collapse button.
+  const double collapseRoom = docked() ? 0 : button;
   switch (control) {
     case Control::map:
       return {0, mapTop, e, e};
     case Control::collapse:
-      return {e - button, (label - button) / 2, button, button};
+      return docked() ? QRectF() : QRectF(e - button, (label - button) / 2, button, button);
     case Control::fullScreen:
-      return {e - 2 * button, (label - button) / 2, button, button};
+      return {buttonsRight - collapseRoom - button, (label - button) / 2, button, button};
     case Control::back:
-      return _state.onMyFloor() ? QRectF() : QRectF(e - 3 * button, (label - button) / 2, button, button);
+      return _state.onMyFloor()
+                 ? QRectF()
+                 : QRectF(buttonsRight - collapseRoom - 2 * button, (label - button) / 2, button, button);
+    case Control::players:
+      if (!chip) return {};
+      if (docked()) return {e - playersChipWidth(), (label - button) / 2, playersChipWidth(), button};
+      return {e - playersChipWidth(), mapTop + e + 3, playersChipWidth(), 22 * k};
     default:
       break;
   }
@@ -271,8 +372,9 @@ QRectF MinimapWidget::controlRect(Control control) const {
   const QRectF up = next(levels);
   const QRectF down = next(levels);
   if (levels) y += 2 * k;
-  const QRectF larger = next(true);
-  const QRectF smaller = next(true);
+  // The size is the pane's when docked.
+  const QRectF larger = next(!docked());
+  const QRectF smaller = next(!docked());
   switch (control) {
     case Control::levelUp:
       return up;
@@ -323,12 +425,31 @@ void MinimapWidget::drawChrome() {
     p.setPen(c);
     p.drawText(r, Qt::AlignCenter, QString::fromLatin1(iconOf(control)));
   };
+  const auto playersChip = [&] {
+    const QRectF r = controlRect(Control::players);
+    if (r.isEmpty()) return;
+    const bool open = _playersList != nullptr && _playersList->isVisible();
+    p.setPen(QPen(open ? kGold : kFrame, 1));
+    QColor fill = open ? kGold : kPanel;
+    if (open) fill.setAlpha(0x50);
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5 * k, 5 * k);
+    const QRectF glyph(r.left() + 3 * k, r.top(), r.height(), r.height());
+    p.setFont(iconFont(glyph.height() * 0.72));
+    p.setPen(kGold);
+    p.drawText(glyph, Qt::AlignCenter, QStringLiteral("groups"));
+    p.setFont(interfaceFont(11 * k, QFont::DemiBold));
+    p.setPen(kParchment);
+    p.drawText(QRectF(glyph.right(), r.top(), r.right() - glyph.right() - 3 * k, r.height()), Qt::AlignCenter,
+               QString::number(static_cast<qulonglong>(_roster.size())));
+  };
   if (!_state.expanded()) {
-    const QRectF chip(0.5, 0.5, width() - 1, height() - 1);
+    const QRectF chip = controlRect(Control::expand).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(kFrame, 1));
     p.setBrush(kPanel);
     p.drawRoundedRect(chip, 6 * k, 6 * k);
     icon(Control::expand, true);
+    playersChip();
     return;
   }
   const bool mine = _state.onMyFloor();
@@ -336,7 +457,7 @@ void MinimapWidget::drawChrome() {
   const double label = 24 * k;
   // The floor's name, cut to the room the buttons leave.
   const QRectF back = controlRect(Control::back);
-  const double nameRight = back.isEmpty() ? e - 2 * 22 * k : back.left();
+  const double nameRight = back.isEmpty() ? controlRect(Control::fullScreen).left() : back.left();
   p.setPen(Qt::NoPen);
   p.setBrush(kPanel);
   p.drawRoundedRect(QRectF(0, 0, e, label), 5 * k, 5 * k);
@@ -349,6 +470,7 @@ void MinimapWidget::drawChrome() {
   icon(Control::back, true);
   icon(Control::fullScreen, true);
   icon(Control::collapse, true);
+  playersChip();
   // The map, framed: bronze on the hero's floor, gold on another.
   const QRectF map = controlRect(Control::map);
   QPainterPath clip;
@@ -364,17 +486,21 @@ void MinimapWidget::drawChrome() {
   // The steppers' column.
   const bool levels = _floors.size() > 1;
   const QRectF top = levels ? controlRect(Control::levelUp) : controlRect(Control::larger);
-  const QRectF bottom = controlRect(Control::smaller);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x12, 0x0E, 0x0B, 0xB0));
-  p.drawRoundedRect(top.united(bottom).adjusted(-1, -1, 1, 1), 4 * k, 4 * k);
+  const QRectF bottom = docked() ? controlRect(Control::levelDown) : controlRect(Control::smaller);
+  if (!top.isEmpty() && !bottom.isEmpty()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x12, 0x0E, 0x0B, 0xB0));
+    p.drawRoundedRect(top.united(bottom).adjusted(-1, -1, 1, 1), 4 * k, 4 * k);
+  }
   const int percent = _lastSize > 0 ? _lastSize : 100;
   if (levels) {
     icon(Control::levelUp, _state.canStep(_floors, -1));
     icon(Control::levelDown, _state.canStep(_floors, +1));
   }
-  icon(Control::larger, MinimapViewState::canGrow(percent));
-  icon(Control::smaller, MinimapViewState::canShrink(percent));
+  if (!docked()) {
+    icon(Control::larger, MinimapViewState::canGrow(percent));
+    icon(Control::smaller, MinimapViewState::canShrink(percent));
+  }
 }
 
 void MinimapWidget::paintEvent(QPaintEvent*) {
@@ -390,39 +516,51 @@ bool MinimapWidget::press(QPointF at) {
     _chromeDirty = true;
     poll();
   };
+  // Every button clicks as it acts, as the shell's buttons do.
+  const auto button = [](const std::function<void()>& action) {
+    GameSfx::withClick(action)();
+    return true;
+  };
+  if (hit(Control::players)) return button([this] { togglePlayers(); });
   if (!_state.expanded()) {
     if (!hit(Control::expand)) return false;
-    minimapExpanded() = true;
-    _state.setExpanded(true);
-    redraw();
-    return true;
+    return button([&] {
+      minimapExpanded() = true;
+      _state.setExpanded(true);
+      redraw();
+    });
   }
   if (hit(Control::collapse)) {
-    minimapExpanded() = false;
-    _state.setExpanded(false);
-    redraw();
-    return true;
+    return button([&] {
+      minimapExpanded() = false;
+      _state.setExpanded(false);
+      redraw();
+    });
   }
   if (hit(Control::fullScreen)) {
-    if (const auto shown = _state.shownFloorId(); shown && _openWorldMap) _openWorldMap(*shown);
-    return true;
+    return button([&] {
+      if (const auto shown = _state.shownFloorId(); shown && _openWorldMap) _openWorldMap(*shown);
+    });
   }
   if (hit(Control::back)) {
-    if (_state.returnToMyFloor()) redraw();
-    return true;
+    return button([&] {
+      if (_state.returnToMyFloor()) redraw();
+    });
   }
   if (_floors.size() > 1 && (hit(Control::levelUp) || hit(Control::levelDown))) {
-    if (_state.stepFloor(_floors, hit(Control::levelUp) ? -1 : +1)) redraw();
-    return true;
+    return button([&] {
+      if (_state.stepFloor(_floors, hit(Control::levelUp) ? -1 : +1)) redraw();
+    });
   }
   if (hit(Control::larger) || hit(Control::smaller)) {
     const bool grow = hit(Control::larger);
-    if (_settings.stepMinimapSize &&
-        (grow ? MinimapViewState::canGrow(percent) : MinimapViewState::canShrink(percent))) {
+    const bool can = grow ? MinimapViewState::canGrow(percent) : MinimapViewState::canShrink(percent);
+    // A dimmed button is inert: no step, no click.
+    if (!can || !_settings.stepMinimapSize) return true;
+    return button([&] {
       _settings.stepMinimapSize(grow ? 1 : -1);
       poll();
-    }
-    return true;
+    });
   }
   if (hit(Control::map)) {
     // Only the hero's own floor walks; another floor's map is for looking.
@@ -466,6 +604,9 @@ QString MinimapWidget::tooltipFor(Control control) const {
       return L10n::render(QStringLiteral("Larger map"));
     case Control::smaller:
       return L10n::render(QStringLiteral("Smaller map"));
+    case Control::players:
+      return msg(QStringLiteral("Players online: {count}"),
+                 {{QStringLiteral("count"), QString::number(static_cast<qulonglong>(_roster.size()))}});
     default:
       return {};
   }
@@ -474,8 +615,9 @@ QString MinimapWidget::tooltipFor(Control control) const {
 bool MinimapWidget::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
-    for (const Control control : {Control::back, Control::fullScreen, Control::collapse, Control::expand,
-                                  Control::levelUp, Control::levelDown, Control::larger, Control::smaller}) {
+    for (const Control control :
+         {Control::back, Control::fullScreen, Control::collapse, Control::expand, Control::levelUp, Control::levelDown,
+          Control::larger, Control::smaller, Control::players}) {
       if (controlRect(control).contains(help->pos())) {
         QToolTip::showText(help->globalPos(), tooltipFor(control), this);
         return true;

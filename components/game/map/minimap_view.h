@@ -21,6 +21,7 @@
 
 #include "components/game/map/minimap_canvas.h"
 #include "components/game/map/minimap_queries.h"
+#include "components/game/map/online_players.h"
 
 class QTimer;
 
@@ -34,6 +35,19 @@ struct MinimapSettingsPorts {
   std::function<int()> minimapSizePercent;
   // Steps the size by +1 or -1 (20 points each, kept within 80 to 200).
   std::function<void(int steps)> stepMinimapSize;
+};
+
+// Who the players chip lists and what its rows do; unset, no chip.
+struct MinimapRosterPorts {
+  // Everyone the client knows to be online, the hero included, in order.
+  std::function<std::vector<OnlinePlayer>()> players;
+  std::function<std::string()> heroName;
+  // Asks the server for a fresh roster (every 2 s while the chip exists).
+  std::function<void()> request;
+  // Starts a private message to a player.
+  std::function<void(const std::string& name)> message;
+  // The view the drop-down covers.
+  QPointer<QWidget> host;
 };
 
 class MinimapViewState {
@@ -74,8 +88,9 @@ class MinimapViewState {
 
 class MinimapWidget final : public QWidget {
  public:
-  enum class Control { none, map, back, fullScreen, collapse, expand, levelUp, levelDown, larger, smaller };
+  enum class Control { none, map, back, fullScreen, collapse, expand, levelUp, levelDown, larger, smaller, players };
   static constexpr int kPollMs = 100;
+  static constexpr int kRosterMs = 2000;
   static constexpr double kMargin = 10;
 
   // `openWorldMap` opens the full map at a floor.
@@ -83,6 +98,17 @@ class MinimapWidget final : public QWidget {
                 std::function<void(std::int64_t floorId)> openWorldMap, QWidget* parent);
   ~MinimapWidget() override;
 
+  // The players chip and its drop-down.
+  void setRoster(MinimapRosterPorts roster);
+  // Docked in a side pane: always open, at a fixed edge, with neither the
+  // size stepper nor the collapse button; the pane places it.
+  void setDockedSize(double edge);
+  [[nodiscard]] bool docked() const { return _dockedEdge > 0; }
+  // Hidden while another minimap (the docked one) shows the floor.
+  void stepAside(bool aside);
+  // The drop-down of the players chip, once it was first opened.
+  [[nodiscard]] OnlinePlayersList* playersList() const { return _playersList.data(); }
+  [[nodiscard]] const std::vector<OnlinePlayer>& roster() const { return _roster; }
   // Reads the world and redraws when what it shows changed.
   void poll();
   // Places itself in the parent's top-right corner below `top`.
@@ -109,6 +135,8 @@ class MinimapWidget final : public QWidget {
   void drawChrome();
   [[nodiscard]] std::vector<std::int64_t> floors() const;
   [[nodiscard]] QString tooltipFor(Control control) const;
+  void togglePlayers();
+  [[nodiscard]] double playersChipWidth() const;
 
   std::weak_ptr<GameWorldRoot> _root;
   MinimapSettingsPorts _settings;
@@ -128,6 +156,12 @@ class MinimapWidget final : public QWidget {
   int _top = 0;
   int _lastHudScale = -1;
   int _lastSize = -1;
+  double _dockedEdge = 0;
+  bool _aside = false;
+  MinimapRosterPorts _rosterPorts;
+  std::vector<OnlinePlayer> _roster;
+  QPointer<OnlinePlayersList> _playersList;
+  QTimer* _rosterTimer = nullptr;
 };
 
 }  // namespace quill::client

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -232,7 +233,7 @@ void WorldMapScreen::sample() {
   input.stairs = minimapStairMarkers(shown);
   if (root != nullptr) {
     input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), shown);
-    if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero);
+    if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());
   }
   input.questMarkers = questMarkersOnFloor(_quests, shown);
   input.showQuestLabels = true;
@@ -242,6 +243,7 @@ void WorldMapScreen::sample() {
     if (const auto tile = minimapPlayerTile(hero)) {
       input.playerX = tile->first;
       input.playerY = tile->second;
+      input.nightReign = NightReignMinimapMarks::instance().on(shown);
     }
     if (const auto goal = MinimapDestination::instance().on(shown)) {
       input.destinationX = goal->x;
@@ -450,13 +452,14 @@ void WorldMapScreen::paintLegend(QPainter& p, QRectF area) {
 }
 
 void WorldMapScreen::click(QPointF at) {
+  // The buttons click as they act, as the shell's buttons do.
   if (closeButton().contains(at)) {
-    WorldMapOverlayState::instance().close();
+    GameSfx::withClick([] { WorldMapOverlayState::instance().close(); })();
     return;
   }
   for (std::size_t i = 0; i < _floors.size(); ++i) {
     if (floorButton(i).contains(at)) {
-      WorldMapOverlayState::instance().showFloor(_floors[i]);
+      GameSfx::withClick([floor = _floors[i]] { WorldMapOverlayState::instance().showFloor(floor); })();
       return;
     }
   }

@@ -47,6 +47,10 @@ struct RemoteSimLink {
   // effects of its shots, relayed by the server.
   std::function<void(const sim::wire::Json&)> publishPose;
   std::function<void(const sim::wire::Json&)> publishSpellFx;
+  // The players online as the server last listed them (its roster, else
+  // the players of its last snapshot), and how a fresh list is asked for.
+  std::function<std::vector<sim::wire::Json>()> onlineRoster;
+  std::function<void()> requestOnlineRoster;
 };
 
 // The parts of a server's world snapshot the game reads (remote_world_snapshot.h).

@@ -1,21 +1,25 @@
 #include "components/game/panels/npc_dialogue.h"
 
+#include <charconv>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 #include "imports/quest_content.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/server/world_services.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::client {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kDefaultGreeting = "Well met, traveller.";
 constexpr const char* kFarewell = "Farewell.";
 
-const Json* dialogueOf(const std::string& npcId) {
+const Json* graphOf(const std::string& npcId) {
   const Json* d = sim::QuestContent::dialogues().get(npcId);
   if (d == nullptr || !d->is_object()) return nullptr;
   const auto nodes = d->find("nodes");
@@ -27,56 +31,85 @@ std::string textAt(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The first entry that names a node of the dialogue.
-std::string entryNodeOf(const Json& dialogue) {
-  const auto entries = dialogue.find("entries");
-  if (entries == dialogue.end() || !entries->is_array()) return {};
-  for (const Json& entry : *entries) {
+const Json& listAt(const Json& object, const char* key) {
+  static const Json kEmpty = Json::array();
+  const auto it = object.find(key);
+  return it != object.end() && it->is_array() ? *it : kEmpty;
+}
+
+// A scalar's text: numbers as written ("10"), texts as they stand.
+std::optional<std::string> scalarText(const Json& v) {
+  if (v.is_null() || v.is_object() || v.is_array()) return std::nullopt;
+  return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+bool conditionHolds(const Json& condition, const sim::ChronicleContext& c) {
+  static constexpr const char* kKinds[] = {"flag",          "notFlag",          "questCompleted", "questNotCompleted",
+                                           "questAccepted", "objectivePending", "minLevel",       "eventActive"};
+  if (!condition.is_object()) return true;
+  for (const char* kind : kKinds) {
+    const auto it = condition.find(kind);
+    if (it == condition.end()) continue;
+    const std::optional<std::string> value = scalarText(*it);
+    if (!value) continue;
+    const std::string k = kind;
+    const sim::QuestProgressEntry* entry = c.log().get(*value);
+    if (k == "flag") return c.flagSet(*value);
+    if (k == "notFlag") return !c.flagSet(*value);
+    if (k == "questCompleted") return entry != nullptr && entry->completed;
+    if (k == "questNotCompleted") return entry == nullptr || !entry->completed;
+    if (k == "questAccepted") return entry != nullptr && entry->accepted;
+    if (k == "objectivePending") {
+      const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(*value);
+      return entry != nullptr && entry->accepted && quest != nullptr && entry->kills < quest->count;
+    }
+    if (k == "minLevel") {
+      std::int64_t level = 0;
+      const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), level);
+      // A value that is no whole number never blocks.
+      if (ec != std::errc() || end != value->data() + value->size()) return true;
+      return c.level >= level;
+    }
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    return sim::SeasonalEvents::isActive(*value, now);
+  }
+  // An object naming no kind asks for nothing.
+  return true;
+}
+
+// The node a talk opens on: the first entry whose conditions hold and whose
+// node exists; entries without conditions count only while the NPC always
+// talks.
+std::string openingNodeOf(const Json& graph, const sim::ChronicleContext& context) {
+  const auto always = graph.find("alwaysTalk");
+  const bool alwaysTalk = always == graph.end() || !always->is_boolean() || always->get<bool>();
+  for (const Json& entry : listAt(graph, "entries")) {
     if (!entry.is_object()) continue;
+    const Json& when = listAt(entry, "when");
+    if (!alwaysTalk && when.empty()) continue;
     const std::string node = textAt(entry, "node");
-    if (!node.empty() && dialogue["nodes"].contains(node)) return node;
+    if (!node.empty() && graph["nodes"].contains(node) && storyConditionsHold(when, context)) return node;
   }
   return {};
 }
 
-std::optional<sim::NpcCapability> capabilityOf(const std::string& npcId) {
-  const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(npcId);
-  if (entry == nullptr) return std::nullopt;
-  return entry->capability;
-}
-
-// What the player says to ask for an NPC's service; none for a storyteller,
-// whose service is the talk itself.
-std::optional<std::string> serviceLabel(sim::NpcCapability capability) {
-  using C = sim::NpcCapability;
-  switch (capability) {
-    case C::shopUlf:
-      return "Show me your wares.";
-    case C::questBoard:
-      return "Show me the board.";
-    case C::salvageMachine:
-      return "Salvage my gear.";
-    case C::arenaMaster:
-      return "I want to fight in the arena.";
-    case C::marketplace:
-      return "Open the marketplace.";
-    case C::shipCaptain:
-      return "I need passage.";
-    case C::holyForge:
-      return "Let me use the forge.";
-    case C::occultist:
-      return "Show me the rites.";
-    case C::materialExchange:
-      return "Let us trade materials.";
-    case C::runeExchange:
-      return "Let us trade runes.";
-    case C::storyteller:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
+
+bool storyConditionsHold(const Json& when, const sim::ChronicleContext& context) {
+  if (!when.is_array()) return true;
+  for (const Json& condition : when) {
+    if (!conditionHolds(condition, context)) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> loreRefusal(const std::string& loreId, const sim::ChronicleContext& context) {
+  const Json* entry = sim::QuestContent::lore().get(loreId);
+  if (entry == nullptr || !entry->is_object() || storyConditionsHold(listAt(*entry, "requires"), context)) {
+    return std::nullopt;
+  }
+  return textAt(*entry, "needText");
+}
 
 std::string questMasterUtilityLabel(const std::string& kindName) {
   static const std::pair<const char*, const char*> kLabels[] = {
@@ -91,125 +124,130 @@ std::string questMasterUtilityLabel(const std::string& kindName) {
   return "Help me.";
 }
 
+sim::ChronicleContext NpcDialogueState::context() const {
+  const sim::HeadlessActor* hero = _hero ? _hero() : nullptr;
+  if (hero == nullptr) return {};
+  return sim::ChronicleContext{.flag = [hero](std::string_view f) { return hero->storyFlag(f); },
+                               .questLog = &hero->questLog,
+                               .level = hero->level()};
+}
+
+std::string NpcDialogueState::withPlayer(std::string text) const {
+  std::string name = _playerName ? _playerName() : std::string();
+  if (name.empty()) name = "Hunter";
+  for (std::size_t at = text.find("{player}"); at != std::string::npos; at = text.find("{player}", at + name.size())) {
+    text.replace(at, 8, name);
+  }
+  return text;
+}
+
 bool NpcDialogueState::openNpc(const std::string& name, const std::string& npcId, std::function<void()> onAction,
                                std::function<void()> onQuests) {
-  const Json* dialogue = dialogueOf(npcId);
-  if (dialogue == nullptr && name.empty()) return false;
+  const Json* graph = graphOf(npcId);
+  if (graph == nullptr) return false;
+  const std::string opening = openingNodeOf(*graph, context());
+  if (opening.empty()) return false;
   _open = true;
   _npcId = npcId;
   _name = name;
+  _speaker = name;
+  _lore.reset();
   _onAction = std::move(onAction);
   _onQuests = std::move(onQuests);
-  const std::string entry = dialogue != nullptr ? entryNodeOf(*dialogue) : std::string();
-  if (entry.empty() || !showNode(entry)) showService();
-  return true;
+  return showNode(opening);
+}
+
+void NpcDialogueState::openLorePage(const sim::ChronicleLore& entry) {
+  _open = true;
+  _npcId.clear();
+  _nodeId.clear();
+  _onAction = nullptr;
+  _onQuests = nullptr;
+  _lore = entry;
+  _speaker = entry.title;
+  _text = withPlayer(entry.text);
+  _options.clear();
+  _options.push_back({.label = "Open the Chronicle", .run = [this] {
+                        if (_openChronicle) _openChronicle();
+                      }});
+  _options.push_back({.label = "Close", .run = nullptr, .closes = true});
+  ++_revision;
 }
 
 void NpcDialogueState::close() {
   if (!_open) return;
   _open = false;
+  _lore.reset();
   // The service callbacks stay until the next open: a closing answer runs
   // its service after the close.
   _options.clear();
   ++_revision;
 }
 
+void NpcDialogueState::showChronicle() {
+  close();
+  if (_openChronicle) _openChronicle();
+}
+
+void NpcDialogueState::runAction(const std::string& action) {
+  const std::string npcId = _npcId;
+  if (action == "open") {
+    if (_onAction) _onAction();
+  } else if (action == "quests") {
+    if (_onQuests) {
+      _onQuests();
+    } else if (_onAction) {
+      _onAction();
+    }
+  } else if (action == "chronicle") {
+    if (_openChronicle) _openChronicle();
+  } else if (action == "utility" || action == "gamble") {
+    if (_submitters.questMasterUtility) _submitters.questMasterUtility(npcId, action == "gamble");
+  } else if (action == "waygateOut" || action == "waygateHop" || action == "waygateBack") {
+    if (_submitters.waygateTravel) {
+      _submitters.waygateTravel(npcId, action == "waygateOut" ? "out" : action == "waygateHop" ? "hop" : "back");
+    }
+  }
+  // "close", "none" and unknown actions only end the talk.
+}
+
 bool NpcDialogueState::showNode(const std::string& nodeId) {
-  const Json* dialogue = dialogueOf(_npcId);
-  if (dialogue == nullptr) return false;
-  const Json& nodes = (*dialogue)["nodes"];
+  const Json* graph = graphOf(_npcId);
+  if (graph == nullptr) return false;
+  const Json& nodes = (*graph)["nodes"];
   const auto it = nodes.find(nodeId);
   if (it == nodes.end() || !it->is_object()) return false;
   const Json& node = *it;
   _nodeId = nodeId;
-  const std::string speaker = textAt(node, "speaker");
-  _speaker = speaker.empty() ? _name : speaker;
-  _text = textAt(node, "text");
+  // A node without a speaker keeps the title it was reached under.
+  if (const std::string speaker = textAt(node, "speaker"); !speaker.empty()) _speaker = speaker;
+  _text = withPlayer(textAt(node, "text"));
   _options.clear();
-  const auto choices = node.find("choices");
-  if (choices != node.end() && choices->is_array()) {
-    for (const Json& choice : *choices) {
-      if (!choice.is_object()) continue;
-      const std::string label = textAt(choice, "label");
-      if (label.empty()) continue;
-      const std::string choiceId = textAt(choice, "id");
-      const std::string action = textAt(choice, "action");
-      const std::string next = textAt(choice, "next");
-      // An answer with effects changes the world, so the world hears it.
-      const auto effects = choice.find("effects");
-      const bool story = (choice.contains("story") && choice["story"].is_boolean() && choice["story"].get<bool>()) ||
-                         (effects != choice.end() && effects->is_array() && !effects->empty());
-      NpcDialogueOption option{.label = label, .run = nullptr, .closes = next.empty()};
-      option.run = [this, choiceId, action, next, story, node = nodeId] {
-        // The world keeps the story: a story answer is its to record.
-        if (story && _submitters.storyChoice) _submitters.storyChoice(StoryChoice{_npcId, node, choiceId, 1});
-        if (!next.empty()) {
-          if (!showNode(next)) close();
-          return;
-        }
-        if (action.empty()) return;
-        if (action == "quests" && _onQuests) {
-          _onQuests();
-        } else if (_onAction) {
-          _onAction();
-        }
-      };
-      _options.push_back(std::move(option));
-    }
+  const sim::ChronicleContext ctx = context();
+  for (const Json& choice : listAt(node, "choices")) {
+    if (!choice.is_object() || !storyConditionsHold(listAt(choice, "when"), ctx)) continue;
+    const std::string label = textAt(choice, "label");
+    const std::string choiceId = textAt(choice, "id");
+    const std::string action = textAt(choice, "action");
+    const std::string next = textAt(choice, "next");
+    // An answer with effects changes the world, so the world hears it.
+    const bool story = !listAt(choice, "effects").empty();
+    const bool moves = !next.empty() && nodes.contains(next);
+    NpcDialogueOption option{.label = withPlayer(label), .run = nullptr, .closes = !moves};
+    option.run = [this, choiceId, action, next, story, moves, node = nodeId, npc = _npcId] {
+      // The world keeps the story: a story answer is its to record.
+      if (story && _submitters.storyChoice) _submitters.storyChoice(StoryChoice{npc, node, choiceId, 1});
+      if (moves) {
+        if (!showNode(next)) close();
+        return;
+      }
+      runAction(action);
+    };
+    _options.push_back(std::move(option));
   }
-  // A master's services stand under its first words only.
-  if (dialogue->contains("entries") && nodeId == entryNodeOf(*dialogue)) addMasterOptions();
   if (_options.empty()) _options.push_back({.label = kFarewell, .run = nullptr, .closes = true});
   ++_revision;
   return true;
-}
-
-void NpcDialogueState::showService() {
-  _nodeId.clear();
-  _speaker = _name;
-  _text = kDefaultGreeting;
-  _options.clear();
-  const std::optional<sim::NpcCapability> capability = capabilityOf(_npcId);
-  if (const std::optional<std::string> label = capability ? serviceLabel(*capability) : std::nullopt) {
-    _options.push_back({.label = *label, .run = [this] {
-                          if (_onAction) _onAction();
-                        }});
-  }
-  if (_onQuests) {
-    _options.push_back({.label = "What work is there?", .run = [this] {
-                          if (_onQuests) _onQuests();
-                        }});
-  }
-  addMasterOptions();
-  _options.push_back({.label = kFarewell, .run = nullptr, .closes = true});
-  ++_revision;
-}
-
-void NpcDialogueState::addMasterOptions() {
-  const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(_npcId);
-  if (master == nullptr) return;
-  const std::string npcId = _npcId;
-  const auto utility = [this, npcId](bool gamble) {
-    return [this, npcId, gamble] {
-      if (_submitters.questMasterUtility) _submitters.questMasterUtility(npcId, gamble);
-    };
-  };
-  const auto travel = [this, npcId](std::string leg) {
-    return [this, npcId, leg = std::move(leg)] {
-      if (_submitters.waygateTravel) _submitters.waygateTravel(npcId, leg);
-    };
-  };
-  if (master->utility != sim::QuestMasterUtilityKind::waygate &&
-      master->utility != sim::QuestMasterUtilityKind::gamble) {
-    _options.push_back({.label = questMasterUtilityLabel(std::string(sim::questMasterUtilityName(master->utility))),
-                        .run = utility(false)});
-  }
-  if (master->gamble) _options.push_back({.label = questMasterUtilityLabel("gamble"), .run = utility(true)});
-  if (master->waygate) {
-    _options.push_back({.label = "Open the waygate.", .run = travel("out")});
-    if (master->waygate->hopFloorId) _options.push_back({.label = "Take me through the hop.", .run = travel("hop")});
-    _options.push_back({.label = "Take me back through the waygate.", .run = travel("back")});
-  }
 }
 
 bool NpcDialogueState::choose(std::size_t index) {

@@ -1,17 +1,25 @@
 #pragma once
-// The dialogue with an NPC: the speaker's line and the answers the player may
-// pick. An NPC with a dialogue in the content pack speaks its nodes; any other
-// named NPC offers its service. A quest master adds its utility, a waygate
-// master its legs and a gambler its table; each of these answers is sent to
-// the world through the submitters the world root installs, so the rules
-// decide and their events answer. Qt-free: the world root feeds keys and the
-// HUD draws it.
+// The dialogue with an NPC, and the lore pages a player reads: the speaker's
+// line and the answers the player may pick. The graph of the NPC opens on the
+// first entry whose conditions hold for the hero (its flags, quest log and
+// level), and each node shows only the answers whose conditions hold. An
+// answer with effects is sent to the world, which alone applies them; an
+// answer that ends the talk opens what its action names: the NPC's service,
+// the quest board, the chronicle, a master's utility or a waygate leg.
+// Qt-free: the world root feeds keys and the HUD draws it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/quests/chronicle.h"
+
+namespace quill::sim {
+class HeadlessActor;
+}
 
 namespace quill::client {
 
@@ -44,16 +52,28 @@ class NpcDialogueState {
 
   void setSubmitters(Submitters submitters) { _submitters = std::move(submitters); }
   [[nodiscard]] const Submitters& submitters() const { return _submitters; }
+  // Whom the conditions are read against; none reads no flags, no quests
+  // and level 1.
+  void setHero(std::function<const sim::HeadlessActor*()> hero) { _hero = std::move(hero); }
+  // What "{player}" stands for; empty or none: "Hunter".
+  void setPlayerName(std::function<std::string()> name) { _playerName = std::move(name); }
+  void setOpenChronicle(std::function<void()> open) { _openChronicle = std::move(open); }
 
-  // Opens the NPC's dialogue; false when no dialogue opens (an NPC without a
-  // name or dialogue), and then the caller runs the action at once.
-  // `onAction` is the NPC's service; `onQuests` a second entry to the quest
-  // board's own pane, offered only when given.
+  // Opens the NPC's dialogue; false when it has nothing to say (no graph, or
+  // no entry that holds), and then the caller runs the action at once.
+  // `onAction` is the NPC's service; `onQuests` the quest board's own pane.
   bool openNpc(const std::string& name, const std::string& npcId, std::function<void()> onAction,
                std::function<void()> onQuests = nullptr);
+  // Shows a lore entry's page in place of a talk.
+  void openLorePage(const sim::ChronicleLore& entry);
   void close();
+  // Closes, then opens the chronicle.
+  void showChronicle();
 
   [[nodiscard]] bool isOpen() const { return _open; }
+  [[nodiscard]] const std::optional<sim::ChronicleLore>& lorePage() const { return _lore; }
+  // The context the graph is read against.
+  [[nodiscard]] sim::ChronicleContext context() const;
   [[nodiscard]] const std::string& npcId() const { return _npcId; }
   [[nodiscard]] const std::string& speaker() const { return _speaker; }
   [[nodiscard]] const std::string& text() const { return _text; }
@@ -68,10 +88,14 @@ class NpcDialogueState {
  private:
   // Shows a node of the NPC's dialogue; false when the dialogue lacks it.
   bool showNode(const std::string& nodeId);
-  void showService();
-  void addMasterOptions();
+  [[nodiscard]] std::string withPlayer(std::string text) const;
+  void runAction(const std::string& action);
 
   Submitters _submitters;
+  std::function<const sim::HeadlessActor*()> _hero;
+  std::function<std::string()> _playerName;
+  std::function<void()> _openChronicle;
+  std::optional<sim::ChronicleLore> _lore;
   bool _open = false;
   std::string _npcId;
   std::string _name;
@@ -86,5 +110,15 @@ class NpcDialogueState {
 
 // What an answer offering a master's utility says.
 [[nodiscard]] std::string questMasterUtilityLabel(const std::string& kindName);
+
+// Whether every condition of a dialogue or lore condition list holds: an
+// empty or malformed list holds; an object names its kind by its first known
+// key ("flag", "notFlag", "questCompleted", "questNotCompleted",
+// "questAccepted", "objectivePending", "minLevel", "eventActive").
+[[nodiscard]] bool storyConditionsHold(const nlohmann::ordered_json& when, const sim::ChronicleContext& context);
+
+// Why a lore entry cannot be read yet: its "needText" while its requirements
+// do not hold; none when it can be read (or the pack has no such entry).
+[[nodiscard]] std::optional<std::string> loreRefusal(const std::string& loreId, const sim::ChronicleContext& context);
 
 }  // namespace quill::client

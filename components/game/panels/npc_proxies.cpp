@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "components/game/creatures/world_population.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/quest_master_texts.h"
 #include "engine/events/keyboard.h"
@@ -178,6 +178,11 @@ NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Po
     const std::string id = _ports.actorId ? _ports.actorId() : std::string();
     return id.empty() ? std::string("local") : id;
   };
+  _dialogue.setHero(_ports.hero);
+  _dialogue.setPlayerName([this] {
+    const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+    return hero != nullptr ? hero->name : std::string();
+  });
   _dialogue.setSubmitters(NpcDialogueState::Submitters{
       .storyChoice =
           [this, actorId](const StoryChoice& choice) {

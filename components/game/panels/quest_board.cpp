@@ -5,11 +5,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "components/game/map/minimap_cache.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/creature_balance.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_quest.h"
@@ -22,6 +24,9 @@ namespace quill::client {
 namespace {
 
 constexpr double kMaxCooldownSeconds = 365.0 * 86'400.0;
+// How long a request may go unanswered before the board takes it as refused
+// (the world answers a refused acceptance or cancel with nothing at all).
+constexpr auto kAnswerWait = std::chrono::seconds(5);
 constexpr BoardPane kPanes[] = {BoardPane::tasks, BoardPane::quests, BoardPane::activities};
 
 std::string npcName(const std::string& id) {
@@ -75,6 +80,56 @@ const char* statusLabel(DezoduContractStatus s) {
 }
 
 }  // namespace
+
+std::string loreWhereLabel(const sim::ChronicleLore& entry) {
+  std::string place;
+  if (const auto located = sim::Lands::locate(entry.floor); located && located->land != nullptr) {
+    place = phrase(located->land->name) + " " + sim::Lands::offsetLabel(located->offset);
+  }
+  const std::optional<HuntingGround> ground = HuntingGroundCatalog::instance().nearest(entry.floor, entry.x, entry.y);
+  if (!ground) return place;
+  return phrase("{place}, near {ground}", {{"place", place}, {"ground", phrase(ground->name)}});
+}
+
+std::vector<std::string> unreadLoreLines(const sim::QuestBalanceEntry& quest,
+                                         const std::function<bool(const std::string&)>& flagSet) {
+  std::vector<std::string> out;
+  if (quest.objective != sim::QuestObjective::investigate) return out;
+  for (const std::string& id : quest.targetLoreIds) {
+    const std::optional<sim::ChronicleLore> entry = sim::ChronicleLore::byId(id);
+    if (!entry || (flagSet && flagSet(entry->flag()))) continue;
+    out.push_back(phrase(entry->title) + ": " + loreWhereLabel(*entry));
+  }
+  return out;
+}
+
+std::string storyElsewhereText(const sim::QuestBalanceEntry& quest) {
+  const sim::NpcCatalogEntry* giver = sim::NpcCatalog::byId(quest.giver);
+  const std::string name = giver != nullptr ? std::string(giver->name) : quest.giver;
+  if (giver != nullptr) {
+    if (const auto located = sim::Lands::locate(giver->floorId); located && located->land != nullptr) {
+      return phrase("Next in story: {title}. Find {name} on {land} {offset}.",
+                    {{"title", phrase(quest.title)},
+                     {"name", phrase(name)},
+                     {"land", phrase(located->land->name)},
+                     {"offset", sim::Lands::offsetLabel(located->offset)}});
+    }
+  }
+  return phrase("Next in story: {title}. Find {name}.", {{"title", phrase(quest.title)}, {"name", phrase(name)}});
+}
+
+std::vector<QuestHudChip> activeQuestHudChips(const sim::HeadlessActor& hero) {
+  std::vector<QuestHudChip> out;
+  for (const auto& [id, entry] : hero.questLog) {
+    const sim::QuestBalanceEntry* q = sim::QuestCatalog::questById(id);
+    if (q == nullptr || !entry.accepted || q->objective != sim::QuestObjective::kill || q->targetClassNames.empty()) {
+      continue;
+    }
+    const std::string& target = q->targetClassNames.front();
+    out.push_back({id, target, creatureNameOf(target), entry.kills, q->count});
+  }
+  return out;
+}
 
 const char* boardPaneLabel(BoardPane pane) {
   switch (pane) {
@@ -130,6 +185,7 @@ void QuestBoardState::openWithCooldown(const std::string& npcId, double cooldown
   // A board opens fresh: on Tasks unless the Quests pane was asked for.
   _pane = pane == "quests" ? BoardPane::quests : BoardPane::tasks;
   _message.reset();
+  _awaited.reset();
   setDeadline(npcId, cooldownSeconds);
 }
 
@@ -175,6 +231,19 @@ std::string QuestBoardState::giverName() const {
 void QuestBoardState::setPane(BoardPane pane) {
   _pane = pane;
   _message.reset();
+  _awaited.reset();
+}
+
+std::optional<std::string> QuestBoardState::message() const {
+  if (!_awaited) return _message;
+  const sim::QuestProgressEntry* entry = progress(_awaited->questId);
+  const bool accepted = entry != nullptr && entry->accepted;
+  if (_awaited->accept && accepted) return phrase("Quest accepted");
+  if (!_awaited->accept && !accepted) return phrase("Quest cancelled");
+  if (now() - _awaited->since > kAnswerWait) {
+    return phrase(_awaited->accept ? "This quest cannot be accepted now" : "This quest cannot be cancelled now");
+  }
+  return phrase("Waiting for the world's answer…");
 }
 
 void QuestBoardState::onTab() {
@@ -329,6 +398,7 @@ bool QuestBoardState::accept(const std::string& questId) {
   if (quest != nullptr) {
     if (auto lock = lockMessage(*quest)) {
       _message = std::move(*lock);
+      _awaited.reset();
       return false;
     }
   }
@@ -336,30 +406,42 @@ bool QuestBoardState::accept(const std::string& questId) {
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   if (quest != nullptr && hero != nullptr && quest->board == sim::QuestBoard::task) {
     if (const auto current = sim::QuestAuthority::acceptedTaskId(*hero); current && *current != questId) {
-      _message = "Cancel the current task first";
+      _message = phrase("Cancel the current task first");
+      _awaited.reset();
       return false;
     }
   }
   if (!send(sim::SimIntent(sim::AcceptQuestIntent{submitActor(), questId}))) {
-    _message = "Quest unavailable";
+    _message = phrase("Quest unavailable");
+    _awaited.reset();
     return false;
   }
-  // The world refuses an acceptance without an answer; where it answers at
-  // once, a refusal is not reported as an accepted quest.
-  if (_ports.answersAtOnce && _ports.answersAtOnce()) {
-    const sim::QuestProgressEntry* entry = progress(questId);
-    if (entry == nullptr || !entry->accepted) {
-      _message = "This quest cannot be accepted now";
-      return true;
-    }
-  }
-  _message = "Quest accepted";
+  // The world refuses an acceptance without an answer: the board says it
+  // was accepted only once the world's answer shows in the hero's log. A
+  // world that answers at once has answered already, so no answer is a no.
+  _awaited = Awaited{questId, true, now()};
+  _message.reset();
+  if (_ports.answersAtOnce && _ports.answersAtOnce()) settleAwaited();
   return true;
+}
+
+void QuestBoardState::settleAwaited() {
+  if (!_awaited) return;
+  const sim::QuestProgressEntry* entry = progress(_awaited->questId);
+  const bool accepted = entry != nullptr && entry->accepted;
+  if (_awaited->accept) {
+    _message = phrase(accepted ? "Quest accepted" : "This quest cannot be accepted now");
+  } else {
+    _message = phrase(accepted ? "This quest cannot be cancelled now" : "Quest cancelled");
+  }
+  _awaited.reset();
 }
 
 bool QuestBoardState::cancel(const std::string& questId) {
   if (!send(sim::SimIntent(sim::CancelQuestIntent{submitActor(), questId}))) return false;
-  _message = "Quest cancelled";
+  _awaited = Awaited{questId, false, now()};
+  _message.reset();
+  if (_ports.answersAtOnce && _ports.answersAtOnce()) settleAwaited();
   return true;
 }
 
@@ -416,6 +498,14 @@ PanelScreenModel QuestBoardState::model() const {
     }
     if (m.options.empty()) m.text += "\n" + phrase("No activities available.");
   } else {
+    // Where the story goes on when another giver holds its next step.
+    static const sim::QuestLog kNoLog;
+    const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+    const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
+    const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
+    if (story != nullptr && sim::Chronicle::storyGiverOf(story, _giver, log)) {
+      m.text += storyElsewhereText(*story) + "\n";
+    }
     m.text += phrase("Contracts for those who would become Hunters.");
     const auto quests = questsForPane(_pane);
     for (const sim::QuestBalanceEntry* q : quests) {
@@ -426,6 +516,9 @@ PanelScreenModel QuestBoardState::model() const {
         if (const auto lock = lockMessage(*q)) row += " (" + *lock + ")";
       } else if (s == DezoduContractStatus::hunting) {
         row += " (" + phrase("pick to cancel") + ")";
+        for (const std::string& line : unreadLoreLines(*q, [this](const std::string& f) { return storyFlag(f); })) {
+          row += "\n   " + line;
+        }
       } else if (s == DezoduContractStatus::ready) {
         row += " (" + phrase("pick to turn in") + ")";
       }
@@ -433,7 +526,7 @@ PanelScreenModel QuestBoardState::model() const {
     }
     if (quests.empty()) m.text += "\n" + phrase(_pane == BoardPane::tasks ? "No tasks posted." : "No quests posted.");
   }
-  if (_message) m.text += "\n" + *_message;
+  if (const auto said = message()) m.text += "\n" + *said;
   m.footer = "1-9 pick   Tab pane   PgUp/PgDn page   Esc leave";
   return m;
 }

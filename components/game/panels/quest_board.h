@@ -15,6 +15,7 @@
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
+#include "sim/quests/chronicle.h"
 
 namespace quill::sim {
 class HeadlessActor;
@@ -38,6 +39,31 @@ struct ActivityLaunch {
   std::int64_t goldCost = 0;
 };
 
+// The kill progress of one accepted hunt, as the HUD's task row shows it.
+struct QuestHudChip {
+  std::string questId;
+  std::string className;
+  std::string creatureName;
+  std::int64_t kills = 0;
+  std::int64_t count = 0;
+  // "3/10".
+  [[nodiscard]] std::string text() const { return std::to_string(kills) + "/" + std::to_string(count); }
+};
+// One chip per accepted kill quest that names a target, in quest-log order,
+// for its first target.
+[[nodiscard]] std::vector<QuestHudChip> activeQuestHudChips(const sim::HeadlessActor& hero);
+
+// "Next in story: ..." with the quest's giver and, when its floor lies in a
+// land, the land and floor.
+[[nodiscard]] std::string storyElsewhereText(const sim::QuestBalanceEntry& quest);
+// Where a lore entry lies: its land and floor ("Quill Watch -2"), then ", near"
+// the hunting ground of its floor closest to it; empty when neither is known.
+[[nodiscard]] std::string loreWhereLabel(const sim::ChronicleLore& entry);
+// For an investigate quest, one line per lore spot not read yet ("title:
+// where"), in the quest's order; lore the catalog lacks is left out.
+[[nodiscard]] std::vector<std::string> unreadLoreLines(const sim::QuestBalanceEntry& quest,
+                                                       const std::function<bool(const std::string&)>& flagSet);
+
 // The one-line reward summary of a quest; empty when it grants nothing.
 [[nodiscard]] std::string dezoduQuestRewardLabel(const sim::QuestBalanceEntry& quest);
 // The objective line of a craft quest with `done` crafted.
@@ -52,8 +78,8 @@ class QuestBoardState final : public PanelScreen {
     std::function<std::string()> actorId;
     // Sends an intent to the world; none: nothing can be sent.
     std::function<void(const sim::SimIntent&)> submit;
-    // True when the world answers before `submit` returns (solo play), so
-    // the board can tell a refused acceptance from a granted one.
+    // True when the world answers before `submit` returns (solo play): no
+    // answer then is a refusal, told at once.
     std::function<bool()> answersAtOnce;
     std::function<sim::Timestamp()> now;
     std::function<void(const std::string&)> banner;
@@ -85,7 +111,10 @@ class QuestBoardState final : public PanelScreen {
   [[nodiscard]] std::string giverName() const;
   [[nodiscard]] BoardPane pane() const { return _pane; }
   void setPane(BoardPane pane);
-  [[nodiscard]] const std::optional<std::string>& message() const { return _message; }
+  // The last action's result. A request whose answer has not come yet says
+  // so until the hero's quest log shows the world's answer; one the world
+  // never answers within a few seconds was refused.
+  [[nodiscard]] std::optional<std::string> message() const;
   [[nodiscard]] const std::optional<std::string>& pendingActivity() const { return _pendingActivity; }
 
   // The quests a pane lists, in the board's order; none for Activities.
@@ -115,6 +144,8 @@ class QuestBoardState final : public PanelScreen {
   [[nodiscard]] sim::Timestamp now() const;
   bool send(const sim::SimIntent& intent);
   void setDeadline(const std::string& npcId, double seconds);
+  // Tells the world's answer to the awaited request from the hero's log.
+  void settleAwaited();
 
   Ports _ports;
   ActivityLauncher _launcher;
@@ -122,6 +153,13 @@ class QuestBoardState final : public PanelScreen {
   std::string _giver = "dezodu";
   BoardPane _pane = BoardPane::tasks;
   std::optional<std::string> _message;
+  // A request sent to a world that answers later.
+  struct Awaited {
+    std::string questId;
+    bool accept = true;
+    sim::Timestamp since;
+  };
+  std::optional<Awaited> _awaited;
   std::optional<std::string> _pendingActivity;
   sim::OrderedMap<std::string, sim::Timestamp> _deadlines;
 };

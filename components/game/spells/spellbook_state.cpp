@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "components/game/character/hero_action_keys.h"
+#include "imports/spell_balance.h"
+#include "sim/combat/spell_formulas.h"
+#include "sim/combat/spell_hit_effects.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_cast_gate.h"
@@ -72,6 +75,7 @@ void SpellbookState::open() {
 void SpellbookState::close() {
   _open = false;
   tileCancelled();
+  cancelSlotDrag();
   _tapTile.reset();
 }
 
@@ -111,6 +115,7 @@ std::vector<SpellbookEntry> SpellbookState::entries() const {
         break;
       }
     }
+    e.baseDamage = spellBaseDamage(*def, withSkills.level);
     out.push_back(e);
   }
   return out;
@@ -243,6 +248,32 @@ bool SpellbookState::moveSlot(int from, int to) {
   return true;
 }
 
+bool SpellbookState::beginSlotDrag(int slot) {
+  _dragSlot.reset();
+  _dragHover.reset();
+  if (slot < 0 || slot >= kSlots || !currentSlots()[static_cast<std::size_t>(slot)]) return false;
+  _dragSlot = slot;
+  if (_ports.playUi) _ports.playUi("ui/drag_item");
+  return true;
+}
+
+void SpellbookState::hoverSlotDrag(std::optional<int> slot) {
+  // Only another slot takes the drop.
+  _dragHover = _dragSlot && slot && *slot != *_dragSlot && *slot >= 0 && *slot < kSlots ? slot : std::nullopt;
+}
+
+bool SpellbookState::dropSlotDrag() {
+  const std::optional<int> from = std::exchange(_dragSlot, std::nullopt);
+  const std::optional<int> to = std::exchange(_dragHover, std::nullopt);
+  if (!from || !to || !_open) return false;
+  return moveSlot(*from, *to);
+}
+
+void SpellbookState::cancelSlotDrag() {
+  _dragSlot.reset();
+  _dragHover.reset();
+}
+
 bool SpellbookState::castSelected() {
   _status.clear();
   const SpellbookEntry e = selected();
@@ -371,6 +402,19 @@ void SpellbookState::update(double dt) {
   }
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def, std::int64_t level) {
+  using K = sim::SpellKind;
+  if (def.kind != K::attackSingle && def.kind != K::attackArea && def.kind != K::attackChain) return std::nullopt;
+  const sim::SpellBalanceEntry* entry = sim::SpellBalanceData::entryFor(def.id);
+  if (entry == nullptr || !entry->power.hasDamage()) return std::nullopt;
+  // The roll the world draws from, with no weapon: a mage's spells take
+  // their numbers from the level alone.
+  const sim::DamageRange r =
+      sim::SpellFormulas::ordinarySpellExpectedRangeForEntry(*entry, std::max<std::int64_t>(1, level), 0);
+  if (r.max < 1) return std::nullopt;
+  return std::pair{std::max<std::int64_t>(0, r.min), std::max(r.min, r.max)};
+}
+
 std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std::int64_t mana) {
   std::vector<SpellbookChip> chips;
   if (e.def == nullptr) return chips;
@@ -385,6 +429,10 @@ std::vector<SpellbookChip> SpellbookState::chipsFor(const SpellbookEntry& e, std
   }
   if (d.kind == K::attackChain)
     chips.push_back({fill("Chains {count}", {{"count", std::to_string(d.chainJumps + 1)}})});
+  if (e.baseDamage) {
+    chips.push_back({fill("Damage {min}-{max}", {{"min", std::to_string(e.baseDamage->first)},
+                                                 {"max", std::to_string(e.baseDamage->second)}})});
+  }
   if (e.cooldownSeconds > 0)
     chips.push_back({fill("Cooldown {seconds}s", {{"seconds", secondsText(e.cooldownSeconds)}})});
   if (d.id == 9009) {
@@ -422,7 +470,108 @@ std::string SpellbookState::kindLabel(sim::SpellKind kind) {
   return "Support";
 }
 
+namespace {
+
+// A spell's own sentence, with {seconds} (its lasting time) and {stun} where
+// they stand; none for a spell that says what its kind says.
+const char* spellSentence(std::int64_t spellId) {
+  switch (spellId) {
+    case 9002:
+      return "Strike a target with lightning. Skill nodes add a chance to stun.";
+    case 9008:
+      return "Strike a target with lightning that jumps between nearby foes. Skill nodes add jumps and a slow.";
+    case 9009:
+      return "Strike a target with lightning. Skill nodes make it stun.";
+    case 9011:
+      return "Create an area of vines that harms foes standing in it. Skill nodes add slows, reach and speed for "
+             "allies.";
+    case 9012:
+      return "Create a hailstorm that freezes enemies for {seconds} seconds.";
+    case 9013:
+      return "Hurl a boulder at a target for heavy earth damage.";
+    case 9014:
+      return "Strike a target with fire and set them ablaze.";
+    case 9015:
+      return "Strike a target with ice and slow them briefly.";
+    case 9031:
+      return "Activate an arcane shield.";
+    case 9032:
+      return "Become invisible and untargetable while moving faster.";
+    case 9033:
+      return "Enter stalking mode and become difficult for foes to detect.";
+    case 9034:
+      return "Heal a player or yourself. Skill nodes make it stronger and can turn healing beyond full health into a "
+             "shield.";
+    case 9036:
+      return "Create a vine wall that blocks movement for {seconds} seconds.";
+    case 9038:
+      return "Protect yourself from one killing blow.";
+    case 9039:
+      return "Force nearby foes to target and attack you for {seconds} seconds.";
+    case 9040:
+      return "Increase your endurance while active.";
+    case 9041:
+      return "Harden your skin, reducing damage taken while slowing your movement.";
+    case 9042:
+      return "Gain additional life steal while active.";
+    case 9043:
+      return "Blast an area with a blood explosion that causes bleeding.";
+    case 9044:
+      return "Fire a blood missile that causes the target to bleed.";
+    case 9045:
+      return "Surround yourself with an aura that harms nearby enemies and heals you for {seconds} seconds.";
+    case 9046:
+      return "Throw a shuriken at a target or a chosen location, slowing what it hits.";
+    case 9048:
+      return "Fire a heavy shot at a target. Skill nodes make it slow the target's movement.";
+    case 9049:
+      return "Leap next to a target and strike it. Skill nodes add damage, a landing splash and a slow.";
+    case 9050:
+      return "Slam the ground, pull foes toward you, and slow them by 50% for {seconds} seconds.";
+    case 9051:
+      return "Pull nearby enemies toward you and slow them by 60% for {seconds} seconds.";
+    case 9052:
+      return "Push nearby enemies away from you. Skill nodes add a stun or a slow.";
+    case 9053:
+      return "Create arrows.";
+    case 9054:
+      return "Gain an additional melee hit while active.";
+    case 9055:
+      return "Scorch an area for {seconds} seconds.";
+    case 9056:
+      return "Create an area that drains enemies and restores your mana for {seconds} seconds.";
+    case 9058:
+      return "Rain arrows through a cone toward a target.";
+    case 9059:
+      return "Summon your captured creature.";
+    case 9060:
+      return "Channel on a full-health monster to consume its soul.";
+    case 9061:
+      return "Create icy ground that slows creatures by 80% for {seconds} seconds.";
+    case 9069:
+      return "Mark a ring of fire that erupts after a moment, dealing heavy damage. Burning targets are stunned for "
+             "{stun} seconds.";
+    case 9070:
+      return "Create sharp arrows.";
+    case 9071:
+      return "Create a Magic Wall Rune charge.";
+    case 9072:
+      return "Set a hidden trap under your feet for {seconds} seconds. Your spell and bow hits charge the foes they "
+             "strike; the first foe to step on the trap takes a blast that grows with its charges. Each charge spends "
+             "mana when the trap goes off. Cast again to remove the trap.";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string SpellbookState::descriptionFor(const sim::SpellDef& def) {
+  if (const char* sentence = spellSentence(def.id)) {
+    const auto stun = sim::SpellHitEffects::crowdControlForSpell(sim::spell_ids::firePillar, true);
+    return fill(sentence,
+                {{"seconds", wholeNumber(def.buffDurationSeconds)}, {"stun", wholeNumber(stun ? stun->seconds : 0)}});
+  }
   switch (def.kind) {
     case sim::SpellKind::heal:
       return "Restore health.";

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/events/keyboard.h"
@@ -53,7 +54,16 @@ struct SpellbookEntry {
   double cooldownLeft = 0;
   // The first hotbar slot (0 to 9) holding the spell.
   std::optional<int> boundSlot;
+  // The spell's own roll at the hero's level, before the hero's gear and
+  // proficiencies: what the world draws from for a spell its balance gives
+  // a damage curve (none for weapon skills, heals and buffs).
+  std::optional<std::pair<std::int64_t, std::int64_t>> baseDamage;
 };
+
+// The base roll of a spell at a level, from its balance row; none when the
+// row gives it no damage curve or the spell is not an attack.
+[[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> spellBaseDamage(const sim::SpellDef& def,
+                                                                                   std::int64_t level);
 
 // A chip of the detail pane.
 struct SpellbookChip {
@@ -126,6 +136,16 @@ class SpellbookState {
   bool clearBinding();
   bool clearSlot(int slot);
   bool moveSlot(int from, int to);
+  // Dragging a slot of the grid onto another: a filled slot can be picked
+  // up (with the drag sound), the drag hovers over the slot under it, and
+  // dropped on another slot the two swap; dropped on itself or outside the
+  // grid nothing changes. False when nothing was picked up or moved.
+  bool beginSlotDrag(int slot);
+  void hoverSlotDrag(std::optional<int> slot);
+  bool dropSlotDrag();
+  void cancelSlotDrag();
+  [[nodiscard]] std::optional<int> draggedSlot() const { return _dragSlot; }
+  [[nodiscard]] std::optional<int> dragHoverSlot() const { return _dragHover; }
   // Casts the selected spell, saying why not when it cannot.
   bool castSelected();
 
@@ -165,6 +185,9 @@ class SpellbookState {
   bool _longPressFired = false;
   std::optional<std::int64_t> _tapTile;
   double _tapLeft = 0;
+  // A slot being dragged, and the other slot it hovers over.
+  std::optional<int> _dragSlot;
+  std::optional<int> _dragHover;
 };
 
 }  // namespace quill::client

@@ -239,8 +239,10 @@ void SpellbookView::render(Canvas& canvas) {
     const Rect c = l.cells[static_cast<std::size_t>(i)];
     const auto& held = slots[static_cast<std::size_t>(i)];
     const bool isChosen = held && *held == chosen.id;
-    canvas.drawRect(c, fill(isChosen ? kSelectedArgb : kTileArgb));
-    canvas.drawRect(c, stroke(isChosen ? kGoldArgb : kRimArgb, isChosen ? 2 : 1));
+    const bool dragged = _state.draggedSlot() == i;
+    const bool hovered = _state.dragHoverSlot() == i;
+    canvas.drawRect(c, fill(hovered ? kChipHotArgb : isChosen ? kSelectedArgb : kTileArgb, dragged ? 0.25 : 1));
+    canvas.drawRect(c, stroke(hovered || isChosen ? kGoldArgb : kRimArgb, hovered || isChosen ? 2 : 1));
     paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
     std::string glyph;
     if (held) {
@@ -248,11 +250,24 @@ void SpellbookView::render(Canvas& canvas) {
       glyph = def != nullptr ? hotbarGlyphOf(def->name) : std::string("*");
       if (def != nullptr) {
         const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
-        canvas.drawRect(icon, fill(spellArgb(*def)));
+        canvas.drawRect(icon, fill(spellArgb(*def), dragged ? 0.25 : 1));
       }
     }
     paintText(canvas, cellSlot, glyph, Vector2(c.left + c.width() / 2 - 9, c.top + c.height() / 2 - 4), 12, true,
               kTextArgb);
+  }
+  // The dragged slot's spell follows the pointer, as large as the detail icon.
+  if (const auto from = _state.draggedSlot(); from && _dragAt) {
+    if (const auto& held = slots[static_cast<std::size_t>(*from)]) {
+      if (const sim::SpellDef* def = sim::Spells::def(*held)) {
+        const Rect icon = Rect::fromLTWH(_dragAt->x - 32, _dragAt->y - 32, 64, 64);
+        canvas.drawRect(icon, fill(spellArgb(*def), 0.9));
+        canvas.drawRect(icon, stroke(kGoldArgb, 1.5));
+        std::size_t dragGlyph = 270;
+        paintText(canvas, dragGlyph, hotbarGlyphOf(def->name), Vector2(icon.left + 18, icon.top + 20), 20, true,
+                  kTextArgb);
+      }
+    }
   }
   const std::array<std::string, 3> labels = {"Cast", "Bind", "Clear"};
   std::size_t buttonSlot = 280;
@@ -338,6 +353,42 @@ void SpellbookView::onTapUp(engine::TapUpEvent& event) {
     if (*button == 1) (void)_state.bindPreferred();
     if (*button == 2) (void)_state.clearBinding();
   }
+}
+
+std::optional<int> SpellbookView::cellAt(Vector2 point) const {
+  if (!_viewRect) return std::nullopt;
+  const Layout l = layoutFor(_viewRect());
+  for (int i = 0; i < SpellbookState::kSlots; ++i) {
+    if (l.cells[static_cast<std::size_t>(i)].contains(point)) return i;
+  }
+  return std::nullopt;
+}
+
+void SpellbookView::onLongTapDown(engine::TapDownEvent& event) {
+  if (!_state.isOpen() || !_pressedCell) return;
+  const auto cell = cellAt(event.localPosition());
+  if (cell != _pressedCell) return;
+  (void)_state.clearSlot(*cell);
+  // The release after a long press binds nothing.
+  _pressedCell.reset();
+}
+
+void SpellbookView::onDragStart(engine::DragStartEvent& event) {
+  _dragAt.reset();
+  if (!_state.isOpen()) return;
+  const auto cell = cellAt(event.localPosition());
+  if (cell && _state.beginSlotDrag(*cell)) _dragAt = event.localPosition();
+}
+
+void SpellbookView::onDragUpdate(engine::DragUpdateEvent& event) {
+  if (!_state.draggedSlot()) return;
+  _dragAt = event.localEndPosition();
+  _state.hoverSlotDrag(cellAt(*_dragAt));
+}
+
+void SpellbookView::onDragEnd(engine::DragEndEvent&) {
+  _dragAt.reset();
+  (void)_state.dropSlotDrag();
 }
 
 void SpellbookView::onTapCancel(engine::TapCancelEvent&) {

@@ -21,7 +21,7 @@
 
 namespace quill::client {
 
-class SpellbookView final : public engine::Component, public engine::TapCallbacks {
+class SpellbookView final : public engine::Component, public engine::TapCallbacks, public engine::DragCallbacks {
  public:
   static constexpr double kWideWidth = 900;
   static constexpr double kWideHeight = 560;
@@ -51,6 +51,12 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   void onTapDown(engine::TapDownEvent& event) override;
   void onTapUp(engine::TapUpEvent& event) override;
   void onTapCancel(engine::TapCancelEvent& event) override;
+  // A long press on a slot of the grid clears it.
+  void onLongTapDown(engine::TapDownEvent& event) override;
+  // A filled slot of the grid dragged onto another swaps with it.
+  void onDragStart(engine::DragStartEvent& event) override;
+  void onDragUpdate(engine::DragUpdateEvent& event) override;
+  void onDragEnd(engine::DragEndEvent& event) override;
 
   // The tile rectangles of the last frame, in list order, with their spell.
   [[nodiscard]] const std::vector<std::pair<std::int64_t, engine::Rect>>& tiles() const { return _tileRects; }
@@ -62,6 +68,7 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   void paintText(engine::Canvas& canvas, std::size_t& index, const std::string& s, engine::Vector2 at, double size,
                  bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt);
   [[nodiscard]] std::optional<std::int64_t> tileAt(engine::Vector2 point) const;
+  [[nodiscard]] std::optional<int> cellAt(engine::Vector2 point) const;
 
   SpellbookState& _state;
   std::function<engine::Rect()> _viewRect;
@@ -74,6 +81,8 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::optional<int> _pressedButton;
   bool _pressedClose = false;
   bool _pressedBackdrop = false;
+  // Where the dragged slot's icon is drawn.
+  std::optional<engine::Vector2> _dragAt;
 };
 
 }  // namespace quill::client

@@ -1,15 +1,47 @@
 #pragma once
 // The panes docked beside a wide world: the bag on the left, and on the right
-// the minimap on top, the gear beside a status card, the character's offense
-// card and, when the pane is tall enough, the hotbar's cells as a grid. Each
-// part is a titled section; a part whose view is not built yet shows its
-// title alone, and a real view plugs in by `setPart`.
+// the minimap on top, the hero's status beside its worn gear, the offense
+// card and, when the pane is tall enough, a place for the hotbar's cells.
+// The hero's sections read one small view of the hero each frame and repaint
+// only when it changed, so a docked pane costs a comparison a frame.
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "components/game/character_panel/character_sheet_model.h"
+#include "components/game/panels/inventory_rules.h"
+
+class QImage;
+
+namespace quill::sim {
+class HeadlessActor;
+}
 
 namespace quill::client {
+
+// What the docked sections show of the hero.
+struct DockedHeroView {
+  std::string name;
+  std::string className;
+  std::int64_t level = 1;
+  std::int64_t life = 0;
+  std::int64_t maxLife = 0;
+  std::int64_t mana = 0;
+  std::int64_t maxMana = 0;
+  std::int64_t gold = 0;
+  // The picture of what each gear slot wears (its look, else its class).
+  std::array<std::optional<std::int64_t>, kGearSlots> gear{};
+  std::vector<OffenseRow> offense;
+  bool operator==(const DockedHeroView&) const = default;
+};
+[[nodiscard]] DockedHeroView dockedHeroViewOf(const sim::HeadlessActor& hero, sim::Timestamp now);
 
 // A dark framed card with a gold title, the frame of every docked part.
 class DockSectionCard final : public QFrame {
@@ -23,17 +55,58 @@ class DockSectionCard final : public QFrame {
   QPointer<QWidget> _content;
 };
 
+// One of the hero's docked sections, painted from the hero's view.
+class DockedHeroSection final : public QWidget {
+ public:
+  enum class Kind { status, gear, offense };
+  DockedHeroSection(Kind kind, std::string dataFolder, QWidget* parent);
+  // True when it repainted.
+  bool present(const DockedHeroView& view);
+  [[nodiscard]] Kind kind() const { return _kind; }
+  [[nodiscard]] int paints() const { return _paints; }
+  [[nodiscard]] const DockedHeroView& view() const { return _view; }
+  // The status card's height at a width (its rows do not wrap).
+  [[nodiscard]] int heightForWidth(int width) const override;
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  // A click on the gear opens the bag.
+  std::function<void()> clicked;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void paintStatus(class QPainter& p);
+  void paintGear(QPainter& p);
+  void paintOffense(QPainter& p);
+  const QImage* iconFor(std::int64_t classId);
+
+  Kind _kind;
+  std::string _dataFolder;
+  DockedHeroView _view;
+  bool _shown = false;
+  int _paints = 0;
+  std::map<std::int64_t, QImage> _icons;
+};
+
 class RightDockPane final : public QWidget {
  public:
   enum class Part { minimap, status, gear, offense, spells };
   static constexpr std::size_t kParts = 5;
 
-  explicit RightDockPane(QWidget* parent);
+  RightDockPane(std::string dataFolder, QWidget* parent);
   // The spell grid shows only in a pane tall enough for it.
   void setFitsSpells(bool fits);
   [[nodiscard]] bool fitsSpells() const { return _fitsSpells; }
-  void setPart(Part part, QWidget* view);
-  [[nodiscard]] DockSectionCard* card(Part part) const { return _cards[static_cast<std::size_t>(part)]; }
+  // The docked minimap; the pane gives it its edge and place.
+  void setMinimap(QWidget* minimap, std::function<void(double edge)> setEdge);
+  [[nodiscard]] QWidget* minimap() const { return _minimap; }
+  // Reads the hero again; sections repaint only on a change.
+  void showHero(const DockedHeroView& view);
+  [[nodiscard]] DockedHeroSection* section(Part part) const;
+  [[nodiscard]] DockSectionCard* spells() const { return _spells; }
+  // The map's edge the pane gives the minimap.
+  [[nodiscard]] double mapEdge() const { return _mapEdge; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -41,8 +114,14 @@ class RightDockPane final : public QWidget {
  private:
   void layoutParts();
 
-  std::array<DockSectionCard*, kParts> _cards{};
+  QPointer<QWidget> _minimap;
+  std::function<void(double)> _setMapEdge;
+  DockedHeroSection* _status = nullptr;
+  DockedHeroSection* _gear = nullptr;
+  DockedHeroSection* _offense = nullptr;
+  DockSectionCard* _spells = nullptr;
   bool _fitsSpells = false;
+  double _mapEdge = 0;
 };
 
 }  // namespace quill::client

@@ -70,12 +70,23 @@ bool FloorChange::changeFloor(std::int64_t floorId, std::int64_t x, std::int64_t
   _veilEndsAt = materialised ? now : now + kMinimumVeilSeconds;
   if (materialised) {
     endVeil();
+    bindNav(floorId);
     present(floorId);
     return true;
   }
+  _navPending = true;
   _presentPending = true;
   _presentBy = now + kMaximumVeilSeconds;
   return true;
+}
+
+void FloorChange::bindNav(std::int64_t floorId) {
+  try {
+    if (_ports.bindNav) _ports.bindNav(floorId);
+  } catch (const std::exception& e) {
+    if (_ports.diagnostic)
+      _ports.diagnostic("binding the floor's grid failed (" + std::to_string(floorId) + "): " + e.what());
+  }
 }
 
 void FloorChange::present(std::int64_t floorId) {
@@ -90,9 +101,14 @@ void FloorChange::present(std::int64_t floorId) {
 }
 
 void FloorChange::update(double now) {
+  if (_inFlight && _navPending) {
+    _navPending = false;
+    bindNav(_floorId);
+    return;
+  }
   if (_inFlight && _presentPending) {
-    // Each step on a frame of its own: the presentation's, then (at the
-    // earliest on the next) the first frame the floor is drawn.
+    // Each step on a frame of its own: the grid's, the presentation's, then
+    // (at the earliest on the next) the first frame the floor is drawn.
     if (now >= _presentBy || !_ports.ready || _ports.ready(_floorId)) {
       _presentPending = false;
       present(_floorId);

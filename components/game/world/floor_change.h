@@ -6,9 +6,11 @@
 // leaves the client on the old floor with its loot back on the ground. From
 // the start of a change until its veil ends the change is in flight: stairs
 // do nothing and a second change waits for the veil to end, so changes never
-// overlap. A floor that had to be built is shown once it is ready to be drawn
-// (its pictures recorded frame by frame behind the veil): its presentation
-// runs then, and the veil ends on a later frame, never before its minimum.
+// overlap. A floor that had to be built hands its pathfinding grid over on
+// the first frame after the change, and is shown once it is ready to be
+// drawn (its pictures recorded frame by frame behind the veil): its
+// presentation runs then, on a later frame than the grid's, and the veil ends
+// on a later frame still, never before its minimum.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,6 +87,9 @@ class FloorChange {
     std::function<void(std::int64_t floorId)> restoreLoot;
     std::function<void(std::int64_t fromFloorId)> parkMonsters;
     std::function<void(std::int64_t floorId, std::int64_t x, std::int64_t y)> placeHero;
+    // The floor's pathfinding grid built and handed over, before the
+    // presentation; a failure is logged.
+    std::function<void(std::int64_t floorId)> bindNav;
     // The presentation after the switch (lights, NPCs, loot, the floor's
     // simulation); a failure is logged and the rest of it skipped.
     std::function<void(std::int64_t floorId)> present;
@@ -124,13 +129,16 @@ class FloorChange {
     std::int64_t y = 0;
   };
   void endVeil();
+  void bindNav(std::int64_t floorId);
   void present(std::int64_t floorId);
 
   std::int64_t _floorId;
   Ports _ports;
   bool _inFlight = false;
   double _veilEndsAt = 0;
-  // A built floor still to be presented, and the latest it may wait.
+  // A built floor whose grid is still to be handed over, and one still to
+  // be presented, with the latest it may wait.
+  bool _navPending = false;
   bool _presentPending = false;
   double _presentBy = 0;
   std::optional<Request> _waiting;

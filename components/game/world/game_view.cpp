@@ -1,11 +1,15 @@
 #include "components/game/world/game_view.h"
 
+#include "audio/game_audio.h"
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "client/settings/game_ui_settings.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,15 +18,18 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <nlohmann/json.hpp>
 
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/bot_chat_commands.h"
 #include "components/game/hud/hotbar_bind_popup.h"
@@ -33,6 +40,7 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/map/online_players.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
@@ -42,7 +50,10 @@
 #include "components/game/panels/quest_board.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/story/chronicle_overlay.h"
+#include "components/game/world/dismiss_on_any_input.h"
 #include "components/game/world/dock_panes.h"
+#include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/kept_look_button.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -53,6 +64,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -63,6 +75,8 @@ namespace {
 
 // The server refuses longer lines.
 constexpr int kChatLineMaxLength = 255;
+// Below this height the top bar and the buttons under it take their compact forms.
+constexpr int kShortViewHeight = 480;
 
 // A field the player types into: chat, a price, a name.
 bool textEntryHasFocus() {
@@ -79,10 +93,13 @@ bool textEntryHasFocus() {
 GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget* parent)
     : QWidget(parent), _dataFolder(std::move(dataFolder)), _leave(std::move(leave)) {
   setObjectName(QStringLiteral("game-view"));
+  // The music and ambience follow the hero while this view lives.
+  audio::GameMusic::enterWorld();
   setAutoFillBackground(true);
   QPalette p = palette();
   p.setColor(QPalette::Window, QColor(0x0A, 0x08, 0x06));
   setPalette(p);
+  _bootState.changed = [this] { showBootState(); };
   _boot = new QLabel(this);
   _boot->setObjectName(QStringLiteral("game-boot-text"));
   _boot->setTextFormat(Qt::PlainText);
@@ -150,18 +167,31 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _leaveButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
   _leaveButton->setFocusPolicy(Qt::NoFocus);
   connect(_leaveButton, &QPushButton::clicked, this, [this] { leaveGame(); });
-  _chatButton = new KeptLookButton(L10n::render(QStringLiteral("Chat")), this);
-  _chatButton->setObjectName(QStringLiteral("game-chat-button"));
-  _chatButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
-  _chatButton->setFocusPolicy(Qt::NoFocus);
-  _chatButton->hide();
-  connect(_chatButton, &QPushButton::clicked, this, [this] { openChat(); });
+  makeTopBar();
   _chatEntry = new QLineEdit(this);
   _chatEntry->setObjectName(QStringLiteral("game-chat-entry"));
   _chatEntry->setMaxLength(kChatLineMaxLength);
   _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
   _chatEntry->hide();
   connect(_chatEntry, &QLineEdit::returnPressed, this, [this] { sayChatLine(); });
+  _leaveScope = std::make_unique<LeaveGameScope>(LeaveGameScope::Steps{
+      .persist =
+          [this](const LeaveGameScope::Done& done) {
+            persistHero();
+            // Saved once on the way out; the view may outlive the click.
+            _start.reset();
+            done();
+          },
+      // The link is the flow's: its leave callback logs out and lets it go.
+      .disconnect = [](const LeaveGameScope::Done& done) { done(); },
+      // Qt closes the page on the next turn of the event loop itself.
+      .afterFrame = nullptr,
+      .close =
+          [this](const std::optional<std::string>&) {
+            if (_leave) _leave();
+          },
+      .mounted = nullptr,
+      .diag = [](const std::string& line) { qDebug().noquote() << QString::fromStdString(line); }});
   _autosave = new QTimer(this);
   _autosave->setInterval(20'000);
   connect(_autosave, &QTimer::timeout, this, [this] { persistHero(); });
@@ -175,8 +205,11 @@ GameView::~GameView() {
   _overlay = nullptr;
   WorldMapOverlayState::instance().removeListener<&GameView::onWorldMapChanged>(this);
   WorldMapOverlayState::instance().close();
+  // The night event's marks were this world's.
+  NightReignMinimapMarks::instance().clear();
   persistHero();
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
+  audio::GameMusic::leaveWorld();
 }
 
 void GameView::makeTopOverlay() {
@@ -224,10 +257,7 @@ void GameView::makeTopOverlay() {
   keys.unfocusChat = [this] {
     if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   };
-  keys.closeChat = [this] {
-    _chatEntry->clear();
-    _chatEntry->hide();
-  };
+  keys.closeChat = [this] { closeChatLine(); };
   keys.submitChat = [this] { sayChatLine(); };
   keys.settingsOpen = [this] { return _settingsShown && _settingsShown(); };
   keys.openSettings = [this] {
@@ -250,8 +280,7 @@ void GameView::makeTopOverlay() {
   // The bag, the character sheet and the spellbook are real screens with
   // keys of their own: while one is in front every shortcut is its (its
   // letter and Escape close it), and over the bare world their letters go
-  // on to the world and the hero, which open them. P is the spellbook's
-  // letter too, which the world does not know.
+  // on to the world and the hero, which open them.
   _overlay->setKeyOverride([this](HudKey key) -> std::optional<bool> {
     if (!_root) return std::nullopt;
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
@@ -262,18 +291,14 @@ void GameView::makeTopOverlay() {
       book.close();
       return true;
     }
-    const bool screenInFront =
-        (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() || _root->characterPanel().isOpen();
+    const bool screenInFront = (_inventory != nullptr && _inventory->isScreenOpen()) || book.isOpen() ||
+                               _root->characterPanel().isOpen() || _root->chronicle().isOpen();
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
-    if (key != HudKey::i && key != HudKey::c && key != HudKey::k && key != HudKey::p) return std::nullopt;
+    if (key != HudKey::i && key != HudKey::c && key != HudKey::p && key != HudKey::j) return std::nullopt;
     // A card, an NPC's panel or a text field in front: the layer judges.
     if (_overlay->manager().hasOverlayOpen() || _hotkeysSuppressed || textEntryHasFocus() ||
         WorldMapOverlayState::instance().isOpen())
       return std::nullopt;
-    if (key == HudKey::p) {
-      book.open();
-      return true;
-    }
     return false;
   });
   keys.spaceAction = [this] {
@@ -295,6 +320,22 @@ void GameView::makeTopOverlay() {
 void GameView::mirrorWorldPanels() {
   // The settings and the top bar's height may have moved the docks.
   applyScreenLayout(false);
+  if (_rightDock != nullptr && _solo != nullptr) {
+    // The docked sections follow the hero four times a second; each repaints
+    // only when what it shows changed.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (_dockShownAtMs < 0 || now - _dockShownAtMs >= 250) {
+      _dockShownAtMs = now;
+      if (const sim::HeadlessActor* hero = _solo->hero()) {
+        _rightDock->showHero(dockedHeroViewOf(
+            *hero,
+            sim::Timestamp(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::milliseconds(now)))));
+      }
+    }
+  }
+  // A screen or panel in front takes the top bar's place until it closes.
+  _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
+  _topBar->refresh();
   if (_overlay == nullptr || !_root) return;
   NpcInteraction& npcs = _root->npcs();
   TopOverlayStateManager& manager = _overlay->manager();
@@ -317,10 +358,20 @@ void GameView::openChat() {
 
 void GameView::sayChatLine() {
   const std::string line = _chatEntry->text().trimmed().toStdString();
-  _chatEntry->clear();
-  _chatEntry->hide();
+  const std::string whisperTo = _whisperTo;
+  closeChatLine();
   if (_widget != nullptr) _widget->setFocus();
   if (line.empty() || !_root) return;
+  if (!whisperTo.empty()) {
+    // A private line goes only through a server, which finds the player by name.
+    if (_net == nullptr || !_net->connected() || !_net->link().sendIntent) {
+      _root->hudState().chat.addSystem(L10n::render(QStringLiteral("Private messages need a server")).toStdString());
+      return;
+    }
+    _root->hudState().chat.addSystem("To " + whisperTo + ": " + line);
+    _net->link().sendIntent(sim::ChatIntent{_net->actorId(), "whisper", line, whisperTo});
+    return;
+  }
   const bool reachable = _net == nullptr || _net->connected();
   if (applyBotChatCommand(line,
                           {.actorId = _root->bridge().actorIdForLocal(),
@@ -345,15 +396,59 @@ void GameView::sayChatLine() {
 
 void GameView::leaveGame() {
   // A second click while the first leave runs must not save and pop again.
-  if (_leaving) {
-    qDebug().noquote() << "[QUILL-DIAG] leave ignored: already leaving";
-    return;
+  _leaveScope->leave();
+}
+
+void GameView::onSimNonFatalError(const std::string& text) {
+  const std::optional<NonFatalBanner> banner = nonFatalErrorBanner(text);
+  if (!banner || !_root) return;
+  _root->hudState().banner.show(banner->text, banner->seconds);
+}
+
+std::vector<OnlinePlayer> GameView::onlineRoster() const {
+  const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+  const std::string heroName = OnlinePlayers::localName(hero);
+  const OnlinePlayer me{.name = heroName, .level = minimapPlayerLevel(hero)};
+  std::vector<OnlinePlayer> others;
+  if (_net != nullptr) {
+    // The server's roster names the hero too; it is listed once, first-hand.
+    if (_net->link().onlineRoster) others = OnlinePlayers::fromRoster(_net->link().onlineRoster());
+    std::erase_if(others, [&heroName](const OnlinePlayer& p) { return OnlinePlayers::isHero(p, heroName); });
+  } else if (_solo != nullptr) {
+    others = OnlinePlayers::fromWorld(_solo->world(), kLocalActorId);
   }
-  _leaving = true;
-  persistHero();
-  // Saved once on the way out; the view may outlive the click.
-  _start.reset();
-  if (_leave) _leave();
+  return OnlinePlayers::roster(me, std::move(others));
+}
+
+MinimapRosterPorts GameView::rosterPorts() {
+  MinimapRosterPorts ports;
+  ports.players = [this] { return onlineRoster(); };
+  ports.heroName = [this] { return OnlinePlayers::localName(_solo != nullptr ? _solo->hero() : nullptr); };
+  if (_net != nullptr && _net->link().requestOnlineRoster) {
+    ports.request = [this] {
+      if (_net != nullptr && _net->connected() && _net->link().requestOnlineRoster) _net->link().requestOnlineRoster();
+    };
+  }
+  ports.message = [this](const std::string& name) { openWhisper(name); };
+  ports.host = this;
+  return ports;
+}
+
+void GameView::openWhisper(const std::string& name) {
+  if (!_root || name.empty()) return;
+  _whisperTo = name;
+  _chatEntry->setPlaceholderText(msg(QStringLiteral("To {name}: Enter sends it, Esc closes"),
+                                     {{QStringLiteral("name"), QString::fromStdString(name)}}));
+  openChat();
+}
+
+void GameView::closeChatLine() {
+  _chatEntry->clear();
+  _chatEntry->hide();
+  if (!_whisperTo.empty()) {
+    _whisperTo.clear();
+    _chatEntry->setPlaceholderText(L10n::render(QStringLiteral("Say something; Enter sends it, Esc closes")));
+  }
 }
 
 void GameView::focusWorld() {
@@ -362,16 +457,103 @@ void GameView::focusWorld() {
 
 void GameView::setSettingsOpener(std::function<void()> open) {
   _openSettings = std::move(open);
-  if (!_openSettings || _settingsButton != nullptr) return;
-  _settingsButton = new KeptLookButton(L10n::render(QStringLiteral("Settings")), this);
-  _settingsButton->setObjectName(QStringLiteral("game-settings-button"));
-  _settingsButton->setStyleSheet(QStringLiteral("font-size: 16px; padding: 6px 14px;"));
-  // A click must not leave the keyboard on the button: Space and Enter are the world's.
-  _settingsButton->setFocusPolicy(Qt::NoFocus);
-  _settingsButton->hide();
-  connect(_settingsButton, &QPushButton::clicked, this, [this] {
+  _topBar->refresh();
+}
+
+QPushButton* GameView::settingsButton() const {
+  return _openSettings ? _topBar->button("game-settings-button") : nullptr;
+}
+
+void GameView::makeTopBar() {
+  GameTopBarPorts ports;
+  const auto hero = [this]() -> const sim::HeadlessActor* { return _solo != nullptr ? _solo->hero() : nullptr; };
+  ports.className = [hero] {
+    const sim::HeadlessActor* a = hero();
+    if (a == nullptr) return std::string("Hunter");
+    const sim::HunterClass cls = sim::hunterClassFromId(a->hunterClassId);
+    return cls == sim::HunterClass::none ? std::string("No class yet") : std::string(sim::hunterClassDisplayName(cls));
+  };
+  ports.level = [hero]() -> std::int64_t {
+    const sim::HeadlessActor* a = hero();
+    return a != nullptr ? a->level() : 1;
+  };
+  ports.unspentSkillPoints = [hero]() -> std::int64_t {
+    const sim::HeadlessActor* a = hero();
+    return a != nullptr ? unspentSkillPoints(*a) : 0;
+  };
+  // The dot speaks of a server's link; a solo world has none.
+  ports.connection = [this]() -> std::optional<TopBarConnection> {
+    if (!_net || !_net->connected() || !_connection) return std::nullopt;
+    return _connection();
+  };
+  ports.chatVisible = [this] { return _chatEntry != nullptr && _chatEntry->isVisible(); };
+  ports.pvpEnabled = [this] { return _pvpEnabled && _pvpEnabled(); };
+  ports.togglePvp = [this] {
+    if (_setPvpEnabled) _setPvpEnabled(!(_pvpEnabled && _pvpEnabled()));
+  };
+  ports.mobile = [this] { return _uiSettings != nullptr && _uiSettings->scheme() == ControlScheme::mobile; };
+  // A short window takes the compact bar: the rows under the hero's bars
+  // would leave no room for the messages above the chat line.
+  ports.compact = [this] {
+    return height() < kShortViewHeight || (_uiSettings != nullptr && _uiSettings->compactTopBarFor());
+  };
+  ports.collapsed = [this] { return _uiSettings != nullptr && _uiSettings->topBarCollapsedNow(); };
+  ports.setCollapsed = [this](bool collapsed) {
+    if (_uiSettings != nullptr) _uiSettings->setTopBarCollapsed(collapsed);
+    resizeEvent(nullptr);
+  };
+  // The buttons open what the letters open.
+  ports.openInventory = [this] {
+    if (_inventory != nullptr && !_inventory->isScreenOpen() && !topPanelInFront()) _inventory->toggleBag();
+  };
+  ports.openSpellbook = [this] {
+    if (_root && !topPanelInFront()) _root->spellbook().open();
+  };
+  ports.openShop = [this] {
+    if (_overlay != nullptr && !topPanelInFront()) _overlay->manager().openShop(ShopVendor::personal);
+  };
+  ports.openSocial = [this] {
+    if (_overlay != nullptr && !topPanelInFront()) _overlay->manager().open(TopPanel::social);
+  };
+  ports.openCharacter = [this] {
+    if (_root && !topPanelInFront()) _root->characterPanel().open();
+  };
+  ports.toggleChat = [this] {
+    if (_chatEntry->isVisible()) {
+      _chatEntry->clear();
+      _chatEntry->hide();
+      focusWorld();
+    } else {
+      openChat();
+    }
+  };
+  ports.openSettings = [this] {
     if (_openSettings) _openSettings();
-  });
+  };
+  ports.settingsAvailable = [this] { return static_cast<bool>(_openSettings); };
+  ports.click = [] { GameSfx::ui("ui/click"); };
+  _topBar = new GameTopBarView(std::move(ports), this);
+  _chatButton = _topBar->button("game-chat-button");
+  _topBar->setVisible(false);
+}
+
+bool GameView::topPanelInFront() const {
+  // A real screen or a card in front keeps the world's buttons from opening another.
+  return (_overlay != nullptr && _overlay->manager().hasOverlayOpen()) ||
+         (_inventory != nullptr && _inventory->isScreenOpen()) || (_root && _root->spellbook().isOpen()) ||
+         (_root && _root->characterPanel().isOpen());
+}
+
+void GameView::setUiSettings(GameUiSettings* settings) {
+  _uiSettings = settings;
+  _topBar->refresh();
+  resizeEvent(nullptr);
+}
+
+void GameView::setPvpPreference(std::function<bool()> enabled, std::function<void(bool)> set) {
+  _pvpEnabled = std::move(enabled);
+  _setPvpEnabled = std::move(set);
+  _topBar->refresh();
 }
 
 void GameView::toggleWorldMap() {
@@ -444,16 +626,28 @@ QString GameView::bootText() const {
 }
 
 void GameView::setBootText(const QString& text) {
-  _boot->setText(L10n::render(_bootTitle) + QStringLiteral("\n") + L10n::render(text));
+  _bootState.setDetail(text.toStdString());
   _bootTexts << text;
+}
+
+void GameView::showBootState() {
+  if (!_bootState.active()) return;
+  // The headline is put together in the player's language; the name is the player's own.
+  const QString headline = _bootName.isEmpty()
+                               ? L10n::render(QString::fromStdString(_bootState.headline()))
+                               : msg(QStringLiteral("Entering as {name}…"), {{QStringLiteral("name"), _bootName}});
+  const QString detail = QString::fromStdString(_bootState.detail());
+  _boot->setText(detail.isEmpty() ? headline : headline + QStringLiteral("\n") + L10n::render(detail));
+  _boot->show();
+  _boot->raise();
 }
 
 void GameView::boot() {
   _failed = false;
   const std::string name = _start ? _start->heroName : std::string();
-  _bootTitle = name.empty() ? QStringLiteral("Entering the world…")
-                            : msg(QStringLiteral("Entering as {name}…"),
-                                  {{QStringLiteral("name"), QString::fromStdString(name)}});
+  _bootName = QString::fromStdString(name);
+  _bootState.begin(name);
+  _bootTitle = QString::fromStdString(_bootState.headline());
   runStage(0);
 }
 
@@ -533,7 +727,8 @@ void GameView::runStage(int stage) {
                     [this] {
                       if (_root) persistHero();
                     },
-                .afterUpdate = [this] { mirrorWorldPanels(); }},
+                .afterUpdate = [this] { mirrorWorldPanels(); },
+                .topRightReserve = [this] { return static_cast<double>(_topBar->rightReserve()); }},
             _tiles, _net);
         _root->hudState().acknowledgements.changed = [this] { showAcknowledgement(); };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
@@ -550,16 +745,27 @@ void GameView::runStage(int stage) {
       default: {
         _widget = new engine::GameWidget(_root, this);
         _widget->setObjectName(QStringLiteral("game-widget"));
+        _widget->installEventFilter(this);
         _root->setHeldKeys(&_widget->keysPressed());
         _widget->setGeometry(rect());
+        // The status chips speak of themselves under the pointer.
+        _widget->installEventFilter(this);
         _widget->show();
         _widget->lower();
         // Whatever gives the view the focus (a page shown, an overlay or
         // panel closing onto it) gives it to the world.
         setFocusProxy(_widget);
         _widget->setFocus();
+        _bootState.end();
         _boot->hide();
-        _heroControls = new HeroScreenControls(_root, this, _touchWalk);
+        _heroControls = new HeroScreenControls(
+            _root, this, _touchWalk, _makeTargetPortrait,
+            HudLayoutStore{
+                .load = [this] { return _hudLayoutStore.load ? _hudLayoutStore.load() : HudLayoutOffsets{}; },
+                .save =
+                    [this](const HudLayoutOffsets& offsets) {
+                      if (_hudLayoutStore.save) _hudLayoutStore.save(offsets);
+                    }});
         // Every static floor's minimap picture is built in the background,
         // one after another, while the player looks around the first one.
         MinimapCache::instance().preloadStaticFloors(
@@ -568,20 +774,17 @@ void GameView::runStage(int stage) {
         _minimap = new MinimapWidget(
             _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
             this);
+        _minimap->setRoster(rosterPorts());
         WorldMapOverlayState::instance().addListener<&GameView::onWorldMapChanged>(this);
         buildInventoryScreens();
         makeTopOverlay();
-        applyScreenLayout(true);
-        _leaveButton->raise();
-        if (_settingsButton != nullptr) {
-          _settingsButton->show();
-          _settingsButton->raise();
-          resizeEvent(nullptr);
-        }
         // Lines reach other players only through a server, but commands
         // (calling bots among them) are typed in solo play too.
-        _chatButton->show();
-        _chatButton->raise();
+        _topBar->setVisible(true);
+        _topBar->refresh();
+        applyScreenLayout(true);
+        _leaveButton->raise();
+        _topBar->raise();
         if (_coopButton != nullptr && !_net) {
           _coopButton->show();
           _coopButton->raise();
@@ -596,6 +799,28 @@ void GameView::runStage(int stage) {
     return;
   }
   QTimer::singleShot(0, this, [this, stage] { runStage(stage + 1); });
+}
+
+bool GameView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const engine::Vector2 at(help->pos().x(), help->pos().y());
+  // The action bar's slots first, then the chips and the rest of the HUD.
+  QString text;
+  for (const auto& child : _root->hud().children().toList()) {
+    if (auto* bar = dynamic_cast<HotbarView*>(child.get())) {
+      if (const std::string slot = bar->tooltipAt(at); !slot.empty()) text = L10n::render(QString::fromStdString(slot));
+      break;
+    }
+  }
+  if (text.isEmpty()) text = QString::fromStdString(_root->hudTooltipAt(at));
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), text, _widget);
+  }
+  return true;
 }
 
 void GameView::buildInventoryScreens() {
@@ -660,9 +885,11 @@ void GameView::openLootFilter() {
 
 void GameView::fail(const QString& what) {
   _failed = true;
+  // The loading screen ends with a failure too; the failure is said in its place.
+  _bootState.end();
   _ack->hide();
   if (_coopButton != nullptr) _coopButton->hide();
-  if (_settingsButton != nullptr) _settingsButton->hide();
+  _topBar->setVisible(false);
   if (_root) _root->hudState().acknowledgements.changed = nullptr;
   delete _heroControls;
   _heroControls = nullptr;
@@ -694,9 +921,18 @@ void GameView::showMessage(const QString& text, int milliseconds) {
 
 void GameView::showAcknowledgement() {
   const Acknowledgement* shown = _root ? _root->hudState().acknowledgements.current() : nullptr;
+  // A new spell is a celebration: any key or tap puts it away (and the key
+  // still acts); the other moments wait for their button.
+  if (_anyInput) _anyInput->deleteLater();
+  _anyInput = nullptr;
   if (shown == nullptr) {
     _ack->hide();
     return;
+  }
+  if (shown->kind == Acknowledgement::Kind::spellUnlock) {
+    _anyInput = new DismissOnAnyInput(_ack, [this] {
+      if (_ack->isVisible()) _ackOk->click();
+    });
   }
   _ackTitle->setText(L10n::render(QString::fromStdString(shown->title)));
   _ackText->setText(L10n::render(QString::fromStdString(shown->text)));
@@ -741,7 +977,20 @@ void GameView::applyScreenLayout(bool force) {
     _leftDock = nullptr;
   }
   if (world && _layout.rightDock) {
-    if (_rightDock == nullptr) _rightDock = new RightDockPane(this);
+    if (_rightDock == nullptr) {
+      _rightDock = new RightDockPane(_dataFolder, this);
+      // The pane holds the minimap: the floating one steps aside.
+      _dockedMinimap = new MinimapWidget(
+          _root, _minimapSettings, [](std::int64_t floorId) { WorldMapOverlayState::instance().open(floorId); },
+          _rightDock);
+      _dockedMinimap->setObjectName(QStringLiteral("right-pane-map"));
+      _dockedMinimap->setRoster(rosterPorts());
+      _rightDock->setMinimap(_dockedMinimap, [map = _dockedMinimap](double edge) { map->setDockedSize(edge); });
+      _rightDock->section(RightDockPane::Part::gear)->clicked = [this] {
+        if (_inventory != nullptr) _inventory->toggleBag();
+      };
+      _dockShownAtMs = -1;
+    }
     const engine::Rect& dock = *_layout.rightDock;
     _rightDock->setFitsSpells(rightPaneFitsSpells({dock.width(), dock.height()}));
     _rightDock->setGeometry(toRect(dock));
@@ -749,7 +998,9 @@ void GameView::applyScreenLayout(bool force) {
   } else if (_rightDock != nullptr) {
     _rightDock->deleteLater();
     _rightDock = nullptr;
+    _dockedMinimap = nullptr;
   }
+  if (_minimap != nullptr) _minimap->stepAside(_rightDock != nullptr);
   // Online the world still draws its own square inside the whole view: the
   // stage keeps the view until it draws only the layout's window.
   layoutPieces(world && !_layout.serverPlay ? toRect(_layout.stageRect) : rect());
@@ -766,28 +1017,32 @@ void GameView::layoutPieces(const QRect& stage) {
   if (_inventory != nullptr) _inventory->setGeometry(rect());
   if (_heroControls != nullptr) _heroControls->layout();
   if (_overlay != nullptr) _overlay->layoutCards();
-  // Below the dungeon timer the world draws in the same corner.
-  if (_minimap != nullptr) _minimap->place(44);
+
   if (_worldMap != nullptr) _worldMap->setGeometry(rect());
   _boot->setGeometry(rect().adjusted(40, 40, -40, -40));
-  // Under the hero's bars, which the world draws in the same corner of its stage.
+  // Under the hero's bars, which the world draws in the same corner of its
+  // stage: the top bar's navigation row, then Leave (and Host co-op).
   const int left = stage.left() + 12;
-  const int buttonsTop = stage.top() + static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
+  const int navTop = stage.top() + static_cast<int>(HeroVitalsBar::kBlockBottom) + 4;
+  // Its form first (a short window takes the compact one), then its place.
+  _topBar->refresh();
+  _topBar->place(stage, QPoint(left, navTop));
+  const int buttonsTop = _root ? _topBar->navBottom() + 4 : navTop;
+  // In a short window the buttons under the bar shrink with it.
+  const QString buttonLook = height() < kShortViewHeight ? QStringLiteral("font-size: 14px; padding: 2px 10px;")
+                                                         : QStringLiteral("font-size: 16px; padding: 6px 14px;");
+  for (QPushButton* button : {_leaveButton, _coopButton}) {
+    if (button != nullptr && button->styleSheet() != buttonLook) button->setStyleSheet(buttonLook);
+  }
   _leaveButton->adjustSize();
   _leaveButton->move(left, buttonsTop);
   int nextX = _leaveButton->x() + _leaveButton->width() + 8;
-  if (_settingsButton != nullptr) {
-    _settingsButton->adjustSize();
-    _settingsButton->move(nextX, buttonsTop);
-    nextX = _settingsButton->x() + _settingsButton->width() + 8;
-  }
   if (_coopButton != nullptr) {
     _coopButton->adjustSize();
     _coopButton->move(nextX, buttonsTop);
-    nextX = _coopButton->x() + _coopButton->width() + 8;
   }
-  _chatButton->adjustSize();
-  _chatButton->move(nextX, buttonsTop);
+  // Below the top bar's right-hand buttons the minimap takes the corner.
+  if (_minimap != nullptr) _minimap->place(_topBar->rightBottom() + 4);
   if (_overlay != nullptr) {
     const int dropTop = buttonsTop + _leaveButton->height() + 8;
     _overlay->setDropdownArea(QRect(stage.left(), dropTop, stage.width(), std::max(0, stage.bottom() - dropTop)));

@@ -11,7 +11,10 @@
 
 #include "components/game/character/hero_screen_controls.h"
 #include "components/game/hud/game_screen_layout.h"
+#include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_view.h"
+#include "components/game/world/game_top_bar_view.h"
+#include "components/game/world/leave_game_scope.h"
 #include "sim/items/loot_filter_config.h"
 
 class QDialog;
@@ -28,6 +31,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class TopOverlayView;
+class GameUiSettings;
 class RightDockPane;
 class InventoryOverlay;
 class NetWorldSync;
@@ -61,6 +65,10 @@ class GameView final : public QWidget {
   // The touch scheme's walk control the player chose (none for the
   // keyboard), read while the game runs; set before `boot`.
   void setTouchWalkSource(TouchWalkSource source) { _touchWalk = std::move(source); }
+  // What draws the target inside the touch attack button (set before boot).
+  void setTargetPortraitFactory(TargetPortraitFactory make) { _makeTargetPortrait = std::move(make); }
+  // Where the arrangement of the touch controls is read and stored.
+  void setHudLayoutStore(HudLayoutStore store) { _hudLayoutStore = std::move(store); }
   [[nodiscard]] HeroScreenControls* heroControls() const { return _heroControls; }
   // Where the minimap reads the interface scale and its own size, and steps
   // the size; set before `boot`. Unset, both stay at 100 %.
@@ -104,7 +112,15 @@ class GameView final : public QWidget {
   // when the world has no use for it, run `open`. Set before `boot`; without
   // it there is neither.
   void setSettingsOpener(std::function<void()> open);
-  [[nodiscard]] QPushButton* settingsButton() const { return _settingsButton; }
+  [[nodiscard]] QPushButton* settingsButton() const;
+  // The interface settings the top bar reads (compact, folded, the touch
+  // scheme) and folds through; none: the full bar.
+  void setUiSettings(GameUiSettings* settings);
+  // The PvP preference the top bar's shield shows and switches.
+  void setPvpPreference(std::function<bool()> enabled, std::function<void(bool)> set);
+  // What the link says of the connection, for the top bar's dot (online only).
+  void setConnectionSource(std::function<std::optional<TopBarConnection>()> source) { _connection = std::move(source); }
+  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
   // The settings the screen is laid out by (side panes, the HUD scale, the
   // zoom, the touch scheme), read again every frame; unset, the defaults.
   void setScreenSettingsSource(std::function<GameScreenSettings()> source);
@@ -118,6 +134,19 @@ class GameView final : public QWidget {
   }
   // What the Leave button does: the hero is saved, then the game is left.
   void leaveGame();
+  [[nodiscard]] const LeaveGameScope& leaveScope() const { return *_leaveScope; }
+  // The world turned the way out down: Leave works again.
+  void leaveRefused() { _leaveScope->refused(); }
+  // A passing complaint of the server: the ones the player must see (a
+  // refused logout, the inactivity warning) become a banner.
+  void onSimNonFatalError(const std::string& text);
+  // The minimap docked at the top of the right pane, while there is one.
+  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
+  // Everyone the client knows to be online, the hero included, by name.
+  [[nodiscard]] std::vector<OnlinePlayer> onlineRoster() const;
+  // Opens the chat line for a private message to a player.
+  void openWhisper(const std::string& name);
+  [[nodiscard]] const std::string& whisperTarget() const { return _whisperTo; }
   // Gives the keyboard back to the world, as a closed panel does.
   void focusWorld();
   // A line over the world for a few seconds.
@@ -138,6 +167,8 @@ class GameView final : public QWidget {
   [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
   // The line over the boot's stages: who is entering, in English.
   [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
+  // The loading screen's state: active from `boot` until the world shows or fails.
+  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
   [[nodiscard]] GameWorldRoot* worldRoot() const { return _root.get(); }
   // The panels over the world and the game's shortcuts; there once the world is.
   [[nodiscard]] TopOverlayView* topOverlay() const { return _overlay; }
@@ -151,9 +182,13 @@ class GameView final : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The action bar's tooltips, asked of the world's widget.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void makeTopOverlay();
+  void makeTopBar();
+  [[nodiscard]] bool topPanelInFront() const;
   [[nodiscard]] GameScreenSettings screenSettings() const;
   // Resolves the layout; with `force` false only a changed one is applied.
   void applyScreenLayout(bool force);
@@ -164,11 +199,14 @@ class GameView final : public QWidget {
   void runStage(int stage);
   void buildInventoryScreens();
   void setBootText(const QString& text);
+  void showBootState();
   void fail(const QString& what);
   // Shows the acknowledgement waiting in front, or hides the panel when none waits.
   void showAcknowledgement();
   void sayChatLine();
   void onWorldMapChanged();
+  [[nodiscard]] MinimapRosterPorts rosterPorts();
+  void closeChatLine();
 
   std::string _dataFolder;
   std::function<void()> _leave;
@@ -180,10 +218,16 @@ class GameView final : public QWidget {
   std::function<bool()> _waterEffects;
   std::function<bool()> _heatHaze;
   TouchWalkSource _touchWalk;
+  TargetPortraitFactory _makeTargetPortrait;
+  HudLayoutStore _hudLayoutStore;
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;
   LootFilterStore _lootFilterStore;
   MinimapWidget* _minimap = nullptr;
+  MinimapWidget* _dockedMinimap = nullptr;
+  std::string _whisperTo;
+  std::unique_ptr<LeaveGameScope> _leaveScope;
+  qint64 _dockShownAtMs = -1;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;
@@ -200,14 +244,17 @@ class GameView final : public QWidget {
   QWidget* _leftDock = nullptr;
   RightDockPane* _rightDock = nullptr;
   bool _hotkeysSuppressed = false;
-  bool _leaving = false;
   InventoryOverlay* _inventory = nullptr;
   QPointer<QDialog> _lootFilter;
   QLabel* _boot = nullptr;
   QLabel* _message = nullptr;
   QPushButton* _leaveButton = nullptr;
   QPushButton* _coopButton = nullptr;
-  QPushButton* _settingsButton = nullptr;
+  GameTopBarView* _topBar = nullptr;
+  GameUiSettings* _uiSettings = nullptr;
+  std::function<bool()> _pvpEnabled;
+  std::function<void(bool)> _setPvpEnabled;
+  std::function<std::optional<TopBarConnection>()> _connection;
   std::function<void()> _openSettings;
   std::function<bool()> _settingsShown;
   std::function<void()> _dismissSettings;
@@ -219,8 +266,12 @@ class GameView final : public QWidget {
   QLabel* _ackTitle = nullptr;
   QLabel* _ackText = nullptr;
   QPushButton* _ackOk = nullptr;
+  QPointer<QObject> _anyInput;
   QStringList _bootTexts;
   QString _bootTitle;
+  QString _bootName;
+  // The loading screen: who enters, then each stage's text, until the world shows.
+  GameBootState _bootState;
   bool _failed = false;
 };
 

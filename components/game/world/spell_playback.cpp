@@ -1,17 +1,20 @@
 #include "components/game/world/spell_playback.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/character/hero_channels.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/net_sync/net_peer_presence.h"
+#include "components/game/spells/spell_palettes.h"
 #include "engine/rendering/canvas.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::client {
@@ -23,16 +26,44 @@ using engine::Vector2;
 
 constexpr std::uint32_t kHealArgb = 0xFF7CFF9A;
 constexpr std::uint32_t kHealInnerArgb = 0xFFE8FFE8;
-constexpr std::uint32_t kBuffArgb = 0xFFFFE08A;
-constexpr std::uint32_t kEarthArgb = 0xFFB08A58;
-constexpr std::uint32_t kLightningArgb = 0xFF8AB8FF;
+constexpr std::uint32_t kBuffArgb = 0xFF4A90E2;
+constexpr std::uint32_t kBuffInnerArgb = 0xFFE8F4FF;
+constexpr std::uint32_t kLightningArgb = 0xFF1E5CFF;
 constexpr std::uint32_t kPaleArgb = 0xFFF4F8FF;
-constexpr std::uint32_t kNatureArgb = 0xFF58C060;
-constexpr std::uint32_t kHailArgb = 0xFFB8E4FF;
-constexpr std::uint32_t kHeavyMissileArgb = 0xFFB070FF;
 constexpr std::uint32_t kBloodArgb = 0xFFFF1744;
 constexpr std::uint32_t kManaArgb = 0xFF4A7CFF;
-constexpr std::uint32_t kPushArgb = 0xFFE0E0E0;
+constexpr std::uint32_t kArrowArgb = 0xFFD8D8D0;
+constexpr std::uint32_t kRockArgb = 0xFF8A7460;
+constexpr std::uint32_t kRockDarkArgb = 0xFF5E4C3A;
+constexpr std::uint32_t kRockLightArgb = 0xFFCDBB9C;
+
+// A field's ground is filled a tile row at a time (at the closest zoom still
+// fewer device rows than the painter shares out among threads).
+constexpr double kBandRows = 16;
+constexpr int kWaveSpokes = 24;
+// A burst's soft core is drawn while its fade is above this.
+constexpr double kCoreLastFade = 0.3;
+// How long the glowing band behind a wave's front is.
+constexpr double kWaveBandPixels = 28;
+
+// Fills a rectangle a band of rows at a time: one fill over many rows makes
+// the painter share the rows out among threads, which costs far more than
+// it saves for a few thousand pixels.
+void fillInBands(engine::Canvas& canvas, const engine::Rect& r, const Paint& paint) {
+  for (double y = r.top; y < r.bottom; y += kBandRows) {
+    canvas.drawRect(engine::Rect::fromLTRB(r.left, y, r.right, std::min(r.bottom, y + kBandRows)), paint);
+  }
+}
+
+// Flights, pixels a second.
+constexpr double kHeavyMissileSpeed = 280;
+constexpr double kAreaBallSpeed = 260;
+constexpr double kDeathBoltSpeed = 340;
+constexpr double kLifeDrainSpeed = 180;
+constexpr double kRockSpeed = 220;
+constexpr double kLeapSpeed = 240;
+// How far a wave runs when nothing says: the reach its blows fall off over.
+constexpr double kWaveReachTiles = 7;
 
 bool finite(Vector2 v) {
   return std::isfinite(v.x) && std::isfinite(v.y);
@@ -40,12 +71,6 @@ bool finite(Vector2 v) {
 
 double distance(Vector2 a, Vector2 b) {
   return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-std::uint32_t elementArgb(std::int64_t spellId, std::uint32_t fallback) {
-  const auto element = sim::Spells::elementForSpell(spellId);
-  if (!element) return fallback;
-  return ProjectileLayer::wandArgb(damageElementFromName(sim::damageElementName(*element)));
 }
 
 std::uint32_t namedElementArgb(std::string_view name) {
@@ -64,9 +89,9 @@ double recordRadius(const PeerSpellFx& fx, double fallbackPixels) {
 }
 
 // A record's radius in tiles when it gives one, else the spell's area.
-double recordTilesAsPixels(const PeerSpellFx& fx, std::int64_t spellId) {
-  if (fx.radius > 0 && std::isfinite(fx.radius)) return std::round(std::min(fx.radius, 12.0)) * 16;
-  return spellRadiusPixels(spellId, 1);
+double recordTiles(const PeerSpellFx& fx, std::int64_t spellId) {
+  if (fx.radius > 0 && std::isfinite(fx.radius)) return std::round(std::min(fx.radius, 12.0));
+  return spellRadiusPixels(spellId, 1) / 16;
 }
 
 bool kindIs(std::string_view kind, std::string_view name) {
@@ -76,6 +101,111 @@ bool kindIs(std::string_view kind, std::string_view name) {
 double flightSeconds(Vector2 from, Vector2 to, double speed) {
   return std::min(ProjectileLayer::kMaxFlightSeconds, distance(from, to) / speed);
 }
+
+// A ball thrown at a spot that bursts over an area in its element: the
+// great balls, not the waves, storms, fields and cones that are area spells too.
+bool isAreaBallSpell(std::int64_t spellId) {
+  static constexpr std::array<std::int64_t, 18> kNotBalls = {9011, 9012, 9026, 9028, 9029, 9030, 9050, 9055, 9056,
+                                                             9057, 9061, 9063, 9064, 9065, 9066, 9067, 9068, 9069};
+  const sim::SpellDef* def = sim::Spells::def(spellId);
+  if (def == nullptr || def->kind != sim::SpellKind::attackArea || !spellElement(spellId)) return false;
+  return std::find(kNotBalls.begin(), kNotBalls.end(), spellId) == kNotBalls.end();
+}
+
+// The flights and bursts every spell is made of, the same for the hero's
+// own casts, the world's reports of others' and the records peers send.
+// An impact waits for its flight to land.
+struct SpellShows {
+  ProjectileLayer& projectiles;
+  SpellFxLayer& fx;
+
+  void heavyMissile(Vector2 from, Vector2 to, const MissilePalette& p) const {
+    projectiles.launch(
+        ProjectileKind::spellOrb, from, to,
+        FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kHeavyMissileSpeed, .radius = 2.8});
+    fx.burst(to, 10, p.impactDark, p.impactLight, 0.35, 14, flightSeconds(from, to, kHeavyMissileSpeed));
+  }
+  void areaBall(Vector2 from, Vector2 to, DamageElement element, double radius) const {
+    const MissilePalette p = areaBallPalette(element);
+    double delay = 0;
+    // Cast where it stands, it bursts at once.
+    if (distance(from, to) >= 1) {
+      projectiles.launch(ProjectileKind::spellOrb, from, to,
+                         FlightStyle{.coreArgb = p.core, .trailArgb = p.trail, .speed = kAreaBallSpeed, .radius = 3.6});
+      delay = flightSeconds(from, to, kAreaBallSpeed);
+    }
+    fx.burst(to, radius, p.impactDark, p.impactLight, 0.75, 36, delay);
+  }
+  void deathBolt(Vector2 from, Vector2 to) const {
+    projectiles.launch(ProjectileKind::magicMissile, from, to,
+                       FlightStyle{.coreArgb = 0xFF9B2B4A, .speed = kDeathBoltSpeed});
+    fx.burst(to, 14, 0xFF4A1030, 0xFFE04070, 0.45, 14, flightSeconds(from, to, kDeathBoltSpeed));
+  }
+  // The blood flies back from the victim to the caster.
+  void lifeDrain(Vector2 caster, Vector2 victim) const {
+    projectiles.launch(ProjectileKind::magicMissile, victim, caster,
+                       FlightStyle{.coreArgb = 0xFFE02050, .speed = kLifeDrainSpeed});
+    fx.burst(caster, 10, 0xFF9B1030, 0xFFFFC0CC, 0.35, 14, flightSeconds(victim, caster, kLifeDrainSpeed));
+  }
+  void rockThrow(Vector2 from, Vector2 to) const {
+    projectiles.launch(
+        ProjectileKind::spellOrb, from, to,
+        FlightStyle{.coreArgb = kRockArgb, .trailArgb = kRockDarkArgb, .speed = kRockSpeed, .radius = 3.4});
+    fx.burst(to, 12, kRockDarkArgb, kRockLightArgb, 0.38, 12, flightSeconds(from, to, kRockSpeed));
+  }
+  void lightning(Vector2 from, Vector2 to) const {
+    fx.bolt({from, to}, kLightningArgb, kPaleArgb, 0.09, 0.16);
+    fx.burst(to, 16, kLightningArgb, 0xFFE8F4FF, 0.4, 18, 0.09);
+  }
+  // Through every link in order, a small burst on each as its hop lands.
+  void chain(Vector2 from, std::vector<Vector2> links) const {
+    std::vector<Vector2> hops{from};
+    for (std::size_t i = 0; i < links.size() && i < 16; ++i) {
+      fx.burst(links[i], 12, kLightningArgb, 0xFFC8F4FF, 0.28, 10, 0.07 * static_cast<double>(i + 1));
+      hops.push_back(links[i]);
+    }
+    fx.bolt(std::move(hops), kLightningArgb, kPaleArgb, 0.07, 0.1);
+  }
+  void push(Vector2 centre, double tiles) const { fx.burst(centre, tiles * 16, 0xFFD4A017, 0xFF6B8E23, 0.5, 20); }
+  void pull(Vector2 centre, double tiles) const { fx.implosion(centre, tiles * 16, 0xFF26A69A, 0xFF7E57C2, 0.5, 20); }
+  void challenge(Vector2 centre, double tiles) const {
+    fx.burst(centre, (1.5 + tiles) * 16, 0xFFC45C26, 0xFFFFE0B2, 0.55, 24);
+  }
+  // Chips of the ground thrown out over the slam's reach.
+  void groundSlam(Vector2 centre, double radius) const {
+    fx.burst(centre, radius, kRockDarkArgb, kRockLightArgb, 0.55, 28);
+  }
+  // Cast from afar it flies first; the vines take root where it lands.
+  void forceOfNature(Vector2 from, Vector2 to, int tiles) const {
+    double delay = 0;
+    if (distance(from, to) >= 1) {
+      projectiles.launch(ProjectileKind::spellOrb, from, to,
+                         FlightStyle{.coreArgb = 0xFF58C060, .trailArgb = 0xFFC5E1A5, .speed = kHeavyMissileSpeed});
+      delay = flightSeconds(from, to, kHeavyMissileSpeed);
+    }
+    fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, delay);
+    const sim::SpellDef* def = sim::Spells::def(sim::spell_ids::forceOfNature);
+    fx.field(to, tiles, SpellFxLayer::FieldLook::vines,
+             def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0, delay);
+  }
+  // The hail comes down over the storm's square and leaves it frosted a
+  // moment; it freezes nothing here, where the world settles who froze.
+  void hailstorm(Vector2 from, Vector2 to, int tiles) const {
+    double delay = 0;
+    if (distance(from, to) >= 1) {
+      const MissilePalette ice = heavyMissilePalette(DamageElement::ice);
+      projectiles.launch(ProjectileKind::spellOrb, from, to,
+                         FlightStyle{.coreArgb = ice.core, .trailArgb = ice.trail, .speed = kHeavyMissileSpeed});
+      delay = flightSeconds(from, to, kHeavyMissileSpeed);
+    }
+    fx.burst(to, (tiles + 0.5) * 16, 0xFF8CD2FF, 0xFFE8F8FF, 0.9, 32, delay);
+    fx.field(to, tiles, SpellFxLayer::FieldLook::frost, 1.4, delay);
+  }
+  void burst(Vector2 centre, double radius, DamageElement element) const {
+    const MissilePalette p = areaBallPalette(element);
+    fx.burst(centre, radius, p.impactDark, p.impactLight, 0.5, 20);
+  }
+};
 
 }  // namespace
 
@@ -112,21 +242,25 @@ void SpellFxLayer::add(Effect effect) {
   effect.seconds = std::clamp(effect.seconds, 0.05, effect.kind == Kind::field ? kMaxFieldSeconds : 5.0);
   effect.radiusTiles = std::clamp(effect.radiusTiles, 0, 12);
   effect.delay = std::clamp(effect.delay, 0.0, ProjectileLayer::kMaxFlightSeconds);
-  effect.sparks = std::clamp(effect.sparks, 0, 32);
+  effect.sparks = std::clamp(effect.sparks, 0, 36);
   _effects.push_back(std::move(effect));
   while (_effects.size() > kMaxEffects) _effects.pop_front();
 }
 
 void SpellFxLayer::burst(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
                          int sparks, double delay) {
-  add(Effect{.kind = Kind::burst,
-             .centre = centre,
-             .radius = radius,
-             .argb = argb,
-             .innerArgb = innerArgb,
-             .sparks = sparks,
-             .seconds = seconds,
-             .delay = delay});
+  addBurst(Effect{.centre = centre,
+                  .radius = radius,
+                  .argb = argb,
+                  .innerArgb = innerArgb,
+                  .sparks = sparks,
+                  .seconds = seconds,
+                  .delay = delay});
+}
+
+void SpellFxLayer::addBurst(Effect burst) {
+  burst.kind = Kind::burst;
+  add(std::move(burst));
 }
 
 void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds) {
@@ -142,6 +276,11 @@ void SpellFxLayer::aura(CreatureHandle follow, double radius, std::uint32_t argb
 }
 
 void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double seconds) {
+  addBolt(std::move(points), argb, kPaleArgb, seconds, 0);
+}
+
+void SpellFxLayer::addBolt(std::vector<Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
+                           double hopSeconds) {
   std::erase_if(points, [](Vector2 p) { return !finite(p); });
   if (points.size() < 2) return;
   // What a record can make the layer draw: a chain of at most 16 hops.
@@ -151,11 +290,12 @@ void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, double 
              .centre = start,
              .points = std::move(points),
              .argb = argb,
-             .innerArgb = kPaleArgb,
-             .seconds = seconds});
+             .innerArgb = coreArgb,
+             .seconds = seconds,
+             .hopSeconds = hopSeconds});
 }
 
-void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds) {
+void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay) {
   static constexpr std::uint32_t kOuter[] = {0xFFFF6A1E, 0xFF4A7CFF, 0xFF9AD8FF, 0xFFFF8A20, 0xFF5CB85A, 0xFF7A5AA8};
   static constexpr std::uint32_t kInner[] = {0xFFFFD27A, 0xFFB8CCFF, 0xFFE8F8FF, 0xFFFFE0A0, 0xFFC5E1A5, 0xFFD8C8F0};
   const auto i = static_cast<std::size_t>(look);
@@ -165,14 +305,65 @@ void SpellFxLayer::field(Vector2 centre, int radiusTiles, FieldLook look, double
              .argb = kOuter[i],
              .innerArgb = kInner[i],
              .seconds = seconds,
+             .delay = delay,
              .look = look,
              .radiusTiles = radiusTiles});
+}
+
+void SpellFxLayer::implosion(Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
+                             int sparks) {
+  addBurst(Effect{.centre = centre,
+                  .radius = radius,
+                  .argb = argb,
+                  .innerArgb = innerArgb,
+                  .sparks = sparks,
+                  .seconds = seconds,
+                  .inward = true});
+}
+
+void SpellFxLayer::bolt(std::vector<Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double hopSeconds,
+                        double holdSeconds) {
+  const double hop = std::isfinite(hopSeconds) ? std::clamp(hopSeconds, 0.01, 0.5) : 0.07;
+  const double hold = std::isfinite(holdSeconds) ? std::clamp(holdSeconds, 0.0, 1.0) : 0.1;
+  const auto hops = static_cast<double>(std::min<std::size_t>(16, points.size() > 0 ? points.size() - 1 : 0));
+  addBolt(std::move(points), argb, coreArgb, hop * hops + hold, hop);
+}
+
+std::optional<SpellFxLayer::WaveLook> SpellFxLayer::waveLookOf(std::int64_t spellId) {
+  switch (spellId) {
+    case 9030:  // inferno
+      return WaveLook{.flash = 0xFFFF9040, .spoke = 0xFFFF7828, .front = 0xFFFFA060, .crest = 0xFFFFE8D0, .speed = 200};
+    case 9029:  // flash wave
+      return WaveLook{.flash = 0xFFFFF0A0, .spoke = 0xFFFFDC50, .front = 0xFFFFE860, .crest = 0xFFFFF8D0, .speed = 400};
+    case 9028:  // ice wave
+      return WaveLook{.flash = 0xFFB8E8FF, .spoke = 0xFF8CD2FF, .front = 0xFF9AD8FF, .crest = 0xFFE8F8FF, .speed = 160};
+    case 9026:  // death wave
+      return WaveLook{.flash = 0xFFFF90C8, .spoke = 0xFFFF78BE, .front = 0xFFFFB0D0, .crest = 0xFFFFE0F0, .speed = 120};
+    default:
+      return std::nullopt;
+  }
+}
+
+void SpellFxLayer::wave(Vector2 centre, double reach, const WaveLook& look) {
+  if (!std::isfinite(reach) || !std::isfinite(look.speed) || !(look.speed > 0)) return;
+  const double r = std::clamp(reach, 8.0, kMaxRadius);
+  // The front runs out to its reach, then the spokes fade.
+  add(Effect{.kind = Kind::wave,
+             .centre = centre,
+             .radius = r,
+             .argb = look.front,
+             .innerArgb = look.crest,
+             .seconds = r / look.speed + 0.35,
+             .spokeArgb = look.spoke,
+             .flashArgb = look.flash,
+             .speed = look.speed});
 }
 
 void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   // The field's tiles, each lit a little apart so the ground reads as
   // burning, draining or frozen rather than one flat sheet; it fades in and
-  // out over its first and last half second.
+  // out over its first and last half second. Everything is hard-edged, as
+  // the pixel art is: a smoothed edge costs the painter many times more.
   const double fade = std::min({1.0, e.age / 0.3, (e.seconds - e.age) / 0.5});
   if (fade <= 0) return;
   const auto cx = static_cast<std::int64_t>(std::floor(e.centre.x / 16));
@@ -181,8 +372,9 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
   if (e.look == FieldLook::pillar && e.age < kPillarEruptSeconds) {
     // The mark: a ring on the ground that tightens until the pillar erupts.
     Paint ring;
+    ring.isAntiAlias = false;
     ring.style = engine::PaintingStyle::stroke;
-    ring.strokeWidth = 2;
+    ring.strokeWidth = 0;
     const double t = e.age / kPillarEruptSeconds;
     ring.color = Color::fromArgb32(e.argb).withAlpha(0.5 + 0.5 * t);
     canvas.drawCircle(e.centre, std::max(6.0, e.radius * (1.0 - 0.3 * t)), ring);
@@ -192,41 +384,51 @@ void SpellFxLayer::renderField(engine::Canvas& canvas, const Effect& e) const {
     const auto x = static_cast<double>(cx) * 16;
     const auto y = static_cast<double>(cy) * 16;
     Paint block;
+    block.isAntiAlias = false;
     block.color = Color::fromArgb32(e.argb).withAlpha(0.85 * fade);
     canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), block);
-    Paint rim;
+    Paint rim = block;
     rim.style = engine::PaintingStyle::stroke;
     rim.strokeWidth = 1;
     rim.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
     canvas.drawRect(engine::Rect::fromLTWH(x + 1, y - 6, 14, 21), rim);
     return;
   }
-  // The ground under the field in one sheet, then the tiles that flare now:
-  // a few rectangles a frame however wide the field.
+  // The ground under the field, then the tiles that flare now: a few
+  // rectangles a frame however wide the field.
   const double left = static_cast<double>(cx - r) * 16;
   const double top = static_cast<double>(cy - r) * 16;
   const double side = (2.0 * r + 1) * 16;
   Paint sheet;
   sheet.isAntiAlias = false;
   sheet.color = Color::fromArgb32(e.argb).withAlpha(0.24 * fade);
-  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), sheet);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, side), sheet);
   Paint flare;
   flare.isAntiAlias = false;
   flare.color = Color::fromArgb32(e.innerArgb).withAlpha(0.22 * fade);
+  // Neighbouring tiles of a row that flare together are one rectangle.
   for (std::int64_t ty = cy - r; ty <= cy + r; ++ty) {
-    for (std::int64_t tx = cx - r; tx <= cx + r; ++tx) {
+    std::optional<std::int64_t> runStart;
+    for (std::int64_t tx = cx - r; tx <= cx + r + 1; ++tx) {
       const double phase = static_cast<double>(((tx * 7 + ty * 13) % 11 + 11) % 11) / 11.0;
-      if (std::sin(e.age * 5 + phase * 6.283) < 0.6) continue;
-      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(tx) * 16, static_cast<double>(ty) * 16, 16, 16),
+      const bool flares = tx <= cx + r && std::sin(e.age * 5 + phase * 6.283) >= 0.6;
+      if (flares && !runStart) runStart = tx;
+      if (flares || !runStart) continue;
+      canvas.drawRect(engine::Rect::fromLTWH(static_cast<double>(*runStart) * 16, static_cast<double>(ty) * 16,
+                                             static_cast<double>(tx - *runStart) * 16, 16),
                       flare);
+      runStart.reset();
     }
   }
+  // The rim as four filled strips: the painter strokes a tall outline in
+  // shared-out rows too.
   Paint edge;
   edge.isAntiAlias = false;
-  edge.style = engine::PaintingStyle::stroke;
-  edge.strokeWidth = 1;
   edge.color = Color::fromArgb32(e.argb).withAlpha(0.6 * fade);
-  canvas.drawRect(engine::Rect::fromLTWH(left, top, side, side), edge);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top, side, 1), edge);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top + side - 1, side, 1), edge);
+  fillInBands(canvas, engine::Rect::fromLTWH(left, top + 1, 1, side - 2), edge);
+  fillInBands(canvas, engine::Rect::fromLTWH(left + side - 1, top + 1, 1, side - 2), edge);
 }
 
 void SpellFxLayer::update(double dt) {
@@ -255,6 +457,9 @@ void SpellFxLayer::update(double dt) {
 }
 
 void SpellFxLayer::render(engine::Canvas& canvas) {
+  // Every stroke here is a one-pixel line and every fill hard-edged: the
+  // painter draws those in a few microseconds, a smoothed ring or disc of
+  // the same size in hundreds.
   for (const Effect& e : _effects) {
     if (e.delay > 0) continue;
     const double t = std::clamp(e.age / e.seconds, 0.0, 1.0);
@@ -262,19 +467,24 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
     switch (e.kind) {
       case Kind::burst: {
         // A ring that grows to the radius and fades, a soft core, and sparks
-        // thrown out along it.
+        // thrown out along it; an implosion's ring and sparks close in.
         Paint ring;
+        ring.isAntiAlias = false;
         ring.style = engine::PaintingStyle::stroke;
-        ring.strokeWidth = 1.5;
+        ring.strokeWidth = 0;
         ring.color = Color::fromArgb32(e.argb).withAlpha(0.9 * fade);
-        const double r = std::max(1.0, e.radius * (0.25 + 0.75 * t));
+        const double grow = e.inward ? 1 - 0.75 * t : 0.25 + 0.75 * t;
+        const double r = std::max(1.0, e.radius * grow);
         canvas.drawCircle(e.centre, r, ring);
-        Paint core;
-        core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
-        // The soft core at whole pixels, so the canvas draws it from the
-        // circles it keeps rather than rasterizing a new one every frame.
-        canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)), std::max(1.0, std::round(r * 0.6)),
-                          core);
+        // The core, until it has faded to a tint: by then it would be its
+        // widest, the most pixels for the least seen.
+        if (fade > kCoreLastFade) {
+          Paint core;
+          core.isAntiAlias = false;
+          core.color = Color::fromArgb32(e.innerArgb).withAlpha(0.35 * fade);
+          canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)),
+                            std::max(1.0, std::round((e.inward ? e.radius * 0.25 : r) * 0.6)), core);
+        }
         // Sparks are two-pixel squares: a burst throws many, and a square
         // of the pixel art costs a fraction of a smoothed dot.
         Paint spark;
@@ -290,8 +500,9 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
       case Kind::aura: {
         // A pulsing ring about the creature's feet.
         Paint ring;
+        ring.isAntiAlias = false;
         ring.style = engine::PaintingStyle::stroke;
-        ring.strokeWidth = 1;
+        ring.strokeWidth = 0;
         const double pulse = 0.5 + 0.5 * std::sin(e.age * 9);
         ring.color = Color::fromArgb32(e.argb).withAlpha((0.35 + 0.4 * pulse) * std::min(1.0, fade * 4));
         canvas.drawCircle(e.centre, std::max(4.0, e.radius) * (0.9 + 0.1 * pulse), ring);
@@ -300,21 +511,31 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
       case Kind::field:
         renderField(canvas, e);
         break;
+      case Kind::wave:
+        renderWave(canvas, e);
+        break;
       case Kind::bolt: {
         // The hops appear one after another, then hold and fade together.
         const std::size_t hops = e.points.size() - 1;
         const std::size_t shown =
-            std::max<std::size_t>(1, std::min(hops, static_cast<std::size_t>(std::ceil(t * 2 * hops))));
+            e.hopSeconds > 0
+                ? std::min(hops, static_cast<std::size_t>(e.age / e.hopSeconds) + 1)
+                : std::max<std::size_t>(1, std::min(hops, static_cast<std::size_t>(std::ceil(t * 2 * hops))));
+        // The bolt holds at full strength until its last hop lands.
+        const double landed = e.hopSeconds > 0 ? e.hopSeconds * static_cast<double>(hops) : 0;
+        const double light = e.hopSeconds > 0 && e.age < landed
+                                 ? 1.0
+                                 : std::clamp((e.seconds - e.age) / std::max(0.05, e.seconds - landed), 0.0, 1.0);
         // Hard-edged strokes, as the pixel art is drawn; smoothed ones cost
         // many times more for a bolt of a few frames.
         Paint glow;
         glow.isAntiAlias = false;
         glow.style = engine::PaintingStyle::stroke;
         glow.strokeWidth = 3;
-        glow.color = Color::fromArgb32(e.argb).withAlpha(0.45 * fade);
+        glow.color = Color::fromArgb32(e.argb).withAlpha(0.45 * light);
         Paint line = glow;
         line.strokeWidth = 1;
-        line.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+        line.color = Color::fromArgb32(e.innerArgb).withAlpha(light);
         for (std::size_t i = 0; i < shown; ++i) {
           const Vector2 a = e.points[i];
           const Vector2 b = e.points[i + 1];
@@ -330,6 +551,43 @@ void SpellFxLayer::render(engine::Canvas& canvas) {
       }
     }
   }
+}
+
+void SpellFxLayer::renderWave(engine::Canvas& canvas, const Effect& e) const {
+  // A flash at the centre, then 24 spokes whose glowing band runs out with
+  // the front, a crest on each; once the front has its reach they fade.
+  const double front = std::min(e.radius, e.age * e.speed);
+  const double run = e.radius / e.speed;
+  const double fade = e.age <= run ? 1.0 : std::clamp(1 - (e.age - run) / 0.35, 0.0, 1.0);
+  if (fade <= 0) return;
+  if (e.age < 0.25) {
+    Paint flash;
+    flash.isAntiAlias = false;
+    flash.color = Color::fromArgb32(e.flashArgb).withAlpha(0.6 * (1 - e.age / 0.25));
+    canvas.drawCircle(Vector2(std::round(e.centre.x), std::round(e.centre.y)), 6 + 10 * e.age / 0.25, flash);
+  }
+  const double band = std::min(front, kWaveBandPixels);
+  Paint spoke;
+  spoke.isAntiAlias = false;
+  spoke.style = engine::PaintingStyle::stroke;
+  spoke.strokeWidth = 1;
+  spoke.color = Color::fromArgb32(e.spokeArgb).withAlpha(0.55 * fade);
+  Paint crest;
+  crest.isAntiAlias = false;
+  crest.color = Color::fromArgb32(e.innerArgb).withAlpha(fade);
+  for (int i = 0; i < kWaveSpokes; ++i) {
+    const double a = 2 * std::numbers::pi * i / kWaveSpokes;
+    const Vector2 dir(std::cos(a), std::sin(a));
+    canvas.drawLine(e.centre + dir * (front - band), e.centre + dir * front, spoke);
+    const Vector2 at = e.centre + dir * front;
+    canvas.drawRect(engine::Rect::fromLTWH(std::floor(at.x) - 1, std::floor(at.y) - 1, 2, 2), crest);
+  }
+  Paint ring;
+  ring.isAntiAlias = false;
+  ring.style = engine::PaintingStyle::stroke;
+  ring.strokeWidth = 0;
+  ring.color = Color::fromArgb32(e.argb).withAlpha(0.5 * fade);
+  canvas.drawCircle(e.centre, std::max(1.0, front), ring);
 }
 
 SoulBondLayer::SoulBondLayer(Ports ports, std::int64_t priority)
@@ -495,8 +753,8 @@ SpellVisual spellVisualFor(std::int64_t spellId) {
   return SpellVisual::none;
 }
 
-SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, GameSoundDirector& sfx, Ports ports)
-    : _projectiles(projectiles), _fx(fx), _sfx(sfx), _ports(std::move(ports)) {}
+SpellPlayback::SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports)
+    : _projectiles(projectiles), _fx(fx), _ports(std::move(ports)) {}
 
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
   bridge.on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& cast) {
@@ -542,9 +800,8 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   const Vector2 to = cast.toTileX && cast.toTileY ? Vector2((static_cast<double>(*cast.toTileX) + 0.5) * 16,
                                                             (static_cast<double>(*cast.toTileY) + 0.5) * 16)
                                                   : *from;
-  // The hero's own casts are heard with the rest of its batch.
+  // Every cast is heard with its batch, from where its caster stands.
   const bool local = _ports.isLocalActor && _ports.isLocalActor(cast.actorId);
-  if (!local) _sfx.playAt(spellCastCue(cast.spellId), floor, from->x / 16, from->y / 16);
   // The hero draws its own slam where it lands and its conjuring round it.
   if (local && (cast.spellId == sim::spell_ids::groundSlam || cast.spellId == sim::spell_ids::conjureSummon)) {
     return true;
@@ -555,26 +812,90 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
 
 void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 to, const CreatureHandle& caster) {
   if (!finite(from) || !finite(to)) return;
+  SpellShows show{_projectiles, _fx};
+  namespace ids = sim::spell_ids;
+  // The spells with a look of their own, before the look of their kind.
+  switch (spellId) {
+    case 9018:
+      show.deathBolt(from, to);
+      return;
+    case 9004:
+      show.heavyMissile(from, to, heavyMissilePalette(DamageElement::death));
+      return;
+    case 9044:
+      show.heavyMissile(from, to, heavyMissilePalette(DamageElement::blood));
+      return;
+    case 9046:
+      show.heavyMissile(from, to, shurikenPalette());
+      return;
+    case 9013:
+      show.rockThrow(from, to);
+      return;
+    case 9048:
+    case 9058:
+      _projectiles.launch(ProjectileKind::arrow, from, to, kArrowArgb);
+      return;
+    case 9009:
+      show.lightning(from, to);
+      return;
+    case 9008:
+      show.chain(from, {to});
+      return;
+    case 9010:
+      show.lifeDrain(from, to);
+      return;
+    case ids::leap:
+      _fx.burst(to, 28.8, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 18, flightSeconds(from, to, kLeapSpeed));
+      return;
+    case ids::groundSlam:
+      show.groundSlam(to, spellRadiusPixels(spellId, 4));
+      return;
+    case ids::enemyPull:
+      show.pull(from, spellRadiusPixels(spellId, 4) / 16);
+      return;
+    case ids::enemyPush:
+      show.push(from, spellRadiusPixels(spellId, 4) / 16);
+      return;
+    case ids::challenge:
+      show.challenge(from, spellRadiusPixels(spellId, 4) / 16);
+      return;
+    case ids::forceOfNature:
+      show.forceOfNature(from, to, static_cast<int>(spellRadiusPixels(spellId, 3) / 16));
+      return;
+    case ids::hailstorm:
+      show.hailstorm(from, to, static_cast<int>(spellRadiusPixels(spellId, 4) / 16));
+      return;
+    default:
+      break;
+  }
+  if (const auto wave = SpellFxLayer::waveLookOf(spellId)) {
+    // The world sends no rays: the wave runs to the reach its blows fall off over.
+    _fx.wave(from, spellRadiusPixels(spellId, kWaveReachTiles), *wave);
+    return;
+  }
+  if (sim::SpellAccess::isHeavyMissileSpell(spellId)) {
+    show.heavyMissile(from, to, heavyMissilePalette(heavyMissileElement(spellId)));
+    return;
+  }
+  if (isAreaBallSpell(spellId)) {
+    show.areaBall(from, to, spellElement(spellId).value_or(DamageElement::death), spellRadiusPixels(spellId, 3));
+    return;
+  }
   switch (spellVisualFor(spellId)) {
     case SpellVisual::none:
     case SpellVisual::bond:
       return;
     case SpellVisual::missile:
-      _projectiles.launch(ProjectileKind::spellOrb, from, to, elementArgb(spellId, kHeavyMissileArgb));
+      show.heavyMissile(from, to, heavyMissilePalette(spellElement(spellId).value_or(DamageElement::lightning)));
       return;
-    case SpellVisual::areaBall: {
-      const std::uint32_t argb = elementArgb(spellId, kHeavyMissileArgb);
-      _projectiles.launch(ProjectileKind::spellOrb, from, to, argb);
-      _fx.burst(to, spellRadiusPixels(spellId, 2), argb, kPaleArgb, 0.45, 16,
-                flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
+    case SpellVisual::areaBall:
+      show.areaBall(from, to, spellElement(spellId).value_or(DamageElement::death), spellRadiusPixels(spellId, 3));
       return;
-    }
     case SpellVisual::chain:
-      _fx.bolt({from, to}, elementArgb(spellId, kLightningArgb), 0.3);
-      _fx.burst(to, 12, kLightningArgb, kPaleArgb, 0.28, 10);
+      show.chain(from, {to});
       return;
     case SpellVisual::wave:
-      _fx.burst(from, spellRadiusPixels(spellId, 3), elementArgb(spellId, kPushArgb), kPaleArgb, 0.5, 20);
+      show.burst(from, spellRadiusPixels(spellId, 3), spellElement(spellId).value_or(DamageElement::physical));
       return;
     case SpellVisual::heal:
       // A heal on someone else shows on them; one on the caster rings it.
@@ -587,33 +908,18 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
       }
       return;
     case SpellVisual::buff:
-      if (caster) {
-        _fx.aura(caster, 10, elementArgb(spellId, kBuffArgb), 1.0);
-      } else {
-        _fx.burst(from, 12, kBuffArgb, kPaleArgb, 0.5, 10);
-      }
+      _fx.burst(from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
+      if (caster) _fx.aura(caster, 10, kBuffArgb, 1.0);
       return;
     case SpellVisual::groundSlam:
-      _fx.burst(from, spellRadiusPixels(spellId, 2), kEarthArgb, 0xFFE8D8B8, 0.45, 18);
-      return;
     case SpellVisual::leap:
-      _fx.burst(to, 12, kEarthArgb, 0xFFE8D8B8, 0.35, 8, 0.3);
-      return;
     case SpellVisual::pullPush:
-      _fx.burst(from, spellRadiusPixels(spellId, 2), spellId == sim::spell_ids::challenge ? kBloodArgb : kPushArgb,
-                kPaleArgb, 0.4, 12);
       return;
     case SpellVisual::groundField: {
       const sim::SpellDef* def = sim::Spells::def(spellId);
       const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 1;
       const double seconds = def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0;
-      if (spellId == sim::spell_ids::forceOfNature) {
-        // Thrown at its place, the vines take root where it lands.
-        _projectiles.launch(ProjectileKind::spellOrb, from, to, kNatureArgb);
-        _fx.burst(to, 25.6, 0xFF2E7D32, 0xFFC5E1A5, 0.45, 18, flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
-      } else if (spellId == sim::spell_ids::wildGrowth) {
-        _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
-      }
+      if (spellId == ids::wildGrowth) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
       _fx.field(to, tiles, groundFieldLook(spellId), seconds);
       return;
     }
@@ -625,47 +931,39 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   const Vector2 to(fx.toX, fx.toY);
   if (!finite(from) || !finite(to)) return;
   // The sound first, for every kind, also the ones not drawn.
-  _sfx.remoteShot(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
+  audio::GameSfx::remoteShot(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
   const CreatureHandle caster = fx.peerId && _ports.figureOf ? _ports.figureOf(*fx.peerId) : CreatureHandle{};
   const Creature* body = caster.get();
   const Vector2 casterCentre = body != nullptr ? creatureCentre(*body) : from;
   const std::string_view kind = fx.kind;
+  SpellShows show{_projectiles, _fx};
   namespace ids = sim::spell_ids;
-  if (kindIs(kind, "hmm") || kind == "sd" || kind == "hdm") {
-    _projectiles.launch(ProjectileKind::spellOrb, from, to,
-                        kind == "hmm" ? kHeavyMissileArgb : namedElementArgb("death"));
+  if (isHeavyMissileNetKind(kind)) {
+    show.heavyMissile(from, to, heavyMissilePalette(heavyMissileElementFromNetKind(kind)));
+  } else if (kind == "sd") {
+    show.heavyMissile(from, to, heavyMissilePalette(DamageElement::death));
+  } else if (kind == "hdm") {
+    show.deathBolt(from, to);
   } else if (kind == "shuriken_throw") {
-    _projectiles.launch(ProjectileKind::arrow, from, to, 0xFFC8C8D0);
-  } else if (kindIs(kind, "gfb")) {
-    _projectiles.launch(ProjectileKind::spellOrb, from, to, namedElementArgb("fire"));
-    _fx.burst(to, recordRadius(fx, spellRadiusPixels(ids::greatFireball, 2)), namedElementArgb("fire"), 0xFFFFE0A0,
-              0.45, 16, flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
+    show.heavyMissile(from, to, shurikenPalette());
+  } else if (isAreaBallNetKind(kind)) {
+    show.areaBall(from, to, areaBallElementFromNetKind(kind), recordRadius(fx, 48));
   } else if (kindIs(kind, "wand")) {
     // A bare "wand" is the ice wand's.
     const std::uint32_t argb = kind == "wand" ? namedElementArgb("ice") : namedElementArgb(kind.substr(5));
     _projectiles.launch(ProjectileKind::magicMissile, casterCentre, to, argb);
   } else if (kind == "challenge") {
-    _fx.burst(from, recordTilesAsPixels(fx, ids::challenge), kBloodArgb, kPaleArgb, 0.4, 12);
-  } else if (kind == "enemy_pull" || kind == "enemy_push") {
-    _fx.burst(from, recordTilesAsPixels(fx, kind == "enemy_pull" ? ids::enemyPull : ids::enemyPush), kPushArgb,
-              kPaleArgb, 0.4, 12);
+    show.challenge(from, recordTiles(fx, ids::challenge));
+  } else if (kind == "enemy_pull") {
+    show.pull(from, recordTiles(fx, ids::enemyPull));
+  } else if (kind == "enemy_push") {
+    show.push(from, recordTiles(fx, ids::enemyPush));
   } else if (kind == "rock_throw") {
-    _projectiles.launch(ProjectileKind::spellOrb, from, to, kEarthArgb);
-    _fx.burst(to, 10, kEarthArgb, 0xFFE8D8B8, 0.38, 8, flightSeconds(from, to, ProjectileLayer::kOrbSpeed));
-  } else if (kind == "force_of_nature" || kind == "hailstorm") {
-    const bool hail = kind == "hailstorm";
-    const double radius = recordRadius(fx, hail ? 64 : 48);
-    const std::uint32_t argb = hail ? kHailArgb : kNatureArgb;
-    // Thrown from afar it flies first; cast underfoot it lands at once.
-    const double delay = distance(from, to) >= 1 ? flightSeconds(from, to, ProjectileLayer::kOrbSpeed) : 0;
-    if (delay > 0) _projectiles.launch(ProjectileKind::spellOrb, from, to, argb);
-    _fx.burst(to, radius, argb, kPaleArgb, 0.5, 18, delay);
-    if (!hail) {
-      // The vines stay where the spell landed, for the spell's time.
-      const sim::SpellDef* def = sim::Spells::def(ids::forceOfNature);
-      _fx.field(to, static_cast<int>(std::clamp(std::lround(radius / 16), 1L, 12L)), SpellFxLayer::FieldLook::vines,
-                def != nullptr && def->buffDurationSeconds > 0 ? def->buffDurationSeconds : 5.0);
-    }
+    show.rockThrow(from, to);
+  } else if (kind == "force_of_nature") {
+    show.forceOfNature(from, to, static_cast<int>(std::clamp(std::lround(recordRadius(fx, 48) / 16), 1L, 12L)));
+  } else if (kind == "hailstorm") {
+    show.hailstorm(from, to, static_cast<int>(std::clamp(std::lround(recordRadius(fx, 64) / 16), 1L, 12L)));
   } else if (kind == "wild_growth" || kind == "magic_wall") {
     const bool wall = kind == "magic_wall";
     const sim::SpellDef* def = sim::Spells::def(wall ? ids::magicWall : ids::wildGrowth);
@@ -674,21 +972,21 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
     if (!wall) _fx.burst(to, (1.2 + tiles) * 16, 0xFF5D4037, 0xFF8BC34A, 0.5, 16);
     _fx.field(to, tiles, wall ? SpellFxLayer::FieldLook::wall : SpellFxLayer::FieldLook::vines, seconds);
   } else if (kind == "death_wave" || kind == "ice_wave" || kind == "flash_wave" || kind == "inferno_wave") {
-    const std::string_view element = kind == "death_wave"   ? "death"
-                                     : kind == "ice_wave"   ? "ice"
-                                     : kind == "flash_wave" ? "lightning"
-                                                            : "fire";
-    _fx.burst(from, recordRadius(fx, 48), namedElementArgb(element), kPaleArgb, 0.5, 20);
+    const std::int64_t spell = kind == "death_wave"   ? 9026
+                               : kind == "ice_wave"   ? 9028
+                               : kind == "flash_wave" ? 9029
+                                                      : 9030;
+    // The record's radius is the sender's longest ray.
+    _fx.wave(from, recordRadius(fx, spellRadiusPixels(spell, kWaveReachTiles)), *SpellFxLayer::waveLookOf(spell));
   } else if (kind == "lightning") {
-    _fx.bolt({from, to}, kLightningArgb, 0.25);
-    _fx.burst(to, 16, kLightningArgb, kPaleArgb, 0.4, 18);
+    show.lightning(from, to);
   } else if (kind == "chain") {
-    std::vector<Vector2> hops{from};
-    for (std::size_t i = 0; i + 1 < fx.points.size(); i += 2) hops.emplace_back(fx.points[i], fx.points[i + 1]);
-    if (hops.size() == 1) hops.push_back(to);
-    for (std::size_t i = 1; i < hops.size() && i < 17; ++i)
-      _fx.burst(hops[i], 12, kLightningArgb, 0xFFC8F4FF, 0.28, 10);
-    _fx.bolt(std::move(hops), kLightningArgb, 0.3);
+    std::vector<Vector2> links;
+    for (std::size_t i = 0; i + 1 < fx.points.size() && links.size() < 16; i += 2) {
+      links.emplace_back(fx.points[i], fx.points[i + 1]);
+    }
+    if (links.empty()) links.push_back(to);
+    show.chain(from, std::move(links));
   } else if (kind == "exura" || kind == "potion_hp" || kind == "potion_mana" || kind == "blood_aura") {
     // These show on the caster's figure; without one, only the sound.
     if (body == nullptr) return;
@@ -697,16 +995,16 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
                                : kind == "blood_aura" ? kBloodArgb
                                                       : kHealArgb;
     const double seconds = kind == "blood_aura" ? 3.0 : 0.8;
-    _fx.aura(caster, kind == "blood_aura" ? recordTilesAsPixels(fx, ids::bloodAura) : 10, argb, seconds);
+    _fx.aura(caster, kind == "blood_aura" ? recordTiles(fx, ids::bloodAura) * 16 : 10, argb, seconds);
   } else if (kind == "deny_death") {
     _fx.burst(body != nullptr ? casterCentre : to, 28.8, kHealArgb, kHealInnerArgb, 0.55, 20);
     if (body != nullptr) _fx.aura(caster, 10, kHealArgb, 0.8);
   } else if (kind == "arrow" || kind == "achilles_heel") {
-    _projectiles.launch(ProjectileKind::arrow, casterCentre, to, 0xFFD8D8D0);
+    _projectiles.launch(ProjectileKind::arrow, casterCentre, to, kArrowArgb);
   } else if (kind == "ground_slam") {
-    _fx.burst(to, recordRadius(fx, spellRadiusPixels(ids::groundSlam, 2)), kEarthArgb, 0xFFE8D8B8, 0.45, 18);
+    show.groundSlam(to, recordRadius(fx, spellRadiusPixels(ids::groundSlam, 4)));
   } else if (kind == "leap") {
-    if (body != nullptr) _fx.burst(to, 12, kEarthArgb, 0xFFE8D8B8, 0.35, 8);
+    if (body != nullptr) _fx.burst(to, 28.8, 0xFF8E44AD, 0xFFE1BEE7, 0.45, 18, flightSeconds(from, to, kLeapSpeed));
   }
 }
 

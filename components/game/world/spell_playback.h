@@ -25,7 +25,6 @@ struct EntityKilledEvent;
 
 namespace quill::client {
 
-class GameSoundDirector;
 class GameWorldSimBridge;
 class ProjectileLayer;
 struct PeerSpellFx;
@@ -36,7 +35,7 @@ class SpellFxLayer final : public engine::Component {
   static constexpr std::size_t kMaxEffects = 96;
   static constexpr double kMaxRadius = 16.0 * 12;  // twelve tiles
 
-  enum class Kind { burst, aura, bolt, field };
+  enum class Kind { burst, aura, bolt, field, wave };
   // How a field on the ground looks: burning, draining, frozen ground, the
   // fire pillar's ring that erupts, vines, and a wall on one tile.
   enum class FieldLook { scorch, drain, frost, pillar, vines, wall };
@@ -57,8 +56,24 @@ class SpellFxLayer final : public engine::Component {
     double delay = 0;  // waits this long (a missile's flight) before it shows
     double age = 0;
     FieldLook look = FieldLook::scorch;
-    int radiusTiles = 0;  // a field covers the tiles this far from its centre's tile
+    int radiusTiles = 0;    // a field covers the tiles this far from its centre's tile
+    bool inward = false;    // a burst whose sparks fall in to its centre
+    double hopSeconds = 0;  // a bolt's hops land one after another this far apart
+    // A wave: its spokes' and centre flash's colours and how fast its front runs.
+    std::uint32_t spokeArgb = 0;
+    std::uint32_t flashArgb = 0;
+    double speed = 0;
   };
+  // A radial wave's colours: the flash at its centre, its spokes, its front and the crest on it.
+  struct WaveLook {
+    std::uint32_t flash = 0;
+    std::uint32_t spoke = 0;
+    std::uint32_t front = 0;
+    std::uint32_t crest = 0;
+    double speed = 160;  // pixels a second
+  };
+  // The wave a spell sends (inferno, flash, ice and death waves).
+  [[nodiscard]] static std::optional<WaveLook> waveLookOf(std::int64_t spellId);
 
   // `shownFloor`: effects belong to the floor shown when they began; a
   // change of floor ends them all.
@@ -66,10 +81,18 @@ class SpellFxLayer final : public engine::Component {
 
   void burst(engine::Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
              int sparks = 14, double delay = 0);
+  // A burst whose sparks are drawn in from its rim (a pull).
+  void implosion(engine::Vector2 centre, double radius, std::uint32_t argb, std::uint32_t innerArgb, double seconds,
+                 int sparks);
+  // A bolt whose hops land `hopSeconds` apart, then hold together for `holdSeconds`.
+  void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double hopSeconds,
+            double holdSeconds);
+  // A wave of 24 spokes running out to `reach` pixels at the look's speed.
+  void wave(engine::Vector2 centre, double reach, const WaveLook& look);
   void aura(CreatureHandle follow, double radius, std::uint32_t argb, double seconds);
   void bolt(std::vector<engine::Vector2> points, std::uint32_t argb, double seconds);
   // A field over the tiles within `radiusTiles` (Chebyshev) of the centre's tile.
-  void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds);
+  void field(engine::Vector2 centre, int radiusTiles, FieldLook look, double seconds, double delay = 0);
   void clear() { _effects.clear(); }
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;
@@ -78,7 +101,11 @@ class SpellFxLayer final : public engine::Component {
 
  private:
   void add(Effect effect);
+  void addBurst(Effect burst);
+  void addBolt(std::vector<engine::Vector2> points, std::uint32_t argb, std::uint32_t coreArgb, double seconds,
+               double hopSeconds);
   void renderField(engine::Canvas& canvas, const Effect& e) const;
+  void renderWave(engine::Canvas& canvas, const Effect& e) const;
   std::function<std::int64_t()> _shownFloor;
   std::optional<std::int64_t> _floor;
   std::deque<Effect> _effects;
@@ -180,7 +207,7 @@ class SpellPlayback {
     std::function<std::optional<engine::Vector2>(const std::string& actorId)> worldPositionOf;
   };
 
-  SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, GameSoundDirector& sfx, Ports ports);
+  SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
 
   // Plays every accepted cast the bridge applies, solo and online.
   void wire(GameWorldSimBridge& bridge);
@@ -199,7 +226,6 @@ class SpellPlayback {
  private:
   ProjectileLayer& _projectiles;
   SpellFxLayer& _fx;
-  GameSoundDirector& _sfx;
   Ports _ports;
   SoulBondLayer* _bonds = nullptr;
   std::function<std::optional<std::int64_t>()> _heroTarget;

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "audio/game_sound_director.h"
+#include "audio/game_audio.h"
+#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -47,6 +48,7 @@
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
+#include "components/game/story/chronicle_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
 #include "components/game/world/doll_tutorial_guide.h"
@@ -75,6 +77,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/map/tile_collision.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -357,6 +360,8 @@ GameWorldRoot::~GameWorldRoot() {
   if (FrameProbe::recorder() == &_frameTimings) FrameProbe::setRecorder(nullptr);
   if (_gameMap) HeldItemArt::uninstall(&_gameMap->tiles());
   if (_net != nullptr) _net->detach(*this);
+  // The sound side must not hear through a view that is going.
+  if (audio::GameSfx::world() == _sfxView.get()) audio::GameSfx::attachWorld(nullptr);
   // The world may outlive the root; the service goes with it.
   _solo->drawInstanceFloorsFrom(nullptr);
   _actorStage->setRowPainter(nullptr);
@@ -368,20 +373,14 @@ GameWorldRoot::~GameWorldRoot() {
 }
 
 void GameWorldRoot::wireSpellPlayback() {
-  _sounds = std::make_unique<GameSoundDirector>();
-  // The cues reach the interface's sound player, where the audio engine plays them.
-  _sounds->setPlayer([this](const SoundCue& cue) {
-    if (_hooks.playCue) _hooks.playCue(cue.key);
-  });
-  _sounds->setLocalActorTest([this](const std::string& id) { return _bridge->isLocalActor(id); });
-  _sounds->setListener([this]() -> std::optional<SoundListener> {
-    return SoundListener{floorId(), _drawn.x / kTilePixels, _drawn.y / kTilePixels};
-  });
-  _bridge->afterBatch([this](const std::vector<sim::SimEvent>& events) { _sounds->onSimEvents(events); });
+  // The world is heard from the hero's tile; its events map to their sounds.
+  _sfxView = std::make_unique<ClientSfxWorldView>(*this);
+  audio::GameSfx::attachWorld(_sfxView.get());
+  _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   (void)_overlayLayer->add(_spellFx);
   _spellPlayback = std::make_unique<SpellPlayback>(
-      _population->projectiles(), *_spellFx, *_sounds,
+      _population->projectiles(), *_spellFx,
       SpellPlayback::Ports{
           .shownFloor = [this] { return floorId(); },
           .isLocalActor = [this](const std::string& id) { return _bridge->isLocalActor(id); },
@@ -577,6 +576,16 @@ void GameWorldRoot::wireHandlers() {
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (!_bridge->isLocalActor(sign.actorId)) return;
+    // A sign that holds lore opens its page, once the story lets it be read.
+    if (const auto entry = sign.loreId ? sim::ChronicleLore::byId(*sign.loreId) : std::nullopt) {
+      NpcDialogueState& dialogue = _npcs->dialogue();
+      if (const std::optional<std::string> refusal = loreRefusal(entry->id, dialogue.context())) {
+        if (!refusal->empty()) _hudState.popup.show(*refusal);
+      } else {
+        dialogue.openLorePage(*entry);
+      }
+      return;
+    }
     if (_hooks.showTimedMessage) {
       _hooks.showTimedMessage(sign.message, signPopupSeconds(sign.message));
     } else if (_hooks.showMessage) {
@@ -608,9 +617,14 @@ void GameWorldRoot::wireHud() {
     }
     return v;
   }));
-  _hud->add(std::make_shared<StatusChipsView>(
-      _hudState, [this] { return _solo->hero(); }, viewRect));
+  const auto topRightReserve = [this] { return _hooks.topRightReserve ? _hooks.topRightReserve() : 0.0; };
+  auto chips = std::make_shared<StatusChipsView>(
+      _hudState, [this] { return _solo->hero(); }, viewRect);
+  chips->setTopRightReserve(topRightReserve);
+  _hud->add(chips);
+  _chipsView = chips;
   auto messages = std::make_shared<HudMessagesView>(_hudState, viewRect);
+  messages->setTopRightReserve(topRightReserve);
   messages->setChatLift([this] { return _fps != nullptr && _fps->isVisible() ? _fps->size().y() + 4 : 0.0; });
   messages->setFootReserve([this, viewRect] { return HotbarView::reservedHeight(viewRect(), hudScale()); });
   _hud->add(messages);
@@ -626,14 +640,23 @@ void GameWorldRoot::wireHud() {
         return a != nullptr ? std::optional<std::int64_t>(a->experience) : std::nullopt;
       },
       viewRect));
-  _hud->add(std::make_shared<HotbarView>(
-      HotbarView::Sources{.hero = [this] { return _solo->hero(); },
-                          .viewRect = viewRect,
-                          .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
-                          .actionBar = _actionBar.get(),
-                          .scale = [this] { return hudScale(); },
-                          .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
-                          .endHold = [this](int slot) { _population->hero().autoCast().end(slot); }}));
+  _hud->add(std::make_shared<HotbarView>(HotbarView::Sources{
+      .hero = [this] { return _solo->hero(); },
+      .viewRect = viewRect,
+      .activate = [this](int slot) { (void)_population->hero().activateHotbarSlot(slot); },
+      .actionBar = _actionBar.get(),
+      .scale = [this] { return hudScale(); },
+      .beginHold = [this](int slot) { _population->hero().autoCast().begin(slot); },
+      .endHold = [this](int slot) { _population->hero().autoCast().end(slot); },
+      .spellClock = [this] { return &_population->hero().spellClock(); },
+      .pullLootDown = [this] { _population->hero().pullLootHold().onPressDown(); },
+      .pullLootUp = [this] { _population->hero().pullLootHold().onPressUp(); },
+      .pullLootCancel = [this] { _population->hero().pullLootHold().cancel(); },
+      .tooltipState =
+          [this] {
+            const Character& hero = _population->hero();
+            return HotbarTooltipState{.hasTarget = hero.target() != nullptr, .armedSpell = hero.pendingLaunchSpell()};
+          }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);
@@ -695,9 +718,19 @@ void GameWorldRoot::wireHud() {
             const double dy = std::fabs(t->position().y - me.position().y) / kTilePixels;
             return std::max(dx, dy) <= static_cast<double>(range);
           },
-      .playUi = [this](const std::string& key) { _sounds->ui(key); }});
+      .playUi = [](const std::string& key) { audio::GameSfx::ui(key); }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
+  _chronicle = std::make_unique<ChronicleOverlayState>();
+  _chronicleView = std::make_shared<ChronicleView>(
+      *_chronicle, viewRect,
+      ChronicleView::Ports{
+          .hero = [this] { return _solo->hero(); },
+          .openLore = [this](const sim::ChronicleLore& entry) { _npcs->dialogue().openLorePage(entry); },
+          .openChart = {},
+          .click = [] { audio::GameSfx::ui("ui/click"); }});
+  _hud->add(_chronicleView);
+  _npcs->dialogue().setOpenChronicle([this] { _chronicle->open(); });
   _veil = std::make_shared<TravelVeil>(viewRect);
   _hud->add(_veil);
 }
@@ -1060,10 +1093,10 @@ FloorChange::Ports GameWorldRoot::floorChangePorts() {
             // The server is asked for the floor at once, not after the veil.
             if (_net != nullptr) _net->onLocalFloorChanged(floorId);
           },
+      .bindNav = [this](std::int64_t) { activateFloorNav(); },
       .present =
           [this](std::int64_t floorId) {
             syncTeleportProps();
-            activateFloorNav();
             lightFloor();
             reloadGroundItems();
             if (_hooks.floorChanged) _hooks.floorChanged(floorId);
@@ -1127,7 +1160,13 @@ bool GameWorldRoot::step(int dirX, int dirY) {
   // A server answers later: no next step until it did.
   if (!_runtime->runsAuthority() && _net != nullptr) _net->stepSent();
   const sim::HeadlessActor* after = _solo->hero();
-  return after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+  const bool moved = after != nullptr && (after->tileX() != fromX || after->tileY() != fromY);
+  // A step a server will answer is heard as it starts; one this client
+  // refused at once is not a step.
+  if (moved || (!_runtime->runsAuthority() && _net != nullptr)) {
+    audio::GameSfx::localStep(floorId(), fromX + dirX, fromY + dirY);
+  }
+  return moved;
 }
 
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
@@ -1727,6 +1766,10 @@ bool GameWorldRoot::textFieldFocused() const {
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
+std::string GameWorldRoot::hudTooltipAt(engine::Vector2 point) const {
+  return _chipsView != nullptr ? _chipsView->tooltipAt(point) : std::string();
+}
+
 double GameWorldRoot::hudScale() const {
   const int percent = _hooks.hudScalePercent ? _hooks.hudScalePercent() : 100;
   return std::clamp(percent, 70, 140) / 100.0;
@@ -1743,10 +1786,33 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  if (!textFieldFocused() && _chronicle != nullptr && event.type == engine::KeyEventType::down) {
+    // J opens the chronicle and closes it; while it is open Escape closes it
+    // and the arrows scroll its timeline.
+    const engine::LogicalKey key = event.logicalKey;
+    if (key == engine::LogicalKey::keyJ) {
+      // Over a giver's board, the chronicle opens on that giver's story.
+      if (_questBoard != nullptr && _questBoard->isOpen()) {
+        const std::string arc =
+            sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_questBoard->giverNpcId()));
+        _npcs->closePanels();
+        _chronicle->open(arc);
+        return engine::KeyEventResult::handled;
+      }
+      _chronicle->toggle();
+      return engine::KeyEventResult::handled;
+    }
+    if (_chronicle->isOpen()) {
+      if (key == engine::LogicalKey::escape) (void)_chronicle->close();
+      if (key == engine::LogicalKey::arrowDown) _chronicleView->scrollLines(2);
+      if (key == engine::LogicalKey::arrowUp) _chronicleView->scrollLines(-2);
+      return engine::KeyEventResult::handled;
+    }
+  }
   if (!textFieldFocused() && _spellbook != nullptr) {
-    // K opens the book; while it is open its keys (digits bind, C casts)
+    // P opens the book; while it is open its keys (digits bind, C casts)
     // go no further than the book.
-    if (event.logicalKey == engine::LogicalKey::keyK && event.type == engine::KeyEventType::down) {
+    if (event.logicalKey == engine::LogicalKey::keyP && event.type == engine::KeyEventType::down) {
       _spellbook->toggle();
       return engine::KeyEventResult::handled;
     }

@@ -50,6 +50,7 @@ class DungeonInstanceService;
 namespace quill::client {
 
 class ActorStage;
+class StatusChipsView;
 class Bot;
 class CritterLayer;
 class DaylightGroundLayer;
@@ -63,7 +64,7 @@ class VozavuzovoLayer;
 class WardGlyphLayer;
 class ScreenFx;
 class StormLightning;
-class GameSoundDirector;
+class ClientSfxWorldView;
 class SoulBondLayer;
 class SpellFxLayer;
 class SpellPlayback;
@@ -88,6 +89,8 @@ class QuestBoardState;
 class StashScreenState;
 class ChestScreenState;
 class SpellbookState;
+class ChronicleOverlayState;
+class ChronicleView;
 class SkillTreeState;
 class CharacterPanelState;
 class CharacterPanelView;
@@ -134,6 +137,9 @@ struct WorldRootHooks {
   std::function<void()> saveNow;
   // Told at the end of every frame's update, once the world's panels moved.
   std::function<void()> afterUpdate;
+  // The room the view's buttons at the top right take from the stage's
+  // right edge, read each frame; none: nothing stands there.
+  std::function<double()> topRightReserve;
 };
 
 // The frame rate shown over the world's bottom-left corner.
@@ -233,7 +239,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] bool rainShownHere() const;
   // What the world's events and the peers' spells sound like, and how
   // spells are shown: every accepted cast and every peer's effect record.
-  [[nodiscard]] GameSoundDirector& sounds() const { return *_sounds; }
   [[nodiscard]] SpellPlayback& spellPlayback() const { return *_spellPlayback; }
   [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
   [[nodiscard]] const SoulBondLayer& soulBonds() const { return *_soulBonds; }
@@ -248,6 +253,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   void openHotbarBindPopup(std::int64_t id, std::string title, std::string subtitle = {});
   // The interface scale of the HUD (1 at 100 %).
   [[nodiscard]] double hudScale() const;
+  // What the HUD piece under a point of the view says of itself (a status
+  // chip's tooltip), translated; empty where none speaks.
+  [[nodiscard]] std::string hudTooltipAt(engine::Vector2 point) const;
   // The quest giver's board, drawn in the NPC panel (components/game/quest_board.h).
   [[nodiscard]] QuestBoardState& questBoard() const { return *_questBoard; }
   // The account stash at a stash tile or a quest master's cache, and the
@@ -264,6 +272,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
   // The spellbook over the view; K opens and closes it.
   [[nodiscard]] SpellbookState& spellbook() const { return *_spellbook; }
+  // The chronicle over the view; J opens and closes it.
+  [[nodiscard]] ChronicleOverlayState& chronicle() const { return *_chronicle; }
+  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
   // The character panel (C) and the skill tree state its Skills tab sends through.
   [[nodiscard]] CharacterPanelState& characterPanel() const { return *_characterPanel; }
   [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
@@ -434,6 +445,7 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::shared_ptr<ActorStage> _actorStage;
   std::shared_ptr<engine::Component> _overlayLayer;
   std::shared_ptr<engine::Component> _hud;
+  std::shared_ptr<StatusChipsView> _chipsView;
   std::shared_ptr<TravelVeil> _veil;
   // A floor change asked to build its floor on the frame (placeHero).
   bool _buildAtOnce = false;
@@ -472,12 +484,14 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<SpellbookState> _spellbook;
+  std::unique_ptr<ChronicleOverlayState> _chronicle;
+  std::shared_ptr<ChronicleView> _chronicleView;
   std::unique_ptr<SkillTreeState> _skillTree;
   std::unique_ptr<CharacterPanelState> _characterPanel;
   std::shared_ptr<CharacterPanelView> _characterPanelView;
   std::vector<std::string> _sensedLoreIds;
   std::unique_ptr<WorldPopulation> _population;
-  std::unique_ptr<GameSoundDirector> _sounds;
+  std::unique_ptr<ClientSfxWorldView> _sfxView;
   std::shared_ptr<SpellFxLayer> _spellFx;
   std::shared_ptr<SoulBondLayer> _soulBonds;
   std::unique_ptr<SpellPlayback> _spellPlayback;

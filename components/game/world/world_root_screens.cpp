@@ -10,6 +10,7 @@
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/map/minimap_queries.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/chest_screen.h"
@@ -32,6 +33,7 @@
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/quests/quest_master_catalog.h"
@@ -139,6 +141,10 @@ void GameWorldRoot::wireScreens() {
   });
   _bridge->on<sim::MarketplaceRejectedEvent>([this, mine](const sim::MarketplaceRejectedEvent& e) {
     if (mine(e.actorId)) _marketScreen->applyRejected(e);
+  });
+  // The night event's monsters and bosses, which both maps draw.
+  _bridge->on<sim::NightReignMarkersEvent>([](const sim::NightReignMarkersEvent& e) {
+    NightReignMinimapMarks::instance().apply(e.floorId, e.tiles, e.bossTiles);
   });
   // A quest master's services that open a screen: the cache is a stash, the
   // supplies a merchant's counter of the master's land.

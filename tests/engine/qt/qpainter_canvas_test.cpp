@@ -173,6 +173,61 @@ TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
   }
 }
 
+// A tall fill is laid in bands that stay on the painting thread; the
+// pixels are those of the painter's own fill of the whole rectangle, for
+// smoothed and hard edges, scaled, at a pixel ratio of 2 and past the
+// device's edges.
+TEST_F(QtCanvas, ATallFillLandsPixelForPixelAsThePaintersOwn) {
+  struct Case {
+    double scale, dx, dy, ratio;
+    Rect rect;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, Rect::fromLTRB(3.3, 2.7, 40.6, 190.2)},      {1, 0.25, 0.6, 1, Rect::fromLTRB(1, 1, 60, 199)},
+      {2.5, 0.1, 0.9, 1, Rect::fromLTRB(2.2, 3.1, 20.7, 77.9)}, {1, 0, 0, 2, Rect::fromLTRB(4.3, 1.2, 30.6, 95.5)},
+      {1, 0, 0, 1, Rect::fromLTRB(5.5, -40.3, 50.5, 260.8)},    {1, 0, 0, 1, Rect::fromLTRB(5, 10, 50, 11.5)},
+  };
+  for (const Case& c : cases) {
+    for (const bool antiAlias : {true, false}) {
+      const std::string what = std::to_string(c.scale) + " at ratio " + std::to_string(c.ratio) + " from " +
+                               std::to_string(c.rect.top) + (antiAlias ? " smooth" : " aliased");
+      QImage expected(static_cast<int>(64 * c.ratio), static_cast<int>(200 * c.ratio),
+                      QImage::Format_ARGB32_Premultiplied);
+      expected.setDevicePixelRatio(c.ratio);
+      expected.fill(Qt::white);
+      QImage drawn = expected;
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing, antiAlias);
+        p.translate(c.dx, c.dy);
+        p.scale(c.scale, c.scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xAA3060C0));
+        p.drawRect(QRectF(c.rect.left, c.rect.top, c.rect.width(), c.rect.height()));
+      }
+      {
+        QPainter p(&drawn);
+        QPainterCanvas canvas(p);
+        canvas.translate(c.dx, c.dy);
+        canvas.scale(c.scale, c.scale);
+        Paint paint;
+        paint.isAntiAlias = antiAlias;
+        paint.color = Color::fromArgb32(0xAA3060C0);
+        canvas.drawRect(c.rect, paint);
+      }
+      int differing = 0;
+      for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+      }
+      EXPECT_EQ(differing, 0) << what;
+      const int cx = static_cast<int>((c.dx + (c.rect.left + c.rect.right) / 2 * c.scale) * c.ratio);
+      const int cy = std::clamp(static_cast<int>((c.dy + (c.rect.top + c.rect.bottom) / 2 * c.scale) * c.ratio), 0,
+                                drawn.height() - 1);
+      EXPECT_NE(drawn.pixel(cx, cy), QColor(Qt::white).rgb()) << what << ": the fill is there";
+    }
+  }
+}
+
 TEST_F(QtCanvas, ClipsAndTransformsUnwindWithRestore) {
   QImage frame = blank(40, 40);
   {

@@ -1,0 +1,57 @@
+#pragma once
+// A creature shown outside the world (a hunt's chip in the HUD, a contract's
+// portrait): its animation frames cut from its own sprite art, found by class
+// name or creature id through its animation record. A block of tiles of the
+// dungeon tileset, a run of tiles along one of its rows, or a strip picture of
+// its own; each frame is cut once per run and kept, and a creature without art
+// is kept as having none, so a portrait costs a map lookup after its first.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math/vector2.h"
+
+namespace quill::engine {
+class Canvas;
+class Image;
+}  // namespace quill::engine
+
+namespace quill::sim {
+struct AnimationMetadata;
+}
+
+namespace quill::client {
+
+// Where a creature's frames lie: the picture (below the image folder) and a
+// rectangle per frame, in pixels of that picture.
+struct CreaturePortraitFrames {
+  std::string image;
+  std::vector<engine::Rect> frames;
+  bool operator==(const CreaturePortraitFrames&) const = default;
+};
+
+inline constexpr const char* kDungeonTilesetImage = "tileset/dungeon_tileset.png";
+
+// The frames an animation record describes; none when it describes none.
+[[nodiscard]] std::optional<CreaturePortraitFrames> creaturePortraitFrames(const sim::AnimationMetadata& metadata,
+                                                                           const std::string& className);
+
+class CreaturePortraits {
+ public:
+  // Kept for the rest of the run, the empty answers too.
+  [[nodiscard]] static const std::optional<CreaturePortraitFrames>& forClassName(const std::string& className);
+  [[nodiscard]] static const std::optional<CreaturePortraitFrames>& forCreatureId(std::int64_t creatureId);
+  // The creature's sprite scale, 1 when no creature matches.
+  [[nodiscard]] static double spriteScaleForClassName(const std::string& className);
+  // The side of an animated portrait: scale x sprite scale x 16.
+  [[nodiscard]] static double side(double scale, double spriteScale) { return scale * spriteScale * 16; }
+  // The frame shown `seconds` into a portrait's loop: 120 ms a frame.
+  [[nodiscard]] static int frameAt(double seconds, int frames);
+  // Paints a frame into a box, pixel-sharp; nothing while the picture is not
+  // loaded yet or lacks the frame (it is asked for, and shows later).
+  static bool paint(engine::Canvas& canvas, const CreaturePortraitFrames& frames, int frame, const engine::Rect& box);
+};
+
+}  // namespace quill::client

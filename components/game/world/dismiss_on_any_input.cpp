@@ -1,0 +1,40 @@
+#include "components/game/world/dismiss_on_any_input.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace quill::client {
+
+DismissOnAnyInput::DismissOnAnyInput(QWidget* watched, std::function<void()> dismiss)
+    : QObject(watched), _watched(watched), _dismiss(std::move(dismiss)) {
+  qApp->installEventFilter(this);
+}
+
+DismissOnAnyInput::~DismissOnAnyInput() {
+  qApp->removeEventFilter(this);
+}
+
+bool DismissOnAnyInput::eventFilter(QObject* watched, QEvent* event) {
+  if (_dismissing || !_dismiss || _watched == nullptr || !_watched->isVisible()) return false;
+  bool dismiss = false;
+  if (event->type() == QEvent::KeyPress) {
+    // A key passed on from the focused widget to its parents is one key.
+    dismiss = !static_cast<QKeyEvent*>(event)->isAutoRepeat() && watched == QApplication::focusObject();
+    if (QApplication::focusObject() == nullptr) dismiss = !static_cast<QKeyEvent*>(event)->isAutoRepeat();
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    dismiss = widget != nullptr && (widget == _watched || _watched->isAncestorOf(widget));
+  }
+  if (!dismiss) return false;
+  // Dismissed after the key or tap has gone on its way, so the key still acts.
+  _dismissing = true;
+  QTimer::singleShot(0, this, [this] {
+    _dismissing = false;
+    if (_dismiss) _dismiss();
+  });
+  return false;
+}
+
+}  // namespace quill::client

@@ -1,0 +1,243 @@
+// The chronicle over the game: J opens and closes it, Escape closes it, its
+// descent map lights each land's road as far as its story is told, its
+// timeline tells the selected arc, and a lore chip opens the lore page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/game/bridge/game_world_sim_bridge.h"
+#include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hud_state.h"
+#include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/story/chronicle_overlay.h"
+#include "components/game/story/chronicle_view.h"
+#include "components/game/world/world_root.h"
+#include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
+#include "sim/map/floor_ids.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/quests/chronicle.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "tests/game/game_test_support.h"
+#include "tests/net/qt_test_support.h"
+
+namespace quill::client {
+namespace {
+
+using testsupport::dataFolder;
+using testsupport::press;
+
+TEST(ChronicleState, SelectingTheArcShownTellsNobodyAndTheSelectionOutlivesAClose) {
+  ChronicleOverlayState s;
+  EXPECT_FALSE(s.isOpen());
+  EXPECT_EQ(s.arc(), "mainland");
+  s.open();
+  const std::uint64_t opened = s.revision();
+  EXPECT_FALSE(s.select("mainland"));
+  EXPECT_EQ(s.revision(), opened);
+  EXPECT_TRUE(s.select("kemet"));
+  EXPECT_TRUE(s.close());
+  EXPECT_FALSE(s.close()) << "closing a closed chronicle changes nothing";
+  s.open();
+  EXPECT_EQ(s.arc(), "kemet") << "reopened without an arc: the last one";
+  s.open("quill");
+  EXPECT_EQ(s.arc(), "quill");
+  s.toggle();
+  EXPECT_FALSE(s.isOpen());
+}
+
+TEST(ChronicleState, TheHuntIsShownOnlyOnceItHasBegun) {
+  sim::ChronicleModel m = sim::Chronicle::build({});
+  ASSERT_EQ(m.lands.size(), 3u);
+  EXPECT_EQ(&chronicleShownArc(m, "heartborn"), &m.lands[0]) << "before any heartborn is slain";
+  EXPECT_EQ(&chronicleShownArc(m, "kemet"), &m.lands[1]);
+  EXPECT_EQ(&chronicleShownArc(m, "quill"), &m.quill);
+  EXPECT_EQ(&chronicleShownArc(m, "nowhere"), &m.lands[0]);
+  m.heartbornSlain = 1;
+  EXPECT_EQ(&chronicleShownArc(m, "heartborn"), &m.heartborn);
+}
+
+TEST(ChronicleState, TheMapAndTimelineSayWhatTheArcHolds) {
+  EXPECT_EQ(chroniclePanelSize(600, 400).x, 564);
+  EXPECT_EQ(chroniclePanelSize(600, 400).y, 360);
+  EXPECT_EQ(chroniclePanelSize(1280, 720).x, 760);
+  EXPECT_EQ(chroniclePanelSize(1280, 720).y, 580);
+  const sim::ChronicleModel m = sim::Chronicle::build({});
+  EXPECT_EQ(chronicleMapSubtitle(sim::ChronicleArc{}, true), "sealed");
+  EXPECT_EQ(chronicleMapSubtitle(sim::ChronicleArc{.total = 4, .done = 1}, false), "1 / 4");
+  // A gate without chapters tells how it opens.
+  const std::vector<ChronicleLine> gate = chronicleTimeline(m, m.quill);
+  const bool told = std::any_of(gate.begin(), gate.end(), [](const ChronicleLine& l) {
+    return l.text == "Three roads, one fire. Finish the story of every land to learn where they meet.";
+  });
+  EXPECT_EQ(told, m.quill.chapters.empty());
+  // A road runs from its land's label down into the gate; a third of it is a
+  // third of its length.
+  const std::vector<engine::Vector2> road = chronicleRoad(0, 600, 150);
+  EXPECT_FLOAT_EQ(road.front().x, 100);
+  EXPECT_FLOAT_EQ(road.front().y, 34);
+  EXPECT_FLOAT_EQ(road.back().x, 300);
+  EXPECT_FLOAT_EQ(road.back().y, 106);
+  EXPECT_TRUE(polylinePrefix(road, 0).empty());
+  const auto length = [](const std::vector<engine::Vector2>& p) {
+    double n = 0;
+    for (std::size_t i = 1; i < p.size(); ++i) n += p[i - 1].distanceTo(p[i]);
+    return n;
+  };
+  EXPECT_NEAR(length(polylinePrefix(road, 1.0 / 3)), length(road) / 3, 0.01);
+  EXPECT_NEAR(length(polylinePrefix(road, 1)), length(road), 0.01);
+}
+
+// The hero in the city, with the world root that draws the chronicle.
+class ChroniclePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::installQtEngineServices(dataFolder());
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(sim::kCityFloorId, 100, 104);
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    root->onGameResize(engine::Vector2(1280, 720));
+    for (int i = 0; i < 2; ++i) root->update(1.0 / 60);
+  }
+  bool key(engine::LogicalKey k) { return root->onKeyEvent(press(k), {}) == engine::KeyEventResult::handled; }
+  sim::HeadlessActor& hero() { return *solo->world().actorState(kLocalActorId); }
+  std::vector<std::string> drawn() {
+    engine::RecordingCanvas canvas;
+    root->chronicleView().render(canvas);
+    return root->chronicleView().shownTexts();
+  }
+  static bool has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+
+  std::shared_ptr<SoloWorld> solo;
+  std::unique_ptr<GameWorldRoot> root;
+};
+
+TEST_F(ChroniclePlay, JOpensTheChronicleAndJOrEscapeClosesIt) {
+  EXPECT_TRUE(drawn().empty()) << "closed, it draws nothing";
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  ASSERT_TRUE(root->chronicle().isOpen());
+  const std::vector<std::string> texts = drawn();
+  EXPECT_TRUE(has(texts, "Chronicle"));
+  EXPECT_TRUE(has(texts, "The descent so far"));
+  EXPECT_TRUE(has(texts, "Quill Watch"));
+  EXPECT_TRUE(has(texts, "The Quill Gate"));
+  EXPECT_FALSE(has(texts, "Heartborn slain")) << "the hunt has not begun";
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  EXPECT_FALSE(root->chronicle().isOpen());
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, JOverAGiversBoardOpensTheChronicleOnThatGiversStory) {
+  root->questBoard().open("neferkhet");
+  ASSERT_TRUE(root->questBoard().isOpen());
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  EXPECT_FALSE(root->questBoard().isOpen()) << "the board makes way";
+  ASSERT_TRUE(root->chronicle().isOpen());
+  EXPECT_EQ(root->chronicle().arc(), "kemet");
+}
+
+TEST_F(ChroniclePlay, ATapOnALandSelectsItsArcAndALoreChipOpensItsPage) {
+  const std::vector<sim::ChronicleLore> lore = sim::ChronicleLore::all();
+  const auto found = std::find_if(lore.begin(), lore.end(), [](const auto& e) { return e.land == "kemet"; });
+  ASSERT_NE(found, lore.end()) << "the pack has Kemet's lore";
+  hero().storyFlags.insert_or_assign(found->flag(), true);
+  root->chronicle().open();
+  (void)drawn();
+  const auto& hits = root->chronicleView().hits();
+  const auto kemet = std::find_if(hits.begin(), hits.end(), [](const ChronicleView::Hit& h) {
+    return h.kind == ChronicleView::Hit::Kind::arc && h.id == "kemet";
+  });
+  ASSERT_NE(kemet, hits.end());
+  const engine::Rect box = kemet->box;
+  root->chronicleView().tapAt(engine::Vector2((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  EXPECT_EQ(root->chronicle().arc(), "kemet");
+  const std::vector<std::string> texts = drawn();
+  EXPECT_TRUE(has(texts, "Letters from Senmut"));
+  EXPECT_TRUE(has(texts, "Lore found"));
+  const auto chip = std::find_if(root->chronicleView().hits().begin(), root->chronicleView().hits().end(),
+                                 [&](const ChronicleView::Hit& h) { return h.kind == ChronicleView::Hit::Kind::lore; });
+  ASSERT_NE(chip, root->chronicleView().hits().end());
+  EXPECT_EQ(chip->id, found->id);
+  root->chronicleView().tapAt(engine::Vector2(chip->box.left + 4, chip->box.top + 4));
+  EXPECT_FALSE(root->chronicle().isOpen()) << "the chronicle makes way for the page";
+  NpcDialogueState& dialogue = root->npcs().dialogue();
+  ASSERT_TRUE(dialogue.isOpen());
+  ASSERT_TRUE(dialogue.lorePage().has_value());
+  EXPECT_EQ(dialogue.speaker(), found->title);
+  EXPECT_EQ(dialogue.text(), found->text);
+  // The page's first answer goes back to the chronicle.
+  ASSERT_EQ(dialogue.options().front().label, "Open the Chronicle");
+  ASSERT_TRUE(dialogue.choose(0));
+  EXPECT_FALSE(dialogue.isOpen());
+  EXPECT_TRUE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, TheBackdropClosesAndTheChapterOfATakenQuestIsUnderWay) {
+  const std::vector<const sim::QuestBalanceEntry*> chain = sim::Chronicle::chain("mainland");
+  ASSERT_FALSE(chain.empty()) << "the pack tells a mainland story";
+  hero().questLog.insert_or_assign(chain.front()->id, sim::QuestProgressEntry{true, 0, false, false});
+  root->chronicle().open("mainland");
+  const std::vector<std::string> texts = drawn();
+  EXPECT_TRUE(has(texts, chain.front()->title));
+  EXPECT_TRUE(has(texts, "In progress"));
+  root->chronicleView().tapAt(engine::Vector2(2, 2));
+  EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {
+  const std::optional<sim::ChronicleLore> sealed = sim::ChronicleLore::byId("sealed_abbey_note");
+  ASSERT_TRUE(sealed.has_value()) << "the pack's abbess's note asks for the lamp oath first";
+  const auto read = [&] {
+    root->bridge().applyEvents({sim::SimEvent(sim::SignReadEvent{kLocalActorId, "", 1, 1, sealed->id})});
+  };
+  read();
+  NpcDialogueState& dialogue = root->npcs().dialogue();
+  EXPECT_FALSE(dialogue.isOpen()) << "the page stays shut";
+  ASSERT_TRUE(root->hudState().popup.text().has_value());
+  EXPECT_EQ(*root->hudState().popup.text(), "The seal will not break. Perhaps the town's oath would tell you how.");
+  hero().storyFlags.insert_or_assign("lore.lamp_oath", true);
+  read();
+  ASSERT_TRUE(dialogue.isOpen());
+  ASSERT_TRUE(dialogue.lorePage().has_value());
+  EXPECT_EQ(dialogue.lorePage()->id, sealed->id);
+  EXPECT_EQ(dialogue.options().back().label, "Close");
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace {
+// The content pack read once before any test: the quests, dialogues and lore
+// every test of this program reads.
+class ContentPack : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    quill::engine::installQtEngineServices(quill::client::testsupport::dataFolder());
+    _world = std::make_unique<quill::client::SoloWorld>(quill::client::testsupport::dataFolder());
+  }
+  void TearDown() override { _world.reset(); }
+
+ private:
+  std::unique_ptr<quill::client::SoloWorld> _world;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ContentPack);
+  return RUN_ALL_TESTS();
+}
