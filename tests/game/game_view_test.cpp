@@ -24,6 +24,8 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -31,6 +33,7 @@
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/protocol/messages_instance.h"
@@ -885,6 +888,97 @@ TEST(LootFilterDialogState, KeepsTheFilterWithinItsBoundsAndSendsOnlyAChange) {
   EXPECT_FALSE(state.save()) << "saved once, the same filter is not sent again";
 }
 
+// A click as the mouse makes it, amid a place of a widget.
+void clickAt(QWidget* widget, const QRectF& place) {
+  ASSERT_FALSE(place.isEmpty()) << "nothing is shown there";
+  const QPointF at = place.center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST(GameView, EBesideAChestOpensItsScreenAndEachTapPassesAnItemThroughTheWorld) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted());
+  SoloWorld* solo = view.soloWorld();
+  GameWorldRoot* root = view.worldRoot();
+  // A chest of the ward and a tile a step from it that the hero can stand on.
+  constexpr std::int64_t kWard = 101;
+  const std::vector<sim::MapChest>* chests = solo->world().mapChestsByFloor.get(kWard);
+  ASSERT_NE(chests, nullptr);
+  std::optional<std::pair<sim::MapChest, sim::TileXY>> spot;
+  for (const sim::MapChest& c : *chests) {
+    for (auto [dx, dy] : {std::pair{-1, 1}, {0, 1}, {1, 0}, {-1, 0}, {0, -1}, {1, 1}}) {
+      if (!spot && solo->world().canWalkTile(kWard, c.x + dx, c.y + dy)) {
+        spot = std::pair{c, sim::TileXY{c.x + dx, c.y + dy}};
+      }
+    }
+  }
+  ASSERT_TRUE(spot.has_value());
+  const auto& [chest, beside] = *spot;
+  root->placeHero(kWard, beside.x, beside.y);
+  // Once the ward is shown with its chest.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return solo->hero()->floorId == kWard && solo->hero()->tileX() == beside.x &&
+           root->worldManager().getItem(static_cast<std::int32_t>(chest.x), static_cast<std::int32_t>(chest.y)) !=
+               nullptr;
+  }));
+  InventoryOverlay* overlay = view.inventoryOverlay();
+  ASSERT_FALSE(overlay->isScreenOpen());
+
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::keyE, {}}, {});
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::keyE, {}}, {});
+  ASSERT_TRUE(testsupport::waitFor([&] { return overlay->isScreenOpen(); })) << "the world's answer opens the screen";
+  EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::chest);
+  ChestScreenState& screen = root->chestScreen();
+  ASSERT_EQ(screen.rows().size(), chest.items.size()) << "the floor's rows, none taken yet";
+  EXPECT_EQ(screen.countText(), std::to_string(chest.items.size()) + " / 25");
+  const sim::HeadlessActor* hero = solo->hero();
+  const std::int64_t firstClass = screen.rows().front().itemClassId;
+  const std::int64_t firstCount = screen.rows().front().count;
+  const auto bagHolds = [&](std::int64_t itemClassId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& e : hero->inventory) n += e.itemClassId == itemClassId ? e.count : 0;
+    return n;
+  };
+  const std::int64_t before = bagHolds(firstClass);
+
+  // A tap on the chest's first cell takes its row into the bag.
+  overlay->relayout();
+  clickAt(overlay, overlay->cellRect(InventorySource::transfer, 0));
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().size() + 1 == chest.items.size() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), before + firstCount);
+  EXPECT_EQ(screen.rows().front().itemClassId, chest.items.back().itemClassId) << "the rest stays in the chest";
+
+  // A tap on that bag row puts it back, the whole stack it joined.
+  std::int64_t bagRow = -1;
+  for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
+    if (hero->inventory[i].itemClassId == firstClass) bagRow = static_cast<std::int64_t>(i);
+  }
+  ASSERT_GE(bagRow, 0);
+  overlay->relayout();
+  clickAt(overlay, overlay->cellRect(InventorySource::inventory, bagRow));
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().size() == chest.items.size() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), 0);
+
+  // Take all empties the chest into the bag.
+  overlay->relayout();
+  clickAt(overlay, overlay->takeAllRect());
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().empty() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), before + firstCount);
+
+  // Walking off closes it.
+  root->placeHero(kWard, beside.x, beside.y + 6);
+  EXPECT_TRUE(testsupport::waitFor([&] { return !overlay->isScreenOpen(); }));
+}
+
 TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
@@ -909,15 +1003,8 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   panel->relayout();
   // A click as the mouse makes it, on the control's place in the painted panel.
   const auto click = [&](const char* key) {
-    const QRectF r = panel->controlRect(QString::fromLatin1(key));
-    ASSERT_FALSE(r.isEmpty()) << key;
-    const QPointF at = r.center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, panel->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(panel, &press);
-    QApplication::sendEvent(panel, &release);
+    SCOPED_TRACE(key);
+    clickAt(panel, panel->controlRect(QString::fromLatin1(key)));
   };
   // Every change is the hero's filter at once, with no save step.
   const sim::LootFilterConfig& saved = view.soloWorld()->hero()->lootFilter;

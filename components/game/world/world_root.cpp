@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "audio/game_audio.h"
-#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/foot_fx.h"
 #include "components/game/ambient/haunted_layers.h"
@@ -51,6 +51,7 @@
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/actor_stage.h"
 #include "components/game/world/bot_hooks.h"
+#include "components/game/world/client_sfx_world_view.h"
 #include "components/game/world/doll_tutorial_guide.h"
 #include "components/game/world/door_overlay.h"
 #include "components/game/world/spell_playback.h"
@@ -1826,6 +1827,28 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   }
   if (_population->onKey(event)) return engine::KeyEventResult::handled;
   return engine::KeyEventResult::ignored;
+}
+
+bool GameWorldRoot::openChestBeside() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  constexpr std::int64_t reach = sim::MapChestAuthority::kOpenRangeTiles;
+  std::optional<sim::TileXY> nearest;
+  std::int64_t nearestDistance = reach + 1;
+  for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+    for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+      const std::int64_t x = a->tileX() + dx;
+      const std::int64_t y = a->tileY() + dy;
+      const auto item = _worldManager->getItem(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      if (item == nullptr || !item->chest) continue;
+      const std::int64_t d = std::max(std::abs(dx), std::abs(dy));
+      if (d < nearestDistance) {
+        nearest = sim::TileXY{x, y};
+        nearestDistance = d;
+      }
+    }
+  }
+  return nearest && openChestInReach(nearest->x, nearest->y);
 }
 
 bool GameWorldRoot::readSignBeside() {

@@ -367,6 +367,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // E beside a sign: asks the world to read it; false when no sign of the
   // hero's floor stands on or next to the hero's tile.
   bool readSignBeside();
+  // E beside a chest of the map: looks into the nearest one within the
+  // world's reach; false when none stands that near.
+  bool openChestBeside();
   // The world put the hero somewhere of its own accord (a server's snapshot):
   // the view follows to its floor and tile, unless it is gliding there already.
   void followAuthoritativeHero();

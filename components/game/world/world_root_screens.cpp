@@ -96,6 +96,12 @@ void GameWorldRoot::wireScreens() {
   _chestScreen->setOpened([this] {
     if (_openChestScreen) _openChestScreen();
   });
+  // A chest within reach is looked into: the screen opens with the world's
+  // answer, and what passes between bag and chest goes by its intents.
+  _worldManager->chestTapped = [this](std::int32_t x, std::int32_t y) {
+    const sim::HeadlessActor* a = _solo->hero();
+    if (a != nullptr) (void)_chestScreen->lookInto(a->floorId, x, y);
+  };
   _marketScreen = std::make_unique<MarketScreenState>(
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
