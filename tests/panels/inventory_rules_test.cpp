@@ -19,6 +19,8 @@
 #include "sim/economy/account_stash.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_stash_trade.h"
@@ -288,6 +290,40 @@ TEST(ItemDetails, TheCardsLinesAndActionsFollowTheItem) {
             (Labels{"Use", "Bind", "Drop"}));
   EXPECT_EQ(labels(itemDetailsActions(entry(kit.twoHanded), {.equipped = true, .onUnequip = noop, .onBind = noop})),
             (Labels{"Unequip", "Bind"}));
+}
+
+TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
+  // Ids no item of the pack has, so the abilities given here touch nothing else.
+  constexpr std::int64_t kUniqueClass = 990101;
+  constexpr std::int64_t kRiteA = 990201;
+  constexpr std::int64_t kRiteB = 990202;
+  sim::UniqueWeaponAbility named;
+  named.label = "Sap of the Test Oak";
+  sim::UniqueAbilityCatalog::registerAbility(kUniqueClass, named);
+  sim::UniqueWeaponAbility spoken;
+  spoken.label = "Ember Rite";
+  spoken.lines = {"Burns what it strikes", "Burns longer at night"};
+  sim::UniqueAbilityCatalog::registerAbility(kRiteA, spoken);
+  sim::UniqueWeaponAbility told;
+  told.label = "Ward Rite";
+  told.text = "Turns a tenth of each blow aside";
+  sim::UniqueAbilityCatalog::registerAbility(kRiteB, told);
+
+  EXPECT_EQ(ItemDetailsViewData::fromItem(entry(kUniqueClass), nullptr, {}).abilityLines,
+            std::vector<std::string>{"Sap of the Test Oak"})
+      << "an ability without words of its own is shown by its name";
+
+  sim::HeadlessInventoryEntry crafted = entry(kUniqueClass);
+  crafted.craft = sim::CraftedItemData{.name = "Dawnreaver", .passives = {kRiteA, kRiteB, 990299}};
+  const ItemDetailsViewData card = ItemDetailsViewData::fromStashEntry(crafted, nullptr);
+  EXPECT_EQ(card.abilityLines, (std::vector<std::string>{"Burns what it strikes", "Burns longer at night",
+                                                         "Turns a tenth of each blow aside"}))
+      << "a crafted item speaks of its rites, not of its class; a rite with no ability says nothing";
+  EXPECT_TRUE(card.unique);
+  EXPECT_EQ(card.name, "Dawnreaver");
+
+  Kit kit;
+  EXPECT_TRUE(ItemDetailsViewData::fromItem(entry(kit.potion, 3), &kit.hero, {}).abilityLines.empty());
 }
 
 TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {

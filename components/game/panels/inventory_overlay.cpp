@@ -53,6 +53,27 @@ void capacityBadge(QPainter& p, const QRectF& box, std::int64_t used, std::int64
            Qt::AlignRight | Qt::AlignVCenter);
 }
 
+// A four-pointed sparkle of the given reach around a centre.
+void sparkle(QPainter& p, QPointF c, double reach, const QColor& colour) {
+  const double waist = reach * 0.28;
+  QPainterPath star;
+  star.moveTo(c.x(), c.y() - reach);
+  star.lineTo(c.x() + waist, c.y() - waist);
+  star.lineTo(c.x() + reach, c.y());
+  star.lineTo(c.x() + waist, c.y() + waist);
+  star.lineTo(c.x(), c.y() + reach);
+  star.lineTo(c.x() - waist, c.y() + waist);
+  star.lineTo(c.x() - reach, c.y());
+  star.lineTo(c.x() - waist, c.y() - waist);
+  star.closeSubpath();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPath(star);
+  p.restore();
+}
+
 // Two arrows, one each way: what passes between bag and chest.
 void swapArrows(QPainter& p, const QPointF& centre, double size, const QColor& color) {
   p.save();
@@ -1455,7 +1476,7 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   double x = l.card.left() + 14;
   std::vector<ItemStatLine> chips = data->statLines;
   chips.insert(chips.end(), data->comparisonLines.begin(), data->comparisonLines.end());
-  if (chips.empty()) {
+  if (chips.empty() && data->abilityLines.empty()) {
     drawLine(p, QRectF(x, y, l.card.width() - 28, 20), uiText("No combat stats"), 13, kMuted);
   }
   const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
@@ -1471,6 +1492,26 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     drawLine(p, QRectF(r.left() + 7, r.top() + chipH * 0.38, r.width() - 14, chipH * 0.58), uiText(line.value),
              small ? 13 : 16, line.accent ? kGold : kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
     x += chipW + 10;
+  }
+  if (!chips.empty()) y += chipH + 10;
+  // Each ability on a plum card of its own, as wide as the card's body.
+  const double abilityH = small ? 40 : 50;
+  for (const std::string& text : data->abilityLines) {
+    if (y + abilityH > actionsTop) break;
+    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, abilityH);
+    frameBox(p, r, QColor(0x28, 0x15, 0x22, 0x33), withAlpha(kUniqueBorder, 0.85), 6);
+    const QColor pink(0xF2, 0xA0, 0xBA);
+    sparkle(p, QPointF(r.left() + 19, r.center().y()), small ? 7 : 9, pink);
+    drawLine(p, QRectF(r.left() + 36, r.top() + 3, r.width() - 44, abilityH * 0.32), uiText("EPIC UNIQUE ABILITY"), 9,
+             kMuted);
+    QFont italic = theme::interfaceFont(small ? 12 : 15);
+    italic.setItalic(true);
+    p.setFont(italic);
+    p.setPen(pink);
+    p.drawText(QRectF(r.left() + 36, r.top() + abilityH * 0.34, r.width() - 44, abilityH * 0.62),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(uiText(text), Qt::ElideRight, static_cast<int>(r.width() - 44)));
+    y += abilityH + 8;
   }
   if (!l.actions.empty()) {
     p.fillRect(QRectF(l.card.left(), actionsTop, l.card.width(), l.card.bottom() - actionsTop), kHeaderStrip);

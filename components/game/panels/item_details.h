@@ -35,6 +35,9 @@ struct ItemDetailsViewData {
   // The worn item this one would replace and how the main stat changes, for
   // a bag or stash item that can be worn.
   std::vector<ItemStatLine> comparisonLines;
+  // What the item's unique ability, or each rite of a crafted item, does:
+  // one card each.
+  std::vector<std::string> abilityLines;
   std::optional<std::string> footnote;
   bool unique = false;
   std::optional<std::string> boundAccountName;
