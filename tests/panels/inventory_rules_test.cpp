@@ -638,6 +638,35 @@ TEST(ChestScreen, ItOpensWithTheWorldsAnswerAndSendsATakeAStoreOrATakeAll) {
   EXPECT_FALSE(c.screen.inReach());
 }
 
+TEST(ChestScreen, AWorldThatAnswersWithinTheSendOpensTheScreenAndLeavesItFree) {
+  sim::HeadlessActor hero{"local", 1, 10 * 16 + 8, 6 * 16 + 8};
+  hero.floorId = 1;
+  hero.inventory = {entry(288, 2, "draught-1")};
+  ChestScreenState* answering = nullptr;
+  std::size_t rows = 2;
+  // The world of this process: each intent is answered before the send returns.
+  ChestScreenState screen{{.hero = [&] { return &hero; },
+                           .send =
+                               [&](const sim::SimIntent& intent) {
+                                 if (intent.is<sim::TakeFromMapChestIntent>()) --rows;
+                                 if (intent.is<sim::StoreInMapChestIntent>()) ++rows;
+                                 sim::MapChestContentsEvent e{"local", 1, 10, 5, true, {}, 25, {}};
+                                 e.items.resize(rows, sim::InventoryEntrySnapshot{});
+                                 for (auto& row : e.items) row.itemClassId = 288;
+                                 (void)answering->applyEvent(e);
+                               }}};
+  answering = &screen;
+  ASSERT_TRUE(screen.lookInto(1, 10, 5));
+  EXPECT_TRUE(screen.isOpen());
+  EXPECT_EQ(screen.rows().size(), 2u);
+  ASSERT_TRUE(screen.take(0));
+  EXPECT_FALSE(screen.busy()) << "the answer came; nothing is awaited";
+  EXPECT_EQ(screen.rows().size(), 1u);
+  ASSERT_TRUE(screen.store(0));
+  EXPECT_FALSE(screen.busy());
+  EXPECT_EQ(screen.rows().size(), 2u);
+}
+
 TEST(ChestScreen, ARefusedLookOpensNothingAndNoLinkSendsNothing) {
   ChestBeside c;
   ASSERT_TRUE(c.screen.lookInto(1, 10, 5));

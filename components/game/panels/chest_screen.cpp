@@ -27,8 +27,13 @@ bool ChestScreenState::lookInto(std::int64_t floorId, std::int64_t tileX, std::i
   _tileX = tileX;
   _tileY = tileY;
   _error.reset();
-  if (!send(sim::LookIntoMapChestIntent{{}, tileX, tileY})) return false;
+  // A world in this process answers within the send: the screen waits for
+  // the answer before it goes.
   _looking = true;
+  if (!send(sim::LookIntoMapChestIntent{{}, tileX, tileY})) {
+    _looking = false;
+    return false;
+  }
   return true;
 }
 
@@ -99,10 +104,18 @@ bool ChestScreenState::send(Intent intent) {
   return true;
 }
 
+template <class Intent>
+bool ChestScreenState::sendBusy(Intent intent) {
+  // Busy before the send, as an answer may come within it.
+  _busy = true;
+  const bool sent = send(std::move(intent));
+  if (!sent) _busy = false;
+  return sent;
+}
+
 bool ChestScreenState::take(std::int64_t chestIndex) {
   if (!_open || _busy || rowAt(chestIndex) == nullptr) return false;
-  _busy = send(sim::TakeFromMapChestIntent{{}, _tileX, _tileY, chestIndex});
-  return _busy;
+  return sendBusy(sim::TakeFromMapChestIntent{{}, _tileX, _tileY, chestIndex});
 }
 
 bool ChestScreenState::store(std::int64_t inventoryIndex) {
@@ -112,8 +125,7 @@ bool ChestScreenState::store(std::int64_t inventoryIndex) {
     return false;
   }
   const sim::HeadlessInventoryEntry& row = hero->inventory[static_cast<std::size_t>(inventoryIndex)];
-  _busy = send(sim::StoreInMapChestIntent{{}, _tileX, _tileY, inventoryIndex, row.itemInstanceId});
-  return _busy;
+  return sendBusy(sim::StoreInMapChestIntent{{}, _tileX, _tileY, inventoryIndex, row.itemInstanceId});
 }
 
 bool ChestScreenState::takeAll() {
@@ -122,8 +134,7 @@ bool ChestScreenState::takeAll() {
   // Taking everything answers with the grants, not with the chest: the
   // chest is asked for again to show what is left (nothing, or all of it
   // when the bag had no room).
-  _busy = send(sim::LookIntoMapChestIntent{{}, _tileX, _tileY});
-  return _busy;
+  return sendBusy(sim::LookIntoMapChestIntent{{}, _tileX, _tileY});
 }
 
 }  // namespace quill::client

@@ -78,6 +78,9 @@ class ChestScreenState {
  private:
   template <class Intent>
   bool send(Intent intent);
+  // Sends and waits for the answer; false when nothing could be sent.
+  template <class Intent>
+  bool sendBusy(Intent intent);
 
   Ports _ports;
   std::function<void()> _opened;
