@@ -280,6 +280,9 @@ void ClientShell::installGameSettings(GameView& game, std::function<void()> leav
        .stepMinimapSize = [settings = _settings.get()](int steps) { settings->adjustMinimapSize(steps); },
        .autoFollowOnAttack = [settings = _settings.get()] { return settings->autoFollowOnAttack(); },
        .toggleAutoFollowOnAttack = [settings = _settings.get()] { settings->toggleAutoFollowOnAttack(); }});
+  game.setLootFilterStore(
+      {.read = [settings = _settings.get()] { return settings->lootFilter(); },
+       .write = [settings = _settings.get()](const sim::LootFilterConfig& f) { settings->setLootFilter(f); }});
   // Solo and online alike: the docks, the HUD scale and the zoom lay the screen out.
   game.setScreenSettingsSource([settings = _settings.get()] {
     return GameScreenSettings{.touch = settings->scheme() == ControlScheme::mobile,

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "sim/core/numbers.h"
+#include "sim/world/inventory_sheet_rows.h"
+#include "sim/world/record_json.h"
 
 namespace quill::sim {
 namespace {
@@ -69,18 +71,56 @@ bool MapChestLedger::contains(std::int64_t floorId, std::int64_t x, std::int64_t
 }
 
 void MapChestLedger::record(std::int64_t floorId, std::int64_t x, std::int64_t y) {
+  keep(floorId, x, y, {});
+}
+
+void MapChestLedger::keep(std::int64_t floorId, std::int64_t x, std::int64_t y,
+                          std::vector<HeadlessInventoryEntry> rows) {
   const MapChestKey key{floorId, x, y};
-  if (!_keys.insert(key).second) return;
-  _order.push_back(key);
+  if (_keys.insert(key).second) _order.push_back(key);
+  if (rows.empty()) {
+    _rows.erase(key);
+  } else {
+    _rows.insert_or_assign(key, std::move(rows));
+  }
+  trim();
+}
+
+void MapChestLedger::trim() {
+  // The oldest emptied chests go first; a filled one only when nothing else
+  // is left to go, which the bound on filled chests keeps from happening.
+  auto it = _order.begin();
+  while (_order.size() > kMaxEntries && it != _order.end()) {
+    if (_rows.contains(*it)) {
+      ++it;
+      continue;
+    }
+    _keys.erase(*it);
+    it = _order.erase(it);
+  }
   while (_order.size() > kMaxEntries) {
     _keys.erase(_order.front());
+    _rows.erase(_order.front());
     _order.pop_front();
   }
 }
 
+const std::vector<HeadlessInventoryEntry>* MapChestLedger::kept(std::int64_t floorId, std::int64_t x,
+                                                                std::int64_t y) const {
+  const MapChestKey key{floorId, x, y};
+  if (!_keys.contains(key)) return nullptr;
+  static const std::vector<HeadlessInventoryEntry> kEmpty;
+  const auto it = _rows.find(key);
+  return it == _rows.end() ? &kEmpty : &it->second;
+}
+
 Json MapChestLedger::toJson() const {
   Json out = Json::array();
-  for (const MapChestKey& k : _order) out.push_back(Json::array({k.floorId, k.x, k.y}));
+  for (const MapChestKey& k : _order) {
+    Json entry = Json::array({k.floorId, k.x, k.y});
+    if (const auto it = _rows.find(k); it != _rows.end()) entry.push_back(inventoryToSheet(it->second));
+    out.push_back(std::move(entry));
+  }
   return out;
 }
 
@@ -88,9 +128,23 @@ MapChestLedger MapChestLedger::fromJson(const Json& json) {
   MapChestLedger ledger;
   if (!json.is_array()) return ledger;
   for (const Json& entry : json) {
-    if (!entry.is_array() || entry.size() != 3) continue;
+    if (!entry.is_array() || (entry.size() != 3 && !(entry.size() == 4 && entry[3].is_array()))) continue;
     const auto floor = wholeNumber(entry[0]), x = wholeNumber(entry[1]), y = wholeNumber(entry[2]);
-    if (floor && x && y) ledger.record(*floor, *x, *y);
+    if (!floor || !x || !y) continue;
+    std::vector<HeadlessInventoryEntry> rows;
+    if (entry.size() == 4) {
+      for (const Json& row : entry[3]) {
+        if (rows.size() >= kMaxReadRows) break;
+        // A chest's rows are read as they were kept: coins from the floor
+        // stay coins, unlike a bag's.
+        try {
+          if (auto read = inventoryEntryFromSheetRow(row, SheetRowKind::gear)) rows.push_back(std::move(*read));
+        } catch (const RecordFormatError&) {
+          continue;
+        }
+      }
+    }
+    ledger.keep(*floor, *x, *y, std::move(rows));
   }
   return ledger;
 }

@@ -21,8 +21,31 @@ inline constexpr auto wireSchema<OfferAltairIntent> =
                               field("inventoryIndices", &OfferAltairIntent::inventoryIndices, InventoryIndicesCodec{}));
 
 template <>
-inline constexpr auto wireSchema<OpenMapChestIntent> = schema<OpenMapChestIntent>(
-    field("tileX", &OpenMapChestIntent::tileX), field("tileY", &OpenMapChestIntent::tileY));
+inline constexpr auto wireSchema<OpenMapChestIntent> =
+    schema<OpenMapChestIntent>(field("tileX", &OpenMapChestIntent::tileX), field("tileY", &OpenMapChestIntent::tileY));
+
+template <>
+inline constexpr auto wireSchema<LookIntoMapChestIntent> = schema<LookIntoMapChestIntent>(
+    field("tileX", &LookIntoMapChestIntent::tileX), field("tileY", &LookIntoMapChestIntent::tileY));
+
+template <>
+inline constexpr auto wireSchema<TakeFromMapChestIntent> = schema<TakeFromMapChestIntent>(
+    field("tileX", &TakeFromMapChestIntent::tileX), field("tileY", &TakeFromMapChestIntent::tileY),
+    field("index", &TakeFromMapChestIntent::index));
+
+template <>
+inline constexpr auto wireSchema<StoreInMapChestIntent> = schema<StoreInMapChestIntent>(
+    field("tileX", &StoreInMapChestIntent::tileX), field("tileY", &StoreInMapChestIntent::tileY),
+    field("inventoryIndex", &StoreInMapChestIntent::inventoryIndex),
+    field("itemInstanceId", &StoreInMapChestIntent::itemInstanceId, When::NotNull));
+
+template <>
+inline constexpr auto wireSchema<MapChestContentsEvent> = schema<MapChestContentsEvent>(
+    field("actorId", &MapChestContentsEvent::actorId), field("floorId", &MapChestContentsEvent::floorId),
+    field("tileX", &MapChestContentsEvent::tileX), field("tileY", &MapChestContentsEvent::tileY),
+    field("ok", &MapChestContentsEvent::ok), field("reason", &MapChestContentsEvent::reason, When::NotEmpty),
+    field("capacity", &MapChestContentsEvent::capacity),
+    field("items", &MapChestContentsEvent::items, InventoryRowsCodec{.nonArray = NonArray::Empty}));
 
 template <>
 inline constexpr auto wireSchema<MapChestOpenedEvent> = schema<MapChestOpenedEvent>(

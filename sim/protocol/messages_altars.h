@@ -7,11 +7,14 @@
 
 #include "sim/protocol/shared_payloads.h"
 
-#define QUILL_INTENTS_ALTARS(X)             \
-  X(OpenBossChestIntent, "open_boss_chest") \
-  X(SummonAltairIntent, "summon_altair")    \
-  X(OfferAltairIntent, "offer_altair")      \
-  X(OpenMapChestIntent, "open_map_chest")
+#define QUILL_INTENTS_ALTARS(X)                    \
+  X(OpenBossChestIntent, "open_boss_chest")        \
+  X(SummonAltairIntent, "summon_altair")           \
+  X(OfferAltairIntent, "offer_altair")             \
+  X(OpenMapChestIntent, "open_map_chest")          \
+  X(LookIntoMapChestIntent, "look_into_map_chest") \
+  X(TakeFromMapChestIntent, "take_from_map_chest") \
+  X(StoreInMapChestIntent, "store_in_map_chest")
 
 #define QUILL_EVENTS_ALTARS(X)                       \
   X(BossChestEvent, "boss_chest")                    \
@@ -21,8 +24,9 @@
   X(BossSummonedEvent, "boss_summoned")              \
   X(LandSummonNoticeEvent, "land_summon_notice")     \
   X(SummonAltairResultEvent, "summon_altair_result") \
-  X(OfferAltairResultEvent, "offer_altair_result") \
-  X(MapChestOpenedEvent, "map_chest_opened")
+  X(OfferAltairResultEvent, "offer_altair_result")   \
+  X(MapChestOpenedEvent, "map_chest_opened")         \
+  X(MapChestContentsEvent, "map_chest_contents")
 
 namespace quill::sim {
 
@@ -56,12 +60,42 @@ struct OfferAltairIntent {
 };
 
 // A chest that a floor map places in its items layer, opened by a player
-// standing near it; each player finds its contents once.
+// standing near it: this takes everything it holds at once. Each player has
+// a chest of its own at that tile, filled once by the floor and afterwards
+// holding what that player left in it.
 struct OpenMapChestIntent {
   std::string actorId;
   std::int64_t tileX = 0;
   std::int64_t tileY = 0;
   bool operator==(const OpenMapChestIntent&) const = default;
+};
+
+// What the player's chest at a tile holds, answered by a MapChestContentsEvent.
+struct LookIntoMapChestIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  bool operator==(const LookIntoMapChestIntent&) const = default;
+};
+
+// One row of the chest, whole, into the bag.
+struct TakeFromMapChestIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::int64_t index = 0;  // the chest's row
+  bool operator==(const TakeFromMapChestIntent&) const = default;
+};
+
+// One bag row, whole, into the chest; the instance id, when given, names the
+// row if the bag changed under the index.
+struct StoreInMapChestIntent {
+  std::string actorId;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  std::int64_t inventoryIndex = 0;
+  std::optional<std::string> itemInstanceId;
+  bool operator==(const StoreInMapChestIntent&) const = default;
 };
 
 // A boss chest as one actor sees it.
@@ -108,9 +142,24 @@ struct MapChestOpenedEvent {
   std::int64_t tileX = 0;
   std::int64_t tileY = 0;
   bool ok = false;
-  std::string reason;                // "no_chest", "too_far", "already_opened" or "bag_full"
+  std::string reason;                      // "no_chest", "too_far", "already_opened" or "bag_full"
   std::vector<std::int64_t> itemClassIds;  // what the player took
   bool operator==(const MapChestOpenedEvent&) const = default;
+};
+
+// A player's chest after a look, a take or a store, or the refusal of one:
+// "no_chest", "too_far", "no_item", "bag_full", "chest_full", "not_yours",
+// "coins" or "too_many_chests".
+struct MapChestContentsEvent {
+  std::string actorId;
+  std::int64_t floorId = 0;
+  std::int64_t tileX = 0;
+  std::int64_t tileY = 0;
+  bool ok = false;
+  std::string reason;
+  std::int64_t capacity = 0;
+  std::vector<InventoryEntrySnapshot> items;  // in the chest's order
+  bool operator==(const MapChestContentsEvent&) const = default;
 };
 
 struct BossSummonedEvent {

@@ -255,6 +255,9 @@ void installItemRoutes(MutableWorldSim& sim) {
   route<SetAppearanceIntent>(sim, &worldRule<SetAppearanceIntent, &OutfitAchievementAuthority::applySetAppearance>);
   route<OpenBossChestIntent>(sim, &worldRule<OpenBossChestIntent, &BossChestAuthority::applyOpen>);
   route<OpenMapChestIntent>(sim, &worldRule<OpenMapChestIntent, &MapChestAuthority::applyOpen>);
+  route<LookIntoMapChestIntent>(sim, &worldRule<LookIntoMapChestIntent, &MapChestAuthority::applyLook>);
+  route<TakeFromMapChestIntent>(sim, &worldRule<TakeFromMapChestIntent, &MapChestAuthority::applyTake>);
+  route<StoreInMapChestIntent>(sim, &worldRule<StoreInMapChestIntent, &MapChestAuthority::applyStore>);
   route<SummonAltairIntent>(sim, &worldRule<SummonAltairIntent, &applySummonAltair>);
   route<OfferAltairIntent>(sim, &worldRule<OfferAltairIntent, &applyOfferAltair>);
 }

@@ -54,7 +54,8 @@ constexpr std::array<std::string_view, 18> kAll = {
 
 // A refused move tells its mover where it stands; the others never saw the
 // move, so nothing changed for them.
-constexpr std::array<std::string_view, 21> kActor = {
+// What a player keeps in a chest of its own is its own business.
+constexpr std::array<std::string_view, 22> kActor = {
     "combat_state",
     "trade_invite_received",
     "trade_opened",
@@ -76,6 +77,7 @@ constexpr std::array<std::string_view, 21> kActor = {
     "equipment_changed",
     "skill_tree_sync",
     "move_rejected",
+    "map_chest_contents",
 };
 
 template <std::size_t N>

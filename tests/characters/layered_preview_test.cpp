@@ -5,7 +5,7 @@
 
 #include "components/ui/characters/character_select_page.h"
 #include "components/ui/characters/layered_character_preview.h"
-#include "components/ui/characters/layered_preview_model.h"
+#include "components/game/character/layered_preview_model.h"
 #include "engine/cache/images.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +24,8 @@
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
+#include "components/game/map/world_manager.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -31,6 +33,7 @@
 #include "save/active_instance_save.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/protocol/messages_instance.h"
@@ -896,6 +899,97 @@ TEST(LootFilterDialogState, KeepsTheFilterWithinItsBoundsAndSendsOnlyAChange) {
   EXPECT_FALSE(state.save()) << "saved once, the same filter is not sent again";
 }
 
+// A click as the mouse makes it, amid a place of a widget.
+void clickAt(QWidget* widget, const QRectF& place) {
+  ASSERT_FALSE(place.isEmpty()) << "nothing is shown there";
+  const QPointF at = place.center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
+}
+
+TEST(GameView, EBesideAChestOpensItsScreenAndEachTapPassesAnItemThroughTheWorld) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted());
+  SoloWorld* solo = view.soloWorld();
+  GameWorldRoot* root = view.worldRoot();
+  // A chest of the ward and a tile a step from it that the hero can stand on.
+  constexpr std::int64_t kWard = 101;
+  const std::vector<sim::MapChest>* chests = solo->world().mapChestsByFloor.get(kWard);
+  ASSERT_NE(chests, nullptr);
+  std::optional<std::pair<sim::MapChest, sim::TileXY>> spot;
+  for (const sim::MapChest& c : *chests) {
+    for (auto [dx, dy] : {std::pair{-1, 1}, {0, 1}, {1, 0}, {-1, 0}, {0, -1}, {1, 1}}) {
+      if (!spot && solo->world().canWalkTile(kWard, c.x + dx, c.y + dy)) {
+        spot = std::pair{c, sim::TileXY{c.x + dx, c.y + dy}};
+      }
+    }
+  }
+  ASSERT_TRUE(spot.has_value());
+  const auto& [chest, beside] = *spot;
+  root->placeHero(kWard, beside.x, beside.y);
+  // Once the ward is shown with its chest.
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    return solo->hero()->floorId == kWard && solo->hero()->tileX() == beside.x &&
+           root->worldManager().getItem(static_cast<std::int32_t>(chest.x), static_cast<std::int32_t>(chest.y)) !=
+               nullptr;
+  }));
+  InventoryOverlay* overlay = view.inventoryOverlay();
+  ASSERT_FALSE(overlay->isScreenOpen());
+
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::keyE, {}}, {});
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::keyE, {}}, {});
+  ASSERT_TRUE(testsupport::waitFor([&] { return overlay->isScreenOpen(); })) << "the world's answer opens the screen";
+  EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::chest);
+  ChestScreenState& screen = root->chestScreen();
+  ASSERT_EQ(screen.rows().size(), chest.items.size()) << "the floor's rows, none taken yet";
+  EXPECT_EQ(screen.countText(), std::to_string(chest.items.size()) + " / 25");
+  const sim::HeadlessActor* hero = solo->hero();
+  const std::int64_t firstClass = screen.rows().front().itemClassId;
+  const std::int64_t firstCount = screen.rows().front().count;
+  const auto bagHolds = [&](std::int64_t itemClassId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& e : hero->inventory) n += e.itemClassId == itemClassId ? e.count : 0;
+    return n;
+  };
+  const std::int64_t before = bagHolds(firstClass);
+
+  // A tap on the chest's first cell takes its row into the bag.
+  overlay->relayout();
+  clickAt(overlay, overlay->cellRect(InventorySource::transfer, 0));
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().size() + 1 == chest.items.size() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), before + firstCount);
+  EXPECT_EQ(screen.rows().front().itemClassId, chest.items.back().itemClassId) << "the rest stays in the chest";
+
+  // A tap on that bag row puts it back, the whole stack it joined.
+  std::int64_t bagRow = -1;
+  for (std::size_t i = 0; i < hero->inventory.size(); ++i) {
+    if (hero->inventory[i].itemClassId == firstClass) bagRow = static_cast<std::int64_t>(i);
+  }
+  ASSERT_GE(bagRow, 0);
+  overlay->relayout();
+  clickAt(overlay, overlay->cellRect(InventorySource::inventory, bagRow));
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().size() == chest.items.size() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), 0);
+
+  // Take all empties the chest into the bag.
+  overlay->relayout();
+  clickAt(overlay, overlay->takeAllRect());
+  ASSERT_TRUE(testsupport::waitFor([&] { return screen.rows().empty() && !screen.busy(); }));
+  EXPECT_EQ(bagHolds(firstClass), before + firstCount);
+
+  // Walking off closes it.
+  root->placeHero(kWard, beside.x, beside.y + 6);
+  EXPECT_TRUE(testsupport::waitFor([&] { return !overlay->isScreenOpen(); }));
+}
+
 TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
@@ -915,18 +1009,60 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   ASSERT_NE(dialog, nullptr);
   view.openLootFilter();
   EXPECT_EQ(view.lootFilterDialog(), dialog) << "one dialog at a time";
-  auto* gold = dialog->findChild<QCheckBox*>(QStringLiteral("loot-filter-gold"));
-  auto* group = dialog->findChild<QSpinBox*>(QStringLiteral("loot-filter-min-group"));
-  auto* save = dialog->findChild<QPushButton*>(QStringLiteral("loot-filter-save"));
-  ASSERT_NE(gold, nullptr);
-  ASSERT_NE(group, nullptr);
-  ASSERT_NE(save, nullptr);
-  gold->setChecked(false);
-  group->setValue(3);
-  save->click();
+  auto* panel = dynamic_cast<LootFilterDialog*>(dialog);
+  ASSERT_NE(panel, nullptr);
+  panel->relayout();
+  // A click as the mouse makes it, on the control's place in the painted panel.
+  const auto click = [&](const char* key) {
+    SCOPED_TRACE(key);
+    clickAt(panel, panel->controlRect(QString::fromLatin1(key)));
+  };
+  // Every change is the hero's filter at once, with no save step.
   const sim::LootFilterConfig& saved = view.soloWorld()->hero()->lootFilter;
+  click("loot-filter-gold");
+  EXPECT_FALSE(saved.pickGold);
+  click("loot-filter-group-3");
+  EXPECT_EQ(saved.minGroup, 3);
+  click("loot-filter-wand-fire");
+  EXPECT_EQ(saved.excludedWandElements, std::vector<std::string>{"fire"});
+  click("loot-filter-tier-5");
+  EXPECT_EQ(saved.minMaterialTier, 5);
+  // Reset picks up everything again, then the chosen filter is set once more.
+  click("loot-filter-reset");
+  EXPECT_EQ(saved, sim::LootFilterConfig{});
+  click("loot-filter-gold");
+  click("loot-filter-group-3");
+  const QPointer<QDialog> shown(dialog);
+  click("loot-filter-done");
+  EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "Done closes the panel";
   EXPECT_FALSE(saved.pickGold);
   EXPECT_EQ(saved.minGroup, 3);
+}
+
+TEST(LootFilterPanel, ItsWordsFollowTheFilter) {
+  EXPECT_EQ(lootFilterGroupSummary(0), "Every group is picked up");
+  EXPECT_EQ(lootFilterGroupSummary(3), "Group 3 and higher");
+  EXPECT_EQ(lootFilterTierSummary(0), "Every material is picked up");
+  EXPECT_EQ(lootFilterTierSummary(3), "Steel and better");
+  sim::LootFilterConfig filter;
+  EXPECT_EQ(lootFilterWandsSummary(filter), "6 / 6 picked up");
+  filter.excludedWandElements = sim::wandElementNames();
+  EXPECT_EQ(lootFilterWandsSummary(filter), "0 / 6 picked up");
+  EXPECT_EQ(lootFilterSkipKnownLine(false), "Known recipes still go to your bag");
+  EXPECT_EQ(lootFilterSkipKnownLine(true), "Known recipes stay on the ground");
+  // With step 3 chosen, "Any", 1 and 2 are struck through and the rest stay in.
+  for (const auto& [step, look] : {std::pair{0, LadderStepLook::excluded}, std::pair{2, LadderStepLook::excluded},
+                                   std::pair{3, LadderStepLook::chosen}, std::pair{4, LadderStepLook::included},
+                                   std::pair{10, LadderStepLook::included}}) {
+    EXPECT_EQ(ladderStepLook(step, 3), look) << step;
+  }
+  EXPECT_EQ(ladderStepLook(5, 0), LadderStepLook::included);
+  LootFilterDialogState state(sim::LootFilterConfig{}, nullptr);
+  EXPECT_FALSE(state.canReset()) << "the default filter has nothing to reset";
+  state.setPickUniques(false);
+  EXPECT_TRUE(state.canReset());
+  state.reset();
+  EXPECT_FALSE(state.canReset());
 }
 
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {

@@ -572,6 +572,29 @@ TEST_F(HudWindow, EveryPieceOfTheHudStaysInsideTheWindowAndClearOfTheOthers) {
   }
 }
 
+TEST(TouchLootButton, ATapPullsTheLootAndASecondsHoldOpensTheFilterInstead) {
+  int pulls = 0;
+  int filters = 0;
+  TouchActionArc arc({.pickup = [&] { ++pulls; }, .openLootFilter = [&] { ++filters; }}, nullptr);
+  arc.show();
+  const engine::Vector2 centre = arc.arcLayout().pickupCenter;
+  const QPoint at(static_cast<int>(centre.x), static_cast<int>(centre.y));
+  ASSERT_EQ(arc.hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::pickup, -1}));
+
+  QTest::mousePress(&arc, Qt::LeftButton, {}, at);
+  EXPECT_EQ(pulls, 0) << "the pull waits for the release";
+  QTest::mouseRelease(&arc, Qt::LeftButton, {}, at);
+  EXPECT_EQ(pulls, 1);
+  EXPECT_EQ(filters, 0);
+
+  QTest::mousePress(&arc, Qt::LeftButton, {}, at);
+  EXPECT_TRUE(arc.lootHold().pressed());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filters == 1; }, 3000)) << "held a second, the filter opens";
+  QTest::mouseRelease(&arc, Qt::LeftButton, {}, at);
+  EXPECT_EQ(pulls, 1) << "and its release pulls nothing";
+  EXPECT_EQ(filters, 1);
+}
+
 }  // namespace
 }  // namespace quill::client
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "dungeon/outdoor_tiles.h"
@@ -176,6 +178,161 @@ TEST_F(MapChestTest, AFallenOrUnknownActorOpensNothing) {
   EXPECT_TRUE(room.harness.submit(OpenMapChestIntent{"nobody", kChestX, kChestY}).empty());
 }
 
+// The answers of the one-row intents, and the rows they leave.
+struct ChestAnswer {
+  std::vector<SimEvent> events;
+  MapChestContentsEvent contents;
+};
+
+ChestAnswer answerOf(std::vector<SimEvent> events) {
+  ChestAnswer a{std::move(events), {}};
+  const auto contents = eventsOf<MapChestContentsEvent>(a.events);
+  EXPECT_EQ(contents.size(), 1U);
+  if (!contents.empty()) a.contents = contents.back();
+  return a;
+}
+
+std::vector<std::int64_t> classesOf(const MapChestContentsEvent& e) {
+  std::vector<std::int64_t> out;
+  for (const InventoryEntrySnapshot& row : e.items) out.push_back(row.itemClassId);
+  return out;
+}
+
+TEST_F(MapChestTest, ALookShowsTheFloorsRowsAndEachTakeMovesOneRowIntoTheBagLeavingTheRest) {
+  ChestRoom room;
+  room.add("a", kChestX, kChestY + 1);
+  const ChestAnswer look = answerOf(room.harness.submit(LookIntoMapChestIntent{"a", kChestX, kChestY}));
+  EXPECT_TRUE(look.contents.ok);
+  EXPECT_EQ(look.contents.capacity, 25);
+  EXPECT_EQ(classesOf(look.contents), (std::vector<std::int64_t>{342, 288}));
+  EXPECT_EQ(room.ledgerOf("a").size(), 0U) << "looking changes nothing";
+
+  const ChestAnswer took = answerOf(room.harness.submit(TakeFromMapChestIntent{"a", kChestX, kChestY, 1}));
+  EXPECT_TRUE(took.contents.ok);
+  EXPECT_EQ(classesOf(took.contents), (std::vector<std::int64_t>{342}));
+  EXPECT_EQ(room.countOf("a", 288), 4) << "a row is taken whole";
+  EXPECT_EQ(room.countOf("a", 342), 0);
+
+  // The chest keeps what is left for the next look, and taking all of it
+  // then takes only that.
+  EXPECT_EQ(classesOf(answerOf(room.harness.submit(LookIntoMapChestIntent{"a", kChestX, kChestY})).contents),
+            (std::vector<std::int64_t>{342}));
+  const MapChestOpenedEvent all = room.open("a");
+  EXPECT_TRUE(all.ok);
+  EXPECT_EQ(all.itemClassIds, (std::vector<std::int64_t>{342}));
+  EXPECT_EQ(room.countOf("a", 342), 1);
+  EXPECT_EQ(room.countOf("a", 288), 4);
+  EXPECT_EQ(room.open("a").reason, "already_opened");
+  EXPECT_TRUE(answerOf(room.harness.submit(LookIntoMapChestIntent{"a", kChestX, kChestY})).contents.items.empty());
+}
+
+TEST_F(MapChestTest, AnItemStoredInAChestStaysThereForItsPlayerAcrossARestartAndComesBackWhole) {
+  nlohmann::ordered_json saved;
+  {
+    ChestRoom before;
+    HeadlessActor& a = before.add("a", kChestX + 1, kChestY);
+    a.inventory.push_back(entry(kSword, 1, "itm_5a0d0c0ffee0123456789abcdef01234"));
+    a.inventory.back().enhanceLevel = 3;
+    ASSERT_TRUE(before.open("a").ok);
+    const std::size_t bag = a.inventory.size();
+    const ChestAnswer stored = answerOf(
+        before.harness.submit(StoreInMapChestIntent{"a", kChestX, kChestY, 0, "itm_5a0d0c0ffee0123456789abcdef01234"}));
+    EXPECT_TRUE(stored.contents.ok);
+    EXPECT_EQ(classesOf(stored.contents), (std::vector<std::int64_t>{kSword}));
+    EXPECT_EQ(a.inventory.size(), bag - 1);
+    EXPECT_EQ(before.countOf("a", kSword), 0);
+    EXPECT_EQ(eventsOf<EquipmentChangedEvent>(stored.events).size(), 1U) << "the bag's new rows are sent";
+    // Another player's chest at the tile is untouched.
+    before.add("b", kChestX - 1, kChestY);
+    EXPECT_EQ(classesOf(answerOf(before.harness.submit(LookIntoMapChestIntent{"b", kChestX, kChestY})).contents),
+              (std::vector<std::int64_t>{342, 288}));
+    saved = before.ledgerOf("a").toJson();
+  }
+  ChestRoom after;
+  HeadlessActor& a = after.add("a", kChestX + 1, kChestY);
+  a.openedMapChests = MapChestLedger::fromJson(saved);
+  const ChestAnswer look = answerOf(after.harness.submit(LookIntoMapChestIntent{"a", kChestX, kChestY}));
+  ASSERT_EQ(classesOf(look.contents), (std::vector<std::int64_t>{kSword}));
+  (void)after.harness.submit(TakeFromMapChestIntent{"a", kChestX, kChestY, 0});
+  ASSERT_EQ(after.countOf("a", kSword), 1);
+  const auto sword = std::find_if(a.inventory.begin(), a.inventory.end(),
+                                  [](const HeadlessInventoryEntry& e) { return e.itemClassId == kSword; });
+  EXPECT_EQ(sword->itemInstanceId, std::optional<std::string>("itm_5a0d0c0ffee0123456789abcdef01234"));
+  EXPECT_EQ(sword->enhanceLevel, 3);
+}
+
+TEST_F(MapChestTest, AStoredStackJoinsALikeStackInTheChest) {
+  ChestRoom room;
+  HeadlessActor& a = room.add("a", kChestX, kChestY + 1);
+  a.inventory.push_back(entry(288, 6));
+  const ChestAnswer stored = answerOf(room.harness.submit(StoreInMapChestIntent{"a", kChestX, kChestY, 0, {}}));
+  EXPECT_EQ(classesOf(stored.contents), (std::vector<std::int64_t>{342, 288}));
+  EXPECT_EQ(stored.contents.items[1].count, 10);
+  EXPECT_EQ(room.countOf("a", 288), 0);
+}
+
+TEST_F(MapChestTest, ARefusedTakeOrStoreChangesNeitherTheBagNorTheChest) {
+  struct Case {
+    const char* name;
+    std::function<void(HeadlessActor&, ChestRoom&)> arrange;
+    std::int64_t standX;
+    std::int64_t tapX;
+    bool store;
+    std::int64_t index;
+    const char* reason;
+  };
+  const auto fillBag = [](HeadlessActor& a, ChestRoom& room) {
+    while (static_cast<std::int64_t>(a.inventory.size()) < room.harness.world().bagCapacity(a)) {
+      a.inventory.push_back(entry(kSword));
+    }
+  };
+  const auto fillChest = [](HeadlessActor& a, ChestRoom&) {
+    std::vector<HeadlessInventoryEntry> rows(MapChestLedger::kChestCapacity, entry(kSword));
+    a.openedMapChests.keep(1, kChestX, kChestY, rows);
+  };
+  const auto none = [](HeadlessActor&, ChestRoom&) {};
+  const auto boundElsewhere = [](HeadlessActor& a, ChestRoom&) {
+    a.inventory.insert(a.inventory.begin(), entry(kRecipe));
+    a.inventory.front().boundPlayerName = "someone-else";
+  };
+  for (const Case& c : {
+           Case{"a take from three tiles off", none, kChestX + 3, kChestX, false, 0, "too_far"},
+           Case{"a store from three tiles off", none, kChestX + 3, kChestX, true, 0, "too_far"},
+           Case{"a take where no chest stands", none, kChestX + 1, kChestX + 1, false, 0, "no_chest"},
+           Case{"a take of a row past the chest's last", none, kChestX + 1, kChestX, false, 2, "no_item"},
+           Case{"a take of a negative row", none, kChestX + 1, kChestX, false, -1, "no_item"},
+           Case{"a store of a row past the bag's last", none, kChestX + 1, kChestX, true, 40, "no_item"},
+           Case{"a take into a full bag", fillBag, kChestX + 1, kChestX, false, 0, "bag_full"},
+           Case{"a store into a full chest", fillChest, kChestX + 1, kChestX, true, 0, "chest_full"},
+           Case{"a store of what is bound to another", boundElsewhere, kChestX + 1, kChestX, true, 0, "not_yours"},
+       }) {
+    ChestRoom room;
+    HeadlessActor& a = room.add("a", c.standX, kChestY);
+    a.inventory.push_back(entry(kArrows, 5));
+    c.arrange(a, room);
+    const std::vector<HeadlessInventoryEntry> bag = a.inventory;
+    const MapChestLedger ledger = a.openedMapChests;
+    const ChestAnswer refused =
+        c.store ? answerOf(room.harness.submit(StoreInMapChestIntent{"a", c.tapX, kChestY, c.index, {}}))
+                : answerOf(room.harness.submit(TakeFromMapChestIntent{"a", c.tapX, kChestY, c.index}));
+    EXPECT_FALSE(refused.contents.ok) << c.name;
+    EXPECT_EQ(refused.contents.reason, c.reason) << c.name;
+    EXPECT_EQ(refused.events.size(), 1U) << c.name << ": only the refusal";
+    EXPECT_EQ(a.inventory, bag) << c.name;
+    EXPECT_EQ(a.openedMapChests, ledger) << c.name;
+  }
+}
+
+TEST_F(MapChestTest, AFallenOrUnknownActorLooksTakesAndStoresNothing) {
+  ChestRoom room;
+  room.add("a", kChestX, kChestY + 1).hp = 0;
+  for (const std::string id : {"a", "nobody"}) {
+    EXPECT_TRUE(room.harness.submit(LookIntoMapChestIntent{id, kChestX, kChestY}).empty()) << id;
+    EXPECT_TRUE(room.harness.submit(TakeFromMapChestIntent{id, kChestX, kChestY, 0}).empty()) << id;
+    EXPECT_TRUE(room.harness.submit(StoreInMapChestIntent{id, kChestX, kChestY, 0, {}}).empty()) << id;
+  }
+}
+
 TEST(MapChestZones, ReadsPlacesAndRowsAndDropsWhatIsDamaged) {
   const auto chests = parseMapChests(nlohmann::ordered_json::parse(R"({"chests": [
     {"x": 1, "y": 2, "items": [{"itemClassId": 342}, {"itemClassId": 288, "count": 50000},
@@ -225,6 +382,50 @@ TEST(MapChestLedger, ItsSheetFormReadsBackAndADamagedEntryIsDropped) {
   for (const char* text : {"null", "{}", "\"chests\"", "7"}) {
     EXPECT_EQ(MapChestLedger::fromJson(nlohmann::ordered_json::parse(text)).size(), 0U) << text;
   }
+}
+
+TEST(MapChestLedger, AChestHoldingSomethingIsNeverPushedOutByTheBound) {
+  MapChestLedger ledger;
+  HeadlessInventoryEntry sword;
+  sword.itemClassId = 400;
+  sword.itemInstanceId = "itm-kept";
+  ledger.keep(1, 0, 0, {sword});
+  for (std::size_t i = 1; i <= MapChestLedger::kMaxEntries + 10; ++i) ledger.record(1, static_cast<std::int64_t>(i), 3);
+  EXPECT_EQ(ledger.size(), MapChestLedger::kMaxEntries);
+  ASSERT_NE(ledger.kept(1, 0, 0), nullptr);
+  EXPECT_EQ(ledger.kept(1, 0, 0)->size(), 1U);
+  EXPECT_FALSE(ledger.contains(1, 1, 3)) << "the oldest emptied chest went instead";
+  EXPECT_EQ(ledger.kept(1, 99, 99), nullptr) << "a chest never opened keeps nothing of its own";
+}
+
+TEST(MapChestLedger, AChestsRowsRideInItsSheetFormAndDamagedRowsAreDropped) {
+  MapChestLedger ledger;
+  HeadlessInventoryEntry draughts;
+  draughts.itemClassId = 288;
+  draughts.count = 7;
+  ledger.keep(101, 67, 82, {draughts});
+  ledger.record(5, 6, 7);
+  const nlohmann::ordered_json written = ledger.toJson();
+  ASSERT_EQ(written.size(), 2U);
+  ASSERT_EQ(written[0].size(), 4U);
+  EXPECT_EQ(written[1].dump(), "[5,6,7]");
+  const MapChestLedger read = MapChestLedger::fromJson(written);
+  ASSERT_NE(read.kept(101, 67, 82), nullptr);
+  ASSERT_EQ(read.kept(101, 67, 82)->size(), 1U);
+  EXPECT_EQ(read.kept(101, 67, 82)->front().itemClassId, 288);
+  EXPECT_EQ(read.kept(101, 67, 82)->front().count, 7);
+
+  const MapChestLedger damaged = MapChestLedger::fromJson(nlohmann::ordered_json::parse(
+      R"([[1, 2, 3, [{"itemClassId": 288, "count": 2}, {"itemClassId": "x"}, {"count": 3}, 9, {"itemClassId": 0}]],
+          [4, 5, 6, "rows"]])"));
+  EXPECT_EQ(damaged.entries(), (std::deque<MapChestKey>{{1, 2, 3}}));
+  ASSERT_NE(damaged.kept(1, 2, 3), nullptr);
+  EXPECT_EQ(damaged.kept(1, 2, 3)->size(), 1U);
+
+  nlohmann::ordered_json many = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < MapChestLedger::kMaxReadRows + 5; ++i) many.push_back({{"itemClassId", 288}});
+  const MapChestLedger bounded = MapChestLedger::fromJson(nlohmann::ordered_json::array({{1, 1, 1, many}}));
+  EXPECT_EQ(bounded.kept(1, 1, 1)->size(), MapChestLedger::kMaxReadRows);
 }
 
 }  // namespace

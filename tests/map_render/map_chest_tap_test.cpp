@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "components/game/bridge/bridge_hud_handlers.h"
+#include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/tile_set.h"
 #include "components/game/map/world_manager.h"
-#include "components/game/bridge/solo_world.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
@@ -67,7 +68,7 @@ std::string foundText(const sim::MapChest& chest) {
   return mapChestOpenedText(true, "", ids);
 }
 
-TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheWorldDecides) {
+TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndShowsWhatItHoldsUntilTakenAsTheWorldDecides) {
   engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
                         std::make_shared<engine::QtImageDecoder>());
   auto tiles = TileSet::load(images);
@@ -84,21 +85,33 @@ TEST(MapChestTap, TappingAChestOfThePackWalksTheHeroBesideItAndOpensItOnceAsTheW
   ASSERT_NE(chest, nullptr);
   ASSERT_TRUE(chest->chest);
   const engine::Vector2 onChest(pack.chest.x * 16.0 + 8, pack.chest.y * 16.0 + 8);
+  ChestScreenState& screen = root->chestScreen();
 
-  // Out of reach: the hero walks there first and opens it on arrival; what it
-  // finds is what the floor's zones put in the chest.
+  // Out of reach: the hero walks there first and looks in on arrival; what
+  // it sees is what the floor's zones put in the chest, and nothing is taken yet.
   root->tapWorld(onChest);
-  for (int frame = 0; frame < 600 && countOf(*solo, first.itemClassId) == before; ++frame) root->update(1.0 / 60);
-  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
+  for (int frame = 0; frame < 600 && !screen.isOpen(); ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(screen.isOpen());
   EXPECT_LE(sim::tileChebyshev(solo->hero()->tileX(), solo->hero()->tileY(), pack.chest.x, pack.chest.y), 2);
+  ASSERT_EQ(screen.rows().size(), pack.chest.items.size());
+  EXPECT_EQ(screen.rows().front().itemClassId, first.itemClassId);
+  EXPECT_EQ(countOf(*solo, first.itemClassId), before);
+
+  // Taking everything goes through the world, which says what was found.
+  ASSERT_TRUE(screen.takeAll());
+  for (int frame = 0; frame < 30 && screen.busy(); ++frame) root->update(1.0 / 60);
+  EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
+  EXPECT_TRUE(screen.rows().empty());
   ASSERT_TRUE(root->hudState().banner.text().has_value());
   EXPECT_EQ(*root->hudState().banner.text(), foundText(pack.chest));
 
-  // Once per player: a second tap finds it emptied.
+  // Once per player: looked into again, it is empty.
+  screen.close();
   root->tapWorld(onChest);
-  for (int frame = 0; frame < 10; ++frame) root->update(1.0 / 60);
+  for (int frame = 0; frame < 30 && !screen.isOpen(); ++frame) root->update(1.0 / 60);
+  ASSERT_TRUE(screen.isOpen());
+  EXPECT_TRUE(screen.rows().empty());
   EXPECT_EQ(countOf(*solo, first.itemClassId), before + first.count);
-  EXPECT_EQ(root->hudState().banner.text().value_or(""), "You have emptied this chest already.");
 
   // Saved and played again in a new world, the chest stays emptied.
   CharacterSave save =

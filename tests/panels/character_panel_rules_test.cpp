@@ -370,6 +370,82 @@ TEST(CharacterSheet, PercentsTileWidthsAndTheShownWeaponSkill) {
   EXPECT_EQ(weaponSkillShownFor(sim::WeaponFamily::wand), std::nullopt);
 }
 
+// The chip of that label among the vitals, or none.
+const SheetChip* chipOf(const CharacterSheet& sheet, const std::string& label) {
+  const auto it =
+      std::find_if(sheet.vitals.begin(), sheet.vitals.end(), [&](const SheetChip& c) { return c.label == label; });
+  return it == sheet.vitals.end() ? nullptr : &*it;
+}
+
+TEST(CharacterSheet, TheCombatSheetsFourChipsShowOnlyOnceOneCameAndEveryFigureExplainsItself) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  const CharacterSheet before = characterSheetOf(hero, sim::Timestamp{});
+  for (const char* label : {"Life Steal", "Mana Leech", "Healing Received", "Stun Resistance"}) {
+    EXPECT_EQ(chipOf(before, label), nullptr) << label << " before any combat sheet";
+  }
+  for (const char* label : {"Attack Speed", "Cooldown Reduction"}) {
+    const SheetChip* chip = chipOf(before, label);
+    ASSERT_NE(chip, nullptr) << label;
+    EXPECT_FALSE(chip->tooltip.empty()) << label;
+  }
+  EXPECT_EQ(chipOf(before, "Attack Speed")->value, "+0%");
+  EXPECT_EQ(chipOf(before, "Cooldown Reduction")->value, "0%");
+  EXPECT_EQ(chipOf(before, "Thorns"), nullptr) << "no thorns, no chip";
+  EXPECT_TRUE(before.passives.empty()) << "without a class there are no class passives";
+
+  const CharacterSheet after = characterSheetOf(hero, sim::Timestamp{},
+                                                CombatSheetFigures{.lifeStealPercent = 4.5,
+                                                                   .manaLeechPercent = 0,
+                                                                   .healingReceivedPercent = -8,
+                                                                   .stunResistancePercent = 30.24});
+  struct Case {
+    const char* label;
+    const char* value;
+  };
+  for (const Case c : {Case{"Life Steal", "4.5%"}, Case{"Mana Leech", "0%"}, Case{"Healing Received", "-8%"},
+                       Case{"Stun Resistance", "30.2%"}}) {
+    const SheetChip* chip = chipOf(after, c.label);
+    ASSERT_NE(chip, nullptr) << c.label;
+    EXPECT_EQ(chip->value, c.value) << c.label;
+    EXPECT_FALSE(chip->tooltip.empty()) << c.label;
+  }
+  for (const auto& [v, text] : std::vector<std::pair<double, std::string>>{{0, "+0%"}, {12.5, "+12.5%"}, {-8, "-8%"}}) {
+    EXPECT_EQ(signedSheetPercent(v), text) << v;
+  }
+}
+
+TEST(CharacterSheet, OpeningThePanelAsksForAFreshCombatSheet) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  SkillTreeState skills;
+  int asked = 0;
+  CharacterPanelState panel(skills, {.hero = [&] { return &hero; }, .requestCombatSheet = [&] { ++asked; }});
+  panel.open();
+  EXPECT_EQ(asked, 1);
+  panel.open();
+  EXPECT_EQ(asked, 1) << "an open panel is not opened again";
+  panel.close();
+  panel.open();
+  EXPECT_EQ(asked, 2);
+  // A tap on a chip shows its words, a second tap hides them.
+  panel.tapChip("Attack Speed");
+  EXPECT_EQ(panel.shownTip(), std::optional<std::string>("Attack Speed"));
+  panel.tapChip("Attack Speed");
+  EXPECT_EQ(panel.shownTip(), std::nullopt);
+}
+
+TEST(RitesTab, ARitesCategoryComesFromWhatItsNameSaysItDoes) {
+  struct Case {
+    const char* id;
+    const char* name;
+    std::optional<int> category;
+  };
+  for (const Case& c : {Case{"ember_kiss", "Rite: Ember Kiss", 0}, Case{"", "Rite: Thorns of Dusk", 1},
+                        Case{"swift_feet", "Rite: Swift Feet", 2}, Case{"iron_hide", "Rite: Iron Hide", 1},
+                        Case{"", "Rite: Cooldown Whisper", 2}, Case{"quiet_hour", "Rite: Quiet Hour", std::nullopt}}) {
+    EXPECT_EQ(riteCategoryFromWords(c.id, c.name), c.category) << c.name;
+  }
+}
+
 TEST(OffenseCard, ShowsTheWieldedSkillEvenAtZeroAndNothingForAWandWithoutRatings) {
   const sim::ElementProgression fresh;
   const auto bare = offenseCardOf(fresh, sim::WeaponFamily::bareHanded, std::nullopt);

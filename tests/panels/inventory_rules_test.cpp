@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/game/panels/amount_slider.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_notifier.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/inventory_screen.h"
@@ -18,6 +19,9 @@
 #include "sim/economy/account_stash.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
@@ -279,6 +283,47 @@ TEST(ItemDetails, TheCardsLinesAndActionsFollowTheItem) {
             (Labels{"Unequip", "Deposit"}))
       << "worn gear is never dropped from the card";
   EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onWithdraw = noop})), (Labels{"Withdraw"}));
+  // With a way to bind it, every card offers it, after moving and before dropping.
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onWithdraw = noop, .onBind = noop})),
+            (Labels{"Withdraw", "Bind"}));
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.potion, 3), {.onDrop = noop, .onUse = noop, .onBind = noop})),
+            (Labels{"Use", "Bind", "Drop"}));
+  EXPECT_EQ(labels(itemDetailsActions(entry(kit.twoHanded), {.equipped = true, .onUnequip = noop, .onBind = noop})),
+            (Labels{"Unequip", "Bind"}));
+}
+
+TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
+  // Ids no item of the pack has, so the abilities given here touch nothing else.
+  constexpr std::int64_t kUniqueClass = 990101;
+  constexpr std::int64_t kRiteA = 990201;
+  constexpr std::int64_t kRiteB = 990202;
+  sim::UniqueWeaponAbility named;
+  named.label = "Sap of the Test Oak";
+  sim::UniqueAbilityCatalog::registerAbility(kUniqueClass, named);
+  sim::UniqueWeaponAbility spoken;
+  spoken.label = "Ember Rite";
+  spoken.lines = {"Burns what it strikes", "Burns longer at night"};
+  sim::UniqueAbilityCatalog::registerAbility(kRiteA, spoken);
+  sim::UniqueWeaponAbility told;
+  told.label = "Ward Rite";
+  told.text = "Turns a tenth of each blow aside";
+  sim::UniqueAbilityCatalog::registerAbility(kRiteB, told);
+
+  EXPECT_EQ(ItemDetailsViewData::fromItem(entry(kUniqueClass), nullptr, {}).abilityLines,
+            std::vector<std::string>{"Sap of the Test Oak"})
+      << "an ability without words of its own is shown by its name";
+
+  sim::HeadlessInventoryEntry crafted = entry(kUniqueClass);
+  crafted.craft = sim::CraftedItemData{.name = "Dawnreaver", .passives = {kRiteA, kRiteB, 990299}};
+  const ItemDetailsViewData card = ItemDetailsViewData::fromStashEntry(crafted, nullptr);
+  EXPECT_EQ(card.abilityLines, (std::vector<std::string>{"Burns what it strikes", "Burns longer at night",
+                                                         "Turns a tenth of each blow aside"}))
+      << "a crafted item speaks of its rites, not of its class; a rite with no ability says nothing";
+  EXPECT_TRUE(card.unique);
+  EXPECT_EQ(card.name, "Dawnreaver");
+
+  Kit kit;
+  EXPECT_TRUE(ItemDetailsViewData::fromItem(entry(kit.potion, 3), &kit.hero, {}).abilityLines.empty());
 }
 
 TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {
@@ -516,6 +561,143 @@ TEST(StashScreen, RefusalsAreSentencesADroppedIntentLeavesNothingBusyAndAPeersSt
   EXPECT_FALSE(stash.busy());
   stash.applyEvent(sim::StashErrorEvent{"local", sim::StashResultCode::stashFull, std::string()});
   EXPECT_EQ(stash.error(), "This stash tab is full");
+}
+
+// A chest's screen over a hero standing beside the chest at (10, 5) of floor 1.
+struct ChestBeside {
+  sim::HeadlessActor hero{"local", 1, 10 * 16 + 8, 6 * 16 + 8};
+  std::vector<sim::SimIntent> sent;
+  bool linked = true;
+  int opened = 0;
+  ChestScreenState screen{{.hero = [this] { return &hero; },
+                           .send = [this](const sim::SimIntent& i) { sent.push_back(i); },
+                           .canSend = [this] { return linked; }}};
+  ChestBeside() {
+    hero.floorId = 1;
+    screen.setOpened([this] { ++opened; });
+  }
+  sim::MapChestContentsEvent answer(bool ok, std::string reason = {}, std::size_t rows = 2) const {
+    sim::MapChestContentsEvent e{"local", 1, 10, 5, ok, std::move(reason), 25, {}};
+    for (std::size_t i = 0; i < rows; ++i) {
+      sim::InventoryEntrySnapshot row;
+      row.itemClassId = 288;
+      row.count = static_cast<std::int64_t>(i) + 1;
+      e.items.push_back(row);
+    }
+    return e;
+  }
+};
+
+TEST(ChestScreen, ItOpensWithTheWorldsAnswerAndSendsATakeAStoreOrATakeAll) {
+  ChestBeside c;
+  ASSERT_TRUE(c.screen.lookInto(1, 10, 5));
+  EXPECT_FALSE(c.screen.isOpen()) << "the screen waits for the world's answer";
+  ASSERT_EQ(c.sent.size(), 1u);
+  EXPECT_TRUE(c.sent[0].is<sim::LookIntoMapChestIntent>());
+  // An answer about another chest is old news.
+  sim::MapChestContentsEvent other = c.answer(true);
+  other.tileX = 11;
+  EXPECT_FALSE(c.screen.applyEvent(other));
+  EXPECT_FALSE(c.screen.isOpen());
+  ASSERT_TRUE(c.screen.applyEvent(c.answer(true)));
+  EXPECT_TRUE(c.screen.isOpen());
+  EXPECT_EQ(c.opened, 1);
+  EXPECT_EQ(c.screen.countText(), "2 / 25");
+  EXPECT_EQ(c.screen.cells(), 25);
+  EXPECT_TRUE(c.screen.inReach());
+
+  EXPECT_FALSE(c.screen.take(7)) << "no such row";
+  ASSERT_TRUE(c.screen.take(1));
+  EXPECT_TRUE(c.screen.busy());
+  EXPECT_FALSE(c.screen.take(0)) << "one request at a time";
+  const auto* take = c.sent.back().as<sim::TakeFromMapChestIntent>();
+  ASSERT_NE(take, nullptr);
+  EXPECT_EQ(take->index, 1);
+  ASSERT_TRUE(c.screen.applyEvent(c.answer(true, {}, 1)));
+  EXPECT_FALSE(c.screen.busy());
+  EXPECT_EQ(c.screen.rows().size(), 1u);
+
+  sim::HeadlessInventoryEntry sword;
+  sword.itemClassId = 400;
+  sword.itemInstanceId = "itm_00000000000000000000000000000001";
+  c.hero.inventory.push_back(sword);
+  ASSERT_TRUE(c.screen.store(0));
+  const auto* store = c.sent.back().as<sim::StoreInMapChestIntent>();
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->itemInstanceId, sword.itemInstanceId) << "the row is named, not only its place";
+  // A refusal is said in a sentence and the rows stay as they were.
+  ASSERT_TRUE(c.screen.applyEvent(c.answer(false, "chest_full", 1)));
+  EXPECT_EQ(c.screen.error(), std::optional<std::string>("The chest is full"));
+  EXPECT_TRUE(c.screen.isOpen());
+  ASSERT_TRUE(c.screen.takeAll());
+  EXPECT_TRUE(c.sent[c.sent.size() - 2].is<sim::OpenMapChestIntent>());
+  EXPECT_TRUE(c.sent.back().is<sim::LookIntoMapChestIntent>()) << "and asks what is left";
+
+  // Walked away, the hero is out of reach of it.
+  c.hero.x = 20 * 16;
+  EXPECT_FALSE(c.screen.inReach());
+}
+
+TEST(ChestScreen, AWorldThatAnswersWithinTheSendOpensTheScreenAndLeavesItFree) {
+  sim::HeadlessActor hero{"local", 1, 10 * 16 + 8, 6 * 16 + 8};
+  hero.floorId = 1;
+  hero.inventory = {entry(288, 2, "draught-1")};
+  ChestScreenState* answering = nullptr;
+  std::size_t rows = 2;
+  // The world of this process: each intent is answered before the send returns.
+  ChestScreenState screen{{.hero = [&] { return &hero; },
+                           .send =
+                               [&](const sim::SimIntent& intent) {
+                                 if (intent.is<sim::TakeFromMapChestIntent>()) --rows;
+                                 if (intent.is<sim::StoreInMapChestIntent>()) ++rows;
+                                 sim::MapChestContentsEvent e{"local", 1, 10, 5, true, {}, 25, {}};
+                                 e.items.resize(rows, sim::InventoryEntrySnapshot{});
+                                 for (auto& row : e.items) row.itemClassId = 288;
+                                 (void)answering->applyEvent(e);
+                               }}};
+  answering = &screen;
+  ASSERT_TRUE(screen.lookInto(1, 10, 5));
+  EXPECT_TRUE(screen.isOpen());
+  EXPECT_EQ(screen.rows().size(), 2u);
+  ASSERT_TRUE(screen.take(0));
+  EXPECT_FALSE(screen.busy()) << "the answer came; nothing is awaited";
+  EXPECT_EQ(screen.rows().size(), 1u);
+  ASSERT_TRUE(screen.store(0));
+  EXPECT_FALSE(screen.busy());
+  EXPECT_EQ(screen.rows().size(), 2u);
+}
+
+TEST(ChestScreen, ARefusedLookOpensNothingAndNoLinkSendsNothing) {
+  ChestBeside c;
+  ASSERT_TRUE(c.screen.lookInto(1, 10, 5));
+  ASSERT_TRUE(c.screen.applyEvent(c.answer(false, "too_far", 0)));
+  EXPECT_FALSE(c.screen.isOpen());
+  EXPECT_EQ(c.opened, 0);
+  EXPECT_EQ(c.screen.error(), std::optional<std::string>("Step closer to the chest"));
+  EXPECT_FALSE(c.screen.applyEvent(c.answer(true))) << "an answer nobody waits for opens nothing";
+  EXPECT_FALSE(c.screen.isOpen());
+
+  c.linked = false;
+  c.sent.clear();
+  EXPECT_FALSE(c.screen.lookInto(1, 10, 5));
+  EXPECT_TRUE(c.sent.empty());
+  EXPECT_EQ(c.screen.error(), std::optional<std::string>("Not connected to the world. Nothing was changed."));
+}
+
+TEST(ChestScreen, APeersChestIsShownWithinItsBoundAndEveryReasonHasASentence) {
+  ChestBeside c;
+  ASSERT_TRUE(c.screen.lookInto(1, 10, 5));
+  sim::MapChestContentsEvent huge = c.answer(true, {}, 500);
+  huge.capacity = 1'000'000;
+  ASSERT_TRUE(c.screen.applyEvent(huge));
+  EXPECT_EQ(c.screen.rows().size(), static_cast<std::size_t>(ChestScreenState::kMaxShownCells));
+  EXPECT_EQ(c.screen.cells(), ChestScreenState::kMaxShownCells);
+  for (const char* reason : {"no_chest", "too_far", "no_item", "bag_full", "chest_full", "not_yours", "coins",
+                             "too_many_chests", "already_opened", "something_new"}) {
+    const std::string sentence = chestRefusalSentence(reason);
+    EXPECT_FALSE(sentence.empty()) << reason;
+    EXPECT_EQ(sentence.find('_'), std::string::npos) << reason << ": a sentence, never a code";
+  }
 }
 
 }  // namespace

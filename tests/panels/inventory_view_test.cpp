@@ -12,9 +12,13 @@
 #include <QtTest/QTest>
 #include <optional>
 
+#include "client/core/preferences.h"
+#include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/items/loot_filter_dialog.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/game_view.h"
@@ -25,11 +29,13 @@
 #include "save/character_save.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace quill::client {
 namespace {
@@ -81,9 +87,12 @@ void drag(QWidget* w, QPointF from, QPointF to) {
 
 class InventoryPlay : public ::testing::Test {
  protected:
-  void boot(std::shared_ptr<SoloStart> start = nullptr) {
+  void boot(std::shared_ptr<SoloStart> start = nullptr) { bootWith(std::move(start), nullptr); }
+  // `before` sets the view up between its making and its boot, as the shell does.
+  void bootWith(std::shared_ptr<SoloStart> start, const std::function<void()>& before) {
     view = std::make_unique<GameView>(dataFolder(), [] {});
     if (start) view->setSoloStart(std::move(start));
+    if (before) before();
     view->resize(1280, 720);
     view->show();
     view->boot();
@@ -127,7 +136,16 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
     save.world = captureFromCharacter(h, save.world, {});
     saved = CharacterSave::fromJson(save.toJson());
   };
-  boot(start);
+  // The player's settings file, which keeps the loot filter between sessions.
+  const quill::testing::TempDir folder("panels");
+  const std::string ini = (folder / "quillmoor.ini").string();
+  auto prefs = std::make_unique<QSettingsPreferences>(ini);
+  auto settings = std::make_unique<GameUiSettings>(*prefs, [](std::function<void()> task) { task(); });
+  const auto keepFilterIn = [&](GameUiSettings& kept) {
+    view->setLootFilterStore({.read = [&kept] { return kept.lootFilter(); },
+                              .write = [&kept](const sim::LootFilterConfig& f) { kept.setLootFilter(f); }});
+  };
+  bootWith(start, [&] { keepFilterIn(*settings); });
   // The hero stands below the city's stash from the start: a new place is a new hero.
   const auto tile = stashTileOn(view->worldRoot()->solo().floorMap(sim::kCityFloorId));
   ASSERT_TRUE(tile.has_value()) << "the city has a stash";
@@ -232,13 +250,25 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   QTest::keyPress(world, Qt::Key_Q);
   EXPECT_TRUE(waitFor([&] { return view->lootFilterDialog() != nullptr; }, 5000)) << "Q held opens the loot filter";
   QTest::keyRelease(world, Qt::Key_Q);
-  if (QDialog* filter = view->lootFilterDialog()) {
-    keepPicture(filter->grab(), "loot-filter.png");
-    filter->reject();
-  }
+  // A step of its ladder is the hero's filter at once.
+  auto* filter = dynamic_cast<LootFilterDialog*>(view->lootFilterDialog());
+  ASSERT_NE(filter, nullptr);
+  filter->relayout();
+  const QRectF third = filter->controlRect(QStringLiteral("loot-filter-group-3"));
+  ASSERT_FALSE(third.isEmpty());
+  QTest::mouseClick(filter, Qt::LeftButton, {}, third.center().toPoint());
+  EXPECT_EQ(hero().lootFilter.minGroup, 3);
+  keepPicture(view->grab(), "loot-filter.png");
+  const QRectF done = filter->controlRect(QStringLiteral("loot-filter-done"));
+  QTest::mouseClick(filter, Qt::LeftButton, {}, done.center().toPoint());
 
   // The helmet worn once more, then the hero saved and restored into a new world.
-  ASSERT_TRUE(waitFor([&] { return view->lootFilterDialog() == nullptr; }, 5000));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        QDialog* shown = view->lootFilterDialog();
+        return shown == nullptr || !shown->isVisible();
+      },
+      5000));
   // The closed dialog hands the window back, and with it the keys.
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -250,15 +280,51 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   view->persistHero();
   ASSERT_TRUE(saved.has_value());
   view.reset();
+  settings.reset();
+  prefs->sync();
+  prefs.reset();
 
+  // A new session: the saved hero, and the settings read again from the file.
   auto again = std::make_shared<SoloStart>();
   again->heroName = "Mira";
   again->restore = [&](sim::HeadlessActor& h) { applyToCharacter(*saved, h); };
-  boot(again);
+  prefs = std::make_unique<QSettingsPreferences>(ini);
+  settings = std::make_unique<GameUiSettings>(*prefs, [](std::function<void()> task) { task(); });
+  bootWith(again, [&] { keepFilterIn(*settings); });
   ASSERT_TRUE(hero().equipment.contains(8)) << "the worn helmet survives the save";
   EXPECT_EQ(hero().equipment.at(8).itemClassId, helmet);
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
+  EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
+}
+
+TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {
+  boot();
+  // More items than the bag shows at once.
+  const std::int64_t blade = firstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
+  ASSERT_GT(blade, 0);
+  // A bag over its size shows every row, so the bar has rows to scroll.
+  while (hero().inventory.size() < 80) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = blade;
+    hero().inventory.push_back(e);
+  }
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  overlay->relayout();
+  const QRectF bar = overlay->bagBarRect();
+  ASSERT_FALSE(bar.isEmpty());
+  EXPECT_EQ(overlay->bagScroll(), 0);
+  drag(overlay, QPointF(bar.center().x(), bar.top() + 6), QPointF(bar.center().x(), bar.bottom() + 40));
+  EXPECT_GT(overlay->bagScroll(), 0) << "dragged to the foot, the bag shows its last rows";
+  const double atFoot = overlay->bagScroll();
+  overlay->relayout();
+  drag(overlay, QPointF(bar.center().x(), bar.bottom() - 6), QPointF(bar.center().x(), bar.top() - 40));
+  EXPECT_EQ(overlay->bagScroll(), 0) << "and back at the head, its first";
+  EXPECT_GT(atFoot, 0);
 }
 
 }  // namespace

@@ -252,10 +252,16 @@ TEST(Audience, TablesAndSubjects) {
     SimEventAudience audience;
   };
   const Case cases[] = {
-      {"heartbeat_ack", SimEventAudience::origin}, {"chat_rejected", SimEventAudience::origin},
-      {"actor_joined", SimEventAudience::all},     {"world_drain_notice", SimEventAudience::all},
-      {"combat_state", SimEventAudience::actor},   {"trade_invite_received", SimEventAudience::actor},
-      {"chat", SimEventAudience::others},          {"move_started", SimEventAudience::all},
+      {"heartbeat_ack", SimEventAudience::origin},
+      {"chat_rejected", SimEventAudience::origin},
+      {"actor_joined", SimEventAudience::all},
+      {"world_drain_notice", SimEventAudience::all},
+      {"combat_state", SimEventAudience::actor},
+      {"trade_invite_received", SimEventAudience::actor},
+      {"chat", SimEventAudience::others},
+      {"move_started", SimEventAudience::all},
+      // What a player keeps in its own chest is told to that player alone.
+      {"map_chest_contents", SimEventAudience::actor},
   };
   for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
   EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");

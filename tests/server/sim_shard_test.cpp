@@ -14,9 +14,12 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/content_versions.h"
 #include "imports/coop_world_content.h"
+#include "imports/item_catalog.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/map_chest_authority.h"
+#include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
 #include "sim/progression/combat_skill.h"
@@ -308,6 +311,63 @@ TEST_F(SimShardTest, ALoginSnapshotHoldsTheGroundLootOfThePlayersFloor) {
   const auto pile = wire::groundLootSpawnedFromJson(loot[0]);
   EXPECT_EQ(pile.tileX, 102);
   EXPECT_EQ(pile.floorId, 101);
+}
+
+TEST_F(SimShardTest, AChestIsTakenFromAndStoredInThroughTheServerAndOnlyItsPlayerHearsOfIt) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  // A chest on a floor the server has, with its contents.
+  std::optional<MapChest> found;
+  std::int64_t floor = 0;
+  for (const std::int64_t id : world.mapChestsByFloor.keys()) {
+    for (const MapChest& c : *world.mapChestsByFloor.get(id)) {
+      if (!found && !c.items.empty() && MapChestAuthority::chestAt(world, id, c.x, c.y) != nullptr &&
+          ItemImport::byId(c.items.front().itemClassId) != nullptr) {
+        found = c;
+        floor = id;
+      }
+    }
+  }
+  ASSERT_TRUE(found.has_value()) << "the content places chests";
+  p.ada->floorId = floor;
+  p.ada->x = static_cast<double>(found->x * 16 + 8);
+  p.ada->y = static_cast<double>((found->y + 1) * 16 + 8);
+  const std::int64_t first = found->items.front().itemClassId;
+  const auto held = [&] {
+    std::int64_t n = 0;
+    for (const HeadlessInventoryEntry& e : p.ada->inventory) n += e.itemClassId == first ? e.count : 0;
+    return n;
+  };
+  const std::int64_t before = held();
+  const std::size_t bramHeard = p.b.link->eventTypes().size();
+  intent(p.a, Json{{"type", "take_from_map_chest"}, {"tileX", found->x}, {"tileY", found->y}, {"index", 0}});
+  EXPECT_EQ(held(), before + found->items.front().count);
+  const std::vector<std::string> heard = p.a.link->eventTypes();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "map_chest_contents"), heard.end());
+  const std::vector<std::string> bram = p.b.link->eventTypes();
+  EXPECT_EQ(std::count(bram.begin() + static_cast<std::ptrdiff_t>(bramHeard), bram.end(), "map_chest_contents"), 0)
+      << "another player never hears what a chest of hers holds";
+
+  // Stored back, the item leaves her bag and the chest keeps it in her sheet.
+  const std::int64_t bagRow = [&] {
+    for (std::size_t i = 0; i < p.ada->inventory.size(); ++i) {
+      if (p.ada->inventory[i].itemClassId == first) return static_cast<std::int64_t>(i);
+    }
+    return std::int64_t{-1};
+  }();
+  ASSERT_GE(bagRow, 0);
+  intent(p.a,
+         Json{{"type", "store_in_map_chest"}, {"tileX", found->x}, {"tileY", found->y}, {"inventoryIndex", bagRow}});
+  EXPECT_EQ(held(), before);
+  const auto* kept = p.ada->openedMapChests.kept(floor, found->x, found->y);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(
+      std::any_of(kept->begin(), kept->end(), [&](const HeadlessInventoryEntry& e) { return e.itemClassId == first; }));
+  const Json sheet = ServerSheetCodec::sheetFromActor(*p.ada, Json::object());
+  ASSERT_TRUE(sheet.contains("openedMapChests"));
+  EXPECT_EQ(MapChestLedger::fromJson(sheet["openedMapChests"]), p.ada->openedMapChests);
 }
 
 TEST_F(SimShardTest, BadHellosAreRefused) {

@@ -1018,9 +1018,11 @@ bool Character::onKey(const engine::KeyEvent& event) {
   }
   if (const auto kind = potionKindForKey(key)) {
     if (event.type != KeyEventType::down) return true;
-    // E talks to an NPC in range, else reads a sign beside the hero, before
-    // it reaches for a mana potion.
-    if (key == LogicalKey::keyE && (talkToNearbyNpc() || _root.readSignBeside())) return true;
+    // E talks to an NPC in range, else reads a sign beside the hero, else
+    // looks into a chest beside it, before it reaches for a mana potion.
+    if (key == LogicalKey::keyE && (talkToNearbyNpc() || _root.readSignBeside() || _root.openChestBeside())) {
+      return true;
+    }
     (void)activatePotion(*kind);
     return true;
   }

@@ -321,6 +321,10 @@ class Character {
   // The action bar's loot key presses the same hold as Q.
   [[nodiscard]] LootFilterHoldHandler& pullLootHold() { return _pullLootHold; }
   void setLootFilterOpener(std::function<void()> open) { _openLootFilter = std::move(open); }
+  // Opens the loot filter through the opener set, as a long hold of the pull does.
+  void openLootFilter() const {
+    if (_openLootFilter) _openLootFilter();
+  }
   // I opens the bag and gear screen.
   void setInventoryOpener(std::function<void()> open) { _openInventory = std::move(open); }
   [[nodiscard]] std::optional<std::int64_t> hotbarEntry(int slot) const;

@@ -321,6 +321,11 @@ void HeroScreenControls::refreshTouchWalk() {
                                                           if (const auto r = arcRoot.lock())
                                                             (void)r->population().hero().lootPull();
                                                         },
+                                                    .openLootFilter =
+                                                        [arcRoot] {
+                                                          if (const auto r = arcRoot.lock())
+                                                            r->population().hero().openLootFilter();
+                                                        },
                                                     .target = [arcRoot] { return heroTargetSnapshot(arcRoot); },
                                                     .makePortrait = _makePortrait,
                                                     .spellClock = [arcRoot]() -> const ClientSpellClock* {

@@ -80,7 +80,17 @@ bool drawArt(QPainter& p, const HotbarSlotView& face, engine::Vector2 centre, do
 
 }  // namespace
 
-TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), _ports(std::move(ports)) {
+TouchActionArc::TouchActionArc(Ports ports, QWidget* parent)
+    : QWidget(parent),
+      _ports(std::move(ports)),
+      _lootHold(
+          [this] {
+            if (_ports.pickup) _ports.pickup();
+          },
+          [this] {
+            if (_ports.openLootFilter) _ports.openLootFilter();
+            update();
+          }) {
   setObjectName(QStringLiteral("touch-action-arc"));
   setAttribute(Qt::WA_AcceptTouchEvents);
   setAttribute(Qt::WA_TranslucentBackground);
@@ -88,6 +98,12 @@ TouchActionArc::TouchActionArc(Ports ports, QWidget* parent) : QWidget(parent), 
   _longPress->setSingleShot(true);
   _longPress->setInterval(kLongPressMs);
   connect(_longPress, &QTimer::timeout, this, [this] { longPress(); });
+  _lootClock = new QTimer(this);
+  _lootClock->setInterval(50);
+  connect(_lootClock, &QTimer::timeout, this, [this] {
+    _lootHold.update(0.05);
+    if (!_lootHold.pressed() && !_lootHold.quiet()) _lootClock->stop();
+  });
   _targetRefresh = new QTimer(this);
   _targetRefresh->setInterval(kTargetRefreshMs);
   connect(_targetRefresh, &QTimer::timeout, this, [this] { refreshTarget(); });
@@ -215,6 +231,10 @@ void TouchActionArc::fingerDown(QPointF point) {
     if (_ports.attack) _ports.attack();
   }
   if (_down.kind == Hit::Kind::slot) _longPress->start();
+  if (_down.kind == Hit::Kind::pickup) {
+    _lootHold.onPressDown();
+    _lootClock->start();
+  }
   update();
 }
 
@@ -240,6 +260,13 @@ void TouchActionArc::fingerUp(QPointF point) {
   const Hit down = std::exchange(_down, Hit{});
   const bool held = std::exchange(_held, false);
   pressAttack(false);
+  // The loot button's release is the hold's to judge: a short press pulls,
+  // wherever the finger lifted; after a long one it does nothing.
+  if (down.kind == Hit::Kind::pickup) {
+    _lootHold.onPressUp();
+    update();
+    return;
+  }
   ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
   if (down.kind == Hit::Kind::slot) {
     // Lifting the finger ends a hold-to-cast, wherever it went.
@@ -258,9 +285,6 @@ void TouchActionArc::fingerUp(QPointF point) {
       break;
     case Hit::Kind::page:
       _page = down.index;
-      break;
-    case Hit::Kind::pickup:
-      if (_ports.pickup) _ports.pickup();
       break;
     default:
       break;
@@ -346,7 +370,10 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
     }
   }
   // The loot button: a hand's palm and fingers.
-  circle(p, _layout.pickupCenter, _layout.pickupSize, argb(0x2A211B, 0.95), argb(0xA8885C), 2.0);
+  // Pressed, the button lights up while the hold counts toward the filter.
+  const bool lootPressed = _lootHold.pressed();
+  circle(p, _layout.pickupCenter, _layout.pickupSize, lootPressed ? argb(0x5A4632, 0.95) : argb(0x2A211B, 0.95),
+         lootPressed ? argb(0xD4A84B) : argb(0xA8885C), lootPressed ? 2.6 : 2.0);
   {
     const double h = 0.48 * _layout.pickupSize;
     const engine::Vector2 c = _layout.pickupCenter;

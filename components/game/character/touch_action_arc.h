@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "components/game/character/hero_action_keys.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
 
@@ -44,6 +45,8 @@ class TouchActionArc final : public QWidget {
     std::function<const sim::HeadlessActor*()> hero;
     std::function<void()> attack;
     std::function<void()> pickup;
+    // A second's hold of the loot button opens the loot filter instead of pulling.
+    std::function<void()> openLootFilter;
     // The hero's target as the button shows it, none without one.
     std::function<std::optional<TargetPortraitSnapshot>()> target;
     // Makes the moving picture of a target, `side` pixels square; none
@@ -67,6 +70,8 @@ class TouchActionArc final : public QWidget {
   [[nodiscard]] bool portrait() const { return _portrait; }
   [[nodiscard]] int page() const { return _page; }
   [[nodiscard]] Hit hitAt(QPointF point) const;
+  // The loot button's gesture: a tap pulls, a second's hold opens the filter.
+  [[nodiscard]] const LootFilterHoldHandler& lootHold() const { return _lootHold; }
   // The target the button shows, as of its last refresh.
   [[nodiscard]] const std::optional<TargetPortraitSnapshot>& shownTarget() const { return _target; }
   [[nodiscard]] QWidget* targetPortrait() const { return _targetPortrait; }
@@ -99,6 +104,9 @@ class TouchActionArc final : public QWidget {
   double _attackScale = 1;
   QVariantAnimation* _pressAnimation = nullptr;
   QTimer* _longPress = nullptr;
+  LootFilterHoldHandler _lootHold;
+  // Runs the loot hold's clock while the loot button is pressed.
+  QTimer* _lootClock = nullptr;
   QTimer* _targetRefresh = nullptr;
   std::optional<TargetPortraitSnapshot> _target;
   QWidget* _targetPortrait = nullptr;

@@ -72,6 +72,9 @@ void CharacterPanelState::open() {
   _flash = 1;
   _pendingTapNode.reset();
   _resetOffer.disarm();
+  _shownTip.reset();
+  // The Stats tab shows the world's figures as they are now, not as they were.
+  if (_ports.requestCombatSheet) _ports.requestCombatSheet();
   _riteFilter.clear();
   _dialog.reset();
 }
@@ -217,6 +220,14 @@ void CharacterPanelState::setRiteFilter(std::string text) {
 
 void CharacterPanelState::setAppearanceRow(int row) {
   _appearanceRow = std::clamp(row, 0, static_cast<int>(kAppearanceRows.size()));
+}
+
+void CharacterPanelState::tapChip(const std::string& label) {
+  if (_shownTip == label) {
+    _shownTip.reset();
+  } else {
+    _shownTip = label;
+  }
 }
 
 void CharacterPanelState::openColorDialog(int row) {

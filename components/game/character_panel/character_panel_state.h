@@ -12,6 +12,7 @@
 
 #include "client/core/notifier.h"
 #include "components/game/character_panel/appearance_model.h"
+#include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "sim/core/timestamp.h"
@@ -44,6 +45,9 @@ class CharacterPanelState {
     std::function<bool()> tutorialSpotlight;
     std::function<sim::Timestamp()> now;
     AppearancePorts appearance;
+    // Asks the world for a fresh combat sheet; its answer comes back through
+    // setCombatSheet.
+    std::function<void()> requestCombatSheet;
   };
 
   static constexpr const char* kTitle = "Character";
@@ -101,6 +105,12 @@ class CharacterPanelState {
   void setPageExtent(double maxScroll) { setPageExtent(maxScroll, _pageScroll); }
   [[nodiscard]] double pageMaxScroll() const { return _pageMaxScroll; }
 
+  // Stats tab: the world's latest combat sheet of the hero, none before one came.
+  void setCombatSheet(const CombatSheetFigures& figures) { _combatSheet = figures; }
+  [[nodiscard]] const std::optional<CombatSheetFigures>& combatSheet() const { return _combatSheet; }
+  // The chip whose explanation is shown (a tap shows it, another hides it).
+  [[nodiscard]] const std::optional<std::string>& shownTip() const { return _shownTip; }
+  void tapChip(const std::string& label);
   // Story tab: the quest the card tells of; none shows the step the story
   // points at. A tap selects with the tab sound; leaving the tab forgets it.
   [[nodiscard]] const std::optional<std::string>& storySelection() const { return _storySelection; }
@@ -149,6 +159,8 @@ class CharacterPanelState {
   double _pendingTapAge = 0;
   SkillResetOffer _resetOffer;
   std::string _riteFilter;
+  std::optional<CombatSheetFigures> _combatSheet;
+  std::optional<std::string> _shownTip;
   std::optional<std::string> _storySelection;
   int _appearanceRow = 0;
   std::optional<AppearanceColorDialogState> _dialog;

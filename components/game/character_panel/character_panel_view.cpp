@@ -7,6 +7,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "components/game/character/layered_preview_model.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_glyphs.h"
@@ -16,6 +17,7 @@
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
 #include "engine/text/text_paint.h"
+#include "sim/items/gear_rules.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/quests/story_graph.h"
@@ -352,6 +354,9 @@ void CharacterPanelView::tapAt(Vector2 point) {
     case K::reset:
       _state.pressReset();
       break;
+    case K::chip:
+      _state.tapChip(h.id);
+      break;
     case K::riteFilterClear:
       _state.setRiteFilter({});
       break;
@@ -513,7 +518,7 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
 
 void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   const sim::HeadlessActor& hero = *_state.hero();
-  const CharacterSheet sheet = characterSheetOf(hero, _state.now());
+  const CharacterSheet sheet = characterSheetOf(hero, _state.now(), _state.combatSheet());
   const double left = area.left + kPad;
   const double width = area.width() - 2 * kPad;
   double y = area.top + 8;
@@ -545,6 +550,24 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     t.paint(canvas, Vector2(left, y));
     y += t.height() + 4;
   };
+  if (!sheet.passives.empty()) {
+    section("stats-passives", "Class passives");
+    for (std::size_t i = 0; i < sheet.passives.size(); ++i) {
+      const double top = y;
+      y += 4;
+      // A small four-pointed spark, then the line beside it.
+      const Vector2 spark(left + 10, top + 11);
+      canvas.drawCircle(spark, 2.5, fill(kPanelGold));
+      canvas.drawRect(Rect::fromLTWH(spark.x - 0.75, spark.y - 6, 1.5, 12), fill(kPanelGold));
+      canvas.drawRect(Rect::fromLTWH(spark.x - 6, spark.y - 0.75, 12, 1.5), fill(kPanelGold));
+      drawWrapped(canvas, "stats-passive-" + std::to_string(i), sheet.passives[i], 12, false, kText,
+                  Vector2(left + 22, y), width - 28, y);
+      const Rect tile = Rect::fromLTWH(left, top, width, y + 4 - top);
+      frameRect(canvas, tile, kFrameRim);
+      y += 10;
+    }
+    y += 6;
+  }
   if (sheet.offense) {
     section("stats-offense", "Offense");
     Text& perHit = text("stats-offense-trailing", 11, false, "+250 XP/hit", kPanelMuted);
@@ -610,9 +633,24 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     Text& value =
         text("stats-chip-value-" + std::to_string(i), 14, true, chip.value, chip.accent ? kPanelGold : kText, false);
     value.paint(canvas, Vector2(box.left + 6, box.top + 2 + label.height()));
+    // A chip that explains itself shows its words on a tap.
+    if (!chip.tooltip.empty()) {
+      canvas.drawCircle(Vector2(box.right - 8, box.top + 8), 2.5, fill(kPanelMuted));
+      hit(box, PanelHit::Kind::chip, chip.label, static_cast<int>(i));
+    }
     x += cw + 8;
   }
   y += 46;
+  if (const auto& tip = _state.shownTip()) {
+    const auto shown = std::find_if(sheet.vitals.begin(), sheet.vitals.end(),
+                                    [&](const SheetChip& c) { return c.label == *tip && !c.tooltip.empty(); });
+    if (shown != sheet.vitals.end()) {
+      const double top = y;
+      drawWrapped(canvas, "stats-tip", shown->tooltip, 11, false, kPanelMuted, Vector2(left + 8, y + 4), width - 16, y);
+      frameRect(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
+      y += 14;
+    }
+  }
   if (sheet.physicalDefense || !sheet.elementResistances.empty()) {
     section("stats-resistances", "Resistances");
     Text& trailing = text("stats-res-trailing", 10, false, CharacterSheet::kResistanceTrailing, kPanelMuted);
@@ -1127,8 +1165,7 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
            sim::OutfitWardrobe::sexOfAppearance(look) == sim::CharacterSex::female ? "Female" : "Male", kPanelMuted);
   sex.paint(canvas, Vector2(left + width - sex.width(), y));
   y += 22;
-  // The preview: the outfit's regions in their chosen colours, a figure
-  // drawn in code, with a frame around it.
+  // Until the sheets are read, a figure drawn in code in the outfit's colours.
   const auto colourOr = [&](sim::OutfitColorRegion region, std::uint32_t own) {
     const std::optional<std::int64_t> c = regionColorOf(look, region);
     return c ? 0xFF000000u | static_cast<std::uint32_t>(*c & 0xFFFFFF) : own;
@@ -1137,20 +1174,54 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   const Rect preview = Rect::fromLTWH(left, y, 80, 160);
   canvas.drawRect(preview, fill(kCardFill));
   frameRect(canvas, preview, kFrameRim);
-  const double cx = preview.left + 40;
-  const double bob = std::sin(_state.elapsedSeconds() * 2 * std::numbers::pi / 1.2) * 1.5;
-  const double py = preview.top + 18 + bob;
-  canvas.drawRect(Rect::fromLTWH(cx - 16, py + 78, 12, 40), fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
-  canvas.drawRect(Rect::fromLTWH(cx + 4, py + 78, 12, 40), fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
-  canvas.drawRect(Rect::fromLTWH(cx - 18, py + 116, 16, 8), fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
-  canvas.drawRect(Rect::fromLTWH(cx + 2, py + 116, 16, 8), fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
-  canvas.drawRect(Rect::fromLTWH(cx - 20, py + 34, 40, 46), fill(colourOr(sim::OutfitColorRegion::robe, 0xFF7A4E26)));
-  canvas.drawRect(Rect::fromLTWH(cx - 27, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-  canvas.drawRect(Rect::fromLTWH(cx + 20, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-  canvas.drawCircle(Vector2(cx, py + 18), 15, fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
-  canvas.drawRect(Rect::fromLTWH(cx - 16, py, 32, 10), fill(colourOr(sim::OutfitColorRegion::hair, 0xFF4A2F1B)));
-  canvas.drawCircle(Vector2(cx - 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
-  canvas.drawCircle(Vector2(cx + 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
+  // The figure the world draws: the hero's layered sheets in its colours,
+  // with the weapon it holds, walking.
+  LayeredPreviewFields fields{.appearance = look, .scale = 4, .animate = true};
+  if (const auto weapon = hero.equipment.find(sim::kSlotMainHand); weapon != hero.equipment.end()) {
+    fields.weaponItemId = weapon->second.itemClassId;
+    fields.weaponElement = weapon->second.attackElement;
+  }
+  if (_preview == nullptr) _preview = std::make_shared<LayeredPreviewState>(fields);
+  const LayeredPreviewChange change = _preview->setFields(fields);
+  if (change.reload || _preview->images().layers.empty()) {
+    if (change.reload || !_previewLoading) {
+      _previewLoading = true;
+      const std::uint64_t token = _preview->beginLoad();
+      std::weak_ptr<LayeredPreviewState> weak = _preview;
+      loadLayeredPreviewImages(_preview->fields(), [weak, token](std::optional<LayeredPreviewImages> images) {
+        if (const auto state = weak.lock(); state != nullptr && images)
+          (void)state->applyLoad(token, std::move(*images));
+      });
+    }
+  }
+  if (_preview->ready()) {
+    const int frame =
+        _preview->frameCount() > 0
+            ? static_cast<int>(_state.elapsedSeconds() * 1000 / LayeredPreviewState::kCellMs) % _preview->frameCount()
+            : 0;
+    canvas.save();
+    canvas.translate(preview.left + (preview.width() - _preview->width()) / 2,
+                     preview.top + (preview.height() - _preview->height()) / 2);
+    _preview->paint(canvas, frame);
+    canvas.restore();
+  } else {
+    const double cx = preview.left + 40;
+    const double bob = std::sin(_state.elapsedSeconds() * 2 * std::numbers::pi / 1.2) * 1.5;
+    const double py = preview.top + 18 + bob;
+    canvas.drawRect(Rect::fromLTWH(cx - 16, py + 78, 12, 40),
+                    fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
+    canvas.drawRect(Rect::fromLTWH(cx + 4, py + 78, 12, 40), fill(colourOr(sim::OutfitColorRegion::decal, 0xFF4A3A2A)));
+    canvas.drawRect(Rect::fromLTWH(cx - 18, py + 116, 16, 8),
+                    fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
+    canvas.drawRect(Rect::fromLTWH(cx + 2, py + 116, 16, 8), fill(colourOr(sim::OutfitColorRegion::shoes, 0xFF2A211B)));
+    canvas.drawRect(Rect::fromLTWH(cx - 20, py + 34, 40, 46), fill(colourOr(sim::OutfitColorRegion::robe, 0xFF7A4E26)));
+    canvas.drawRect(Rect::fromLTWH(cx - 27, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawRect(Rect::fromLTWH(cx + 20, py + 36, 7, 36), fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawCircle(Vector2(cx, py + 18), 15, fill(colourOr(sim::OutfitColorRegion::skin, 0xFFECBE96)));
+    canvas.drawRect(Rect::fromLTWH(cx - 16, py, 32, 10), fill(colourOr(sim::OutfitColorRegion::hair, 0xFF4A2F1B)));
+    canvas.drawCircle(Vector2(cx - 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
+    canvas.drawCircle(Vector2(cx + 5, py + 18), 2, fill(colourOr(sim::OutfitColorRegion::eyes, 0xFF18121A)));
+  }
   const double rowsLeft = twoColumns ? preview.right + 12 : left;
   double ry = twoColumns ? y : preview.bottom + 8;
   const double rowW = left + width - rowsLeft;

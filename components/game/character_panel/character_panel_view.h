@@ -20,6 +20,7 @@ class TextLayout;
 namespace quill::client {
 
 class CharacterPanelState;
+class LayeredPreviewState;
 
 // What a box of the last frame does when tapped.
 struct PanelHit {
@@ -44,6 +45,7 @@ struct PanelHit {
     useOriginal,
     apply,
     page,
+    chip,
     storyNode
   };
   engine::Rect box;
@@ -113,6 +115,10 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   // and the painter leaves where its content ends.
   std::optional<engine::Rect> _clip;
   double _contentBottom = 0;
+  // The Appearance tab's figure: the hero's own layered sheets, loaded again
+  // when the look or the weapon changes; a drawn figure stands in until then.
+  std::shared_ptr<LayeredPreviewState> _preview;
+  bool _previewLoading = false;
 };
 
 }  // namespace quill::client

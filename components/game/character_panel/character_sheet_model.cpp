@@ -12,12 +12,17 @@
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
+#include "sim/combat/on_hit_effects.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/forge_codex.h"
+#include "sim/items/passive_families.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_stat.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
@@ -184,7 +189,8 @@ ReputationLine reputationLineOf(const std::optional<sim::Timestamp>& lastAttackA
   return line;
 }
 
-CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now) {
+CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now,
+                                const std::optional<CombatSheetFigures>& combat) {
   CharacterSheet s;
   const sim::HunterClass cls = sim::hunterClassFromId(hero.hunterClassId);
   s.className =
@@ -211,9 +217,70 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
   s.vitals.push_back({"Mana", std::to_string(hero.mana) + "/" + std::to_string(hero.maxMana), "", true, false});
   s.vitals.push_back({"Level", std::to_string(s.level), "", false, true});
   s.vitals.push_back({"Gold", formatCompactNumber(hero.gold), formatExactCurrency(hero.gold) + " gold", false, true});
+  s.vitals.push_back({"Damage",
+                      std::to_string(sim::saturatingAdd(sim::CombatSheetAuthority::equippedWeaponDamage(hero),
+                                                        sim::CombatSheetAuthority::equippedDamageBonus(hero))),
+                      "", false, true});
   s.vitals.push_back({"Armor", std::to_string(sim::saturatingAdd(hero.armor, hero.elementalArmor)), "", false, false});
   if (s.physicalDefense) s.vitals.push_back({"Defense", formatSheetPercent(defense) + "%", "", false, false});
+
+  // The figures the world's own rules reach: the swing's rate, the spells'
+  // waits and the reflected share, from the same loadout and gear.
+  const auto loadout = sim::loadoutFor(hero);
+  const double rage =
+      std::min(loadout->axeRageBonusPercent(static_cast<double>(hero.hp), static_cast<double>(hero.maxHp)) +
+                   sim::UniqueItemRules::attackSpeedPercentForActor(hero),
+               300.0);
+  s.vitals.push_back({"Attack Speed", "+" + formatSheetPercent(loadout->passiveAttackSpeedBonusPercent() + rage) + "%",
+                      "Rage and equipped Attack Speed passives (they add up to +200%), capped at +300% together. The "
+                      "Stalker passive goes beyond the cap",
+                      false, false});
+  const double skillCut = std::clamp(loadout->passiveSpellCooldownReductionPercent(), 0.0, 100.0);
+  const double gearCut = sim::UniqueItemRules::cooldownReductionPercentForActor(hero);
+  const double cooldownCut = 100.0 * (1.0 - (1.0 - skillCut / 100.0) * (1.0 - gearCut / 100.0));
+  s.vitals.push_back({"Cooldown Reduction", formatSheetPercent(cooldownCut) + "%",
+                      "Class passive and equipped Cooldown Reduction passives (they add up to 50%)", true, false});
+  const double itemThorns = sim::UniqueItemRules::thornsPercentForActor(hero);
+  if (itemThorns > 0 || loadout->passiveThornsPercent() > 0) {
+    s.vitals.push_back({"Thorns", sim::ThornsMath::label(loadout->passiveThornsPercent(), itemThorns),
+                        "Damage taken reflected at the attacker: class passive and equipped Thorns passives. Up to "
+                        "100% against monsters and 45% against players. Thorns never kill a player",
+                        true, false});
+  }
+  if (combat) {
+    s.vitals.push_back({"Life Steal", formatSheetPercent(combat->lifeStealPercent) + "%",
+                        "Damage dealt restored as HP: class passive, rites, items and weapon shards (capped at 50%)",
+                        false, false});
+    s.vitals.push_back({"Mana Leech", formatSheetPercent(combat->manaLeechPercent) + "%",
+                        "Damage dealt restored as mana: class passive, rites, items, Leech Sigils and weapon shards "
+                        "(capped at 50%)",
+                        false, false});
+    s.vitals.push_back({"Healing Received", signedSheetPercent(combat->healingReceivedPercent),
+                        "Bonus to every heal and to mana leech: Mending rites, items and earth weapon shards. Pacts "
+                        "lower it",
+                        false, false});
+    s.vitals.push_back({"Stun Resistance", formatSheetPercent(combat->stunResistancePercent) + "%",
+                        "How much shorter stuns and confusion last on you: class passive, then items, rites and skill "
+                        "tree nodes (those cap at 75%)",
+                        true, false});
+  }
+
+  // The class passives: every passive figure the loadout holds, as the tree
+  // words it; the figures that grant a spell are the spellbook's.
+  if (hero.hunterClassId && !hero.hunterClassId->empty()) {
+    for (std::size_t i = 0; i < sim::kSkillStatCount; ++i) {
+      const auto stat = static_cast<sim::SkillStat>(i);
+      const double value = loadout->sum(stat);
+      if (value <= 0 || sim::skillStatUnlocksSpell(stat)) continue;
+      std::string line = sim::describeSkillStat(stat, value);
+      if (!line.empty()) s.passives.push_back(std::move(line));
+    }
+  }
   return s;
+}
+
+std::string signedSheetPercent(double value) {
+  return (value < 0 ? "-" : "+") + formatSheetPercent(std::abs(value)) + "%";
 }
 
 bool riteMatches(const RiteEntry& rite, const std::string& filter) {
@@ -264,6 +331,50 @@ bool isRiteRecipe(std::int64_t id) {
 }
 }  // namespace
 
+std::optional<int> riteCategoryFromWords(const std::string& riteId, const std::string& name) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : riteId + " " + name) {
+    if (std::isalpha(static_cast<unsigned char>(c)) != 0) {
+      word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  const auto has = [&](std::string_view w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  // A family's label word in the name says what the rite does.
+  static constexpr sim::PassiveFamily kFamilies[] = {
+#define QUILL_FAMILY(value, label, cap) sim::PassiveFamily::value,
+      QUILL_PASSIVE_FAMILIES(QUILL_FAMILY)
+#undef QUILL_FAMILY
+  };
+  for (const sim::PassiveFamily family : kFamilies) {
+    std::string label;
+    for (const char c : sim::PassiveFamilies::label(family)) {
+      label.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    const auto space = label.find(' ');
+    const std::string head = label.substr(0, space);
+    // "Damage", "Max", "Mana" alone name no one family.
+    if (head == "damage" || head == "max" || head == "mana" || head == "hp" || head == "healing") continue;
+    if (has(head)) return static_cast<int>(sim::RiteCategories::ofFamily(family));
+  }
+  // Rites of an element, its fire or its frost, are struck with.
+  static constexpr std::string_view kStriking[] = {"ember",     "fire",    "flame", "blaze", "frost", "ice",   "storm",
+                                                   "lightning", "thunder", "spark", "venom", "blood", "blade", "edge",
+                                                   "strike",    "fang",    "death", "doom",  "wrath"};
+  static constexpr std::string_view kGuarding[] = {"ward", "guard", "shield", "aegis", "bastion", "stone",
+                                                   "iron", "bark",  "hide",   "mail",  "wall",    "shelter"};
+  static constexpr std::string_view kHelping[] = {"swift", "wind",  "fortune", "luck",   "spring", "well",
+                                                  "mend",  "haste", "stride",  "wander", "grace",  "insight"};
+  if (std::any_of(std::begin(kStriking), std::end(kStriking), has)) return 0;
+  if (std::any_of(std::begin(kGuarding), std::end(kGuarding), has)) return 1;
+  if (std::any_of(std::begin(kHelping), std::end(kHelping), has)) return 2;
+  return std::nullopt;
+}
+
 std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero) {
   std::vector<RiteEntry> out;
   for (const std::int64_t id : sim::ForgeCodex::allRecipeItemIds()) {
@@ -271,6 +382,8 @@ std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero) {
     RiteEntry e;
     e.id = id;
     e.name = sim::ItemDisplay::nameForId(id);
+    const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::byId().get(id);
+    e.category = riteCategoryFromWords(entry->forgeRecipe->rite.value_or(""), e.name);
     out.push_back(std::move(e));
   }
   return out;

@@ -66,8 +66,20 @@ struct ReputationLine {
 [[nodiscard]] ReputationLine reputationLineOf(const std::optional<sim::Timestamp>& lastAttackAt,
                                               const std::optional<sim::Timestamp>& lastKillAt, sim::Timestamp now);
 
+// What the world's latest combat sheet says of the hero that the hero record
+// alone does not: the figures its four chips show.
+struct CombatSheetFigures {
+  double lifeStealPercent = 0;
+  double manaLeechPercent = 0;
+  double healingReceivedPercent = 0;
+  double stunResistancePercent = 0;
+  bool operator==(const CombatSheetFigures&) const = default;
+};
+
 struct CharacterSheet {
   std::string className;
+  // The class's passive abilities as the skill tree words them.
+  std::vector<std::string> passives;
   std::int64_t level = 0;
   std::string experienceText;  // "{have} / {step} XP to next"
   double experienceProgress = 0;
@@ -78,7 +90,11 @@ struct CharacterSheet {
   std::vector<std::pair<sim::DamageElement, double>> elementResistances;
   static constexpr const char* kResistanceTrailing = "+0.300%/lvl - cap 75% @ lvl 250";
 };
-[[nodiscard]] CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now);
+// Without a combat sheet (none arrived yet) its four chips are left out.
+[[nodiscard]] CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp now,
+                                              const std::optional<CombatSheetFigures>& combat = std::nullopt);
+// "+0%", "+12.5%", "-8%".
+[[nodiscard]] std::string signedSheetPercent(double value);
 
 // One rite the hero may know.
 struct RiteEntry {
@@ -106,6 +122,11 @@ struct RitesView {
   std::vector<const RiteEntry*> uncategorised;
 };
 [[nodiscard]] RitesView ritesViewOf(const std::vector<RiteEntry>& known, std::size_t total, const std::string& filter);
+// A rite's category from what it does, as its name and id tell it: the rite
+// records name no category and no ability, so the words of its name are
+// matched against the passive families (a family decides the category) and
+// the elements (an element rite strikes: offensive); none when nothing fits.
+[[nodiscard]] std::optional<int> riteCategoryFromWords(const std::string& riteId, const std::string& name);
 // The rite recipes of the catalog the hero has learned, and how many there are.
 [[nodiscard]] std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero);
 [[nodiscard]] std::size_t riteRecipeCount();

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "components/game/world/client_dynamic_collision_index.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/game_map.h"
+#include "components/game/world/client_dynamic_collision_index.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "imports/item_catalog.h"
 #include "sim/items/ground_loot.h"
-#include "sim/protocol/messages_altars.h"
-#include "sim/protocol/sim_message.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/stair_tiles.h"
+#include "sim/protocol/messages_altars.h"
+#include "sim/protocol/sim_message.h"
 
 namespace quill::client {
 namespace {
@@ -293,7 +293,11 @@ bool WorldManager::onTap(engine::Vector2 worldPoint) {
   if (simInputBlocked && simInputBlocked()) return false;
   const std::optional<std::string> actor = localActorId ? localActorId() : std::nullopt;
   if (!actor) return false;
-  intentHook(sim::SimIntent(sim::OpenMapChestIntent{*actor, x, y}));
+  if (chestTapped) {
+    chestTapped(x, y);
+  } else {
+    intentHook(sim::SimIntent(sim::OpenMapChestIntent{*actor, x, y}));
+  }
   return true;
 }
 

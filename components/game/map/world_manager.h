@@ -122,6 +122,9 @@ class WorldManager final : public engine::Component {
   // Submits an intent of this client to the world that runs it (the local
   // world or the server); unset, no component sends intents.
   std::function<void(const sim::SimIntent&)> intentHook;
+  // A tapped chest of the map: where its screen opens. None: the chest is
+  // emptied into the bag at once.
+  std::function<void(std::int32_t x, std::int32_t y)> chestTapped;
   // Whether input to the world is held back now (a floor change in flight).
   std::function<bool()> simInputBlocked;
 

@@ -12,7 +12,9 @@
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/gear_glyph_painter.h"
+#include "components/game/panels/panel_paint.h"
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -23,62 +25,70 @@
 namespace quill::client {
 namespace {
 
-const QColor kGold{0xD4, 0xA8, 0x4B};
-const QColor kMuted{0x8A, 0x7A, 0x66};
-const QColor kText{0xED, 0xE3, 0xD0};
-const QColor kLight{0xC4, 0xB4, 0x9A};
-const QColor kCellFill{0x18, 0x13, 0x10};
-const QColor kCellBorder{0x6B, 0x53, 0x40};
-const QColor kUniqueBorder{0x8E, 0x4F, 0x5F};
-const QColor kRed{0xC4, 0x5C, 0x5C};
-const QColor kSurface{0x1F, 0x18, 0x14};
-const QColor kHeaderStrip{0x16, 0x11, 0x0E};
-const QColor kCardTitle{0x9A, 0x7A, 0x3A};
-const QColor kButtonDark{0x34, 0x2A, 0x22};
+using namespace panel_paint;
 
-QColor withAlpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
+// The bag's scrollbar thumb over the rows in view, at least 24 pixels long.
+QRectF thumbRect(const QRectF& bar, int rows, int rowsShown, double scroll) {
+  const double shown = rows > 0 ? std::min(1.0, static_cast<double>(rowsShown) / rows) : 1.0;
+  const double thumbH = std::min(bar.height(), std::max(24.0, bar.height() * shown));
+  const double room = bar.height() - thumbH;
+  const double maxScroll = std::max(1, rows - rowsShown);
+  return QRectF(bar.left(), bar.top() + room * std::clamp(scroll / maxScroll, 0.0, 1.0), bar.width(), thumbH);
 }
 
-QString uiText(const std::string& text) {
-  return L10n::render(QString::fromStdString(text));
+// How full a place is: a thin bar and "used / capacity", red once full.
+void capacityBadge(QPainter& p, const QRectF& box, std::int64_t used, std::int64_t capacity) {
+  const bool full = capacity >= 1 && used >= capacity;
+  const double fill =
+      capacity > 0 ? std::clamp(static_cast<double>(used) / static_cast<double>(capacity), 0.0, 1.0) : 0;
+  const QString text = QString::number(used) + QStringLiteral(" / ") + QString::number(capacity);
+  const double textW = std::min(box.width() - 50, QFontMetricsF(theme::interfaceFont(11)).horizontalAdvance(text) + 4);
+  const QRectF bar(box.right() - textW - 6 - 44, box.center().y() - 2, 44, 4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withAlpha(kCellBorder, 0.6));
+  p.drawRoundedRect(bar, 2, 2);
+  p.setBrush(full ? kRed : kGold);
+  p.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * fill, bar.height()), 2, 2);
+  drawLine(p, QRectF(box.right() - textW, box.top(), textW, box.height()), text, 11, full ? kRed : kLight,
+           Qt::AlignRight | Qt::AlignVCenter);
 }
 
-// One line in the box: the font shrinks down to `minPx` to fit, then the
-// text is cut with an ellipsis, so no text runs out of its box.
-void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color,
-              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int weight = QFont::Normal, double minPx = 8) {
-  if (box.width() <= 0 || box.height() <= 0 || text.isEmpty()) return;
-  double size = std::min(px, box.height());
-  QFont font = theme::interfaceFont(size, weight);
-  while (size > minPx && QFontMetricsF(font).horizontalAdvance(text) > box.width()) {
-    size -= 0.5;
-    font = theme::interfaceFont(size, weight);
-  }
-  p.setFont(font);
-  p.setPen(color);
-  const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-  p.drawText(box, align | Qt::TextSingleLine, shown);
+// A four-pointed sparkle of the given reach around a centre.
+void sparkle(QPainter& p, QPointF c, double reach, const QColor& colour) {
+  const double waist = reach * 0.28;
+  QPainterPath star;
+  star.moveTo(c.x(), c.y() - reach);
+  star.lineTo(c.x() + waist, c.y() - waist);
+  star.lineTo(c.x() + reach, c.y());
+  star.lineTo(c.x() + waist, c.y() + waist);
+  star.lineTo(c.x(), c.y() + reach);
+  star.lineTo(c.x() - waist, c.y() + waist);
+  star.lineTo(c.x() - reach, c.y());
+  star.lineTo(c.x() - waist, c.y() - waist);
+  star.closeSubpath();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPath(star);
+  p.restore();
 }
 
-void frameBox(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, double radius = 4,
-              double width = 1) {
-  p.setPen(QPen(border, width));
-  p.setBrush(fill);
-  p.drawRoundedRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius, radius);
-}
-
-void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bool enabled, bool destructive = false) {
-  if (r.isEmpty()) return;
-  if (primary && !destructive) {
-    frameBox(p, r, enabled ? kGold : withAlpha(kCardTitle, 0.35), enabled ? kGold : kMuted, 5);
-    drawLine(p, r.adjusted(6, 0, -6, 0), label, 13, enabled ? kHeaderStrip : kMuted, Qt::AlignCenter, QFont::DemiBold);
-  } else {
-    const QColor tone = destructive ? kRed : (enabled ? kLight : kMuted);
-    frameBox(p, r, withAlpha(kButtonDark, 0.8), destructive ? withAlpha(kRed, 0.8) : kCellBorder, 5);
-    drawLine(p, r.adjusted(6, 0, -6, 0), label, 12, tone, Qt::AlignCenter);
-  }
+// Two arrows, one each way: what passes between bag and chest.
+void swapArrows(QPainter& p, const QPointF& centre, double size, const QColor& color) {
+  p.save();
+  p.setPen(QPen(color, size / 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const double w = size / 2;
+  const double up = centre.y() - size / 6;
+  const double down = centre.y() + size / 6;
+  p.drawLine(QPointF(centre.x() - w, up), QPointF(centre.x() + w, up));
+  p.drawPolyline(QPolygonF({QPointF(centre.x() + w - size / 6, up - size / 6), QPointF(centre.x() + w, up),
+                            QPointF(centre.x() + w - size / 6, up + size / 6)}));
+  p.drawLine(QPointF(centre.x() - w, down), QPointF(centre.x() + w, down));
+  p.drawPolyline(QPolygonF({QPointF(centre.x() - w + size / 6, down - size / 6), QPointF(centre.x() - w, down),
+                            QPointF(centre.x() - w + size / 6, down + size / 6)}));
+  p.restore();
 }
 
 bool holdsUnique(const sim::HeadlessInventoryEntry& e) {
@@ -127,6 +137,11 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
       closeScreen();
       return;
     }
+    // A hero who walked away from the chest has closed it.
+    if (_mode == Mode::chest && _ports.chest != nullptr && (!_ports.chest->isOpen() || !_ports.chest->inReach())) {
+      closeScreen();
+      return;
+    }
     refresh();
   });
 }
@@ -137,6 +152,10 @@ void InventoryOverlay::openBag() {
 
 void InventoryOverlay::openStash() {
   if (_ports.stash != nullptr) openIn(Mode::stash);
+}
+
+void InventoryOverlay::openChest() {
+  if (_ports.chest != nullptr && _ports.chest->isOpen()) openIn(Mode::chest);
 }
 
 void InventoryOverlay::openIn(Mode mode) {
@@ -163,6 +182,8 @@ void InventoryOverlay::toggleBag() {
 void InventoryOverlay::closeScreen() {
   if (!isVisible()) return;
   if (_mode == Mode::stash && _ports.stash != nullptr && _ports.stash->isOpen()) _ports.stash->close();
+  if (_mode == Mode::chest && _ports.chest != nullptr && _ports.chest->isOpen()) _ports.chest->close();
+  _thumbGrip.reset();
   _screen.close();
   _slider.cancel();
   _drag.reset();
@@ -189,6 +210,11 @@ void InventoryOverlay::refresh() {
 std::optional<sim::HeadlessInventoryEntry> InventoryOverlay::entryAt(InventorySource source, std::int64_t index) const {
   if (source == InventorySource::stash) {
     const sim::HeadlessInventoryEntry* e = _ports.stash != nullptr ? _ports.stash->entryAt(index) : nullptr;
+    if (e == nullptr) return std::nullopt;
+    return *e;
+  }
+  if (source == InventorySource::transfer) {
+    const sim::HeadlessInventoryEntry* e = _ports.chest != nullptr ? _ports.chest->rowAt(index) : nullptr;
     if (e == nullptr) return std::nullopt;
     return *e;
   }
@@ -225,13 +251,14 @@ void InventoryOverlay::relayout() {
   Layout l;
   const bool touch = _ports.touchScheme && _ports.touchScheme();
   const bool stash = _mode == Mode::stash;
+  const bool chest = _mode == Mode::chest;
   const PanelFrame frame = panelFrame({.screenWidth = static_cast<double>(width()),
                                        .screenHeight = static_cast<double>(height()),
                                        .touchScheme = touch,
-                                       .width = stash ? 1040.0 : 920.0,
-                                       .height = 600,
+                                       .width = chest ? 780.0 : (stash ? 1040.0 : 920.0),
+                                       .height = chest ? 420.0 : 600.0,
                                        .hasSubtitle = true});
-  const double h = frame.height.value_or(600);
+  const double h = frame.height.value_or(chest ? 420 : 600);
   l.panel = QRectF((width() - frame.width) / 2, (height() - h) / 2, frame.width, h);
   l.header = frame.twoLineHeader ? 48 : frame.headerHeight;
   l.compact = frame.compact || frame.width < 640;
@@ -242,7 +269,9 @@ void InventoryOverlay::relayout() {
   l.footer = QRectF(body.left(), body.bottom() - 16, body.width(), 16);
   body.setBottom(l.footer.top() - 4);
   _layout = l;
-  if (stash) {
+  if (chest) {
+    layoutChestMode(body);
+  } else if (stash) {
     layoutStashMode(body);
   } else {
     layoutBagMode(body);
@@ -389,6 +418,41 @@ void InventoryOverlay::layoutStashMode(const QRectF& body) {
   }
 }
 
+void InventoryOverlay::layoutChestMode(const QRectF& body) {
+  Layout& l = _layout;
+  const double s = 6;
+  const double cardHead = l.compact ? 18 : 24;
+  const double middle = l.compact ? 56 : 84;
+  const double side = std::floor((body.width() - middle) / 2);
+  l.bagCard = QRectF(body.left(), body.top(), side, body.height());
+  l.middle = QRectF(l.bagCard.right(), body.top(), middle, body.height());
+  l.chestCard = QRectF(l.middle.right(), body.top(), body.right() - l.middle.right(), body.height());
+  const double inner = l.compact ? 6 : 12;
+  layoutBagGrid(QRectF(l.bagCard.left() + inner, l.bagCard.top() + cardHead + s, l.bagCard.width() - 2 * inner,
+                       l.bagCard.height() - cardHead - s - inner),
+                5, 56);
+  ChestScreenState* chest = _ports.chest;
+  if (chest == nullptr) return;
+  const double barH = l.compact ? 26 : 30;
+  l.takeAll =
+      QRectF(l.chestCard.left() + inner, l.chestCard.bottom() - inner - barH, l.chestCard.width() - 2 * inner, barH);
+  const QRectF area(l.chestCard.left() + inner, l.chestCard.top() + cardHead + s, l.chestCard.width() - 2 * inner,
+                    l.takeAll.top() - s - (l.chestCard.top() + cardHead + s));
+  const int columns = 5;
+  const std::int64_t cells = chest->cells();
+  const int rows = static_cast<int>((cells + columns - 1) / columns);
+  const double cell = std::max(
+      8.0, std::min({56.0, (area.width() - (columns - 1) * s) / columns, (area.height() - (rows - 1) * s) / rows}));
+  const double gridW = columns * cell + (columns - 1) * s;
+  const double left = area.left() + std::max(0.0, (area.width() - gridW) / 2);
+  for (std::int64_t k = 0; k < cells; ++k) {
+    const auto row = static_cast<double>(k / columns);
+    const auto col = static_cast<double>(k % columns);
+    l.cells.push_back(
+        {InventorySource::transfer, k, QRectF(left + col * (cell + s), area.top() + row * (cell + s), cell, cell)});
+  }
+}
+
 bool InventoryOverlay::detailsOpen() const {
   return shownDetails().has_value();
 }
@@ -416,6 +480,7 @@ std::vector<ItemDetailsAction> InventoryOverlay::shownActions() {
   } else {
     h.onDeposit = [this, index] { depositBag(index); };
   }
+  if (_ports.screen.bind) h.onBind = [this, entry = *e] { _ports.screen.bind(entry); };
   return itemDetailsActions(*e, h);
 }
 
@@ -501,6 +566,7 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   if (l.withdrawAll.contains(pt)) return {HitKind::withdrawAll};
   if (l.depositGold.contains(pt)) return {HitKind::depositGold};
   if (l.withdrawGold.contains(pt)) return {HitKind::withdrawGold};
+  if (l.takeAll.contains(pt)) return {HitKind::takeAll};
   return {HitKind::panel};
 }
 
@@ -589,6 +655,14 @@ void InventoryOverlay::tap(const Hit& hit) {
       closeScreen();
       return;
     case HitKind::cell:
+      if (_mode == Mode::chest) {
+        // A tap passes the item across; an empty cell passes nothing.
+        ChestScreenState* chest = _ports.chest;
+        if (chest == nullptr || !entryAt(hit.source, hit.index)) return;
+        if (hit.source == InventorySource::inventory) (void)chest->store(hit.index);
+        if (hit.source == InventorySource::transfer) (void)chest->take(hit.index);
+        return;
+      }
       if (_mode == Mode::stash) {
         // A tap inspects; a second tap lets go.
         const bool same = _stashInspect && _stashInspect->source == hit.source && _stashInspect->index == hit.index;
@@ -636,6 +710,9 @@ void InventoryOverlay::tap(const Hit& hit) {
         (void)stash->withdrawAll(_screen.category());
       }
       return;
+    case HitKind::takeAll:
+      if (_ports.chest != nullptr) (void)_ports.chest->takeAll();
+      return;
     case HitKind::depositGold:
       openGoldDialog(true);
       return;
@@ -673,6 +750,10 @@ void InventoryOverlay::tap(const Hit& hit) {
 
 void InventoryOverlay::doubleTap(const Hit& hit) {
   if (hit.kind != HitKind::cell) return;
+  if (_mode == Mode::chest) {
+    tap(hit);
+    return;
+  }
   if (_mode == Mode::stash) {
     if (hit.source == InventorySource::stash) withdrawStash(hit.index);
     if (hit.source == InventorySource::inventory && entryAt(hit.source, hit.index)) depositBag(hit.index);
@@ -707,6 +788,28 @@ void InventoryOverlay::drop(const Hit& hit) {
   }
   if (payload.source == hit.source && payload.index == hit.index) {
     _screen.cancelDrag();
+    return;
+  }
+  if (_mode == Mode::chest) {
+    // Between the two sides the item passes as a tap passes it, wherever it
+    // lands; within the bag it moves as in the bag; the chest keeps its order.
+    ChestScreenState* chest = _ports.chest;
+    const bool fromChest = payload.source == InventorySource::transfer;
+    const bool toChest = hit.source == InventorySource::transfer;
+    if (chest == nullptr || (fromChest && toChest)) {
+      _screen.cancelDrag();
+      return;
+    }
+    if (const auto sound = dropSoundFor(payload.source, hit.source)) GameSfx::ui(*sound);
+    if (fromChest) {
+      _screen.cancelDrag();
+      (void)chest->take(payload.index);
+    } else if (toChest) {
+      _screen.cancelDrag();
+      (void)chest->store(payload.index);
+    } else {
+      (void)_screen.dropOnCell(hit.source, hit.index);
+    }
     return;
   }
   if (hit.source == InventorySource::stash || fromStash) {
@@ -744,12 +847,37 @@ void InventoryOverlay::mousePressEvent(QMouseEvent* event) {
     update();
     return;
   }
-  if (hit.kind == HitKind::cell && entryAt(hit.source, hit.index)) _holdTimer.start();
+  if (hit.kind == HitKind::bagBar) {
+    const QRectF thumb = thumbRect(_layout.bagBar, _layout.bagRows, _layout.bagRowsShown, _bagScroll);
+    if (thumb.adjusted(-4, 0, 4, 0).contains(_pointer)) {
+      _thumbGrip = _pointer.y() - thumb.top();
+      _pressConsumed = true;
+      return;
+    }
+  }
+  if (hit.kind == HitKind::cell && entryAt(hit.source, hit.index) && _mode != Mode::chest) _holdTimer.start();
+}
+
+void InventoryOverlay::dragBagThumb(double y) {
+  const Layout& l = _layout;
+  if (!_thumbGrip || l.bagBar.isEmpty()) return;
+  const QRectF thumb = thumbRect(l.bagBar, l.bagRows, l.bagRowsShown, _bagScroll);
+  const double room = l.bagBar.height() - thumb.height();
+  const int maxScroll = std::max(0, l.bagRows - l.bagRowsShown);
+  if (room <= 0 || maxScroll == 0) return;
+  const double f = std::clamp((y - *_thumbGrip - l.bagBar.top()) / room, 0.0, 1.0);
+  // Rows scroll whole, so the thumb settles on the row nearest the pointer.
+  _bagScroll = std::round(f * maxScroll);
 }
 
 void InventoryOverlay::mouseMoveEvent(QMouseEvent* event) {
   _pointer = event->position();
   if (!_pressed) return;
+  if (_thumbGrip && (event->buttons() & Qt::LeftButton)) {
+    dragBagThumb(_pointer.y());
+    refresh();
+    return;
+  }
   if (_pressed->kind == HitKind::sliderTrack && (event->buttons() & Qt::LeftButton)) {
     const double f = (_pointer.x() - _layout.sliderTrack.left()) / _layout.sliderTrack.width();
     _slider.setSlider(1 + std::clamp(f, 0.0, 1.0) * static_cast<double>(_slider.maximum() - 1));
@@ -762,9 +890,11 @@ void InventoryOverlay::mouseMoveEvent(QMouseEvent* event) {
     if (item) {
       _holdTimer.stop();
       _pendingTap.reset();
-      _drag = ItemDragData{_pressed->source == InventorySource::stash ? std::nullopt : item, _pressed->index,
-                           _pressed->source};
-      if (_pressed->source == InventorySource::stash) {
+      // Stash and chest entries are carried as their place; the screen's
+      // own drag knows the bag and the gear.
+      const bool foreign = _pressed->source == InventorySource::stash || _pressed->source == InventorySource::transfer;
+      _drag = ItemDragData{foreign ? std::nullopt : item, _pressed->index, _pressed->source};
+      if (foreign) {
         GameSfx::ui(kDragSound);
       } else {
         _screen.beginDrag(_pressed->source, _pressed->index);
@@ -780,6 +910,10 @@ void InventoryOverlay::mouseReleaseEvent(QMouseEvent* event) {
   _holdTimer.stop();
   const std::optional<Hit> pressed = _pressed;
   _pressed.reset();
+  if (_thumbGrip) {
+    _thumbGrip.reset();
+    return;
+  }
   relayout();
   const Hit hit = hitAt(_pointer);
   if (_drag) {
@@ -838,6 +972,8 @@ void InventoryOverlay::moveCursor(int dx, int dy) {
     // Through the gear in slot order.
     _cursor = std::clamp<std::int64_t>(_cursor + dx + dy * 3, 0, kGearSlots - 1);
     if (_cursor == static_cast<std::int64_t>(EQ::rightMisc)) _cursor += dx + dy * 3 >= 0 ? 1 : -1;
+  } else if (_cursorSource == InventorySource::transfer && _ports.chest != nullptr) {
+    _cursor = std::clamp<std::int64_t>(_cursor + dx + dy * 5, 0, _ports.chest->cells() - 1);
   } else if (_cursorSource == InventorySource::stash && _ports.stash != nullptr && _ports.stash->activeTab()) {
     const sim::StashTabSnapshot* tab = _ports.stash->activeTab();
     _cursor =
@@ -892,10 +1028,11 @@ void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
       moveCursor(0, 1);
       break;
     case Qt::Key_Tab:
-      // Bag, then gear (or the stash), then the bag again.
+      // Bag, then gear (or the stash, or the chest), then the bag again.
       _cursorShown = true;
       _cursorSource = _cursorSource == InventorySource::inventory
-                          ? (stash ? InventorySource::stash : InventorySource::equipment)
+                          ? (_mode == Mode::chest ? InventorySource::transfer
+                                                  : (stash ? InventorySource::stash : InventorySource::equipment))
                           : InventorySource::inventory;
       _cursor = _cursorSource == InventorySource::equipment ? static_cast<std::int64_t>(EQ::helmet) : 0;
       break;
@@ -934,6 +1071,11 @@ void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
 // ---- Painting ----------------------------------------------------------
 
 std::string InventoryOverlay::line() const {
+  if (_mode == Mode::chest && _ports.chest != nullptr) {
+    if (_ports.chest->error()) return *_ports.chest->error();
+    if (_screen.refusal()) return *_screen.refusal();
+    return "Tap an item to pass it across";
+  }
   if (_mode == Mode::stash && _ports.stash != nullptr) {
     if (_ports.stash->error()) return *_ports.stash->error();
     if (_ports.stash->busy()) return "Working...";
@@ -968,8 +1110,11 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
   const bool carried = _drag && _drag->source == c.source && _drag->index == c.index;
   bool hovering = false;
   if (_drag && c.rect.contains(_pointer) && !carried) {
-    hovering = c.source == InventorySource::stash || _drag->source == InventorySource::stash
-                   ? (c.source == InventorySource::stash || c.source == InventorySource::inventory)
+    const auto foreign = [](InventorySource s) {
+      return s == InventorySource::stash || s == InventorySource::transfer;
+    };
+    hovering = foreign(c.source) || foreign(_drag->source)
+                   ? (foreign(c.source) || c.source == InventorySource::inventory)
                    : _screen.accepts(c.source, c.index);
   }
   double opacity = 1;
@@ -1047,6 +1192,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   const sim::HeadlessActor* hero = _screen.hero();
   StashScreenState* stash = _ports.stash;
   const bool stashMode = _mode == Mode::stash;
+  const bool chestMode = _mode == Mode::chest;
   // Frame and header.
   frameBox(p, l.panel, kSurface, withAlpha(kGold, 0.45), 10, 1.5);
   p.save();
@@ -1062,7 +1208,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                  GearGlyphKind::shield, kGold);
   const double titleLeft = l.panel.left() + pad + iconSide + 10;
   const double titleW = l.close.left() - 8 - titleLeft;
-  const QString title = uiText(stashMode ? "Stash" : "Backpack");
+  const QString title = uiText(chestMode ? "Treasure" : (stashMode ? "Stash" : "Backpack"));
   const double titlePx = l.compact ? 16 : 22;
   QFont titleFont = theme::interfaceFont(titlePx, QFont::DemiBold);
   const double titleTextW = std::min(QFontMetricsF(titleFont).horizontalAdvance(title) + 4, titleW * 0.6);
@@ -1074,6 +1220,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                QString::number(stash->usedSlots()) + QStringLiteral(" / ") +
                QString::number(stash->activeTab() ? static_cast<qlonglong>(stash->activeTab()->slots.size()) : 0);
   }
+  if (chestMode) subtitle = uiText("Loot");
   drawLine(p, QRectF(titleLeft + titleTextW + 8, l.panel.top(), titleW - titleTextW - 8, l.header), subtitle,
            l.compact ? 10 : 13, kCardTitle);
   frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
@@ -1095,12 +1242,24 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     p.fillRect(QRectF(r.left() + 1, r.top() + cardHead, r.width() - 2, 1), withAlpha(kCellBorder, 0.5));
   };
 
-  if (!stashMode) {
+  if (!stashMode && !chestMode) {
     card(l.gearCard, "Gear", uiText(l.compact ? "" : "Drag to equip"));
   }
-  card(l.bagCard, "Backpack",
-       stashMode ? QString::fromStdString(_screen.subtitle()) : uiText(l.compact ? "" : "Double-click for details"));
-  if (stashMode) card(l.stashCard, "Stash", QString());
+  card(l.bagCard, "Backpack", stashMode || chestMode ? QString() : uiText(l.compact ? "" : "Double-click for details"));
+  const auto badgeOf = [&](const QRectF& r, std::int64_t used, std::int64_t capacity) {
+    if (r.isEmpty()) return;
+    capacityBadge(p, QRectF(r.left() + r.width() * 0.45, r.top(), r.width() * 0.55 - 8, cardHead), used, capacity);
+  };
+  if (hero != nullptr && (stashMode || chestMode)) {
+    badgeOf(l.bagCard, _screen.bagCount(), _screen.capacity());
+  }
+  if (stashMode) {
+    card(l.stashCard, "Stash", QString());
+    const sim::StashTabSnapshot* tab = stash != nullptr ? stash->activeTab() : nullptr;
+    badgeOf(l.stashCard, tab != nullptr ? stash->usedSlots() : 0,
+            tab != nullptr ? static_cast<std::int64_t>(tab->slots.size()) : 0);
+  }
+  if (chestMode) paintChest(p);
 
   // Category tabs.
   for (std::size_t i = 0; i < l.categoryTabs.size(); ++i) {
@@ -1134,7 +1293,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   }
 
   // Gold cell and stats.
-  if (!stashMode && hero != nullptr) {
+  if (!stashMode && !chestMode && hero != nullptr) {
     if (!l.gold.isEmpty()) {
       frameBox(p, l.gold, withAlpha(kCellFill, 0.55), withAlpha(kCellBorder, 0.5), 4);
       drawLine(p, l.gold.adjusted(4, 0, -4, 0), QString::fromStdString(formatCompactCurrency(hero->gold)), 13, kGold,
@@ -1183,8 +1342,18 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     for (std::size_t i = 0; i < l.stashTabs.size() && i < ids.size(); ++i) {
       const bool active = ids[i] == stash->activeTabId();
       frameBox(p, l.stashTabs[i], active ? kGold : kButtonDark, active ? kGold : kCellBorder, 5, active ? 1.4 : 1);
-      drawLine(p, l.stashTabs[i].adjusted(4, 0, -4, 0), uiText("Tab " + std::to_string(ids[i] + 1)), 12,
-               active ? kHeaderStrip : kLight, Qt::AlignCenter, QFont::DemiBold);
+      // The tab's name, and in small type how many of its places are used.
+      const sim::StashTabSnapshot* tab = stash->snapshot() ? stash->snapshot()->tabById(ids[i]) : nullptr;
+      const QRectF r = l.stashTabs[i].adjusted(4, 0, -4, 0);
+      const double nameW = r.width() * 0.52;
+      drawLine(p, QRectF(r.left(), r.top(), nameW, r.height()), uiText("Tab " + std::to_string(ids[i] + 1)), 12,
+               active ? kHeaderStrip : kLight, Qt::AlignRight | Qt::AlignVCenter, QFont::DemiBold);
+      if (tab != nullptr) {
+        drawLine(
+            p, QRectF(r.left() + nameW + 3, r.top(), r.width() - nameW - 3, r.height()),
+            QString::number(stashTabUsedSlots(*tab)) + QStringLiteral("/") + QString::number(tab->width * tab->height),
+            9, active ? kHeaderStrip : kMuted, Qt::AlignLeft | Qt::AlignVCenter);
+      }
     }
     if (!l.expand.isEmpty() && stash->snapshot()) {
       if (const auto cost = sim::nextStashExpansionCost(*stash->snapshot())) {
@@ -1212,12 +1381,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   // The bag's scrollbar: the track, and the thumb over the rows in view.
   if (!l.bagBar.isEmpty()) {
     frameBox(p, l.bagBar, kCellFill, kCellBorder, l.bagBar.width() / 2);
-    const double shown = l.bagRows > 0 ? std::min(1.0, static_cast<double>(l.bagRowsShown) / l.bagRows) : 1.0;
-    const double thumbH = std::max(24.0, l.bagBar.height() * shown);
-    const double room = l.bagBar.height() - thumbH;
-    const double maxScroll = std::max(1, l.bagRows - l.bagRowsShown);
-    const QRectF thumb(l.bagBar.left(), l.bagBar.top() + room * std::clamp(_bagScroll / maxScroll, 0.0, 1.0),
-                       l.bagBar.width(), thumbH);
+    const QRectF thumb = thumbRect(l.bagBar, l.bagRows, l.bagRowsShown, _bagScroll);
     p.setPen(Qt::NoPen);
     p.setBrush(kCardTitle);
     p.drawRoundedRect(thumb, l.bagBar.width() / 2, l.bagBar.width() / 2);
@@ -1230,8 +1394,33 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   for (const Cell& c : l.cells) paintCell(p, c);
 
   // The line at the foot: a refusal, the stash's answer, or the hint.
-  const bool warn = (_screen.refusal().has_value()) || (stashMode && stash != nullptr && stash->error());
+  const bool warn = (_screen.refusal().has_value()) || (stashMode && stash != nullptr && stash->error()) ||
+                    (chestMode && _ports.chest != nullptr && _ports.chest->error());
   drawLine(p, l.footer, uiText(line()), 11, warn ? kRed : kMuted, Qt::AlignCenter);
+}
+
+void InventoryOverlay::paintChest(QPainter& p) {
+  const Layout& l = _layout;
+  ChestScreenState* chest = _ports.chest;
+  if (chest == nullptr) return;
+  const double cardHead = l.compact ? 18 : 24;
+  frameBox(p, l.chestCard, withAlpha(kCellFill, 0.6), withAlpha(kCellBorder, 0.7), 6);
+  const QRectF head(l.chestCard.left() + 8, l.chestCard.top(), l.chestCard.width() - 16, cardHead);
+  drawLine(p, QRectF(head.left(), head.top(), head.width() * 0.45, head.height()), uiText("Chest").toUpper(),
+           l.compact ? 11 : 13, kCardTitle);
+  capacityBadge(p, QRectF(head.left() + head.width() * 0.45, head.top(), head.width() * 0.55, head.height()),
+                static_cast<std::int64_t>(chest->rows().size()), chest->capacity());
+  p.fillRect(QRectF(l.chestCard.left() + 1, l.chestCard.top() + cardHead, l.chestCard.width() - 2, 1),
+             withAlpha(kCellBorder, 0.5));
+  // The middle strip: the arrows, and what passes there.
+  const double icon = l.compact ? 20 : 28;
+  const QPointF centre(l.middle.center().x(), l.middle.center().y() - icon / 2);
+  swapArrows(p, centre, icon, withAlpha(kGold, 0.8));
+  p.setFont(theme::interfaceFont(l.compact ? 10 : 12));
+  p.setPen(kMuted);
+  p.drawText(QRectF(l.middle.left() + 4, centre.y() + icon / 2 + 6, l.middle.width() - 8, 48),
+             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, uiText("Trade spoils"));
+  button(p, l.takeAll, uiText("Take all"), true, !chest->busy() && !chest->rows().empty());
 }
 
 void InventoryOverlay::paintDetails(QPainter& p) {
@@ -1287,7 +1476,7 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   double x = l.card.left() + 14;
   std::vector<ItemStatLine> chips = data->statLines;
   chips.insert(chips.end(), data->comparisonLines.begin(), data->comparisonLines.end());
-  if (chips.empty()) {
+  if (chips.empty() && data->abilityLines.empty()) {
     drawLine(p, QRectF(x, y, l.card.width() - 28, 20), uiText("No combat stats"), 13, kMuted);
   }
   const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
@@ -1303,6 +1492,26 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     drawLine(p, QRectF(r.left() + 7, r.top() + chipH * 0.38, r.width() - 14, chipH * 0.58), uiText(line.value),
              small ? 13 : 16, line.accent ? kGold : kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
     x += chipW + 10;
+  }
+  if (!chips.empty()) y += chipH + 10;
+  // Each ability on a plum card of its own, as wide as the card's body.
+  const double abilityH = small ? 40 : 50;
+  for (const std::string& text : data->abilityLines) {
+    if (y + abilityH > actionsTop) break;
+    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, abilityH);
+    frameBox(p, r, QColor(0x28, 0x15, 0x22, 0x33), withAlpha(kUniqueBorder, 0.85), 6);
+    const QColor pink(0xF2, 0xA0, 0xBA);
+    sparkle(p, QPointF(r.left() + 19, r.center().y()), small ? 7 : 9, pink);
+    drawLine(p, QRectF(r.left() + 36, r.top() + 3, r.width() - 44, abilityH * 0.32), uiText("EPIC UNIQUE ABILITY"), 9,
+             kMuted);
+    QFont italic = theme::interfaceFont(small ? 12 : 15);
+    italic.setItalic(true);
+    p.setFont(italic);
+    p.setPen(pink);
+    p.drawText(QRectF(r.left() + 36, r.top() + abilityH * 0.34, r.width() - 44, abilityH * 0.62),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(uiText(text), Qt::ElideRight, static_cast<int>(r.width() - 44)));
+    y += abilityH + 8;
   }
   if (!l.actions.empty()) {
     p.fillRect(QRectF(l.card.left(), actionsTop, l.card.width(), l.card.bottom() - actionsTop), kHeaderStrip);

@@ -23,15 +23,18 @@
 namespace quill::client {
 
 class StashScreenState;
+class ChestScreenState;
 
 class InventoryOverlay final : public QWidget {
  public:
-  enum class Mode { bag, stash };
+  enum class Mode { bag, stash, chest };
 
   struct Ports {
     InventoryScreenState::Ports screen;
     // The stash screen the world root holds; none: no stash mode.
     StashScreenState* stash = nullptr;
+    // The chest of the map the hero looks into; none: no chest mode.
+    ChestScreenState* chest = nullptr;
     std::string dataFolder;
     // Hands the keyboard back to the world once the screen closes.
     std::function<void()> closed;
@@ -42,6 +45,7 @@ class InventoryOverlay final : public QWidget {
 
   void openBag();
   void openStash();
+  void openChest();
   void toggleBag();
   void closeScreen();
   [[nodiscard]] bool isScreenOpen() const { return isVisible(); }
@@ -54,6 +58,9 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
   [[nodiscard]] QRectF panelRect() const { return _layout.panel; }
   [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
+  [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
+  [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
+  [[nodiscard]] double bagScroll() const { return _bagScroll; }
   [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
   [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }
   // Lays the screen out for the widget's present size (painting does it too).
@@ -84,6 +91,7 @@ class InventoryOverlay final : public QWidget {
     withdrawAll,
     depositGold,
     withdrawGold,
+    takeAll,
     detailsBarrier,
     detailsCard,
     detailsClose,
@@ -114,6 +122,9 @@ class InventoryOverlay final : public QWidget {
     QRectF gearCard;
     QRectF bagCard;
     QRectF stashCard;
+    QRectF chestCard;
+    QRectF middle;
+    QRectF takeAll;
     QRectF stats;
     QRectF gold;
     QRectF footer;
@@ -156,6 +167,10 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] Hit hitAt(QPointF point) const;
   void layoutBagMode(const QRectF& body);
   void layoutStashMode(const QRectF& body);
+  void layoutChestMode(const QRectF& body);
+  // A press on the bag's scrollbar: its thumb follows the pointer.
+  void dragBagThumb(double y);
+  void paintChest(QPainter& p);
   void layoutBagGrid(const QRectF& area, int columns, double maxCell);
   void layoutDetails();
   void layoutSlider();
@@ -200,6 +215,8 @@ class InventoryOverlay final : public QWidget {
   QPointF _pressAt;
   QPointF _pointer;
   bool _pressConsumed = false;
+  // Where on the thumb the pointer took it, while the thumb is dragged.
+  std::optional<double> _thumbGrip;
   std::optional<ItemDragData> _drag;
   QTimer _holdTimer;
   // A single tap waits for the double-tap time, so a double tap does only its own thing.

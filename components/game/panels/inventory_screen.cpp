@@ -337,6 +337,12 @@ std::vector<ItemDetailsAction> InventoryScreenState::detailsActions() {
       (void)dropBagItem(index);
     };
   }
+  if (_ports.bind) {
+    h.onBind = [this, entry = *item] {
+      clearSelection();
+      _ports.bind(entry);
+    };
+  }
   return itemDetailsActions(*item, h);
 }
 

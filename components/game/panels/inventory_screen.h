@@ -40,6 +40,8 @@ class InventoryScreenState {
     // A line over the world.
     std::function<void(const std::string&)> banner;
     std::function<void(const std::string&)> sound;
+    // Offers the item for a hotbar slot; none: the card offers no binding.
+    std::function<void(const sim::HeadlessInventoryEntry&)> bind;
   };
 
   explicit InventoryScreenState(Ports ports) : _ports(std::move(ports)) {}

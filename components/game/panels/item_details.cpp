@@ -9,6 +9,8 @@
 #include "imports/item_display.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -156,6 +158,30 @@ std::vector<ItemStatLine> comparisonOf(const sim::HeadlessInventoryEntry& e, con
   return out;
 }
 
+// A crafted item speaks of its rites, in their order; any other of the
+// ability its class grants. An ability says its own lines, else its text,
+// else its name.
+std::vector<std::string> abilityLinesOf(const sim::HeadlessInventoryEntry& e) {
+  std::vector<std::string> out;
+  const auto add = [&out](std::int64_t id) {
+    const auto ability = sim::UniqueAbilityCatalog::abilityFor(id);
+    if (ability == nullptr) return;
+    if (!ability->lines.empty()) {
+      out.insert(out.end(), ability->lines.begin(), ability->lines.end());
+    } else if (!ability->text.empty()) {
+      out.push_back(ability->text);
+    } else if (!ability->label.empty()) {
+      out.push_back(ability->label);
+    }
+  };
+  if (e.craft) {
+    for (const std::int64_t rite : e.craft->passives) add(rite);
+  } else {
+    add(e.itemClassId);
+  }
+  return out;
+}
+
 ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
   ItemDetailsViewData d;
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
@@ -166,6 +192,7 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
   d.enhanceLevel = e.enhanceLevel;
   d.materialTier = e.materialTier;
   d.statLines = statLinesOf(e, def);
+  d.abilityLines = abilityLinesOf(e);
   d.unique = e.craft ? !e.craft->passives.empty() : (def != nullptr && def->unique);
   return d;
 }
@@ -218,6 +245,7 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
   }
   if (h.onDeposit) out.push_back({"Deposit", ItemActionIcon::deposit, h.onDeposit, true, false});
   if (h.onWithdraw) out.push_back({"Withdraw", ItemActionIcon::withdraw, h.onWithdraw, true, false});
+  if (h.onBind) out.push_back({"Bind", ItemActionIcon::bind, h.onBind, false, false});
   if (!h.equipped && h.onDrop && canDropInventoryItem(item)) {
     out.push_back({"Drop", ItemActionIcon::drop, h.onDrop, false, true});
   }

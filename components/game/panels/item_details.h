@@ -35,6 +35,9 @@ struct ItemDetailsViewData {
   // The worn item this one would replace and how the main stat changes, for
   // a bag or stash item that can be worn.
   std::vector<ItemStatLine> comparisonLines;
+  // What the item's unique ability, or each rite of a crafted item, does:
+  // one card each.
+  std::vector<std::string> abilityLines;
   std::optional<std::string> footnote;
   bool unique = false;
   std::optional<std::string> boundAccountName;
@@ -56,7 +59,7 @@ struct ItemDetailsViewData {
 // "Left": the wear time rounded to whole seconds, "1m 0s" from a minute on.
 [[nodiscard]] std::string wearTimeLabel(double seconds);
 
-enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, drop, gemHint };
+enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, bind, drop, gemHint };
 
 struct ItemDetailsAction {
   std::string label;
@@ -75,6 +78,8 @@ struct ItemDetailsHandlers {
   std::function<void()> onUnequip;
   std::function<void()> onUse;
   std::function<void()> onWithdraw;
+  // Puts the item on a hotbar slot (through the bind popup).
+  std::function<void()> onBind;
 };
 // The card's actions in display order; an action whose handler is not given is left out.
 [[nodiscard]] std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEntry& item,

@@ -334,10 +334,13 @@ std::vector<std::int64_t> StashScreenState::tabIds() const {
   return out;
 }
 
+std::int64_t stashTabUsedSlots(const sim::StashTabSnapshot& tab) {
+  return std::count_if(tab.slots.begin(), tab.slots.end(), [](const auto& slot) { return used(slot); });
+}
+
 std::int64_t StashScreenState::usedSlots() const {
   const sim::StashTabSnapshot* tab = activeTab();
-  if (tab == nullptr) return 0;
-  return std::count_if(tab->slots.begin(), tab->slots.end(), [](const auto& slot) { return used(slot); });
+  return tab == nullptr ? 0 : stashTabUsedSlots(*tab);
 }
 
 bool StashScreenState::depositGold(std::int64_t amount) {

@@ -25,6 +25,9 @@ namespace quill::client {
 // The sentence a stash refusal is shown as.
 [[nodiscard]] std::string stashRefusalSentence(sim::StashResultCode code);
 
+// How many of a tab's places hold an item.
+[[nodiscard]] std::int64_t stashTabUsedSlots(const sim::StashTabSnapshot& tab);
+
 class StashScreenState final : public PanelScreen {
  public:
   struct Ports {

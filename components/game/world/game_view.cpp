@@ -64,6 +64,7 @@
 #include "engine/events/keyboard.h"
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qt_engine_services.h"
+#include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/protocol/messages_session.h"
@@ -769,6 +770,13 @@ void GameView::runStage(int stage) {
           if (_questComplete != nullptr) _questComplete->refresh();
         };
         _root->population().hero().setLootFilterOpener([this] { openLootFilter(); });
+        // The kept filter is the hero's from the start of every session.
+        if (_lootFilterStore.read) {
+          sim::SetLootFilterIntent kept;
+          kept.actorId = kLocalActorId;
+          kept.filter = _lootFilterStore.read().sanitized();
+          (void)_root->bridge().submitAndApply(kept);
+        }
         if (_start && _start->worldLoaded) _start->worldLoaded(_root);
         setBootText(QStringLiteral("Lighting the world…"));
         break;
@@ -868,13 +876,20 @@ void GameView::buildInventoryScreens() {
     if (_root) _root->hudState().banner.show(text);
   };
   ports.screen.sound = [](const std::string& key) { GameSfx::ui(key); };
+  // The bind popup is the HUD's, under the screen: the screen steps aside for it.
+  ports.screen.bind = [this](const sim::HeadlessInventoryEntry& entry) {
+    if (_inventory != nullptr) _inventory->closeScreen();
+    if (_root) _root->openHotbarBindPopup(entry.itemClassId, sim::ItemDisplay::nameForId(entry.itemClassId));
+  };
   ports.stash = &_root->stashScreen();
+  ports.chest = &_root->chestScreen();
   ports.dataFolder = _dataFolder;
   ports.closed = [this] { focusWorld(); };
   _inventory = new InventoryOverlay(std::move(ports), this);
   _inventory->setGeometry(rect());
   _root->population().hero().setInventoryOpener([this] { _inventory->toggleBag(); });
   _root->setStashScreenOpener([this] { _inventory->openStash(); });
+  _root->setChestScreenOpener([this] { _inventory->openChest(); });
   _root->setInventoryChanged([this] { _inventory->notifier().notify(); });
 }
 
@@ -892,11 +907,18 @@ void GameView::openLootFilter() {
   auto* dialog = new LootFilterDialog(
       hero->lootFilter,
       [this](const sim::SetLootFilterIntent& intent) {
+        if (_lootFilterStore.write) _lootFilterStore.write(intent.filter);
         if (_root) (void)_root->bridge().submitAndApply(intent);
       },
       this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   _lootFilter = dialog;
+  // Closed, it hands the keyboard back to the world.
+  connect(dialog, &QDialog::finished, this, [this, dialog] {
+    // A panel drawn inside the view is not a window that closing deletes.
+    dialog->deleteLater();
+    focusWorld();
+  });
   dialog->open();
 }
 

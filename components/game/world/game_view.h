@@ -16,6 +16,7 @@
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/game_top_bar_view.h"
 #include "components/game/world/leave_game_scope.h"
+#include "sim/items/loot_filter_config.h"
 
 class QDialog;
 class QLabel;
@@ -75,6 +76,13 @@ class GameView final : public QWidget {
   // Where the minimap reads the interface scale and its own size, and steps
   // the size; set before `boot`. Unset, both stay at 100 %.
   void setMinimapSettings(MinimapSettingsPorts settings) { _minimapSettings = std::move(settings); }
+  // Where the player's loot filter is kept between sessions: it is handed to
+  // the world once the hero is in it, and every change is written back.
+  struct LootFilterStore {
+    std::function<sim::LootFilterConfig()> read;
+    std::function<void(const sim::LootFilterConfig&)> write;
+  };
+  void setLootFilterStore(LootFilterStore store) { _lootFilterStore = std::move(store); }
   [[nodiscard]] MinimapWidget* minimap() const { return _minimap; }
   // The full-screen map, once it was first opened.
   [[nodiscard]] WorldMapScreen* worldMap() const { return _worldMap; }
@@ -226,6 +234,7 @@ class GameView final : public QWidget {
   HudLayoutStore _hudLayoutStore;
   HeroScreenControls* _heroControls = nullptr;
   MinimapSettingsPorts _minimapSettings;
+  LootFilterStore _lootFilterStore;
   MinimapWidget* _minimap = nullptr;
   MinimapWidget* _dockedMinimap = nullptr;
   std::string _whisperTo;

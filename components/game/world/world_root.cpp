@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "audio/game_audio.h"
@@ -39,6 +40,7 @@
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
@@ -1830,6 +1832,28 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   }
   if (_population->onKey(event)) return engine::KeyEventResult::handled;
   return engine::KeyEventResult::ignored;
+}
+
+bool GameWorldRoot::openChestBeside() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  constexpr std::int64_t reach = sim::MapChestAuthority::kOpenRangeTiles;
+  std::optional<sim::TileXY> nearest;
+  std::int64_t nearestDistance = reach + 1;
+  for (std::int64_t dy = -reach; dy <= reach; ++dy) {
+    for (std::int64_t dx = -reach; dx <= reach; ++dx) {
+      const std::int64_t x = a->tileX() + dx;
+      const std::int64_t y = a->tileY() + dy;
+      const auto item = _worldManager->getItem(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+      if (item == nullptr || !item->chest) continue;
+      const std::int64_t d = std::max(std::abs(dx), std::abs(dy));
+      if (d < nearestDistance) {
+        nearest = sim::TileXY{x, y};
+        nearestDistance = d;
+      }
+    }
+  }
+  return nearest && openChestInReach(nearest->x, nearest->y);
 }
 
 bool GameWorldRoot::readSignBeside() {

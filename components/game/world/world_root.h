@@ -87,6 +87,7 @@ class ActionBarState;
 class HotbarBindPopupView;
 class QuestBoardState;
 class StashScreenState;
+class ChestScreenState;
 class SpellbookState;
 class ChronicleOverlayState;
 class ChronicleView;
@@ -267,6 +268,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Where an opened stash is shown: the stash grid screen when one is set,
   // else the NPC panel's list.
   void setStashScreenOpener(std::function<void()> open) { _openStashScreen = std::move(open); }
+  // A chest of the map the hero looks into, and where its screen is shown.
+  [[nodiscard]] ChestScreenState& chestScreen() const { return *_chestScreen; }
+  void setChestScreenOpener(std::function<void()> open) { _openChestScreen = std::move(open); }
   // Told whenever the world's answer changed the hero's bag, gear or stash.
   void setInventoryChanged(std::function<void()> changed) { _inventoryChanged = std::move(changed); }
   [[nodiscard]] MarketScreenState& marketScreen() const { return *_marketScreen; }
@@ -367,6 +371,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // E beside a sign: asks the world to read it; false when no sign of the
   // hero's floor stands on or next to the hero's tile.
   bool readSignBeside();
+  // E beside a chest of the map: looks into the nearest one within the
+  // world's reach; false when none stands that near.
+  bool openChestBeside();
   // The world put the hero somewhere of its own accord (a server's snapshot):
   // the view follows to its floor and tile, unless it is gliding there already.
   void followAuthoritativeHero();
@@ -479,6 +486,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   std::unique_ptr<QuestBoardState> _questBoard;
   std::unique_ptr<StashScreenState> _stashScreen;
   std::function<void()> _openStashScreen;
+  std::unique_ptr<ChestScreenState> _chestScreen;
+  std::function<void()> _openChestScreen;
   std::function<void()> _inventoryChanged;
   std::unique_ptr<MarketScreenState> _marketScreen;
   std::unique_ptr<SpellbookState> _spellbook;

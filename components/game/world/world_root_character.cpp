@@ -13,6 +13,7 @@
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/quests/quest_master_utility_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -51,7 +52,12 @@ void GameWorldRoot::wireCharacterPanel() {
       *_skillTree, CharacterPanelState::Ports{.hero = [this] { return _solo->hero(); },
                                               .tutorialSpotlight = nullptr,
                                               .now = [this] { return _solo->world().clock().now(); },
-                                              .appearance = std::move(appearance)});
+                                              .appearance = std::move(appearance),
+                                              .requestCombatSheet =
+                                                  [this] {
+                                                    _runtime->submitIntent(sim::SimIntent(
+                                                        sim::RequestCombatStateIntent{_bridge->actorIdForLocal()}));
+                                                  }});
   // A quest master's offer to unlearn opens the panel, on its Skills tab.
   _skillTree->addListener([this] {
     if (!_skillTree->takeOpenRequest() || _characterPanel->isOpen()) return;
@@ -61,6 +67,13 @@ void GameWorldRoot::wireCharacterPanel() {
   const auto mine = [this](const std::string& id) {
     return _bridge->isLocalActor(id) || _bridge->isSubmitterActor(id);
   };
+  _bridge->on<sim::CombatStateEvent>([this, mine](const sim::CombatStateEvent& e) {
+    if (!mine(e.actorId)) return;
+    _characterPanel->setCombatSheet(CombatSheetFigures{.lifeStealPercent = e.lifeStealPercent,
+                                                       .manaLeechPercent = e.manaLeechPercent,
+                                                       .healingReceivedPercent = e.healingReceivedPercent,
+                                                       .stunResistancePercent = e.stunResistancePercent});
+  });
   _bridge->on<sim::SkillTreeEvent>([this, mine](const sim::SkillTreeEvent& e) {
     if (!mine(e.actorId)) return;
     _skillTree->applyEvent(e);

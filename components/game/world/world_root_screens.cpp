@@ -11,7 +11,9 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_queries.h"
+#include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/chest_screen.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_dungeon_entrance.h"
 #include "components/game/panels/npc_proxies.h"
@@ -26,6 +28,7 @@
 #include "sim/map/instance_entrance.h"
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
@@ -85,6 +88,20 @@ void GameWorldRoot::wireScreens() {
                               .send = submit,
                               .nowMicros = nullptr,
                               .canSend = [this] { return _net == nullptr || _net->connected(); }});
+  _chestScreen = std::make_unique<ChestScreenState>(
+      ChestScreenState::Ports{.hero = [this] { return _solo->hero(); },
+                              .send = submit,
+                              .canSend = [this] { return _net == nullptr || _net->connected(); },
+                              .actorId = [this] { return _bridge->actorIdForLocal(); }});
+  _chestScreen->setOpened([this] {
+    if (_openChestScreen) _openChestScreen();
+  });
+  // A chest within reach is looked into: the screen opens with the world's
+  // answer, and what passes between bag and chest goes by its intents.
+  _worldManager->chestTapped = [this](std::int32_t x, std::int32_t y) {
+    const sim::HeadlessActor* a = _solo->hero();
+    if (a != nullptr) (void)_chestScreen->lookInto(a->floorId, x, y);
+  };
   _marketScreen = std::make_unique<MarketScreenState>(
       MarketScreenState::Ports{.hero = [this] { return _solo->hero(); },
                                .actorId = [this] { return _bridge->actorIdForLocal(); },
@@ -113,6 +130,13 @@ void GameWorldRoot::wireScreens() {
   _bridge->on<sim::StashErrorEvent>([this, mine](const sim::StashErrorEvent& e) {
     if (!mine(e.actorId)) return;
     _stashScreen->applyEvent(e);
+    if (_inventoryChanged) _inventoryChanged();
+  });
+  _bridge->on<sim::MapChestContentsEvent>([this, mine](const sim::MapChestContentsEvent& e) {
+    if (!mine(e.actorId)) return;
+    const bool wasOpen = _chestScreen->isOpen();
+    // A refused look opens nothing; it is said over the world instead.
+    if (_chestScreen->applyEvent(e) && !e.ok && !wasOpen) _hudState.banner.show(chestRefusalSentence(e.reason));
     if (_inventoryChanged) _inventoryChanged();
   });
   _bridge->on<sim::EquipmentChangedEvent>([this, mine](const sim::EquipmentChangedEvent& e) {

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "components/ui/characters/layered_preview_model.h"
+#include "components/game/character/layered_preview_model.h"
 
 class QVariantAnimation;
 

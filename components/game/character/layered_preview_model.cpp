@@ -1,4 +1,4 @@
-#include "components/ui/characters/layered_preview_model.h"
+#include "components/game/character/layered_preview_model.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,53 @@
+#include "components/game/panels/panel_paint.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
+
+#include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
+
+namespace quill::client::panel_paint {
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+QString uiText(const std::string& text) {
+  return L10n::render(QString::fromStdString(text));
+}
+
+void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, const QColor& color, Qt::Alignment align,
+              int weight, double minPx) {
+  if (box.width() <= 0 || box.height() <= 0 || text.isEmpty()) return;
+  double size = std::min(px, box.height());
+  QFont font = theme::interfaceFont(size, weight);
+  while (size > minPx && QFontMetricsF(font).horizontalAdvance(text) > box.width()) {
+    size -= 0.5;
+    font = theme::interfaceFont(size, weight);
+  }
+  p.setFont(font);
+  p.setPen(color);
+  const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
+  p.drawText(box, align | Qt::TextSingleLine, shown);
+}
+
+void frameBox(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, double radius, double width) {
+  p.setPen(QPen(border, width));
+  p.setBrush(fill);
+  p.drawRoundedRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius, radius);
+}
+
+void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bool enabled, bool destructive) {
+  if (r.isEmpty()) return;
+  if (primary && !destructive) {
+    frameBox(p, r, enabled ? kGold : withAlpha(kCardTitle, 0.35), enabled ? kGold : kMuted, 5);
+    drawLine(p, r.adjusted(6, 0, -6, 0), label, 13, enabled ? kHeaderStrip : kMuted, Qt::AlignCenter, QFont::DemiBold);
+  } else {
+    const QColor tone = destructive ? kRed : (enabled ? kLight : kMuted);
+    frameBox(p, r, withAlpha(kButtonDark, 0.8), destructive ? withAlpha(kRed, 0.8) : kCellBorder, 5);
+    drawLine(p, r.adjusted(6, 0, -6, 0), label, 12, tone, Qt::AlignCenter);
+  }
+}
+
+}  // namespace quill::client::panel_paint
