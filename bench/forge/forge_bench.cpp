@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/forge/forge_crafting.h"

@@ -14,28 +14,6 @@
 namespace quill::sim {
 namespace {
 
-CombatSkill skillOfFamily(WeaponFamily family) noexcept {
-  switch (family) {
-    case WeaponFamily::dagger:
-      return CombatSkill::dagger;
-    case WeaponFamily::sword:
-    case WeaponFamily::sword2h:
-      return CombatSkill::sword;
-    case WeaponFamily::axe:
-    case WeaponFamily::axe2h:
-      return CombatSkill::axe;
-    case WeaponFamily::club:
-    case WeaponFamily::staff:
-      return CombatSkill::club;
-    case WeaponFamily::distance:
-      return CombatSkill::distance;
-    case WeaponFamily::bareHanded:
-    case WeaponFamily::wand:
-      return CombatSkill::bareHanded;
-  }
-  return CombatSkill::bareHanded;
-}
-
 std::optional<ForgeCraftCategory> categoryNamed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   if (*text == "weapon") return ForgeCraftCategory::weapon;
@@ -120,7 +98,7 @@ std::string ForgeCraftQuest::weaponClassFor(HunterClass hunterClass, const std::
       if (!key) continue;
       if (!wielded) return *key;
       const std::optional<WeaponFamily> family = tryParseWeaponFamily(*wielded);
-      return family && skillOfFamily(*family) == skill ? *wielded : *key;
+      return family && combatSkillForWeaponFamily(*family) == skill ? *wielded : *key;
     }
     // Every favoured skill is magic: the wand is their weapon.
     if (!favoured.empty()) return "wand";

@@ -43,6 +43,21 @@ ForgeCraftResultEvent failed(const std::string& actorId, std::string action, std
   return e;
 }
 
+// A forge action that changed the item and the bag: its result, then the bag.
+std::vector<SimEvent> succeeded(const HeadlessActor& actor, std::string action, std::int64_t recipeId,
+                                std::int64_t itemClassId, const std::string& instanceId, const std::string& name) {
+  ForgeCraftResultEvent ok;
+  ok.actorId = actor.id;
+  ok.action = std::move(action);
+  ok.success = true;
+  ok.recipeItemId = recipeId;
+  ok.itemClassId = itemClassId;
+  ok.itemInstanceId = instanceId;
+  ok.name = name;
+  ok.goldAfter = actor.gold;
+  return {SimEvent(std::move(ok)), SimEvent(equipmentChangedEventFor(actor.id, actor))};
+}
+
 std::string reasonOf(ForgeCraftBlock block) {
   return std::string(ForgeCosts::blockName(block));
 }
@@ -80,16 +95,7 @@ std::vector<SimEvent> forge(HeadlessDungeonState& world, HeadlessActor& actor, c
                                    .boundPlayerName = bindingAccountKey(actor),
                                    .craft = crafted,
                                    .random = &world.random()});
-  ForgeCraftResultEvent ok;
-  ok.actorId = actor.id;
-  ok.action = "craft";
-  ok.success = true;
-  ok.recipeItemId = recipeId;
-  ok.itemClassId = templateId;
-  ok.itemInstanceId = instanceId;
-  ok.name = crafted.name;
-  ok.goldAfter = actor.gold;
-  return {SimEvent(std::move(ok)), SimEvent(equipmentChangedEventFor(actor.id, actor))};
+  return succeeded(actor, "craft", recipeId, templateId, instanceId, crafted.name);
 }
 
 // The crucible plan of an offering for the actor, none when the offering is
@@ -242,16 +248,7 @@ std::vector<SimEvent> ForgeCraftingAuthority::infuse(const ForgeInfuseIntent& in
   item.craft = item.craft->withPassive(intent.recipeItemId);
   item.materialTier = GearTiers::forgedTier(item.itemClassId);
   if (!item.boundPlayerName || item.boundPlayerName->empty()) item.boundPlayerName = bindingAccountKey(*a);
-  ForgeCraftResultEvent ok;
-  ok.actorId = a->id;
-  ok.action = "infuse";
-  ok.success = true;
-  ok.recipeItemId = intent.recipeItemId;
-  ok.itemClassId = item.itemClassId;
-  ok.itemInstanceId = instanceId;
-  ok.name = item.craft->name;
-  ok.goldAfter = a->gold;
-  return {SimEvent(std::move(ok)), SimEvent(equipmentChangedEventFor(a->id, *a))};
+  return succeeded(*a, "infuse", intent.recipeItemId, item.itemClassId, instanceId, item.craft->name);
 }
 
 std::vector<SimEvent> ForgeCraftingAuthority::craftFromCrucible(HeadlessDungeonState& world, HeadlessActor& actor,

@@ -329,3 +329,46 @@ TEST_F(ForgeWorld, ACraftQuestHandsOutItsPatternAndCountsTheForging) {
 
 }  // namespace
 }  // namespace quill::sim
+
+namespace quill::sim {
+namespace {
+
+class ForgeCraftQuestWorld : public ForgeWorld {
+ protected:
+  void SetUp() override {
+    ForgeWorld::SetUp();
+    QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "forge_trial", "title": "Trial of the Anvil",
+      "description": "Forge a blade of your own.", "objective": "craft", "craftCategory": "weapon", "craftGroup": 2,
+      "count": 1, "rewardGold": 10, "board": "quest", "giver": "dezodu"}]})");
+  }
+  void TearDown() override { QuestCatalog::syncFromContent(); }
+};
+
+TEST_F(ForgeCraftQuestWorld, TakingACraftQuestHandsOutItsPatternAndTheForgingCountsForIt) {
+  const HeadlessNpcSnapshot* giver = w().npcs.get("dezodu");
+  ASSERT_NE(giver, nullptr);
+  addHero(giver->floorId, giver->tileX, giver->tileY + 1);
+  hero().hunterClassId = "swordsman";
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(h->submit(InteractNpcIntent{"hero", "dezodu", "d1"})).size(), 1u);
+  const auto accepted = h->submit(AcceptQuestIntent{"hero", "forge_trial"});
+  ASSERT_EQ(eventsOf<QuestAcceptedEvent>(accepted).size(), 1u);
+  EXPECT_EQ(eventsOf<EquipmentChangedEvent>(accepted).size(), 1u);
+  const std::int64_t row = indexOf(kSwordPattern);
+  ASSERT_GE(row, 0) << "a swordsman is handed the sword pattern";
+  ASSERT_EQ(
+      eventsOf<ForgeCodexEvent>(h->submit(ForgeLearnRecipeIntent{
+                                    "hero", row, *hero().inventory[static_cast<std::size_t>(row)].itemInstanceId}))
+          .size(),
+      1u);
+  atTheForge();
+  giveCost(ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, kIronShortsword));
+  const auto forged =
+      h->submit(ForgeCraftIntent{"hero", kSwordPattern, kIronShortsword, "Trial Blade", 0, std::nullopt});
+  const auto progress = eventsOf<QuestProgressEvent>(forged);
+  ASSERT_EQ(progress.size(), 1u);
+  EXPECT_EQ(progress[0].questId, "forge_trial");
+  EXPECT_EQ(progress[0].kills, 1);
+}
+
+}  // namespace
+}  // namespace quill::sim
