@@ -20,7 +20,7 @@ void loadPack() {
   static const bool loaded = [] {
     const char* root = std::getenv("QUILL_SOURCE_DIR");
     FolderAssetBundle bundle(root != nullptr ? root : ".");
-    static CoopWorldContent content = loadCoopWorldContent(&bundle);
+    (void)loadCoopWorldContent(&bundle);
     return true;
   }();
   (void)loaded;
@@ -46,7 +46,8 @@ std::vector<ForgeIngredient> fullOffering() {
 void BM_CrucibleMatchesAFullBagForEveryClass(benchmark::State& state) {
   loadPack();
   const std::vector<ForgeIngredient> offering = fullOffering();
-  const ForgeCodexSet codex(ForgeCrafting::baseRecipeIds().begin(), ForgeCrafting::baseRecipeIds().end());
+  const std::vector<std::int64_t> patterns = ForgeCrafting::baseRecipeIds();
+  const ForgeCodexSet codex(patterns.begin(), patterns.end());
   for (auto _ : state) {
     const auto materials = ForgeCrucible::materialsOf(offering);
     for (const ForgeCraftClass& c : ForgeCraftClass::values()) {
@@ -67,10 +68,12 @@ std::int64_t offered(const void*, std::int64_t) {
 
 void BM_CraftChecksOfEveryPattern(benchmark::State& state) {
   loadPack();
-  const ForgeCodexSet codex(ForgeCrafting::baseRecipeIds().begin(), ForgeCrafting::baseRecipeIds().end());
+  const std::vector<std::int64_t> patterns = ForgeCrafting::baseRecipeIds();
+  const ForgeCodexSet codex(patterns.begin(), patterns.end());
   for (auto _ : state) {
-    for (const std::int64_t recipe : ForgeCrafting::baseRecipeIds()) {
+    for (const std::int64_t recipe : patterns) {
       const ForgeCraftClass* c = ForgeCrafting::craftClassOfRecipe(recipe);
+      if (c == nullptr) continue;
       const std::vector<std::int64_t> templates =
           ForgeCrafting::templatesFor(*c, ForgeCrafting::patternGearGroup(recipe));
       const auto block = ForgeCrafting::craftBlock(

@@ -151,11 +151,11 @@ bool ForgeCrafting::isBaseRecipe(std::int64_t itemClassId) {
   return d != nullptr && d->type == ForgeRecipeType::base;
 }
 
-const std::vector<std::int64_t>& ForgeCrafting::baseRecipeIds() {
+std::vector<std::int64_t> ForgeCrafting::baseRecipeIds() {
   return cache().baseRecipes;
 }
 
-const std::vector<std::int64_t>& ForgeCrafting::passiveRecipeIds() {
+std::vector<std::int64_t> ForgeCrafting::passiveRecipeIds() {
   return cache().passiveRecipes;
 }
 

@@ -45,10 +45,10 @@ class ForgeCrafting {
   [[nodiscard]] static const ForgeRecipeDef* recipeFor(std::int64_t itemClassId);
   [[nodiscard]] static bool isRecipeItem(std::int64_t itemClassId) { return recipeFor(itemClassId) != nullptr; }
   [[nodiscard]] static bool isBaseRecipe(std::int64_t itemClassId);
-  // Ascending.
-  [[nodiscard]] static const std::vector<std::int64_t>& baseRecipeIds();
+  // Ascending. Copies: a lookup during a walk may rebuild the catalog.
+  [[nodiscard]] static std::vector<std::int64_t> baseRecipeIds();
   // Ascending; legacy rite recipes are in neither list.
-  [[nodiscard]] static const std::vector<std::int64_t>& passiveRecipeIds();
+  [[nodiscard]] static std::vector<std::int64_t> passiveRecipeIds();
   [[nodiscard]] static std::optional<std::int64_t> legacyParentOf(std::int64_t recipeId);
   // 0 for anything that is no base recipe.
   [[nodiscard]] static std::int64_t patternGearGroup(std::int64_t recipeId);
