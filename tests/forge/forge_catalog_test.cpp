@@ -234,6 +234,13 @@ TEST_F(ForgeCatalog, EquippedRitesResolveThroughTheCatalog) {
   EXPECT_EQ(ability->kindleEveryHits, ForgePvpRite::byKey("quillSpark")->ability().kindleEveryHits);
 }
 
+TEST(ForgeRiteTable, TheQuillSparksSummaryCountsTheHitsItsKindleDoes) {
+  const ForgePvpRite* spark = ForgePvpRite::byKey("quillSpark");
+  ASSERT_NE(spark, nullptr);
+  EXPECT_EQ(spark->ability().kindleEveryHits, 2);
+  EXPECT_EQ(spark->ability().text, "Every 2nd hit sets the target burning");
+}
+
 TEST_F(ForgeCatalog, TheCatalogFollowsAReloadThatKeepsTheEntryCount) {
   const std::size_t count = ItemBalanceData::byId().size();
   ItemBalanceEntry changed = *ItemBalanceData::entryFor(kStormcall);
