@@ -15,6 +15,11 @@ CatalogMap<std::int64_t, ItemBalanceEntry>& catalog() {
   return entries;
 }
 
+std::uint64_t& generationCounter() {
+  static std::uint64_t generation = 1;
+  return generation;
+}
+
 double numberOr(const Json& object, const char* key, double fallback) {
   const Json* v = member(object, key);
   return v != nullptr && v->is_number() ? v->get<double>() : fallback;
@@ -229,6 +234,7 @@ void ItemBalanceData::ingestDecoded(const Json& document, const std::string& pat
       ItemBalanceEntry entry = ItemBalanceEntry::fromJson(element, looks);
       const std::int64_t id = entry.id;
       catalog().insert_or_assign(id, std::move(entry));
+      ++generationCounter();
     } catch (...) {
       rethrowInRecord(path, recordLabel(element, "item", at));
     }
@@ -238,10 +244,16 @@ void ItemBalanceData::ingestDecoded(const Json& document, const std::string& pat
 void ItemBalanceData::storeProvisional(ItemBalanceEntry entry) {
   const std::int64_t id = entry.id;
   catalog().insert_or_assign(id, std::move(entry));
+  ++generationCounter();
 }
 
 void ItemBalanceData::clear() {
   catalog().clear();
+  ++generationCounter();
+}
+
+std::uint64_t ItemBalanceData::generation() noexcept {
+  return generationCounter();
 }
 
 }  // namespace quill::sim

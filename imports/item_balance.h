@@ -126,6 +126,9 @@ class ItemBalanceData {
   static void ingestDecoded(const nlohmann::ordered_json& document, const std::string& path);
   static void storeProvisional(ItemBalanceEntry entry);
   static void clear();
+  // Moves on with every change to the entries, so caches derived from them
+  // rebuild after a reload that keeps the entry count.
+  [[nodiscard]] static std::uint64_t generation() noexcept;
 };
 
 // The ids above 0 whose group equals the number, in sequence order; empty for a group below 1.

@@ -73,7 +73,7 @@ constexpr Lines kDrought{
 
 // clang-format off
 const Row kRows[] = {
-    {"quillSpark", kNone, {{{&A::kindleEveryHits, 2}, {&A::kindleBurnPercent, 50}}}, "Every 4th hit sets the target burning",
+    {"quillSpark", kNone, {{{&A::kindleEveryHits, 2}, {&A::kindleBurnPercent, 50}}}, "Every 2nd hit sets the target burning",
      {"Kindle: every 2nd hit ignites the target for 50% of the hit over 4 seconds"}},
     {"huntersOpening", kNone, {{{&A::deadeyeDamagePercent, 40}}}, "Your opening shot hits harder",
      {"Deadeye: +40% distance damage against a new or near-full-HP target"}},

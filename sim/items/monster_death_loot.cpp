@@ -1,8 +1,10 @@
 #include "sim/items/monster_death_loot.h"
 
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_drop_rolls.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/inventory_grant.h"
+#include "sim/items/item_bindings.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -14,6 +16,33 @@ TileXY tileOf(const HeadlessMonsterSnapshot& m) {
 
 bool isSummon(const HeadlessMonsterSnapshot& m) {
   return m.disposition.summonId.has_value() || m.disposition.ownerActorId.has_value();
+}
+
+// The forge recipes the killer finds on the creature: reserved for the
+// killer and bound to it, so no one else takes a pattern meant for them.
+std::vector<SimEvent> forgeRecipeDrops(HeadlessDungeonState& world, const EntityKilledEvent& kill,
+                                       const HeadlessMonsterSnapshot& monster, const CreatureBalanceEntry* entry,
+                                       TileXY tile) {
+  const HeadlessActor* killer = world.actorState(kill.actorId);
+  if (entry == nullptr || killer == nullptr || entry->group.value_or(0) <= 0) return {};
+  const ForgeKillFacts facts{.creatureGroup = *entry->group,
+                             .boss = entry->role == CreatureProgressionRole::boss,
+                             .namedBoss = entry->namedBoss,
+                             .champion = entry->champion,
+                             .riteGroups = entry->riteGroups};
+  const Land* land = world.landForFloor(monster.floorId);
+  const ForgeDropRates rates{.multiplier = static_cast<double>(world.worldRates().dropRateMultiplier),
+                             .percent = static_cast<double>(world.dropRatePercent())};
+  const std::vector<std::int64_t> drops =
+      ForgeDropRolls::rollKill(facts, ForgeDropRolls::excludedRecipes(killer->forgeCodex, killer->inventory),
+                               land != nullptr ? *land : Lands::mainland(), rates, world.lootRandom());
+  std::vector<SimEvent> events;
+  const std::string owner = bindingAccountKey(*killer);
+  for (const std::int64_t id : drops) {
+    auto e = world.spawnReservedLoot(owner, monster.floorId, id, tile.x, tile.y);
+    events.insert(events.end(), std::make_move_iterator(e.begin()), std::make_move_iterator(e.end()));
+  }
+  return events;
 }
 
 }  // namespace
@@ -98,10 +127,15 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
   if (found == nullptr || isSummon(*found) || world.monsterSpellSummonRegistry.isMinion(kill.entityId)) return {};
   // The chest rules may change the registries; work on a copy of the record.
   const HeadlessMonsterSnapshot monster = *found;
-  if (auto chest = BossChestAuthority::onBossKilled(world, monster)) return std::move(*chest);
-
   const CreatureBalanceEntry* entry = CreatureBalanceData::entryFor(monster.spriteId);
   const TileXY tile = tileOf(monster);
+  if (auto chest = BossChestAuthority::onBossKilled(world, monster)) {
+    std::vector<SimEvent> events = std::move(*chest);
+    std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);
+    events.insert(events.end(), std::make_move_iterator(recipes.begin()), std::make_move_iterator(recipes.end()));
+    return events;
+  }
+
   const MonsterDrops drops = _rollMonsterDrops(world, monster, entry);
   std::vector<SimEvent> events;
   for (const CurrencyDrop& c : drops.currency) {
@@ -114,6 +148,8 @@ std::vector<SimEvent> applyMonsterDeathLoot(HeadlessDungeonState& world, const E
     const GroundLootSpawnedEvent spawned = s.toSpawnedEvent();
     if (!world.placeLoot(std::move(s))) events.emplace_back(spawned);
   }
+  std::vector<SimEvent> recipes = forgeRecipeDrops(world, kill, monster, entry, tile);
+  events.insert(events.end(), std::make_move_iterator(recipes.begin()), std::make_move_iterator(recipes.end()));
   return events;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/items/unique_item_rules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,8 @@ CatalogState& state() {
   static CatalogState c;
   return c;
 }
+
+std::atomic<UniqueAbilityCatalog::RiteResolver> g_riteResolver{nullptr};
 
 // The abilities, with the pack's rows taken in once per loaded document: the
 // catalog bootstrap loads and checks the file, so a row here never throws.
@@ -63,7 +66,7 @@ constexpr std::int64_t kArmourSlots[] = {2, 8, 9, 10};
 void addEntry(AbilityList& out, const HeadlessInventoryEntry& entry) {
   if (entry.craft && !entry.craft->passives.empty()) {
     for (const std::int64_t passive : entry.craft->passives) {
-      if (auto a = UniqueAbilityCatalog::abilityFor(passive)) out.push_back(std::move(a));
+      if (auto a = UniqueAbilityCatalog::riteAbilityFor(passive)) out.push_back(std::move(a));
     }
     return;
   }
@@ -75,6 +78,17 @@ void addEntry(AbilityList& out, const HeadlessInventoryEntry& entry) {
 std::shared_ptr<const UniqueWeaponAbility> UniqueAbilityCatalog::abilityFor(std::int64_t itemClassId) {
   const auto it = catalog().find(itemClassId);
   return it == catalog().end() ? nullptr : it->second;
+}
+
+void UniqueAbilityCatalog::setRiteResolver(RiteResolver resolver) noexcept {
+  g_riteResolver.store(resolver, std::memory_order_release);
+}
+
+std::shared_ptr<const UniqueWeaponAbility> UniqueAbilityCatalog::riteAbilityFor(std::int64_t riteRecipeId) {
+  if (const RiteResolver resolver = g_riteResolver.load(std::memory_order_acquire)) {
+    if (auto a = resolver(riteRecipeId)) return a;
+  }
+  return abilityFor(riteRecipeId);
 }
 
 void UniqueAbilityCatalog::registerAbility(std::int64_t itemClassId, UniqueWeaponAbility ability) {
@@ -129,7 +143,7 @@ AbilityList UniqueItemRules::equippedAbilities(const HeadlessActor& actor, bool 
     const auto it = actor.equipment.find(slot);
     if (it == actor.equipment.end() || !it->second.craft) continue;
     for (const std::int64_t passive : it->second.craft->passives) {
-      if (auto a = UniqueAbilityCatalog::abilityFor(passive)) out.push_back(std::move(a));
+      if (auto a = UniqueAbilityCatalog::riteAbilityFor(passive)) out.push_back(std::move(a));
     }
   }
   return out;

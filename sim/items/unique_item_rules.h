@@ -24,6 +24,12 @@ class UniqueAbilityCatalog {
   // The ability of a unique item class or a rite id, or none.
   [[nodiscard]] static std::shared_ptr<const UniqueWeaponAbility> abilityFor(std::int64_t itemClassId);
   static void registerAbility(std::int64_t itemClassId, UniqueWeaponAbility ability);
+  // The ability a rite infused into crafted gear grants; the forge installs
+  // its resolver (a rite names a recipe, which this catalog does not know),
+  // and without one a rite id is looked up like a unique item class.
+  using RiteResolver = std::shared_ptr<const UniqueWeaponAbility> (*)(std::int64_t riteRecipeId);
+  static void setRiteResolver(RiteResolver resolver) noexcept;
+  [[nodiscard]] static std::shared_ptr<const UniqueWeaponAbility> riteAbilityFor(std::int64_t riteRecipeId);
   // {"abilities": [{"itemClassId": n, "label": ..., "<field>": number, ...}]}; unknown keys are
   // ignored, a number field of another type throws std::invalid_argument naming the field.
   static void loadFromDecoded(const nlohmann::ordered_json& document);

@@ -8,6 +8,7 @@
 #include "imports/creature_balance.h"
 #include "imports/item_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/forge/forge_craft_quest.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_potion_policy.h"
@@ -195,14 +196,18 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   const Timestamp now = world.clock().now();
   const bool contract = q->board == QuestBoard::task;
   if (contract && gates && DezoduTaskLimit::secondsUntilNextContract(a->dezoduTaskStartTimes, now) > 0) return {};
-  // Craft recipes come from forge rules not kept here: a craft quest cannot
-  // be taken rather than be taken without its recipe.
-  if (q->objective == QuestObjective::craft) return {};
   std::vector<SimEvent> grants;
+  // A craft quest hands out the pattern that suits the character; one that
+  // would not fit in the bag refuses the quest rather than lose the pattern.
+  if (q->objective == QuestObjective::craft) {
+    std::optional<std::vector<SimEvent>> recipe = ForgeCraftQuest::grantRecipeOnAccept(world, a->id, *q);
+    if (!recipe) return {};
+    grants = std::move(*recipe);
+  }
   if (q->questItemId) {
     std::optional<std::vector<SimEvent>> item = StoryAuthority::grantQuestItemIfMissing(world, a->id, *q);
     if (!item) return {};
-    grants = std::move(*item);
+    for (SimEvent& e : *item) grants.push_back(std::move(e));
     p = a->questLog.get(q->id);
   }
   std::int64_t progress = p == nullptr ? 0 : p->kills;
@@ -270,6 +275,22 @@ std::vector<SimEvent> QuestAuthority::noteKill(HeadlessDungeonState& world, cons
       events.emplace_back(
           ActivityUnlockedEvent{a->id, std::string(activity->classId), std::string(activity->unlockNotice)});
     }
+  }
+  return events;
+}
+
+std::vector<SimEvent> QuestAuthority::noteCraft(HeadlessDungeonState& world, const std::string& actorId,
+                                                std::int64_t recipeItemId) {
+  std::vector<SimEvent> events;
+  HeadlessActor* a = world.actorState(actorId);
+  if (a == nullptr) return events;
+  for (const auto& [id, q] : QuestCatalog::byId()) {
+    if (!ForgeCraftQuest::craftCounts(q, recipeItemId)) continue;
+    const QuestProgressEntry* p = a->questLog.get(id);
+    if (p == nullptr || !p->accepted || p->kills >= q.count) continue;
+    const std::int64_t done = std::clamp<std::int64_t>(saturatingAdd(p->kills, 1), 0, q.count);
+    a->questLog.insert_or_assign(id, p->copyWith(done));
+    events.emplace_back(QuestProgressEvent{a->id, id, done, q.count});
   }
   return events;
 }

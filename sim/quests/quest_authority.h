@@ -70,6 +70,9 @@ class QuestAuthority {
   [[nodiscard]] static std::vector<SimEvent> noteKill(HeadlessDungeonState& world, const std::string& actorId,
                                                       std::int64_t creatureId,
                                                       const std::optional<std::string>& pocketId);
+  // A successful forging counts once for every accepted craft quest it fits.
+  [[nodiscard]] static std::vector<SimEvent> noteCraft(HeadlessDungeonState& world, const std::string& actorId,
+                                                       std::int64_t recipeItemId);
 
   // The accepted task-board quest, the board walked in its order.
   [[nodiscard]] static std::optional<std::string> acceptedTaskId(const HeadlessActor& actor);

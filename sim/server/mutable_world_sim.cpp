@@ -14,6 +14,8 @@
 #include "sim/combat/unique_procs.h"
 #include "sim/combat/world_combat_ports.h"
 #include "sim/economy/marketplace_authority.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_crafting_authority.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/equip_authority.h"
@@ -328,9 +330,59 @@ void installQuestsAndNpcs(MutableWorldSim& sim) {
   sim.setTickStep(TickStage::npcsAndTargets, &npcsAndTargets);
 }
 
+// Every successful forging counts for the forger's craft quests.
+void appendCraftCredit(HeadlessDungeonState& w, std::vector<SimEvent>& events) {
+  const std::size_t n = events.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto* result = events[i].as<ForgeCraftResultEvent>();
+    if (result == nullptr || !result->success || result->action != "craft") continue;
+    const ForgeCraftResultEvent copy = *result;
+    appendAll(events, QuestAuthority::noteCraft(w, copy.actorId, copy.recipeItemId));
+  }
+}
+
+std::vector<SimEvent> forgeLearn(HeadlessDungeonState& w, const ForgeLearnRecipeIntent& i) {
+  return ForgeCraftingAuthority::learn(i, w);
+}
+
+std::vector<SimEvent> forgeCraft(HeadlessDungeonState& w, const ForgeCraftIntent& i) {
+  std::vector<SimEvent> events = ForgeCraftingAuthority::craft(i, w);
+  appendCraftCredit(w, events);
+  return events;
+}
+
+// A new rite changes what the item does in a fight: the sheet follows at once
+// (the bag's change event has the facade rebuild it).
+std::vector<SimEvent> forgeInfuse(HeadlessDungeonState& w, const ForgeInfuseIntent& i) {
+  return ForgeCraftingAuthority::infuse(i, w);
+}
+
+std::vector<SimEvent> holyForgeCook(MutableWorldSim& sim, const SimIntent& intent) {
+  std::vector<SimEvent> events =
+      HolyForgeCookAuthority::apply(*intent.as<HolyForgeCookIntent>(), sim.world(), sim.forgings());
+  appendCraftCredit(sim.world(), events);
+  return events;
+}
+
+std::vector<SimEvent> forgings(MutableWorldSim& sim, double dt) {
+  std::vector<SimEvent> events = ForgeCraftingAuthority::tickForgings(sim.world(), sim.forgings(), dt);
+  appendCraftCredit(sim.world(), events);
+  return events;
+}
+
+void installForgeRoutes(MutableWorldSim& sim) {
+  ForgeCrafting::installRiteResolver();
+  route<ForgeLearnRecipeIntent>(sim, &worldRule<ForgeLearnRecipeIntent, &forgeLearn>);
+  route<ForgeCraftIntent>(sim, &worldRule<ForgeCraftIntent, &forgeCraft>);
+  route<ForgeInfuseIntent>(sim, &worldRule<ForgeInfuseIntent, &forgeInfuse>);
+  sim.setRoute(IntentKind::HolyForgeCookIntent, &holyForgeCook);
+  sim.setTickStep(TickStage::forgings, &forgings);
+}
+
 }  // namespace
 
-MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
+MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world)
+    : _world(&world), _forgings(std::make_unique<ForgeForgings>()) {
   // One party authority per world: a second facade on the same world shares it.
   if (auto known = std::dynamic_pointer_cast<const PartyAuthority>(world.partyMembership)) {
     _party = std::const_pointer_cast<PartyAuthority>(known);
@@ -366,6 +418,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world) : _world(&world) {
   installInstanceAndTravelRoutes(*this);
   installPartyAndArenaRoutes(*this);
   installQuestsAndNpcs(*this);
+  installForgeRoutes(*this);
 }
 
 std::vector<SimEvent> MutableWorldSim::detachActorFromParty(const std::string& actorId) {

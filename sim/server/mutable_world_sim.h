@@ -53,6 +53,7 @@ enum class PendingQueue : std::uint8_t {
 class MutableWorldSim;
 class MonsterCombatPorts;
 class MarketplaceAuthority;
+class ForgeForgings;
 class PartyAuthority;
 class SpellRulePorts;
 struct MarketplaceState;
@@ -108,6 +109,9 @@ class MutableWorldSim {
   // A player's last connection went: its invitations and its place in a party.
   [[nodiscard]] std::vector<SimEvent> detachActorFromParty(const std::string& actorId);
 
+  // The crucible forgings under way in this world; never saved.
+  [[nodiscard]] ForgeForgings& forgings() noexcept { return *_forgings; }
+
  private:
   [[nodiscard]] std::vector<SimEvent> routeMoveStart(const MoveStartIntent& intent);
   // The loot of each EntityKilledEvent in the list, appended to it.
@@ -122,6 +126,7 @@ class MutableWorldSim {
   std::unique_ptr<MarketplaceState> _marketState;
   std::unique_ptr<MarketplaceAuthority> _market;
   std::shared_ptr<PartyAuthority> _party;
+  std::unique_ptr<ForgeForgings> _forgings;
 };
 
 }  // namespace quill::sim

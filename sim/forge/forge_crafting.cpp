@@ -1,0 +1,520 @@
+#include "sim/forge/forge_crafting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "sim/core/numbers.h"
+#include "sim/forge/forge_passive_facet.h"
+#include "sim/forge/forge_pvp_rite.h"
+#include "sim/forge/forge_unique_abilities.h"
+#include "sim/items/item_class_lookups.h"
+#include "sim/map/floor_ids.h"
+
+namespace quill::sim {
+namespace {
+
+// The lists are rebuilt whenever the item catalog changed, whatever its entry
+// count: a reload that keeps the count must not keep stale recipes.
+struct CatalogCache {
+  std::uint64_t generation = 0;
+  std::vector<std::int64_t> baseRecipes;
+  std::vector<std::int64_t> passiveRecipes;
+  std::unordered_map<std::int64_t, std::int64_t> legacyParent;
+  std::unordered_map<std::int64_t, std::shared_ptr<const UniqueWeaponAbility>> abilities;
+};
+
+CatalogCache& cache() {
+  static CatalogCache c;
+  const std::uint64_t generation = ItemBalanceData::generation();
+  if (c.generation == generation) return c;
+  c = CatalogCache{};
+  c.generation = generation;
+  std::unordered_map<std::int64_t, std::int64_t> legacyBySource;
+  for (const auto& [id, entry] : ItemBalanceData::byId()) {
+    if (!entry.forgeRecipe) continue;
+    const ForgeRecipeDef& d = *entry.forgeRecipe;
+    if (d.type == ForgeRecipeType::base) {
+      c.baseRecipes.push_back(id);
+    } else if (d.legacy) {
+      legacyBySource.insert_or_assign(d.source, id);
+    } else {
+      c.passiveRecipes.push_back(id);
+    }
+  }
+  std::sort(c.baseRecipes.begin(), c.baseRecipes.end());
+  std::sort(c.passiveRecipes.begin(), c.passiveRecipes.end());
+  for (const std::int64_t id : c.passiveRecipes) {
+    const ForgeRecipeDef* d = ForgeCrafting::recipeFor(id);
+    if (const auto it = legacyBySource.find(d->source); it != legacyBySource.end()) {
+      c.legacyParent.emplace(id, it->second);
+    }
+  }
+  return c;
+}
+
+std::string_view classKeyOf(const ForgeRecipeDef& d) {
+  return d.craftClass ? std::string_view(*d.craftClass) : std::string_view();
+}
+
+std::shared_ptr<const UniqueWeaponAbility> resolveAbility(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = ForgeCrafting::recipeFor(recipeId);
+  if (d == nullptr || d->type != ForgeRecipeType::passive) return nullptr;
+  if (d->rite) {
+    const ForgePvpRite* rite = ForgePvpRite::byKey(*d->rite);
+    return rite == nullptr ? nullptr : rite->sharedAbility();
+  }
+  std::shared_ptr<const UniqueWeaponAbility> source = forgeSourceAbility(d->source);
+  if (source == nullptr) return nullptr;
+  if (d->facet) {
+    const std::optional<ForgePassiveFacet> facet = ForgePassiveFacet::byKey(*d->facet);
+    if (!facet) return nullptr;
+    std::optional<UniqueWeaponAbility> projected = facet->project(*source);
+    return projected ? std::make_shared<const UniqueWeaponAbility>(std::move(*projected)) : nullptr;
+  }
+  return d->legacy ? source : nullptr;
+}
+
+// True when `a` makes `b` pointless: same non-empty families, at least as
+// strong in each and stronger in one; pacts stand apart.
+bool outranks(std::int64_t a, std::int64_t b) {
+  if (a == b || ForgeCrafting::isPact(a) || ForgeCrafting::isPact(b)) return false;
+  const auto abilityA = ForgeCrafting::passiveAbility(a);
+  const auto abilityB = ForgeCrafting::passiveAbility(b);
+  if (!abilityA || !abilityB) return false;
+  const std::vector<PassiveFamily> fa = PassiveFamilies::familiesOf(*abilityA);
+  const std::vector<PassiveFamily> fb = PassiveFamilies::familiesOf(*abilityB);
+  if (fb.empty() || fb.size() != fa.size()) return false;
+  bool stronger = false;
+  for (const PassiveFamily f : fb) {
+    if (std::find(fa.begin(), fa.end(), f) == fa.end()) return false;
+    const double sa = std::max(0.0, PassiveFamilies::signedStrength(*abilityA, f));
+    const double sb = std::max(0.0, PassiveFamilies::signedStrength(*abilityB, f));
+    if (sa < sb) return false;
+    if (sa > sb) stronger = true;
+  }
+  return stronger;
+}
+
+template <class Predicate>
+std::vector<std::int64_t> strongestRows(const ForgeCraftClass& craftClass, std::int64_t gearGroup, Predicate keep) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;  // id, progression group
+  std::int64_t top = 0;
+  for (const auto& [id, entry] : ItemBalanceData::byId()) {
+    if (entry.unused || entry.wearDurationSeconds > 0 || entry.group <= 0) continue;
+    if (GearTiers::groupForProgressionGroup(entry.group) != gearGroup) continue;
+    const ForgeCraftClass* c = ForgeCrafting::craftClassOf(id);
+    if (c == nullptr || c->key != craftClass.key || !keep(entry)) continue;
+    rows.emplace_back(id, entry.group);
+    top = std::max(top, entry.group);
+  }
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, group] : rows) {
+    if (group == top) ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+bool isTwoHandedWeapon(std::int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  return e != nullptr && e->kind == ItemKind::weapon && e->twoHanded;
+}
+
+// The elements whose runes exist, in the order the rune rules list them, and
+// the crystal shard families of each (small, medium, large).
+struct RuneElement {
+  std::string_view element;
+  std::int64_t runeId;
+  std::int64_t firstShardId;
+};
+constexpr RuneElement kRuneElements[] = {
+    {"blood", 8604, 9612},     {"fire", 8601, 9600},  {"ice", 8602, 9603},
+    {"lightning", 8606, 9606}, {"earth", 8603, 9609}, {"death", 8605, 9615},
+};
+const RuneElement* runeElement(std::string_view element) {
+  for (const RuneElement& r : kRuneElements) {
+    if (r.element == element) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const ForgeRecipeDef* ForgeCrafting::recipeFor(std::int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  return e == nullptr || !e->forgeRecipe ? nullptr : &*e->forgeRecipe;
+}
+
+bool ForgeCrafting::isBaseRecipe(std::int64_t itemClassId) {
+  const ForgeRecipeDef* d = recipeFor(itemClassId);
+  return d != nullptr && d->type == ForgeRecipeType::base;
+}
+
+std::vector<std::int64_t> ForgeCrafting::baseRecipeIds() {
+  return cache().baseRecipes;
+}
+
+std::vector<std::int64_t> ForgeCrafting::passiveRecipeIds() {
+  return cache().passiveRecipes;
+}
+
+std::optional<std::int64_t> ForgeCrafting::legacyParentOf(std::int64_t recipeId) {
+  const CatalogCache& c = cache();
+  const auto it = c.legacyParent.find(recipeId);
+  return it == c.legacyParent.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+}
+
+std::int64_t ForgeCrafting::patternGearGroup(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d == nullptr || d->type != ForgeRecipeType::base) return 0;
+  return GearTiers::groupForProgressionGroup(d->group);
+}
+
+std::vector<std::int64_t> ForgeCrafting::basePatternsOf(std::string_view classKey, std::int64_t gearGroup) {
+  std::vector<std::int64_t> ids;
+  for (const std::int64_t id : baseRecipeIds()) {
+    if (classKeyOf(*recipeFor(id)) == classKey && patternGearGroup(id) == gearGroup) ids.push_back(id);
+  }
+  std::stable_sort(ids.begin(), ids.end(),
+                   [](std::int64_t a, std::int64_t b) { return recipeFor(a)->group > recipeFor(b)->group; });
+  return ids;
+}
+
+std::optional<std::int64_t> ForgeCrafting::baseRecipeId(std::string_view classKey, std::int64_t gearGroup) {
+  const std::vector<std::int64_t> ids = basePatternsOf(classKey, gearGroup);
+  return ids.empty() ? std::nullopt : std::optional<std::int64_t>(ids.front());
+}
+
+bool ForgeCrafting::knowsBasePattern(const ForgeCodexSet& codex, std::string_view classKey, std::int64_t gearGroup) {
+  for (const std::int64_t id : codex) {
+    const ForgeRecipeDef* d = recipeFor(id);
+    if (d != nullptr && d->type == ForgeRecipeType::base && classKeyOf(*d) == classKey &&
+        patternGearGroup(id) == gearGroup) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ForgeCrafting::knowsRecipe(const ForgeCodexSet& codex, std::int64_t recipeId) {
+  if (codex.contains(recipeId)) return true;
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d != nullptr && d->type == ForgeRecipeType::base) {
+    return knowsBasePattern(codex, classKeyOf(*d), patternGearGroup(recipeId));
+  }
+  const std::optional<std::int64_t> parent = legacyParentOf(recipeId);
+  return parent && codex.contains(*parent);
+}
+
+const ForgeCraftClass* ForgeCrafting::craftClassOf(std::int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (e == nullptr) return nullptr;
+  switch (e->kind) {
+    case ItemKind::weapon:
+      return ForgeCraftClass::byKey(e->weaponFamily);
+    case ItemKind::armor:
+      return ForgeCraftClass::byKey(e->armorSubclass);
+    case ItemKind::helmet:
+      return ForgeCraftClass::byKey("helmet");
+    case ItemKind::trousers:
+      return ForgeCraftClass::byKey("trousers");
+    case ItemKind::boots:
+      return ForgeCraftClass::byKey("boots");
+    case ItemKind::ring:
+      return ForgeCraftClass::byKey("ring");
+    case ItemKind::necklace:
+      return ForgeCraftClass::byKey("necklace");
+    default:
+      return nullptr;
+  }
+}
+
+const ForgeCraftClass* ForgeCrafting::craftClassOfRecipe(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d == nullptr || d->type != ForgeRecipeType::base) return nullptr;
+  return ForgeCraftClass::byKey(d->craftClass);
+}
+
+std::shared_ptr<const UniqueWeaponAbility> ForgeCrafting::passiveAbility(std::int64_t recipeId) {
+  CatalogCache& c = cache();
+  if (const auto it = c.abilities.find(recipeId); it != c.abilities.end()) return it->second;
+  // A none is remembered too: projecting a facet builds a new ability each time.
+  return c.abilities.emplace(recipeId, resolveAbility(recipeId)).first->second;
+}
+
+std::vector<std::shared_ptr<const UniqueWeaponAbility>> ForgeCrafting::passiveAbilities(
+    const std::optional<CraftedItemData>& crafted) {
+  std::vector<std::shared_ptr<const UniqueWeaponAbility>> out;
+  if (!crafted) return out;
+  for (const std::int64_t id : crafted->passives) {
+    if (auto a = passiveAbility(id)) out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::set<std::string> ForgeCrafting::passiveKeys(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d == nullptr || d->type != ForgeRecipeType::passive) return {};
+  if (d->rite) return {"rite:" + *d->rite};
+  const std::string source = std::to_string(d->source);
+  if (d->facet) return {source + ":" + *d->facet};
+  std::set<std::string> keys;
+  if (const auto ability = forgeSourceAbility(d->source)) {
+    for (const ForgePassiveFacet f : ForgePassiveFacet::facetsOf(*ability)) {
+      keys.insert(source + ":" + std::string(f.key()));
+    }
+  }
+  return keys;
+}
+
+std::int64_t ForgeCrafting::maxPassivesFor(std::int64_t itemClassId) {
+  return isTwoHandedWeapon(itemClassId) ? kRitesPerTwoHandedWeapon : kRitesPerItem;
+}
+
+const ForgePvpRite* ForgeCrafting::pvpRite(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d == nullptr || !d->rite) return nullptr;
+  return ForgePvpRite::byKey(*d->rite);
+}
+
+bool ForgeCrafting::isPact(std::int64_t recipeId) {
+  const ForgePvpRite* r = pvpRite(recipeId);
+  return r != nullptr && r->pact();
+}
+
+bool ForgeCrafting::isScalingRite(std::int64_t recipeId) {
+  const ForgePvpRite* r = pvpRite(recipeId);
+  return r != nullptr && r->scaling();
+}
+
+std::optional<RiteCategory> ForgeCrafting::riteCategory(std::int64_t recipeId) {
+  const auto ability = passiveAbility(recipeId);
+  return ability ? RiteCategories::ofAbility(*ability) : std::nullopt;
+}
+
+std::optional<RiteCategory> ForgeCrafting::riteCategoryFor(std::int64_t itemClassId) {
+  const ForgeCraftClass* c = craftClassOf(itemClassId);
+  if (c == nullptr) return std::nullopt;
+  switch (c->category) {
+    case ForgeCraftCategory::weapon:
+      return RiteCategory::offensive;
+    case ForgeCraftCategory::armor:
+      return RiteCategory::defensive;
+    case ForgeCraftCategory::jewelry:
+      return RiteCategory::utility;
+  }
+  return std::nullopt;
+}
+
+std::int64_t ForgeCrafting::riteGearGroup(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  return d == nullptr ? 0 : GearTiers::groupForProgressionGroup(d->group);
+}
+
+const Land& ForgeCrafting::riteLand(std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  const std::string_view id = d != nullptr && d->land ? std::string_view(*d->land) : std::string_view();
+  const Land* land = Lands::byId(id);
+  return land != nullptr ? *land : Lands::mainland();
+}
+
+std::vector<std::int64_t> ForgeCrafting::passiveRecipesForGroup(std::int64_t group) {
+  std::vector<std::int64_t> ids;
+  for (const std::int64_t id : passiveRecipeIds()) {
+    if (recipeFor(id)->group == group) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<std::int64_t> ForgeCrafting::ritesDroppedIn(const Land& land, std::int64_t group) {
+  std::vector<std::int64_t> ids;
+  for (const std::int64_t id : passiveRecipesForGroup(group)) {
+    if (riteLand(id) == land) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<std::int64_t> ForgeCrafting::passiveRecipesForQuest(std::string_view questId) {
+  std::vector<std::int64_t> ids;
+  for (const std::int64_t id : passiveRecipeIds()) {
+    const ForgeRecipeDef* d = recipeFor(id);
+    if (d->quest && *d->quest == questId) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<std::int64_t> ForgeCrafting::offeredRites(const ForgeCodexSet& codex, std::int64_t itemClassId) {
+  const std::int64_t g = GearTiers::groupOf(itemClassId);
+  const std::optional<RiteCategory> category = riteCategoryFor(itemClassId);
+  std::vector<std::int64_t> candidates;
+  for (const std::int64_t id : passiveRecipeIds()) {
+    if (!passiveAbility(id) || riteCategory(id) != category || !category) continue;
+    if (knowsRecipe(codex, id)) candidates.push_back(id);
+  }
+  std::vector<std::int64_t> offered;
+  for (const std::int64_t b : candidates) {
+    const bool hidden = std::any_of(candidates.begin(), candidates.end(),
+                                    [&](std::int64_t a) { return riteGearGroup(a) <= g && outranks(a, b); });
+    if (!hidden) offered.push_back(b);
+  }
+  return offered;
+}
+
+std::vector<std::int64_t> ForgeCrafting::templatesFor(const ForgeCraftClass& craftClass, std::int64_t gearGroup) {
+  const bool jewelry = craftClass.category == ForgeCraftCategory::jewelry;
+  return strongestRows(craftClass, gearGroup, [jewelry](const ItemBalanceEntry& e) { return e.unique == jewelry; });
+}
+
+std::vector<std::int64_t> ForgeCrafting::uniqueTemplatesFor(const ForgeCraftClass& craftClass, std::int64_t gearGroup) {
+  return strongestRows(craftClass, gearGroup, [](const ItemBalanceEntry& e) { return e.unique; });
+}
+
+std::vector<std::int64_t> ForgeCrafting::uniqueLooksFor(std::int64_t itemClassId,
+                                                        const std::optional<CraftedItemData>& crafted) {
+  if (crafted && !crafted->passives.empty()) return {};
+  const ForgeCraftClass* c = craftClassOf(itemClassId);
+  const std::int64_t g = GearTiers::groupOf(itemClassId);
+  if (c == nullptr || c->category == ForgeCraftCategory::jewelry || g <= 0) return {};
+  return uniqueTemplatesFor(*c, g);
+}
+
+std::string ForgeCrafting::lookKey(const ItemBalanceEntry& entry) {
+  if (entry.weaponSheetRow && entry.weaponSheetCol) {
+    return "w:" + std::to_string(*entry.weaponSheetRow) + ":" + std::to_string(*entry.weaponSheetCol);
+  }
+  const bool piece = entry.kind == ItemKind::armor || entry.kind == ItemKind::helmet ||
+                     entry.kind == ItemKind::trousers || entry.kind == ItemKind::boots;
+  if (piece && entry.armorSheetRow && entry.armorSheetCol) {
+    return std::string(itemKindName(entry.kind)) + ":" + std::to_string(*entry.armorSheetRow) + ":" +
+           std::to_string(*entry.armorSheetCol);
+  }
+  if (entry.spriteAsset && !entry.spriteAsset->empty()) return "p:" + *entry.spriteAsset;
+  return "s:" + std::to_string(entry.spriteId.value_or(entry.id));
+}
+
+std::int64_t ForgeCrafting::storedLook(std::int64_t templateId, std::int64_t lookId) {
+  if (lookId < 1 || lookId == templateId) return 0;
+  const ItemBalanceEntry* t = ItemBalanceData::entryFor(templateId);
+  const ItemBalanceEntry* l = ItemBalanceData::entryFor(lookId);
+  if (t == nullptr || l == nullptr) return lookId;
+  return lookKey(*t) == lookKey(*l) ? 0 : lookId;
+}
+
+ForgeCost ForgeCrafting::baseCraftCost(const ForgeCraftClass& craftClass, std::int64_t gearGroup,
+                                       const std::optional<std::string>& element, std::int64_t templateClassId) {
+  const std::int64_t g = std::clamp<std::int64_t>(gearGroup, 1, 8);
+  OrderedMap<std::int64_t, std::int64_t> wand;
+  if (element && !element->empty() && craftClass.key == "wand") {
+    wand = wandElementMaterials(GearTiers::topProgressionGroupOf(g), *element);
+  }
+  return ForgeCosts::baseCraftCost(craftClass, g,
+                                   ForgeCraftCostOptions{.wandElementMaterials = wand.empty() ? nullptr : &wand,
+                                                         .twoHandedTemplate = isTwoHandedWeapon(templateClassId)});
+}
+
+ForgeCost ForgeCrafting::infusionCostFor(const CraftedItemData& crafted, std::int64_t itemClassId) {
+  const ForgeCraftClass* c = craftClassOf(itemClassId);
+  if (c == nullptr) return ForgeCost::zero();
+  return ForgeCosts::infusionCost(*c, GearTiers::groupOf(itemClassId),
+                                  static_cast<std::int64_t>(crafted.passives.size()) + 1);
+}
+
+std::optional<ForgeCraftBlock> ForgeCrafting::craftBlock(const ForgeCodexSet& codex, const ForgeCraftRequest& request,
+                                                         std::int64_t gold, ForgeItemCount count,
+                                                         const void* countContext, ForgeBagRoomTest fits,
+                                                         const void* fitsContext) {
+  const ForgeCraftClass* c = craftClassOfRecipe(request.recipeItemId);
+  if (c == nullptr) return ForgeCraftBlock::unknownRecipe;
+  const std::int64_t g = patternGearGroup(request.recipeItemId);
+  if (!knowsBasePattern(codex, c->key, g)) return ForgeCraftBlock::recipeNotLearned;
+  const std::vector<std::int64_t> templates = templatesFor(*c, g);
+  if (std::find(templates.begin(), templates.end(), request.templateClassId) == templates.end()) {
+    return ForgeCraftBlock::badTemplate;
+  }
+  const bool hasElement = request.element && !request.element->empty();
+  if (hasElement && (c->key != "wand" || !isRuneElement(*request.element))) return ForgeCraftBlock::badElement;
+  if (!hasElement && c->key == "wand") return ForgeCraftBlock::elementRequired;
+  if (!ForgeCosts::normalizeName(request.name)) return ForgeCraftBlock::badName;
+  const ForgeCost cost = baseCraftCost(*c, g, hasElement ? request.element : std::nullopt, request.templateClassId);
+  if (auto block = ForgeCosts::costBlock(cost, gold, count, countContext)) return block;
+  if (!fits(fitsContext, cost)) return ForgeCraftBlock::bagFull;
+  return std::nullopt;
+}
+
+std::optional<ForgeCraftBlock> ForgeCrafting::passiveBlock(const std::optional<CraftedItemData>& crafted,
+                                                           std::int64_t itemClassId, std::int64_t recipeId) {
+  const ForgeRecipeDef* d = recipeFor(recipeId);
+  if (d == nullptr || d->type != ForgeRecipeType::passive || d->legacy) return ForgeCraftBlock::unknownRecipe;
+  const auto ability = passiveAbility(recipeId);
+  if (!ability) return ForgeCraftBlock::unknownRecipe;
+  if (craftClassOf(itemClassId) == nullptr || GearTiers::groupOf(itemClassId) < 1) return ForgeCraftBlock::notCrafted;
+  const std::optional<RiteCategory> fitting = riteCategoryFor(itemClassId);
+  const std::optional<RiteCategory> category = riteCategory(recipeId);
+  if (!category || category != fitting) return ForgeCraftBlock::wrongCategory;
+  const std::vector<std::int64_t> on = crafted ? crafted->passives : std::vector<std::int64_t>{};
+  if (static_cast<std::int64_t>(on.size()) >= maxPassivesFor(itemClassId)) return ForgeCraftBlock::passiveLimit;
+  const std::set<std::string> keys = passiveKeys(recipeId);
+  for (const std::int64_t e : on) {
+    if (e == recipeId) return ForgeCraftBlock::duplicatePassive;
+    for (const std::string& k : passiveKeys(e)) {
+      if (keys.contains(k)) return ForgeCraftBlock::duplicatePassive;
+    }
+  }
+  if (isPact(recipeId) && std::any_of(on.begin(), on.end(), [](std::int64_t e) { return isPact(e); })) {
+    return ForgeCraftBlock::pactLimit;
+  }
+  const std::vector<PassiveFamily> families = PassiveFamilies::familiesOf(*ability);
+  for (const auto& existing : passiveAbilities(crafted)) {
+    for (const PassiveFamily f : PassiveFamilies::familiesOf(*existing)) {
+      if (std::find(families.begin(), families.end(), f) != families.end()) return ForgeCraftBlock::familyTaken;
+    }
+  }
+  if (GearTiers::groupOf(itemClassId) < riteGearGroup(recipeId)) return ForgeCraftBlock::recipeGroupTooHigh;
+  return std::nullopt;
+}
+
+std::optional<ForgeCraftBlock> ForgeCrafting::infuseBlock(const ForgeCodexSet& codex,
+                                                          const std::optional<CraftedItemData>& crafted,
+                                                          std::int64_t gold, ForgeItemCount count,
+                                                          const void* countContext, std::int64_t itemClassId,
+                                                          bool ownsItem, std::int64_t recipeId, std::int64_t lookId) {
+  if (!crafted) return ForgeCraftBlock::notCrafted;
+  if (!ownsItem) return ForgeCraftBlock::notOwner;
+  if (auto block = passiveBlock(crafted, itemClassId, recipeId)) return block;
+  if (!knowsRecipe(codex, recipeId)) return ForgeCraftBlock::recipeNotLearned;
+  const std::vector<std::int64_t> looks = uniqueLooksFor(itemClassId, crafted);
+  const bool lookFits = looks.empty() ? lookId == 0 : std::find(looks.begin(), looks.end(), lookId) != looks.end();
+  if (!lookFits) return ForgeCraftBlock::badTemplate;
+  return ForgeCosts::costBlock(infusionCostFor(*crafted, itemClassId), gold, count, countContext);
+}
+
+bool ForgeCrafting::isRuneElement(std::string_view element) {
+  return runeElement(element) != nullptr;
+}
+
+std::optional<std::int64_t> ForgeCrafting::runeIdFor(std::string_view element) {
+  const RuneElement* r = runeElement(element);
+  return r == nullptr ? std::nullopt : std::optional<std::int64_t>(r->runeId);
+}
+
+OrderedMap<std::int64_t, std::int64_t> ForgeCrafting::wandElementMaterials(std::int64_t progressionGroup,
+                                                                           std::string_view element) {
+  OrderedMap<std::int64_t, std::int64_t> out;
+  const RuneElement* r = runeElement(element);
+  if (r == nullptr) return out;
+  constexpr std::int64_t kRunes[] = {5, 15, 50, 150, 250, 500, 500, 500, 2500};
+  // From group 5 on, a crystal of the element: size (0 small, 1 medium, 2 large) and count.
+  constexpr std::int64_t kShardSize[] = {0, 0, 1, 2, 2};
+  constexpr std::int64_t kShardCount[] = {1, 2, 1, 1, 2};
+  const std::int64_t g = std::clamp<std::int64_t>(progressionGroup, 1, 9);
+  out.insert_or_assign(r->runeId, kRunes[g - 1]);
+  if (g >= 5) out.insert_or_assign(r->firstShardId + kShardSize[g - 5], kShardCount[g - 5]);
+  return out;
+}
+
+void ForgeCrafting::installRiteResolver() noexcept {
+  installForgeRiteResolver(&ForgeCrafting::passiveAbility);
+}
+
+}  // namespace quill::sim

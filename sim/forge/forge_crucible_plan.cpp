@@ -1,0 +1,163 @@
+#include "sim/forge/forge_crucible_plan.h"
+
+#include <algorithm>
+
+#include "sim/core/numbers.h"
+#include "sim/core/random.h"
+#include "sim/items/item_class_lookups.h"
+
+namespace quill::sim {
+namespace {
+
+bool isEssenceId(std::int64_t id) noexcept {
+  return (id >= 10011 && id <= 10019) || (id >= 11003 && id <= 11005);
+}
+
+bool isRuneId(std::int64_t id) {
+  for (const std::string_view e : {"blood", "fire", "ice", "lightning", "earth", "death"}) {
+    if (ForgeCrafting::runeIdFor(e) == id) return true;
+  }
+  return false;
+}
+
+bool isElementalShardId(std::int64_t id) noexcept {
+  return id >= 9600 && id <= 9617;
+}
+
+std::int64_t offeredCount(const void* context, std::int64_t itemClassId) {
+  const auto* materials = static_cast<const OrderedMap<std::int64_t, std::int64_t>*>(context);
+  const std::int64_t* n = materials->get(itemClassId);
+  return n == nullptr ? 0 : *n;
+}
+
+}  // namespace
+
+std::optional<OrderedMap<std::int64_t, std::int64_t>> ForgeCrucible::materialsOf(
+    const std::vector<ForgeIngredient>& offering) {
+  OrderedMap<std::int64_t, std::int64_t> map;
+  std::int64_t forging = 0;
+  for (const ForgeIngredient& row : offering) {
+    const std::int64_t id = row.itemClassId;
+    if (GearTiers::isMineral(id) || ForgeCosts::isCommonMaterialId(id)) {
+      forging = saturatingAdd(forging, row.count);
+    } else if (!(isRuneId(id) || isElementalShardId(id) || id == ForgeCost::kSoulShardItemClassId || isEssenceId(id))) {
+      return std::nullopt;
+    }
+    map[id] = saturatingAdd(map[id], row.count);
+  }
+  if (forging < 1) return std::nullopt;
+  return map;
+}
+
+std::vector<std::int64_t> ForgeCrucible::mineralsOf(const OrderedMap<std::int64_t, std::int64_t>& materials) {
+  std::vector<std::int64_t> out;
+  for (const auto& [id, count] : materials) {
+    if (GearTiers::isMineral(id)) out.push_back(id);
+  }
+  return out;
+}
+
+std::int64_t ForgeCrucible::groupFor(const ForgeCraftClass& craftClass,
+                                     const OrderedMap<std::int64_t, std::int64_t>& materials) {
+  const std::vector<std::int64_t> minerals = mineralsOf(materials);
+  if (minerals.size() != 1) return 0;
+  const GearMineralSet set =
+      craftClass.category == ForgeCraftCategory::weapon ? GearMineralSet::weapon : GearMineralSet::armor;
+  return GearTiers::groupOfMineral(set, minerals.front());
+}
+
+std::optional<std::string> ForgeCrucible::elementOf(const OrderedMap<std::int64_t, std::int64_t>& materials) {
+  std::optional<std::string> found;
+  for (const std::string_view e : {"blood", "fire", "ice", "lightning", "earth", "death"}) {
+    const auto rune = ForgeCrafting::runeIdFor(e);
+    if (!rune || !materials.contains(*rune)) continue;
+    if (found) return std::nullopt;
+    found = std::string(e);
+  }
+  return found;
+}
+
+ForgeCruciblePlan ForgeCrucible::plan(const OrderedMap<std::int64_t, std::int64_t>& materials,
+                                      const ForgeCrucibleChoice& choice, const ForgeCrucibleActor& actor) {
+  ForgeCruciblePlan p;
+  const ForgeCraftClass* c = ForgeCraftClass::byKey(choice.classKey);
+  if (c == nullptr) {
+    p.block = ForgeCraftBlock::unknownRecipe;
+    return p;
+  }
+  if (c->key == "wand") {
+    p.element = elementOf(materials);
+    if (!p.element) {
+      p.block = ForgeCraftBlock::elementRequired;
+      return p;
+    }
+  }
+  const std::int64_t g = groupFor(*c, materials);
+  if (g == 0) {
+    p.block = mineralsOf(materials).empty() ? ForgeCraftBlock::missingMaterials : ForgeCraftBlock::badOffering;
+    return p;
+  }
+  p.recipeItemId = ForgeCrafting::baseRecipeId(c->key, g);
+  if (!p.recipeItemId) {
+    p.block = ForgeCraftBlock::unknownRecipe;
+    return p;
+  }
+  // No skin lines are offered yet, so only the template's own look (0) can
+  // be chosen; any other look is locked.
+  const bool lookLocked = choice.lookClassId >= 1;
+  p.look = 0;
+  p.rarity = ForgeSkinRarity::common;
+  p.cost = ForgeCrafting::baseCraftCost(*c, g, p.element, choice.templateClassId);
+  if (lookLocked) {
+    p.block = ForgeCraftBlock::skinLocked;
+    return p;
+  }
+  const OrderedMap<std::int64_t, std::int64_t> items = p.cost.items();
+  for (const auto& [id, count] : materials) {
+    if (!items.contains(id)) {
+      p.block = ForgeCraftBlock::badOffering;
+      return p;
+    }
+  }
+  const ForgeCodexSet empty;
+  p.block =
+      ForgeCrafting::craftBlock(actor.codex != nullptr ? *actor.codex : empty,
+                                ForgeCraftRequest{*p.recipeItemId, choice.templateClassId, p.element, choice.name},
+                                actor.gold, &offeredCount, &materials, actor.fits, actor.fitsContext);
+  return p;
+}
+
+OrderedMap<std::int64_t, std::int64_t> ForgeCrucible::leftovers(
+    const std::vector<ForgeIngredient>& offering, const OrderedMap<std::int64_t, std::int64_t>& costMaterials) {
+  OrderedMap<std::int64_t, std::int64_t> toPay = costMaterials;
+  std::vector<ForgeIngredient> rows = offering;
+  std::stable_sort(rows.begin(), rows.end(), [](const ForgeIngredient& a, const ForgeIngredient& b) {
+    return a.inventoryIndex > b.inventoryIndex;
+  });
+  OrderedMap<std::int64_t, std::int64_t> left;
+  for (const ForgeIngredient& row : rows) {
+    std::int64_t& owed = toPay[row.itemClassId];
+    const std::int64_t take = std::clamp<std::int64_t>(owed, 0, row.count);
+    owed -= take;
+    if (row.count - take > 0) left.insert_or_assign(row.inventoryIndex, row.count - take);
+  }
+  return left;
+}
+
+bool ForgeCrucible::picksBaseItem(const ForgeCraftClass& craftClass) noexcept {
+  return craftClass.category != ForgeCraftCategory::jewelry;
+}
+
+std::int64_t ForgeCrucible::rollTemplate(std::int64_t templateClassId, Random& random) {
+  const ForgeCraftClass* c = ForgeCrafting::craftClassOf(templateClassId);
+  if (c == nullptr || picksBaseItem(*c)) return templateClassId;
+  const std::vector<std::int64_t> templates = ForgeCrafting::templatesFor(*c, GearTiers::groupOf(templateClassId));
+  if (templates.empty()) return templateClassId;
+  return templates[static_cast<std::size_t>(random.nextInt(static_cast<std::int64_t>(templates.size())))];
+}
+
+std::int64_t ForgeCrucible::rollStat(Random& random) {
+  return 80 + random.nextInt(41);
+}
+
+}  // namespace quill::sim

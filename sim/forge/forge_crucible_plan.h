@@ -1,0 +1,71 @@
+#pragma once
+// Planning a crucible forging from what a player offers: which materials the
+// offering holds, which craft class and gear group its one mineral gives,
+// the recipe, look and full cost, or the first reason it cannot be forged.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/core/ordered_map.h"
+#include "sim/forge/forge_crafting.h"
+
+namespace quill::sim {
+
+class Random;
+
+// One offered bag row.
+struct ForgeIngredient {
+  std::int64_t inventoryIndex = 0;
+  std::int64_t itemClassId = 0;
+  std::string itemInstanceId;
+  std::int64_t count = 0;
+};
+
+enum class ForgeSkinRarity { common, rare, epic, legendary, mythic };
+
+struct ForgeCruciblePlan {
+  std::optional<ForgeCraftBlock> block;
+  std::int64_t look = 0;
+  ForgeSkinRarity rarity = ForgeSkinRarity::common;
+  std::optional<std::int64_t> recipeItemId;
+  std::optional<std::string> element;
+  ForgeCost cost;
+};
+
+struct ForgeCrucibleChoice {
+  std::string classKey;
+  std::int64_t templateClassId = 0;
+  std::int64_t lookClassId = 0;
+  std::string name;
+};
+
+struct ForgeCrucibleActor {
+  const ForgeCodexSet* codex = nullptr;
+  std::int64_t gold = 0;
+  ForgeBagRoomTest fits = nullptr;
+  const void* fitsContext = nullptr;
+};
+
+class ForgeCrucible {
+ public:
+  // Item class to offered units; none when something foreign is offered or
+  // the offering holds no mineral or forge material at all.
+  [[nodiscard]] static std::optional<OrderedMap<std::int64_t, std::int64_t>> materialsOf(
+      const std::vector<ForgeIngredient>& offering);
+  [[nodiscard]] static std::vector<std::int64_t> mineralsOf(const OrderedMap<std::int64_t, std::int64_t>& materials);
+  [[nodiscard]] static std::int64_t groupFor(const ForgeCraftClass& craftClass,
+                                             const OrderedMap<std::int64_t, std::int64_t>& materials);
+  [[nodiscard]] static std::optional<std::string> elementOf(const OrderedMap<std::int64_t, std::int64_t>& materials);
+  [[nodiscard]] static ForgeCruciblePlan plan(const OrderedMap<std::int64_t, std::int64_t>& materials,
+                                              const ForgeCrucibleChoice& choice, const ForgeCrucibleActor& actor);
+  // Inventory index to the units of that row left in the bag after paying,
+  // the later rows paying first.
+  [[nodiscard]] static OrderedMap<std::int64_t, std::int64_t> leftovers(
+      const std::vector<ForgeIngredient>& offering, const OrderedMap<std::int64_t, std::int64_t>& costMaterials);
+  [[nodiscard]] static std::int64_t rollTemplate(std::int64_t templateClassId, Random& random);
+  [[nodiscard]] static std::int64_t rollStat(Random& random);
+  [[nodiscard]] static bool picksBaseItem(const ForgeCraftClass& craftClass) noexcept;
+};
+
+}  // namespace quill::sim

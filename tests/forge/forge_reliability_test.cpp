@@ -1,0 +1,205 @@
+// Ten thousand random forge requests through the facade, valid and hostile
+// (unknown ids, negative counts, rows not owned, the forge out of reach, the
+// bag full), with a seeded source: after every step the hero's gold and items
+// have changed exactly as the answered forge result says, and not otherwise.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "quests/content_world.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/protocol/messages_forge.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/world/headless_actor.h"
+
+namespace quill::sim {
+namespace {
+
+using testing::eventsOf;
+using Ledger = std::map<std::int64_t, std::int64_t>;
+
+constexpr std::int64_t kSwordPattern = 10101;
+constexpr std::int64_t kQuillSpark = 10103;
+constexpr std::int64_t kStormcall = 10130;
+constexpr std::int64_t kIronShortsword = 8700;
+
+class ForgeReliability : public testing::ContentWorld {
+ protected:
+  HeadlessActor& hero() { return *w().actorState("hero"); }
+
+  Ledger ledger() {
+    Ledger l;
+    for (const HeadlessInventoryEntry& e : hero().inventory) l[e.itemClassId] += e.count;
+    for (const auto& [slot, e] : hero().equipment) l[e.itemClassId] += e.count;
+    std::erase_if(l, [](const auto& kv) { return kv.second == 0; });
+    return l;
+  }
+
+  void give(std::int64_t itemClassId, std::int64_t count) {
+    HeadlessInventoryEntry e;
+    e.itemInstanceId = ItemInstanceIds::generate();
+    e.itemClassId = itemClassId;
+    e.count = count;
+    e.boundPlayerName = "acct-hero";
+    hero().inventory.push_back(e);
+  }
+
+  static ForgeCost swordCost() {
+    return ForgeCrafting::baseCraftCost(*ForgeCraftClass::byKey("sword"), 1, std::nullopt, kIronShortsword);
+  }
+
+  void stock(SeededRandom& r) {
+    hero().gold += r.nextInt(6000);
+    for (const auto& [id, n] : swordCost().items()) give(id, r.nextInt(2 * n + 1));
+    for (const std::int64_t id : {10014, 10017, 8536}) give(id, r.nextInt(4));
+    if (r.nextInt(3) == 0) give(kQuillSpark, 1);
+    if (r.nextInt(3) == 0) give(kStormcall, 1);
+  }
+
+  std::string randomInstanceId(SeededRandom& r) {
+    if (hero().inventory.empty() || r.nextInt(5) == 0) {
+      const char* hostile[] = {"", "itm_", "itm_zz", "../../etc", "itm_00000000000000000000000000000000"};
+      return hostile[r.nextInt(5)];
+    }
+    return hero()
+        .inventory[static_cast<std::size_t>(r.nextInt(static_cast<std::int64_t>(hero().inventory.size())))]
+        .itemInstanceId.value_or("");
+  }
+
+  std::int64_t randomIndex(SeededRandom& r) {
+    return r.nextInt(static_cast<std::int64_t>(hero().inventory.size()) + 4) - 2;
+  }
+
+  std::string randomName(SeededRandom& r) {
+    static const std::string names[] = {"Iron Wolf",  "ab",  "  Iron   Wolf ", "<b>x</b>",
+                                        "Sh1t Blade", "123", "Storm-Caller's", std::string(40, 'a')};
+    return names[r.nextInt(8)];
+  }
+};
+
+TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsAForgeResultSays) {
+  HeadlessActor& a = w().addActor(HeadlessActor("hero", 100, 92 * 16.0, 97 * 16.0));
+  a.accountId = "acct-hero";
+  w().syncActorOccupancy("hero");
+  const HeadlessNpcSnapshot* occultist = w().npcs.get("occultist_quill_watch");
+  ASSERT_NE(occultist, nullptr);
+  SeededRandom r(2027);
+  std::int64_t successes = 0, refusals = 0;
+  for (int step = 0; step < 10000; ++step) {
+    const Ledger before = ledger();
+    const std::int64_t goldBefore = hero().gold;
+    // What the step's infusion would cost, read before it changes the item.
+    std::map<std::string, ForgeCost> infusionCosts;
+    for (const HeadlessInventoryEntry& e : hero().inventory) {
+      if (e.craft && e.itemInstanceId) {
+        infusionCosts.emplace(*e.itemInstanceId, ForgeCrafting::infusionCostFor(*e.craft, e.itemClassId));
+      }
+    }
+    std::vector<SimEvent> events;
+    switch (r.nextInt(9)) {
+      case 0:
+        stock(r);
+        continue;
+      case 1: {
+        const std::int64_t recipe =
+            std::array<std::int64_t, 5>{kSwordPattern, kQuillSpark, -4, 999999, 8700}[r.nextInt(5)];
+        const std::int64_t templ = std::array<std::int64_t, 4>{kIronShortsword, 8701, 8716, -1}[r.nextInt(4)];
+        events = h->submit(ForgeCraftIntent{r.nextInt(8) == 0 ? "nobody" : "hero", recipe, templ, randomName(r),
+                                            r.nextInt(3) - 1,
+                                            r.nextInt(4) == 0 ? std::optional<std::string>("fire") : std::nullopt});
+        break;
+      }
+      case 2:
+        events = h->submit(ForgeLearnRecipeIntent{"hero", randomIndex(r), randomInstanceId(r)});
+        break;
+      case 3:
+        events = h->submit(
+            ForgeInfuseIntent{"hero", randomInstanceId(r),
+                              std::array<std::int64_t, 4>{kQuillSpark, kStormcall, kSwordPattern, -7}[r.nextInt(4)],
+                              r.nextInt(4) == 0 ? 560 : 0});
+        break;
+      case 4: {
+        HolyForgeCookIntent cook;
+        cook.actorId = "hero";
+        if (r.nextInt(6) != 0)
+          cook.craft = ForgeCraftChoice{r.nextInt(6) == 0 ? "spoon" : "sword", kIronShortsword, randomName(r),
+                                        r.nextInt(5) == 0 ? 8701 : 0};
+        const std::int64_t rows = r.nextInt(static_cast<std::int64_t>(hero().inventory.size()) + 2);
+        for (std::int64_t i = 0; i < rows && i < 30; ++i) {
+          const std::int64_t index = r.nextInt(4) == 0 ? randomIndex(r) : i;
+          cook.inventoryIndices.push_back(index);
+          cook.itemInstanceIds.push_back(
+              index >= 0 && index < static_cast<std::int64_t>(hero().inventory.size()) && r.nextInt(6) != 0
+                  ? hero().inventory[static_cast<std::size_t>(index)].itemInstanceId.value_or("")
+                  : randomInstanceId(r));
+          cook.counts.push_back(r.nextInt(8) == 0 ? -3 : r.nextInt(40));
+        }
+        events = h->submit(cook);
+        break;
+      }
+      case 5:
+        for (int t = 0; t < 40; ++t) {
+          for (SimEvent& e : h->tick()) events.push_back(std::move(e));
+        }
+        break;
+      case 6: {
+        // Walk between the forge, the occultist and the wilds.
+        const std::int64_t where = r.nextInt(3);
+        hero().floorId = 100;
+        hero().x = (where == 0 ? 92 : where == 1 ? occultist->tileX : 60) * 16.0;
+        hero().y = (where == 0 ? 97 : where == 1 ? occultist->tileY + 1 : 110) * 16.0;
+        w().syncActorOccupancy("hero");
+        if (where == 1) events = h->submit(InteractNpcIntent{"hero", occultist->id, "r" + std::to_string(step)});
+        break;
+      }
+      case 7:
+        // The bag fills up, or empties of junk.
+        if (r.nextInt(2) == 0) {
+          while (hero().inventory.size() < 25) give(8701, 1);
+        } else {
+          std::erase_if(hero().inventory, [](const HeadlessInventoryEntry& e) { return e.itemClassId == 8701; });
+        }
+        continue;
+      default:
+        if (hero().inventory.size() > 30) hero().inventory.resize(20);
+        if (hero().gold > 50000) hero().gold = 0;
+        continue;
+    }
+    Ledger expected = before;
+    std::int64_t expectedGold = goldBefore;
+    auto pay = [&](const ForgeCost& cost) {
+      expectedGold -= cost.gold();
+      for (const auto& [id, n] : cost.items()) expected[id] -= n;
+    };
+    const auto results = eventsOf<ForgeCraftResultEvent>(events);
+    ASSERT_LE(results.size(), 1u) << "step " << step;
+    for (const ForgeCraftResultEvent& e : results) {
+      ASSERT_EQ(e.actorId, "hero");
+      ++(e.success ? successes : refusals);
+      if (e.action == "learn" && e.success) {
+        expected[e.recipeItemId] -= 1;
+      } else if (e.action == "craft" && e.success) {
+        // Direct or from the crucible, only gear group one swords can be paid for here.
+        pay(swordCost());
+        expected[e.itemClassId] += 1;
+      } else if (e.action == "craft" && e.reason == "forge_failed") {
+        pay(swordCost());
+      } else if (e.action == "infuse" && e.success) {
+        ASSERT_TRUE(e.itemInstanceId && infusionCosts.contains(*e.itemInstanceId)) << "step " << step;
+        pay(infusionCosts.at(*e.itemInstanceId));
+      }
+    }
+    std::erase_if(expected, [](const auto& kv) { return kv.second == 0; });
+    ASSERT_EQ(hero().gold, expectedGold) << "step " << step;
+    ASSERT_EQ(ledger(), expected) << "step " << step;
+    ASSERT_GE(hero().gold, 0);
+  }
+  EXPECT_GT(successes, 0) << "the walk reaches real forgings";
+  EXPECT_GT(refusals, 0);
+}
+
+}  // namespace
+}  // namespace quill::sim
