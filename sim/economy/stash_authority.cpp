@@ -12,8 +12,8 @@
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/item_stacking.h"
-#include "sim/world/headless_actor.h"
 #include "sim/quests/quest_master_utility_authority.h"
+#include "sim/world/headless_actor.h"
 
 namespace quill::sim {
 namespace {
@@ -380,9 +380,7 @@ bool StashAuthority::isStackableItem(std::int64_t itemClassId) {
 
 bool StashAuthority::canMergeInto(const HeadlessInventoryEntry& target, const HeadlessInventoryEntry& incoming,
                                   Stackable stackable) {
-  return target.itemClassId == incoming.itemClassId && !isUniqueItemClass(target.itemClassId) &&
-         stackable(target.itemClassId) && target.enhanceLevel == incoming.enhanceLevel &&
-         target.materialTier == incoming.materialTier && target.attackElement == incoming.attackElement;
+  return rowsStackTogether(target, incoming, stackable);
 }
 
 bool StashAuthority::foldInto(std::vector<HeadlessInventoryEntry*>& list, const HeadlessInventoryEntry& entry) {

@@ -1,6 +1,7 @@
 #include "sim/items/item_stacking.h"
 
 #include "imports/item_balance.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
 
@@ -25,6 +26,13 @@ bool headlessStackableItem(std::int64_t id) {
 bool isUniqueItemClass(std::int64_t id) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(id);
   return e != nullptr && e->unique;
+}
+
+bool rowsStackTogether(const HeadlessInventoryEntry& kept, const HeadlessInventoryEntry& incoming,
+                       StackableTest stackable) {
+  return kept.itemClassId == incoming.itemClassId && !isUniqueItemClass(kept.itemClassId) &&
+         stackable(kept.itemClassId) && kept.enhanceLevel == incoming.enhanceLevel &&
+         kept.materialTier == incoming.materialTier && kept.attackElement == incoming.attackElement;
 }
 
 }  // namespace quill::sim

@@ -5,6 +5,8 @@
 
 namespace quill::sim {
 
+struct HeadlessInventoryEntry;
+
 // A test the bag and grant rules are handed, so a caller (the client, a
 // test) can stand in for the catalog.
 using StackableTest = bool (*)(std::int64_t itemClassId);
@@ -19,6 +21,12 @@ using StackableTest = bool (*)(std::int64_t itemClassId);
 [[nodiscard]] bool headlessStackableItem(std::int64_t itemClassId);
 // The catalog entry's unique flag; false for an unknown class.
 [[nodiscard]] bool isUniqueItemClass(std::int64_t itemClassId);
+
+// Whether an incoming row joins a kept one as one stack: the same class,
+// stackable and not unique, at the same enhancement, tier and element. The
+// stash, trade and chest moves all merge by this rule.
+[[nodiscard]] bool rowsStackTogether(const HeadlessInventoryEntry& kept, const HeadlessInventoryEntry& incoming,
+                                     StackableTest stackable);
 
 [[nodiscard]] constexpr bool isRegularCrystalShard(std::int64_t itemClassId) noexcept {
   return itemClassId >= 9600 && itemClassId <= 9617;

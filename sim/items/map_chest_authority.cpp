@@ -5,7 +5,6 @@
 
 #include "imports/item_catalog.h"
 #include "sim/core/numbers.h"
-#include "sim/economy/stash_authority.h"
 #include "sim/items/currency.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_snapshots.h"
@@ -174,7 +173,7 @@ std::vector<SimEvent> MapChestAuthority::applyStore(HeadlessDungeonState& world,
   if (isCurrencyClassId(row.itemClassId)) return answer(r, rows, "coins");
   if (!actorOwnsBinding(a, row)) return answer(r, rows, "not_yours");
   const auto like = std::find_if(rows.begin(), rows.end(), [&](const HeadlessInventoryEntry& kept) {
-    return StashAuthority::canMergeInto(kept, row, &StashAuthority::isStackableItem);
+    return rowsStackTogether(kept, row, &headlessStackableItem);
   });
   if (like == rows.end() && rows.size() >= MapChestLedger::kChestCapacity) return answer(r, rows, "chest_full");
   // Every filled chest stays in the ledger for good, so only so many may be.
