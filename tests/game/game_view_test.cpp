@@ -990,6 +990,38 @@ TEST(GameView, EBesideAChestOpensItsScreenAndEachTapPassesAnItemThroughTheWorld)
   EXPECT_TRUE(testsupport::waitFor([&] { return !overlay->isScreenOpen(); }));
 }
 
+// Escape with the loot filter open closes the filter alone: the settings
+// it opens over the bare world wait for a second press.
+TEST(GameView, EscapeClosesTheLootFilterWithoutOpeningTheSettingsBehindIt) {
+  GameView view(dataFolder(), [] {});
+  int settingsOpened = 0;
+  view.setSettingsOpener([&] { ++settingsOpened; });
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted());
+  QWidget* world = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] { return (world = view.findChild<QWidget*>(QStringLiteral("game-widget"))); }));
+  world->setFocus();
+  const auto escape = [&] {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : world;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &up);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  view.openLootFilter();
+  const QPointer<QDialog> dialog(view.lootFilterDialog());
+  ASSERT_FALSE(dialog.isNull());
+  escape();
+  EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << "Escape closes the filter";
+  EXPECT_EQ(settingsOpened, 0) << "and opens nothing behind it";
+  escape();
+  EXPECT_EQ(settingsOpened, 1) << "over the bare world Escape opens the settings";
+}
+
 TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);

@@ -920,6 +920,9 @@ void GameView::openLootFilter() {
     focusWorld();
   });
   dialog->open();
+  // Opened by a held key the world had, it takes the keyboard itself, so
+  // Escape closes it rather than reaching the view behind (the settings).
+  dialog->setFocus(Qt::OtherFocusReason);
 }
 
 void GameView::fail(const QString& what) {

@@ -3,6 +3,7 @@
 #include "client/l10n/l10n.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -237,6 +238,11 @@ bool TopOverlayView::eventFilter(QObject* watched, QEvent* event) {
   // judged once, where it was first delivered.
   QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : _host->window();
   if (widget != first) return false;
+  // A dialog drawn inside the view is no modal window, yet it owns its keys
+  // all the same: Escape closes it, and opens nothing behind it.
+  for (QWidget* w = first; w != nullptr; w = w->parentWidget()) {
+    if (qobject_cast<QDialog*>(w) != nullptr && w->isVisible()) return false;
+  }
   const HudKey hud = hudKeyOf(key->key());
   if (hud == HudKey::other) return false;
   if (_keyOverride) {
