@@ -1296,8 +1296,24 @@ void InventoryOverlay::paintPanel(QPainter& p) {
   if (!stashMode && !chestMode && hero != nullptr) {
     if (!l.gold.isEmpty()) {
       frameBox(p, l.gold, withAlpha(kCellFill, 0.55), withAlpha(kCellBorder, 0.5), 4);
-      drawLine(p, l.gold.adjusted(4, 0, -4, 0), QString::fromStdString(formatCompactCurrency(hero->gold)), 13, kGold,
-               Qt::AlignCenter, QFont::DemiBold);
+      // A coin and the amount beside it, together centred: a bare number in
+      // the gear grid reads as a slot's count rather than the hero's gold.
+      const QString amount = QString::fromStdString(formatCompactCurrency(hero->gold));
+      const QRectF inner = l.gold.adjusted(4, 0, -4, 0);
+      const double coin = std::min(18.0, inner.height() * 0.5);
+      const double textW = std::min(inner.width() - coin - 2,
+                                    QFontMetricsF(theme::interfaceFont(13, QFont::DemiBold)).horizontalAdvance(amount));
+      const double left = inner.left() + std::max(0.0, (inner.width() - coin - 2 - textW) / 2);
+      const QRectF disc(left, inner.center().y() - coin / 2, coin, coin);
+      p.setPen(QPen(kGold.darker(160), 1));
+      p.setBrush(kGold);
+      p.drawEllipse(disc);
+      p.setPen(QPen(kGold.darker(130), 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(disc.adjusted(coin * 0.22, coin * 0.22, -coin * 0.22, -coin * 0.22));
+      drawLine(p,
+               QRectF(disc.right() + 2, inner.top(), std::max(0.0, inner.right() - disc.right() - 2), inner.height()),
+               amount, 13, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
     }
     struct Chip {
       std::string label;
