@@ -6,6 +6,7 @@
 // program on both ends.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 #include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"
@@ -284,13 +284,16 @@ TEST(SimLinkOnServer, TwoPlayersOverTcpAndWebSocketSeeEachOtherAndLogOut) {
   ASSERT_TRUE(waitFor([&] { return a->heard("over the websocket"); }));
   EXPECT_EQ(a->all<sim::ChatEvent>().back().fromName, "Bram");
 
+  // Kept before the logout: the session forgets its actor once the world
+  // closes the link behind an accepted logout.
+  const std::string aId = *a->session.actorId;
   std::optional<std::optional<std::string>> logout;
   a->session.requestLogout([&](std::optional<std::string> refusal) { logout = refusal; });
   ASSERT_TRUE(waitFor([&] { return logout.has_value(); }));
   EXPECT_FALSE(*logout) << **logout;
   ASSERT_TRUE(waitFor([&] {
     for (const auto& l : b->all<sim::ActorLeftEvent>()) {
-      if (l.actorId == *a->session.actorId) return true;
+      if (l.actorId == aId) return true;
     }
     return false;
   }));
