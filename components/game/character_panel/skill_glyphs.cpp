@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 
 namespace quill::client {
 namespace {
@@ -12,18 +13,8 @@ namespace {
 using engine::Vector2;
 using Shape = std::vector<Vector2>;
 
-engine::Paint fillOf(std::uint32_t argb) {
-  engine::Paint p;
-  p.color = engine::Color::fromArgb32(argb);
-  return p;
-}
-
-engine::Paint strokeOf(std::uint32_t argb, double width) {
-  engine::Paint p = fillOf(argb);
-  p.style = engine::PaintingStyle::stroke;
-  p.strokeWidth = width;
-  return p;
-}
+using engine::fillOf;
+using engine::strokeOf;
 
 // A regular star of `points` tips between two radii, first tip up.
 Shape star(int points, double outer, double inner, Vector2 at = {0, 0}) {

@@ -8,6 +8,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -15,6 +16,7 @@ namespace {
 
 using engine::Canvas;
 using engine::Color;
+using engine::fillOf;
 using engine::Paint;
 using engine::Rect;
 using engine::Vector2;
@@ -28,12 +30,6 @@ constexpr std::uint32_t kCellArgb = 0xFF2A211B;
 constexpr std::uint32_t kAccentArgb = 0xFF6E8FD0;
 constexpr double kHeader = 56;
 constexpr double kPad = 16;
-
-Paint fillOf(std::uint32_t argb, double alpha = 1) {
-  Paint p;
-  p.color = Color::fromArgb32(argb).withAlpha(alpha);
-  return p;
-}
 
 void frame(Canvas& canvas, const Rect& r, std::uint32_t argb, double width) {
   canvas.drawRect(Rect::fromLTRB(r.left, r.top, r.right, r.top + width), fillOf(argb));

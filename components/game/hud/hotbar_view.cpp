@@ -16,6 +16,7 @@
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -29,6 +30,7 @@ namespace {
 
 using engine::Canvas;
 using engine::Color;
+using engine::fillOf;
 using engine::Paint;
 using engine::Rect;
 using engine::Vector2;
@@ -45,12 +47,6 @@ constexpr std::uint32_t kBuffArgb = 0xFFB08A2E;
 constexpr std::uint32_t kAttackArgb = 0xFF8A4FC0;
 constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
 constexpr std::uint32_t kSweepArgb = 0xFF0A0806;
-
-Paint fillOf(std::uint32_t argb, double alpha = 1) {
-  Paint p;
-  p.color = Color::fromArgb32(argb).withAlpha(alpha);
-  return p;
-}
 
 // Cuts a name to the slot's width, ending it with a dot when it was cut.
 std::string fitName(const std::string& name, std::size_t maxChars) {

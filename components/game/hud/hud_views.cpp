@@ -14,6 +14,7 @@
 #include "components/game/story/creature_portrait.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
+#include "engine/rendering/paints.h"
 #include "engine/text/text_paint.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/regen_rules.h"
@@ -25,6 +26,7 @@ namespace {
 
 using engine::Canvas;
 using engine::Color;
+using engine::fillOf;
 using engine::Paint;
 using engine::Rect;
 using engine::Vector2;
@@ -57,12 +59,6 @@ engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
   style.fontWeight = bold ? 700 : 500;
   style.color = Color::fromArgb32(argb);
   return style;
-}
-
-Paint fillOf(std::uint32_t argb, double alpha = 1) {
-  Paint p;
-  p.color = Color::fromArgb32(argb).withAlpha(alpha);
-  return p;
 }
 
 void drawBar(Canvas& canvas, Rect r, double fraction, std::uint32_t argb, std::uint32_t track = kTrackArgb) {

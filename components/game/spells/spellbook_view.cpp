@@ -5,6 +5,7 @@
 
 #include "components/game/hud/hotbar_view.h"
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
@@ -13,8 +14,10 @@ namespace {
 
 using engine::Canvas;
 using engine::Color;
+using engine::fillOf;
 using engine::Paint;
 using engine::Rect;
+using engine::strokeOf;
 using engine::Vector2;
 
 constexpr std::uint32_t kBackdropArgb = 0xFF000000;
@@ -32,19 +35,6 @@ constexpr std::uint32_t kChipArgb = 0xFF2A3142;
 constexpr std::uint32_t kChipHotArgb = 0xFF4A3E1E;
 constexpr std::uint32_t kChipWarnArgb = 0xFF5A2222;
 constexpr std::uint32_t kCastArgb = 0xFF7A5A1E;
-
-Paint fill(std::uint32_t argb, double alpha = 1) {
-  Paint p;
-  p.color = Color::fromArgb32(argb).withAlpha(alpha);
-  return p;
-}
-
-Paint stroke(std::uint32_t argb, double width) {
-  Paint p = fill(argb);
-  p.style = engine::PaintingStyle::stroke;
-  p.strokeWidth = width;
-  return p;
-}
 
 // The icon's colour tells the spell's kind, an attack's element at a glance.
 std::string fill1(std::string text, const char* name, const std::string& value) {
@@ -132,15 +122,15 @@ void SpellbookView::render(Canvas& canvas) {
   if (view.isEmpty()) return;
   const Layout l = layoutFor(view);
   std::size_t ti = 0;
-  canvas.drawRect(view, fill(kBackdropArgb, kBackdropAlpha));
-  canvas.drawRect(l.panel, fill(kPanelArgb, 0.96));
-  canvas.drawRect(l.panel, stroke(kRimArgb, 2));
+  canvas.drawRect(view, fillOf(kBackdropArgb, kBackdropAlpha));
+  canvas.drawRect(l.panel, fillOf(kPanelArgb, 0.96));
+  canvas.drawRect(l.panel, strokeOf(kRimArgb, 2));
   paintText(canvas, ti, "Spellbook", Vector2(l.panel.left + 14, l.panel.top + 10), 18, true, kGoldArgb);
-  canvas.drawRect(l.close, stroke(kRimArgb, 1.5));
+  canvas.drawRect(l.close, strokeOf(kRimArgb, 1.5));
   canvas.drawLine(Vector2(l.close.left + 7, l.close.top + 7), Vector2(l.close.right - 7, l.close.bottom - 7),
-                  stroke(kTextArgb, 2));
+                  strokeOf(kTextArgb, 2));
   canvas.drawLine(Vector2(l.close.right - 7, l.close.top + 7), Vector2(l.close.left + 7, l.close.bottom - 7),
-                  stroke(kTextArgb, 2));
+                  strokeOf(kTextArgb, 2));
   const std::string hint =
       l.narrow ? "Drag slots to rearrange - Hold 1s bind - Double-tap cast"
                : "Drag slots to rearrange - Hold 1s bind - Double-click cast - C cast - 1-0 bind - Enter bind";
@@ -177,10 +167,10 @@ void SpellbookView::render(Canvas& canvas) {
     _tileRects.emplace_back(e.id, r);
     const bool visible = r.overlaps(tiles);
     if (!visible) continue;
-    canvas.drawRect(r, fill(e.id == chosen.id ? kSelectedArgb : kTileArgb));
-    if (e.id == chosen.id) canvas.drawRect(r, stroke(kGoldArgb, 1.5));
+    canvas.drawRect(r, fillOf(e.id == chosen.id ? kSelectedArgb : kTileArgb));
+    if (e.id == chosen.id) canvas.drawRect(r, strokeOf(kGoldArgb, 1.5));
     const Rect icon = Rect::fromLTWH(r.left + 4, r.top + 4, 40, 40);
-    canvas.drawRect(icon, fill(e.def != nullptr ? spellArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
+    canvas.drawRect(icon, fillOf(e.def != nullptr ? spellArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
     const std::string name = e.def != nullptr ? e.def->name : std::string("?");
     // Tile texts take their own fixed slots, after the header's.
     std::size_t slot = 1000 + i * 3;
@@ -208,8 +198,8 @@ void SpellbookView::render(Canvas& canvas) {
     paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
     paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
-    canvas.drawRect(icon, fill(spellArgb(def), chosen.locked ? 0.35 : 1));
-    canvas.drawRect(icon, stroke(kRimArgb, 1.5));
+    canvas.drawRect(icon, fillOf(spellArgb(def), chosen.locked ? 0.35 : 1));
+    canvas.drawRect(icon, strokeOf(kRimArgb, 1.5));
     std::size_t glyphSlot = 14;
     paintText(canvas, glyphSlot, hotbarGlyphOf(def.name), Vector2(icon.left + 18, icon.top + 20), 20, true, kTextArgb);
     paintText(canvas, ti, SpellbookState::descriptionFor(def), Vector2(icon.right + 10, icon.top), 12, false, kTextArgb,
@@ -227,7 +217,7 @@ void SpellbookView::render(Canvas& canvas) {
         cy += 20 + 6;
       }
       const Rect r = Rect::fromLTWH(cx, cy, w, 20);
-      canvas.drawRect(r, fill(chip.warning ? kChipWarnArgb : chip.highlighted ? kChipHotArgb : kChipArgb));
+      canvas.drawRect(r, fillOf(chip.warning ? kChipWarnArgb : chip.highlighted ? kChipHotArgb : kChipArgb));
       paintText(canvas, chipSlot, chip.text, Vector2(r.left + 6, r.top + 3), 10, true,
                 chip.warning ? kWarnArgb : kTextArgb);
       cx += w + 8;
@@ -242,8 +232,8 @@ void SpellbookView::render(Canvas& canvas) {
     const bool isChosen = held && *held == chosen.id;
     const bool dragged = _state.draggedSlot() == i;
     const bool hovered = _state.dragHoverSlot() == i;
-    canvas.drawRect(c, fill(hovered ? kChipHotArgb : isChosen ? kSelectedArgb : kTileArgb, dragged ? 0.25 : 1));
-    canvas.drawRect(c, stroke(hovered || isChosen ? kGoldArgb : kRimArgb, hovered || isChosen ? 2 : 1));
+    canvas.drawRect(c, fillOf(hovered ? kChipHotArgb : isChosen ? kSelectedArgb : kTileArgb, dragged ? 0.25 : 1));
+    canvas.drawRect(c, strokeOf(hovered || isChosen ? kGoldArgb : kRimArgb, hovered || isChosen ? 2 : 1));
     paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
     std::string glyph;
     if (held) {
@@ -251,7 +241,7 @@ void SpellbookView::render(Canvas& canvas) {
       glyph = def != nullptr ? hotbarGlyphOf(def->name) : std::string("*");
       if (def != nullptr) {
         const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
-        canvas.drawRect(icon, fill(spellArgb(*def), dragged ? 0.25 : 1));
+        canvas.drawRect(icon, fillOf(spellArgb(*def), dragged ? 0.25 : 1));
       }
     }
     paintText(canvas, cellSlot, glyph, Vector2(c.left + c.width() / 2 - 9, c.top + c.height() / 2 - 4), 12, true,
@@ -262,8 +252,8 @@ void SpellbookView::render(Canvas& canvas) {
     if (const auto& held = slots[static_cast<std::size_t>(*from)]) {
       if (const sim::SpellDef* def = sim::Spells::def(*held)) {
         const Rect icon = Rect::fromLTWH(_dragAt->x - 32, _dragAt->y - 32, 64, 64);
-        canvas.drawRect(icon, fill(spellArgb(*def), 0.9));
-        canvas.drawRect(icon, stroke(kGoldArgb, 1.5));
+        canvas.drawRect(icon, fillOf(spellArgb(*def), 0.9));
+        canvas.drawRect(icon, strokeOf(kGoldArgb, 1.5));
         std::size_t dragGlyph = 270;
         paintText(canvas, dragGlyph, hotbarGlyphOf(def->name), Vector2(icon.left + 18, icon.top + 20), 20, true,
                   kTextArgb);
@@ -274,8 +264,8 @@ void SpellbookView::render(Canvas& canvas) {
   std::size_t buttonSlot = 280;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const Rect b = l.buttons[i];
-    canvas.drawRect(b, fill(i == 0 ? kCastArgb : kChipArgb));
-    canvas.drawRect(b, stroke(kRimArgb, 1));
+    canvas.drawRect(b, fillOf(i == 0 ? kCastArgb : kChipArgb));
+    canvas.drawRect(b, strokeOf(kRimArgb, 1));
     HudText& t = text(buttonSlot, 12, true);
     t.set(labels[i], kTextArgb);
     paintText(canvas, buttonSlot, labels[i], Vector2(b.left + (b.width() - t.width()) / 2, b.top + 7), 12, true,

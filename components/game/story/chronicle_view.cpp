@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -11,8 +12,10 @@ namespace {
 
 using engine::Canvas;
 using engine::Color;
+using engine::fillOf;
 using engine::Paint;
 using engine::Rect;
+using engine::strokeOf;
 using engine::Vector2;
 
 constexpr std::uint32_t kPanelArgb = 0xFF1E1713;
@@ -29,27 +32,14 @@ constexpr double kLineStep = 20;
 // The height the game view's Leave, Settings and Chat buttons take at the top.
 constexpr double kTopButtons = 116;
 
-Paint fill(std::uint32_t argb, double alpha = 1) {
-  Paint p;
-  p.color = Color::fromArgb32(argb).withAlpha(alpha);
-  return p;
-}
-
-Paint stroke(std::uint32_t argb, double width, double alpha = 1) {
-  Paint p = fill(argb, alpha);
-  p.style = engine::PaintingStyle::stroke;
-  p.strokeWidth = width;
-  return p;
-}
-
 // A stroked polyline with round joins and ends: discs at every point cover
 // the seams the straight pieces leave.
 void road(Canvas& canvas, const std::vector<Vector2>& points, Vector2 at, std::uint32_t argb, double width,
           double alpha) {
   for (std::size_t i = 1; i < points.size(); ++i) {
-    canvas.drawLine(points[i - 1] + at, points[i] + at, stroke(argb, width, alpha));
+    canvas.drawLine(points[i - 1] + at, points[i] + at, strokeOf(argb, width, alpha));
   }
-  for (const Vector2& p : points) canvas.drawCircle(p + at, width / 2, fill(argb, alpha));
+  for (const Vector2& p : points) canvas.drawCircle(p + at, width / 2, fillOf(argb, alpha));
 }
 
 }  // namespace
@@ -89,8 +79,8 @@ void ChronicleView::paintText(Canvas& canvas, const std::string& s, Vector2 at, 
 
 void ChronicleView::paintLabel(Canvas& canvas, const Rect& box, const std::string& title, const std::string& subtitle,
                                bool selected, const std::string& arcId) {
-  canvas.drawRect(box, fill(selected ? 0xFF3A2E24 : kChipArgb, 0.92));
-  canvas.drawRect(box, stroke(selected ? kGoldArgb : kRimArgb, selected ? 2 : 1));
+  canvas.drawRect(box, fillOf(selected ? 0xFF3A2E24 : kChipArgb, 0.92));
+  canvas.drawRect(box, strokeOf(selected ? kGoldArgb : kRimArgb, selected ? 2 : 1));
   paintText(canvas, title, Vector2(box.left + 6, box.top + 3), 12, true, selected ? kGoldArgb : kTextArgb, true,
             box.width() - 12);
   paintText(canvas, subtitle, Vector2(box.left + 6, box.top + 19), 10, false, kSoftArgb, false, box.width() - 12);
@@ -114,8 +104,8 @@ void ChronicleView::paintMap(Canvas& canvas, const sim::ChronicleModel& model, c
   const double g = model.quill.fraction();
   const Vector2 gate(area.left + w / 2, area.top + h - 34);
   const double glow = 10 * g + 6;
-  canvas.drawCircle(gate, glow, fill(kLitArgb, 0.15 + 0.35 * g));
-  canvas.drawCircle(gate, std::max(5.0, glow / 2), fill(kLitArgb, &shown == &model.quill ? 1 : 0.7));
+  canvas.drawCircle(gate, glow, fillOf(kLitArgb, 0.15 + 0.35 * g));
+  canvas.drawCircle(gate, std::max(5.0, glow / 2), fillOf(kLitArgb, &shown == &model.quill ? 1 : 0.7));
 
   for (int j = 0; j < static_cast<int>(model.lands.size()); ++j) {
     const sim::ChronicleArc& arc = model.lands[static_cast<std::size_t>(j)];
@@ -141,31 +131,31 @@ void ChronicleView::render(Canvas& canvas) {
   if (!_state.isOpen() || !_viewRect) return;
   const Rect view = _viewRect();
   if (view.isEmpty()) return;
-  canvas.drawRect(view, fill(0xFF000000, 0.6));
+  canvas.drawRect(view, fillOf(0xFF000000, 0.6));
   _hits.push_back({Hit::Kind::backdrop, view});
   const Vector2 size = chroniclePanelSize(view.width(), view.height());
   // Below the view's own buttons along the top where the view is tall
   // enough, else centred.
   const double top = std::min(std::max((view.height() - size.y) / 2, kTopButtons), view.height() - size.y);
   _panel = Rect::fromLTWH(view.left + (view.width() - size.x) / 2, view.top + std::max(0.0, top), size.x, size.y);
-  canvas.drawRect(_panel, fill(kPanelArgb, 0.97));
-  canvas.drawRect(_panel, stroke(kRimArgb, 2));
+  canvas.drawRect(_panel, fillOf(kPanelArgb, 0.97));
+  canvas.drawRect(_panel, strokeOf(kRimArgb, 2));
   _hits.push_back({Hit::Kind::panel, _panel});
   paintText(canvas, "Chronicle", Vector2(_panel.left + 16, _panel.top + 10), 18, true, kGoldArgb);
   paintText(canvas, "The descent so far", Vector2(_panel.left + 16, _panel.top + 34), 11, false, kSoftArgb);
   const Rect close = Rect::fromLTWH(_panel.right - 36, _panel.top + 10, 26, 26);
-  canvas.drawRect(close, stroke(kRimArgb, 1.5));
+  canvas.drawRect(close, strokeOf(kRimArgb, 1.5));
   canvas.drawLine(Vector2(close.left + 7, close.top + 7), Vector2(close.right - 7, close.bottom - 7),
-                  stroke(kTextArgb, 2));
+                  strokeOf(kTextArgb, 2));
   canvas.drawLine(Vector2(close.right - 7, close.top + 7), Vector2(close.left + 7, close.bottom - 7),
-                  stroke(kTextArgb, 2));
+                  strokeOf(kTextArgb, 2));
   _hits.push_back({Hit::Kind::close, close});
 
   const sim::ChronicleModel m = model();
   const sim::ChronicleArc& shown = chronicleShownArc(m, _state.arc());
   const Rect mapArea = Rect::fromLTWH(_panel.left + 16, _panel.top + 56, _panel.width() - 32, kMapHeight);
   paintMap(canvas, m, shown, mapArea);
-  canvas.drawRect(Rect::fromLTWH(_panel.left + 16, mapArea.bottom + 8, _panel.width() - 32, 1), fill(kRoadArgb));
+  canvas.drawRect(Rect::fromLTWH(_panel.left + 16, mapArea.bottom + 8, _panel.width() - 32, 1), fillOf(kRoadArgb));
 
   const Rect lines = Rect::fromLTRB(_panel.left + 16, mapArea.bottom + 16, _panel.right - 16, _panel.bottom - 12);
   const std::vector<ChronicleLine> timeline = chronicleTimeline(m, shown);
@@ -196,15 +186,15 @@ void ChronicleView::render(Canvas& canvas) {
         const bool locked = line.chapterStatus == sim::ChronicleStatus::locked;
         const Vector2 dot(x + 7, y + 8);
         const bool last = i + 1 >= timeline.size() || timeline[i + 1].kind != K::chapter;
-        if (!last) canvas.drawLine(dot + Vector2(0, 7), dot + Vector2(0, 38), stroke(done ? kLitArgb : kRoadArgb, 2));
-        canvas.drawCircle(dot, 6, done ? fill(kLitArgb) : stroke(kLitArgb, 1.5, locked ? 0.5 : 1));
+        if (!last) canvas.drawLine(dot + Vector2(0, 7), dot + Vector2(0, 38), strokeOf(done ? kLitArgb : kRoadArgb, 2));
+        canvas.drawCircle(dot, 6, done ? fillOf(kLitArgb) : strokeOf(kLitArgb, 1.5, locked ? 0.5 : 1));
         paintText(canvas, line.text, Vector2(x + 20, y), 12, true, locked ? kDimArgb : kTextArgb, false,
                   lines.width() * 0.6);
         const double statusX = x + 20 + lines.width() * 0.62;
         paintText(canvas, line.status, Vector2(statusX, y + 1), 11, false, done ? kLitArgb : kSoftArgb, false,
                   lines.right - statusX - 18);
         // A chapter told in words rather than by the blade carries a book.
-        if (line.showsBook) canvas.drawRect(Rect::fromLTWH(lines.right - 14, y + 3, 10, 12), stroke(kSoftArgb, 1.2));
+        if (line.showsBook) canvas.drawRect(Rect::fromLTWH(lines.right - 14, y + 3, 10, 12), strokeOf(kSoftArgb, 1.2));
         paintText(canvas, line.detail, Vector2(x + 20, y + 17), 10, false, locked ? kDimArgb : kSoftArgb, false,
                   lines.width() - 20);
         y += 40;
@@ -213,8 +203,8 @@ void ChronicleView::render(Canvas& canvas) {
       case K::lore:
       case K::chart: {
         const Rect chip = Rect::fromLTWH(x, y, std::min(lines.width(), 360.0), 22);
-        canvas.drawRect(chip, fill(kChipArgb));
-        canvas.drawRect(chip, stroke(line.forgeHint ? kLitArgb : kRimArgb, 1));
+        canvas.drawRect(chip, fillOf(kChipArgb));
+        canvas.drawRect(chip, strokeOf(line.forgeHint ? kLitArgb : kRimArgb, 1));
         const std::string mark = line.kind == K::chart ? "\u25A6" : line.forgeHint ? "\u2739" : "\u25A4";
         paintText(canvas, mark + " " + line.text, Vector2(chip.left + 8, chip.top + 4), 11, false, kTextArgb, false,
                   chip.width() - 16);

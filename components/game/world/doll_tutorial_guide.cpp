@@ -5,17 +5,14 @@
 
 #include "components/game/world/offscreen_threats.h"
 #include "engine/rendering/canvas.h"
+#include "engine/rendering/paints.h"
 #include "imports/creature_balance.h"
 #include "sim/world/monster_registries.h"
 
 namespace quill::client {
 namespace {
 
-engine::Paint fillOf(std::uint32_t argb) {
-  engine::Paint p;
-  p.color = engine::Color::fromArgb32(argb);
-  return p;
-}
+using engine::fillOf;
 
 engine::Paint outline() {
   engine::Paint p;
