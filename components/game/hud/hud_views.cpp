@@ -164,6 +164,17 @@ double HudText::height() const {
   return _fill != nullptr ? _fill->height() : 0;
 }
 
+void HudText::paintWithin(Canvas& canvas, Vector2 topLeft, std::optional<double> maxWidth) const {
+  if (!maxWidth || width() <= *maxWidth) {
+    paint(canvas, topLeft);
+    return;
+  }
+  canvas.save();
+  canvas.clipRect(Rect::fromLTWH(topLeft.x, topLeft.y - 2, *maxWidth, height() + 4));
+  paint(canvas, topLeft);
+  canvas.restore();
+}
+
 void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
   const auto draw = [&](Canvas& c) {

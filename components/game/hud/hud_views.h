@@ -72,6 +72,8 @@ class HudText {
   [[nodiscard]] double height() const;
   // With a dark rim, so it reads over any floor.
   void paint(engine::Canvas& canvas, engine::Vector2 topLeft) const;
+  // The same, cut at a width when the text runs past it.
+  void paintWithin(engine::Canvas& canvas, engine::Vector2 topLeft, std::optional<double> maxWidth) const;
   [[nodiscard]] std::int64_t layouts() const { return _layouts; }
 
  private:

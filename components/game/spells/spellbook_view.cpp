@@ -100,14 +100,7 @@ void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::str
   HudText& t = text(index++, size, bold);
   t.set(s, argb);
   _shown.push_back(s);
-  if (maxWidth && t.width() > *maxWidth) {
-    canvas.save();
-    canvas.clipRect(Rect::fromLTWH(at.x, at.y - 2, *maxWidth, t.height() + 4));
-    t.paint(canvas, at);
-    canvas.restore();
-    return;
-  }
-  t.paint(canvas, at);
+  t.paintWithin(canvas, at, maxWidth);
 }
 
 void SpellbookView::update(double dt) {

@@ -67,14 +67,7 @@ void ChronicleView::paintText(Canvas& canvas, const std::string& s, Vector2 at, 
   t.setSize(size);
   t.set(s, argb);
   _shown.push_back(s);
-  if (maxWidth && t.width() > *maxWidth) {
-    canvas.save();
-    canvas.clipRect(Rect::fromLTWH(at.x, at.y - 2, *maxWidth, t.height() + 4));
-    t.paint(canvas, at);
-    canvas.restore();
-    return;
-  }
-  t.paint(canvas, at);
+  t.paintWithin(canvas, at, maxWidth);
 }
 
 void ChronicleView::paintLabel(Canvas& canvas, const Rect& box, const std::string& title, const std::string& subtitle,
