@@ -1,8 +1,11 @@
 #include "sim/server/instance_travel_routes.h"
 
+#include <iterator>
 #include <set>
 
 #include "sim/items/ground_loot_relocation.h"
+#include "sim/party/party_authority.h"
+#include "sim/quests/activity_party_summon.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/world/hidden_pockets.h"
 #include "sim/world/instance_monster_planning.h"
@@ -41,6 +44,18 @@ std::vector<SimEvent> floorsClosing(HeadlessDungeonState& world, const std::vect
   return events;
 }
 
+// A story activity's opener who went in calls the rest of its party after it,
+// in the same answer.
+std::vector<SimEvent> openInstance(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto* typed = intent.as<OpenInstanceIntent>();
+  if (typed == nullptr) return {};
+  std::vector<SimEvent> events = sim.world().applyOpenInstance(*typed);
+  std::vector<SimEvent> offers =
+      sim.activitySummons().offerAfterOpen(*typed, events, sim.party().memberIdsFor(typed->actorId), sim.world());
+  events.insert(events.end(), std::make_move_iterator(offers.begin()), std::make_move_iterator(offers.end()));
+  return events;
+}
+
 std::vector<SimEvent> instanceLifecycle(MutableWorldSim& sim, double dt) {
   return sim.world().tickInstanceLifecycle(dt);
 }
@@ -65,7 +80,7 @@ std::vector<SimEvent> hiddenPockets(MutableWorldSim& sim, double dt) { return ti
 
 void installInstanceAndTravelRoutes(MutableWorldSim& sim) {
   using W = HeadlessDungeonState;
-  install<OpenInstanceIntent, &W::applyOpenInstance>(sim);
+  sim.setRoute(IntentKind::OpenInstanceIntent, &openInstance);
   install<CloseInstanceIntent, &W::applyCloseInstance>(sim);
   install<RespawnIntent, &W::applyRespawn>(sim);
   install<TeleportToRespawnIntent, &W::applyTeleportToRespawn>(sim);

@@ -42,6 +42,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
+#include "sim/quests/activity_party_summon.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/doll_tutorial.h"
 #include "sim/quests/heartborn_authority.h"
@@ -382,7 +383,9 @@ void installForgeRoutes(MutableWorldSim& sim) {
 }  // namespace
 
 MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world)
-    : _world(&world), _forgings(std::make_unique<ForgeForgings>()) {
+    : _world(&world),
+      _summons(std::make_unique<ActivityPartySummonAuthority>(world.clock())),
+      _forgings(std::make_unique<ForgeForgings>()) {
   // One party authority per world: a second facade on the same world shares it.
   if (auto known = std::dynamic_pointer_cast<const PartyAuthority>(world.partyMembership)) {
     _party = std::const_pointer_cast<PartyAuthority>(known);
@@ -422,6 +425,7 @@ MutableWorldSim::MutableWorldSim(HeadlessDungeonState& world)
 }
 
 std::vector<SimEvent> MutableWorldSim::detachActorFromParty(const std::string& actorId) {
+  _summons->detachActor(actorId);
   return _party->detachActor(actorId, *_world);
 }
 

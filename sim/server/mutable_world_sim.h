@@ -55,6 +55,7 @@ class MonsterCombatPorts;
 class MarketplaceAuthority;
 class ForgeForgings;
 class PartyAuthority;
+class ActivityPartySummonAuthority;
 class SpellRulePorts;
 struct MarketplaceState;
 using TickStep = std::vector<SimEvent> (*)(MutableWorldSim& sim, double dt);
@@ -106,8 +107,11 @@ class MutableWorldSim {
   // The world's parties: one authority per world, which the world also asks
   // who belongs together. Parties are never saved.
   [[nodiscard]] PartyAuthority& party() noexcept { return *_party; }
-  // A player's last connection went: its invitations and its place in a party.
+  // A player's last connection went: its summons, its invitations and its
+  // place in a party.
   [[nodiscard]] std::vector<SimEvent> detachActorFromParty(const std::string& actorId);
+  // The offers to follow a party member into a story activity; never saved.
+  [[nodiscard]] ActivityPartySummonAuthority& activitySummons() noexcept { return *_summons; }
 
   // The crucible forgings under way in this world; never saved.
   [[nodiscard]] ForgeForgings& forgings() noexcept { return *_forgings; }
@@ -126,6 +130,7 @@ class MutableWorldSim {
   std::unique_ptr<MarketplaceState> _marketState;
   std::unique_ptr<MarketplaceAuthority> _market;
   std::shared_ptr<PartyAuthority> _party;
+  std::unique_ptr<ActivityPartySummonAuthority> _summons;
   std::unique_ptr<ForgeForgings> _forgings;
 };
 

@@ -5,6 +5,7 @@
 #include "sim/party/party_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_party.h"
+#include "sim/quests/activity_party_summon.h"
 #include "sim/server/mutable_world_sim.h"
 
 namespace quill::sim {
@@ -17,6 +18,10 @@ std::vector<SimEvent> partyRule(MutableWorldSim& sim, const SimIntent& intent) {
 
 std::vector<SimEvent> requestPartyState(MutableWorldSim& sim, const SimIntent& intent) {
   return sim.party().applyRequestState(*intent.as<RequestPartyStateIntent>(), sim.world());
+}
+
+std::vector<SimEvent> respondActivitySummon(MutableWorldSim& sim, const SimIntent& intent) {
+  return sim.activitySummons().applyRespond(*intent.as<RespondActivitySummonIntent>(), sim.world(), sim.party());
 }
 
 std::vector<SimEvent> startArenaMatch(MutableWorldSim& sim, const SimIntent& intent) {
@@ -71,6 +76,7 @@ void installPartyAndArenaRoutes(MutableWorldSim& sim) {
   sim.setRoute(IntentKind::LeavePartyIntent, &partyRule<LeavePartyIntent, &PartyAuthority::applyLeave>);
   sim.setRoute(IntentKind::KickPartyMemberIntent, &partyRule<KickPartyMemberIntent, &PartyAuthority::applyKick>);
   sim.setRoute(IntentKind::RequestPartyStateIntent, &requestPartyState);
+  sim.setRoute(IntentKind::RespondActivitySummonIntent, &respondActivitySummon);
   sim.setRoute(IntentKind::StartArenaMatchIntent, &startArenaMatch);
   sim.setRoute(IntentKind::SetPvpEnabledIntent, &setPvpEnabled);
   sim.setRoute(IntentKind::RequestNightReignStatusIntent,
