@@ -1502,7 +1502,9 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
 
   // The card of the selected step.
   const sim::StoryNode* shown = selected ? graph.node(*selected) : nullptr;
-  const Rect card = Rect::fromLTWH(area.left, y, area.width(), 112);
+  const std::vector<std::string> where =
+      storyNodeWhereLines(shown, [&hero](const std::string& f) { return hero.storyFlag(f); });
+  const Rect card = Rect::fromLTWH(area.left, y, area.width(), 112 + 14 * static_cast<double>(where.size()));
   canvas.drawRect(card, fill(0xFF2A211B));
   if (shown == nullptr) {
     Text& empty = text("story-node-card", 14, false, "Tap a quest to read about it.", kSoft);
@@ -1527,6 +1529,16 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
                                   : "Finish the quest before it to learn what comes next.";
     drawWrapped(canvas, "story-node-summary", summary, 13, false, kSoft, Vector2(card.left + 14, cy), card.width() - 28,
                 cy);
+    // Where the lore still to be read lies, under the summary at the card's foot.
+    double wy = card.bottom - 8 - 14 * static_cast<double>(where.size());
+    for (std::size_t i = 0; i < where.size(); ++i) {
+      Text& line = text("story-node-where-" + std::to_string(i), 11, false, where[i], 0xFF8A7A66, false);
+      canvas.save();
+      canvas.clipRect(Rect::fromLTWH(card.left + 14, wy - 1, card.width() - 28, 16));
+      line.paint(canvas, Vector2(card.left + 14, wy));
+      canvas.restore();
+      wy += 14;
+    }
   }
   y = card.bottom + 8;
   _contentBottom = y;

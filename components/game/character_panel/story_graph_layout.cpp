@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "components/game/panels/panel_phrase.h"
+#include "components/game/panels/quest_board.h"
 #include "sim/map/floor_ids.h"
+#include "sim/quests/quest_catalog.h"
 
 namespace quill::client {
 namespace {
@@ -87,6 +89,16 @@ std::uint32_t storyPathArgb(const std::string& line) {
   if (line == "kemet") return 0xFF5FC9A8;
   if (line == "shared") return 0xFFE87BA8;
   return 0xFFFFD27A;
+}
+
+std::vector<std::string> storyNodeWhereLines(const sim::StoryNode* node,
+                                             const std::function<bool(const std::string&)>& flagSet) {
+  if (node == nullptr || node->status != sim::StoryNodeStatus::active ||
+      node->objective != sim::QuestObjective::investigate) {
+    return {};
+  }
+  const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(node->questId);
+  return quest == nullptr ? std::vector<std::string>{} : unreadLoreLines(*quest, flagSet);
 }
 
 std::string storyNodeStatusText(const sim::StoryNode& node) {

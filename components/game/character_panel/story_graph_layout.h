@@ -4,6 +4,7 @@
 // gate's path centred below everything. Each path spreads the nodes of a band
 // evenly over the band and sways them a little, out of phase with its
 // neighbours. A pure computation over the graph and a width.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -36,6 +37,10 @@ struct StoryGraphLayout {
 [[nodiscard]] std::string storyNodeStatusText(const sim::StoryNode& node);
 [[nodiscard]] const char* storyObjectiveText(sim::QuestObjective objective);
 [[nodiscard]] std::string storyNodeSubtitle(const sim::StoryGraph& graph, const sim::StoryNode& node);
+// Where an investigation under way still has lore to read, a line a spot;
+// empty for any other node or none.
+[[nodiscard]] std::vector<std::string> storyNodeWhereLines(const sim::StoryNode* node,
+                                                           const std::function<bool(const std::string&)>& flagSet);
 
 // A cubic link from a to b, its controls straight below a and above b,
 // flattened into points.
