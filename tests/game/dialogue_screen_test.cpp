@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character_panel/story_graph_layout.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "components/game/panels/npc_proxies.h"
@@ -261,6 +262,34 @@ TEST(LoreWhereabouts, AnInvestigationListsTheSpotsNotReadYetWithWhereTheyLie) {
   quest.objective = sim::QuestObjective::kill;
   read.clear();
   EXPECT_TRUE(unreadLoreLines(quest, flag).empty()) << "only an investigation has lore to find";
+}
+
+TEST(LoreWhereabouts, TheStoryCardOfAnInvestigationUnderWaySaysWhereItsLoreLies) {
+  const auto none = [](const std::string&) { return false; };
+  const sim::QuestBalanceEntry* quest = nullptr;
+  for (const auto& [id, q] : sim::QuestCatalog::byId()) {
+    if (quest == nullptr && q.objective == sim::QuestObjective::investigate && !unreadLoreLines(q, none).empty()) {
+      quest = &q;
+    }
+  }
+  ASSERT_NE(quest, nullptr) << "the pack has an investigation whose lore the catalog holds";
+  sim::StoryNode node{.questId = quest->id,
+                      .line = "mainland",
+                      .status = sim::StoryNodeStatus::active,
+                      .objective = sim::QuestObjective::investigate};
+  EXPECT_EQ(storyNodeWhereLines(&node, none), unreadLoreLines(*quest, none));
+  // Every spot read: nothing left to point at.
+  EXPECT_TRUE(storyNodeWhereLines(&node, [](const std::string&) { return true; }).empty());
+  // Only an investigation under way points anywhere.
+  for (const sim::StoryNodeStatus status :
+       {sim::StoryNodeStatus::available, sim::StoryNodeStatus::ready, sim::StoryNodeStatus::done}) {
+    node.status = status;
+    EXPECT_TRUE(storyNodeWhereLines(&node, none).empty());
+  }
+  node.status = sim::StoryNodeStatus::active;
+  node.objective = sim::QuestObjective::kill;
+  EXPECT_TRUE(storyNodeWhereLines(&node, none).empty());
+  EXPECT_TRUE(storyNodeWhereLines(nullptr, none).empty());
 }
 
 TEST(LoreWhereabouts, TheBoardSendsThePlayerToTheGiverOfTheStorysNextStep) {

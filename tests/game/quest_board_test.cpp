@@ -14,6 +14,9 @@
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_board_view.h"
+#include "components/game/panels/quest_cards.h"
+#include "components/game/story/chronicle_overlay.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -21,6 +24,7 @@
 #include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/quests/chronicle.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/task_limit.h"
 #include "sim/world/headless_actor.h"
@@ -287,6 +291,157 @@ TEST_F(QuestBoardPlay, ALockedQuestSaysWhyAndSendsNothing) {
   EXPECT_EQ(board.lockMessage(locked), "The story has not reached this yet");
 }
 
+TEST_F(QuestBoardPlay, AQuestAHeartbornsChartOpensAsksForTheChartFirst) {
+  openBoard();
+  const std::vector<sim::ChronicleHeartborn> heartborn = sim::ChronicleHeartborn::all();
+  ASSERT_FALSE(heartborn.empty());
+  sim::QuestBalanceEntry locked;
+  locked.id = "chart_locked_for_the_test";
+  locked.requiresFlags = {heartborn.front().readFlag()};
+  EXPECT_EQ(root->questBoard().lockMessage(locked), "Read the scorched chart first");
+  hero().storyFlags.insert_or_assign(heartborn.front().readFlag(), sim::StoryFlagValue(true));
+  EXPECT_EQ(root->questBoard().lockMessage(locked), std::nullopt);
+}
+
+TEST_F(QuestBoardPlay, ACooldownTheWorldReportedStaysWithTheCharacterWhoseWorldItWas) {
+  openBoard();
+  root->questBoard().setCooldownRemaining("dezodu", 900);
+  EXPECT_GT(root->questBoard().activityCooldownRemaining(), 800);
+  // Another character enters: a new world, and a board that owes it nothing.
+  root.reset();
+  solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enter(sim::kCityFloorId, 100, 104);
+  root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+  frames(2);
+  EXPECT_EQ(root->questBoard().cooldownRemainingSeconds("dezodu"), 0);
+  EXPECT_EQ(root->questBoard().activityCooldownRemaining(), 0);
+}
+
+// The board's own panel over the game: found by its targets, pressed as a
+// click would.
+class QuestBoardCards : public QuestBoardPlay {
+ protected:
+  void SetUp() override {
+    QuestBoardPlay::SetUp();
+    view = std::make_unique<QuestBoardView>(
+        root->questBoard(),
+        QuestBoardView::Ports{.viewRect = [this] { return viewRect; },
+                              .shown = [this] { return root->npcs().openPanelScreen() == &root->questBoard(); },
+                              .openChronicle = [this] { chronicleOpened = true; },
+                              .close = [this] { root->npcs().closePanels(); }});
+  }
+  void draw() {
+    engine::RecordingCanvas canvas;
+    view->update(0.1);
+    view->render(canvas);
+  }
+  const QuestBoardView::Target* target(QuestBoardView::Target::Kind kind, const std::string& id = {},
+                                       std::optional<BoardPane> pane = std::nullopt) {
+    for (const QuestBoardView::Target& t : view->targets()) {
+      if (t.kind == kind && (id.empty() || t.id == id) && (!pane || t.pane == *pane)) return &t;
+    }
+    return nullptr;
+  }
+  engine::Rect viewRect = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  std::unique_ptr<QuestBoardView> view;
+  bool chronicleOpened = false;
+};
+
+TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUpAContract) {
+  draw();
+  EXPECT_TRUE(view->drawnBox().isEmpty()) << "nothing before the board opens";
+  openBoard();
+  draw();
+  const engine::Rect box = view->drawnBox();
+  EXPECT_DOUBLE_EQ(box.right - box.left, 720);
+  EXPECT_DOUBLE_EQ(box.bottom - box.top, 520);
+  EXPECT_DOUBLE_EQ(box.left, 280);
+  ASSERT_FALSE(view->drawnCards().empty());
+  for (const auto& [id, card] : view->drawnCards()) {
+    EXPECT_GE(card.top, box.top) << id;
+    EXPECT_LE(card.bottom, box.bottom) << id;
+  }
+  // The pane chips and the chronicle's stand in a row under the title.
+  for (const BoardPane pane : {BoardPane::tasks, BoardPane::quests, BoardPane::activities}) {
+    EXPECT_NE(target(QuestBoardView::Target::Kind::pane, {}, pane), nullptr);
+  }
+  ASSERT_NE(target(QuestBoardView::Target::Kind::chronicle), nullptr);
+
+  const std::string task = view->drawnCards().front().first;
+  const QuestBoardView::Target* accept = target(QuestBoardView::Target::Kind::action, task);
+  ASSERT_NE(accept, nullptr);
+  EXPECT_TRUE(accept->enabled);
+  EXPECT_TRUE(view->activate(*accept));
+  ASSERT_NE(hero().questLog.get(task), nullptr);
+  EXPECT_TRUE(hero().questLog.get(task)->accepted) << "the world took the contract";
+  EXPECT_EQ(root->questBoard().message(), "Quest accepted");
+  // Its card now says it is being hunted and its button gives it up.
+  const std::vector<ContractCard> cards = root->questBoard().contractCards(BoardPane::tasks);
+  const auto card = std::find_if(cards.begin(), cards.end(), [&](const ContractCard& c) { return c.questId == task; });
+  ASSERT_NE(card, cards.end());
+  EXPECT_EQ(card->status, DezoduContractStatus::hunting);
+  EXPECT_EQ(card->action.label, "Cancel");
+  // Another task cannot be taken meanwhile: its Accept is disabled and says why.
+  for (const ContractCard& other : cards) {
+    if (other.questId == task || other.status != DezoduContractStatus::available || !other.action.tooltip.empty()) {
+      continue;
+    }
+    ADD_FAILURE() << other.questId << " should say why it cannot be taken";
+  }
+  draw();
+  const QuestBoardView::Target* cancel = target(QuestBoardView::Target::Kind::action, task);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_TRUE(view->activate(*cancel));
+  EXPECT_FALSE(hero().questLog.get(task) != nullptr && hero().questLog.get(task)->accepted);
+  EXPECT_EQ(root->questBoard().message(), "Quest cancelled");
+
+  // A chip switches the pane; the chronicle's closes nothing here but asks for it.
+  ASSERT_TRUE(view->activate(*target(QuestBoardView::Target::Kind::pane, {}, BoardPane::quests)));
+  EXPECT_EQ(root->questBoard().pane(), BoardPane::quests);
+  draw();
+  ASSERT_TRUE(view->activate(*target(QuestBoardView::Target::Kind::chronicle)));
+  EXPECT_TRUE(chronicleOpened);
+  // The close control leaves the board.
+  draw();
+  ASSERT_TRUE(view->activate(*target(QuestBoardView::Target::Kind::close)));
+  EXPECT_FALSE(root->questBoard().isOpen());
+  draw();
+  EXPECT_TRUE(view->drawnBox().isEmpty());
+}
+
+TEST_F(QuestBoardCards, OnANarrowScreenTheBoardTakesMostOfIt) {
+  viewRect = engine::Rect::fromLTWH(0, 0, 600, 400);
+  openBoard();
+  draw();
+  EXPECT_NEAR(view->drawnBox().right - view->drawnBox().left, 564, 1e-9);
+  EXPECT_NEAR(view->drawnBox().bottom - view->drawnBox().top, 352, 1e-9);
+  EXPECT_FALSE(view->drawnCards().empty());
+}
+
+TEST_F(QuestBoardCards, TheWorldRootDrawsTheCardsInsteadOfTheTextPanel) {
+  NpcPanelView text(root->npcs(), [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  text.yieldTo([this] { return root->npcs().openPanelScreen() == &root->questBoard(); });
+  openBoard();
+  engine::RecordingCanvas canvas;
+  text.render(canvas);
+  EXPECT_TRUE(text.drawnBox().isEmpty());
+  EXPECT_FALSE(text.containsLocalPoint(engine::Vector2(640, 360)));
+}
+
+TEST_F(QuestBoardCards, AnActivityCardStartsItsDungeon) {
+  setLevel(6);
+  hero().storyFlags.insert_or_assign("mouse_king_revenge", sim::StoryFlagValue(true));
+  openBoard();
+  root->questBoard().setPane(BoardPane::activities);
+  draw();
+  const QuestBoardView::Target* start = target(QuestBoardView::Target::Kind::activity, "revenge_of_the_mouse_king");
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start->enabled);
+  EXPECT_TRUE(view->activate(*start));
+  ASSERT_TRUE(root->activeInstance().has_value());
+  EXPECT_EQ(root->activeInstance()->classId, "revenge_of_the_mouse_king");
+}
+
 TEST_F(QuestBoardPlay, AnUnlockedActivitySendsTheHeroIntoItsDungeon) {
   setLevel(6);
   hero().storyFlags.insert_or_assign("mouse_king_revenge", sim::StoryFlagValue(true));
@@ -444,6 +599,92 @@ TEST(QuestBoardTexts, RewardAndCraftLabels) {
   q.count = 1;
   EXPECT_EQ(forgeCraftObjectiveLabel(q, 0), "Craft a group 2 weapon at the Holy Forge: 0 / 1");
   EXPECT_EQ(forgeCraftObjectiveLabel(q, 1), "Crafted at the Holy Forge: 1 / 1");
+}
+
+TEST(QuestCards, TheHeadingAndObjectiveBlockFollowTheQuestsKindAndStatus) {
+  struct Case {
+    sim::QuestBoard board;
+    sim::QuestObjective objective;
+    bool repeatable;
+    DezoduContractStatus status;
+    std::vector<std::string> words;
+    bool objectiveShown;
+  };
+  const Case cases[] = {
+      {sim::QuestBoard::quest, sim::QuestObjective::talk, false, DezoduContractStatus::available, {"Story"}, false},
+      {sim::QuestBoard::quest, sim::QuestObjective::kill, false, DezoduContractStatus::available, {}, true},
+      {sim::QuestBoard::side,
+       sim::QuestObjective::talk,
+       true,
+       DezoduContractStatus::hunting,
+       {"Optional", "Repeatable"},
+       true},
+      {sim::QuestBoard::task, sim::QuestObjective::collect, false, DezoduContractStatus::available, {"Story"}, true},
+      {sim::QuestBoard::quest, sim::QuestObjective::deliver, false, DezoduContractStatus::ready, {"Story"}, true},
+      {sim::QuestBoard::quest,
+       sim::QuestObjective::investigate,
+       false,
+       DezoduContractStatus::completed,
+       {"Story"},
+       false},
+  };
+  for (const Case& c : cases) {
+    sim::QuestBalanceEntry q;
+    q.board = c.board;
+    q.objective = c.objective;
+    q.repeatable = c.repeatable;
+    EXPECT_EQ(contractHeadingWords(q), c.words);
+    EXPECT_EQ(contractShowsObjective(q, c.status), c.objectiveShown);
+  }
+}
+
+TEST(QuestCards, EachStatusGivesItsOneAction) {
+  EXPECT_EQ(contractAction(DezoduContractStatus::available, true, std::nullopt).label, "Accept");
+  EXPECT_TRUE(contractAction(DezoduContractStatus::available, true, std::nullopt).enabled);
+  const ContractAction busy = contractAction(DezoduContractStatus::available, false, std::nullopt);
+  EXPECT_FALSE(busy.enabled);
+  EXPECT_EQ(busy.tooltip, "Cancel the current task first");
+  EXPECT_EQ(contractAction(DezoduContractStatus::available, false, "Requires level 9").tooltip, "Requires level 9");
+  const ContractAction cancel = contractAction(DezoduContractStatus::hunting, true, std::nullopt);
+  EXPECT_EQ(cancel.label, "Cancel");
+  EXPECT_FALSE(cancel.accent);
+  EXPECT_EQ(contractAction(DezoduContractStatus::ready, true, std::nullopt).kind, ContractAction::Kind::complete);
+  const ContractAction done = contractAction(DezoduContractStatus::completed, true, std::nullopt);
+  EXPECT_EQ(done.label, "Completed");
+  EXPECT_FALSE(done.enabled);
+}
+
+TEST(QuestCards, RewardChipsComeInTheirOrderWithCountsAndRandomMarks) {
+  const auto everyItemHasAnIcon = [](std::int64_t) { return true; };
+  sim::QuestBalanceEntry q;
+  q.rewardExperience = 120;
+  q.rewardGold = 60;
+  q.rewardStacks = {{101, 1}, {102, 3}};
+  q.rewardItemIds = {103};
+  std::vector<RewardIconChip> chips = questRewardChips(q, everyItemHasAnIcon);
+  ASSERT_EQ(chips.size(), 5u);
+  EXPECT_EQ(chips[0].itemClassId, std::optional<std::int64_t>(101));
+  EXPECT_EQ(chips[0].count, std::nullopt) << "a stack of one shows no count";
+  EXPECT_EQ(chips[1].count, std::optional<std::int64_t>(3));
+  EXPECT_EQ(chips[2].itemClassId, std::optional<std::int64_t>(103));
+  EXPECT_EQ(chips[3].itemClassId, std::optional<std::int64_t>(2151)) << "gold after the items";
+  EXPECT_EQ(chips[3].count, std::optional<std::int64_t>(60));
+  EXPECT_EQ(chips[3].label, "60 gold");
+  EXPECT_EQ(chips[4].iconText, "XP") << "experience last";
+  EXPECT_EQ(chips[4].label, "120 XP");
+  // Items without an icon get no chip; experience needs none.
+  chips = questRewardChips(q, [](std::int64_t id) { return id == 102; });
+  ASSERT_EQ(chips.size(), 2u);
+  EXPECT_EQ(chips[0].itemClassId, std::optional<std::int64_t>(102));
+  EXPECT_EQ(chips[1].iconText, "XP");
+  // A random weapon alone is the martial-arts chip.
+  q = {};
+  q.rewardRandomWeapon = true;
+  chips = questRewardChips(q, everyItemHasAnIcon);
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_TRUE(chips[0].isRandom);
+  EXPECT_EQ(chips[0].label, "Random weapon");
+  EXPECT_FALSE(chips[0].itemClassId.has_value());
 }
 
 TEST(StoryActivities, AGiversActivitiesComeByEntryLevelAndOnlyWhenUnlocked) {

@@ -87,6 +87,7 @@ void NpcPanelView::update(double dt) {
 void NpcPanelView::render(engine::Canvas& canvas) {
   _box = engine::Rect{};
   _optionBoxes.clear();
+  if (_covered && _covered()) return;
   const std::optional<NpcInteraction::PanelModel> model = _npcs.panel();
   if (!model || !_viewRect) return;
   const engine::Rect view = _viewRect();

@@ -33,6 +33,9 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
   void onTapUp(engine::TapUpEvent& event) override;
   // The panel's box at the last frame, empty when nothing was drawn.
   [[nodiscard]] const engine::Rect& drawnBox() const { return _box; }
+  // While `covered` holds, another view draws the open screen (the quest
+  // board's cards) and this one draws nothing.
+  void yieldTo(std::function<bool()> covered) { _covered = std::move(covered); }
   // The rows of this page's answers at the last frame.
   [[nodiscard]] const std::vector<engine::Rect>& optionBoxes() const { return _optionBoxes; }
 
@@ -41,6 +44,7 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
 
   NpcInteraction& _npcs;
   std::function<engine::Rect()> _viewRect;
+  std::function<bool()> _covered;
   HudText _title{16, true};
   HudText _text{13, false};
   HudText _footer{11, false};

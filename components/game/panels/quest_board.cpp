@@ -17,6 +17,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_master_catalog.h"
 #include "sim/quests/task_limit.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
@@ -231,6 +232,10 @@ std::string QuestBoardState::giverName() const {
   return e != nullptr ? std::string(e->name) : "Dezodu";
 }
 
+std::string QuestBoardState::storyArc() const {
+  return sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_giver));
+}
+
 void QuestBoardState::setPane(BoardPane pane) {
   _pane = pane;
   _message.reset();
@@ -355,6 +360,14 @@ std::optional<std::string> QuestBoardState::lockMessage(const sim::QuestBalanceE
     return phrase("Requires level {level}", {{"level", std::to_string(q.minimumLevel)}});
   }
   if (!q.flagsAllow([this](const std::string& f) { return storyFlag(f); })) {
+    // A quest a heartborn's chart opens says what to do about it.
+    for (const sim::ChronicleHeartborn& h : sim::ChronicleHeartborn::all()) {
+      const std::string read = h.readFlag();
+      if (!storyFlag(read) &&
+          std::find(q.requiresFlags.begin(), q.requiresFlags.end(), read) != q.requiresFlags.end()) {
+        return phrase("Read the scorched chart first");
+      }
+    }
     return phrase("The story has not reached this yet");
   }
   // The day's share of contracts is the world's rule too; the board says
@@ -482,6 +495,86 @@ bool QuestBoardState::openStoryActivity(const sim::StoryDungeon& activity) {
   return _launcher != nullptr;
 }
 
+bool QuestBoardState::canAccept(const sim::QuestBalanceEntry& quest) const {
+  if (lockMessage(quest)) return false;
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  if (hero == nullptr || quest.board != sim::QuestBoard::task) return true;
+  const auto current = sim::QuestAuthority::acceptedTaskId(*hero);
+  return !current || *current == quest.id;
+}
+
+const sim::QuestBalanceEntry* QuestBoardState::storyQuestHere() const {
+  static const sim::QuestLog kNoLog;
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
+  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
+  if (story == nullptr || sim::Chronicle::storyGiverOf(story, _giver, log)) return nullptr;
+  return story;
+}
+
+std::string QuestBoardState::storyPointer() const {
+  static const sim::QuestLog kNoLog;
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
+  const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
+  if (story == nullptr || !sim::Chronicle::storyGiverOf(story, _giver, log)) return {};
+  return storyElsewhereText(*story);
+}
+
+std::vector<ContractCard> QuestBoardState::contractCards(BoardPane pane,
+                                                         const std::function<bool(std::int64_t)>& hasIcon) const {
+  std::vector<ContractCard> cards;
+  const sim::QuestBalanceEntry* story = storyQuestHere();
+  for (const sim::QuestBalanceEntry* q : questsForPane(pane)) {
+    ContractCard c;
+    c.questId = q->id;
+    c.title = q->title;
+    c.description = q->description;
+    c.isStoryQuest = story != nullptr && q->board == sim::QuestBoard::quest && story->id == q->id;
+    c.status = status(*q);
+    c.headingWords = contractHeadingWords(*q);
+    c.showsObjective = contractShowsObjective(*q, c.status);
+    c.objectiveLabel = objectiveLabel(*q);
+    c.progress =
+        q->count > 0 ? std::clamp(static_cast<double>(done(*q)) / static_cast<double>(q->count), 0.0, 1.0) : 0.0;
+    if (c.status == DezoduContractStatus::hunting) {
+      c.loreLines = unreadLoreLines(*q, [this](const std::string& f) { return storyFlag(f); });
+    }
+    c.rewardLabel = dezoduQuestRewardLabel(*q);
+    c.rewardChips = questRewardChips(*q, hasIcon);
+    if (q->objective == sim::QuestObjective::kill && q->targetClassNames.size() == 1) {
+      c.portraitClassName = q->targetClassNames.front();
+    } else if (q->objective == sim::QuestObjective::collect) {
+      const std::vector<sim::QuestRewardStack> lines = q->collectLines();
+      if (q->collectItemId) {
+        c.portraitItemId = q->collectItemId;
+      } else if (!lines.empty()) {
+        c.portraitItemId = lines.front().itemClassId;
+      }
+    }
+    c.action = contractAction(c.status, canAccept(*q), lockMessage(*q));
+    cards.push_back(std::move(c));
+  }
+  return cards;
+}
+
+std::vector<ActivityCard> QuestBoardState::activityCards() const {
+  std::vector<ActivityCard> cards;
+  const double cd = activityCooldownRemaining();
+  for (const sim::StoryDungeon* a : activities()) {
+    ActivityCard c;
+    c.classId = std::string(a->classId);
+    c.title = std::string(a->title);
+    c.description = std::string(a->description);
+    c.requirement = entryItemRequirementLabel(*a);
+    c.pending = _pendingActivity == c.classId;
+    c.enabled = !(cd > 0) && hasEntryItem(*a) && !c.pending;
+    c.buttonLabel = c.pending ? std::string("Opening…") : std::string(a->buttonLabel);
+    cards.push_back(std::move(c));
+  }
+  return cards;
+}
+
 PanelScreenModel QuestBoardState::model() const {
   PanelScreenModel m;
   m.title = giverName();
@@ -511,14 +604,7 @@ PanelScreenModel QuestBoardState::model() const {
     }
     if (m.options.empty()) m.text += "\n" + phrase("No activities available.");
   } else {
-    // Where the story goes on when another giver holds its next step.
-    static const sim::QuestLog kNoLog;
-    const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
-    const sim::QuestLog& log = hero != nullptr ? hero->questLog : kNoLog;
-    const sim::QuestBalanceEntry* story = sim::Chronicle::nextStoryQuest(_giver, log);
-    if (story != nullptr && sim::Chronicle::storyGiverOf(story, _giver, log)) {
-      m.text += storyElsewhereText(*story) + "\n";
-    }
+    if (const std::string elsewhere = storyPointer(); !elsewhere.empty()) m.text += elsewhere + "\n";
     m.text += phrase("Contracts for those who would become Hunters.");
     const auto quests = questsForPane(_pane);
     for (const sim::QuestBalanceEntry* q : quests) {

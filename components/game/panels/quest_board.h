@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/game/panels/panel_screen.h"
+#include "components/game/panels/quest_cards.h"
 #include "sim/core/ordered_map.h"
 #include "sim/core/timestamp.h"
 #include "sim/protocol/sim_message.h"
@@ -109,6 +110,8 @@ class QuestBoardState final : public PanelScreen {
 
   [[nodiscard]] const std::string& giverNpcId() const { return _giver; }
   [[nodiscard]] std::string giverName() const;
+  // The story arc of the giver's land, which the chronicle opens on.
+  [[nodiscard]] std::string storyArc() const;
   [[nodiscard]] BoardPane pane() const { return _pane; }
   void setPane(BoardPane pane);
   // The last action's result. A request whose answer has not come yet says
@@ -123,6 +126,18 @@ class QuestBoardState final : public PanelScreen {
   [[nodiscard]] std::string objectiveLabel(const sim::QuestBalanceEntry& quest) const;
   [[nodiscard]] std::int64_t done(const sim::QuestBalanceEntry& quest) const;
   [[nodiscard]] std::optional<std::string> lockMessage(const sim::QuestBalanceEntry& quest) const;
+  // No lock, and no other task contract under way.
+  [[nodiscard]] bool canAccept(const sim::QuestBalanceEntry& quest) const;
+  // The giver's next story quest, when this giver holds it.
+  [[nodiscard]] const sim::QuestBalanceEntry* storyQuestHere() const;
+  // Where the story goes on when another giver holds its next step; empty
+  // when it goes on here or nowhere.
+  [[nodiscard]] std::string storyPointer() const;
+  // The cards of a pane, in the list's order; `hasIcon` tells which items
+  // have an icon to show.
+  [[nodiscard]] std::vector<ContractCard> contractCards(
+      BoardPane pane, const std::function<bool(std::int64_t itemClassId)>& hasIcon = {}) const;
+  [[nodiscard]] std::vector<ActivityCard> activityCards() const;
   // The larger of the cooldown the world reported and the one the hero's
   // recorded starts give.
   [[nodiscard]] double activityCooldownRemaining() const;

@@ -45,6 +45,7 @@
 #include "components/game/panels/npc_panel_view.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_board_view.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/spells/spellbook_view.h"
@@ -694,7 +695,20 @@ void GameWorldRoot::wireHud() {
                                      },
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
-  _hud->add(std::make_shared<NpcPanelView>(*_npcs, viewRect));
+  auto npcPanel = std::make_shared<NpcPanelView>(*_npcs, viewRect);
+  const auto boardShown = [this] { return _questBoard != nullptr && _npcs->openPanelScreen() == _questBoard.get(); };
+  npcPanel->yieldTo(boardShown);
+  _hud->add(npcPanel);
+  _hud->add(std::make_shared<QuestBoardView>(
+      *_questBoard, QuestBoardView::Ports{.viewRect = viewRect,
+                                          .shown = boardShown,
+                                          .openChronicle =
+                                              [this] {
+                                                const std::string arc = _questBoard->storyArc();
+                                                _npcs->closePanels();
+                                                _chronicle->open(arc);
+                                              },
+                                          .close = [this] { _npcs->closePanels(); }}));
   _spellbook = std::make_unique<SpellbookState>(SpellbookState::Ports{
       .hero = [this] { return _solo->hero(); },
       .cooldownRemaining = [this](std::int64_t id) { return _population->hero().spellClock().cooldownRemaining(id); },
@@ -1799,8 +1813,7 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
     if (key == engine::LogicalKey::keyJ) {
       // Over a giver's board, the chronicle opens on that giver's story.
       if (_questBoard != nullptr && _questBoard->isOpen()) {
-        const std::string arc =
-            sim::QuestMasterCatalog::questArcForGiver(sim::QuestMasterCatalog::mainGiverOf(_questBoard->giverNpcId()));
+        const std::string arc = _questBoard->storyArc();
         _npcs->closePanels();
         _chronicle->open(arc);
         return engine::KeyEventResult::handled;
