@@ -22,6 +22,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
@@ -1084,6 +1085,85 @@ TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "night_reign_enlistment"), 1);
   const auto theirs = b.link->eventTypes();
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
+}
+
+// The night reign's fee leaves the purse at enlistment and is stored with it:
+// a kill in the enlistment window keeps the enlistment, one after the start
+// that the player missed gives the fee back once, and a world that did not
+// restart pays what it owes once, not again from the sheet.
+TEST_F(SimShardTest, ANightReignFeeAndItsRefundSurviveAKill) {
+  // Ten minutes before a start, inside the enlistment window.
+  const NightReignScheduleState next = NightReignRules::scheduleAt(clock.nowMillis());
+  clock.advanceMillis(next.startsAtMs - clock.nowMillis() - 600'000);
+  ASSERT_EQ(NightReignRules::scheduleAt(clock.nowMillis()).phase, NightReignPhase::enlisting);
+  const std::int64_t startsAt = NightReignRules::scheduleAt(clock.nowMillis()).startsAtMs;
+  const std::int64_t fee = NightReignRules::tiers[0].goldCost;
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json{{"gold", 5000}};
+  const auto killAndRestart = [&] {
+    const std::map<std::string, Json> onDisk = services.sheets;
+    shard.reset();
+    services.sheets = onDisk;  // whatever the closing shard wrote is not on disk
+    services.leases.clear();
+    make({});
+  };
+  const auto actor = [&] { return shard->shardWorld().world().actorState("chr-c1"); };
+  {
+    const Client a = join("c1");
+    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+    ASSERT_NE(actor(), nullptr);
+    EXPECT_EQ(actor()->gold, 5000 - fee);
+    // Stored before the answer went out, fee and enlistment together.
+    EXPECT_EQ(services.sheets["c1"]["gold"], 5000 - fee);
+    EXPECT_EQ(services.sheets["c1"]["nightReign"]["tierIndex"], 0);
+    EXPECT_EQ(services.sheets["c1"]["nightReign"]["goldPaid"], fee);
+  }
+  killAndRestart();
+  {
+    const Client a = join("c1");
+    ASSERT_NE(actor(), nullptr);
+    EXPECT_EQ(actor()->gold, 5000 - fee);
+    const NightReignEnlistment* held = shard->shardWorld().world().nightReign.enlistments.get("chr-c1");
+    ASSERT_NE(held, nullptr) << "the enlistment came back with the restart";
+    EXPECT_EQ(held->tierIndex, 0);
+    EXPECT_EQ(held->goldPaid, fee);
+    // Still enlisted: a second enlistment is refused and takes nothing.
+    a.link->sent.clear();
+    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+    EXPECT_EQ(actor()->gold, 5000 - fee);
+  }
+  // Killed again; the start passes while the server is down.
+  killAndRestart();
+  clock.advanceMillis(startsAt - clock.nowMillis() + 60'000);
+  {
+    const Client a = join("c1");
+    ASSERT_NE(actor(), nullptr);
+    shard->tick();
+    EXPECT_EQ(actor()->gold, 5000) << "the missed start gave the fee back";
+    send(a, Json{{"t", "sim_checkpoint"}});
+    EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
+    EXPECT_FALSE(services.sheets["c1"].contains("nightReign")) << services.sheets["c1"].dump();
+    // Enlisted again for the next start, then away over it: the world owes
+    // the fee and pays it once on the return, not a second time from the sheet.
+    const std::int64_t nextStart = NightReignRules::scheduleAt(clock.nowMillis()).startsAtMs;
+    clock.advanceMillis(nextStart - clock.nowMillis() - 600'000);
+    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+    EXPECT_EQ(actor()->gold, 5000 - fee);
+    send(a, Json{{"t", "sim_logout"}});
+    EXPECT_EQ(services.sheets["c1"]["nightReign"]["goldPaid"], fee);
+    clock.advanceMillis(nextStart - clock.nowMillis() + 60'000);
+    shard->tick();
+    EXPECT_EQ(shard->shardWorld().world().nightReign.pendingRefunds.get("chr-c1") != nullptr, true);
+  }
+  {
+    const Client a = join("c1");
+    shard->tick();
+    ASSERT_NE(actor(), nullptr);
+    EXPECT_EQ(actor()->gold, 5000);
+    send(a, Json{{"t", "sim_checkpoint"}});
+    EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
+    EXPECT_FALSE(services.sheets["c1"].contains("nightReign"));
+  }
 }
 
 bool holdsSnapshotOf(const Json& message, std::int64_t entityId) {
