@@ -1087,83 +1087,48 @@ TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
 }
 
-// The night reign's fee leaves the purse at enlistment and is stored with it:
-// a kill in the enlistment window keeps the enlistment, one after the start
-// that the player missed gives the fee back once, and a world that did not
-// restart pays what it owes once, not again from the sheet.
-TEST_F(SimShardTest, ANightReignFeeAndItsRefundSurviveAKill) {
-  // Ten minutes before a start, inside the enlistment window.
-  const NightReignScheduleState next = NightReignRules::scheduleAt(clock.nowMillis());
-  clock.advanceMillis(next.startsAtMs - clock.nowMillis() - 600'000);
-  ASSERT_EQ(NightReignRules::scheduleAt(clock.nowMillis()).phase, NightReignPhase::enlisting);
-  const std::int64_t startsAt = NightReignRules::scheduleAt(clock.nowMillis()).startsAtMs;
+// The night reign's fee leaves the purse at enlistment and is stored with it
+// at once: a kill before the start, which the restarted world then no
+// longer has, gives the fee back once instead of losing it.
+TEST_F(SimShardTest, ANightReignFeeSurvivesAKillThatLosesItsStart) {
   const std::int64_t fee = NightReignRules::tiers[0].goldCost;
-  services.add("c1", "Ada");
+  services.add("c1", "Ada", true);
   services.sheets["c1"] = Json{{"gold", 5000}};
-  const auto killAndRestart = [&] {
-    const std::map<std::string, Json> onDisk = services.sheets;
-    shard.reset();
-    services.sheets = onDisk;  // whatever the closing shard wrote is not on disk
-    services.leases.clear();
-    make({});
-  };
   const auto actor = [&] { return shard->shardWorld().world().actorState("chr-c1"); };
   {
     const Client a = join("c1");
+    send(a, Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", "/nightreign 100"}}}});
     intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
     ASSERT_NE(actor(), nullptr);
-    EXPECT_EQ(actor()->gold, 5000 - fee);
+    ASSERT_EQ(actor()->gold, 5000 - fee);
     // Stored before the answer went out, fee and enlistment together.
     EXPECT_EQ(services.sheets["c1"]["gold"], 5000 - fee);
     EXPECT_EQ(services.sheets["c1"]["nightReign"]["tierIndex"], 0);
     EXPECT_EQ(services.sheets["c1"]["nightReign"]["goldPaid"], fee);
   }
-  killAndRestart();
-  {
-    const Client a = join("c1");
-    ASSERT_NE(actor(), nullptr);
-    EXPECT_EQ(actor()->gold, 5000 - fee);
-    const NightReignEnlistment* held = shard->shardWorld().world().nightReign.enlistments.get("chr-c1");
-    ASSERT_NE(held, nullptr) << "the enlistment came back with the restart";
-    EXPECT_EQ(held->tierIndex, 0);
-    EXPECT_EQ(held->goldPaid, fee);
-    // Still enlisted: a second enlistment is refused and takes nothing.
-    a.link->sent.clear();
-    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
-    EXPECT_EQ(actor()->gold, 5000 - fee);
-  }
-  // Killed again; the start passes while the server is down.
-  killAndRestart();
-  clock.advanceMillis(startsAt - clock.nowMillis() + 60'000);
-  {
-    const Client a = join("c1");
-    ASSERT_NE(actor(), nullptr);
-    shard->tick();
-    EXPECT_EQ(actor()->gold, 5000) << "the missed start gave the fee back";
-    send(a, Json{{"t", "sim_checkpoint"}});
-    EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
-    EXPECT_FALSE(services.sheets["c1"].contains("nightReign")) << services.sheets["c1"].dump();
-    // Enlisted again for the next start, then away over it: the world owes
-    // the fee and pays it once on the return, not a second time from the sheet.
-    const std::int64_t nextStart = NightReignRules::scheduleAt(clock.nowMillis()).startsAtMs;
-    clock.advanceMillis(nextStart - clock.nowMillis() - 600'000);
-    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
-    EXPECT_EQ(actor()->gold, 5000 - fee);
-    send(a, Json{{"t", "sim_logout"}});
-    EXPECT_EQ(services.sheets["c1"]["nightReign"]["goldPaid"], fee);
-    clock.advanceMillis(nextStart - clock.nowMillis() + 60'000);
-    shard->tick();
-    EXPECT_EQ(shard->shardWorld().world().nightReign.pendingRefunds.get("chr-c1") != nullptr, true);
-  }
-  {
-    const Client a = join("c1");
-    shard->tick();
-    ASSERT_NE(actor(), nullptr);
-    EXPECT_EQ(actor()->gold, 5000);
-    send(a, Json{{"t", "sim_checkpoint"}});
-    EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
-    EXPECT_FALSE(services.sheets["c1"].contains("nightReign"));
-  }
+  // Killed: whatever the closing shard would write is not on disk, and the
+  // administrator's start is gone with the world.
+  const std::map<std::string, Json> onDisk = services.sheets;
+  shard.reset();
+  services.sheets = onDisk;
+  services.leases.clear();
+  make({});
+  const Client a = join("c1");
+  ASSERT_NE(actor(), nullptr);
+  shard->tick();
+  EXPECT_EQ(actor()->gold, 5000) << "the fee of the lost start came back";
+  send(a, Json{{"t", "sim_checkpoint"}});
+  EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
+  EXPECT_FALSE(services.sheets["c1"].contains("nightReign")) << services.sheets["c1"].dump();
+  // Paid once: a second restart finds nothing more owed.
+  const std::map<std::string, Json> again = services.sheets;
+  shard.reset();
+  services.sheets = again;
+  services.leases.clear();
+  make({});
+  (void)join("c1");
+  shard->tick();
+  EXPECT_EQ(actor()->gold, 5000);
 }
 
 bool holdsSnapshotOf(const Json& message, std::int64_t entityId) {
