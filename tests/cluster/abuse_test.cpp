@@ -285,9 +285,21 @@ std::int64_t playersOf(LiveServer& s, const std::string& token) {
   return worlds.body["worlds"][0].value("playerCount", std::int64_t{-1});
 }
 
+// The world list is written once a second: the count as it settles to `n`
+// within a few seconds, or as last read.
+std::int64_t playersSettleAt(LiveServer& s, const std::string& token, std::int64_t n) {
+  std::int64_t players = playersOf(s, token);
+  for (int i = 0; i < 50 && players != n; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    players = playersOf(s, token);
+  }
+  return players;
+}
+
 TEST(Abuse, AMistypedFieldIsRefusedAndThePlayerPlaysOn) {
   LiveServer s("abuse-mistyped");
   InWorld ada = enter(s, "ada_lovelace", "Ada");
+  InWorld bram = enter(s, "bram_stoker", "Bram");
   struct Case {
     const char* what;
     Json intent;
@@ -304,13 +316,15 @@ TEST(Abuse, AMistypedFieldIsRefusedAndThePlayerPlaysOn) {
     EXPECT_TRUE((*refused)["message"].get<std::string>().starts_with("invalid message: ")) << (*refused).dump();
     EXPECT_EQ((*refused)["fatal"], false) << c.what;
   }
-  // The session is whole: her next line is said.
+  // The session is whole: her next line is heard beside her.
   ada.link->send(chatLine("still here"));
-  const auto said = ada.link->untilEvent("chat");
+  std::optional<Json> said;
+  while ((said = bram.link->untilEvent("chat")) && (*said)["fromName"] != "Ada") {
+  }
   ASSERT_TRUE(said);
   EXPECT_EQ((*said)["text"], "still here");
   EXPECT_FALSE(ada.link->closed());
-  EXPECT_EQ(playersOf(s, ada.player.token), 1);
+  EXPECT_EQ(playersSettleAt(s, ada.player.token, 2), 2);
 }
 
 TEST(Abuse, TextsThatSteerATerminalOrTheLineReachNeitherTheLogNorOtherPlayers) {
@@ -408,7 +422,7 @@ TEST(Abuse, SigningOutEndsThePlayersWorldSession) {
   while (ada.link->next(std::chrono::milliseconds(2000))) {
   }
   EXPECT_TRUE(ada.link->closed());
-  EXPECT_EQ(playersOf(s, bram.player.token), 1);
+  EXPECT_EQ(playersSettleAt(s, bram.player.token, 1), 1);
   // Bram's own session, signed in beside it, plays on.
   bram.link->send(Json{{"t", "sim_intent"}, {"intent", {{"type", "heartbeat"}}}});
   EXPECT_TRUE(bram.link->untilEvent("heartbeat_ack"));
