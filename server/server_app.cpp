@@ -115,12 +115,11 @@ class StoreShardServices final : public sim::ShardServices {
                               {"text", line.text}});
   }
   sim::SocialCoordinator* social() override { return &_social; }
-  // The character's world is served by no live server, and no live server holds it.
+  // The character was in play on a server that died, and no live server
+  // runs its world. A character logged out of a world that is gone stays
+  // where it was.
   bool orphaned(const sim::SimPlayerIdentity& p, const std::optional<LeaseRecord>& lease) {
-    if (lease && lease->serverId != kMigrationServerId && lease->expiresAtMs > _clock->nowMillis() &&
-        _cluster->alive(lease->serverId)) {
-      return false;
-    }
+    if (!lease || lease->serverId == kMigrationServerId || _cluster->alive(lease->serverId)) return false;
     const Json worlds = _cluster->allWorlds();
     return std::none_of(worlds.begin(), worlds.end(),
                         [&](const Json& w) { return w.value("shardId", std::string()) == p.worldId; });

@@ -463,10 +463,10 @@ TEST(Loopback, AStrangersWrongMessagesGetTheirRefusals) {
        nullptr},
       {"an intent the client may not send", true, R"({"t":"sim_intent","intent":{"type":"grant_experience"}})",
        "intent not allowed", false, nullptr},
-      // A value of the wrong kind is the player's fault: its session ends,
-      // and the cause stays in the server's log.
+      // A value of the wrong kind is that message's fault: it is refused
+      // with the reason, and the session plays on.
       {"an intent that is no object", true, R"({"t":"sim_intent","intent":5})",
-       "server error; your session was logged out", true, nullptr},
+       "invalid message: wire: \"intent\" expects an object, got number", false, nullptr},
   };
   for (const bool overWebSocket : {false, true}) {
     for (const Case& c : cases) {
