@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http_listener.h"
 #include "server/password_hash.h"
 
 namespace quill::server {
@@ -49,6 +50,10 @@ struct ServerConfig {
   // A connection no world has let in by then is closed (idle sockets would
   // otherwise hold the server's every connection).
   double helloDeadlineSeconds = 30;
+  // A connection silent this long (no message, no heartbeat, no pong) has
+  // lost its client; the reconnect grace counts from its last word. 0: never.
+  double silenceSeconds = 15;
+  HttpLimits httpLimits;
 };
 
 class ServerApp {

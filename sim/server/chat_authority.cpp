@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sim/core/display_text.h"
 #include "sim/core/text.h"
 #include "sim/server/content_filter.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -23,11 +24,15 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
   const std::string_view text = trimAscii(intent.text);
   if (text.empty()) return {rejected(intent.actorId, "empty")};
   if (utf16Length(text) > kMaxChatLength) return {rejected(intent.actorId, "too_long")};
+  // What steers a terminal or the direction of the line never reaches
+  // the other players; a line of nothing else is an empty one.
+  const std::string shown(trimAscii(displayText(text)));
+  if (shown.empty()) return {rejected(intent.actorId, "empty")};
   const HeadlessActor* speaker = world.actorState(intent.actorId);
   if (speaker == nullptr) return {};
   ChatEvent line{.actorId = intent.actorId,
                  .channel = channel,
-                 .text = filter.mask(sanitizeUtf8(text)),
+                 .text = filter.mask(shown),
                  .fromName = trimAscii(speaker->name).empty() ? std::string("Adventurer") : speaker->name,
                  .floorId = speaker->floorId,
                  .x = speaker->x,
