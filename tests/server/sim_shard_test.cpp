@@ -1633,8 +1633,9 @@ TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThen
   clock.advanceMillis(30'000);
   shard->tick();
   ASSERT_FALSE(b.link->ofType("sim_error").empty());
+  // The warning names the time really left, not a fixed minute.
   EXPECT_EQ(b.link->ofType("sim_error").back()["message"],
-            "You will be kicked for inactivity in 1 minute unless you move.");
+            "You will be kicked for inactivity in 59 seconds unless you move.");
   clock.advanceMillis(60'000);
   shard->tick();
   EXPECT_EQ(b.link->ofType("sim_error").back()["message"], "session expired after inactivity");
