@@ -57,7 +57,11 @@ TEST(EconomyJourney, APartyTradesDealsAndGoesToTheArenaAndTheNightReign) {
     ASSERT_TRUE(store->saveSheet(bram.accountId, bram.characterId,
                                  Json{{"floorId", 101}, {"tileX", 99}, {"tileY", 101}, {"gold", 6000}}));
   }
-  LiveServer server({.dataDir = dir.path().string(), .admins = {"ada_lovelace", "bram_stoker"}});
+  server::ServerConfig config{.dataDir = dir.path().string(), .admins = {"ada_lovelace", "bram_stoker"}};
+  // These raw links send no heartbeat while they wait out the night reign's
+  // countdown; the silence check is not what this journey is about.
+  config.silenceSeconds = 0;
+  LiveServer server(std::move(config));
   TcpLineClient a(server.tcp());
   TcpLineClient b(server.tcp());
   const std::string adaId = enter(a, ada);
