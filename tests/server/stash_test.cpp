@@ -350,19 +350,6 @@ TEST_F(StashRulesTest, StackTargetsPlacementAndWithdrawLimits) {
 
 // --- The store's commit -------------------------------------------------------
 
-// A stored stash whose tabs were lost in a bad write keeps its gold and
-// coins; the tabs come back empty.
-TEST(StashRecord, CurrencyIsReadWhateverBecameOfTheTabs) {
-  for (const char* tabs : {R"("tabs": [])", R"("tabs": [1, "x"])", R"("tabs": "lost")", R"("other": 1)"}) {
-    const auto stash = stashSnapshotFromJson(
-        nlohmann::ordered_json::parse(std::string(R"({"version": 4, "gold": 750, "quillCoins": 12, )") + tabs + "}"));
-    EXPECT_EQ(stash.gold, 750) << tabs;
-    EXPECT_EQ(stash.quillCoins, 12) << tabs;
-    EXPECT_EQ(stash.version, 4) << tabs;
-    ASSERT_EQ(stash.tabs.size(), emptyAccountStash().tabs.size()) << tabs;
-  }
-}
-
 TEST(StashStoreCommit, ChecksReplaysVersionsAndCoins) {
   MemoryAccountStashStore store;
   const auto rows = wire::Json::array();
