@@ -491,7 +491,7 @@ class Town:
             for x in range(x0, x0 + w):
                 if (x, y) in self.near or not open_cell(plan, x, y):
                     continue
-                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765):
+                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765, *g.get("over", [])):
                     continue
                 in_spawn = any(within(r, x, y) for r in spawn_rects)
                 wood = fractal(seed, x, y, 9.0)
