@@ -329,10 +329,13 @@ void QPainterCanvas::fillRectOutline(const Rect& r, const Paint& paint) {
 
 namespace {
 
-// A small smoothed disc in one colour, drawn once for its radius and its
-// place within a pixel (in quarters), then copied with the paint's opacity:
-// the fireflies' and wisps' glows are a few dozen such discs a frame, and
-// the painter works each one's outline out afresh from curves.
+// A smoothed disc in one colour, drawn once for its radius and its place
+// within a pixel (in quarters), then copied with the paint's opacity: the
+// fireflies' and wisps' glows are a few dozen such discs a frame, and the
+// painter works each one's outline out afresh from curves. The lights'
+// rings that cut the darkness are such discs too, copied destination-out:
+// a smoothed disc taller than a few rows is more spans than Qt fills on the
+// painting thread, so drawn anew each one waited on Qt's thread pool.
 struct CircleKey {
   std::uint32_t rgb;
   int radius8;
@@ -347,7 +350,10 @@ struct KeptCircle {
 };
 
 constexpr std::size_t kKeptCircles = 96;
-constexpr double kLargestKeptRadius = 48;
+constexpr double kLargestKeptRadius = 128;
+// A disc is drawn into its picture this many rows at a time, few enough
+// spans for Qt to fill them on this thread.
+constexpr int kDiscBandRows = 4;
 
 const QImage& keptCircle(const CircleKey& key) {
   // Pictures may be drawn on pooled threads: each keeps its own.
@@ -367,7 +373,11 @@ const QImage& keptCircle(const CircleKey& key) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgb(key.rgb));
-    p.drawEllipse(QPointF(1 + r + key.fx / 4.0, 1 + r + key.fy / 4.0), r, r);
+    // Cut on whole rows, each band takes exactly the coverage the whole disc gives it.
+    for (int top = 0; top < side; top += kDiscBandRows) {
+      p.setClipRect(QRect(0, top, side, kDiscBandRows));
+      p.drawEllipse(QPointF(1 + r + key.fx / 4.0, 1 + r + key.fy / 4.0), r, r);
+    }
   }
   if (kept.size() >= kKeptCircles) kept.pop_back();
   kept.push_back({key, std::move(image)});
@@ -377,7 +387,9 @@ const QImage& keptCircle(const CircleKey& key) {
 }  // namespace
 
 bool QPainterCanvas::drawKeptCircle(Vector2 center, double radius, const Paint& paint) {
-  if (paint.style != PaintingStyle::fill || !paint.isAntiAlias || paint.blendMode != BlendMode::srcOver) return false;
+  const bool cut = paint.blendMode == BlendMode::dstOut;
+  if (paint.style != PaintingStyle::fill || !paint.isAntiAlias || (paint.blendMode != BlendMode::srcOver && !cut))
+    return false;
   const QTransform& t = _states.back().transform;
   if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0)) return false;
   const double r = radius * t.m11();
@@ -400,14 +412,28 @@ bool QPainterCanvas::drawKeptCircle(Vector2 center, double radius, const Paint& 
     fy = 0;
     y0 += 1;
   }
-  const CircleKey key{color.rgb() & 0xFFFFFFu, radius8, static_cast<int>(fx), static_cast<int>(fy)};
+  // Destination-out takes only the disc's coverage, whatever its colour.
+  const CircleKey key{cut ? 0u : color.rgb() & 0xFFFFFFu, radius8, static_cast<int>(fx), static_cast<int>(fy)};
   const QImage& image = keptCircle(key);
   QPainter& p = painter();
   p.save();
   p.resetTransform();
   p.setOpacity(color.alphaF());
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(QPointF(x0, y0), image);
+  if (!cut) {
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QPointF(x0, y0), image);
+    p.restore();
+    return true;
+  }
+  // Qt copies a picture destination-out a row a span, and hands more than
+  // about a hundred rows to its pool: the copy goes in bands of whole rows.
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  for (int top = 0; top < image.height(); top += kFillBandRowsPlain) {
+    p.save();
+    p.setClipRect(QRectF(x0, y0 + top, image.width(), kFillBandRowsPlain), Qt::IntersectClip);
+    p.drawImage(QPointF(x0, y0), image);
+    p.restore();
+  }
   p.restore();
   return true;
 }

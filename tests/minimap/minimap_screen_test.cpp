@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/action_bar_state.h"
@@ -179,6 +180,37 @@ TEST(MinimapInTheGame, AClickWhereNoWayLeadsSaysSoAndLeavesNoGoalMarked) {
   // The walk it ended leaves no goal marked.
   EXPECT_FALSE(MinimapDestination::instance().value().has_value());
   EXPECT_EQ(game.hero().tileX(), x0);
+}
+
+// The hero's tile is one signal every listener shares: the minimap shows each
+// step as it starts, with no event loop turning (so no poll of its own), and
+// another listener beside it is told as well, once a tile.
+TEST(MinimapInTheGame, EachStepOfTheHeroReachesTheMapAndEveryOtherListenerOfItsTile) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.view.booted()) << game.view.bootText().toStdString();
+  ASSERT_TRUE(game.openMinimap());
+  struct Counter {
+    int told = 0;
+    void tell() { ++told; }
+  } counter;
+  game.root().heroTileChanged().addListener<&Counter::tell>(&counter);
+  const auto goal = game.walkableNear();
+  ASSERT_TRUE(goal.has_value());
+  ASSERT_TRUE(game.root().walkTo(goal->first, goal->second));
+  std::vector<std::pair<std::int64_t, std::int64_t>> tiles{{game.hero().tileX(), game.hero().tileY()}};
+  // The world's frames alone; Qt's timers stay still.
+  for (int frame = 0; frame < 60 * 20 && tiles.back() != *goal; ++frame) {
+    game.root().update(1.0 / 60);
+    const std::pair here{game.hero().tileX(), game.hero().tileY()};
+    if (here == tiles.back()) continue;
+    tiles.push_back(here);
+    const auto& input = game.minimap().picture().input();
+    EXPECT_EQ(input.playerX, here.first) << "step " << tiles.size() - 1;
+    EXPECT_EQ(input.playerY, here.second) << "step " << tiles.size() - 1;
+  }
+  ASSERT_EQ(tiles.back(), *goal);
+  EXPECT_EQ(counter.told, static_cast<int>(tiles.size()) - 1);
+  game.root().heroTileChanged().removeListener<&Counter::tell>(&counter);
 }
 
 TEST(MinimapInTheGame, TheSizeStepperStopsAtTwoHundredPercent) {

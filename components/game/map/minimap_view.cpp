@@ -157,10 +157,13 @@ MinimapWidget::MinimapWidget(std::weak_ptr<GameWorldRoot> root, MinimapSettingsP
   _poll->setInterval(kPollMs);
   connect(_poll, &QTimer::timeout, this, [this] { poll(); });
   _poll->start();
+  // The hero's own steps are shown as they start, not at the next poll.
+  if (const auto r = _root.lock()) r->heroTileChanged().addListener<&MinimapWidget::poll>(this);
   poll();
 }
 
 MinimapWidget::~MinimapWidget() {
+  if (const auto r = _root.lock()) r->heroTileChanged().removeListener<&MinimapWidget::poll>(this);
   // The drop-down lives in the host view and calls back here.
   delete _playersList.data();
 }

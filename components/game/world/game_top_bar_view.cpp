@@ -172,26 +172,50 @@ QImage newLook(const QWidget& w) {
 }
 
 // A row of buttons on a dark rounded box with thin dividers between groups.
+// The box is kept as a picture: the world repaints every frame and the row
+// with it, and a smoothed rounded box of the row's height is more spans than
+// Qt fills on the painting thread, so drawn anew it waited on Qt's thread
+// pool every frame (up to a tenth of a second on a loaded machine).
 class ClusterRow final : public QWidget {
  public:
   explicit ClusterRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
-  // The boxes drawn behind the buttons, in the row's coordinates.
-  QList<QRect> boxes;
-  QList<QRect> dividers;
+  // The boxes drawn behind the buttons and the dividers between them, in the
+  // row's coordinates.
+  void setShapes(QList<QRect> boxes, QList<QRect> dividers) {
+    if (boxes == _boxes && dividers == _dividers) return;
+    _boxes = std::move(boxes);
+    _dividers = std::move(dividers);
+    _stale = true;
+    update();
+  }
+  [[nodiscard]] int looksDrawn() const { return _looksDrawn; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const QRect& box : boxes) {
-      p.setPen(QPen(withAlpha(kFrame, 0.85), 1));
-      p.setBrush(withAlpha(QColor(0x12, 0x0E, 0x0B), 0.92));
-      p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (_stale || !lookFits(_look, *this)) {
+      _look = newLook(*this);
+      QPainter p(&_look);
+      p.setRenderHint(QPainter::Antialiasing);
+      for (const QRect& box : _boxes) {
+        p.setPen(QPen(withAlpha(kFrame, 0.85), 1));
+        p.setBrush(withAlpha(QColor(0x12, 0x0E, 0x0B), 0.92));
+        p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+      }
+      p.setPen(Qt::NoPen);
+      p.setBrush(withAlpha(kFrame, 0.7));
+      for (const QRect& d : _dividers) p.drawRect(d);
+      _stale = false;
+      ++_looksDrawn;
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(kFrame, 0.7));
-    for (const QRect& d : dividers) p.drawRect(d);
+    QPainter(this).drawImage(QPointF(0, 0), _look);
   }
+
+ private:
+  QList<QRect> _boxes;
+  QList<QRect> _dividers;
+  QImage _look;
+  bool _stale = true;
+  int _looksDrawn = 0;
 };
 
 }  // namespace
@@ -551,18 +575,17 @@ void GameTopBarView::layoutRows() {
   const QSize b = _bag->sizeHint();
   // The navigation cluster: four buttons with a divider between each two.
   int x = 0;
-  nav->boxes.clear();
-  nav->dividers.clear();
+  QList<QRect> navDividers;
   const int dividerHeight = _compact ? 16 : 22;
   for (TopIconButton* button : {_bag, _book, _shop, _players}) {
     if (x > 0) {
-      nav->dividers.append(QRect(x, (b.height() - dividerHeight) / 2, 1, dividerHeight));
+      navDividers.append(QRect(x, (b.height() - dividerHeight) / 2, 1, dividerHeight));
       x += 1;
     }
     button->move(x, 0);
     x += b.width();
   }
-  nav->boxes.append(QRect(0, 0, x, b.height()));
+  const QRect navBox(0, 0, x, b.height());
   const bool badgeShown =
       !_compact || gameTopBarCompactShowsCharacterBadge(_mobile, _connection.has_value(), _stage.width());
   _badge->setVisible(badgeShown);
@@ -574,12 +597,11 @@ void GameTopBarView::layoutRows() {
   }
   nav->resize(x, b.height());
   nav->move(_navTopLeft);
-  nav->update();
+  nav->setShapes({navBox}, navDividers);
 
   // The right-hand cluster: the dot while connected, then its buttons.
   int rx = 0;
-  right->boxes.clear();
-  right->dividers.clear();
+  QList<QRect> rightDividers;
   _ping->setVisible(_connection.has_value());
   if (_connection) {
     _ping->move(0, (b.height() - _ping->height()) / 2);
@@ -593,16 +615,15 @@ void GameTopBarView::layoutRows() {
     if ((button == _fold && !_mobile) || (button == _settings && !settings)) continue;
     // The chat stands apart from the preferences.
     if (button == _pvp) {
-      right->dividers.append(QRect(rx, (b.height() - dividerHeight) / 2, 1, dividerHeight));
+      rightDividers.append(QRect(rx, (b.height() - dividerHeight) / 2, 1, dividerHeight));
       rx += 1;
     }
     button->move(rx, 0);
     rx += b.width();
   }
-  right->boxes.append(QRect(boxLeft, 0, rx - boxLeft, b.height()));
   right->resize(rx, b.height());
   right->move(_stage.right() + 1 - 8 - rx, _stage.top() + 4);
-  right->update();
+  right->setShapes({QRect(boxLeft, 0, rx - boxLeft, b.height())}, rightDividers);
   const bool label = shown && _connection && _ping->hovering();
   _pingLabel->setVisible(label);
   if (label) {

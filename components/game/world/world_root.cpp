@@ -338,8 +338,11 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _overlayLayer->add(_rain);
   buildAtmosphere();
   applyViewZoom();
+  _heroTileChanged.addListener<&GameWorldRoot::tryActivateNearbyTeleportStone>(this);
   wireHandlers();
   snapToHero();
+  // Where the hero enters is not news; the first step away is.
+  if (const sim::HeadlessActor* a = _solo->hero()) _heroTileTold = std::array{a->floorId, a->tileX(), a->tileY()};
   // After the root's own handlers, so the population sees the hero where the root put it.
   _population = std::make_unique<WorldPopulation>(*this);
   _actorStage->setReticleSource([this] { return _population->hero().floorReticles(); });
@@ -442,7 +445,7 @@ void GameWorldRoot::wireHandlers() {
     _glideSeconds = diagonal ? std::sqrt(2.0) * kTilePixels / (speed * 0.75) : kTilePixels / speed;
     _glide = 0;
     _stairArmed = true;
-    tryActivateNearbyTeleportStone();
+    noteHeroTile();
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {
     if (_bridge->isLocalActor(rejected.actorId)) onLocalMoveRejected(rejected);
@@ -1056,6 +1059,15 @@ void GameWorldRoot::showDungeonCompletionReward(const sim::DungeonRewardGrantedE
   _hudState.chat.addSystem(def->name + " complete.");
   if (reward.gainedExperience > 0) _hudState.chat.addSystem("+" + std::to_string(reward.gainedExperience) + " XP");
   for (const std::int64_t item : reward.itemClassIds) _hudState.chat.addSystem(sim::ItemDisplay::nameForId(item));
+}
+
+void GameWorldRoot::noteHeroTile() {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return;
+  const std::array<std::int64_t, 3> here{a->floorId, a->tileX(), a->tileY()};
+  if (_heroTileTold == here) return;
+  _heroTileTold = here;
+  _heroTileChanged.notifyListeners();
 }
 
 void GameWorldRoot::tryActivateNearbyTeleportStone() {
@@ -1723,6 +1735,8 @@ void GameWorldRoot::updateFrame(double dt) {
   updateThreatZoom(dt);
   (void)_assetPreload->step();
   _bridge->tick(dt);
+  // A stair, a warp or a rising moves the hero without a step of its own.
+  noteHeroTile();
   // A seal or stair of an instance that is no longer the hero's goes with it.
   if ((_sealedBossStair || _stairToRestore) && (!_activeInstance || _activeInstance->instanceId != _sealedFor)) {
     _sealedBossStair.reset();

@@ -29,6 +29,7 @@
 #include "components/game/world/offscreen_threats.h"
 #include "components/game/world/view_zoom.h"
 #include "dungeon/tile_matrix.h"
+#include "engine/core/change_notifier.h"
 #include "engine/game/quarry_game.h"
 #include "sim/map/tile_key.h"
 #include "sim/protocol/sim_message.h"
@@ -177,6 +178,10 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] ActorStage& actorStage() const { return *_actorStage; }
   [[nodiscard]] engine::Component& overlayLayer() const { return *_overlayLayer; }
   [[nodiscard]] engine::Component& hud() const;
+  // Told once each time the hero stands on another tile or floor: a step's
+  // start, a stair, a warp, a rising. Every listener shares it (the
+  // teleport stones beside the hero, the minimap); none replaces another.
+  [[nodiscard]] engine::ChangeNotifier& heroTileChanged() { return _heroTileChanged; }
   [[nodiscard]] GameWorldSimBridge& bridge() const { return *_bridge; }
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
@@ -405,6 +410,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // Rebuilds the portal pads and waystones of the shown floor.
   void syncTeleportProps();
   void tryActivateNearbyTeleportStone();
+  // Notifies `heroTileChanged` when the hero's floor or tile is not the one
+  // last told.
+  void noteHeroTile();
   // Once a second: the pads are rebuilt when a dungeon entry's cooldown
   // started or ended since the last rebuild.
   void refreshCooldownEntryVisuals(double dt);
@@ -541,6 +549,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The instance whose seal the world reported (online, the only news of it).
   std::optional<std::string> _bossFightReportedFor;
   double _clockSeconds = 0;
+  engine::ChangeNotifier _heroTileChanged;
+  std::optional<std::array<std::int64_t, 3>> _heroTileTold;
   MoveRejectionFilter _rejections;
   std::vector<PendingStep> _pending;
   std::optional<ClickMoveRoute> _route;

@@ -23,6 +23,7 @@
 #include "engine/qt/game_widget.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
+#include "tests/support/qt_pool_probe.h"
 
 namespace quill::engine {
 namespace {
@@ -170,6 +171,59 @@ TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
       ASSERT_GT(inkExpected, 0) << what;
       EXPECT_NEAR(inkDrawn / inkExpected, 1.0, 0.03) << what;
     }
+  }
+}
+
+// The rings a light cuts into the darkness are kept discs copied
+// destination-out, on the painting thread even where a ring is hundreds of
+// rows tall, and they cut what the painter's own smoothed disc cuts (the
+// centre held to a quarter pixel, as the kept glows are).
+TEST_F(QtCanvas, ALightsRingsCutTheDarknessOnThePaintingThreadAsThePaintersOwnDiscs) {
+  const QColor night = QColor::fromRgba(0xE0060A1A);
+  struct Case {
+    Vector2 centre;
+    double radius;
+    double alpha;
+  };
+  const Case cases[] = {
+      {{100.25, 120.5}, 12, 0.24},
+      {{160.5, 150.75}, 64, 0.24},
+      {{150, 140}, 120, 0.5},
+      {{20.25, 40}, 90, 1.0},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "radius " + std::to_string(c.radius);
+    QImage expected(320, 300, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(night);
+    QImage drawn = expected;
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgbF(0, 0, 0, static_cast<float>(c.alpha)));
+      p.drawEllipse(QPointF(c.centre.x, c.centre.y), c.radius, c.radius);
+    }
+    ASSERT_TRUE(quill::testing::drawsWithoutQtsPool([&] {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      Paint cut;
+      cut.blendMode = BlendMode::dstOut;
+      cut.color = Color{0, 0, 0, static_cast<float>(c.alpha)};
+      canvas.drawCircle(c.centre, c.radius, cut);
+    })) << what;
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        worst = std::max(worst, std::abs(qAlpha(expected.pixel(x, y)) - qAlpha(drawn.pixel(x, y))));
+      }
+    }
+    // The centre moves by at most an eighth of a pixel, and the edge's coverage with it.
+    EXPECT_LE(worst, 40) << what;
+    const QPoint middle(static_cast<int>(c.centre.x), static_cast<int>(c.centre.y));
+    // The copy's opacity rounds a level otherwise than the fill's colour.
+    EXPECT_NEAR(qAlpha(drawn.pixel(middle)), qAlpha(expected.pixel(middle)), 1) << what << ": cut as deep in the middle";
+    EXPECT_LT(qAlpha(drawn.pixel(middle)), night.alpha()) << what << ": the ring cuts";
   }
 }
 
