@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "imports/damage_element.h"
+#include "imports/item_kind.h"
 
 namespace quill::sim {
 
@@ -14,6 +18,19 @@ struct ElementalShardCatalog {
     return id >= 9600 && id <= 9617;
   }
   [[nodiscard]] static constexpr bool isEmptySocket(std::int64_t id) noexcept { return id == kEmptySocket; }
+  // Blood, fire, ice, lightning, earth, death by (id - 9600) / 3; none for
+  // anything but a regular shard (the physical element has none).
+  [[nodiscard]] static std::optional<DamageElement> elementForRegularId(std::int64_t id) noexcept;
+  [[nodiscard]] static std::optional<std::int64_t> regularIdFor(DamageElement element, std::int64_t tier) noexcept;
+  [[nodiscard]] static bool targetKindAcceptsShards(ItemKind kind) noexcept;
+  // The first empty socket takes the shard, else it is appended; the given
+  // list is left as it is.
+  [[nodiscard]] static std::vector<std::int64_t> withShardSocketed(const std::vector<std::int64_t>& shards,
+                                                                   std::int64_t shardId);
+  [[nodiscard]] static std::vector<std::int64_t> filledShards(const std::vector<std::int64_t>& shards);
+  [[nodiscard]] static std::int64_t emptySocketCount(const std::vector<std::int64_t>& shards) noexcept;
+  // 0 for an id that is no regular shard.
+  [[nodiscard]] static std::int64_t applyGoldCostForRegularShard(std::int64_t shardId, std::int64_t group) noexcept;
   // (id - 9600) mod 3 for a regular shard, else -1.
   [[nodiscard]] static constexpr std::int64_t tierIndexForRegularId(std::int64_t id) noexcept {
     return isSalvageableShardId(id) ? (id - 9600) % 3 : -1;

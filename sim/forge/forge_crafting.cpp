@@ -1,14 +1,18 @@
 #include "sim/forge/forge_crafting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
 #include "sim/core/numbers.h"
+#include "sim/forge/elemental_runes.h"
 #include "sim/forge/forge_passive_facet.h"
 #include "sim/forge/forge_pvp_rite.h"
 #include "sim/forge/forge_unique_abilities.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/item_class_lookups.h"
+#include "sim/progression/weapon_upgrade.h"
 #include "sim/map/floor_ids.h"
 
 namespace quill::sim {
@@ -119,24 +123,6 @@ std::vector<std::int64_t> strongestRows(const ForgeCraftClass& craftClass, std::
 bool isTwoHandedWeapon(std::int64_t itemClassId) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
   return e != nullptr && e->kind == ItemKind::weapon && e->twoHanded;
-}
-
-// The elements whose runes exist, in the order the rune rules list them, and
-// the crystal shard families of each (small, medium, large).
-struct RuneElement {
-  std::string_view element;
-  std::int64_t runeId;
-  std::int64_t firstShardId;
-};
-constexpr RuneElement kRuneElements[] = {
-    {"blood", 8604, 9612},     {"fire", 8601, 9600},  {"ice", 8602, 9603},
-    {"lightning", 8606, 9606}, {"earth", 8603, 9609}, {"death", 8605, 9615},
-};
-const RuneElement* runeElement(std::string_view element) {
-  for (const RuneElement& r : kRuneElements) {
-    if (r.element == element) return &r;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -489,27 +475,52 @@ std::optional<ForgeCraftBlock> ForgeCrafting::infuseBlock(const ForgeCodexSet& c
   return ForgeCosts::costBlock(infusionCostFor(*crafted, itemClassId), gold, count, countContext);
 }
 
+std::string ForgeCrafting::suggestedName(const ForgeCraftClass& craftClass, std::int64_t templateClassId) {
+  const std::string fallback = ForgeCosts::normalizeName(craftClass.label).value_or("Forged Item");
+  const ItemBalanceEntry* e = templateClassId > 0 ? ItemBalanceData::entryFor(templateClassId) : nullptr;
+  if (craftClass.category == ForgeCraftCategory::jewelry || e == nullptr) return fallback;
+  std::string name = e->name;
+  if (ItemBalanceDerivation::resolvedWeaponSheetRow(*e) && ItemBalanceDerivation::resolvedWeaponSheetCol(*e)) {
+    name = WeaponUpgrade::stripMaterialPrefix(name);
+  }
+  std::string cleaned;
+  bool space = false;
+  for (const char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    const bool kept = std::isalnum(u) != 0 || ch == '\'' || ch == '-';
+    if (!kept) {
+      space = !cleaned.empty();
+      continue;
+    }
+    if (space) cleaned.push_back(' ');
+    space = false;
+    cleaned.push_back(ch);
+  }
+  if (cleaned.size() > 32) {
+    cleaned.resize(32);
+    const std::size_t cut = cleaned.rfind(' ');
+    if (cut != std::string::npos && cut > 2) cleaned.resize(cut);
+    while (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+  }
+  return ForgeCosts::normalizeName(cleaned).value_or(fallback);
+}
+
+// The rune materials are the canonical runes of the item catalog, and the
+// crystals those of the element's own shard family.
 bool ForgeCrafting::isRuneElement(std::string_view element) {
-  return runeElement(element) != nullptr;
+  return ElementalRunes::isElement(std::string(element));
 }
 
 std::optional<std::int64_t> ForgeCrafting::runeIdFor(std::string_view element) {
-  const RuneElement* r = runeElement(element);
-  return r == nullptr ? std::nullopt : std::optional<std::int64_t>(r->runeId);
+  return ElementalRunes::runeIdFor(std::string(element));
 }
 
 OrderedMap<std::int64_t, std::int64_t> ForgeCrafting::wandElementMaterials(std::int64_t progressionGroup,
                                                                            std::string_view element) {
   OrderedMap<std::int64_t, std::int64_t> out;
-  const RuneElement* r = runeElement(element);
-  if (r == nullptr) return out;
-  constexpr std::int64_t kRunes[] = {5, 15, 50, 150, 250, 500, 500, 500, 2500};
-  // From group 5 on, a crystal of the element: size (0 small, 1 medium, 2 large) and count.
-  constexpr std::int64_t kShardSize[] = {0, 0, 1, 2, 2};
-  constexpr std::int64_t kShardCount[] = {1, 2, 1, 1, 2};
-  const std::int64_t g = std::clamp<std::int64_t>(progressionGroup, 1, 9);
-  out.insert_or_assign(r->runeId, kRunes[g - 1]);
-  if (g >= 5) out.insert_or_assign(r->firstShardId + kShardSize[g - 5], kShardCount[g - 5]);
+  for (const auto& [id, n] : ElementalRunes::wandElementMaterials(progressionGroup, std::string(element))) {
+    out.insert_or_assign(id, n);
+  }
   return out;
 }
 

@@ -95,6 +95,9 @@ class ForgeCrafting {
                                                                 const std::optional<CraftedItemData>& crafted);
   [[nodiscard]] static std::string lookKey(const ItemBalanceEntry& entry);
   [[nodiscard]] static std::int64_t storedLook(std::int64_t templateId, std::int64_t lookId);
+  // A default name for a forging of the template that the name check takes:
+  // the item's name without its material, else the class's label.
+  [[nodiscard]] static std::string suggestedName(const ForgeCraftClass& craftClass, std::int64_t templateClassId);
 
   // Costs and checks.
   [[nodiscard]] static ForgeCost baseCraftCost(const ForgeCraftClass& craftClass, std::int64_t gearGroup,

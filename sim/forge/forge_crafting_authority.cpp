@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "sim/core/numbers.h"
+#include "sim/forge/holy_forge_crucible.h"
+#include "sim/forge/holy_forge_rite_authority.h"
+#include "sim/forge/holy_forge_sigils.h"
+#include "sim/forge/shard_forge_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_bindings.h"
@@ -321,6 +325,25 @@ std::vector<SimEvent> ForgeCraftingAuthority::_finish(HeadlessDungeonState& worl
   return {SimEvent(std::move(e)), SimEvent(equipmentChangedEventFor(actor.id, actor))};
 }
 
+namespace {
+
+ForgeIngredient ingredientOf(const HeadlessInventoryEntry& row, std::int64_t index, std::int64_t units) {
+  ForgeIngredient i;
+  i.inventoryIndex = index;
+  i.itemClassId = row.itemClassId;
+  i.itemInstanceId = row.itemInstanceId.value_or("");
+  i.count = units;
+  i.enhanceLevel = row.enhanceLevel;
+  i.materialTier = row.materialTier;
+  i.appliedShardClassIds = row.appliedShardClassIds;
+  i.wearRemainingSeconds = row.wearRemainingSeconds;
+  i.crafted = row.craft.has_value();
+  i.attackElement = row.attackElement;
+  return i;
+}
+
+}  // namespace
+
 std::optional<std::vector<ForgeIngredient>> HolyForgeCookAuthority::resolveIngredients(
     const HolyForgeCookIntent& intent, const HeadlessActor& actor) {
   const std::size_t n = intent.inventoryIndices.size();
@@ -328,36 +351,36 @@ std::optional<std::vector<ForgeIngredient>> HolyForgeCookAuthority::resolveIngre
       (!intent.counts.empty() && intent.counts.size() != n)) {
     return std::nullopt;
   }
-  std::vector<ForgeIngredient> out;
-  std::vector<std::int64_t> rowsTaken;
-  std::map<std::int64_t, std::int64_t> wanted;
+  const std::vector<HeadlessInventoryEntry>& bag = actor.inventory;
+  std::vector<std::int64_t> named;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& id = intent.itemInstanceIds[i];
     if (!ItemInstanceIds::isValid(id)) return std::nullopt;
-    const std::int64_t index = InventoryRowLookup::resolve(actor.inventory, intent.inventoryIndices[i], id);
-    if (index < 0 || std::find(rowsTaken.begin(), rowsTaken.end(), index) != rowsTaken.end()) return std::nullopt;
-    rowsTaken.push_back(index);
-    const HeadlessInventoryEntry& row = actor.inventory[static_cast<std::size_t>(index)];
-    const std::int64_t count = intent.counts.empty() ? row.count : intent.counts[i];
-    if (count < 1) return std::nullopt;
-    wanted[row.itemClassId] = saturatingAdd(wanted[row.itemClassId], count);
-    const std::int64_t fromRow = std::min(count, row.count);
-    out.push_back(ForgeIngredient{index, row.itemClassId, id, fromRow});
-    // The rest of a count beyond the row's stack comes from other rows of its class.
-    std::int64_t rest = count - fromRow;
-    for (std::size_t j = 0; j < actor.inventory.size() && rest > 0; ++j) {
-      const HeadlessInventoryEntry& other = actor.inventory[j];
-      const auto at = static_cast<std::int64_t>(j);
-      if (at == index || other.itemClassId != row.itemClassId || other.count <= 0) continue;
-      if (std::find(rowsTaken.begin(), rowsTaken.end(), at) != rowsTaken.end()) continue;
-      const std::int64_t take = std::min(rest, other.count);
-      rowsTaken.push_back(at);
-      out.push_back(ForgeIngredient{at, other.itemClassId, other.itemInstanceId.value_or(""), take});
+    const std::int64_t index = InventoryRowLookup::resolve(bag, intent.inventoryIndices[i], id);
+    if (index < 0 || std::find(named.begin(), named.end(), index) != named.end()) return std::nullopt;
+    named.push_back(index);
+  }
+  std::vector<bool> used(bag.size(), false);
+  for (const std::int64_t index : named) used[static_cast<std::size_t>(index)] = true;
+  std::vector<ForgeIngredient> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t wanted = i < intent.counts.size() ? intent.counts[i] : 1;
+    if (wanted < 1) return std::nullopt;
+    const HeadlessInventoryEntry& row = bag[static_cast<std::size_t>(named[i])];
+    const std::int64_t fromRow = std::min(wanted, row.count);
+    if (fromRow < 1) return std::nullopt;
+    out.push_back(ingredientOf(row, named[i], fromRow));
+    // The rest of a count beyond the row's stack comes from other rows of its
+    // class, from the top of the bag, each row taken once.
+    std::int64_t rest = wanted - fromRow;
+    for (std::size_t j = 0; j < bag.size() && rest > 0; ++j) {
+      if (used[j] || bag[j].itemClassId != row.itemClassId || bag[j].count <= 0) continue;
+      used[j] = true;
+      const std::int64_t take = std::min(rest, bag[j].count);
+      out.push_back(ingredientOf(bag[j], static_cast<std::int64_t>(j), take));
       rest -= take;
     }
-  }
-  for (const auto& [classId, units] : wanted) {
-    if (InventoryRowLookup::heldUnits(actor.inventory, classId) < units) return std::nullopt;
+    if (rest > 0) return std::nullopt;
   }
   return out;
 }
@@ -375,9 +398,44 @@ std::vector<SimEvent> HolyForgeCookAuthority::apply(const HolyForgeCookIntent& i
     if (intent.craft) return {SimEvent(ForgeCraftingAuthority::refusal(a->id, "stale_offering"))};
     return {};
   }
-  // No crucible recipe of the Holy Forge's own is served here yet: every
-  // offering is a forging offering or nothing.
-  return ForgeCraftingAuthority::craftFromCrucible(world, *a, *offering, intent, forgings);
+  const std::optional<HolyForgeRecipeMatch> match = HolyForgeCrucible::match(*offering);
+  if (!match) return ForgeCraftingAuthority::craftFromCrucible(world, *a, *offering, intent, forgings);
+  const std::vector<HeadlessInventoryEntry>& bag = a->inventory;
+  auto instanceAt = [&](std::int64_t row) {
+    return bag[static_cast<std::size_t>(row)].itemInstanceId.value_or("");
+  };
+  switch (match->recipe) {
+    case HolyForgeRecipeId::sigilBinding:
+      return HolyForgeSigils::apply(a->id, *a, world, *match);
+    case HolyForgeRecipeId::lifeRingFusion:
+      return HolyForgeRecipeAuthority::applyLifeRings(
+          HolyForgeLifeRingIntent{a->id, match->targetIndex, match->partnerIndex, instanceAt(match->targetIndex),
+                                  instanceAt(match->partnerIndex)},
+          world);
+    case HolyForgeRecipeId::shardSocketing: {
+      if (intent.expectedGoldCost && *intent.expectedGoldCost != match->goldCost) {
+        ItemShardAppliedEvent e;
+        e.actorId = a->id;
+        e.reason = "price_changed";
+        e.goldSpent = match->goldCost;
+        e.goldAfter = a->gold;
+        e.shardClassId = bag[static_cast<std::size_t>(match->partnerIndex)].itemClassId;
+        e.targetInventoryIndex = match->targetIndex;
+        e.itemClassId = bag[static_cast<std::size_t>(match->targetIndex)].itemClassId;
+        e.itemInstanceId = bag[static_cast<std::size_t>(match->targetIndex)].itemInstanceId;
+        return {SimEvent(std::move(e))};
+      }
+      ApplyShardIntent apply;
+      apply.actorId = a->id;
+      apply.shardInventoryIndex = match->partnerIndex;
+      apply.shardItemInstanceId = instanceAt(match->partnerIndex);
+      apply.targetItemInstanceId = instanceAt(match->targetIndex);
+      apply.targetInventoryIndex = match->targetIndex;
+      return ShardForgeAuthority::applyShard(apply, world);
+    }
+    default:
+      return HolyForgeRiteAuthority::apply(a->id, *a, world, *match);
+  }
 }
 
 }  // namespace quill::sim

@@ -89,11 +89,13 @@ class ForgeCraftingAuthority {
                                                      const HolyForgeCookIntent& intent);
 };
 
-// The Holy Forge's cook request, as far as the forge's crafting serves it:
-// the offered rows resolved against the bag, then a crucible forging.
+// The Holy Forge's cook request: the offered rows are resolved against the
+// bag (the client's item data is never trusted), matched, and handed to the
+// sigil, life-ring, shard or rite rules; an offering that forms none of the
+// Holy Forge's own recipes goes on as a timed forging.
 class HolyForgeCookAuthority {
  public:
-  static constexpr std::size_t kMaxRows = 25;
+  static constexpr std::size_t kMaxRows = 12;
 
   [[nodiscard]] static std::vector<SimEvent> apply(const HolyForgeCookIntent& intent, HeadlessDungeonState& world,
                                                    ForgeForgings& forgings);

@@ -14,12 +14,18 @@ namespace quill::sim {
 
 class Random;
 
-// One offered bag row.
+// One offered bag row, with what the crucible's recipes read of its item.
 struct ForgeIngredient {
   std::int64_t inventoryIndex = 0;
   std::int64_t itemClassId = 0;
   std::string itemInstanceId;
   std::int64_t count = 0;
+  std::int64_t enhanceLevel = 0;
+  std::int64_t materialTier = 0;
+  std::vector<std::int64_t> appliedShardClassIds;
+  std::optional<double> wearRemainingSeconds;
+  bool crafted = false;
+  std::optional<std::string> attackElement;
 };
 
 enum class ForgeSkinRarity { common, rare, epic, legendary, mythic };

@@ -6,6 +6,8 @@
 #include "imports/item_balance.h"
 #include "sim/core/numbers.h"
 #include "sim/forge/elemental_shard_catalog.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/items/item_class_lookups.h"
 
 namespace quill::sim {
 namespace {
@@ -164,12 +166,27 @@ std::vector<SalvageGrant> ItemInvestment::grants() const {
   return out;
 }
 
-ItemInvestment SalvageInvestment::of(const std::vector<std::int64_t>& shards, const std::optional<std::string>&,
-                                     const std::optional<CraftedItemData>&, std::int64_t enhanceLevel,
+ItemInvestment SalvageInvestment::of(const std::vector<std::int64_t>& shards,
+                                     const std::optional<std::string>& attackElement,
+                                     const std::optional<CraftedItemData>& craft, std::int64_t enhanceLevel,
                                      std::int64_t itemClassId) {
   const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
   ItemInvestment inv;
   if (e == nullptr) return inv;
+  // What forging it and infusing its rites cost, by today's cost rules.
+  if (const ForgeCraftClass* c = craft ? ForgeCrafting::craftClassOf(itemClassId) : nullptr) {
+    const std::int64_t group = GearTiers::groupOf(itemClassId);
+    auto add = [&](const ForgeCost& cost) {
+      inv.gold = saturatingAdd(inv.gold, cost.gold());
+      for (const auto& [id, units] : cost.items()) {
+        if (units >= 1) inv.addMaterial(id, units);
+      }
+    };
+    add(ForgeCrafting::baseCraftCost(*c, group, c->key == "wand" ? attackElement : std::nullopt, itemClassId));
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(craft->passives.size()); ++i) {
+      add(ForgeCosts::infusionCost(*c, group, i));
+    }
+  }
   const std::int64_t b = std::max<std::int64_t>(e->group, 1);
   for (std::int64_t i = 9; i < enhanceLevel && i < 20; ++i) {
     const std::int64_t c = b * i;

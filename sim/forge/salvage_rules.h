@@ -76,8 +76,8 @@ struct ItemInvestment {
 };
 
 struct SalvageInvestment {
-  // The forge part (crafting and rites) is counted once the forge's cost
-  // rules exist; enhancement above level 9, sockets and shards are counted here.
+  // Forging and its rites, enhancement above level 9, opened sockets and
+  // bound shards, each priced by the cost rules of today.
   [[nodiscard]] static ItemInvestment of(const std::vector<std::int64_t>& appliedShardClassIds,
                                          const std::optional<std::string>& attackElement,
                                          const std::optional<CraftedItemData>& craft, std::int64_t enhanceLevel,

@@ -1,6 +1,7 @@
 #include "sim/items/loot_authority.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "sim/core/numbers.h"
 #include "sim/items/inventory_grant.h"
@@ -10,6 +11,15 @@
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
+namespace {
+
+std::atomic<LootAuthority::RecipeReader> g_recipeReader{nullptr};
+
+}  // namespace
+
+void LootAuthority::installRecipeReader(RecipeReader reader) noexcept {
+  g_recipeReader.store(reader, std::memory_order_release);
+}
 
 std::uint64_t LootAuthority::chebyshevTiles(std::int64_t x1, std::int64_t y1, std::int64_t x2,
                                             std::int64_t y2) noexcept {
@@ -55,6 +65,15 @@ std::vector<SimEvent> LootAuthority::takePiles(HeadlessDungeonState& world, cons
     if (pile == nullptr) continue;
     if (!LootFilterRules::passes(*pile, actor.lootFilter, actor.forgeCodex)) continue;
     if (reservedForAnother(pile->reservedFor, actor)) continue;
+    // A recipe read at once never enters the bag, so it needs no room.
+    const RecipeReader reader = g_recipeReader.load(std::memory_order_acquire);
+    if (reader != nullptr && actor.lootFilter.autoReadRecipes && !pile->currency()) {
+      if (auto read = reader(world, actor.id, pile->itemClassId, pile->boundPlayerName)) {
+        events.insert(events.end(), std::make_move_iterator(read->begin()), std::make_move_iterator(read->end()));
+        events.emplace_back(LootRemovedFromGroundEvent{pile->lootKey, pile->floorId, pile->tileX, pile->tileY});
+        continue;
+      }
+    }
     if (!world.canAcceptItem(actor.id, *pile, pending)) continue;
     std::optional<std::string> planned;
     if (!pile->currency()) {

@@ -38,6 +38,14 @@ struct LootAuthority {
                                                     const std::optional<std::string>& plannedInstanceId);
   // Takes the given piles in order: those that pass the filter, are not kept
   // for another account and fit beside the ones taken before them.
+  // Reads a picked-up recipe into the actor's codex when its loot filter
+  // asks for it: the events of the reading, or none when the pickup goes on
+  // as an ordinary one. The forge installs it; without one nothing is read.
+  using RecipeReader = std::optional<std::vector<SimEvent>> (*)(HeadlessDungeonState& world,
+                                                                const std::string& actorId, std::int64_t itemClassId,
+                                                                const std::optional<std::string>& ownerKey);
+  static void installRecipeReader(RecipeReader reader) noexcept;
+
   [[nodiscard]] static std::vector<SimEvent> takePiles(HeadlessDungeonState& world, const HeadlessActor& actor,
                                                        const std::vector<const GroundLootSnapshot*>& piles);
 };

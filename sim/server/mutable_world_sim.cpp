@@ -15,7 +15,12 @@
 #include "sim/combat/world_combat_ports.h"
 #include "sim/economy/marketplace_authority.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting_authority.h"
+#include "sim/forge/holy_forge_rite_authority.h"
+#include "sim/forge/rune_authority.h"
+#include "sim/forge/salvage_authority.h"
+#include "sim/forge/shard_forge_authority.h"
 #include "sim/items/altar_authority.h"
 #include "sim/items/boss_chest_authority.h"
 #include "sim/items/equip_authority.h"
@@ -371,13 +376,51 @@ std::vector<SimEvent> forgings(MutableWorldSim& sim, double dt) {
   return events;
 }
 
+std::vector<SimEvent> lifeRings(HeadlessDungeonState& w, const HolyForgeLifeRingIntent& i) {
+  return HolyForgeRecipeAuthority::applyLifeRings(i, w);
+}
+
+std::vector<SimEvent> applyShard(HeadlessDungeonState& w, const ApplyShardIntent& i) {
+  return ShardForgeAuthority::applyShard(i, w);
+}
+
+std::vector<SimEvent> enhanceItem(HeadlessDungeonState& w, const EnhanceItemIntent& i) {
+  return EnhanceAuthority::applyEnhanceItem(i, w);
+}
+
+std::vector<SimEvent> salvageItem(HeadlessDungeonState& w, const SalvageItemIntent& i) {
+  return SalvageAuthority::applySalvageItem(i, w);
+}
+
+// Using a rune ends a soul channel as any attack does.
+std::vector<SimEvent> useRune(MutableWorldSim& sim, const SimIntent& intent) {
+  const auto& use = *intent.as<UseRuneIntent>();
+  sim.world().stopConsumeSoul(use.actorId);
+  WorldCombatPorts ports(sim.world());
+  return RuneAuthority::applyUseRune(use, sim.world(), ports);
+}
+
+std::optional<std::vector<SimEvent>> readRecipe(HeadlessDungeonState& w, const std::string& actorId,
+                                                std::int64_t itemClassId, const std::optional<std::string>& owner) {
+  HeadlessActor* a = w.actorState(actorId);
+  if (a == nullptr) return std::nullopt;
+  return ForgeCraftingAuthority::learnFromLoot(*a, itemClassId, owner);
+}
+
 void installForgeRoutes(MutableWorldSim& sim) {
   ForgeCrafting::installRiteResolver();
+  LootAuthority::installRecipeReader(&readRecipe);
   route<ForgeLearnRecipeIntent>(sim, &worldRule<ForgeLearnRecipeIntent, &forgeLearn>);
   route<ForgeCraftIntent>(sim, &worldRule<ForgeCraftIntent, &forgeCraft>);
   route<ForgeInfuseIntent>(sim, &worldRule<ForgeInfuseIntent, &forgeInfuse>);
   sim.setRoute(IntentKind::HolyForgeCookIntent, &holyForgeCook);
   sim.setTickStep(TickStage::forgings, &forgings);
+  // The Holy Forge's own stations, the gems, the salvager and runes.
+  route<HolyForgeLifeRingIntent>(sim, &worldRule<HolyForgeLifeRingIntent, &lifeRings>);
+  route<ApplyShardIntent>(sim, &worldRule<ApplyShardIntent, &applyShard>);
+  route<EnhanceItemIntent>(sim, &worldRule<EnhanceItemIntent, &enhanceItem>);
+  route<SalvageItemIntent>(sim, &worldRule<SalvageItemIntent, &salvageItem>);
+  sim.setRoute(IntentKind::UseRuneIntent, &useRune);
 }
 
 }  // namespace

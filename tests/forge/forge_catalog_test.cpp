@@ -257,5 +257,15 @@ TEST_F(ForgeCatalog, TheCatalogFollowsAReloadThatKeepsTheEntryCount) {
   EXPECT_EQ(ForgeCrafting::passiveAbility(kStormcall)->thunderclapEveryHits, 4);
 }
 
+TEST_F(ForgeCatalog, TheSuggestedNameIsTheTemplatesNameOrTheClassLabel) {
+  const ForgeCraftClass& sword = *ForgeCraftClass::byKey("sword");
+  const std::string name = ForgeCrafting::suggestedName(sword, 8700);
+  EXPECT_NE(name.find("Shortsword"), std::string::npos) << name;
+  EXPECT_EQ(ForgeCosts::normalizeName(name), name) << "the suggestion passes the name check";
+  EXPECT_EQ(ForgeCrafting::suggestedName(sword, -1), "Sword");
+  EXPECT_EQ(ForgeCrafting::suggestedName(sword, 424242), "Sword");
+  EXPECT_EQ(ForgeCrafting::suggestedName(*ForgeCraftClass::byKey("ring"), 560), "Ring") << "jewellery keeps its label";
+}
+
 }  // namespace
 }  // namespace quill::sim

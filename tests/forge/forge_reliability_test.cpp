@@ -2,6 +2,8 @@
 // (unknown ids, negative counts, rows not owned, the forge out of reach, the
 // bag full), with a seeded source: after every step the hero's gold and items
 // have changed exactly as the answered forge result says, and not otherwise.
+// The same walk over the Holy Forge's crucible, shard, gem, salvage and rune
+// requests holds their answers to the same account.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +12,10 @@
 
 #include "quests/content_world.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_crafting_authority.h"
+#include "sim/forge/holy_forge_crucible.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/protocol/messages_quest.h"
@@ -77,6 +83,43 @@ class ForgeReliability : public testing::ContentWorld {
     static const std::string names[] = {"Iron Wolf",  "ab",  "  Iron   Wolf ", "<b>x</b>",
                                         "Sh1t Blade", "123", "Storm-Caller's", std::string(40, 'a')};
     return names[r.nextInt(8)];
+  }
+
+  std::int64_t classAt(std::int64_t row) {
+    if (row < 0 || row >= static_cast<std::int64_t>(hero().inventory.size())) return 0;
+    return hero().inventory[static_cast<std::size_t>(row)].itemClassId;
+  }
+
+  void giveLevelled(std::int64_t itemClassId, std::int64_t level) {
+    give(itemClassId, 1);
+    hero().inventory.back().enhanceLevel = level;
+  }
+
+  void stockStations(SeededRandom& r) {
+    hero().gold += r.nextInt(3000);
+    static constexpr std::int64_t kGear[] = {601, 600, 8700, 8715, 9657, 9657};
+    giveLevelled(kGear[r.nextInt(6)], r.nextInt(4) == 0 ? 9 + r.nextInt(3) : r.nextInt(7));
+    static constexpr std::int64_t kGoods[] = {8504, 8505, 8536, 9600, 9603, 9604, 8601, 8607, 10001, 291, 9602};
+    for (int i = 0; i < 3; ++i) give(kGoods[r.nextInt(11)], 1 + r.nextInt(12));
+  }
+
+  // Mostly offerings that mean something, the rest whatever the dice give.
+  HolyForgeCookIntent randomCook(SeededRandom& r) {
+    HolyForgeCookIntent c;
+    c.actorId = "hero";
+    const auto n = static_cast<std::int64_t>(hero().inventory.size());
+    const std::int64_t rows = 1 + r.nextInt(4);
+    for (std::int64_t i = 0; i < rows && n > 0; ++i) {
+      const std::int64_t row = r.nextInt(6) == 0 ? randomIndex(r) : r.nextInt(n);
+      c.inventoryIndices.push_back(row);
+      c.itemInstanceIds.push_back(row >= 0 && row < n && r.nextInt(8) != 0
+                                      ? hero().inventory[static_cast<std::size_t>(row)].itemInstanceId.value_or("")
+                                      : randomInstanceId(r));
+      const std::int64_t held = row >= 0 && row < n ? hero().inventory[static_cast<std::size_t>(row)].count : 1;
+      c.counts.push_back(r.nextInt(10) == 0 ? -1 - r.nextInt(3) : r.nextInt(3) == 0 ? held : 1 + r.nextInt(20));
+    }
+    if (r.nextInt(4) == 0) c.expectedGoldCost = r.nextInt(300);
+    return c;
   }
 };
 
@@ -199,6 +242,185 @@ TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsAForgeResultSays) {
   }
   EXPECT_GT(successes, 0) << "the walk reaches real forgings";
   EXPECT_GT(refusals, 0);
+}
+
+
+TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsTheHolyForgeStationsAnswer) {
+  HeadlessActor& a = w().addActor(HeadlessActor("hero", 100, 92 * 16.0, 97 * 16.0));
+  a.accountId = "acct-hero";
+  w().syncActorOccupancy("hero");
+  const HeadlessNpcSnapshot* goblin = w().npcs.get("salvage_goblin");
+  ASSERT_NE(goblin, nullptr);
+  HeadlessMonsterSnapshot target = HeadlessDungeonState::monsterFromBalance(1128, 100, 61, 110);
+  const std::int64_t monster = target.entityId = w().nextEntityId++;
+  target.hp = target.maxHp = 1'000'000'000;
+  target.damage = 0;
+  target.aiType = MonsterAiType::idle;
+  w().spawnMonster(std::move(target));
+  SeededRandom r(4049);
+  std::map<std::string, std::int64_t> answered;
+  for (int step = 0; step < 10000; ++step) {
+    const Ledger before = ledger();
+    const std::int64_t goldBefore = hero().gold;
+    Ledger expected = before;
+    std::int64_t expectedGold = goldBefore;
+    std::vector<SimEvent> events;
+    // What a cook's match would spend, read from the bag before the step.
+    std::optional<HolyForgeRecipeMatch> match;
+    std::map<std::int64_t, std::int64_t> rowClasses;
+    for (std::size_t i = 0; i < hero().inventory.size(); ++i) {
+      rowClasses[static_cast<std::int64_t>(i)] = hero().inventory[i].itemClassId;
+    }
+    std::int64_t usedClass = 0;
+    bool runeStep = false;
+    switch (r.nextInt(10)) {
+      case 0:
+        stockStations(r);
+        continue;
+      case 1:
+      case 2: {
+        const HolyForgeCookIntent c = randomCook(r);
+        if (const auto offering = HolyForgeCookAuthority::resolveIngredients(c, hero())) {
+          match = HolyForgeCrucible::match(*offering);
+        }
+        events = h->submit(c);
+        break;
+      }
+      case 3: {
+        const std::int64_t shard = randomIndex(r);
+        ApplyShardIntent apply{"hero", shard, randomInstanceId(r), randomInstanceId(r)};
+        if (r.nextInt(3) == 0) {
+          apply.targetSlotIndex = 1;
+        } else {
+          apply.targetInventoryIndex = randomIndex(r);
+        }
+        if (r.nextInt(2) == 0 && shard >= 0 && shard < static_cast<std::int64_t>(hero().inventory.size())) {
+          apply.shardItemInstanceId = hero().inventory[static_cast<std::size_t>(shard)].itemInstanceId.value_or("");
+        }
+        events = h->submit(apply);
+        break;
+      }
+      case 4: {
+        const std::int64_t gem = randomIndex(r);
+        usedClass = classAt(gem);
+        static const char* kinds[] = {"soul", "blessed", "god", "moon", ""};
+        EnhanceItemIntent enhance{"hero", gem, randomIndex(r), std::nullopt, std::nullopt, std::nullopt,
+                                  kinds[r.nextInt(5)]};
+        if (r.nextInt(5) == 0) {
+          enhance.targetInventoryIndex.reset();
+          enhance.targetSlotIndex = 1;
+        }
+        events = h->submit(enhance);
+        break;
+      }
+      case 5: {
+        const std::int64_t row = randomIndex(r);
+        events = h->submit(SalvageItemIntent{"hero", row, std::string("b") + std::to_string(step),
+                                             r.nextInt(3) == 0 ? std::optional<std::string>(randomInstanceId(r))
+                                                               : std::nullopt,
+                                             r.nextInt(4) == 0 ? std::optional<std::int64_t>(r.nextInt(12000) - 5)
+                                                               : std::nullopt,
+                                             r.nextInt(3) == 0});
+        break;
+      }
+      case 6: {
+        const std::int64_t ra = randomIndex(r), rb = randomIndex(r);
+        HolyForgeLifeRingIntent rings{"hero", ra, rb, randomInstanceId(r), randomInstanceId(r)};
+        if (ra >= 0 && rb >= 0 && ra < static_cast<std::int64_t>(hero().inventory.size()) &&
+            rb < static_cast<std::int64_t>(hero().inventory.size())) {
+          rings.itemInstanceIdA = hero().inventory[static_cast<std::size_t>(ra)].itemInstanceId.value_or("");
+          rings.itemInstanceIdB = hero().inventory[static_cast<std::size_t>(rb)].itemInstanceId.value_or("");
+        }
+        usedClass = classAt(ra);
+        events = h->submit(rings);
+        break;
+      }
+      case 7: {
+        static constexpr std::int64_t kRunes[] = {8601, 8602, 8607, 601, -3};
+        usedClass = kRunes[r.nextInt(5)];
+        runeStep = true;
+        UseRuneIntent use{"hero", usedClass};
+        if (r.nextInt(2) == 0) use.entityId = r.nextInt(4) == 0 ? 424242 : monster;
+        if (r.nextInt(3) == 0) use.targetActorId = r.nextInt(2) == 0 ? "hero" : "nobody";
+        if (r.nextInt(2) == 0) {
+          use.centerTileX = hero().tileX() + r.nextInt(19) - 9;
+          use.centerTileY = hero().tileY() + r.nextInt(19) - 9;
+        }
+        events = h->submit(use);
+        break;
+      }
+      case 8: {
+        const std::int64_t where = r.nextInt(4);
+        hero().floorId = 100;
+        hero().x = (where == 0 ? 92 : where == 1 ? goblin->tileX : 60) * 16.0;
+        hero().y = (where == 0 ? 97 : where == 1 ? goblin->tileY - 1 : 110) * 16.0;
+        w().syncActorOccupancy("hero");
+        if (where == 3) {
+          // A full bag: the rings, sigils and potions find no room.
+          while (hero().inventory.size() < 25) give(8701, 1);
+          continue;
+        }
+        if (where == 1) events = h->submit(InteractNpcIntent{"hero", goblin->id, "g" + std::to_string(step)});
+        break;
+      }
+      default:
+        if (hero().inventory.size() > 24) hero().inventory.resize(16);
+        hero().hp = r.nextInt(8) == 0 ? 0 : 100;
+        continue;
+    }
+    auto spendMatch = [&] {
+      ASSERT_TRUE(match.has_value()) << "step " << step << ": a rite answered an offering that forms none";
+      for (const auto& [row, units] : match->consumes) expected[rowClasses.at(row)] -= units;
+    };
+    for (const SimEvent& event : events) {
+      if (const auto* e = event.as<ItemEnhancedEvent>()) {
+        ASSERT_EQ(e->actorId, "hero");
+        ++answered[e->gemKind];
+        if (e->gemKind == "high_forge") {
+          spendMatch();
+        } else {
+          expected[usedClass] -= 1;
+        }
+      } else if (const auto* e = event.as<HolyForgeRiteEvent>()) {
+        ++answered[e->rite];
+        spendMatch();
+        if (e->rite == "sigilBinding") {
+          expected[e->itemClassId] += 1;
+        } else {
+          expected[e->itemClassIdBefore] -= 1;
+          expected[e->itemClassId] += 1;
+        }
+      } else if (const auto* e = event.as<HolyForgeLifeRingEvent>()) {
+        ++answered["rings"];
+        const std::int64_t ring = match ? rowClasses.at(match->targetIndex) : usedClass;
+        expected[ring] -= 2;
+        if (e->success) expected[e->resultClassId] += 1;
+      } else if (const auto* e = event.as<ItemShardAppliedEvent>()) {
+        if (!e->success) continue;
+        ++answered["shard"];
+        expected[e->shardClassId] -= 1;
+        expectedGold -= e->goldSpent;
+      } else if (const auto* e = event.as<ItemSalvagedEvent>()) {
+        ASSERT_EQ(e->batchId, std::string("b") + std::to_string(step));
+        ++answered[e->success ? "salvaged" : "salvage refused"];
+        if (!e->success) continue;
+        expected[*e->itemClassId] -= e->consumedCount;
+        for (const std::int64_t id : e->grantClassIds) expected[id] += 1;
+        expectedGold += e->goldGained;
+      }
+    }
+    // A rune answers only once it is spent.
+    if (runeStep && !events.empty()) {
+      ++answered["rune"];
+      expected[usedClass] -= 1;
+    }
+    std::erase_if(expected, [](const auto& kv) { return kv.second == 0; });
+    ASSERT_EQ(hero().gold, expectedGold) << "step " << step;
+    ASSERT_EQ(ledger(), expected) << "step " << step;
+  }
+  for (const char* kind : {"high_forge", "soul", "blessed", "shard", "salvaged", "salvage refused", "rune", "rings"}) {
+    EXPECT_GT(answered[kind], 0) << kind << " is reached by the walk";
+  }
 }
 
 }  // namespace

@@ -370,5 +370,35 @@ TEST_F(ForgeCraftQuestWorld, TakingACraftQuestHandsOutItsPatternAndTheForgingCou
   EXPECT_EQ(progress[0].kills, 1);
 }
 
+TEST_F(ForgeWorld, APatternPickedUpWithAutomaticReadingIsLearnedAndNeverEntersTheBag) {
+  addHero(100, 60, 110);
+  auto place = [&](std::int64_t x, const std::optional<std::string>& owner) {
+    GroundLootSnapshot s;
+    s.lootKey = w().nextLootKey();
+    s.floorId = 100;
+    s.tileX = x;
+    s.tileY = 110;
+    s.itemClassId = kSwordPattern;
+    s.count = 1;
+    s.itemInstanceId = ItemInstanceIds::generate();
+    s.boundPlayerName = owner;
+    w().placeLoot(s);
+  };
+  place(61, std::nullopt);
+  hero().lootFilter.autoReadRecipes = true;
+  const auto events = h->submit(PullLootIntent{"hero"});
+  ASSERT_EQ(eventsOf<ForgeCodexEvent>(events).size(), 1u);
+  EXPECT_TRUE(hero().forgeCodex.contains(kSwordPattern));
+  EXPECT_EQ(indexOf(kSwordPattern), -1);
+  EXPECT_TRUE(w().lootOnFloor(100).empty() ||
+              std::none_of(w().lootOnFloor(100).begin(), w().lootOnFloor(100).end(),
+                           [](const GroundLootSnapshot* l) { return l->itemClassId == kSwordPattern; }))
+      << "the read pattern is gone from the ground";
+  // Known already: an ordinary pickup; without the setting: an ordinary pickup.
+  place(61, std::nullopt);
+  (void)h->submit(PullLootIntent{"hero"});
+  EXPECT_GE(indexOf(kSwordPattern), 0);
+}
+
 }  // namespace
 }  // namespace quill::sim
