@@ -215,7 +215,12 @@ void ArenaAuthority::_settleVictory(HeadlessDungeonState& world, ArenaMatchRecor
     const std::string planned = planLootGrantInstanceId(p->inventory, p->equipment, &headlessStackableItem, gem);
     const std::int64_t xp = saturatingMul(100, level);
     out.emplace_back(ArenaVictoryEvent{p->id, botClassOf(match, i), xp, xp / 3, gem, planned});
-    placeAt(world, *p, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile, ActorOccupancySync::teleport);
+    // One who fell during the match won with its team: it comes home standing,
+    // as a defeated team does, instead of lying at the city exit waiting for
+    // a respawn by hand.
+    const bool fallen = p->hp < 1;
+    placeAt(world, *p, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile,
+            fallen ? ActorOccupancySync::respawn : ActorOccupancySync::teleport);
     out.emplace_back(TravelEvent{p->id,
                                  ArenaConstants::kCityFloorId,
                                  ArenaConstants::kCityExitTile.x,
@@ -223,6 +228,14 @@ void ArenaAuthority::_settleVictory(HeadlessDungeonState& world, ArenaMatchRecor
                                  0.0,
                                  {},
                                  {}});
+    if (fallen) {
+      std::erase_if(world.pendingMonsterRangedImpacts,
+                    [&](const PendingMonsterRangedImpact& hit) { return hit.targetActorId == p->id; });
+      p->revivalSeconds = 0;
+      EquippedDefense::refillActorVitalsToClassCap(world, *p);
+      out.emplace_back(ActorRevivedEvent{p->id, p->hp, p->maxHp, p->mana, p->maxMana, ArenaConstants::kCityFloorId,
+                                         ArenaConstants::kCityExitTile.x, ArenaConstants::kCityExitTile.y});
+    }
     clearFightStatus(*p, out);
     setPvp(*p, false, out);
   }

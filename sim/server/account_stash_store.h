@@ -36,7 +36,9 @@ struct QuillCoinCommitMetadata {
 
 struct StashCommitOptions {
   std::optional<QuillCoinCommitMetadata> quillCoinMutation;
-  std::optional<std::int64_t> gold;  // the character's gold after the commit, when it changes
+  // The character's gold after the commit, stored with its bag; the
+  // coordinators always give it, so the stored bag and purse stay one state.
+  std::optional<std::int64_t> gold;
 };
 
 struct StashCommitResult {

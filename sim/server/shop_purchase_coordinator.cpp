@@ -15,6 +15,14 @@
 namespace quill::sim {
 namespace {
 
+// The purse as the world has it now: it is written with every bag the store
+// commits, so a sale to a merchant since the last save cannot leave the bag
+// without the item and the stored purse without its price.
+std::optional<std::int64_t> purseOf(const HeadlessDungeonState& world, const std::string& actorId) {
+  const HeadlessActor* a = world.actorState(actorId);
+  return a != nullptr ? std::optional<std::int64_t>(a->gold) : std::nullopt;
+}
+
 std::vector<SimEvent> refusal(const std::string& actorId, const ShopBuyCartIntent& intent, std::string reason,
                               std::optional<std::int64_t> balance = std::nullopt) {
   ShopPurchaseRejectedEvent e;
@@ -98,7 +106,8 @@ std::vector<SimEvent> ShopPurchaseCoordinator::handleUnlocked(const std::string&
   try {
     committed = _store->commitTransaction(
         accountId, characterId, loaded.version, rows, intent.requestId, toCommit,
-        StashCommitOptions{.quillCoinMutation = QuillCoinCommitMetadata{*purchase->currencyAfter - wallet}});
+        StashCommitOptions{.quillCoinMutation = QuillCoinCommitMetadata{*purchase->currencyAfter - wallet},
+                           .gold = purseOf(*_world, actorId)});
   } catch (const StashStoreException& e) {
     if (e.statusCode() == 409) {
       if (retryOnConflict) return handleUnlocked(accountId, actorId, characterId, key, intent, false);

@@ -14,6 +14,14 @@
 namespace quill::sim {
 namespace {
 
+// The purse as the world has it now: it is written with every bag the store
+// commits, so a sale to a merchant since the last save cannot leave the bag
+// without the item and the stored purse without its price.
+std::optional<std::int64_t> purseOf(const HeadlessDungeonState& world, const std::string& actorId) {
+  const HeadlessActor* a = world.actorState(actorId);
+  return a != nullptr ? std::optional<std::int64_t>(a->gold) : std::nullopt;
+}
+
 std::vector<SimEvent> stashError(const std::string& actorId, StashResultCode code,
                                  std::optional<std::string> message = std::nullopt) {
   return {SimEvent(StashErrorEvent{actorId, code, std::move(message)})};
@@ -103,15 +111,21 @@ std::vector<SimEvent> StashCoordinator::handleUnlocked(const std::string& accoun
   StashCommitResult result;
   try {
     result = _store->commitTransaction(accountId, characterId, loaded.version, rows, requestId(request), toCommit,
-                                       StashCommitOptions{.gold = goldChanges ? candidate.gold : std::nullopt});
+                                       StashCommitOptions{.gold = goldChanges ? candidate.gold : purseOf(*_world, actorId)});
   } catch (const StashStoreException& e) {
     if (e.statusCode() == 409) return stashError(actorId, StashResultCode::mergeFailed);
     return stashError(actorId, StashResultCode::invalidItem, std::string(e.what()));
   }
-  const wire::Json& newRows = result.inventory ? *result.inventory : rows;
-  std::optional<std::int64_t> newGold;
-  if (goldChanges) newGold = result.gold ? result.gold : candidate.gold;
-  _apply(actorId, newRows, newGold);
+  // A replay found the request committed before: the bag and purse the first
+  // commit left have lived on in the world since, so they stay as they are.
+  // Setting the stored rows again would bring back what was used or sold
+  // since and drop what was gained.
+  if (!result.replayed) {
+    const wire::Json& newRows = result.inventory ? *result.inventory : rows;
+    std::optional<std::int64_t> newGold;
+    if (goldChanges) newGold = result.gold ? result.gold : candidate.gold;
+    _apply(actorId, newRows, newGold);
+  }
   actor = _world->actorState(actorId);
   if (actor == nullptr) return stashError(actorId, StashResultCode::invalidItem);
 

@@ -207,14 +207,20 @@ TEST(ArenaMatch, KillingEveryBotWinsForTheWholePartyAndPaysOnce) {
   EXPECT_EQ(won[0].gainedExperience, 100 * level);
   EXPECT_EQ(won[0].goldGained, 100 * level / 3);
   EXPECT_TRUE(won[0].gemItemClassId == 8504 || won[0].gemItemClassId == 8505);
-  // The rewards are in the world with the batch; q reaches the city still dead.
+  // The rewards are in the world with the batch; q, fallen, comes home standing.
   EXPECT_EQ(p.experience, 1000 + 100 * level);
   EXPECT_EQ(p.gold, 100 * level / 3);
   ASSERT_EQ(p.inventory.size(), 1u);
   EXPECT_EQ(p.inventory[0].itemClassId, won[0].gemItemClassId);
   EXPECT_EQ(p.inventory[0].itemInstanceId, won[0].gemItemInstanceId);
   EXPECT_EQ(q.floorId, 101);
-  EXPECT_EQ(q.hp, 0);
+  EXPECT_EQ(q.hp, q.maxHp);
+  EXPECT_GT(q.hp, 0);
+  const auto revived = eventsOf<ActorRevivedEvent>(events);
+  ASSERT_EQ(revived.size(), 1u) << "only the fallen one is revived";
+  EXPECT_EQ(revived[0].actorId, "q");
+  EXPECT_EQ(revived[0].floorId, 101);
+  EXPECT_EQ(revived[0].hp, q.maxHp);
   for (const std::string& bot : bots) EXPECT_EQ(w.t.world->actorState(bot), nullptr);
   EXPECT_TRUE(w.t.world->arenaMatches.empty());
   EXPECT_TRUE(w.t.world->virtualPlayerIds.empty());

@@ -350,6 +350,19 @@ TEST_F(StashRulesTest, StackTargetsPlacementAndWithdrawLimits) {
 
 // --- The store's commit -------------------------------------------------------
 
+// A stored stash whose tabs were lost in a bad write keeps its gold and
+// coins; the tabs come back empty.
+TEST(StashRecord, CurrencyIsReadWhateverBecameOfTheTabs) {
+  for (const char* tabs : {R"("tabs": [])", R"("tabs": [1, "x"])", R"("tabs": "lost")", R"("other": 1)"}) {
+    const auto stash = stashSnapshotFromJson(
+        nlohmann::ordered_json::parse(std::string(R"({"version": 4, "gold": 750, "quillCoins": 12, )") + tabs + "}"));
+    EXPECT_EQ(stash.gold, 750) << tabs;
+    EXPECT_EQ(stash.quillCoins, 12) << tabs;
+    EXPECT_EQ(stash.version, 4) << tabs;
+    ASSERT_EQ(stash.tabs.size(), emptyAccountStash().tabs.size()) << tabs;
+  }
+}
+
 TEST(StashStoreCommit, ChecksReplaysVersionsAndCoins) {
   MemoryAccountStashStore store;
   const auto rows = wire::Json::array();
@@ -493,6 +506,34 @@ TEST_F(StashCoordinatorTest, ALateRetryIsAStoreReplayThatWritesNothingTwice) {
   EXPECT_EQ(store.commits, 2);
   EXPECT_EQ(store.inner.load("acct-p").gold, 90);
   EXPECT_EQ(w.world().actorState("p")->gold, 10);
+}
+
+TEST_F(StashCoordinatorTest, ALateReplayLeavesTheBagAndPurseAsTheWorldHasThemSince) {
+  HeadlessActor& a = player();
+  a.gold = 50;
+  a.inventory = {entry(kSword, 1, itemId('1')), entry(kArrows, 4)};
+  const StashGoldDepositIntent deposit = at(StashGoldDepositIntent{.amount = 10});
+  (void)handle(deposit);
+  ASSERT_EQ(w.world().actorState("p")->gold, 40);
+  // Since the commit the player sold the first sword, found another, spent
+  // the arrows and earned gold.
+  HeadlessActor& live = *w.world().actorState("p");
+  live.inventory = {entry(kSword, 1, itemId('2'))};
+  live.gold = 100;
+  clock.advanceMillis(601'000);  // past the coordinator's memory; the store still knows
+  const auto updated = eventsOf<StashUpdatedEvent>(handle(deposit));
+  ASSERT_EQ(updated.size(), 1u);
+  EXPECT_EQ(store.commits, 2);
+  // The replay answers from the world as it is: nothing sold comes back,
+  // nothing found or earned is lost, and the stash holds the first ten once.
+  const HeadlessActor& after = *w.world().actorState("p");
+  ASSERT_EQ(after.inventory.size(), 1u);
+  EXPECT_EQ(after.inventory[0].itemInstanceId, itemId('2'));
+  EXPECT_EQ(after.gold, 100);
+  EXPECT_EQ(updated[0].gold, 100);
+  ASSERT_EQ(updated[0].inventory.size(), 1u);
+  EXPECT_EQ(updated[0].inventory[0].itemInstanceId, itemId('2'));
+  EXPECT_EQ(store.inner.load("acct-p").gold, 10);
 }
 
 TEST_F(StashCoordinatorTest, GoldAnswersCarryGoldAndNoGear) {
