@@ -696,6 +696,7 @@ class ServerProcess {
                                      ws,
                                      "--http-port",
                                      http,
+                                     "--no-relay",
                                      "--fast-password-hashing"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
