@@ -66,8 +66,9 @@ std::string joinNames(const std::vector<std::string>& names) {
   return out + " " + phrase("and") + " " + names.back();
 }
 
-// The English word; shown through phrase().
-const char* statusLabel(DezoduContractStatus s) {
+}  // namespace
+
+const char* contractStatusLabel(DezoduContractStatus s) {
   switch (s) {
     case DezoduContractStatus::available:
       return "Available";
@@ -80,8 +81,6 @@ const char* statusLabel(DezoduContractStatus s) {
   }
   return "";
 }
-
-}  // namespace
 
 std::string loreWhereLabel(const sim::ChronicleLore& entry) {
   std::string place;
@@ -609,7 +608,7 @@ PanelScreenModel QuestBoardState::model() const {
     const auto quests = questsForPane(_pane);
     for (const sim::QuestBalanceEntry* q : quests) {
       const DezoduContractStatus s = status(*q);
-      std::string row = "[" + phrase(statusLabel(s)) + "] " + q->title + " - " + objectiveLabel(*q);
+      std::string row = "[" + phrase(contractStatusLabel(s)) + "] " + q->title + " - " + objectiveLabel(*q);
       if (const std::string reward = dezoduQuestRewardLabel(*q); !reward.empty()) row += " - " + reward;
       if (s == DezoduContractStatus::available) {
         if (const auto lock = lockMessage(*q)) row += " (" + *lock + ")";

@@ -31,6 +31,8 @@ enum class BoardPane { tasks, quests, activities };
 enum class DezoduContractStatus { available, hunting, ready, completed };
 
 [[nodiscard]] const char* boardPaneLabel(BoardPane pane);
+// "Available", "Hunting", "Ready" or "Completed", in English; shown translated.
+[[nodiscard]] const char* contractStatusLabel(DezoduContractStatus status);
 
 // What the board asks of the activity launcher.
 struct ActivityLaunch {

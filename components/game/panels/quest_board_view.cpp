@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "client/core/game_sfx.h"
@@ -102,20 +103,6 @@ std::vector<std::string> wrapWords(const std::string& text, std::size_t perLine)
 
 std::size_t charsFor(double width, double size) {
   return static_cast<std::size_t>(std::max(8.0, width / (size * 0.52)));
-}
-
-const char* statusWord(DezoduContractStatus s) {
-  switch (s) {
-    case DezoduContractStatus::available:
-      return "Available";
-    case DezoduContractStatus::hunting:
-      return "Hunting";
-    case DezoduContractStatus::ready:
-      return "Ready";
-    case DezoduContractStatus::completed:
-      return "Completed";
-  }
-  return "";
 }
 
 }  // namespace
@@ -237,7 +224,7 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
   double y = box.top + 10;
   // Heading: the status chip, then what kind of quest it is.
   {
-    const std::string word = phrase(statusWord(card.status));
+    const std::string word = phrase(contractStatusLabel(card.status));
     HudText& t = text(11, true);
     const bool ready = card.status == DezoduContractStatus::ready;
     t.set(word, ready ? 0xFF1A140C : kLight);

@@ -698,6 +698,18 @@ void GameWorldRoot::wireHud() {
                                      },
                                  .cameraCentre = centre,
                                  .zoom = zoom}));
+  // The board is made with the HUD, which draws it; the screens' wiring
+  // attaches it to the NPCs and gives it its launcher.
+  _questBoard = std::make_unique<QuestBoardState>(
+      QuestBoardState::Ports{.hero = [this] { return _solo->hero(); },
+                             .actorId = [this] { return _bridge->actorIdForLocal(); },
+                             .submit =
+                                 [this](const sim::SimIntent& intent) {
+                                   if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
+                                 },
+                             .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
+                             .now = [this] { return _solo->world().clock().now(); },
+                             .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
   auto npcPanel = std::make_shared<NpcPanelView>(*_npcs, viewRect);
   const auto boardShown = [this] { return _questBoard != nullptr && _npcs->openPanelScreen() == _questBoard.get(); };
   npcPanel->yieldTo(boardShown);

@@ -62,16 +62,6 @@ bool obstacleAt(const sim::CachedFloorMap* map, std::int64_t x, std::int64_t y) 
 }  // namespace
 
 void GameWorldRoot::wireScreens() {
-  _questBoard = std::make_unique<QuestBoardState>(
-      QuestBoardState::Ports{.hero = [this] { return _solo->hero(); },
-                             .actorId = [this] { return _bridge->actorIdForLocal(); },
-                             .submit =
-                                 [this](const sim::SimIntent& intent) {
-                                   if (_net == nullptr || _net->connected()) _runtime->submitIntent(intent);
-                                 },
-                             .answersAtOnce = [this] { return _bridge->isSimAuthority(); },
-                             .now = [this] { return _solo->world().clock().now(); },
-                             .banner = [this](const std::string& text) { _hudState.banner.show(text); }});
   // The board asks for story activities only: a class that is no story
   // dungeon would be a plain one, whose portal goes to the ritual site.
   _questBoard->setActivityLauncher([this](const ActivityLaunch& launch) {
