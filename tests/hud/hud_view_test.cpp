@@ -6,13 +6,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_map_screen.h"
@@ -39,6 +43,7 @@
 #include "sim/progression/progress_curves.h"
 #include "sim/world/headless_actor.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/qt_pool_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::client {
@@ -512,6 +517,160 @@ TEST_F(HudViewFixture, TheHudFitsTheWindowAtEachSize) {
     EXPECT_TRUE(view->grab().save(base + QStringLiteral("-social.png")));
     press(Qt::Key_O);
   }
+}
+
+// Standing in the world, a frame of the whole game screen (the world, the
+// top bar, the bars, the hotbar, the minimap and every widget over them) is
+// drawn on the painting thread: handed to Qt's thread pool, it waits for
+// threads that a loaded machine leaves without a processor.
+TEST_F(HudViewFixture, AStandingFrameOfTheGameScreenHandsNoWorkToQtsThreadPool) {
+  view->setUiSettings(settings.get());
+  // The probe sees the pool: a smoothed box of many rows is filled there.
+  QImage probe(400, 300, QImage::Format_ARGB32_Premultiplied);
+  probe.fill(Qt::black);
+  ASSERT_FALSE(testing::drawsWithoutQtsPool([&] {
+    QPainter p(&probe);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x12, 0x0E, 0x0B, 0xEB));
+    p.drawRoundedRect(QRectF(10.5, 10.5, 300, 200), 8, 8);
+  }));
+  for (const QSize physical : {QSize(1280, 720), QSize(1920, 1080)}) {
+    const double s = interfaceScale();
+    if (view->booted()) {
+      view->resize(static_cast<int>(physical.width() / s), static_cast<int>(physical.height() / s));
+      settle();
+    } else {
+      enter(physical);
+    }
+    // A few frames first, so what is kept as pictures has been drawn once.
+    for (int i = 0; i < 3; ++i) {
+      view->repaint();
+      settle();
+    }
+    const std::string what = std::to_string(physical.width()) + "x" + std::to_string(physical.height()) + " at " +
+                             std::to_string(s);
+    ASSERT_TRUE(view->topBar() != nullptr && view->topBar()->navRow()->isVisible()) << what;
+    EXPECT_TRUE(testing::drawsWithoutQtsPool([&] { view->repaint(); })) << what;
+  }
+}
+
+// The interface's text widgets: the source in the player's language, cleaned
+// of the signs the small fonts draw poorly, shown anew when the language
+// changes; a final text verbatim; no letter spacing for Thai or Devanagari.
+TEST(GameUiTextWidgets, ShowTheSourceInThePlayersLanguageCleanedAndAnewAfterAChange) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  L10n::install(QStringLiteral("de"), {{QStringLiteral("Close"), QStringLiteral("Schlie\u00DFen")},
+                                       {QStringLiteral("Next \u2192"), QStringLiteral("Weiter \u2192")}});
+  struct Case {
+    QString source;
+    bool translate;
+    QString shown;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Close"), true, QStringLiteral("Schlie\u00DFen")},
+      {QStringLiteral("Close"), false, QStringLiteral("Close")},
+      {QStringLiteral("Next \u2192"), true, QStringLiteral("Weiter ->")},
+      {QStringLiteral("3 \u00D7 4 \u2014 wait\u2026"), false, QStringLiteral("3 x 4 - wait...")},
+  };
+  for (const Case& c : cases) {
+    GameUiText text(c.source, c.translate);
+    EXPECT_EQ(text.text(), c.shown) << c.source.toStdString();
+  }
+  // Another language while it stands shown: its next paint shows it.
+  GameUiText shown(QStringLiteral("Close"));
+  shown.resize(200, 30);
+  shown.show();
+  L10n::install(QStringLiteral("fr"), {{QStringLiteral("Close"), QStringLiteral("Fermer")}});
+  (void)shown.grab();
+  EXPECT_EQ(shown.text(), QStringLiteral("Fermer"));
+  // A spaced heading keeps its spacing for Latin letters only.
+  GameUiText latin(QStringLiteral("Warden"), false);
+  latin.setLetterSpacing(0.3);
+  // Qt keeps spacing in 64ths of a pixel.
+  EXPECT_NEAR(latin.font().letterSpacing(), 0.3, 1.0 / 64);
+  GameUiText thai(QStringLiteral("\u0E19\u0E31\u0E01\u0E25\u0E48\u0E32"), false);
+  thai.setLetterSpacing(0.3);
+  EXPECT_DOUBLE_EQ(thai.font().letterSpacing(), 0);
+  // The selectable form is selected by the pointer and never takes the keys.
+  GameUiSelectableText selectable(QStringLiteral("Close"));
+  EXPECT_EQ(selectable.text(), QStringLiteral("Fermer"));
+  EXPECT_TRUE(selectable.textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+  EXPECT_EQ(selectable.focusPolicy(), Qt::NoFocus);
+}
+
+// Of a long, a medium and a short wording the widget shows the first that
+// fits its width; when none of the first two does, the short one, shrunk if
+// even it is too wide.
+TEST(GameUiTextWidgets, TheFirstWordingThatFitsIsShownAndTheLastShrinksToTheWidth) {
+  FirstFitTextLabel label(
+      {QStringLiteral("Health 1234 of 5678"), QStringLiteral("1234 / 5678"), QStringLiteral("1.2k")});
+  QFont f = label.font();
+  f.setPixelSize(12);
+  label.setFont(f);
+  const QFontMetricsF metrics(f);
+  const int longWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("Health 1234 of 5678"))));
+  const int mediumWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("1234 / 5678"))));
+  const int shortWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QStringLiteral("1.2k"))));
+  struct Case {
+    int width;
+    int index;
+    bool shrunk;
+  };
+  const Case cases[] = {
+      {longWidth + 2, 0, false},
+      {longWidth - 1, 1, false},
+      {mediumWidth - 1, 2, false},
+      {shortWidth / 2, 2, true},
+  };
+  for (const Case& c : cases) {
+    label.resize(c.width, 20);
+    EXPECT_EQ(label.shownIndex(), c.index) << c.width;
+    EXPECT_EQ(label.shrink() < 1, c.shrunk) << c.width;
+    // Drawn, the text never leaves the widget.
+    QImage picture(label.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    label.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+    EXPECT_GT(inked, 0) << c.width;
+  }
+}
+
+// A number over an icon: a black rim of the width its font size calls for,
+// and its own colour inside.
+TEST(GameUiTextWidgets, AnOutlinedNumbersRimGrowsWithItsFont) {
+  const std::pair<int, double> rims[] = {{6, 1.5}, {10, 1.8}, {24, 3.5}};
+  for (const auto& [size, rim] : rims) {
+    OutlinedNumberLabel number(QStringLiteral("12"));
+    QFont f = number.font();
+    f.setPixelSize(size);
+    number.setFont(f);
+    EXPECT_DOUBLE_EQ(number.rimWidth(), rim) << size;
+  }
+  OutlinedNumberLabel number(QStringLiteral("88"));
+  QFont f = number.font();
+  f.setPixelSize(24);
+  f.setBold(true);
+  number.setFont(f);
+  number.setColor(QColor(0xD4, 0xA8, 0x4B));
+  number.resize(number.sizeHint());
+  QImage picture(number.size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::white);
+  number.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  int black = 0;
+  int gold = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      black += c.red() < 30 && c.green() < 30 && c.blue() < 30 ? 1 : 0;
+      gold += std::abs(c.red() - 0xD4) < 8 && std::abs(c.green() - 0xA8) < 8 && std::abs(c.blue() - 0x4B) < 8 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(black, 20);
+  EXPECT_GT(gold, 20);
 }
 
 }  // namespace

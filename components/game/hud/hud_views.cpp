@@ -206,6 +206,31 @@ HeroVitals heroVitalsOf(const sim::HeadlessActor& a) {
   return v;
 }
 
+namespace {
+
+// The room a bar leaves its label, 6 px in from each end.
+constexpr double kBarLabelWidth = HeroVitalsBar::kBarWidth - 12;
+
+// A bar's label in its middle; the shortest wording, still too wide, shrunk
+// to the bar so it never runs past its ends.
+void paintBarLabel(Canvas& canvas, const HudText& label, const Rect& bar) {
+  constexpr double kBarWidth = HeroVitalsBar::kBarWidth;
+  constexpr double kBarHeight = HeroVitalsBar::kBarHeight;
+  constexpr double kLabelWidth = kBarLabelWidth;
+  const double wide = label.width();
+  if (wide <= kLabelWidth || !(wide > 0)) {
+    label.paint(canvas, Vector2(bar.left + (kBarWidth - wide) / 2, bar.top + (kBarHeight - label.height()) / 2));
+    return;
+  }
+  const double factor = kLabelWidth / wide;
+  engine::CanvasSave saved(canvas);
+  canvas.translate(bar.left + (kBarWidth - kLabelWidth) / 2, bar.top + (kBarHeight - label.height() * factor) / 2);
+  canvas.scale(factor, factor);
+  label.paint(canvas, Vector2(0, 0));
+}
+
+}  // namespace
+
 HeroVitalsBar::HeroVitalsBar(std::function<std::optional<HeroVitals>()> source) : _source(std::move(source)) {}
 
 void HeroVitalsBar::render(Canvas& canvas) {
@@ -228,12 +253,14 @@ void HeroVitalsBar::render(Canvas& canvas) {
     canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, std::max(1.0, kBarWidth * shield), strip.height()),
                     fillOf(kShieldArgb));
   }
-  // The first label that fits the bar: in full, then shorter number forms.
+  // The first label that fits the bar: in full, then shorter number forms;
+  // the last, still too wide, is drawn shrunk to the bar.
   const auto fitted = [](HudText& text, const std::vector<std::string>& candidates) {
-    for (const std::string& candidate : candidates) {
+    const std::size_t chosen = FirstFitText::pick(candidates, kBarLabelWidth, [&](const std::string& candidate) {
       text.set(candidate, kTextArgb);
-      if (text.width() <= kBarWidth - 12) return;
-    }
+      return text.width();
+    });
+    if (chosen < candidates.size()) text.set(candidates[chosen], kTextArgb);
   };
   fitted(_hp, vitalLabelCandidates(std::max<std::int64_t>(0, v->hp), v->maxHp, v->overhealShield));
   fitted(_mana, vitalLabelCandidates(std::max<std::int64_t>(0, v->mana), v->maxMana, 0));
@@ -244,9 +271,8 @@ void HeroVitalsBar::render(Canvas& canvas) {
                  purse)
                  .toStdString(),
              v->inFight ? kFightArgb : kGoldArgb);
-  _hp.paint(canvas, Vector2(hpBar.left + (kBarWidth - _hp.width()) / 2, hpBar.top + (kBarHeight - _hp.height()) / 2));
-  _mana.paint(canvas,
-              Vector2(manaBar.left + (kBarWidth - _mana.width()) / 2, manaBar.top + (kBarHeight - _mana.height()) / 2));
+  paintBarLabel(canvas, _hp, hpBar);
+  paintBarLabel(canvas, _mana, manaBar);
   _purse.paint(canvas, Vector2(x, expBar.bottom + 4));
 }
 

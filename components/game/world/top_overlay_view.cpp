@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "components/game/hud/game_ui_text.h"
 #include "components/game/world/kept_look_button.h"
 
 namespace quill::client {
@@ -98,15 +98,13 @@ QWidget* TopOverlayView::makeCard(const char* title, std::function<void()> close
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(24, 18, 24, 18);
   layout->setSpacing(12);
-  auto* heading = new QLabel(L10n::render(QString::fromUtf8(title)), card);
+  auto* heading = new GameUiText(QString::fromUtf8(title), true, card);
   heading->setObjectName(QStringLiteral("panel-card-title"));
-  heading->setTextFormat(Qt::PlainText);
   heading->setAlignment(Qt::AlignCenter);
   heading->setStyleSheet(
       QStringLiteral("color: #D4A84B; font-size: 22px; font-weight: bold; background: transparent;"));
-  auto* text = new QLabel(L10n::render(QStringLiteral("This panel is not ready yet.")), card);
+  auto* text = new GameUiText(QStringLiteral("This panel is not ready yet."), true, card);
   text->setObjectName(QStringLiteral("panel-card-text"));
-  text->setTextFormat(Qt::PlainText);
   text->setAlignment(Qt::AlignCenter);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("color: #EDE3D0; font-size: 15px; background: transparent;"));
