@@ -4,6 +4,7 @@
 #include "imports/item_catalog.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/core/random.h"
+#include "sim/forge/elemental_shard_catalog.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/items/item_bindings.h"
@@ -26,19 +27,11 @@ bool carriesMarker(std::int64_t gemClassId, const std::string& gemKind) {
   return false;
 }
 
+// The kinds that take shards, and the unique necklaces that regenerate.
 bool acceptsGems(std::int64_t itemClassId) {
   const auto kind = ItemBalanceData::kindFor(itemClassId);
   if (!kind) return false;
-  switch (*kind) {
-    case ItemKind::weapon:
-    case ItemKind::armor:
-    case ItemKind::helmet:
-    case ItemKind::trousers:
-    case ItemKind::boots:
-      return true;
-    default:
-      return NecklaceRegen::supports(itemClassId);
-  }
+  return ElementalShardCatalog::targetKindAcceptsShards(*kind) || NecklaceRegen::supports(itemClassId);
 }
 
 struct Roll {

@@ -279,7 +279,23 @@ TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsTheHolyForgeStationsA
         continue;
       case 1:
       case 2: {
-        const HolyForgeCookIntent c = randomCook(r);
+        HolyForgeCookIntent c = randomCook(r);
+        // A third of the cooks aim at a tempering: a piece of armour and as
+        // many jewels as its level asks.
+        const auto n = static_cast<std::int64_t>(hero().inventory.size());
+        std::int64_t piece = -1, jewels = -1;
+        for (std::int64_t i = 0; i < n; ++i) {
+          const HeadlessInventoryEntry& e = hero().inventory[static_cast<std::size_t>(i)];
+          if (piece < 0 && (e.itemClassId == 601 || e.itemClassId == 600) && e.enhanceLevel >= 9) piece = i;
+          if (jewels < 0 && e.itemClassId == 8504) jewels = i;
+        }
+        if (r.nextInt(3) == 0 && piece >= 0 && jewels >= 0) {
+          c.inventoryIndices = {piece, jewels};
+          c.itemInstanceIds = {hero().inventory[static_cast<std::size_t>(piece)].itemInstanceId.value_or(""),
+                               hero().inventory[static_cast<std::size_t>(jewels)].itemInstanceId.value_or("")};
+          c.counts = {1, hero().inventory[static_cast<std::size_t>(piece)].enhanceLevel};
+          c.expectedGoldCost.reset();
+        }
         if (const auto offering = HolyForgeCookAuthority::resolveIngredients(c, hero())) {
           match = HolyForgeCrucible::match(*offering);
         }
@@ -287,25 +303,47 @@ TEST_F(ForgeReliability, NoGoldOrItemAppearsOrVanishesButAsTheHolyForgeStationsA
         break;
       }
       case 3: {
-        const std::int64_t shard = randomIndex(r);
-        ApplyShardIntent apply{"hero", shard, randomInstanceId(r), randomInstanceId(r)};
-        if (r.nextInt(3) == 0) {
+        const auto n = static_cast<std::int64_t>(hero().inventory.size());
+        auto idOf = [&](std::int64_t row) {
+          return row >= 0 && row < n && r.nextInt(4) != 0
+                     ? hero().inventory[static_cast<std::size_t>(row)].itemInstanceId.value_or("")
+                     : randomInstanceId(r);
+        };
+        // Half the time a real shard into a real piece of gear, else any rows.
+        auto rowWhere = [&](auto&& test) {
+          for (std::int64_t i = 0; i < n; ++i) {
+            if (test(hero().inventory[static_cast<std::size_t>(i)].itemClassId)) return i;
+          }
+          return randomIndex(r);
+        };
+        const bool aimed = r.nextInt(2) == 0;
+        const std::int64_t shard = aimed ? rowWhere([](std::int64_t c) { return c >= 9600 && c <= 9617; })
+                                         : randomIndex(r);
+        const std::int64_t target =
+            aimed ? rowWhere([](std::int64_t c) { return c == 601 || c == 600 || c == 8700; }) : randomIndex(r);
+        ApplyShardIntent apply{"hero", shard, idOf(shard), idOf(target)};
+        if (r.nextInt(4) == 0) {
           apply.targetSlotIndex = 1;
         } else {
-          apply.targetInventoryIndex = randomIndex(r);
-        }
-        if (r.nextInt(2) == 0 && shard >= 0 && shard < static_cast<std::int64_t>(hero().inventory.size())) {
-          apply.shardItemInstanceId = hero().inventory[static_cast<std::size_t>(shard)].itemInstanceId.value_or("");
+          apply.targetInventoryIndex = target;
         }
         events = h->submit(apply);
         break;
       }
       case 4: {
-        const std::int64_t gem = randomIndex(r);
+        std::int64_t gem = randomIndex(r);
+        std::int64_t piece = randomIndex(r);
+        if (r.nextInt(2) == 0) {
+          // Aimed: a real gem on a real piece of gear.
+          for (std::size_t i = 0; i < hero().inventory.size(); ++i) {
+            const std::int64_t c = hero().inventory[i].itemClassId;
+            if (c == 8504 || c == 8505) gem = static_cast<std::int64_t>(i);
+            if (c == 601 || c == 600 || c == 8700) piece = static_cast<std::int64_t>(i);
+          }
+        }
         usedClass = classAt(gem);
         static const char* kinds[] = {"soul", "blessed", "god", "moon", ""};
-        EnhanceItemIntent enhance{"hero", gem, randomIndex(r), std::nullopt, std::nullopt, std::nullopt,
-                                  kinds[r.nextInt(5)]};
+        EnhanceItemIntent enhance{"hero", gem, piece, std::nullopt, std::nullopt, std::nullopt, kinds[r.nextInt(5)]};
         if (r.nextInt(5) == 0) {
           enhance.targetInventoryIndex.reset();
           enhance.targetSlotIndex = 1;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "imports/item_balance.h"
 #include "quests/content_world.h"
 #include "sim/forge/elemental_runes.h"
@@ -173,7 +175,9 @@ TEST_F(HolyForgeCrucibleTest, OfferingsFormTheirRecipeOrNothing) {
   for (const Case& c : cases) {
     const auto m = HolyForgeCrucible::match(offering(c.rows));
     ASSERT_EQ(m.has_value(), c.recipe.has_value()) << c.what;
-    if (m) EXPECT_EQ(m->recipe, *c.recipe) << c.what;
+    if (m) {
+      EXPECT_EQ(m->recipe, *c.recipe) << c.what;
+    }
   }
   std::vector<Row> thirteen(13, Row{kEnhanceJewelA});
   EXPECT_FALSE(HolyForgeCrucible::match(offering(thirteen)));

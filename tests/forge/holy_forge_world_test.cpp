@@ -4,6 +4,8 @@
 // the refusals that leave bag and gold untouched.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "quests/content_world.h"
 #include "sim/forge/elemental_shard_catalog.h"
 #include "sim/items/item_instance_ids.h"
