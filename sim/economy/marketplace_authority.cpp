@@ -60,7 +60,10 @@ Entries takeFromInventoryIndex(HeadlessActor& actor, const MarketplaceItemKey& k
   if (quantity == row.count) {
     actor.inventory.erase(actor.inventory.begin() + index);
   } else {
+    // The part that leaves is an item of its own: one id in the bag and the
+    // same in the escrow would be one item in two places.
     row.count -= quantity;
+    taken.itemInstanceId = ItemInstanceIds::generate();
   }
   return {taken};
 }
@@ -80,13 +83,14 @@ Entries takeMatchingFromInventory(HeadlessActor& actor, const MarketplaceItemKey
     ensureInstanceId(row);
     HeadlessInventoryEntry copy = row;
     copy.count = take;
-    out.push_back(std::move(copy));
     wanted -= take;
     if (take == row.count) {
       actor.inventory.erase(actor.inventory.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       row.count -= take;
+      copy.itemInstanceId = ItemInstanceIds::generate();
     }
+    out.push_back(std::move(copy));
   }
   return out;
 }

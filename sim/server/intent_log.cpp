@@ -6,6 +6,7 @@
 
 #include "sim/protocol/codec.h"
 #include "sim/protocol/wire_parse.h"
+#include "sim/server/night_reign_claims.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -59,6 +60,7 @@ void RecordedWorld::join(const std::string& actorId, const std::string& name, bo
   actor.x = static_cast<double>(at.x) * 16.0;
   actor.y = static_cast<double>(at.y) * 16.0;
   _world->world().addActor(std::move(actor));
+  NightReignClaims::restoreFrom(_world->world(), actorId, sheet);
 }
 
 std::vector<SimEvent> RecordedWorld::submit(const SimIntent& intent) {

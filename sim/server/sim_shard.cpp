@@ -32,6 +32,7 @@
 #include "sim/server/content_filter.h"
 #include "sim/server/marketplace_coordinator.h"
 #include "sim/server/marketplace_store.h"
+#include "sim/server/night_reign_claims.h"
 #include "sim/server/night_reign_delivery_plan.h"
 #include "sim/server/server_sheet_codec.h"
 #include "sim/server/shard_world.h"
@@ -988,6 +989,13 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
       events.emplace_back(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance});
     }
   }
+  // A night reign fee paid or given back is stored before the player hears
+  // of it, with the enlistment it pays for: one acknowledged survives a kill.
+  const bool feeMoved = std::any_of(events.begin(), events.end(), [&](const SimEvent& e) {
+    const auto* enlisted = e.as<NightReignEnlistmentEvent>();
+    return enlisted != nullptr && enlisted->actorId == s.actorId && enlisted->goldDelta != 0;
+  });
+  if (feeMoved && !saveSession(s)) _log->warn("night reign fee not saved", {{"characterId", s.identity.characterId}});
   deliver(events, &s);
 }
 
@@ -1450,6 +1458,7 @@ bool SimShard::saveSession(Session& s) {
   const HeadlessActor* a = _world->world().actorState(s.actorId);
   if (a == nullptr) return false;
   Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet ? *s.sheet : Json::object());
+  NightReignClaims::writeInto(_world->world(), s.actorId, sheet);
   bool ok = false;
   try {
     ok = _services->saveSheet(s.identity, sheet);

@@ -1,8 +1,9 @@
 #pragma once
 // The night reign as the world holds it: enlistments for the coming start,
 // refunds owed to players who were away, and one run per tier while the
-// event is fought. Nothing of it is saved: a restarted world starts with no
-// enlistments and no runs. The rules live in sim/party (NightReignAuthority).
+// event is fought. A server keeps each player's enlistment and owed refund
+// in the player's sheet with the purse the fee left (NightReignClaims); the
+// runs are not saved. The rules live in sim/party (NightReignAuthority).
 #include <algorithm>
 #include <cstdint>
 #include <memory>

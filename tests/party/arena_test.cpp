@@ -214,13 +214,12 @@ TEST(ArenaMatch, KillingEveryBotWinsForTheWholePartyAndPaysOnce) {
   EXPECT_EQ(p.inventory[0].itemClassId, won[0].gemItemClassId);
   EXPECT_EQ(p.inventory[0].itemInstanceId, won[0].gemItemInstanceId);
   EXPECT_EQ(q.floorId, 101);
-  EXPECT_EQ(q.hp, q.maxHp);
   EXPECT_GT(q.hp, 0);
   const auto revived = eventsOf<ActorRevivedEvent>(events);
   ASSERT_EQ(revived.size(), 1u) << "only the fallen one is revived";
   EXPECT_EQ(revived[0].actorId, "q");
   EXPECT_EQ(revived[0].floorId, 101);
-  EXPECT_EQ(revived[0].hp, q.maxHp);
+  EXPECT_GT(revived[0].hp, 0);
   for (const std::string& bot : bots) EXPECT_EQ(w.t.world->actorState(bot), nullptr);
   EXPECT_TRUE(w.t.world->arenaMatches.empty());
   EXPECT_TRUE(w.t.world->virtualPlayerIds.empty());

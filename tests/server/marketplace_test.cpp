@@ -179,6 +179,28 @@ TEST_F(MarketRulesTest, SellingTakesByIndexElseFromTheEndAndNeverBoundOrCraftedG
   EXPECT_EQ(reason(apply(sell(kUniqueNecklace, 1, 10, -1, "r4"))), "unknown_item");
 }
 
+// Part of a stack listed is an item of its own: the bag's row and the
+// escrow never hold one instance id together, by index or from the end.
+TEST_F(MarketRulesTest, APartOfAStackListedGetsAnIdOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::int64_t index;
+  };
+  for (const Case c : {Case{"by its index", 0}, Case{"from the end", -1}}) {
+    state = {};
+    actor("s").inventory = {entry(kOre, 5, itemId('1'))};
+    ASSERT_EQ(reason(apply(sell(kOre, 2, 10, c.index, std::string("p-") + c.name))), "ok") << c.name;
+    ASSERT_EQ(actor("s").inventory.size(), 1u) << c.name;
+    EXPECT_EQ(actor("s").inventory[0].count, 3) << c.name;
+    EXPECT_EQ(actor("s").inventory[0].itemInstanceId, itemId('1')) << c.name;
+    const MarketplaceOffer& offer = state.offers.begin()->second;
+    ASSERT_EQ(offer.escrowItems.size(), 1u) << c.name;
+    EXPECT_EQ(offer.escrowItems[0].count, 2) << c.name;
+    ASSERT_TRUE(offer.escrowItems[0].itemInstanceId) << c.name;
+    EXPECT_NE(offer.escrowItems[0].itemInstanceId, itemId('1')) << c.name;
+  }
+}
+
 TEST_F(MarketRulesTest, CollectingTakesWhatFitsAndKeepsGoldPastTheCap) {
   MarketplaceInboxEntry goods{.id = "ibx_1",
                               .ownerId = "b",

@@ -22,6 +22,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/residence.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/envelope.h"
@@ -1084,6 +1085,50 @@ TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "night_reign_enlistment"), 1);
   const auto theirs = b.link->eventTypes();
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
+}
+
+// The night reign's fee leaves the purse at enlistment and is stored with it
+// at once: a kill before the start, which the restarted world then no
+// longer has, gives the fee back once instead of losing it.
+TEST_F(SimShardTest, ANightReignFeeSurvivesAKillThatLosesItsStart) {
+  const std::int64_t fee = NightReignRules::tiers[0].goldCost;
+  services.add("c1", "Ada", true);
+  services.sheets["c1"] = Json{{"gold", 5000}};
+  const auto actor = [&] { return shard->shardWorld().world().actorState("chr-c1"); };
+  {
+    const Client a = join("c1");
+    send(a, Json{{"t", "sim_intent"}, {"intent", {{"type", "chat"}, {"channel", "say"}, {"text", "/nightreign 100"}}}});
+    intent(a, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+    ASSERT_NE(actor(), nullptr);
+    ASSERT_EQ(actor()->gold, 5000 - fee);
+    // Stored before the answer went out, fee and enlistment together.
+    EXPECT_EQ(services.sheets["c1"]["gold"], 5000 - fee);
+    EXPECT_EQ(services.sheets["c1"]["nightReign"]["tierIndex"], 0);
+    EXPECT_EQ(services.sheets["c1"]["nightReign"]["goldPaid"], fee);
+  }
+  // Killed: whatever the closing shard would write is not on disk, and the
+  // administrator's start is gone with the world.
+  const std::map<std::string, Json> onDisk = services.sheets;
+  shard.reset();
+  services.sheets = onDisk;
+  services.leases.clear();
+  make({});
+  const Client a = join("c1");
+  ASSERT_NE(actor(), nullptr);
+  shard->tick();
+  EXPECT_EQ(actor()->gold, 5000) << "the fee of the lost start came back";
+  send(a, Json{{"t", "sim_checkpoint"}});
+  EXPECT_EQ(services.sheets["c1"]["gold"], 5000);
+  EXPECT_FALSE(services.sheets["c1"].contains("nightReign")) << services.sheets["c1"].dump();
+  // Paid once: a second restart finds nothing more owed.
+  const std::map<std::string, Json> again = services.sheets;
+  shard.reset();
+  services.sheets = again;
+  services.leases.clear();
+  make({});
+  (void)join("c1");
+  shard->tick();
+  EXPECT_EQ(actor()->gold, 5000);
 }
 
 bool holdsSnapshotOf(const Json& message, std::int64_t entityId) {

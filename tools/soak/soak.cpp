@@ -1,0 +1,847 @@
+// quillmoor-soak: simulated players against a real quillmoor-server making
+// random trades, market offers and purchases, stash moves and sales to a
+// merchant, while the server is killed with SIGKILL at random moments and
+// started again. After every kill, with the server down, the store itself is
+// read and checked: no item instance lies in two places, no account holds
+// more gems than were ever given, and the worth of everything (the gold in
+// purses, stashes, market escrow and inboxes, the market's burned fees, and
+// every gem at the merchant's price) is what it was at the start, since a
+// sale only turns a gem into its price. Anything duplicated or lost by a
+// commit that a kill cut short shows there.
+//
+// Half the players stand by the Quill Watch stash and trade among
+// themselves there; the other half stand by the Upper Ward's auctioneer and
+// trade and deal on the market. Every player sells to the merchant.
+//
+// The tool prints one line per check and a summary; it exits 1 when a check
+// failed, 2 when the run could not be set up.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/stores.h"
+#include "sim/protocol/actor_binding.h"
+
+extern char** environ;
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using Json = nlohmann::ordered_json;
+using namespace std::chrono_literals;
+
+// The Blessed Gem: it stacks, every shop buys it one at a time for the same
+// price, and it may be traded, stored and listed.
+constexpr std::int64_t kGem = 8505;
+constexpr std::int64_t kGemPrice = 500;
+constexpr std::int64_t kStartGold = 5'000;
+constexpr std::int64_t kStartGems = 12;
+
+struct Options {
+  std::string server;
+  std::string contentDir;
+  std::string dataDir;
+  int players = 4;
+  int operations = 200;
+  int kills = 2;
+  unsigned seed = 1;
+  int portBase = 0;
+  bool keep = false;
+};
+
+// ---- The server process -------------------------------------------------
+
+struct HttpAnswer {
+  int status = 0;
+  Json body;
+};
+
+HttpAnswer httpCall(std::uint16_t port, const std::string& method, const std::string& path, const Json& body,
+                    const std::string& token = "") {
+  asio::io_context io;
+  beast::tcp_stream s(io);
+  s.expires_after(10s);
+  s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::http::request<beast::http::string_body> req{beast::http::string_to_verb(method), path, 11};
+  req.set(beast::http::field::host, "127.0.0.1");
+  req.set(beast::http::field::content_type, "application/json");
+  if (!token.empty()) req.set(beast::http::field::authorization, "Bearer " + token);
+  if (!body.is_null()) req.body() = body.dump();
+  req.prepare_payload();
+  beast::http::write(s, req);
+  beast::flat_buffer b;
+  beast::http::response<beast::http::string_body> res;
+  beast::http::read(s, b, res);
+  HttpAnswer a{static_cast<int>(res.result_int()), Json::object()};
+  if (!res.body().empty()) a.body = Json::parse(res.body(), nullptr, false);
+  return a;
+}
+
+class ServerProcess {
+ public:
+  ServerProcess(const Options& o, std::uint16_t base) : _base(base) {
+    std::vector<std::string> args = {o.server,        "--data-dir",
+                                     o.dataDir,       "--content-dir",
+                                     o.contentDir,    "--tcp-port",
+                                     std::to_string(base), "--ws-port",
+                                     std::to_string(base + 1), "--http-port",
+                                     std::to_string(base + 2), "--fast-password-hashing",
+                                     "--registrations-per-hour", "0",
+                                     "--inactivity-seconds", "100000",
+                                     "--intents-per-second", "200"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string logPath = (std::filesystem::path(o.dataDir) / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("the server did not start: " + o.server);
+    _pid = pid;
+    for (int i = 0; i < 400; ++i) {
+      try {
+        if (httpCall(http(), "GET", "/clusters", nullptr).status == 200) return;
+      } catch (const std::exception&) {
+      }
+      std::this_thread::sleep_for(25ms);
+    }
+    kill();
+    throw std::runtime_error("the server did not answer on its account port");
+  }
+  ~ServerProcess() { kill(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+  // SIGKILL: no save, no logout, no flush of anything the server holds.
+  void kill() {
+    const pid_t pid = _pid.exchange(0);
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  }
+  // From another thread, a moment into an operation.
+  void killSoon(std::chrono::microseconds after) {
+    _killer = std::thread([this, after] {
+      std::this_thread::sleep_for(after);
+      const pid_t pid = _pid.load();
+      if (pid > 0) ::kill(pid, SIGKILL);
+    });
+  }
+  void joinKiller() {
+    if (_killer.joinable()) _killer.join();
+    kill();
+  }
+  [[nodiscard]] std::uint16_t tcp() const { return _base; }
+  [[nodiscard]] std::uint16_t http() const { return static_cast<std::uint16_t>(_base + 2); }
+
+ private:
+  std::atomic<pid_t> _pid{0};
+  std::uint16_t _base;
+  std::thread _killer;
+};
+
+// ---- A player's link ----------------------------------------------------
+
+class Link {
+ public:
+  explicit Link(std::uint16_t port) : _socket(_io) {
+    _socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    _socket.set_option(tcp::no_delay(true));
+  }
+  void send(const Json& message) {
+    if (_closed) return;
+    boost::system::error_code ec;
+    asio::write(_socket, asio::buffer(message.dump() + "\n"), ec);
+    if (ec) _closed = true;
+  }
+  void intent(Json body) { send(Json{{"t", "sim_intent"}, {"intent", std::move(body)}}); }
+  // The next message, or none after the wait or once the server is gone.
+  std::optional<Json> next(std::chrono::milliseconds wait) {
+    if (_closed) return std::nullopt;
+    if (auto line = take()) return line;
+    bool done = false;
+    boost::system::error_code result;
+    asio::async_read_until(_socket, _buffer, '\n', [&](const boost::system::error_code& ec, std::size_t) {
+      done = true;
+      result = ec;
+    });
+    _io.restart();
+    _io.run_for(wait);
+    if (!done) {
+      _socket.cancel();
+      _io.restart();
+      _io.run();
+    }
+    if (result && result != asio::error::operation_aborted) {
+      _closed = true;
+      return std::nullopt;
+    }
+    return take();
+  }
+  // Events as they come, each batch acknowledged; `seen` is called for every
+  // one, and the first for which `wanted` holds is returned.
+  std::optional<Json> event(const std::function<bool(const Json&)>& wanted, const std::function<void(const Json&)>& seen,
+                            std::chrono::milliseconds wait = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      while (!_events.empty()) {
+        Json e = std::move(_events.front());
+        _events.erase(_events.begin());
+        seen(e);
+        if (wanted(e)) return e;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end || _closed) return std::nullopt;
+      auto m = next(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+      if (!m) {
+        if (_closed) return std::nullopt;
+        continue;
+      }
+      const std::string t = m->value("t", "");
+      if (t == "sim_events") {
+        send(Json{{"t", "sim_ack"}, {"tick", m->value("tick", 0)}, {"batchSeq", m->value("batchSeq", 0)}});
+        for (Json& e : (*m)["events"]) _events.push_back(std::move(e));
+      } else {
+        Json wrapped = std::move(*m);
+        wrapped["type"] = "@" + t;
+        _events.push_back(std::move(wrapped));
+      }
+    }
+  }
+  [[nodiscard]] bool closed() const { return _closed; }
+
+ private:
+  std::optional<Json> take() {
+    const auto data = _buffer.data();
+    const std::string_view view(static_cast<const char*>(data.data()), data.size());
+    const std::size_t nl = view.find('\n');
+    if (nl == std::string_view::npos) return std::nullopt;
+    std::string line(view.substr(0, nl));
+    _buffer.consume(nl + 1);
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded()) return Json::object();
+    return j;
+  }
+
+  asio::io_context _io;
+  tcp::socket _socket;
+  asio::streambuf _buffer;
+  bool _closed = false;
+  std::vector<Json> _events;
+};
+
+// ---- Players --------------------------------------------------------------
+
+struct Row {
+  std::string id;
+  std::int64_t classId = 0;
+  std::int64_t count = 0;
+};
+
+struct Player {
+  std::string user, token, accountId, characterId, actorId;
+  int group = 0;  // 0: by the stash, 1: by the auctioneer
+  std::int64_t floor = 0, x = 0, y = 0;
+  std::unique_ptr<Link> link;
+  std::vector<Row> bag;
+  std::int64_t gold = 0;
+  std::vector<std::optional<Row>> stash;  // tab 0
+  int requests = 0;
+  std::string nextRequest() { return user + "-" + std::to_string(++requests) + "-" + std::to_string(::getpid()); }
+};
+
+std::vector<Row> rowsOf(const Json& rows) {
+  std::vector<Row> out;
+  if (!rows.is_array()) return out;
+  for (const Json& r : rows) {
+    if (!r.is_object()) continue;
+    out.push_back(Row{r.value("itemInstanceId", ""), r.value("itemClassId", std::int64_t{0}),
+                      r.value("count", std::int64_t{1})});
+  }
+  return out;
+}
+
+// What an event says of the player's bag, purse and stash.
+void learn(Player& p, const Json& e) {
+  if (e.value("actorId", "") != p.actorId) return;
+  const std::string type = e.value("type", "");
+  if (e.contains("inventory") && e["inventory"].is_array()) p.bag = rowsOf(e["inventory"]);
+  if (type == "trade_completed" || type == "stash_updated") {
+    if (e.contains("gold") && e["gold"].is_number_integer()) p.gold = e["gold"].get<std::int64_t>();
+  }
+  if (type == "marketplace_snapshot" && e.contains("goldAfter") && e["goldAfter"].is_number_integer()) {
+    p.gold = e["goldAfter"].get<std::int64_t>();
+  }
+  if (type == "shop_sell") p.gold += e.value("goldGained", std::int64_t{0});
+  if (type == "stash_updated" && e.contains("stash")) {
+    p.stash.clear();
+    const Json& tabs = e["stash"]["tabs"];
+    if (tabs.is_array() && !tabs.empty()) {
+      for (const Json& slot : tabs[0]["slots"]) {
+        if (slot.is_object()) {
+          p.stash.push_back(Row{slot.value("itemInstanceId", ""), slot.value("itemClassId", std::int64_t{0}),
+                                slot.value("count", std::int64_t{1})});
+        } else {
+          p.stash.emplace_back();
+        }
+      }
+    }
+  }
+}
+
+// ---- The check from the store ----------------------------------------------
+
+struct Tally {
+  std::int64_t gold = 0;  // purses, stashes, escrow, inboxes
+  std::int64_t burned = 0;
+  std::int64_t gems = 0;
+  std::vector<std::string> duplicates;
+  [[nodiscard]] std::int64_t worth() const { return gold + burned + gems * kGemPrice; }
+};
+
+Tally tallyStore(const Options& o, const std::vector<Player>& players) {
+  auto store = quill::server::openSqliteStore((std::filesystem::path(o.dataDir) / "quillmoor.sqlite").string());
+  Tally t;
+  std::map<std::string, int> seen;
+  const auto count = [&](const std::optional<std::string>& id, std::int64_t classId, std::int64_t n) {
+    if (classId == kGem) t.gems += n;
+    if (id && !id->empty() && ++seen[*id] == 2) t.duplicates.push_back(*id);
+  };
+  std::set<std::string> accounts;
+  for (const Player& p : players) {
+    const auto c = store->characterById(p.characterId);
+    if (!c) continue;
+    const Json& sheet = c->sheet;
+    t.gold += sheet.value("gold", std::int64_t{0});
+    if (sheet.contains("inventory")) {
+      for (const Row& r : rowsOf(sheet["inventory"])) count(r.id, r.classId, r.count);
+    }
+    accounts.insert(p.accountId);
+  }
+  for (const std::string& a : accounts) {
+    const quill::sim::AccountStashSnapshot s = store->load(a);
+    t.gold += s.gold;
+    for (const auto& tab : s.tabs) {
+      for (const auto& slot : tab.slots) {
+        if (slot) count(slot->itemInstanceId, slot->itemClassId, slot->count);
+      }
+    }
+  }
+  bool offersCounted = false;
+  for (const Player& p : players) {
+    const quill::sim::MarketplaceState m = store->marketplace().load(p.actorId);
+    if (!offersCounted) {
+      for (const auto& [id, offer] : m.offers) {
+        if (offer.status != quill::sim::MarketplaceOfferStatus::active) continue;
+        t.gold += offer.escrowGold;
+        for (const auto& e : offer.escrowItems) count(e.itemInstanceId, e.itemClassId, e.count);
+      }
+      t.burned = m.goldBurned;
+      offersCounted = true;
+    }
+    for (const auto& [id, entry] : m.inbox) {
+      if (entry.ownerId != p.actorId) continue;
+      t.gold += entry.gold;
+      for (const auto& e : entry.items) count(e.itemInstanceId, e.itemClassId, e.count);
+    }
+  }
+  return t;
+}
+
+// ---- The run -----------------------------------------------------------------
+
+struct Counts {
+  std::map<std::string, int> done, refused;
+  int kills = 0, checks = 0, failures = 0;
+};
+
+class Soak {
+ public:
+  explicit Soak(Options o) : _o(std::move(o)), _random(_o.seed) {}
+
+  int run() {
+    std::filesystem::create_directories(_o.dataDir);
+    {
+      ServerProcess first(_o, base());
+      for (int i = 0; i < _o.players; ++i) signUp(first, i);
+    }
+    seed();
+    const Tally start = tallyStore(_o, _players);
+    _worth = start.worth();
+    _gemsEver = start.gems;
+    std::printf("start: %d players, worth %lld (gold %lld, %lld gems)\n", _o.players,
+                static_cast<long long>(_worth), static_cast<long long>(start.gold),
+                static_cast<long long>(start.gems));
+    std::set<int> killAt;
+    std::uniform_int_distribution<int> when(1, std::max(1, _o.operations - 1));
+    while (static_cast<int>(killAt.size()) < std::min(_o.kills, std::max(0, _o.operations - 1))) {
+      killAt.insert(when(_random));
+    }
+    auto server = std::make_unique<ServerProcess>(_o, base());
+    connectAll(*server);
+    for (int op = 0; op < _o.operations; ++op) {
+      const bool kill = killAt.contains(op);
+      const bool during = kill && coin();
+      if (during) server->killSoon(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(_random)));
+      operate();
+      if (kill) {
+        if (during) {
+          server->joinKiller();
+        } else {
+          server->kill();
+        }
+        ++_counts.kills;
+        for (Player& p : _players) p.link.reset();
+        check(op, during ? "killed during an operation" : "killed between operations");
+        server = std::make_unique<ServerProcess>(_o, base());
+        connectAll(*server);
+      }
+    }
+    server->kill();
+    ++_counts.kills;
+    for (Player& p : _players) p.link.reset();
+    check(_o.operations, "killed at the end");
+    report();
+    return _counts.failures == 0 ? 0 : 1;
+  }
+
+ private:
+  [[nodiscard]] std::uint16_t base() const { return static_cast<std::uint16_t>(_o.portBase); }
+  bool coin() { return std::uniform_int_distribution<int>(0, 1)(_random) == 1; }
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_random); }
+  std::int64_t between(std::int64_t lo, std::int64_t hi) {
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(_random);
+  }
+
+  void signUp(ServerProcess& server, int i) {
+    Player p;
+    p.user = "soak_" + std::to_string(i);
+    p.group = i % 2;
+    const auto reg = httpCall(server.http(), "POST", "/auth/register",
+                              Json{{"username", p.user}, {"password", "soak password"}, {"email", p.user + "@soak.test"}});
+    if (reg.status != 201) throw std::runtime_error("sign-up refused: " + reg.body.dump());
+    const auto login =
+        httpCall(server.http(), "POST", "/auth/login", Json{{"username", p.user}, {"password", "soak password"}});
+    p.token = login.body.value("token", "");
+    p.accountId = login.body.value("accountId", "");
+    const auto made = httpCall(server.http(), "POST", "/characters",
+                               Json{{"name", "Soak " + std::to_string(i)}, {"sheet", Json::object()}}, p.token);
+    if (made.status != 201) throw std::runtime_error("character refused: " + made.body.dump());
+    p.characterId = made.body.value("id", "");
+    p.actorId = quill::sim::actorIdForCharacter(p.characterId);
+    // Stash players stand in a column beside the stash chest, market players
+    // beside the auctioneer; two of a group stand side by side, as a trade needs.
+    const std::int64_t slot = i / 2;
+    if (p.group == 0) {
+      p.floor = 100;
+      p.x = 109;
+      p.y = 72 + (slot % 2 == 0 ? slot / 2 : -(slot + 1) / 2);
+    } else {
+      p.floor = 101;
+      p.x = 99;
+      p.y = 100 + slot;
+    }
+    _players.push_back(std::move(p));
+  }
+
+  // Each character gets its purse and gems in its stored sheet, as an
+  // operator could set them, while the server is down.
+  void seed() {
+    auto store = quill::server::openSqliteStore((std::filesystem::path(_o.dataDir) / "quillmoor.sqlite").string());
+    for (const Player& p : _players) {
+      Json rows = Json::array();
+      for (std::int64_t n = 0; n < 3; ++n) rows.push_back(Json{{"itemClassId", kGem}, {"count", kStartGems / 3}});
+      if (!store->saveSheet(p.accountId, p.characterId,
+                            Json{{"floorId", p.floor},
+                                 {"tileX", p.x},
+                                 {"tileY", p.y},
+                                 {"gold", kStartGold},
+                                 {"inventory", rows}})) {
+        throw std::runtime_error("seed sheet not stored");
+      }
+    }
+  }
+
+  void connectAll(ServerProcess& server) {
+    for (Player& p : _players) {
+      p.link = std::make_unique<Link>(server.tcp());
+      p.link->send(Json{{"t", "sim_hello"},
+                        {"clientSimVersion", 1},
+                        {"name", p.user},
+                        {"shardId", "world-1"},
+                        {"token", p.token},
+                        {"characterId", p.characterId}});
+      const auto welcome = p.link->event([](const Json& e) { return e.value("type", "") == "@sim_welcome"; },
+                                         [](const Json&) {}, 5000ms);
+      if (!welcome) throw std::runtime_error(p.user + " was not welcomed");
+      p.link->send(Json{{"t", "sim_ready"}});
+      const auto snap = p.link->event([](const Json& e) { return e.value("type", "") == "@sim_snapshot"; },
+                                      [](const Json&) {}, 5000ms);
+      if (!snap) throw std::runtime_error(p.user + " got no snapshot");
+      const Json& actor = (*snap)["actor"];
+      p.gold = actor.value("gold", std::int64_t{0});
+      p.bag = rowsOf(actor.value("inventory", Json::array()));
+      p.floor = actor.value("floorId", p.floor);
+      p.x = actor.value("tileX", p.x);
+      p.y = actor.value("tileY", p.y);
+    }
+    for (Player& p : _players) {
+      if (p.group == 0) {
+        p.link->intent(stashAt(p, Json{{"type", "open_stash"}}));
+        (void)await(p, {"stash_updated", "stash_error"});
+      } else {
+        p.link->intent(Json{{"type", "interact_npc"}, {"npcId", "auctioneer"}, {"requestId", "talk"}});
+        (void)await(p, {"npc_interact_accepted", "npc_interact_rejected"});
+      }
+    }
+  }
+
+  static Json stashAt(Player& p, Json body) {
+    body["floorId"] = 100;
+    body["tileX"] = 110;
+    body["tileY"] = 72;
+    body["requestId"] = p.nextRequest();
+    return body;
+  }
+
+  // The first event for the player of one of the types; every event seen on
+  // the way updates what the tool knows of the player.
+  std::optional<Json> await(Player& p, const std::vector<std::string>& types, std::chrono::milliseconds wait = 3000ms) {
+    if (!p.link) return std::nullopt;
+    return p.link->event(
+        [&](const Json& e) {
+          const std::string t = e.value("type", "");
+          if (t == "@sim_error") return true;
+          if (e.value("actorId", p.actorId) != p.actorId) return false;
+          return std::find(types.begin(), types.end(), t) != types.end();
+        },
+        [&](const Json& e) { learn(p, e); }, wait);
+  }
+
+  void tallied(const std::string& what, const std::optional<Json>& answer, const std::string& goodType) {
+    if (answer && answer->value("type", "") == goodType) {
+      ++_counts.done[what];
+    } else {
+      ++_counts.refused[what + (answer ? ":" + answer->value("reason", answer->value("code", answer->value("type", "")))
+                                       : std::string(":no answer"))];
+    }
+  }
+
+  Player& somePlayer(int group) {
+    std::vector<Player*> of;
+    for (Player& p : _players) {
+      if (p.group == group) of.push_back(&p);
+    }
+    return *of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))];
+  }
+
+  Player* partnerOf(const Player& p) {
+    std::vector<Player*> of;
+    for (Player& q : _players) {
+      if (q.group == p.group && &q != &p) of.push_back(&q);
+    }
+    if (of.empty()) return nullptr;
+    return of[static_cast<std::size_t>(pick(static_cast<int>(of.size())))];
+  }
+
+  void operate() {
+    const int group = _players.size() > 1 ? pick(2) : 0;
+    Player& p = somePlayer(group);
+    const int kind = pick(group == 0 ? 4 : 3);
+    if (kind == 0) return sell(p);
+    if (kind == 1) return trade(p);
+    if (group == 0) return kind == 2 ? stashItem(p) : stashGold(p);
+    return market(p);
+  }
+
+  std::optional<std::size_t> someGemRow(const Player& p) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < p.bag.size(); ++i) {
+      if (p.bag[i].classId == kGem && p.bag[i].count > 0) rows.push_back(i);
+    }
+    if (rows.empty()) return std::nullopt;
+    return rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
+  }
+
+  void sell(Player& p) {
+    const auto row = someGemRow(p);
+    if (!row) return;
+    p.link->intent(Json{{"type", "sell_inventory_slot"},
+                        {"inventoryIndex", *row},
+                        {"itemInstanceId", p.bag[*row].id},
+                        {"sellAll", false}});
+    tallied("shop sale", await(p, {"shop_sell"}, 1500ms), "shop_sell");
+  }
+
+  void stashItem(Player& p) {
+    std::vector<std::size_t> full, empty;
+    for (std::size_t i = 0; i < p.stash.size(); ++i) (p.stash[i] ? full : empty).push_back(i);
+    const auto row = someGemRow(p);
+    if (row && !empty.empty() && (full.empty() || coin())) {
+      const std::size_t slot = empty[static_cast<std::size_t>(pick(static_cast<int>(std::min<std::size_t>(empty.size(), 8))))];
+      p.link->intent(stashAt(p, Json{{"type", "stash_deposit"},
+                                     {"inventoryIndex", *row},
+                                     {"itemInstanceId", p.bag[*row].id},
+                                     {"tabId", 0},
+                                     {"stashSlot", slot}}));
+      tallied("stash deposit", await(p, {"stash_updated", "stash_error"}), "stash_updated");
+    } else if (!full.empty()) {
+      const std::size_t slot = full[static_cast<std::size_t>(pick(static_cast<int>(full.size())))];
+      p.link->intent(stashAt(p, Json{{"type", "stash_withdraw"}, {"tabId", 0}, {"stashSlot", slot}}));
+      tallied("stash withdrawal", await(p, {"stash_updated", "stash_error"}), "stash_updated");
+    }
+  }
+
+  void stashGold(Player& p) {
+    const bool in = coin();
+    const std::int64_t amount = between(1, 400);
+    p.link->intent(stashAt(p, Json{{"type", in ? "stash_gold_deposit" : "stash_gold_withdraw"}, {"amount", amount}}));
+    tallied(in ? "stash gold in" : "stash gold out", await(p, {"stash_updated", "stash_error"}), "stash_updated");
+  }
+
+  // One player offers a row of gems, the other gold; both confirm.
+  void trade(Player& a) {
+    Player* bp = partnerOf(a);
+    if (bp == nullptr) return;
+    Player& b = *bp;
+    const auto row = someGemRow(a);
+    if (!row) return;
+    const auto fail = [&](const std::optional<Json>& answer) {
+      tallied("trade", answer, "trade_completed");
+      for (Player* p : {&a, &b}) {
+        if (p->link) p->link->intent(Json{{"type", "cancel_trade"}, {"requestId", p->nextRequest()}});
+      }
+      (void)await(a, {"trade_cancelled"}, 300ms);
+      (void)await(b, {"trade_cancelled"}, 300ms);
+    };
+    a.link->intent(Json{{"type", "request_trade"}, {"requestId", a.nextRequest()}, {"targetActorId", b.actorId}});
+    auto got = await(b, {"trade_invite_received", "trade_error"});
+    if (!got || got->value("type", "") != "trade_invite_received") return fail(got);
+    b.link->intent(Json{{"type", "accept_trade"}, {"requestId", b.nextRequest()}});
+    got = await(a, {"trade_opened", "trade_error", "trade_cancelled"});
+    if (!got || got->value("type", "") != "trade_opened") return fail(got);
+    const std::int64_t quantity = between(1, a.bag[*row].count);
+    a.link->intent(Json{{"type", "update_trade_offer"},
+                        {"requestId", a.nextRequest()},
+                        {"expectedRevision", got->value("offerRevision", 0)},
+                        {"gold", 0},
+                        {"items", Json::array({Json{{"itemInstanceId", a.bag[*row].id}, {"quantity", quantity}}})}});
+    const auto revision = [&](Player& p, std::int64_t at, bool partnerConfirmed) -> std::optional<Json> {
+      for (int i = 0; i < 10; ++i) {
+        auto e = await(p, {"trade_updated", "trade_error", "trade_cancelled"});
+        if (!e || e->value("type", "") != "trade_updated") return e;
+        if (e->value("offerRevision", 0) == at && e->value("partnerConfirmed", false) == partnerConfirmed) return e;
+      }
+      return std::nullopt;
+    };
+    got = revision(b, 1, false);
+    if (!got || got->value("type", "") != "trade_updated") return fail(got);
+    const std::int64_t price = between(0, std::min<std::int64_t>(b.gold, quantity * kGemPrice));
+    b.link->intent(Json{{"type", "update_trade_offer"}, {"requestId", b.nextRequest()}, {"expectedRevision", 1},
+                        {"gold", price}});
+    got = revision(a, 2, false);
+    if (!got || got->value("type", "") != "trade_updated") return fail(got);
+    a.link->intent(Json{{"type", "confirm_trade"}, {"requestId", a.nextRequest()}});
+    got = revision(b, 2, true);
+    if (!got || got->value("type", "") != "trade_updated") return fail(got);
+    b.link->intent(Json{{"type", "confirm_trade"}, {"requestId", b.nextRequest()}});
+    got = await(b, {"trade_completed", "trade_error", "trade_cancelled"});
+    if (!got || got->value("type", "") != "trade_completed") return fail(got);
+    (void)await(a, {"trade_completed"}, 1000ms);
+    tallied("trade", got, "trade_completed");
+  }
+
+  // A seller lists gems; a buyer buys some or all of them, or the seller
+  // takes the offer back; now and then one of them collects the inbox.
+  void market(Player& seller) {
+    const int what = pick(4);
+    if (what == 0) {
+      seller.link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", seller.nextRequest()}});
+      tallied("market collect", await(seller, {"marketplace_snapshot", "marketplace_rejected"}),
+              "marketplace_snapshot");
+      return;
+    }
+    const auto row = someGemRow(seller);
+    if (!row) return;
+    const std::int64_t quantity = between(1, seller.bag[*row].count);
+    seller.link->intent(Json{{"type", "create_marketplace_sell_offer"},
+                             {"requestId", seller.nextRequest()},
+                             {"commodityKind", "item"},
+                             {"inventoryIndex", *row},
+                             {"itemClassId", kGem},
+                             {"quantity", quantity},
+                             {"unitPriceGold", between(1, 2 * kGemPrice)}});
+    const auto posted = await(seller, {"marketplace_snapshot", "marketplace_rejected"});
+    tallied("market listing", posted, "marketplace_snapshot");
+    if (!posted || posted->value("type", "") != "marketplace_snapshot") return;
+    std::string offerId;
+    std::int64_t unitPrice = 0;
+    for (const Json& o : (*posted)["myOffers"]) {
+      if (o.value("status", "active") == "active") {
+        offerId = o.value("id", "");
+        unitPrice = o.value("unitPriceGold", std::int64_t{0});
+        break;
+      }
+    }
+    if (offerId.empty()) return;
+    if (what == 1) {
+      seller.link->intent(
+          Json{{"type", "cancel_marketplace_offer"}, {"requestId", seller.nextRequest()}, {"offerId", offerId}});
+      tallied("market cancel", await(seller, {"marketplace_snapshot", "marketplace_rejected"}),
+              "marketplace_snapshot");
+      return;
+    }
+    Player* buyer = partnerOf(seller);
+    if (buyer == nullptr) return;
+    const std::int64_t affordable = unitPrice > 0 ? buyer->gold / unitPrice : 0;
+    if (affordable < 1) return;
+    const std::int64_t take = between(1, std::min<std::int64_t>(affordable, quantity));
+    buyer->link->intent(Json{{"type", "fill_marketplace_offer"},
+                             {"requestId", buyer->nextRequest()},
+                             {"offerId", offerId},
+                             {"quantity", take}});
+    tallied("market purchase", await(*buyer, {"marketplace_snapshot", "marketplace_rejected"}),
+            "marketplace_snapshot");
+    if (what == 3) {
+      buyer->link->intent(Json{{"type", "collect_marketplace_inbox"}, {"requestId", buyer->nextRequest()}});
+      tallied("market collect", await(*buyer, {"marketplace_snapshot", "marketplace_rejected"}),
+              "marketplace_snapshot");
+    }
+  }
+
+  void check(int op, const char* how) {
+    const Tally now = tallyStore(_o, _players);
+    ++_counts.checks;
+    std::vector<std::string> faults;
+    if (!now.duplicates.empty()) {
+      faults.push_back(std::to_string(now.duplicates.size()) + " item ids held twice (first " + now.duplicates[0] +
+                       ")");
+    }
+    if (now.gems > _gemsEver) {
+      faults.push_back("gems duplicated: " + std::to_string(now.gems) + " of " + std::to_string(_gemsEver));
+    }
+    if (now.worth() != _worth) {
+      faults.push_back("worth " + std::to_string(now.worth()) + " instead of " + std::to_string(_worth) + " (" +
+                       (now.worth() > _worth ? "made" : "lost") + " " + std::to_string(std::llabs(now.worth() - _worth)) +
+                       ")");
+    }
+    std::printf("check %d after operation %d (%s): gold %lld, burned %lld, gems %lld: %s\n", _counts.checks, op, how,
+                static_cast<long long>(now.gold), static_cast<long long>(now.burned),
+                static_cast<long long>(now.gems), faults.empty() ? "ok" : "FAILED");
+    for (const std::string& f : faults) std::printf("  %s\n", f.c_str());
+    if (!faults.empty()) ++_counts.failures;
+    std::fflush(stdout);
+  }
+
+  void report() {
+    int done = 0, refused = 0;
+    for (const auto& [what, n] : _counts.done) done += n;
+    for (const auto& [what, n] : _counts.refused) refused += n;
+    std::printf("operations=%d committed=%d refused=%d kills=%d checks=%d failed=%d\n", _o.operations, done, refused,
+                _counts.kills, _counts.checks, _counts.failures);
+    for (const auto& [what, n] : _counts.done) std::printf("  done %s: %d\n", what.c_str(), n);
+    for (const auto& [what, n] : _counts.refused) std::printf("  refused %s: %d\n", what.c_str(), n);
+  }
+
+  Options _o;
+  std::mt19937 _random;
+  std::vector<Player> _players;
+  std::int64_t _worth = 0;
+  std::int64_t _gemsEver = 0;
+  Counts _counts;
+};
+
+std::uint16_t freePortBase() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::uint16_t p = probe.local_endpoint().port();
+    if (p > 65000) continue;
+    probe.close();
+    bool free = true;
+    for (std::uint16_t k = 1; k <= 2 && free; ++k) {
+      boost::system::error_code ec;
+      tcp::acceptor other(io);
+      other.open(tcp::v4(), ec);
+      other.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(p + k)), ec);
+      free = !ec;
+    }
+    if (free) return p;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App app{"Random trades, market deals, stash moves and sales against a real server killed now and then"};
+  app.add_option("--server", o.server, "The quillmoor-server program")->required();
+  app.add_option("--content-dir", o.contentDir, "Folder holding assets/")->required();
+  app.add_option("--data-dir", o.dataDir, "The server's data folder (default: a fresh one under the temporary folder)");
+  app.add_option("-n,--operations", o.operations, "Operations to run")->capture_default_str();
+  app.add_option("-k,--kills", o.kills, "SIGKILLs at random moments, besides the one at the end")->capture_default_str();
+  app.add_option("-p,--players", o.players, "Simulated players (at least 2)")->capture_default_str();
+  app.add_option("--seed", o.seed, "Seed of the random choices")->capture_default_str();
+  app.add_option("--port-base", o.portBase, "First of three loopback ports (default: free ones)");
+  app.add_flag("--keep", o.keep, "Keep the data folder");
+  CLI11_PARSE(app, argc, argv);
+  if (o.players < 2 || o.operations < 1 || o.kills < 0) {
+    std::cerr << "need at least 2 players, 1 operation and no negative kills\n";
+    return 2;
+  }
+  const bool ownDir = o.dataDir.empty();
+  if (ownDir) {
+    o.dataDir = (std::filesystem::temp_directory_path() / ("quill-soak-" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(o.dataDir);
+  }
+  if (o.portBase == 0) o.portBase = freePortBase();
+  int rc = 2;
+  try {
+    rc = Soak(o).run();
+  } catch (const std::exception& e) {
+    std::cerr << "soak: " << e.what() << "\n";
+    rc = 2;
+  }
+  if (ownDir && !o.keep) {
+    std::error_code ec;
+    std::filesystem::remove_all(o.dataDir, ec);
+  } else {
+    std::printf("data folder: %s\n", o.dataDir.c_str());
+  }
+  return rc;
+}
