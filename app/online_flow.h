@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "net/friend_social_service.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "net/relay_connector.h"
 #include "save/account_session.h"
@@ -52,6 +53,8 @@ class OnlineFlow {
   [[nodiscard]] AccountSession& account() { return *_account; }
   // Where co-op rooms and friend presence go: the relay beside the account service.
   [[nodiscard]] RelayAddress relayAddress() const;
+  // The account's server friendships, as the link last heard them.
+  [[nodiscard]] FriendSocialService& friends() { return *_friends; }
 
  private:
   // The server holds the sheet: the session's hotbar and look go to it as
@@ -79,6 +82,7 @@ class OnlineFlow {
   SimSession& _link;
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
+  std::unique_ptr<FriendSocialService> _friends;
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
   // Delayed work checks it: the flow and its link may be gone when it runs.
