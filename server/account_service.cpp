@@ -39,6 +39,8 @@ HttpReply reply(int status, const Json& body) { return {status, sim::wire::dumpW
 // code as it stands, so the codes of this service's own refusals are sentences.
 HttpReply error(int status, std::string_view code) { return reply(status, Json{{"error", std::string(code)}}); }
 
+constexpr std::string_view kAccountTaken = "That username or email is already in use.";
+
 HttpReply tooManyAttempts(std::int64_t waitSeconds) {
   HttpReply r = reply(429, Json{{"error", "too many attempts"}, {"retryAfterSeconds", waitSeconds}});
   r.headers.emplace_back("Retry-After", std::to_string(waitSeconds));
@@ -232,11 +234,48 @@ void AccountService::noteFailure(const std::string& key, std::int64_t windowMs) 
   // Old windows go first, so the table cannot grow with every address that ever tried.
   if (_attempts.size() > 100'000) {
     const std::int64_t longest = std::max(_options.attemptWindowMs, _options.registrationWindowMs);
-    std::erase_if(_attempts, [&](const auto& kv) { return now - kv.second.windowStartMs >= longest; });
+    std::erase_if(_attempts, [&](const auto& kv) { return now - kv.second.lastFailureMs >= longest; });
   }
   Attempts& a = _attempts[key];
-  if (a.failures == 0 || now - a.windowStartMs >= windowMs) a = {now, 0};
+  if (a.failures == 0 || now - a.windowStartMs >= windowMs) a = {now, now, 0};
+  a.lastFailureMs = now;
   ++a.failures;
+}
+
+std::optional<std::int64_t> AccountService::slowed(const std::string& key, int allowed) {
+  const std::lock_guard lock(_attemptsMutex);
+  const std::int64_t now = _clock->nowMillis();
+  const auto it = _attempts.find(key);
+  if (it == _attempts.end()) return std::nullopt;
+  // The window runs from the last failure: a guesser that keeps on never
+  // sees its count fall back to nothing.
+  if (now - it->second.lastFailureMs >= _options.attemptWindowMs) {
+    _attempts.erase(it);
+    return std::nullopt;
+  }
+  const int over = it->second.failures - std::max(allowed, 1);
+  if (over < 0) return std::nullopt;
+  const std::int64_t waitMs = std::min<std::int64_t>(_options.slowdownCapMs, 1000LL << std::min(over, 20));
+  const std::int64_t left = it->second.lastFailureMs + waitMs - now;
+  if (left <= 0) return std::nullopt;
+  return (left + 999) / 1000;
+}
+
+std::optional<std::int64_t> AccountService::slowedPair(const std::string& pairKey, const std::string& addressKey) {
+  const bool addressOver = failuresOf(addressKey) >= _options.attemptsPerAddressWindow;
+  return slowed(pairKey, addressOver ? 1 : _options.attemptsPerWindow);
+}
+
+int AccountService::failuresOf(const std::string& key) {
+  const std::lock_guard lock(_attemptsMutex);
+  const auto it = _attempts.find(key);
+  if (it == _attempts.end() || _clock->nowMillis() - it->second.lastFailureMs >= _options.attemptWindowMs) return 0;
+  return it->second.failures;
+}
+
+void AccountService::forget(const std::string& key) {
+  const std::lock_guard lock(_attemptsMutex);
+  _attempts.erase(key);
 }
 
 void AccountService::purgeWhenDue() {
@@ -248,6 +287,11 @@ void AccountService::purgeWhenDue() {
   }
   const std::size_t removed = _store->purgeExpired(now);
   if (removed > 0) _log->info("accounts deleted", {{"count", std::to_string(removed)}});
+}
+
+const std::string& AccountService::decoyHash() {
+  std::call_once(_decoyOnce, [this] { _decoyHash = hashPassword(randomHex(16), _options.passwordCost); });
+  return _decoyHash;
 }
 
 std::string AccountService::issueToken(const std::string& accountId, std::string& sessionId) {
@@ -336,7 +380,8 @@ HttpReply AccountService::route(const HttpRequestView& r, const Json& body) {
   if (r.path == "/auth/login") return login(body, r.remoteAddress);
   if (r.path == "/auth/reset-password") return resetPassword(body, r.remoteAddress);
   if (r.path == "/clusters") {
-    const Json worlds = _options.worlds ? _options.worlds() : Json::array();
+    const auto& source = _options.clusterWorlds ? _options.clusterWorlds : _options.worlds;
+    const Json worlds = source ? source() : Json::array();
     std::int64_t players = 0, maxPlayers = 0;
     for (const Json& w : worlds) {
       players += w.value("playerCount", std::int64_t{0});
@@ -353,6 +398,8 @@ HttpReply AccountService::route(const HttpRequestView& r, const Json& body) {
   if (r.path == "/auth/validate") return reply(200, Json{{"valid", true}, {"accountId", who->accountId}});
   if (r.path == "/auth/logout") {
     _store->revokeSession(who->sessionId, who->expiresAtMs);
+    // The token no longer signs in, and the player it let into a world goes as well.
+    if (_options.sessionEnded) _options.sessionEnded(who->accountId, who->sessionId);
     return reply(200, Json::object());
   }
   if (r.path == "/characters") return r.method == "GET" ? listCharacters(*who) : createCharacter(*who, body);
@@ -413,14 +460,21 @@ HttpReply AccountService::registerAccount(const Json& body, const std::string& a
   const std::string mail = sim::toLowerAscii(sim::trimAscii(*email));
   if (!validEmail(mail)) return error(400, "invalid email");
   if (!_filter->nameAllowed(name)) return error(400, "name not allowed");
+  // A taken name or e-mail is told before any hash is spent, counts against
+  // the address as a made account does, and gets one answer for both, so a
+  // stranger learns no more than that the pair cannot be used.
+  const auto taken = [&] {
+    noteFailure(addressKey, _options.registrationWindowMs);
+    return error(409, kAccountTaken);
+  };
+  if (_store->accountTaken(name, mail)) return taken();
   AccountRecord a{.accountId = "acc-" + randomHex(12),
                   .username = name,
                   .email = mail,
                   .passwordHash = hashPassword(*password, _options.passwordCost),
                   .createdAtMs = _clock->nowMillis()};
-  if (!_store->createAccount(a)) {
-    return error(409, _store->accountByName(name) ? "username taken" : "email taken");
-  }
+  // Another sign-up may have taken the name while this one hashed.
+  if (!_store->createAccount(a)) return taken();
   noteFailure(addressKey, _options.registrationWindowMs);
   std::string sessionId;
   const std::string token = issueToken(a.accountId, sessionId);
@@ -431,17 +485,20 @@ HttpReply AccountService::registerAccount(const Json& body, const std::string& a
 HttpReply AccountService::login(const Json& body, const std::string& address) {
   const auto username = text(body, "username"), password = text(body, "password");
   if (!username || !password) return error(400, "invalid request");
-  const std::string accountKey = "login:" + sim::toLowerAscii(sim::trimAscii(*username));
+  const std::string pairKey = "login:" + sim::toLowerAscii(sim::trimAscii(*username)) + "|" + address;
   const std::string addressKey = "addr:" + address;
-  for (const std::string* key : {&accountKey, &addressKey}) {
-    if (const auto wait = limited(*key)) return tooManyAttempts(*wait);
-  }
+  if (const auto wait = slowedPair(pairKey, addressKey)) return tooManyAttempts(*wait);
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
-  if (!account || account->deletionAtMs || !verifyPassword(*password, account->passwordHash)) {
-    noteFailure(accountKey);
+  // An unknown name is checked against a hash of the same cost, so the
+  // answer's time does not tell whether the name has an account.
+  const bool known = account && !account->deletionAtMs;
+  const bool matches = verifyPassword(*password, known ? account->passwordHash : decoyHash());
+  if (!known || !matches) {
+    noteFailure(pairKey);
     noteFailure(addressKey);
     return error(401, "invalid credentials");
   }
+  forget(pairKey);
   std::string sessionId;
   const std::string token = issueToken(account->accountId, sessionId);
   return reply(200, Json{{"token", token},
@@ -458,11 +515,10 @@ HttpReply AccountService::resetPassword(const Json& body, const std::string& add
     if (!it->is_string() || it->get_ref<const std::string&>().size() > 64) return error(400, "invalid request");
     code = it->get<std::string>();
   }
-  const std::string accountKey = "reset:" + sim::toLowerAscii(sim::trimAscii(*username));
+  // Counted per name and address as sign-ins are, so no stranger can keep the owner from a reset.
+  const std::string accountKey = "reset:" + sim::toLowerAscii(sim::trimAscii(*username)) + "|" + address;
   const std::string addressKey = "addr:" + address;
-  for (const std::string* key : {&accountKey, &addressKey}) {
-    if (const auto wait = limited(*key)) return tooManyAttempts(*wait);
-  }
+  if (const auto wait = slowedPair(accountKey, addressKey)) return tooManyAttempts(*wait);
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
   if (!account || account->deletionAtMs || account->email != sim::toLowerAscii(sim::trimAscii(*email))) {
     noteFailure(accountKey);

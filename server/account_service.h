@@ -48,9 +48,18 @@ struct AccountServiceOptions {
   std::string serverId = "quillmoor";
   std::int64_t tokenLifetimeMs = 7LL * 24 * 3600 * 1000;
   PasswordCost passwordCost = PasswordCost::interactive();
-  // Failed sign-ins (and reset attempts) allowed per account and per address in a window.
+  // Failed sign-ins (and reset attempts) one address may make for one name
+  // in a window before each further try waits, twice as long each time up to
+  // `slowdownCapMs`. The name and the address count together: a stranger's
+  // failures never slow the owner down at the owner's own address.
   int attemptsPerWindow = 8;
   std::int64_t attemptWindowMs = 10 * 60 * 1000;
+  std::int64_t slowdownCapMs = 5 * 60 * 1000;
+  // Failures one address may make over every name in a window (a gateway
+  // many players share is one address): past them each name of that address
+  // gets a single free try, so guessing across names slows down while an
+  // owner's first sign-in still passes.
+  int attemptsPerAddressWindow = 64;
   std::int64_t resetCodeLifetimeMs = 30 * 60 * 1000;
   // Accounts one address may register in a window; 0: no limit (load runs).
   int registrationsPerWindow = 20;
@@ -63,6 +72,8 @@ struct AccountServiceOptions {
   std::int64_t leaderboardRefreshMs = 10'000;
   // The world rows of "/worlds"; called on the account thread.
   std::function<sim::wire::Json()> worlds;
+  // Every world of the cluster, the closing ones too, for "/clusters"; `worlds` when unset.
+  std::function<sim::wire::Json()> clusterWorlds;
   // Where a reset code goes (a mail hook). Without one it is appended to
   // `resetCodeOutbox`, a file only the server's user may read, for the
   // operator to hand on; the server log only says that one was issued.
@@ -72,6 +83,8 @@ struct AccountServiceOptions {
   // moment: the worlds end the players still in on one of them. Called on
   // the thread that handled the request, after the store has the change.
   std::function<void(const std::string& accountId, std::int64_t issuedBeforeMs)> sessionsVoided;
+  // A sign-out ended this one session: its player leaves the worlds too.
+  std::function<void(const std::string& accountId, const std::string& sessionId)> sessionEnded;
 };
 
 class AccountService {
@@ -93,6 +106,7 @@ class AccountService {
  private:
   struct Attempts {
     std::int64_t windowStartMs = 0;
+    std::int64_t lastFailureMs = 0;
     int failures = 0;
   };
   // What the leaderboards need of one character.
@@ -114,6 +128,14 @@ class AccountService {
   [[nodiscard]] std::optional<std::int64_t> limited(const std::string& key) {
     return limited(key, _options.attemptsPerWindow, _options.attemptWindowMs);
   }
+  // Seconds to wait before `key` may try again: none within its `allowed`
+  // failures, then a wait after the last failure that doubles with each one.
+  [[nodiscard]] std::optional<std::int64_t> slowed(const std::string& key, int allowed);
+  // The pair's wait, its allowance cut to one try while the address as a
+  // whole is over its own.
+  [[nodiscard]] std::optional<std::int64_t> slowedPair(const std::string& pairKey, const std::string& addressKey);
+  [[nodiscard]] int failuresOf(const std::string& key);
+  void forget(const std::string& key);
   void noteFailure(const std::string& key, std::int64_t windowMs);
   void noteFailure(const std::string& key) { noteFailure(key, _options.attemptWindowMs); }
   void writeToOutbox(const std::string& username, const std::string& email, const std::string& code);
@@ -130,6 +152,7 @@ class AccountService {
   HttpReply deleteAccount(const Caller& who, const sim::wire::Json& body);
   HttpReply leaderboard(const Caller& who, const std::string& query);
   HttpReply block(const Caller& who, const sim::wire::Json& body);
+  [[nodiscard]] const std::string& decoyHash();
   [[nodiscard]] std::string issueToken(const std::string& accountId, std::string& sessionId);
 
   ServerStore* _store;
@@ -146,6 +169,10 @@ class AccountService {
   std::mutex _boardMutex;
   std::shared_ptr<const std::vector<BoardCandidate>> _board;
   std::optional<std::int64_t> _boardReadAtMs;
+  // What a sign-in of an unknown name is checked against, so that it takes
+  // as long as one of a known name; made at the first such sign-in.
+  std::once_flag _decoyOnce;
+  std::string _decoyHash;
 };
 
 }  // namespace quill::server

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "server/account_service.h"
+#include "server/descriptor_limits.h"
 #include "sim/server/world_sim_log.h"
 
 namespace quill::server {
@@ -27,10 +28,8 @@ using tcp = asio::ip::tcp;
 
 constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
-// Open connections at once, in all and from one address: each holds a
-// buffer of up to a request's bounds and a coroutine.
-constexpr std::size_t kMaxConnections = 1024;
-constexpr std::size_t kMaxConnectionsPerAddress = 64;
+// Refusals being written at once; past them a connection is closed unanswered.
+constexpr std::size_t kMaxRefusalsInFlight = 64;
 
 // The answer to a request the parser refused, or none when the peer only
 // went away or timed out.
@@ -76,7 +75,9 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   tcp::acceptor acceptor;
   AccountService& service;
   sim::WorldSimLog& log;
+  HttpLimits limits;
   bool closed = false;
+  std::size_t refusing = 0;
   // Requests that hash a password are answered here, off the listener's
   // loop: a hash takes a good part of a second, and one at a time would
   // queue every other request behind it.
@@ -85,8 +86,8 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   std::size_t open = 0;
   std::map<std::string, std::size_t> openByAddress;
 
-  State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l)
-      : io(i), acceptor(i), service(s), log(l) {
+  State(asio::io_context& i, const tcp::endpoint& at, AccountService& s, sim::WorldSimLog& l, HttpLimits lim)
+      : io(i), acceptor(i), service(s), log(l), limits(lim) {
     acceptor.open(at.protocol());
     acceptor.set_option(tcp::acceptor::reuse_address(true));
     acceptor.bind(at);
@@ -95,7 +96,34 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
 
   asio::awaitable<void> acceptLoop();
   asio::awaitable<void> serve(tcp::socket socket, std::string address);
+  asio::awaitable<void> refuse(tcp::socket socket);
 };
+
+// The client reads the wait from the header; the body says why.
+asio::awaitable<void> HttpListener::State::refuse(tcp::socket socket) {
+  auto self = shared_from_this();
+  beast::tcp_stream stream(std::move(socket));
+  http::response<http::string_body> res{http::status::service_unavailable, 11};
+  res.set(http::field::server, "quillmoor-server");
+  res.set(http::field::content_type, "application/json; charset=utf-8");
+  res.set(http::field::retry_after, std::to_string(limits.retryAfterSeconds));
+  res.body() = R"({"error":"server busy","retryAfterSeconds":)" + std::to_string(limits.retryAfterSeconds) + "}";
+  res.keep_alive(false);
+  res.prepare_payload();
+  stream.expires_after(std::chrono::seconds(2));
+  boost::system::error_code ec;
+  co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+  // What the peer sent meanwhile is read and dropped until it closes (or a
+  // second passes): closing on unread bytes would reset the connection and
+  // could take the answer with it.
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.expires_after(std::chrono::seconds(1));
+  char sink[1024];
+  while (!ec) {
+    (void)co_await stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+  }
+  --refusing;
+}
 
 asio::awaitable<void> HttpListener::State::serve(tcp::socket socket, std::string address) {
   auto self = shared_from_this();
@@ -167,15 +195,22 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (closed) break;
+      co_await pauseAfterAcceptError(ec, log, "http");
       continue;
     }
     const auto remote = socket.remote_endpoint(ec);
     std::string address = ec ? std::string("unknown") : peerKey(remote.address());
     std::size_t& fromThere = openByAddress[address];
-    if (open >= kMaxConnections || fromThere >= kMaxConnectionsPerAddress) {
-      // Closed at once: a peer holding many idle connections cannot starve the others.
+    const std::size_t perAddress = open * 2 >= limits.maxConnections ? limits.crowdedPerAddress : limits.maxPerAddress;
+    if (open >= limits.maxConnections || fromThere >= perAddress) {
+      // Told at once and closed: a peer holding many idle connections cannot starve the others.
       if (fromThere == 0) openByAddress.erase(address);
-      socket.close(ec);
+      if (refusing < kMaxRefusalsInFlight) {
+        ++refusing;
+        asio::co_spawn(io, refuse(std::move(socket)), asio::detached);
+      } else {
+        socket.close(ec);
+      }
       continue;
     }
     ++open;
@@ -186,8 +221,8 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
 }
 
 HttpListener::HttpListener(asio::io_context& io, const tcp::endpoint& at, AccountService& service,
-                           sim::WorldSimLog& log)
-    : _state(std::make_shared<State>(io, at, service, log)) {
+                           sim::WorldSimLog& log, HttpLimits limits)
+    : _state(std::make_shared<State>(io, at, service, log, limits)) {
   asio::co_spawn(io, _state->acceptLoop(), asio::detached);
 }
 

@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
   app.add_option("--token-secret-file", c.tokenSecretFile,
                  "File of the token signing secret, mode 0600 (the secret itself may come from QUILLMOOR_TOKEN_SECRET)")
       ->envname("QUILLMOOR_TOKEN_SECRET_FILE");
+  app.add_option("--server-id", c.serverId,
+                 "This server's name in its cluster (default from the bind address and WebSocket port)")
+      ->envname("QUILLMOOR_SERVER_ID");
   app.add_option("--shard", shards, "World shard ids (default world-1)");
   app.add_option("--max-players", c.maxPlayers, "Players per shard before the login queue")
       ->envname("QUILLMOOR_MAX_PLAYERS")
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--relay-ws-port", c.relayWsPort, "Relay WebSocket port (any path; \"/relay\" behind the origin)")
       ->envname("QUILLMOOR_RELAY_WS_PORT")
+      ->capture_default_str();
+  app.add_option("--silence-seconds", c.silenceSeconds,
+                 "Close a connection its client has sent nothing on for this long (0: never)")
+      ->envname("QUILLMOOR_SILENCE_SECONDS")
       ->capture_default_str();
   app.add_flag("--fast-password-hashing", fastPasswords, "Cheapest Argon2id cost (tests and load runs only)");
   CLI11_PARSE(app, argc, argv);

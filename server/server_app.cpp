@@ -18,6 +18,9 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "server/account_service.h"
+#include "server/cluster_bus.h"
+#include "server/cluster_directory.h"
+#include "server/descriptor_limits.h"
 #include "server/http_listener.h"
 #include "server/relay_service.h"
 #include "server/session_tokens.h"
@@ -26,6 +29,7 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
+#include "sim/core/display_text.h"
 #include "sim/protocol/envelope.h"
 #include "sim/server/content_filter.h"
 #include "sim/server/shard_world.h"
@@ -52,8 +56,13 @@ constexpr int kMaxStepsPerFiring = 10;
 class StoreShardServices final : public sim::ShardServices {
  public:
   StoreShardServices(ServerStore& store, AccountService& accounts, const sim::Clock& clock, std::string serverId,
-                     sim::WorldSimLog& log)
-      : _store(&store), _accounts(&accounts), _clock(&clock), _serverId(std::move(serverId)), _log(&log) {}
+                     sim::WorldSimLog& log, ClusterDirectory& cluster)
+      : _store(&store),
+        _accounts(&accounts),
+        _clock(&clock),
+        _serverId(std::move(serverId)),
+        _log(&log),
+        _cluster(&cluster) {}
 
   std::optional<sim::SimPlayerIdentity> authenticate(const std::string& token,
                                                     const std::optional<std::string>& characterId) override {
@@ -79,7 +88,15 @@ class StoreShardServices final : public sim::ShardServices {
     if (const auto held = _store->lease(p.characterId); held && held->serverId == kMigrationServerId) {
       _store->releaseLease(p.characterId, held->sessionId);
     }
-    return _store->acquireLease({p.characterId, p.sessionId, _serverId, now + kLeaseMs}, now);
+    const LeaseRecord wanted{p.characterId, p.sessionId, _serverId, now + kLeaseMs};
+    if (_store->acquireLease(wanted, now)) return true;
+    // A server that died keeps its leases until they expire; one no longer
+    // heard from gives them up at once, so its players come in elsewhere.
+    const auto held = _store->lease(p.characterId);
+    if (!held || held->serverId == kMigrationServerId || _cluster->alive(held->serverId)) return false;
+    if (!_store->takeOverLease(wanted, held->serverId)) return false;
+    _log->info("lease taken over", {{"characterId", p.characterId}, {"from", held->serverId}});
+    return true;
   }
   void releaseLease(const sim::SimPlayerIdentity& p) override { _store->releaseLease(p.characterId, p.sessionId); }
   void grantMigration(const sim::SimPlayerIdentity& p) override {
@@ -89,17 +106,37 @@ class StoreShardServices final : public sim::ShardServices {
     const std::int64_t now = _clock->nowMillis();
     (void)_store->acquireLease({p.characterId, p.sessionId, kMigrationServerId, now + kMigrationGrantMs}, now);
   }
+  // Whispers leave this server through the cluster bus, where there is one.
+  void useBus(ClusterBus* bus) { _bus = bus; }
+  bool relayWhisper(const sim::ChatEvent& line) override {
+    if (_bus == nullptr || !line.toName) return false;
+    return _bus->publish(Json{{"kind", "whisper"},
+                              {"fromActorId", line.actorId},
+                              {"fromName", line.fromName},
+                              {"toName", *line.toName},
+                              {"text", line.text}});
+  }
   sim::SocialCoordinator* social() override { return &_social; }
   sim::WhisperDirectory* whispers() override { return &_whispers; }
+  // The character was in play on a server that died, and no live server
+  // runs its world. A character logged out of a world that is gone stays
+  // where it was.
+  bool orphaned(const sim::SimPlayerIdentity& p, const std::optional<LeaseRecord>& lease) {
+    if (!lease || lease->serverId == kMigrationServerId || _cluster->alive(lease->serverId)) return false;
+    const Json worlds = _cluster->allWorlds();
+    return std::none_of(worlds.begin(), worlds.end(),
+                        [&](const Json& w) { return w.value("shardId", std::string()) == p.worldId; });
+  }
   sim::AccountStashStore* stashStore() override { return _store; }
   sim::TradeTransactionStore* tradeStore() override { return _store; }
   sim::MarketplaceStore* marketplaceStore() override { return &_store->marketplace(); }
   bool adoptCharacter(const sim::SimPlayerIdentity& p, const std::string& worldId) override {
     const auto grant = _store->lease(p.characterId);
-    if (!grant || grant->serverId != kMigrationServerId || grant->sessionId != p.sessionId ||
-        grant->expiresAtMs <= _clock->nowMillis()) {
-      return false;
-    }
+    const bool granted = grant && grant->serverId == kMigrationServerId && grant->sessionId == p.sessionId &&
+                         grant->expiresAtMs > _clock->nowMillis();
+    // A world whose server died grants nothing; its players are taken in
+    // when no live server runs it and none holds them.
+    if (!granted && !orphaned(p, grant)) return false;
     if (!_store->moveCharacter(p.accountId, p.characterId, worldId)) return false;
     _log->info("character moved", {{"characterId", p.characterId}, {"from", p.worldId}, {"to", worldId}});
     return true;
@@ -111,6 +148,8 @@ class StoreShardServices final : public sim::ShardServices {
   const sim::Clock* _clock;
   std::string _serverId;
   sim::WorldSimLog* _log;
+  ClusterDirectory* _cluster;
+  ClusterBus* _bus = nullptr;
   // One friendship store for every shard of this server, kept in the
   // server's database so friendships survive a restart.
   sim::DefaultRandom _socialIds;
@@ -144,7 +183,9 @@ struct ServerApp::Impl {
   std::unique_ptr<ServerStore> store;
   std::unique_ptr<SessionTokenSigner> tokens;
   std::unique_ptr<AccountService> accounts;
+  std::unique_ptr<ClusterDirectory> cluster;
   std::unique_ptr<StoreShardServices> services;
+  std::unique_ptr<ClusterBus> bus;
   std::unique_ptr<sim::CoopWorldContent> content;
   std::unique_ptr<sim::IntentRecorder> recorder;
   std::unique_ptr<sim::SimShardRegistry> registry;
@@ -167,8 +208,10 @@ struct ServerApp::Impl {
   // most a period's worth.
   std::vector<float> reportSteps;
 
-  std::mutex worldRowsMutex;
-  Json worldRows = Json::array();
+  // The share of the step budget the last second's steps used.
+  double lastLoad = 0;
+  double loadMillis = 0;
+  int loadSteps = 0;
 
   // The closing of the worlds a stop with a drain time begins.
   std::atomic<int> stopRequests{0};
@@ -182,28 +225,47 @@ struct ServerApp::Impl {
   // before the loops do.
   ~Impl() {
     relay.reset();
+    bus.reset();
     registry.reset();
     tcp.reset();
     ws.reset();
     http.reset();
   }
 
+  // This server's worlds as the cluster lists them, written to the store.
   void buildWorldRows() {
-    Json rows = Json::array();
+    std::vector<std::pair<std::string, Json>> rows;
     for (sim::SimShard* shard : registry->shards()) {
-      rows.push_back(Json{{"shardId", shard->shardId()},
-                          {"host", config.publicHost.empty() ? config.bindAddress : config.publicHost},
-                          {"tcpPort", tcp->port()},
-                          {"wsPort", ws->port()},
-                          {"playerCount", shard->playerCount()},
-                          {"maxPlayers", config.maxPlayers},
-                          {"minClientSimVersion", sim::kClientSimVersion},
-                          {"clientSimVersion", sim::kClientSimVersion},
-                          {"appVersion", std::string(sim::kAppReleaseVersion)},
-                          {"appBuild", sim::kAppBuild}});
+      rows.emplace_back(shard->shardId(),
+                        Json{{"shardId", shard->shardId()},
+                             {"host", config.publicHost.empty() ? config.bindAddress : config.publicHost},
+                             {"tcpPort", tcp->port()},
+                             {"wsPort", ws->port()},
+                             {"playerCount", shard->playerCount()},
+                             {"maxPlayers", config.maxPlayers},
+                             {"minClientSimVersion", sim::kClientSimVersion},
+                             {"clientSimVersion", sim::kClientSimVersion},
+                             {"appVersion", std::string(sim::kAppReleaseVersion)},
+                             {"appBuild", sim::kAppBuild},
+                             {"serverId", config.serverId},
+                             {"draining", shard->closing()},
+                             {"load", lastLoad}});
     }
-    const std::lock_guard lock(worldRowsMutex);
-    worldRows = std::move(rows);
+    cluster->publish(rows);
+  }
+
+  // A message another server of the cluster published.
+  void clusterMessage(const Json& message) {
+    if (message.value("kind", std::string()) == "whisper") {
+      sim::ChatEvent line{.actorId = message.value("fromActorId", std::string()),
+                          .channel = "whisper",
+                          .text = sim::displayText(message.value("text", std::string())),
+                          .fromName = message.value("fromName", std::string("Adventurer")),
+                          .toName = message.value("toName", std::string())};
+      for (sim::SimShard* shard : registry->shards()) {
+        if (shard->deliverRelayedWhisper(line)) break;
+      }
+    }
   }
 
   void scheduleTick() {
@@ -218,6 +280,8 @@ struct ServerApp::Impl {
         const float took = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (stepMillis.size() < 4'000'000) stepMillis.push_back(took);
         if (config.stepReportSeconds > 0) reportSteps.push_back(took);
+        loadMillis += took;
+        ++loadSteps;
         nextStepAt += kStep;
         ++steps;
       }
@@ -247,6 +311,10 @@ struct ServerApp::Impl {
     }
     if (sinceWorldRows >= 1) {
       sinceWorldRows = 0;
+      lastLoad =
+          loadSteps > 0 ? std::round(loadMillis / loadSteps / static_cast<double>(kStep.count()) * 100) / 100 : 0;
+      loadMillis = 0;
+      loadSteps = 0;
       buildWorldRows();
     }
     sinceStepReport += seconds;
@@ -260,6 +328,7 @@ struct ServerApp::Impl {
   void beginDrain() {
     if (draining) return;
     draining = true;
+    sinceWorldRows = 1;  // the closing worlds leave the list at the next step
     drainEndsAt = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                          std::chrono::duration<double>(config.drainSeconds));
     const auto seconds = static_cast<std::int64_t>(std::ceil(config.drainSeconds));
@@ -368,10 +437,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
                                        .passwordCost = c.passwordCost,
                                        .registrationsPerWindow = c.registrationsPerHour};
   accountOptions.resetCodeOutbox = (std::filesystem::path(c.dataDir) / "reset-codes.txt").string();
-  accountOptions.worlds = [&m] {
-    const std::lock_guard lock(m.worldRowsMutex);
-    return m.worldRows;
-  };
+  m.cluster = std::make_unique<ClusterDirectory>(*m.store, m.clock, m.log, c.serverId);
+  accountOptions.worlds = [&m] { return m.cluster->openWorlds(); };
+  accountOptions.clusterWorlds = [&m] { return m.cluster->allWorlds(); };
   // The shards live on the game loop: the account thread only posts to it.
   accountOptions.sessionsVoided = [&m](const std::string& accountId, std::int64_t issuedBeforeMs) {
     boost::asio::post(m.game, [&m, accountId, issuedBeforeMs] {
@@ -383,9 +451,18 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
       }
     });
   };
+  accountOptions.sessionEnded = [&m](const std::string& accountId, const std::string& sessionId) {
+    boost::asio::post(m.game, [&m, accountId, sessionId] {
+      try {
+        for (sim::SimShard* shard : m.registry->shards()) (void)shard->endSession(accountId, sessionId);
+      } catch (const std::exception& e) {
+        m.log.error("ending a signed-out session failed", {{"accountId", accountId}, {"cause", e.what()}});
+      }
+    });
+  };
   m.accounts =
       std::make_unique<AccountService>(*m.store, *m.tokens, m.clock, m.log, sim::ContentFilter::shared(), accountOptions);
-  m.services = std::make_unique<StoreShardServices>(*m.store, *m.accounts, m.clock, c.serverId, m.log);
+  m.services = std::make_unique<StoreShardServices>(*m.store, *m.accounts, m.clock, c.serverId, m.log, *m.cluster);
   const bool firstRecorded = m.recorder != nullptr;
   m.registry = std::make_unique<sim::SimShardRegistry>(
       [&m, firstRecorded](const std::string& shardId) {
@@ -410,14 +487,28 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
       },
       m.log, c.shards.front());
   for (const std::string& shard : c.shards) (void)m.registry->open(shard);
+  if (!c.postgres.empty()) {
+    // What crosses to the other servers of the database arrives on the bus's
+    // thread and is handed to the game loop, where the shards live.
+    m.bus = std::make_unique<ClusterBus>(c.postgres, c.serverId, m.log, [&m](const Json& message) {
+      boost::asio::post(m.game, [&m, message] { m.clusterMessage(message); });
+    });
+    m.services->useBus(m.bus.get());
+  }
   TransportLimits limits;
   limits.helloDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(c.helloDeadlineSeconds * 1000));
+  limits.silenceLimit = std::chrono::milliseconds(static_cast<std::int64_t>(c.silenceSeconds * 1000));
+  // Every connection the caps let in holds a descriptor, besides the stores'
+  // and the logs': past the limit the accept loops could only pause.
+  constexpr std::uint64_t kReservedDescriptors = 64;
+  (void)warnWhenCapsExceed(2 * limits.maxConnections + c.httpLimits.maxConnections + kReservedDescriptors,
+                           raiseDescriptorLimit(), m.log);
   m.tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game,
                                         boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log, limits);
   m.ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game,
                                        boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log, limits);
   m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
-                                          m.log);
+                                          m.log, c.httpLimits);
   if (c.relay) {
     RelayConfig relayConfig{.bindAddress = c.bindAddress, .tcpPort = c.relayTcpPort, .wsPort = c.relayWsPort};
     AccountService* accounts = m.accounts.get();
@@ -449,6 +540,7 @@ void ServerApp::run() {
     if (!m.config.recordPath.empty()) (void)shard->endRecording();
     shard->evacuate();
   }
+  m.cluster->withdraw();
   m.tcp->close();
   m.ws->close();
   m.log.info("server stopped", {});

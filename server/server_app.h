@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http_listener.h"
 #include "server/password_hash.h"
 
 namespace quill::server {
@@ -54,6 +55,10 @@ struct ServerConfig {
   bool relay = true;
   std::uint16_t relayTcpPort = 8765;  // 0: any free port
   std::uint16_t relayWsPort = 8767;
+  // A connection silent this long (no message, no heartbeat, no pong) has
+  // lost its client; the reconnect grace counts from its last word. 0: never.
+  double silenceSeconds = 15;
+  HttpLimits httpLimits;
 };
 
 class ServerApp {

@@ -194,6 +194,8 @@ constexpr const char* kSchema[] = {
     " sheet TEXT NOT NULL, UNIQUE (world_id, name_key))",
     "CREATE TABLE IF NOT EXISTS leases (character_id TEXT PRIMARY KEY, session_id TEXT NOT NULL,"
     " server_id TEXT NOT NULL, expires_at BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS cluster_worlds (server_id TEXT NOT NULL, shard_id TEXT NOT NULL, row TEXT NOT NULL,"
+    " heard_at BIGINT NOT NULL, PRIMARY KEY (server_id, shard_id))",
     "CREATE TABLE IF NOT EXISTS reset_codes (account_id TEXT PRIMARY KEY, code_hash TEXT NOT NULL,"
     " expires_at BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS revoked_sessions (session_id TEXT PRIMARY KEY, expires_at BIGINT NOT NULL)",
@@ -247,6 +249,12 @@ class SqlServerStore final : public ServerStore {
   std::optional<AccountRecord> accountByName(const std::string& username) override {
     const std::lock_guard lock(_mutex);
     return oneAccount("username_key", keyOf(username));
+  }
+  bool accountTaken(const std::string& username, const std::string& email) override {
+    const std::lock_guard lock(_mutex);
+    return !_db->run("SELECT 1 FROM accounts WHERE username_key = $1 OR email = $2", {keyOf(username), keyOf(email)},
+                     nullptr)
+                .empty();
   }
   std::optional<AccountRecord> accountById(const std::string& accountId) override {
     const std::lock_guard lock(_mutex);
@@ -449,6 +457,52 @@ class SqlServerStore final : public ServerStore {
                                {characterId}, nullptr);
     if (rows.empty()) return std::nullopt;
     return LeaseRecord{*rows[0][0], *rows[0][1], *rows[0][2], toInt(rows[0][3])};
+  }
+
+  void publishWorlds(const std::string& serverId, const std::vector<std::pair<std::string, sim::wire::Json>>& worlds,
+                     std::int64_t nowMs) override {
+    const std::lock_guard lock(_mutex);
+    transaction([&] {
+      (void)_db->run("DELETE FROM cluster_worlds WHERE server_id = $1", {serverId}, nullptr);
+      for (const auto& [shardId, row] : worlds) {
+        (void)_db->run("INSERT INTO cluster_worlds (server_id, shard_id, row, heard_at) VALUES ($1, $2, $3, $4)",
+                       {serverId, shardId, sim::wire::dumpWireJson(row), num(nowMs)}, nullptr);
+      }
+      return 0;
+    });
+  }
+  void withdrawWorlds(const std::string& serverId) override {
+    const std::lock_guard lock(_mutex);
+    (void)_db->run("DELETE FROM cluster_worlds WHERE server_id = $1", {serverId}, nullptr);
+  }
+  std::vector<sim::wire::Json> liveWorlds(std::int64_t sinceMs) override {
+    const std::lock_guard lock(_mutex);
+    std::vector<sim::wire::Json> out;
+    for (const Row& r : _db->run("SELECT row FROM cluster_worlds WHERE heard_at >= $1 ORDER BY server_id, shard_id",
+                                 {num(sinceMs)}, nullptr)) {
+      try {
+        out.push_back(sim::wire::parseWireJson(*r[0]));
+      } catch (const sim::wire::WireDecodeError&) {
+        // A row this server cannot read is left out, not the whole list.
+      }
+    }
+    return out;
+  }
+  bool serverAlive(const std::string& serverId, std::int64_t sinceMs) override {
+    const std::lock_guard lock(_mutex);
+    return !_db->run("SELECT 1 FROM cluster_worlds WHERE server_id = $1 AND heard_at >= $2", {serverId, num(sinceMs)},
+                     nullptr)
+                .empty();
+  }
+  bool takeOverLease(const LeaseRecord& l, const std::string& deadServerId) override {
+    const std::lock_guard lock(_mutex);
+    std::int64_t n = 0;
+    // Conditional on the dead holder, so two servers taking over at once cannot both win.
+    (void)_db->run(
+        "UPDATE leases SET session_id = $1, server_id = $2, expires_at = $3"
+        " WHERE character_id = $4 AND server_id = $5",
+        {l.sessionId, l.serverId, num(l.expiresAtMs), l.characterId, deadServerId}, &n);
+    return n > 0;
   }
 
   sim::AccountStashSnapshot load(const std::string& accountId) override {

@@ -53,6 +53,9 @@ class AccountStore {
   // False when the user name or the e-mail is taken.
   [[nodiscard]] virtual bool createAccount(const AccountRecord& account) = 0;
   [[nodiscard]] virtual std::optional<AccountRecord> accountByName(const std::string& username) = 0;
+  // An account already holds the user name or the e-mail: a sign-up learns
+  // it before it spends a password hash.
+  [[nodiscard]] virtual bool accountTaken(const std::string& username, const std::string& email) = 0;
   [[nodiscard]] virtual std::optional<AccountRecord> accountById(const std::string& accountId) = 0;
   virtual void setPasswordHash(const std::string& accountId, const std::string& hash) = 0;
   virtual void setChatTermsAccepted(const std::string& accountId) = 0;
@@ -117,6 +120,28 @@ class LeaseStore {
   [[nodiscard]] virtual std::optional<LeaseRecord> lease(const std::string& characterId) = 0;
 };
 
+// The worlds every server of one store runs, each row written by its own
+// server every second: any server's world list shows them all, and a
+// server that stopped writing drops out of it. Rows are the world list's own
+// JSON objects; the store reads only the server and the heartbeat.
+class ClusterStore {
+ public:
+  virtual ~ClusterStore() = default;
+  // Replaces this server's rows with `worlds` (shard id, row), heard at `nowMs`.
+  virtual void publishWorlds(const std::string& serverId,
+                             const std::vector<std::pair<std::string, sim::wire::Json>>& worlds,
+                             std::int64_t nowMs) = 0;
+  // This server's rows go: it is stopping.
+  virtual void withdrawWorlds(const std::string& serverId) = 0;
+  // The rows of every server heard since `sinceMs`, by server and shard id.
+  [[nodiscard]] virtual std::vector<sim::wire::Json> liveWorlds(std::int64_t sinceMs) = 0;
+  // The server has written its rows since `sinceMs`.
+  [[nodiscard]] virtual bool serverAlive(const std::string& serverId, std::int64_t sinceMs) = 0;
+  // Takes the lease held by `deadServerId` for `lease`'s session and server;
+  // false when another server took it first or it moved on.
+  [[nodiscard]] virtual bool takeOverLease(const LeaseRecord& lease, const std::string& deadServerId) = 0;
+};
+
 // The account stashes (sim::AccountStashStore): a commit also writes the
 // committing character's bag and gold into its stored sheet in the same
 // transaction, so a kill between a stash commit and the next sheet save can
@@ -128,6 +153,7 @@ class LeaseStore {
 class ServerStore : public AccountStore,
                     public CharacterStore,
                     public LeaseStore,
+                    public ClusterStore,
                     public sim::AccountStashStore,
                     public sim::TradeTransactionStore,
                     public sim::AccountSocialPersistence {

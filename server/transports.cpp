@@ -13,6 +13,7 @@
 #include <cctype>
 #include <deque>
 
+#include "server/descriptor_limits.h"
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/wire_parse.h"
 #include "sim/server/sim_shard_registry.h"
@@ -129,6 +130,13 @@ class LinkBase : public sim::SimClientLink {
 
   void setClient(LinkSink::Id id) { _client = id; }
 
+  // Watches the peer's silence until the connection ends.
+  void armSilenceWatch(std::weak_ptr<LinkBase> self) {
+    heard();
+    _silenceTimer = std::make_unique<asio::steady_timer>(_listener->io);
+    watchSilence(std::move(self));
+  }
+
   // Closes the connection when no world took its hello by the deadline.
   void armHelloDeadline(std::weak_ptr<LinkBase> self) {
     _helloTimer = std::make_unique<asio::steady_timer>(_listener->io, _listener->limits.helloDeadline);
@@ -152,8 +160,9 @@ class LinkBase : public sim::SimClientLink {
     if (_finished) return;
     _finished = true;
     cancelHelloDeadline();
+    cancelSilenceWatch();
     --_listener->open;
-    if (!_listener->closed) _listener->registry.detach(_client);
+    if (!_listener->closed) _listener->registry.detach(_client, _droppedSilent ? silentSeconds() : 0.0);
   }
   void fail() {
     _failed = true;
@@ -164,6 +173,42 @@ class LinkBase : public sim::SimClientLink {
     if (_helloTimer) _helloTimer->cancel();
   }
   void wrote(std::size_t bytes) { _queuedBytes -= std::min(_queuedBytes, bytes); }
+  void heard() { _lastHeard = std::chrono::steady_clock::now(); }
+  // Half the silence passed: a WebSocket asks for a pong.
+  virtual void probe() {}
+  // The peer is gone: no goodbye is waited for, the socket closes now.
+  virtual void abandon() {
+    _failed = true;
+    _queue.clear();
+    shutdown();
+  }
+  // How long the peer has been silent, in seconds, for the world's grace.
+  [[nodiscard]] double silentSeconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - _lastHeard).count();
+  }
+  void watchSilence(std::weak_ptr<LinkBase> self) {
+    const auto limit = _listener->limits.silenceLimit;
+    if (limit.count() <= 0 || _silenceTimer == nullptr) return;
+    _silenceTimer->expires_after(std::max<std::chrono::milliseconds>(limit / 4, std::chrono::milliseconds(50)));
+    _silenceTimer->async_wait([self = std::move(self)](const boost::system::error_code& ec) {
+      const auto link = self.lock();
+      if (ec || link == nullptr || link->_finished || link->_failed) return;
+      const auto allowed = link->_listener->limits.silenceLimit;
+      const auto silent = std::chrono::steady_clock::now() - link->_lastHeard;
+      if (silent >= allowed) {
+        link->_listener->log.warn("silent client dropped",
+                                  {{"peer", link->_peer}, {"silentSeconds", std::to_string(link->silentSeconds())}});
+        link->_droppedSilent = true;
+        link->abandon();
+        return;
+      }
+      if (silent >= allowed / 2) link->probe();
+      link->watchSilence(self);
+    });
+  }
+  void cancelSilenceWatch() {
+    if (_silenceTimer) _silenceTimer->cancel();
+  }
 
   std::shared_ptr<SimListener::State> _listener;
   std::string _peer;
@@ -175,6 +220,9 @@ class LinkBase : public sim::SimClientLink {
   bool _failed = false;
   bool _finished = false;
   std::unique_ptr<asio::steady_timer> _helloTimer;
+  std::unique_ptr<asio::steady_timer> _silenceTimer;
+  std::chrono::steady_clock::time_point _lastHeard;
+  bool _droppedSilent = false;
 };
 
 class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<TcpLineLink> {
@@ -189,6 +237,7 @@ class TcpLineLink final : public LinkBase, public std::enable_shared_from_this<T
     try {
       for (;;) {
         const std::size_t n = co_await _socket.async_read_some(asio::buffer(chunk), asio::use_awaitable);
+        heard();
         buffer.append(chunk, n);
         std::size_t start = 0;
         bool tooLarge = false;
@@ -274,15 +323,35 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
       }
       beast::get_lowest_layer(_ws).expires_never();
       _ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-      _ws.read_message_max(_listener->limits.maxMessageBytes);
+      // The bound is checked as the parts come (below); this only backs it.
+      _ws.read_message_max(_listener->limits.maxMessageBytes * 4 + 1);
       _ws.text(true);
+      // A pong (or the peer's own ping) is a sign of life as a message is.
+      _ws.control_callback([weak = std::weak_ptr<WebSocketLink>(self)](websocket::frame_type kind, beast::string_view) {
+        if (const auto link = weak.lock(); link && kind != websocket::frame_type::close) link->heard();
+      });
       co_await _ws.async_accept(request, asio::use_awaitable);
       _client = _listener->registry.attach(self, worldFromTarget(std::string_view(request.target())));
       _attached = true;
       startWrite();
+      const std::size_t limit = _listener->limits.maxMessageBytes;
       for (;;) {
+        // Read in parts up to one byte past the bound, so that an oversized
+        // message is this server's to refuse: the peer is told why in a
+        // "sim_error" before the close that says 1009.
         beast::flat_buffer frame;
-        co_await _ws.async_read(frame, asio::use_awaitable);
+        do {
+          co_await _ws.async_read_some(frame, limit + 1 - frame.size(), asio::use_awaitable);
+          heard();
+        } while (!_ws.is_message_done() && frame.size() <= limit);
+        if (frame.size() > limit) {
+          _listener->log.warn("oversized frame refused", {{"peer", _peer}});
+          sendText(
+              sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "message too large", .fatal = true}.toJson()));
+          _closeCode = websocket::close_code::too_big;
+          close();
+          break;
+        }
         if (_closing || _failed) continue;
         const auto data = frame.cdata();
         _listener->registry.receive(
@@ -320,6 +389,15 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
       }
     });
   }
+  void abandon() override {
+    _closeSent = true;
+    LinkBase::abandon();
+  }
+  void probe() override {
+    if (!_attached || _pinging || _closeSent) return;
+    _pinging = true;
+    _ws.async_ping({}, [self = shared_from_this()](const boost::system::error_code&) { self->_pinging = false; });
+  }
   void shutdown() override {
     if (!_attached || _closeSent) {
       boost::system::error_code ec;
@@ -327,7 +405,7 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
       return;
     }
     _closeSent = true;
-    _ws.async_close(websocket::close_code::normal, [self = shared_from_this()](const boost::system::error_code&) {
+    _ws.async_close(_closeCode, [self = shared_from_this()](const boost::system::error_code&) {
       boost::system::error_code ec;
       beast::get_lowest_layer(self->_ws).socket().close(ec);
     });
@@ -338,6 +416,7 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
     if (_finished) return;
     _finished = true;
     cancelHelloDeadline();
+    cancelSilenceWatch();
     --_listener->open;
   }
 
@@ -345,6 +424,8 @@ class WebSocketLink final : public LinkBase, public std::enable_shared_from_this
   std::string _out;
   bool _attached = false;
   bool _closeSent = false;
+  bool _pinging = false;
+  websocket::close_code _closeCode = websocket::close_code::normal;
 };
 
 }  // namespace
@@ -356,6 +437,7 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (closed) break;
+      co_await pauseAfterAcceptError(ec, log, kind == Kind::tcpLines ? "tcp" : "ws");
       continue;
     }
     if (open >= limits.maxConnections) {
@@ -368,10 +450,12 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
       auto link = std::make_shared<TcpLineLink>(self, std::move(socket));
       link->setClient(registry.attach(link, std::nullopt));
       link->armHelloDeadline(link);
+      link->armSilenceWatch(link);
       asio::co_spawn(io, link->run(), asio::detached);
     } else {
       auto link = std::make_shared<WebSocketLink>(self, std::move(socket));
       link->armHelloDeadline(link);
+      link->armSilenceWatch(link);
       asio::co_spawn(io, link->run(), asio::detached);
     }
   }

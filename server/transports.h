@@ -30,6 +30,11 @@ struct TransportLimits {
   // A connection that has not been let into a world by then is closed, so
   // idle sockets cannot hold every connection the server takes.
   std::chrono::milliseconds helloDeadline{30'000};
+  // A connection the peer has sent nothing on for this long has lost its
+  // client (a client sends a heartbeat every second and a half; a WebSocket
+  // is pinged after half of it, and its answer counts): it is closed and
+  // the world counts its reconnect grace from when it was last heard.
+  std::chrono::milliseconds silenceLimit{15'000};
 };
 
 // Whoever takes a listener's connections: the worlds, or the relay.

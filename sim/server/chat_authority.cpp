@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sim/core/display_text.h"
 #include "sim/core/text.h"
 #include "sim/server/content_filter.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -23,6 +24,10 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
   const std::string_view text = trimAscii(intent.text);
   if (text.empty()) return {rejected(intent.actorId, "empty")};
   if (utf16Length(text) > kMaxChatLength) return {rejected(intent.actorId, "too_long")};
+  // What steers a terminal or the direction of the line never reaches
+  // the other players; a line of nothing else is an empty one.
+  const std::string shown(trimAscii(displayText(text)));
+  if (shown.empty()) return {rejected(intent.actorId, "empty")};
   const HeadlessActor* speaker = world.actorState(intent.actorId);
   if (speaker == nullptr) return {};
   ChatEvent line = lineOf(intent, *speaker, filter);
@@ -42,7 +47,7 @@ std::vector<SimEvent> ChatAuthority::apply(const ChatIntent& intent, HeadlessDun
 ChatEvent ChatAuthority::lineOf(const ChatIntent& intent, const HeadlessActor& speaker, const ContentFilter& filter) {
   return ChatEvent{.actorId = intent.actorId,
                    .channel = toLowerAscii(trimAscii(intent.channel)),
-                   .text = filter.mask(sanitizeUtf8(trimAscii(intent.text))),
+                   .text = filter.mask(std::string(trimAscii(displayText(trimAscii(intent.text))))),
                    .fromName = trimAscii(speaker.name).empty() ? std::string("Adventurer") : speaker.name,
                    .floorId = speaker.floorId,
                    .x = speaker.x,

@@ -79,8 +79,18 @@ constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // everything within kViewTiles of where it stands is always current.
 constexpr std::int64_t kViewStepTiles = 8;
 constexpr std::int64_t kMonsterViewTiles = kViewTiles + kViewStepTiles;
+constexpr std::string_view kErrorWorldClosing = "this world is closing; choose another";
 constexpr double kInactivityWarningSeconds = 60;
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
+
+// The warning says the time the player really has: a minute where the
+// limit leaves one, else the seconds left when it goes out.
+std::string inactivityWarning(double secondsLeft) {
+  const auto whole = static_cast<std::int64_t>(std::ceil(std::max(0.0, secondsLeft) - 1e-6));
+  if (whole == static_cast<std::int64_t>(kInactivityWarningSeconds)) return std::string(kInactivityWarning);
+  return "You will be kicked for inactivity in " + std::to_string(std::max<std::int64_t>(whole, 1)) +
+         " seconds unless you move.";
+}
 
 std::string joinInner(const std::vector<const std::string*>& parts) {
   std::string out;
@@ -296,6 +306,15 @@ void SimShard::receiveFrame(ClientId client, const ClientFrame& frame) {
   if (it == _connections.end() || it->second.closing) return;
   try {
     handle(client, it->second, frame);
+  } catch (const wire::WireDecodeError& e) {
+    // A field of the wrong kind in a player's message is that message's
+    // fault, not the session's: the sender is told which, and plays on. A
+    // faulty hello has no session to keep.
+    if (frame.type == SimHelloMessage::kType) {
+      playerFault(client, e.what());
+    } else {
+      sendError(client, std::string("invalid message: ") + e.what(), false);
+    }
   } catch (const std::exception& e) {
     playerFault(client, e.what());
   }
@@ -446,6 +465,13 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
 
 void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who) {
   const std::int64_t nowMs = _clock->nowMillis();
+  // A closing world would only send a newcomer on again; the client tries
+  // the next world of its list instead.
+  if (_closingWorld) {
+    sendError(client, kErrorWorldClosing, true);
+    closeClient(client);
+    return;
+  }
   if (_sessions.size() >= _options.maxPlayers || !_queue.mayEnter(who.characterId, nowMs)) {
     const auto place = _queue.wait(who.characterId, nowMs);
     if (!place) {
@@ -959,6 +985,7 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
     const HeadlessActor* a = _world->world().actorState(s.actorId);
     return a != nullptr && a->invisible;
   }();
+  if (const auto* chat = intent.as<ChatIntent>(); chat != nullptr && relayedElsewhere(s, *chat)) return;
   std::vector<SimEvent> events = _ops->submit(intent);
   // The attacker's client waits for the world's word on each swing; a swing
   // that landed nothing would otherwise pass in silence there.
@@ -1052,6 +1079,42 @@ void SimShard::handleLogout(ClientId client, Session& s) {
   closeClient(client);
 }
 
+bool SimShard::relayedElsewhere(Session& s, const ChatIntent& chat) {
+  if (toLowerAscii(trimAscii(chat.channel)) != "whisper" || !chat.whisperTarget) return false;
+  const std::string target(trimAscii(*chat.whisperTarget));
+  if (target.empty() || ChatAuthority::resolveActorByName(s.actorId, target, _world->world()) != nullptr) return false;
+  // The line as this world would say it (its checks, its filter), then
+  // addressed by name: the other server knows its own actors.
+  ChatIntent asSaid = chat;
+  asSaid.channel = "say";
+  asSaid.whisperTarget.reset();
+  const std::vector<SimEvent> checked = ChatAuthority::apply(asSaid, _world->world(), ContentFilter::shared());
+  const ChatEvent* line = checked.size() == 1 ? checked.front().as<ChatEvent>() : nullptr;
+  if (line == nullptr) return false;
+  ChatEvent whisper = *line;
+  whisper.channel = "whisper";
+  whisper.toName = target;
+  if (!_services->relayWhisper(whisper)) return false;
+  // The speaker sees the line sent, as a whisper in this world is shown to both.
+  deliver({SimEvent(whisper)}, &s);
+  return true;
+}
+
+bool SimShard::deliverRelayedWhisper(const ChatEvent& line) {
+  if (!line.toName) return false;
+  const std::string wanted = toLowerAscii(trimAscii(*line.toName));
+  for (auto& [characterId, s] : _sessions) {
+    const HeadlessActor* a = _world->world().actorState(s.actorId);
+    if (a == nullptr || toLowerAscii(trimAscii(a->name)) != wanted) continue;
+    ChatEvent arrived = line;
+    arrived.toActorId = s.actorId;
+    arrived.toName = a->name;
+    deliver({SimEvent(std::move(arrived))}, nullptr);
+    return true;
+  }
+  return false;
+}
+
 void SimShard::playerFault(ClientId client, const std::string& what) {
   const auto it = _connections.find(client);
   if (it == _connections.end()) return;
@@ -1066,18 +1129,20 @@ void SimShard::playerFault(ClientId client, const std::string& what) {
   if (s != nullptr) {
     const std::string characterId = s->identity.characterId;
     it->second.characterId.clear();
-    unregister(characterId, false);
+    // What the player had is saved before it leaves: a fault in one message
+    // must not cost the progress since the last autosave.
+    unregister(characterId, true);
   }
   closeClient(client);
 }
 
-void SimShard::detach(ClientId client) {
+void SimShard::detach(ClientId client, double silentSeconds) {
   const auto it = _connections.find(client);
   if (it == _connections.end()) return;
   if (Session* s = sessionOf(it->second); s != nullptr && s->client == client) {
     s->client = 0;
     s->ready = false;
-    s->disconnectedAt = now();
+    s->disconnectedAt = now() - std::max(0.0, silentSeconds);
     _ops->setConnectionLost(s->actorId, true);
   }
   _connections.erase(it);
@@ -1529,6 +1594,8 @@ void SimShard::housekeeping() {
     if (s != nullptr && s->ready) runIntent(*s, RequestCombatStateIntent{s->actorId});
   }
   std::vector<std::string> gone, idle;
+  // A limit shorter than two minutes is warned of at its half.
+  const double warningLead = std::min(kInactivityWarningSeconds, _options.inactivitySeconds / 2);
   for (auto& [characterId, s] : _sessions) {
     if (s.client == 0 && s.disconnectedAt >= 0 && t - s.disconnectedAt >= _options.reconnectGraceSeconds) {
       gone.push_back(characterId);
@@ -1536,10 +1603,9 @@ void SimShard::housekeeping() {
       // An idle player under attack is not saved out of the fight, as a
       // logout would not be: the expiry waits until no monster targets it.
       if (!_world->world().monsterTargetsActor(s.actorId)) idle.push_back(characterId);
-    } else if (s.client != 0 && !s.inactivityWarned &&
-               t - s.lastActiveAt >= _options.inactivitySeconds - kInactivityWarningSeconds) {
+    } else if (s.client != 0 && !s.inactivityWarned && t - s.lastActiveAt >= _options.inactivitySeconds - warningLead) {
       s.inactivityWarned = true;
-      sendError(s.client, kInactivityWarning, false);
+      sendError(s.client, inactivityWarning(_options.inactivitySeconds - (t - s.lastActiveAt)), false);
     }
   }
   std::ranges::sort(gone, [&](const std::string& l, const std::string& r) {
@@ -1561,6 +1627,7 @@ void SimShard::housekeeping() {
 }
 
 void SimShard::announceDrain(std::int64_t remainingSeconds) {
+  _closingWorld = true;
   deliver({SimEvent(WorldDrainNoticeEvent{remainingSeconds})}, nullptr);
   flush();  // the notice goes out before the move
   if (remainingSeconds > 0) return;
@@ -1585,6 +1652,18 @@ std::size_t SimShard::endSessionsOf(const std::string& accountId, std::int64_t i
       voided.push_back(characterId);
     }
   }
+  return endVoided(voided);
+}
+
+std::size_t SimShard::endSession(const std::string& accountId, const std::string& sessionId) {
+  std::vector<std::string> voided;
+  for (const auto& [characterId, s] : _sessions) {
+    if (s.identity.accountId == accountId && s.identity.sessionId == sessionId) voided.push_back(characterId);
+  }
+  return endVoided(voided);
+}
+
+std::size_t SimShard::endVoided(const std::vector<std::string>& voided) {
   for (const std::string& characterId : voided) {
     const ClientId client = _sessions.at(characterId).client;
     if (client != 0) {

@@ -120,6 +120,13 @@ class ShardServices {
     (void)worldId;
     return false;
   }
+  // A whisper to a name no player of this world has, for the servers of the
+  // cluster to hand to that player (SimShard::deliverRelayedWhisper); false
+  // when there is no cluster, and the world answers "unknown_player".
+  [[nodiscard]] virtual bool relayWhisper(const ChatEvent& line) {
+    (void)line;
+    return false;
+  }
 };
 
 struct SimShardOptions {
@@ -162,16 +169,24 @@ class SimShard {
   void receive(ClientId client, std::string_view text);
   // A message already read (the registry reads the hello to pick the shard).
   void receiveFrame(ClientId client, const ClientFrame& frame);
-  // The transport closed. The player stays for the grace time.
-  void detach(ClientId client);
+  // The transport closed. The player stays for the grace time, counted
+  // from when the client was last heard: a connection dropped for its
+  // silence has used `silentSeconds` of it already.
+  void detach(ClientId client, double silentSeconds = 0);
 
   // One fixed step of the world and its delivery, then the clock-driven
   // housekeeping (combat-state coalescing, grace and inactivity). Throws
   // only when the world itself fails; the registry then replaces the shard.
   void tick();
 
-  // The drain notice to every player, then, at 0 seconds, the move to another world.
+  // The drain notice to every player, then, at 0 seconds, the move to another
+  // world. From the first notice the world admits no new sign-ins; its
+  // players' reconnects still come in.
   void announceDrain(std::int64_t remainingSeconds);
+  [[nodiscard]] bool closing() const { return _closingWorld; }
+  // A whisper another server relayed (ShardServices::relayWhisper): to the
+  // player named `toName` when it plays here; false when none does.
+  bool deliverRelayedWhisper(const ChatEvent& line);
   // Saves every player and closes every connection without a fatal error,
   // so clients reconnect (to this server's next shard, or elsewhere).
   void evacuate();
@@ -182,6 +197,9 @@ class SimShard {
   // leaves, and a connected one is told with a fatal "invalid token", as
   // its next sign-in with that token would be. The number that left.
   std::size_t endSessionsOf(const std::string& accountId, std::int64_t issuedBeforeMs);
+  // The one session signed out (the account service's logout): its player
+  // is saved and leaves as above. The number that left.
+  std::size_t endSession(const std::string& accountId, const std::string& sessionId);
   // The determinism record's last line; the world's hash.
   std::uint64_t endRecording();
 
@@ -305,6 +323,10 @@ class SimShard {
   // relays, in place of whatever the sender claimed.
   void stampWorldStanding(const Session& s, wire::Json& pose) const;
   void playerFault(ClientId client, const std::string& what);
+  // Hands a whisper to a name not in this world to the cluster; true when it went.
+  bool relayedElsewhere(Session& s, const ChatIntent& chat);
+  // Saves and lets go each of these characters, telling a connected one its token is void.
+  std::size_t endVoided(const std::vector<std::string>& characterIds);
   void markReady(Session& s);
 
   // Every event to its audience, into each receiver's pending batch.
@@ -371,6 +393,7 @@ class SimShard {
   std::string _epoch;
   LoginQueue _queue;
   ClientId _nextClient = 1;
+  bool _closingWorld = false;
   std::map<ClientId, Connection> _connections;
   // By character id; a map, so a session stays where it is while others come and go.
   std::map<std::string, Session> _sessions;

@@ -72,10 +72,10 @@ void SimShardRegistry::receive(ClientId client, std::string_view text) {
   shard->receiveFrame(r.inShard, frame);
 }
 
-void SimShardRegistry::detach(ClientId client) {
+void SimShardRegistry::detach(ClientId client, double silentSeconds) {
   const auto it = _routes.find(client);
   if (it == _routes.end()) return;
-  if (it->second.shard != nullptr) it->second.shard->detach(it->second.inShard);
+  if (it->second.shard != nullptr) it->second.shard->detach(it->second.inShard, silentSeconds);
   _routes.erase(it);
 }
 

@@ -30,7 +30,7 @@ class SimShardRegistry {
 
   ClientId attach(std::shared_ptr<SimClientLink> link, std::optional<std::string> worldFromAddress = std::nullopt);
   void receive(ClientId client, std::string_view text);
-  void detach(ClientId client);
+  void detach(ClientId client, double silentSeconds = 0);
   // The connection's hello was taken by a shard.
   [[nodiscard]] bool introduced(ClientId client) const;
 

@@ -8,31 +8,61 @@
 namespace quill::sim {
 namespace {
 
+// The length of a steering code point's UTF-8 form at `i` (a C1 control,
+// a bidirectional override or isolate), or 0.
+std::size_t steeringSequence(std::string_view v, std::size_t i) {
+  const auto b = [&](std::size_t k) { return k < v.size() ? static_cast<unsigned char>(v[k]) : 0u; };
+  if (b(i) == 0xC2 && b(i + 1) >= 0x80 && b(i + 1) <= 0x9F) return 2;
+  if (b(i) == 0xE2 && b(i + 1) == 0x80 && b(i + 2) >= 0xAA && b(i + 2) <= 0xAE) return 3;
+  if (b(i) == 0xE2 && b(i + 1) == 0x81 && b(i + 2) >= 0xA6 && b(i + 2) <= 0xA9) return 3;
+  return 0;
+}
+
 bool needsQuotes(std::string_view v) {
   if (v.empty()) return true;
-  for (const char c : v) {
-    if (c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\r' || c == '\t') return true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c == ' ' || c == '"' || c == '=' || c < 0x20 || c == 0x7F || steeringSequence(v, i) > 0) return true;
   }
   return false;
 }
 
+// A player's text reaches the operator's terminal: its escape codes, bells
+// and direction overrides are written as escapes, never as themselves.
 void appendValue(std::string& out, std::string_view v) {
   if (!needsQuotes(v)) {
     out += v;
     return;
   }
+  static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  for (const char c : v) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
       out += "\\n";
-      continue;
-    }
-    if (c == '\r') {
+    } else if (c == '\r') {
       out += "\\r";
-      continue;
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else if (const std::size_t n = steeringSequence(v, i); n > 0) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<unsigned char>(v[i + k]);
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+      }
+      i += n - 1;
+    } else {
+      out += c;
     }
-    out += c;
   }
   out += '"';
 }
@@ -59,7 +89,16 @@ std::string_view logLevelName(LogLevel level) noexcept {
 }
 
 std::string formatLogMessage(std::string_view message, std::initializer_list<LogField> fields) {
-  std::string out(message);
+  std::string out;
+  // The message is the program's own, but it may carry a peer's words too.
+  for (const char c : message) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
   for (const auto& [key, value] : fields) {
     out += ' ';
     out += key;

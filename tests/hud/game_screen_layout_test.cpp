@@ -438,6 +438,10 @@ TEST(NonFatalErrorBanner, ShowsARefusedLogoutFiveSecondsTheInactivityWarningTenA
        NonFatalBanner{"Cannot log out yet. You are still in combat.", 5}},
       {"You will be kicked for inactivity in 1 minute unless you move.",
        NonFatalBanner{"You will be kicked for inactivity in 1 minute unless you move.", 10}},
+      // A shorter limit is warned of with the seconds it leaves.
+      {"You will be kicked for inactivity in 45 seconds unless you move.",
+       NonFatalBanner{"You will be kicked for inactivity in 45 seconds unless you move.", 10}},
+      {"You will be kicked for inactivity in", std::nullopt},
       {"invalid_channel", std::nullopt},
       {"", std::nullopt},
   };

@@ -167,14 +167,11 @@ TEST(AccountHttp, OneAddressCannotHoldEveryConnection) {
     idle.emplace_back(io);
     idle.back().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
   }
-  // The next connection from this address is closed without an answer.
-  tcp::socket extra(io);
-  extra.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), http));
-  boost::system::error_code ec;
-  asio::write(extra, asio::buffer(std::string("GET /clusters HTTP/1.1\r\nHost: a\r\n\r\n")), ec);
-  char byte = 0;
-  (void)asio::read(extra, asio::buffer(&byte, 1), ec);
-  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  // The next connection from this address is told the server is busy, and
+  // when to try again, and closed.
+  const std::string refused = rawExchange(http, "GET /clusters HTTP/1.1\r\nHost: a\r\n\r\n");
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 503")) << refused;
+  EXPECT_NE(refused.find("Retry-After: 5"), std::string::npos) << refused;
   // Once the idle ones go, the address is served again.
   for (tcp::socket& socket : idle) socket.close();
   bool served = false;
@@ -386,7 +383,8 @@ TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
   EXPECT_EQ(fourth.body["error"], "too many attempts");
   EXPECT_FALSE(fourth.retryAfter.empty());
 
-  // Failures spread over many names still add up for the address.
+  // Failures spread over many names count per name at the address: they
+  // never keep another player behind the same address out.
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(call(http, "POST", "/auth/login",
                    Json{{"username", "stranger" + std::to_string(i)}, {"password", "guess"}})
@@ -395,8 +393,15 @@ TEST(AccountHttp, RegistrationsAndFailedSignInsAreLimitedPerAddress) {
   }
   const RawAnswer fresh =
       call(http, "POST", "/auth/login", Json{{"username", "user_one"}, {"password", "correct horse"}});
-  EXPECT_EQ(fresh.status, 429);
-  EXPECT_GT(fresh.body.value("retryAfterSeconds", 0), 0);
+  EXPECT_EQ(fresh.status, 200);
+  // One name guessed on and on from the address must wait, and is told how long.
+  RawAnswer guessed;
+  for (int i = 0; i < 9; ++i) {
+    guessed = call(http, "POST", "/auth/login", Json{{"username", "user_two"}, {"password", "guess"}});
+  }
+  EXPECT_EQ(guessed.status, 429);
+  EXPECT_GT(guessed.body.value("retryAfterSeconds", 0), 0);
+  EXPECT_FALSE(guessed.retryAfter.empty());
 }
 
 TEST(AccountHttp, ReportsAndBlocksTakeOnlyWhatAChatCouldHold) {

@@ -155,6 +155,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
         socket(home.io),
         timer(home.io),
         poseTimer(home.io),
+        heartbeatTimer(home.io),
         token(std::move(token)),
         characterId(std::move(characterId)) {}
 
@@ -163,6 +164,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
   tcp::socket socket;
   asio::steady_timer timer;
   asio::steady_timer poseTimer;
+  asio::steady_timer heartbeatTimer;
   asio::streambuf in;
   std::deque<std::string> out;
   bool writing = false;
@@ -202,6 +204,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
   // Bytes by message kind and event type, kept for sampled bots only.
   bool sampled = false;
   std::map<std::string, std::uint64_t> kinds;
+  std::uint64_t sampledBytes = 0;
+  std::int64_t envelopeBytes = 0;
 
   static std::uint64_t tileKey(std::int64_t f, std::int64_t tx, std::int64_t ty) {
     return (static_cast<std::uint64_t>(f & 0xFFFF) << 48) ^ (static_cast<std::uint64_t>(tx & 0xFFFFFF) << 24) ^
@@ -290,29 +294,31 @@ struct Bot : std::enable_shared_from_this<Bot> {
         }
         onEvent(type, e);
       }
-      if (sampled) kinds["(batch envelope)"] += line.size() > inner ? line.size() - inner : 0;
+      // The envelope is what the line holds beyond its events, so the kinds
+      // add up to the line; an event written longer here than on the wire
+      // takes it from the envelope's share rather than adding to the total.
+      if (sampled) {
+        sampledBytes += line.size();
+        envelopeBytes += static_cast<std::int64_t>(line.size()) - static_cast<std::int64_t>(inner);
+      }
       return;
     }
-    if (sampled) kinds[std::string(t)] += line.size();
+    if (sampled) {
+      kinds[std::string(t)] += line.size();
+      sampledBytes += line.size();
+    }
     if (t == "sim_welcome") {
       actorId = std::string(textOf(m, "actorId"));
       send(R"({"t":"sim_ready"})");
       welcomed.store(true);
+      beat();
     } else if (t == "sim_snapshot") {
       simdjson::dom::element actor;
       if (m["actor"].get(actor) == simdjson::SUCCESS && actor.is_object()) {
         floor = intOf(actor, "floorId", floor);
         x = intOf(actor, "tileX", x);
         y = intOf(actor, "tileY", y);
-        if (spreadTo && textOf(m, "snapshotReason") == "login") {
-          send(Json{{"t", "sim_intent"},
-                    {"intent",
-                     {{"type", "chat"},
-                      {"channel", "say"},
-                      {"text", "/tp " + std::to_string(spreadTo->first) + " " + std::to_string(spreadTo->second) +
-                                   " " + std::to_string(kTownFloor)}}}}
-                   .dump());
-        }
+        if (spreadTo && textOf(m, "snapshotReason") == "login") askToBePlaced();
       }
       simdjson::dom::array players;
       if (m["players"].get_array().get(players) == simdjson::SUCCESS && textOf(m, "snapshotReason") != "online_roster") {
@@ -359,6 +365,29 @@ struct Bot : std::enable_shared_from_this<Bot> {
     }
   }
 
+  // The administrator's teleport to the spread tile; asked again while the
+  // player walks until the world has put it there.
+  void askToBePlaced() {
+    send(Json{{"t", "sim_intent"},
+              {"intent",
+               {{"type", "chat"},
+                {"channel", "say"},
+                {"text", "/tp " + std::to_string(spreadTo->first) + " " + std::to_string(spreadTo->second) + " " +
+                             std::to_string(kTownFloor)}}}}
+             .dump());
+  }
+
+  // The heartbeat a client sends every second and a half, whatever it
+  // does: a player waiting for the others to arrive is not taken for gone.
+  void beat() {
+    heartbeatTimer.expires_after(std::chrono::milliseconds(1500));
+    heartbeatTimer.async_wait([self = shared_from_this()](auto ec) {
+      if (ec) return;
+      self->send(R"({"t":"sim_intent","intent":{"type":"heartbeat"}})");
+      self->beat();
+    });
+  }
+
   void act() {
     // A held key walks on once the step before has ended, as the client does,
     // never sooner than the bot's own pace.
@@ -373,6 +402,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
   void step() {
     if (!welcomed.load(std::memory_order_relaxed) || dead) return;
     ++steps;
+    if (spreadTo && !placed && steps % 10 == 0) askToBePlaced();
     // Four steps one way along the row, four back; a player finding the way
     // taken steps aside, or turns back, and one boxed in waits.
     const int along = (steps / 4) % 2 == 0 ? 1 : -1;
@@ -489,10 +519,18 @@ int runPlayers(const Options& o) {
     if (o.spread) {
       // A fixed scatter over the town's inner 160 x 160 tiles, on the first
       // open tile of the row from there.
+      // A row with no open tile from there goes on to the next rows, so
+      // every player has a tile it can be put on.
       const auto h = static_cast<std::uint64_t>(i) * 2654435761ULL;
       std::int64_t tx = 20 + static_cast<std::int64_t>(h % 160);
-      const std::int64_t ty = 20 + static_cast<std::int64_t>((h >> 16) % 160);
-      while (tx < 180 && !map.open(kTownFloor, tx, ty)) ++tx;
+      std::int64_t ty = 20 + static_cast<std::int64_t>((h >> 16) % 160);
+      for (int rows = 0; rows < 160 && !map.open(kTownFloor, tx, ty); ++rows) {
+        while (tx < 180 && !map.open(kTownFloor, tx, ty)) ++tx;
+        if (!map.open(kTownFloor, tx, ty)) {
+          tx = 20;
+          ty = 20 + (ty - 20 + 1) % 160;
+        }
+      }
       bots.back()->spreadTo = std::make_pair(tx, ty);
     }
   }
@@ -533,6 +571,9 @@ int runPlayers(const Options& o) {
     // Every fiftieth player also says where its bytes went, from now on.
     asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0] {
       b->sampled = sampled;
+      b->kinds.clear();
+      b->sampledBytes = 0;
+      b->envelopeBytes = 0;
       b->held = b->sent = 0;
       b->refused.clear();
     });
@@ -553,7 +594,8 @@ int runPlayers(const Options& o) {
   }
   // Where the sampled players' traffic went, per player, largest first.
   std::map<std::string, std::uint64_t> kinds;
-  std::uint64_t sampled = 0, sent = 0, held = 0;
+  std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0;
+  std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
   for (const auto& b : bots) {
     sent += b->sent;
@@ -561,8 +603,11 @@ int runPlayers(const Options& o) {
     for (const auto& [reason, n] : b->refused) refused[reason] += n;
     if (!b->sampled) continue;
     ++sampled;
+    sampledBytes += b->sampledBytes;
+    envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
   }
+  if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
   if (o.spread) {
     std::cout << "  spread_placed="
               << std::count_if(bots.begin(), bots.end(), [](const auto& b) { return b->placed; }) << '\n';
@@ -570,13 +615,25 @@ int runPlayers(const Options& o) {
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
   std::cout << '\n';
+  // The breakdown is of the sampled players (every fiftieth), whose own
+  // total it adds up to; the rest is one line, so nothing is left out.
+  const auto perSampled = [&](std::uint64_t n) {
+    return static_cast<double>(n) / static_cast<double>(std::max<std::uint64_t>(sampled, 1)) / o.seconds;
+  };
+  std::cout << "  sampled_players=" << sampled
+            << " sampled_bytes_per_player_per_s=" << static_cast<std::int64_t>(perSampled(sampledBytes)) << '\n';
   std::vector<std::pair<std::uint64_t, std::string>> byKind;
   for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
   std::sort(byKind.rbegin(), byKind.rend());
-  for (std::size_t i = 0; i < std::min<std::size_t>(byKind.size(), 8); ++i) {
-    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s="
-              << byKind[i].first / std::max<std::uint64_t>(sampled, 1) / static_cast<std::uint64_t>(o.seconds) << '\n';
+  std::uint64_t rest = 0;
+  for (std::size_t i = 0; i < byKind.size(); ++i) {
+    if (i >= 8) {
+      rest += byKind[i].first;
+      continue;
+    }
+    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s=" << perSampled(byKind[i].first) << '\n';
   }
+  if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
   std::cout.flush();
   return 0;
 }

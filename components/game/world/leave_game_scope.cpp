@@ -8,6 +8,7 @@ namespace quill::client {
 namespace {
 
 constexpr std::string_view kInactivityWarning = "You will be kicked for inactivity in 1 minute unless you move.";
+constexpr std::string_view kInactivityWarningSeconds = "You will be kicked for inactivity in ";
 
 std::string flag(bool value) {
   return value ? "true" : "false";
@@ -89,7 +90,11 @@ void LeaveGameScope::fail(const std::exception& error) {
 
 std::optional<NonFatalBanner> nonFatalErrorBanner(std::string_view text) {
   if (text == kFightStatusLogoutRefusal || isLogoutRefusalText(text)) return NonFatalBanner{std::string(text), 5};
-  if (text == kInactivityWarning) return NonFatalBanner{std::string(text), 10};
+  // The server says the time left: a minute, or the seconds of a shorter limit.
+  if (text == kInactivityWarning ||
+      (text.starts_with(kInactivityWarningSeconds) && text.ends_with(" seconds unless you move."))) {
+    return NonFatalBanner{std::string(text), 10};
+  }
   return std::nullopt;
 }
 

@@ -1,0 +1,197 @@
+// Servers as one cluster: two real server processes on one throwaway
+// PostgreSQL (the run is started under pg_virtualenv, which names it in the
+// PG* variables), sharing accounts, the world list, leases and whispers; a
+// drain and a death that send the players on to the other server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "live_server.h"
+#include "loopback_players.h"
+#include "net_clients.h"
+#include "server_process.h"
+
+namespace quill::testing {
+namespace {
+
+// The shard ids a server's world list names, sorted.
+std::vector<std::string> listedWorlds(std::uint16_t http, const std::string& token) {
+  std::vector<std::string> out;
+  const auto worlds = httpCall(http, "GET", "/worlds", nullptr, token);
+  for (const Json& w : worlds.body["worlds"]) out.push_back(w.value("shardId", ""));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Polls until the list is `wanted` or the time is up; the list as last read.
+std::vector<std::string> waitForWorlds(std::uint16_t http, const std::string& token,
+                                       const std::vector<std::string>& wanted, std::chrono::seconds within) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  std::vector<std::string> got = listedWorlds(http, token);
+  while (got != wanted && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    got = listedWorlds(http, token);
+  }
+  return got;
+}
+
+Player accountOn(std::uint16_t http, const std::string& user, const std::string& character, const std::string& world) {
+  const auto reg = httpCall(http, "POST", "/auth/register",
+                            Json{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}});
+  EXPECT_EQ(reg.status, 201) << reg.body.dump();
+  Player p{reg.body.value("token", ""), reg.body.value("accountId", ""), ""};
+  const auto made = httpCall(http, "POST", "/characters",
+                             Json{{"name", character}, {"worldId", world}, {"sheet", Json::object()}}, p.token);
+  EXPECT_EQ(made.status, 201) << made.body.dump();
+  p.characterId = made.body.value("id", "");
+  return p;
+}
+
+Json helloTo(const Player& p, const std::string& world) {
+  Json h = hello(p);
+  h["shardId"] = world;
+  return h;
+}
+
+// A hello to a world, tried again while the world refuses it, until the
+// welcome comes or the time is up; the client that was welcomed.
+std::unique_ptr<TcpLineClient> enterWhenLetIn(std::uint16_t tcpPort, const Player& p, const std::string& world,
+                                              std::chrono::seconds within, std::string& lastRefusal) {
+  const auto end = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < end) {
+    auto link = std::make_unique<TcpLineClient>(tcpPort);
+    link->send(helloTo(p, world));
+    for (auto m = link->next(std::chrono::milliseconds(3000)); m; m = link->next(std::chrono::milliseconds(3000))) {
+      const std::string t = m->value("t", "");
+      if (t == "sim_welcome") {
+        link->send(Json{{"t", "sim_ready"}});
+        return link;
+      }
+      if (t == "sim_error") {
+        lastRefusal = m->value("message", "");
+        break;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return nullptr;
+}
+
+TEST(Cluster, TwoServersOnOneDatabaseShareAccountsWorldsLeasesWhispersAndPlayers) {
+  const char* database = std::getenv("PGDATABASE");
+  if (std::getenv("PGHOST") == nullptr || database == nullptr) GTEST_SKIP() << "run under pg_virtualenv";
+  // One secret for the cluster: a token of one server is good on the other.
+  ::setenv("QUILLMOOR_TOKEN_SECRET", "cluster-test-secret-0123456789abcdef", 1);
+  const std::string postgres = std::string("dbname=") + database;
+  const auto dirA = freshDir("cluster-a");
+  const auto dirB = freshDir("cluster-b");
+  const std::uint16_t baseA = freePortBase();
+  ASSERT_NE(baseA, 0);
+  auto a = std::make_unique<ServerProcess>(
+      dirA.path(), baseA,
+      std::vector<std::string>{"--postgres", postgres, "--shard", "world-1", "--drain-seconds", "1"});
+  const std::uint16_t baseB = freePortBase();
+  ASSERT_NE(baseB, 0);
+  auto b = std::make_unique<ServerProcess>(dirB.path(), baseB,
+                                           std::vector<std::string>{"--postgres", postgres, "--shard", "world-2"});
+
+  // An account made on one server signs in on the other.
+  const Player ada = accountOn(a->http(), "ada_lovelace", "Ada", "world-1");
+  const Player bram = accountOn(b->http(), "bram_stoker", "Bram", "world-2");
+  const auto onB =
+      httpCall(b->http(), "POST", "/auth/login", Json{{"username", "ada_lovelace"}, {"password", "correct horse"}});
+  EXPECT_EQ(onB.status, 200) << onB.body.dump();
+  // Either server's list holds both worlds, and so does its clusters page.
+  EXPECT_EQ(waitForWorlds(a->http(), ada.token, {"world-1", "world-2"}, std::chrono::seconds(5)),
+            (std::vector<std::string>{"world-1", "world-2"}));
+  EXPECT_EQ(waitForWorlds(b->http(), ada.token, {"world-1", "world-2"}, std::chrono::seconds(5)),
+            (std::vector<std::string>{"world-1", "world-2"}));
+  EXPECT_EQ(httpCall(b->http(), "GET", "/clusters").body["clusters"][0]["worlds"], 2);
+
+  std::string refusal;
+  auto adaLink = enterWhenLetIn(a->tcp(), ada, "world-1", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(adaLink) << refusal;
+  auto bramLink = enterWhenLetIn(b->tcp(), bram, "world-2", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(bramLink) << refusal;
+  // While she plays on the first server, the other will not take her.
+  {
+    TcpLineClient second(b->tcp());
+    second.send(helloTo(ada, "world-2"));
+    const auto refused = second.until("sim_error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["fatal"], true);
+    EXPECT_FALSE(second.until("sim_welcome", std::chrono::milliseconds(500)));
+  }
+
+  // A whisper crosses from one server to the other.
+  adaLink->send(
+      Json{{"t", "sim_intent"},
+           {"intent", {{"type", "chat"}, {"channel", "whisper"}, {"text", "over here"}, {"whisperTarget", "Bram"}}}});
+  const auto whisper = bramLink->untilEvent("chat", std::chrono::seconds(5));
+  ASSERT_TRUE(whisper);
+  EXPECT_EQ((*whisper)["channel"], "whisper");
+  EXPECT_EQ((*whisper)["fromName"], "Ada");
+  EXPECT_EQ((*whisper)["text"], "over here");
+
+  // The first server drains: she is told to move, and the other takes her.
+  a->kill(SIGTERM);
+  EXPECT_TRUE(adaLink->until("sim_world_migrate", std::chrono::seconds(5)));
+  adaLink.reset();
+  auto moved = enterWhenLetIn(b->tcp(), ada, "world-2", std::chrono::seconds(5), refusal);
+  ASSERT_TRUE(moved) << refusal;
+  // The stopped server's world leaves the list.
+  EXPECT_EQ(waitForWorlds(b->http(), ada.token, {"world-2"}, std::chrono::seconds(5)),
+            std::vector<std::string>{"world-2"});
+
+  // It comes back; then the other dies without a word, players and all.
+  a = std::make_unique<ServerProcess>(dirA.path(), baseA,
+                                      std::vector<std::string>{"--postgres", postgres, "--shard", "world-1"});
+  EXPECT_EQ(waitForWorlds(a->http(), ada.token, {"world-1", "world-2"}, std::chrono::seconds(5)),
+            (std::vector<std::string>{"world-1", "world-2"}));
+  b->kill();
+  moved.reset();
+  bramLink.reset();
+  // Within seconds the dead server is out of the list, and its players,
+  // whose leases it can no longer hold, come in on the living one.
+  EXPECT_EQ(waitForWorlds(a->http(), ada.token, {"world-1"}, std::chrono::seconds(10)),
+            std::vector<std::string>{"world-1"});
+  auto rescued = enterWhenLetIn(a->tcp(), bram, "world-1", std::chrono::seconds(10), refusal);
+  EXPECT_TRUE(rescued) << refusal;
+  auto adaBack = enterWhenLetIn(a->tcp(), ada, "world-1", std::chrono::seconds(10), refusal);
+  EXPECT_TRUE(adaBack) << refusal;
+}
+
+// Once a world begins to close, a newcomer is sent to choose another; a
+// player already in it stays until the move.
+TEST(Cluster, AClosingWorldAdmitsNoNewSignIns) {
+  LiveServer s("cluster-closing", server::ServerConfig{.drainSeconds = 30});
+  const Player ada = signUp(s.http(), "ada_lovelace", "Ada");
+  const Player bram = signUp(s.http(), "bram_stoker", "Bram");
+  TcpLineClient inside(s.tcp());
+  inside.send(hello(ada));
+  ASSERT_TRUE(inside.until("sim_welcome"));
+  inside.send(Json{{"t", "sim_ready"}});
+  ASSERT_TRUE(inside.until("sim_snapshot"));
+  s.app().stop();  // the first stop begins the drain
+  ASSERT_TRUE(inside.untilEvent("world_drain_notice"));
+  TcpLineClient late(s.tcp());
+  late.send(hello(bram));
+  const auto refused = late.until("sim_error");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)["message"], "this world is closing; choose another");
+  EXPECT_EQ((*refused)["fatal"], true);
+  // The closing world leaves the list the players choose from.
+  std::vector<std::string> listed = {"world-1"};
+  for (int i = 0; i < 30 && !listed.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    listed = listedWorlds(s.http(), ada.token);
+  }
+  EXPECT_TRUE(listed.empty());
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,0 +1,103 @@
+#pragma once
+// The real server program started by a test, on ports of its own, stopped
+// or killed when the test says.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "live_server.h"
+#include "net_clients.h"
+
+extern char** environ;
+
+namespace quill::testing {
+
+// The real program, killed without warning, restarted on the same data.
+class ServerProcess {
+ public:
+  // `extra` flags come after the ones every run has.
+  ServerProcess(const std::filesystem::path& dir, std::uint16_t base, const std::vector<std::string>& extra = {})
+      : _base(base) {
+    const std::string tcp = std::to_string(base), ws = std::to_string(base + 1), http = std::to_string(base + 2);
+    std::vector<std::string> args = {QUILL_SERVER_BINARY,
+                                     "--data-dir",
+                                     dir.string(),
+                                     "--content-dir",
+                                     sourceDir(),
+                                     "--tcp-port",
+                                     tcp,
+                                     "--ws-port",
+                                     ws,
+                                     "--http-port",
+                                     http,
+                                     "--no-relay",
+                                     "--fast-password-hashing"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string logPath = (dir / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    // Started in its data folder, where no assets lie: the program finds its
+    // content by its content folder alone, never by where it was started.
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Ready when the account service answers.
+    for (int i = 0; i < 200; ++i) {
+      try {
+        if (httpCall(base + 2, "GET", "/clusters").status == 200) return;
+      } catch (const std::exception&) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the server did not start";
+  }
+  // SIGKILL, a death without a word; SIGTERM, a stop the program handles.
+  void kill(int signal = SIGKILL) {
+    if (_pid <= 0) return;
+    ::kill(_pid, signal);
+    int status = 0;
+    ::waitpid(_pid, &status, 0);
+    _pid = 0;
+  }
+  ~ServerProcess() { kill(); }
+  [[nodiscard]] std::uint16_t tcp() const { return _base; }
+  [[nodiscard]] std::uint16_t ws() const { return _base + 1; }
+  [[nodiscard]] std::uint16_t http() const { return _base + 2; }
+
+ private:
+  pid_t _pid = 0;
+  std::uint16_t _base;
+};
+
+inline std::uint16_t freePortBase() {
+  // Three consecutive free ports from the ephemeral range, probed once.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const std::uint16_t p = probe.local_endpoint().port();
+    if (p > 65000) continue;
+    boost::system::error_code e1, e2;
+    tcp::acceptor a1(io), a2(io);
+    a1.open(tcp::v4());
+    a1.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 1), e1);
+    a2.open(tcp::v4());
+    a2.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 2), e2);
+    if (!e1 && !e2) return p;
+  }
+  return 0;
+}
+
+}  // namespace quill::testing
