@@ -83,9 +83,7 @@ AccountStashSnapshot stashSnapshotFromJson(const Json& obj) {
       tabs.push_back(std::move(tab));
     }
   }
-  // A stash whose tabs were lost still holds its currency: it is read
-  // whatever became of the tabs.
-  if (tabs.empty()) tabs = emptyAccountStash(version).tabs;
+  if (tabs.empty()) return emptyAccountStash(version);
   return AccountStashSnapshot{version, std::move(tabs), balance(obj, "gold"), balance(obj, "quillCoins")};
 }
 
