@@ -7,7 +7,10 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <list>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -344,44 +347,115 @@ struct CircleKey {
   bool operator==(const CircleKey&) const = default;
 };
 
-struct KeptCircle {
-  CircleKey key;
-  QImage image;
+struct CircleKeyHash {
+  std::size_t operator()(const CircleKey& k) const noexcept {
+    std::uint64_t h = k.rgb;
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.radius8);
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(k.fx * 4 + k.fy);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
 };
 
-constexpr std::size_t kKeptCircles = 96;
+// A night of breathing torches asks for a few hundred discs: each torch's
+// rings at each step of its breath, scaled by how far its wall lets it
+// shine. Fewer kept than that, every breath drew them all again.
+constexpr std::size_t kKeptCircleBytes = 24u << 20;
 constexpr double kLargestKeptRadius = 128;
-// A disc is drawn into its picture this many rows at a time, few enough
-// spans for Qt to fill them on this thread.
-constexpr int kDiscBandRows = 4;
+// Rows of a disc are measured at this many heights each: coverage in
+// steps finer than its alpha can show.
+constexpr int kDiscSubRows = 16;
+
+// The disc worked out as the area it covers of each pixel, row by row:
+// the chord at each of a row's sub-rows adds its length to the pixels it
+// crosses. Drawn by the painter instead, a disc is its outline worked out
+// from curves anew, and a tall one is more spans than Qt fills on this
+// thread.
+QImage coveredDisc(const CircleKey& key) {
+  const double r = key.radius8 / 8.0;
+  const int side = static_cast<int>(std::ceil(2 * r)) + 3;
+  const double cx = 1 + r + key.fx / 4.0;
+  const double cy = 1 + r + key.fy / 4.0;
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  const std::uint32_t red = (key.rgb >> 16) & 0xFF;
+  const std::uint32_t green = (key.rgb >> 8) & 0xFF;
+  const std::uint32_t blue = key.rgb & 0xFF;
+  // Each pixel's cover, and the steps of a prefix sum for the whole pixels a chord spans.
+  std::vector<double> cover(static_cast<std::size_t>(side) + 1);
+  std::vector<double> whole(static_cast<std::size_t>(side) + 1);
+  const double r2 = r * r;
+  for (int y = 0; y < side; ++y) {
+    std::fill(cover.begin(), cover.end(), 0.0);
+    std::fill(whole.begin(), whole.end(), 0.0);
+    bool any = false;
+    for (int s = 0; s < kDiscSubRows; ++s) {
+      const double dy = y + (s + 0.5) / kDiscSubRows - cy;
+      const double h2 = r2 - dy * dy;
+      if (h2 <= 0) continue;
+      const double half = std::sqrt(h2);
+      const double left = std::clamp(cx - half, 0.0, static_cast<double>(side));
+      const double right = std::clamp(cx + half, 0.0, static_cast<double>(side));
+      if (!(right > left)) continue;
+      any = true;
+      const int l = static_cast<int>(left);
+      const int rr = static_cast<int>(right);
+      if (l == rr) {
+        cover[static_cast<std::size_t>(l)] += right - left;
+        continue;
+      }
+      cover[static_cast<std::size_t>(l)] += (l + 1) - left;
+      if (rr < side) cover[static_cast<std::size_t>(rr)] += right - rr;
+      whole[static_cast<std::size_t>(l + 1)] += 1;
+      whole[static_cast<std::size_t>(rr)] -= 1;
+    }
+    if (!any) continue;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    double run = 0;
+    for (int x = 0; x < side; ++x) {
+      run += whole[static_cast<std::size_t>(x)];
+      const double c = std::clamp((cover[static_cast<std::size_t>(x)] + run) / kDiscSubRows, 0.0, 1.0);
+      const auto a = static_cast<std::uint32_t>(std::lround(c * 255));
+      if (a == 0) continue;
+      line[x] = (a << 24) | (((red * a + 127) / 255) << 16) | (((green * a + 127) / 255) << 8) | ((blue * a + 127) / 255);
+    }
+  }
+  return image;
+}
+
+class KeptCircles {
+ public:
+  const QImage& get(const CircleKey& key) {
+    if (const auto it = _index.find(key); it != _index.end()) {
+      _order.splice(_order.begin(), _order, it->second);
+      return it->second->image;
+    }
+    QImage image = coveredDisc(key);
+    _bytes += static_cast<std::size_t>(image.sizeInBytes());
+    _order.push_front({key, std::move(image)});
+    _index.emplace(key, _order.begin());
+    // The newest stays, however large.
+    while (_bytes > kKeptCircleBytes && _order.size() > 1) {
+      _bytes -= static_cast<std::size_t>(_order.back().image.sizeInBytes());
+      _index.erase(_order.back().key);
+      _order.pop_back();
+    }
+    return _order.front().image;
+  }
+
+ private:
+  struct Kept {
+    CircleKey key;
+    QImage image;
+  };
+  std::list<Kept> _order;
+  std::unordered_map<CircleKey, std::list<Kept>::iterator, CircleKeyHash> _index;
+  std::size_t _bytes = 0;
+};
 
 const QImage& keptCircle(const CircleKey& key) {
   // Pictures may be drawn on pooled threads: each keeps its own.
-  thread_local std::vector<KeptCircle> kept;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (kept[i].key == key) {
-      if (i > 0) std::swap(kept[i], kept[i - 1]);
-      return kept[i > 0 ? i - 1 : 0].image;
-    }
-  }
-  const double r = key.radius8 / 8.0;
-  const int side = static_cast<int>(std::ceil(2 * r)) + 3;
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgb(key.rgb));
-    // Cut on whole rows, each band takes exactly the coverage the whole disc gives it.
-    for (int top = 0; top < side; top += kDiscBandRows) {
-      p.setClipRect(QRect(0, top, side, kDiscBandRows));
-      p.drawEllipse(QPointF(1 + r + key.fx / 4.0, 1 + r + key.fy / 4.0), r, r);
-    }
-  }
-  if (kept.size() >= kKeptCircles) kept.pop_back();
-  kept.push_back({key, std::move(image)});
-  return kept.back().image;
+  thread_local KeptCircles kept;
+  return kept.get(key);
 }
 
 }  // namespace
