@@ -553,6 +553,77 @@ TEST_F(ContentPack, TheRoomsAndTheFloorsBelowAreWalledRoomsWithLights) {
   }
 }
 
+// Somewhere below ground the rock runs molten: a field of lava that nobody
+// can walk into, and that gives the darkness light to cut it with.
+TEST_F(ContentPack, ALavaFieldBelowGroundBlocksWalkingAndLightsTheDark) {
+  std::size_t lava = 0;
+  std::size_t lit = 0;
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map) << floor.id;
+    const TileMatrix* ground = map->layer("ground");
+    const ObstacleLayer& grid = grids.at(floor.id);
+    std::size_t here = 0;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!OutdoorTiles::isLavaFloorGid(gidAt(ground, x, y))) continue;
+        ++here;
+        EXPECT_FALSE(grid.isWalkable(x, y)) << "floor " << floor.id << ": lava at " << x << "," << y << " is walked on";
+      }
+    }
+    if (here == 0) continue;
+    EXPECT_LT(floor.id, 0) << "lava lies on a floor above ground";
+    lava += here;
+    lit += OutdoorTiles::lavaLightCells(ground, static_cast<std::int32_t>(map->width),
+                                        static_cast<std::int32_t>(map->height), 0, 0)
+               .size();
+  }
+  EXPECT_GE(lava, 200u) << "no floor below ground has a lava field";
+  EXPECT_GE(lit, 10u);
+}
+
+// Two dozen buildings in each land town, each with its door.
+TEST_F(ContentPack, EachLandTownHasTwoDozenBuildingsWithDoors) {
+  for (const std::int64_t id : {200, 300, 400}) {
+    const HeadlessFloorEntry* floor = world->floorById(id);
+    ASSERT_NE(floor, nullptr) << id;
+    const auto map = world->mapFor(floor->map);
+    ASSERT_TRUE(map) << id;
+    int doors = 0;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (WorldGids::isDoorGid(gidAt(map->layer("obstacles"), x, y))) ++doors;
+      }
+    }
+    EXPECT_GE(doors, 24) << "town " << id;
+  }
+}
+
+// Some of a town's people wait indoors: the ground round them, walked
+// without going through a door, is a room and not the open town.
+TEST_F(ContentPack, SomeNpcsOfEachLandTownStandInsideAHouse) {
+  NpcPlacements::syncFromContent();
+  std::map<std::int64_t, std::vector<std::string>> indoors;
+  for (const NpcCatalogEntry& npc : NpcCatalog::all()) {
+    if (npc.hidden || (npc.floorId != 200 && npc.floorId != 300 && npc.floorId != 400)) continue;
+    const ObstacleLayer& grid = grids.at(npc.floorId);
+    std::set<TileKey> room = {{npc.spawnTileX(), npc.spawnTileY()}, {npc.approachTileX(), npc.approachTileY()}};
+    std::deque<TileKey> queue(room.begin(), room.end());
+    constexpr std::size_t kLargestRoom = 200;
+    while (!queue.empty() && room.size() <= kLargestRoom) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (grid.isWalkable(x + dx, y + dy) && room.insert({x + dx, y + dy}).second) queue.emplace_back(x + dx, y + dy);
+      }
+    }
+    if (room.size() <= kLargestRoom) indoors[npc.floorId].emplace_back(npc.id);
+  }
+  for (const std::int64_t id : {200, 300, 400}) {
+    EXPECT_GE(indoors[id].size(), 2u) << "town " << id << " has its people all out of doors";
+  }
+}
+
 TEST_F(ContentPack, EveryDungeonClassGeneratesFloorsWalkableFromStartToStairs) {
   ASSERT_GE(DungeonClasses::all()->size(), 30u);
   for (const DungeonClassDef& c : *DungeonClasses::all()) {

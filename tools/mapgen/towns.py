@@ -90,6 +90,15 @@ def named_tiles(desc):
     for g in json.loads((ROOT / "assets" / "import" / "hunting_grounds.json").read_text())["huntingGrounds"]:
         if g["floor"] == fid:
             out.add((g["x"], g["y"]))
+    # The harbour where the ships put in, on the surface floor of its land
+    # (a land's index n has the floor (n + 1) * 100).
+    lands = (ROOT / "sim" / "map" / "floor_ids.cpp").read_text()
+    index = {m.group(1): int(m.group(2)) for m in re.finditer(r'\{"([a-z_]+)",\s*"[^"]*",\s*(\d+)\}', lands)}
+    ports = (ROOT / "sim" / "map" / "ship_travel.cpp").read_text()
+    table = re.search(r"ShipTravel::ports\(\)\s*\{(.*?)\};", ports, re.S)
+    for m in re.finditer(r'\{"([a-z_]+)",\s*(\d+),\s*(\d+),', table.group(1) if table else ""):
+        if m.group(1) in index and (index[m.group(1)] + 1) * 100 == fid:
+            out.add((int(m.group(2)), int(m.group(3))))
     for extra in desc["town"].get("named", []):
         out.add(tuple(extra))
     return out
@@ -491,7 +500,7 @@ class Town:
             for x in range(x0, x0 + w):
                 if (x, y) in self.near or not open_cell(plan, x, y):
                     continue
-                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765):
+                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765, *g.get("over", [])):
                     continue
                 in_spawn = any(within(r, x, y) for r in spawn_rects)
                 wood = fractal(seed, x, y, 9.0)
