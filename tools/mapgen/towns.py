@@ -198,9 +198,20 @@ class Town:
             self.d["paths"].append({"points": [[ax, ay], corner, [bx, by]], "width": 2,
                                     "ground": ground, "sway": t.get("sway", 1.2), "bridge": t.get("bridges", False)})
         for out in t.get("outbound", []):
-            self.d["paths"].append({"points": out["points"], "width": out.get("width", 2),
-                                    "ground": gid(out.get("ground", ground)), "sway": out.get("sway", 2.0),
-                                    "bridge": out.get("bridge", False)})
+            if not out.get("afterLots"):
+                self.outbound_path(out)
+
+    def outbound_path(self, out):
+        self.d["paths"].append({"points": out["points"], "width": out.get("width", 2),
+                                "ground": gid(out.get("ground", self.t.get("streetGround", 3901))),
+                                "sway": out.get("sway", 2.0), "bridge": out.get("bridge", False)})
+
+    def late_streets(self):
+        """Streets laid once the lots are: a link from a gate to a street
+        the lots already face joins them without moving a single lot."""
+        for out in self.t.get("outbound", []):
+            if out.get("afterLots"):
+                self.outbound_path(out)
 
     def wall(self, plan):
         """The town wall along the sides the description names; a street
@@ -569,6 +580,8 @@ class Town:
         if self.t.get("gardenLots"):
             self.lots(plan, gardens=True)
             plan = plan_of(self.d)
+        self.late_streets()
+        plan = plan_of(self.d)
         self.furnish(plan)
         self.terraces(plan)
         self.graveyard(plan)
