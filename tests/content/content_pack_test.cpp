@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dungeon/dungeon_class.h"
@@ -36,6 +39,7 @@
 #include "sim/items/map_chest_records.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_map.h"
+#include "sim/map/grid_path_search.h"
 #include "sim/map/residence.h"
 #include "sim/map/ship_travel.h"
 #include "sim/map/stair_tiles.h"
@@ -553,6 +557,77 @@ TEST_F(ContentPack, TheRoomsAndTheFloorsBelowAreWalledRoomsWithLights) {
   }
 }
 
+// Somewhere below ground the rock runs molten: a field of lava that nobody
+// can walk into, and that gives the darkness light to cut it with.
+TEST_F(ContentPack, ALavaFieldBelowGroundBlocksWalkingAndLightsTheDark) {
+  std::size_t lava = 0;
+  std::size_t lit = 0;
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    ASSERT_TRUE(map) << floor.id;
+    const TileMatrix* ground = map->layer("ground");
+    const ObstacleLayer& grid = grids.at(floor.id);
+    std::size_t here = 0;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!OutdoorTiles::isLavaFloorGid(gidAt(ground, x, y))) continue;
+        ++here;
+        EXPECT_FALSE(grid.isWalkable(x, y)) << "floor " << floor.id << ": lava at " << x << "," << y << " is walked on";
+      }
+    }
+    if (here == 0) continue;
+    EXPECT_LT(floor.id, 0) << "lava lies on a floor above ground";
+    lava += here;
+    lit += OutdoorTiles::lavaLightCells(ground, static_cast<std::int32_t>(map->width),
+                                        static_cast<std::int32_t>(map->height), 0, 0)
+               .size();
+  }
+  EXPECT_GE(lava, 200u) << "no floor below ground has a lava field";
+  EXPECT_GE(lit, 10u);
+}
+
+// Two dozen buildings in each land town, each with its door.
+TEST_F(ContentPack, EachLandTownHasTwoDozenBuildingsWithDoors) {
+  for (const std::int64_t id : {200, 300, 400}) {
+    const HeadlessFloorEntry* floor = world->floorById(id);
+    ASSERT_NE(floor, nullptr) << id;
+    const auto map = world->mapFor(floor->map);
+    ASSERT_TRUE(map) << id;
+    int doors = 0;
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (WorldGids::isDoorGid(gidAt(map->layer("obstacles"), x, y))) ++doors;
+      }
+    }
+    EXPECT_GE(doors, 24) << "town " << id;
+  }
+}
+
+// Some of a town's people wait indoors: the ground round them, walked
+// without going through a door, is a room and not the open town.
+TEST_F(ContentPack, SomeNpcsOfEachLandTownStandInsideAHouse) {
+  NpcPlacements::syncFromContent();
+  std::map<std::int64_t, std::vector<std::string>> indoors;
+  for (const NpcCatalogEntry& npc : NpcCatalog::all()) {
+    if (npc.hidden || (npc.floorId != 200 && npc.floorId != 300 && npc.floorId != 400)) continue;
+    const ObstacleLayer& grid = grids.at(npc.floorId);
+    std::set<TileKey> room = {{npc.spawnTileX(), npc.spawnTileY()}, {npc.approachTileX(), npc.approachTileY()}};
+    std::deque<TileKey> queue(room.begin(), room.end());
+    constexpr std::size_t kLargestRoom = 200;
+    while (!queue.empty() && room.size() <= kLargestRoom) {
+      const auto [x, y] = queue.front();
+      queue.pop_front();
+      for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        if (grid.isWalkable(x + dx, y + dy) && room.insert({x + dx, y + dy}).second) queue.emplace_back(x + dx, y + dy);
+      }
+    }
+    if (room.size() <= kLargestRoom) indoors[npc.floorId].emplace_back(npc.id);
+  }
+  for (const std::int64_t id : {200, 300, 400}) {
+    EXPECT_GE(indoors[id].size(), 2u) << "town " << id << " has its people all out of doors";
+  }
+}
+
 TEST_F(ContentPack, EveryDungeonClassGeneratesFloorsWalkableFromStartToStairs) {
   ASSERT_GE(DungeonClasses::all()->size(), 30u);
   for (const DungeonClassDef& c : *DungeonClasses::all()) {
@@ -684,6 +759,23 @@ TEST_F(ContentPack, EveryChestOfTheMapsHoldsItemsOfTheCatalogAndCanBeOpened) {
 // finds there: a training doll a short walk away and a first hunting ground
 // of starter creatures it can walk to. Level-1 grounds hold only creatures of
 // the first balance group; a level-2 ground at most the second.
+// A newcomer's first hunting ground: the easiest of the home floor's grounds,
+// the nearest of equals.
+const Json* firstGroundOf(const Json& grounds, const RespawnDestination& home) {
+  const Json* first = nullptr;
+  const auto distance = [&](const Json& g) {
+    return std::max(std::abs(requireNumberAsInt(g, "x") - home.x), std::abs(requireNumberAsInt(g, "y") - home.y));
+  };
+  for (const Json& g : grounds) {
+    if (requireNumberAsInt(g, "floor") != home.floorId) continue;
+    if (first == nullptr || requireNumberAsInt(g, "level") < requireNumberAsInt(*first, "level") ||
+        (requireNumberAsInt(g, "level") == requireNumberAsInt(*first, "level") && distance(g) < distance(*first))) {
+      first = &g;
+    }
+  }
+  return first;
+}
+
 TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
   const Json grounds = parseContentJson(applicationAssetBundle().readText("assets/import/hunting_grounds.json"),
                                         "assets/import/hunting_grounds.json");
@@ -727,18 +819,10 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     EXPECT_GE(nearestDoll, 0) << "no training doll can be walked to from " << start.x << "," << start.y;
     EXPECT_LE(nearestDoll, 20) << "the nearest doll is " << nearestDoll << " steps away";
 
-    // The first ground: the easiest on the floor, the nearest of equals.
-    const Json* first = nullptr;
     const auto distance = [&](const Json& g) {
       return std::max(std::abs(requireNumberAsInt(g, "x") - start.x), std::abs(requireNumberAsInt(g, "y") - start.y));
     };
-    for (const Json& g : *list) {
-      if (requireNumberAsInt(g, "floor") != floor->id) continue;
-      if (first == nullptr || requireNumberAsInt(g, "level") < requireNumberAsInt(*first, "level") ||
-          (requireNumberAsInt(g, "level") == requireNumberAsInt(*first, "level") && distance(g) < distance(*first))) {
-        first = &g;
-      }
-    }
+    const Json* first = firstGroundOf(*list, start);
     ASSERT_NE(first, nullptr) << "floor " << floor->id << " has no hunting ground";
     const std::int64_t level = requireNumberAsInt(*first, "level");
     EXPECT_LE(level, 2) << requireString(*first, "name");
@@ -761,6 +845,105 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     }
     EXPECT_GE(prey, 3) << requireString(*first, "name") << " holds too few creatures";
     EXPECT_EQ(reachable, prey) << "creatures of " << requireString(*first, "name") << " stand where no one walks";
+  }
+}
+
+// Steps of the shortest walk from one tile to another that never cuts a
+// corner: a diagonal step needs both tiles beside it open, as a player on the
+// arrow keys walks. -1 when there is none.
+std::int64_t stepsWithoutCuttingCorners(const std::function<bool(std::int64_t, std::int64_t)>& open,
+                                        std::pair<std::int64_t, std::int64_t> from,
+                                        std::pair<std::int64_t, std::int64_t> to) {
+  using Key = std::pair<std::int64_t, std::int64_t>;
+  std::map<Key, std::pair<std::int64_t, std::int64_t>> best = {{from, {0, 0}}};  // cost, steps
+  std::set<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>> queue = {{0, 0, from.first, from.second}};
+  while (!queue.empty()) {
+    const auto [cost, steps, x, y] = *queue.begin();
+    queue.erase(queue.begin());
+    if (Key{x, y} == to) return steps;
+    if (best.at({x, y}).first < cost) continue;
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      for (std::int64_t dy = -1; dy <= 1; ++dy) {
+        if ((dx == 0 && dy == 0) || !open(x + dx, y + dy)) continue;
+        if (dx != 0 && dy != 0 && !(open(x + dx, y) && open(x, y + dy))) continue;
+        const std::int64_t next = cost + (dx != 0 && dy != 0 ? 3 : 2);
+        const auto it = best.find({x + dx, y + dy});
+        if (it != best.end() && it->second.first <= next) continue;
+        best[{x + dx, y + dy}] = {next, steps + 1};
+        queue.insert({next, steps + 1, x + dx, y + dy});
+      }
+    }
+  }
+  return -1;
+}
+
+// A newcomer's first road, from where each residency's newcomers wake to the
+// nearest training doll and on to the first hunting ground. The one search
+// every mover of the world plans with finds it (a closed door is walked
+// through, as walking into it opens it), and it is walked without slipping
+// diagonally past a wall's corner, as the arrow keys walk. A wall, a quarter or
+// a row of houses across the way shows as a walk much longer than the
+// straight line.
+TEST_F(ContentPack, EachResidencysFirstRoadIsFoundByTheWorldAndWalkedWithoutCuttingCornersOrALongWayRound) {
+  const Json grounds = parseContentJson(applicationAssetBundle().readText("assets/import/hunting_grounds.json"),
+                                        "assets/import/hunting_grounds.json");
+  const Json* list = member(grounds, "huntingGrounds");
+  ASSERT_NE(list, nullptr);
+  struct Road {
+    const char* land;
+    const char* home;  // the town its newcomers wake in
+  };
+  for (const Road& road : {Road{"mainland", "Quill Watch's upper ward"}, Road{"kemet", "Waset"},
+                           Road{"niflheim", "Kaldvik"}}) {
+    SCOPED_TRACE(road.home);
+    const Land* land = Lands::byId(road.land);
+    ASSERT_NE(land, nullptr);
+    const RespawnDestination start = RespawnDestinationAuthority::landHome(*land);
+    const HeadlessFloorEntry* floor = world->floorById(start.floorId);
+    ASSERT_NE(floor, nullptr);
+    const ObstacleLayer& grid = grids.at(floor->id);
+    const TileMatrix* obstacles = world->mapFor(floor->map)->layer("obstacles");
+    const std::function<bool(std::int64_t, std::int64_t)> open = [&](std::int64_t x, std::int64_t y) {
+      return grid.isWalkable(x, y) || WorldGids::isDoorGid(gidAt(obstacles, x, y));
+    };
+    const auto worldFinds = [&](std::int64_t goalX, std::int64_t goalY) {
+      return findPathResult(open, 2, 3, nullptr, [&](std::int64_t x, std::int64_t y) { return grid.inBounds(x, y); },
+                            1 << 20, start.x, start.y, goalX, goalY, {.limit = 1 << 30})
+                 .status == PathStatus::found;
+    };
+    // A road may bend round a house or a pond, not double back round a quarter.
+    const auto withoutALongWayRound = [&](std::int64_t steps, std::int64_t x, std::int64_t y) {
+      return steps <= tileChebyshev(start.x, start.y, x, y) * 3 / 2 + 6;
+    };
+
+    const Json* zones = world->zonesByFloor.get(floor->id);
+    ASSERT_NE(zones, nullptr);
+    const Json* spawns = member(*zones, "spawns");
+    ASSERT_NE(spawns, nullptr);
+    std::int64_t doll = -1;
+    for (const Json& node : *spawns) {
+      if (!CreatureBalanceData::isTrainingDummy(requireNumberAsInt(node, "creatureId"))) continue;
+      const std::int64_t x = requireNumberAsInt(node, "x");
+      const std::int64_t y = requireNumberAsInt(node, "y");
+      if (!worldFinds(x, y)) continue;
+      const std::int64_t steps = stepsWithoutCuttingCorners(open, {start.x, start.y}, {x, y});
+      EXPECT_TRUE(steps >= 0 && withoutALongWayRound(steps, x, y))
+          << "the doll at " << x << "," << y << " is " << steps << " steps away on foot";
+      if (doll < 0 || (steps >= 0 && steps < doll)) doll = steps;
+    }
+    EXPECT_GE(doll, 0) << "the world finds no way to a training doll from " << start.x << "," << start.y;
+
+    const Json* first = firstGroundOf(*list, start);
+    ASSERT_NE(first, nullptr) << "floor " << floor->id << " has no hunting ground";
+    const std::int64_t gx = requireNumberAsInt(*first, "x");
+    const std::int64_t gy = requireNumberAsInt(*first, "y");
+    ASSERT_TRUE(worldFinds(gx, gy)) << "the world finds no way from " << start.x << "," << start.y << " to "
+                                    << requireString(*first, "name");
+    const std::int64_t steps = stepsWithoutCuttingCorners(open, {start.x, start.y}, {gx, gy});
+    EXPECT_GE(steps, 0) << requireString(*first, "name") << " is reached only by slipping past a corner";
+    EXPECT_TRUE(withoutALongWayRound(steps, gx, gy))
+        << requireString(*first, "name") << " is " << steps << " steps from the start on foot, "
+        << tileChebyshev(start.x, start.y, gx, gy) << " as the crow flies";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/creature_balance.h"
@@ -17,7 +18,9 @@
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/items/altar_records.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/map/residence.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/world/hidden_pockets.h"
@@ -337,6 +340,86 @@ TEST_F(ContentTravel, AHeroOffersTheScarabKeyHuntsInTheNookAndLeavesByItsExit) {
   EXPECT_LE(tileChebyshev(hero.tileX(), hero.tileY(), pocket.returnX, pocket.returnY), 1);
   EXPECT_FALSE(pocket.contains(hero.tileX(), hero.tileY()));
   EXPECT_EQ(w().hiddenPocketVisits.get("hero"), nullptr);
+}
+
+// A newcomer of each residency walks, step by step through the world, from
+// where it wakes to a training doll and out to the first hunting ground (the
+// easiest of its floor, the nearest of equals), and the way is no long way
+// round: a wall or a quarter across it shows as far more steps than the
+// straight line.
+TEST_F(ContentTravel, ANewcomerOfEachResidencyWalksToADollAndOutToTheFirstHuntingGround) {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  FolderAssetBundle bundle(root != nullptr ? root : ".");
+  const nlohmann::json grounds = nlohmann::json::parse(bundle.readText("assets/import/hunting_grounds.json"));
+  // The monsters stand and do no harm: the walk is what is tested, and it is
+  // the same on every run.
+  const auto calm = [&] {
+    for (const std::int64_t id : w().monsters.keys()) {
+      HeadlessMonsterSnapshot& m = *w().monster(id);
+      m.aiType = MonsterAiType::idle;
+      m.damage = 0;
+    }
+  };
+  for (const char* landId : {"mainland", "kemet", "niflheim"}) {
+    SCOPED_TRACE(landId);
+    const Land* land = Lands::byId(landId);
+    ASSERT_NE(land, nullptr);
+    const RespawnDestination home = RespawnDestinationAuthority::landHome(*land);
+    const std::string id = std::string("newcomer_") + landId;
+    const HeadlessActor& a = player(id, home.floorId, home.x, home.y, 0);
+    // A floor's creatures come in over its first moments with a player on it.
+    const auto dollHere = [&] {
+      for (const std::int64_t m : w().monsters.keys()) {
+        const HeadlessMonsterSnapshot& s = *w().monster(m);
+        if (s.floorId == home.floorId && s.alive && CreatureBalanceData::isTrainingDummy(s.creatureId)) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 200 && !dollHere(); ++i) (void)h->tick();
+    calm();
+    const auto walkCounted = [&](std::int64_t x, std::int64_t y) {
+      const std::int64_t before = moveSeq;
+      walkTo(id, x, y);
+      return moveSeq - before;
+    };
+    const auto roundabout = [](std::int64_t steps, std::int64_t straight) { return steps > straight * 3 / 2 + 6; };
+
+    const HeadlessMonsterSnapshot* doll = nullptr;
+    for (const std::int64_t m : w().monsters.keys()) {
+      const HeadlessMonsterSnapshot& s = *w().monster(m);
+      if (s.floorId != home.floorId || !s.alive || !CreatureBalanceData::isTrainingDummy(s.creatureId)) continue;
+      if (doll == nullptr || tileChebyshev(s.tileX(), s.tileY(), home.x, home.y) <
+                                 tileChebyshev(doll->tileX(), doll->tileY(), home.x, home.y)) {
+        doll = &s;
+      }
+    }
+    ASSERT_NE(doll, nullptr) << "no training doll on floor " << home.floorId;
+    const TileXY byDoll = besideOf(id, home.floorId, doll->tileX(), doll->tileY());
+    const std::int64_t toDoll = walkCounted(byDoll.x, byDoll.y);
+    EXPECT_FALSE(roundabout(toDoll, tileChebyshev(home.x, home.y, byDoll.x, byDoll.y))) << toDoll << " steps to the doll";
+
+    const nlohmann::json* first = nullptr;
+    for (const nlohmann::json& g : grounds.at("huntingGrounds")) {
+      if (g.at("floor").get<std::int64_t>() != home.floorId) continue;
+      const auto far = [&](const nlohmann::json& e) {
+        return tileChebyshev(e.at("x").get<std::int64_t>(), e.at("y").get<std::int64_t>(), home.x, home.y);
+      };
+      const auto level = [](const nlohmann::json& e) { return e.at("level").get<std::int64_t>(); };
+      if (first == nullptr || level(g) < level(*first) || (level(g) == level(*first) && far(g) < far(*first))) {
+        first = &g;
+      }
+    }
+    ASSERT_NE(first, nullptr) << "floor " << home.floorId << " has no hunting ground";
+    const std::int64_t gx = first->at("x").get<std::int64_t>();
+    const std::int64_t gy = first->at("y").get<std::int64_t>();
+    const TileXY ground = w().canWalkTile(home.floorId, gx, gy, WalkQuery{.allowStairs = false, .exceptActorId = id})
+                              ? TileXY{gx, gy}
+                              : besideOf(id, home.floorId, gx, gy);
+    const std::int64_t out = walkCounted(ground.x, ground.y);
+    EXPECT_FALSE(roundabout(out, tileChebyshev(byDoll.x, byDoll.y, ground.x, ground.y)))
+        << out << " steps from the doll to " << first->at("name").get<std::string>();
+    EXPECT_EQ(a.floorId, home.floorId);
+  }
 }
 
 // Every pocket of the pack can be entered by its altar, left by its exit and

@@ -273,7 +273,8 @@ class Walker:
         best = None
         last_progress = time.time()
         while True:
-            g = self.hero(self.p.obs())
+            o = self.p.obs()
+            g = self.hero(o)
             self.check_alive(g)
             self.drink_when_low(g, state)
             h = g["hero"]
@@ -304,12 +305,13 @@ class Walker:
             if route is None:
                 raise StepFailed("%s: no way over the map of floor %s from %s to %s" % (
                     self.p.label, h["floor"], here, goal))
-            # The farthest tile of the way that the screen shows, and that no creature stands on.
+            # The farthest tile of the way that the screen shows, that no creature stands on and that no button
+            # of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op world).
             target = None
             for t in reversed(route[1:]):
                 if t in bad or t in others:
                     continue
-                if self.p.tile_shown(g, t, margin=2):
+                if self.p.tile_shown(g, t, margin=2) and not self.p.tile_under_widget(o, g, t):
                     target = t
                     break
             if target is None:

@@ -310,6 +310,20 @@ class Player:
         x0, y0, x1, y1 = g["view"]["tiles"]
         return x0 + margin <= tile[0] < x1 - margin and y0 + margin <= tile[1] < y1 - margin
 
+    # The panels the world is drawn in; every other widget lies over the world.
+    WORLD_PANELS = ("root-view", "game-view", "game-widget", "online-world-view")
+
+    def tile_under_widget(self, o, g, tile):
+        """Whether a button or panel of the HUD covers the tile: a click there is a click on it, not on the ground."""
+        x, y = self.tile_point(g, tile)
+        for w in (o or {}).get("widgets", []):
+            r = w.get("rect")
+            if not r or w.get("name") in self.WORLD_PANELS:
+                continue
+            if r[0] <= x < r[0] + r[2] and r[1] <= y < r[1] + r[3]:
+                return True
+        return False
+
     def click_tile(self, g, tile):
         x, y = self.tile_point(g, tile)
         self.click(x, y)

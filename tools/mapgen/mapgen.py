@@ -45,6 +45,13 @@ CHEST_GID = 854
 LAYERS = ("ground", "obstacles", "items", "overlay")
 
 GRASS_BASE, ROCK_WALL, WATER_BASE, TREE, FLOWERS = 3910, 4030, 5800, 5200, 4130
+# Lava lies on the ground layer like water and, like water, nobody walks it
+# (the collision table marks its gids).
+LAVA_BASE = 6800
+
+
+def is_liquid(t):
+    return WATER_BASE <= t <= WATER_BASE + 54 or LAVA_BASE <= t <= LAVA_BASE + 54
 # The descriptions' ground words: plain ground, cobbles, plaza stone, sand,
 # planks and dark stone, laid with the town pieces of the tile art (each in
 # variants, so a street does not repeat one tile).
@@ -105,7 +112,7 @@ class Floor:
 
     def walkable(self, x, y):
         return (self.inside(x, y) and self.layers["obstacles"][y][x] == 0 and self.layers["ground"][y][x] > 0
-                and not 5800 <= self.layers["ground"][y][x] <= 5854 and self.layers["items"][y][x] == 0)
+                and not is_liquid(self.layers["ground"][y][x]) and self.layers["items"][y][x] == 0)
 
     def build(self):
         d = self.desc
@@ -375,6 +382,9 @@ class Floor:
         def is_water(t):
             return WATER_BASE <= t <= WATER_BASE + 54
 
+        def is_lava(t):
+            return LAVA_BASE <= t <= LAVA_BASE + 54
+
         def is_wall(t):
             return ROCK_WALL <= t <= ROCK_WALL + 54 or 6101 <= t <= 6102
 
@@ -387,6 +397,8 @@ class Floor:
                     g[y][x] = GRASS_BASE + BLOB_CELL[mask(plan_g, x, y, is_grass, True)]
                 elif is_water(t):
                     g[y][x] = WATER_BASE + BLOB_CELL[mask(plan_g, x, y, is_water, True)]
+                elif is_lava(t):
+                    g[y][x] = LAVA_BASE + BLOB_CELL[mask(plan_g, x, y, is_lava, True)]
                 w = plan_o[y][x]
                 if w == ROCK_WALL:
                     o[y][x] = ROCK_WALL + BLOB_CELL[mask(plan_o, x, y, is_wall, True)]

@@ -13,7 +13,7 @@ pockets' own rooms ("keep") are left to the description. Blocking pieces go
 only where every open tile stays joined to the arrival; the layout is checked
 for it before it is written. The same seed lays the same floor.
 
-  "rooms": {"seed": 7, "theme": "crypt", "open": 0.32, "keep": [[x, y, w, h]],
+  "rooms": {"seed": 7, "theme": "crypt", "open": 0.32, "keep": [[x, y, w, h]], "rock": sheet gid,
             "halls": [{"rect": [x, y, w, h], "floor": gid, "plain": true,
                        "props": [[x, y, gid]], "water": [[x, y, w, h]], "bridge": [x0, x1]}]}
 
@@ -36,7 +36,12 @@ BLOB_CELL = {0: 36, 1: 35, 2: 3, 3: 2, 4: 33, 5: 34, 6: 0, 7: 1, 8: 25, 9: 24, 1
 # Rock of the biome wall sheets (11 x 5 blob cells each), for the themes whose
 # rock is not the plain grey.
 RIFT_ROCK, SPORE_ROCK, MOSS_ROCK, EMBER_ROCK = 9912, 12728, 10296, 11064
+ASH_ROCK = 10168
+TIMBER_WALL, BRICK_WALL, SANDSTONE_ROCK, ICE_ROCK = 9784, 10552, 10680, 10936
+MARBLE_ROCK, PLASTER_WALL, FLAG_ROCK, EARTH_ROCK, BONE_ROCK, SEA_ROCK = 11320, 11448, 11960, 12344, 12472, 12856
 WATER = 5812
+# The full cell of the lava sheet; the dressing joins its edges as it does water's.
+LAVA = 6812
 BRIDGE = 6920
 DOOR = 6101
 TORCH, TORCH_WEST_WALL, TORCH_EAST_WALL = 6100, 6103, 6104
@@ -54,23 +59,23 @@ COBBLE, PLAZA, SAND, PLANKS, PATH, MARBLE, FLAG, DARK_PLANKS, QUAY = 161, 165, 1
 # strewn on the floor (all walkable), its altar dressing, pools and lights.
 # "caves" rooms have ragged walls and no doors.
 THEMES = {
-    "crypt": {"rooms": [3330, 3640, FLAG, 3860], "hall": 3740, "corridor": 3620, "pillars": [STATUE, 3899],
+    "crypt": {"rock": ASH_ROCK, "rooms": [3330, 3640, FLAG, 3860], "hall": 3740, "corridor": 3620, "pillars": [STATUE, 3899],
               "furniture": [3440, 3560, GRAVE, 3341, 6678], "decor": [3431, 3553, 3561, 3897, 3898],
               "altar": True, "stand": BRAZIER, "pools": 0.0, "caves": 0.0, "doors": 0.45},
-    "egypt": {"rooms": [7120, 3895, SAND, 3820], "hall": 7120, "corridor": 3820, "pillars": [3899, STATUE],
+    "egypt": {"rock": SANDSTONE_ROCK, "rooms": [7120, 3895, SAND, 3820], "hall": 7120, "corridor": 3820, "pillars": [3899, STATUE],
               "furniture": [3899, 3440, SACK, BARREL, PLANTER], "decor": [3897, 3898, 3431, 3571],
               "altar": True, "stand": BRAZIER, "pools": 0.2, "caves": 0.0, "doors": 0.35},
-    "cellar": {"rooms": [PLANKS, DARK_PLANKS, COBBLE, 3620], "hall": FLAG, "corridor": COBBLE,
+    "cellar": {"rock": BRICK_WALL, "rooms": [PLANKS, DARK_PLANKS, COBBLE, 3620], "hall": FLAG, "corridor": COBBLE,
                "pillars": [STATUE, BARREL], "furniture": [BARREL, CRATE, SACK, HAYBALE, CART, ROPE],
                "decor": [3571, 3630, 3631, 3461], "altar": False, "stand": BRAZIER, "pools": 0.0, "caves": 0.25,
                "doors": 0.5},
-    "ice": {"rooms": [3450, 10880, 3510, 11776], "hall": 3450, "corridor": 3510, "pillars": [3470, 3590],
+    "ice": {"rock": ICE_ROCK, "rooms": [3450, 10880, 3510, 11776], "hall": 3450, "corridor": 3510, "pillars": [3470, 3590],
             "furniture": [3470, 3590, 3591], "decor": [3460, 3461, 3520, 3524], "altar": False, "stand": BONFIRE,
             "pools": 0.3, "caves": 0.7, "doors": 0.0},
-    "cave": {"rooms": [9600, 3900, 3901, PATH], "hall": 9600, "corridor": 3900, "pillars": [3590, 3591],
+    "cave": {"rock": EARTH_ROCK, "rooms": [9600, 3900, 3901, PATH], "hall": 9600, "corridor": 3900, "pillars": [3590, 3591],
              "furniture": [3590, 3591, CRATE, BARREL], "decor": [3571, 3572, 3580, 3581, 3630], "altar": False,
              "stand": BONFIRE, "pools": 0.25, "caves": 0.75, "doors": 0.2},
-    "grotto": {"rooms": [3820, SAND, 9600, 3900], "hall": 3820, "corridor": SAND, "pillars": [3226, 3590],
+    "grotto": {"rock": SEA_ROCK, "rooms": [3820, SAND, 9600, 3900], "hall": 3820, "corridor": SAND, "pillars": [3226, 3590],
                "furniture": [3222, 3220, 3225, 3591], "decor": [3210, 3213, 3214, 3215, 3227], "altar": False,
                "stand": BONFIRE, "pools": 0.6, "caves": 0.85, "doors": 0.0},
     "fungal": {"rock": SPORE_ROCK, "rooms": [6520, 6521, 3660, 3570], "hall": 6520, "corridor": 3660, "pillars": [6538, 3590],
@@ -78,24 +83,24 @@ THEMES = {
                "stand": CAULDRON, "pools": 0.35, "caves": 0.85, "doors": 0.0},
     "rift": {"rock": RIFT_ROCK, "rooms": [3880, 3540, 3480, 12416], "hall": 3880, "corridor": 3540, "pillars": [3591, 3470],
              "furniture": [3591, 3590, 3500], "decor": [3890, 3891, 3892, 3894, 3303], "altar": False,
-             "stand": CAULDRON, "pools": 0.0, "caves": 0.8, "doors": 0.0},
-    "ossuary": {"rooms": [6660, 6661, 3540, 3330], "hall": 6660, "corridor": 3540, "pillars": [6678, 3560],
+             "stand": CAULDRON, "pools": 0.75, "liquid": LAVA, "caves": 0.8, "doors": 0.0},
+    "ossuary": {"rock": BONE_ROCK, "rooms": [6660, 6661, 3540, 3330], "hall": 6660, "corridor": 3540, "pillars": [6678, 3560],
                 "furniture": [6678, 3560, 3561, 3440, 3342], "decor": [3553, 3431, 6671, 3561, 3552],
                 "altar": True, "stand": CAULDRON, "pools": 0.0, "caves": 0.15, "doors": 0.4},
-    "library": {"rooms": [DARK_PLANKS, PLANKS, 3640, FLAG], "hall": MARBLE, "corridor": FLAG,
+    "library": {"rock": FLAG_ROCK, "rooms": [DARK_PLANKS, PLANKS, 3640, FLAG], "hall": MARBLE, "corridor": FLAG,
                 "pillars": [STATUE, 6950], "furniture": [6951, 6950, CRATE, BENCH], "decor": [3210, 3214, 3431, 3652],
                 "altar": True, "stand": LANTERN, "pools": 0.45, "caves": 0.0, "doors": 0.5, "shelves": True},
-    "hall": {"rooms": [3640, 3860, 3330, MARBLE], "hall": 7120, "corridor": 3740, "pillars": [STATUE, 3899],
+    "hall": {"rock": MARBLE_ROCK, "rooms": [3640, 3860, 3330, MARBLE], "hall": 7120, "corridor": 3740, "pillars": [STATUE, 3899],
              "furniture": [3870, 3341, STATUE, 3560], "decor": [3873, 3872, 3897, 3553], "altar": True,
              "stand": BRAZIER, "pools": 0.0, "caves": 0.0, "doors": 0.3},
-    "abbey": {"rooms": [3640, FLAG, PLAZA, MARBLE], "hall": 3640, "corridor": COBBLE, "pillars": [STATUE, BANNER_POLE],
+    "abbey": {"rock": PLASTER_WALL, "rooms": [3640, FLAG, PLAZA, MARBLE], "hall": 3640, "corridor": COBBLE, "pillars": [STATUE, BANNER_POLE],
               "furniture": [BENCH, 3654, 3652, PLANTER, 3440], "decor": [3650, 3651, 3653, 3430], "altar": True,
               "stand": LANTERN, "pools": 0.25, "caves": 0.0, "doors": 0.5},
-    "loft": {"rooms": [PLANKS, DARK_PLANKS, QUAY, PLANKS], "hall": DARK_PLANKS, "corridor": PLANKS,
+    "loft": {"rock": TIMBER_WALL, "rooms": [PLANKS, DARK_PLANKS, QUAY, PLANKS], "hall": DARK_PLANKS, "corridor": PLANKS,
              "pillars": [BARREL, 6678], "furniture": [HAYBALE, CRATE, BARREL, SACK, BENCH, NET, ROPE, ANVIL],
              "decor": [3612, 3610, 3671], "altar": False, "stand": BRAZIER, "pools": 0.0, "caves": 0.0,
              "doors": 0.55, "shelves": True},
-    "kennels": {"rooms": [PATH, DARK_PLANKS, 3900, COBBLE], "hall": COBBLE, "corridor": PATH,
+    "kennels": {"rock": TIMBER_WALL, "rooms": [PATH, DARK_PLANKS, 3900, COBBLE], "hall": COBBLE, "corridor": PATH,
                 "pillars": [BARREL, STATUE], "furniture": [HAYBALE, CRATE, SACK, CART, BARREL, BENCH],
                 "decor": [3430, 3431, 3610, 3630], "altar": False, "stand": BRAZIER, "pools": 0.15, "caves": 0.1,
                 "doors": 0.6},
@@ -705,6 +710,9 @@ class Layout:
                 self.block[yy][x] = 0
 
     def pool(self, r):
+        if self.theme.get("liquid") == LAVA:
+            self.lava_seam(r)
+            return
         cx, cy = r.x + r.w // 2, r.y + r.h // 2
         rx, ry = max(1, r.w // 2 - 3), max(1, r.h // 2 - 3)
         cells = sorted(((x, y) for x in range(cx - rx, cx + rx + 1) for y in range(cy - ry, cy + ry + 1)
@@ -722,6 +730,36 @@ class Layout:
                     self.block[py][px] = 0
             return
 
+    def lava_seam(self, r):
+        """Molten rock welling up along the cavern's long axis, its banks
+        wandering. A column or a named place in its way stays standing as
+        an island or a ford, so the seam flows round what it cannot take;
+        what is left of it is kept only when it still reads as a flow."""
+        cx, cy = r.x + (r.w - 1) / 2, r.y + (r.h - 1) / 2
+        along_x = r.w >= r.h
+        length = (r.w if along_x else r.h) / 2 - 2
+        seed = self.rng.below(1000)
+        cells = []
+        for x, y in sorted(r.cells, key=lambda c: abs(c[0] - cx) + abs(c[1] - cy)):
+            u, v = (x - cx, y - cy) if along_x else (y - cy, x - cx)
+            # The seam's middle line bends, and its width swells and narrows.
+            bend = 1.6 * math.sin(u * 0.45 + seed)
+            half = 1.2 + 0.9 * math.sin(u * 0.8 + seed * 0.7) + (0.8 if abs(u) < length * 0.4 else 0)
+            if abs(u) <= length and abs(v - bend) <= max(0.6, half) and (x, y) not in self.lights:
+                cells.append((x, y))
+        placed = [c for c in cells if self.put_block(c[0], c[1], -LAVA)]
+        if len(placed) < 0.5 * len(cells) or len(placed) < 8:
+            for x, y in placed:
+                self.block[y][x] = 0
+            return
+        # A lone speck of lava reads as a mistake: open it again when it
+        # touches open ground, which it then joins.
+        for x, y in placed:
+            lava_near = sum(1 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
+                            if 0 <= x + dx < self.w and 0 <= y + dy < self.h and self.block[y + dy][x + dx] == -LAVA)
+            if lava_near == 0 and any(self.walk_at(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                self.block[y][x] = 0
+
     # -- out to the floor -----------------------------------------------------
     def write(self):
         f = self.f
@@ -736,8 +774,8 @@ class Layout:
                 if self.open[y][x]:
                     g[y][x] = self.ground[y][x]
                     b = self.block[y][x]
-                    if b == -WATER:
-                        g[y][x] = WATER
+                    if b in (-WATER, -LAVA):
+                        g[y][x] = -b
                         o[y][x] = 0
                     else:
                         o[y][x] = b
@@ -751,7 +789,9 @@ class Layout:
         for (x, y) in self.doorways:
             if self.rng.chance(self.theme["doors"]) and self.door_fits(x, y):
                 o[y][x] = DOOR
-        rock_sheet = self.theme.get("rock")
+        # A floor may cut its rooms in another rock than its theme's (the
+        # crypts under a sandstone town are sandstone).
+        rock_sheet = self.spec.get("rock", self.theme.get("rock"))
         if rock_sheet:
             # The theme's own rock, joined to its neighbours as the grey rock is.
             def solid(x, y):

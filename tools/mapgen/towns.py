@@ -90,6 +90,15 @@ def named_tiles(desc):
     for g in json.loads((ROOT / "assets" / "import" / "hunting_grounds.json").read_text())["huntingGrounds"]:
         if g["floor"] == fid:
             out.add((g["x"], g["y"]))
+    # The harbour where the ships put in, on the surface floor of its land
+    # (a land's index n has the floor (n + 1) * 100).
+    lands = (ROOT / "sim" / "map" / "floor_ids.cpp").read_text()
+    index = {m.group(1): int(m.group(2)) for m in re.finditer(r'\{"([a-z_]+)",\s*"[^"]*",\s*(\d+)\}', lands)}
+    ports = (ROOT / "sim" / "map" / "ship_travel.cpp").read_text()
+    table = re.search(r"ShipTravel::ports\(\)\s*\{(.*?)\};", ports, re.S)
+    for m in re.finditer(r'\{"([a-z_]+)",\s*(\d+),\s*(\d+),', table.group(1) if table else ""):
+        if m.group(1) in index and (index[m.group(1)] + 1) * 100 == fid:
+            out.add((int(m.group(2)), int(m.group(3))))
     for extra in desc["town"].get("named", []):
         out.add(tuple(extra))
     return out
@@ -189,9 +198,20 @@ class Town:
             self.d["paths"].append({"points": [[ax, ay], corner, [bx, by]], "width": 2,
                                     "ground": ground, "sway": t.get("sway", 1.2), "bridge": t.get("bridges", False)})
         for out in t.get("outbound", []):
-            self.d["paths"].append({"points": out["points"], "width": out.get("width", 2),
-                                    "ground": gid(out.get("ground", ground)), "sway": out.get("sway", 2.0),
-                                    "bridge": out.get("bridge", False)})
+            if not out.get("afterLots"):
+                self.outbound_path(out)
+
+    def outbound_path(self, out):
+        self.d["paths"].append({"points": out["points"], "width": out.get("width", 2),
+                                "ground": gid(out.get("ground", self.t.get("streetGround", 3901))),
+                                "sway": out.get("sway", 2.0), "bridge": out.get("bridge", False)})
+
+    def late_streets(self):
+        """Streets laid once the lots are: a link from a gate to a street
+        the lots already face joins them without moving a single lot."""
+        for out in self.t.get("outbound", []):
+            if out.get("afterLots"):
+                self.outbound_path(out)
 
     def wall(self, plan):
         """The town wall along the sides the description names; a street
@@ -491,7 +511,7 @@ class Town:
             for x in range(x0, x0 + w):
                 if (x, y) in self.near or not open_cell(plan, x, y):
                     continue
-                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765):
+                if plan.layers["ground"][y][x] not in (self.d["ground"], 3922, 3900, 3903, 11789, 10765, *g.get("over", [])):
                     continue
                 in_spawn = any(within(r, x, y) for r in spawn_rects)
                 wood = fractal(seed, x, y, 9.0)
@@ -560,6 +580,8 @@ class Town:
         if self.t.get("gardenLots"):
             self.lots(plan, gardens=True)
             plan = plan_of(self.d)
+        self.late_streets()
+        plan = plan_of(self.d)
         self.furnish(plan)
         self.terraces(plan)
         self.graveyard(plan)

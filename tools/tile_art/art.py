@@ -109,8 +109,12 @@ def ground_base(material, frame=0):
                 else:
                     c = cols[1] if k < 0.6 else cols[2]
             elif style == "lava":
-                w = periodic_noise(seed + 3, x + frame, y, cell=8)
-                c = cols[3] if w > 0.72 else cols[2] if w > 0.55 else cols[1] if w > 0.35 else cols[0]
+                # Dark crust plates drifting on the melt, split by bright
+                # seams: the seams follow the fine noise's middle line.
+                fine_n = periodic_noise(seed + 3, x + frame, y)
+                w = 0.65 * fine_n + 0.35 * periodic_noise(seed + 7, x, y + frame, cell=8)
+                c = (cols[3] if abs(fine_n - 0.5) < 0.06 else cols[2] if w > 0.6 else
+                     cols[1] if w > 0.42 else cols[0])
             elif style == "cobble":
                 c = cobble_pixel(cols, seed, x, y)
             elif style == "plaza":

@@ -134,7 +134,15 @@ AUTOTILE_LOOK = {
     "snow": ("snow", "snow"), "underworld_necromancer": ("ashen", "marble"), "cave": ("cave", "stone"),
     "whispering_pines": ("grass", "hedge"), "rustroot_mines": ("stone", "stone"),
     "petalsfall_shrine": ("flagstone", "marble"), "scalefen_bog": ("mud", "mud"), "north_sea": ("seabed", "cave"),
+    # Rock for the floors below ground, so each theme's halls are cut in a
+    # stone of their own: timber, brick, sandstone and whitewash.
+    "coilvine_jungle": ("moss", "dark_planks"), "gearhall_depths": ("cobble", "brick"),
+    "gilded_throne_vault": ("sandstone", "sandstone"), "quillperch_crater": ("plaza", "plaster"),
 }
+
+
+# Autotile categories whose three files are the outdoor set's own.
+OUTDOOR_SETS = {"lava"}
 
 
 def autotile_look(cid):
@@ -153,6 +161,11 @@ def paint_autotiles(out, themes):
     ids = sorted(t["id"] for t in themes if t["id"] not in ("hadal_trench", "warped_forest", "occultist"))
     ids.append("north_sea")
     for cid in ids:
+        if cid in OUTDOOR_SETS:
+            # The outdoor set paints these files as what they are (molten
+            # lava on basalt); painted here first, lava would come out as
+            # plain basalt.
+            continue
         fill, top = autotile_look(cid)
         base = f"tileset/outdoors/{cid}/{pascal(cid)}"
         out.put(base + "Fill.png", ground_cell(fill))
