@@ -143,8 +143,18 @@ std::vector<SimEvent> groundSlams(MutableWorldSim& sim, double dt) {
 }
 
 // Every cast but the consume soul itself ends a running consume soul first.
+// A consume soul named at no victim while one runs is the player letting the
+// soul go: a spell pressed during the channel, which casts nothing. It is
+// answered as a cast not made, "released", so every client drops the bond.
 std::vector<SimEvent> castSpell(MutableWorldSim& sim, const SimIntent& intent) {
   const auto& cast = *intent.as<CastSpellIntent>();
+  if (cast.spellId == 9060 && !cast.entityId && !cast.targetActorId) {
+    HeadlessActor* caster = sim.world().actorState(cast.actorId);
+    if (caster != nullptr && caster->consumeSoulTargetEntityId) {
+      caster->stopConsumeSoul();
+      return SpellAuthority::_rejected(SpellContext{sim.world(), sim.spellPorts()}, cast, "released", caster);
+    }
+  }
   if (cast.spellId != 9060) sim.world().stopConsumeSoul(cast.actorId);
   return SpellAuthority::applyCastSpell(SpellContext{sim.world(), sim.spellPorts()}, cast);
 }

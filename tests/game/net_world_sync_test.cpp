@@ -1740,6 +1740,52 @@ TEST(NetWorldSync, AnotherPlayersConsumeSoulIsABondToItsVictimWhileTheServerTell
   }
 }
 
+// Online the client knows of the hero's soul consumption only from the
+// server's word. A press while it holds asks the server to let the soul go
+// and casts nothing; the bond goes at once, so the next press is a cast.
+TEST(NetWorldSync, APressDuringTheHerosSoulConsumptionAsksTheServerToLetTheSoulGoAndCastsNothing) {
+  OnlineRoot s;
+  sim::HeadlessActor* self = s.copy->world().actorState(kLocalActorId);
+  ASSERT_NE(self, nullptr);
+  self->mana = self->maxMana = 1000;
+  self->hp = self->maxHp / 2;
+  Character& hero = s.root->population().hero();
+  s.frames(1);
+  s.sync->applyEvents({sim::SimEvent(castBy(kOwnId, sim::spell_ids::consumeSoul, s.floor))});
+  s.frames(1);
+  ASSERT_TRUE(hero.consumingSoul()) << "the server accepted the hero's consume soul";
+  // A consume soul at no victim is the world's word for letting the soul go.
+  const auto releases = [&] {
+    return std::count_if(s.link.sent.begin(), s.link.sent.end(), [](const sim::SimIntent& i) {
+      const auto* c = i.as<sim::CastSpellIntent>();
+      return c != nullptr && c->spellId == 9060 && !c->entityId && !c->targetActorId;
+    });
+  };
+  const auto heals = [&] {
+    return std::count_if(s.link.sent.begin(), s.link.sent.end(), [](const sim::SimIntent& i) {
+      const auto* c = i.as<sim::CastSpellIntent>();
+      return c != nullptr && c->spellId == 9001;
+    });
+  };
+  s.link.sent.clear();
+  EXPECT_FALSE(hero.castSpell(9001));
+  EXPECT_EQ(releases(), 1);
+  EXPECT_EQ(heals(), 0) << "nothing is cast";
+  EXPECT_FALSE(hero.consumingSoul());
+  s.frames(1);
+  (void)hero.castSpell(9001);
+  EXPECT_EQ(releases(), 1);
+  EXPECT_EQ(heals(), 1) << "the next press is a cast";
+  // The server's answer ends the bond on every client, with no banner.
+  sim::SpellCastEvent released = castBy(kOwnId, sim::spell_ids::consumeSoul, s.floor);
+  released.accepted = false;
+  released.reason = "released";
+  s.sync->applyEvents({sim::SimEvent(released)});
+  s.frames(1);
+  EXPECT_FALSE(hero.consumingSoul());
+  EXPECT_FALSE(hero.creature().banner().has_value());
+}
+
 TEST(NetWorldSync, TheHerosOwnConsumeSoulBondsToItsTargetAtOnceAndEndsWithItsStep) {
   WithBram s;
   constexpr std::int64_t kVictim = 4102;

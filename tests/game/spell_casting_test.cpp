@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -27,6 +28,7 @@
 #include "imports/spell_balance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/spells/projectile_geometry.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -218,6 +220,61 @@ TEST_F(SoloCasting, RefusalsTheClientMakesBeforeAskingTheWorld) {
   EXPECT_TRUE(casts.empty());
 }
 
+// Pressed while the hero consumes a soul, any spell lets the soul go and
+// nothing is cast: no cast reaches the world, no mana is paid and no wait
+// starts. The press after it casts as ever.
+TEST_F(SoloCasting, APressDuringASoulConsumptionLetsTheSoulGoAndCastsNothing) {
+  struct Case {
+    const char* pressed;
+    std::int64_t spellId;
+    bool castsAfterwards;  // consume soul itself is then waiting out its own cooldown
+  };
+  const Case cases[] = {
+      {"an attack at the victim", 9004, true},
+      {"a heal", 9001, true},
+      {"consume soul again", 9060, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pressed);
+    TearDown();
+    SetUp();
+    becomes("necromancer");
+    monsterBeside();
+    solo->world().monster(kMonsterId)->targetActorId = kLocalActorId;
+    ASSERT_TRUE(castFromSlot(9060, 1)) << "the consumption starts";
+    const std::int64_t swings = character().attacksSent();
+    // It holds while the hero stands: the hero's own swing at its target
+    // would end it.
+    frames(60);
+    ASSERT_EQ(hero().consumeSoulTargetEntityId, std::optional<std::int64_t>(kMonsterId));
+    ASSERT_TRUE(character().consumingSoul());
+    EXPECT_EQ(character().attacksSent(), swings) << "the hero held its swing";
+    hero().hp = hero().maxHp / 2;
+    const std::int64_t mana = hero().mana;
+    const std::int64_t hp = hero().hp;
+    const double waitBefore = character().spellClock().cooldownRemaining(c.spellId);
+
+    EXPECT_FALSE(castFromSlot(c.spellId)) << "the press is refused";
+    ASSERT_EQ(casts.size(), 1u) << "the world is asked only to let the soul go";
+    EXPECT_EQ(casts[0].spellId, 9060);
+    EXPECT_FALSE(casts[0].accepted);
+    EXPECT_EQ(casts[0].reason, "released");
+    EXPECT_FALSE(character().creature().banner().has_value()) << "letting go is no refusal to be told";
+    EXPECT_FALSE(hero().consumeSoulTargetEntityId.has_value()) << "the world let the soul go";
+    EXPECT_FALSE(character().consumingSoul());
+    EXPECT_EQ(hero().mana, mana);
+    EXPECT_EQ(hero().hp, hp);
+    EXPECT_EQ(character().spellClock().cooldownRemaining(c.spellId), waitBefore) << "no wait started";
+    frames(2);
+    EXPECT_EQ(root->population().hero().consumeSoulVictim(), nullptr) << "no bond is drawn";
+
+    // Past any lockout the consumption began, the next press is a cast.
+    frames(180);
+    EXPECT_EQ(castFromSlot(c.spellId), c.castsAfterwards);
+    EXPECT_EQ(accepted(c.spellId), c.castsAfterwards);
+  }
+}
+
 // Another player two tiles west of the hero, wounded or fallen.
 sim::HeadlessActor& playerBeside(SoloWorld& solo, std::int64_t hp) {
   const sim::HeadlessActor& self = *solo.world().actorState(kLocalActorId);
@@ -256,6 +313,104 @@ TEST_F(SoloCasting, AFriendHealWithNobodyFittingWaitsForATapOnAWoundedPlayer) {
   }
   EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt);
   EXPECT_GT(solo->world().actorState("chr-bram")->hp, 400) << "the world healed the friend";
+}
+
+// With a member pinned, Friend Healing goes to that member whatever is
+// targeted, and waits for no tap; a pin that cannot be healed refuses the
+// press rather than heal someone else.
+TEST_F(SoloCasting, APinnedMemberIsHealedUnaskedOrThePressIsRefused) {
+  struct Case {
+    const char* name;
+    const char* pin;
+    std::int64_t bramHp;
+    double bramTilesWest;
+    bool heroWounded;
+    bool accepted;
+    const char* healed;  // whose hit points rise, if anyone's
+  };
+  const Case cases[] = {
+      {"a wounded member in reach", "chr-bram", 400, 2, false, true, "chr-bram"},
+      {"a member at full life", "chr-bram", 1000, 2, true, false, nullptr},
+      {"a member out of reach", "chr-bram", 400, 30, true, false, nullptr},
+      {"the hero pinned itself", kLocalActorId, 400, 2, true, true, kLocalActorId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    becomes("natureMage");
+    monsterBeside();
+    sim::HeadlessActor& bram = playerBeside(*solo, c.bramHp);
+    bram.x = hero().x - c.bramTilesWest * 16;
+    if (c.heroWounded) hero().hp = hero().maxHp / 2;
+    frames(3);
+    character().friendHealPin().toggle(c.pin);
+    const std::int64_t bramBefore = bram.hp;
+    const std::int64_t heroBefore = hero().hp;
+    EXPECT_EQ(castFromSlot(9034), c.accepted);
+    EXPECT_EQ(accepted(9034), c.accepted);
+    EXPECT_EQ(character().pendingLaunchSpell(), std::nullopt) << "a pinned heal never waits for a tap";
+    frames(2);
+    const bool bramHealed = solo->world().actorState("chr-bram")->hp > bramBefore;
+    const bool heroHealed = hero().hp > heroBefore;
+    EXPECT_EQ(bramHealed, c.healed != nullptr && std::string(c.healed) == "chr-bram");
+    EXPECT_EQ(heroHealed, c.healed != nullptr && std::string(c.healed) == kLocalActorId);
+  }
+}
+
+TEST_F(SoloCasting, AMemberWhoLeavesThePartyIsUnpinned) {
+  becomes("natureMage");
+  monsterBeside();
+  (void)playerBeside(*solo, 400);
+  frames(3);
+  FriendHealPin& pin = character().friendHealPin();
+  pin.toggle("chr-bram");
+  const auto party = [](std::vector<std::string> ids) {
+    sim::PartyUpdatedEvent e;
+    e.partyId = "party-1";
+    for (std::string& id : ids) e.members.push_back(sim::PartyMemberView{.actorId = std::move(id), .name = "x"});
+    return sim::SimEvent(std::move(e));
+  };
+  root->bridge().applyEvents({party({kLocalActorId, "chr-bram"})});
+  EXPECT_EQ(pin.pinned(), std::optional<std::string>("chr-bram")) << "still of the party";
+  root->bridge().applyEvents({party({"chr-bram", "chr-cora"})});
+  EXPECT_EQ(pin.pinned(), std::nullopt) << "word of a party the hero is not of keeps nobody";
+  pin.toggle("chr-bram");
+  root->bridge().applyEvents({party({kLocalActorId, "chr-cora"})});
+  EXPECT_EQ(pin.pinned(), std::nullopt) << "the member left";
+  // Unpinned, the heal with a monster targeted waits for a tap again.
+  ASSERT_TRUE(castFromSlot(9034));
+  EXPECT_EQ(character().pendingLaunchSpell(), std::optional<std::int64_t>(9034));
+}
+
+TEST(FriendHealPin, TogglesAndKeepsOnlyMembers) {
+  struct Step {
+    const char* toggle;  // null: keep only `members`
+    std::vector<std::string> members;
+    std::optional<std::string> pinned;
+  };
+  const Step steps[] = {
+      {"", {}, std::nullopt},
+      {"chr-bram", {}, "chr-bram"},
+      {"chr-bram", {}, std::nullopt},
+      {"chr-bram", {}, "chr-bram"},
+      {"chr-cora", {}, "chr-cora"},
+      {nullptr, {"chr-cora", "chr-dag"}, "chr-cora"},
+      {"", {}, "chr-cora"},
+      {nullptr, {"chr-dag"}, std::nullopt},
+      {nullptr, {"chr-dag"}, std::nullopt},
+  };
+  FriendHealPin pin;
+  int i = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(i++);
+    if (s.toggle != nullptr) {
+      pin.toggle(s.toggle);
+    } else {
+      pin.retainMembers(s.members);
+    }
+    EXPECT_EQ(pin.pinned(), s.pinned);
+  }
 }
 
 TEST_F(SoloCasting, ABreathAimedAtAMonsterLandsOnTheHeroItself) {

@@ -27,6 +27,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/cache/images.h"
 #include "engine/events/keyboard.h"
@@ -159,6 +160,17 @@ void Character::wire() {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
     syncFromWorld();
     if (e.reason == sim::MoveReasons::kFightStatus) showBanner(kFightStatusZoneBanner);
+  });
+  b.on<sim::PartyUpdatedEvent>([this](const sim::PartyUpdatedEvent& e) {
+    std::vector<std::string> members;
+    bool heroIsMember = false;
+    for (const sim::PartyMemberView& m : e.members) {
+      members.push_back(m.actorId);
+      heroIsMember = heroIsMember || _root.bridge().isLocalActor(m.actorId);
+    }
+    // Word of a party the hero is not of (it left, or was put out) keeps nobody.
+    if (!heroIsMember) members.clear();
+    _friendHealPin.retainMembers(members);
   });
   b.on<sim::TravelEvent>([this](const sim::TravelEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -622,6 +634,13 @@ bool Character::castSpell(std::int64_t spellId) {
     return submitCast(spellId);
   }
   if (_channel.running() && spellId != kReviveSpellId) return false;
+  // A press during a soul consumption lets the soul go and casts nothing:
+  // the world would end the channel for the cast, but the player pressed to
+  // stop, not to spend a cooldown.
+  if (consumingSoul()) {
+    stopConsumingSoul();
+    return false;
+  }
   // Refused here rather than by the world, but said the same way: a key that
   // does nothing and says nothing reads as a broken key.
   const auto refuse = [this](std::string_view reason) {
@@ -685,6 +704,13 @@ SpellTargetPicks Character::targetPicks() const {
   return SpellTargetPicks{.ownSummonNetId = _activeSummonEntityId};
 }
 
+Creature* Character::pinnedFriendHealTarget() const {
+  const std::optional<std::string>& pin = _friendHealPin.pinned();
+  if (!pin) return nullptr;
+  if (_root.bridge().isSubmitterActor(*pin)) return _creature.get();
+  return peerCreature(*pin);
+}
+
 std::optional<bool> Character::castFriendlySpell(std::int64_t spellId) {
   namespace id = sim::spell_ids;
   if (spellId != id::friendHealing && spellId != id::breathOfForest && spellId != kReviveSpellId) return std::nullopt;
@@ -697,6 +723,16 @@ std::optional<bool> Character::castFriendlySpell(std::int64_t spellId) {
   const SpellTargetPicks picks = targetPicks();
   Creature* target = _target.get();
   if (target == _creature.get()) target = nullptr;
+  if (spellId == id::friendHealing && _friendHealPin.pinned()) {
+    // A pinned member is healed unasked, or the press is refused: out of
+    // sight, unhurt or out of reach, nobody else is healed in its place.
+    Creature* pinned = pinnedFriendHealTarget();
+    const sim::SpellDef* def = sim::Spells::def(spellId);
+    if (pinned == nullptr || def == nullptr || !picks.isFriendHealTarget(*pinned)) return false;
+    const Vector2 d = pinned->position() - _creature->position();
+    if (std::max(std::abs(d.x), std::abs(d.y)) / kTilePixels > static_cast<double>(def->range)) return false;
+    return castFriendlyAt(spellId, *pinned);
+  }
   if (spellId == id::friendHealing && target != nullptr && picks.isFriendHealTarget(*target)) {
     return castFriendlyAt(spellId, *target);
   }
@@ -1193,8 +1229,9 @@ void Character::attackLoop(double dt) {
     _retryingSwing = false;
     return;
   }
-  // While a spell waits for its place the hero holds its swing.
-  if (_pendingLaunch) return;
+  // While a spell waits for its place the hero holds its swing; while it
+  // consumes a soul too, as the world ends the channel at any blow.
+  if (_pendingLaunch || consumingSoul()) return;
   const std::int64_t distance =
       chebyshevTiles(target->tileX(), target->tileY(), _creature->tileX(), _creature->tileY());
   // A player stays the target only while the hero may fight it: PvP turned
@@ -1765,6 +1802,35 @@ Creature* Character::consumeSoulVictim() const {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr || dead() || !(a->consumeSoulChannelSeconds > 0) || !a->consumeSoulTargetEntityId) return nullptr;
   return _manager.find(*a->consumeSoulTargetEntityId);
+}
+
+bool Character::consumingSoul() const {
+  if (dead()) return false;
+  if (_root.bridge().isSimAuthority()) {
+    const sim::HeadlessActor* a = _root.solo().hero();
+    return a != nullptr && a->consumeSoulTargetEntityId.has_value();
+  }
+  const SoulBondLayer* bonds = _root.spellPlayback().soulBonds();
+  if (bonds == nullptr) return false;
+  return std::any_of(bonds->bonds().begin(), bonds->bonds().end(),
+                     [this](const SoulBondLayer::Bond& b) { return _root.bridge().isLocalActor(b.casterId); });
+}
+
+void Character::stopConsumingSoul() {
+  // A consume soul at no victim is the world's word for letting the soul go.
+  sim::CastSpellIntent release;
+  release.actorId = kLocalActorId;
+  release.spellId = kConsumeSoulSpellId;
+  (void)_root.bridge().submitAndApply(release);
+  // Online the bond stands until the server's answer; a press before it
+  // came would ask again, so the hero's bond goes at once.
+  if (SoulBondLayer* bonds = _root.spellPlayback().soulBonds(); bonds != nullptr && !_root.bridge().isSimAuthority()) {
+    std::vector<std::string> own;
+    for (const SoulBondLayer::Bond& b : bonds->bonds()) {
+      if (_root.bridge().isLocalActor(b.casterId)) own.push_back(b.casterId);
+    }
+    for (const std::string& id : own) bonds->ended(id);
+  }
 }
 
 bool Character::tapSign(std::int64_t tileX, std::int64_t tileY) {

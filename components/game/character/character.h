@@ -194,6 +194,10 @@ class Character {
   // What the world's life drain and consume soul hold on, while they run.
   [[nodiscard]] Creature* lifeDrainTarget() const;
   [[nodiscard]] Creature* consumeSoulVictim() const;
+  // Whether a soul consumption of the hero's holds: the world's channel
+  // where this client runs the world, else the bond the server's word keeps
+  // (the victim may not be known yet).
+  [[nodiscard]] bool consumingSoul() const;
   // The fallen player the running channel is on, while the client shows it.
   [[nodiscard]] Creature* channelTargetCreature() const;
   // ---- Aimed spells. A spell cast at a place (wild growth, magic wall, the
@@ -263,6 +267,9 @@ class Character {
   [[nodiscard]] const LeechSparkles& leechSparkles() const { return _sparkles; }
   // The entity id of the hero's summon while the world reports one.
   [[nodiscard]] std::optional<std::int64_t> activeSummonEntityId() const { return _activeSummonEntityId; }
+  // The party member Friend Healing goes to unasked; members who leave the
+  // party are let go as the party's word comes.
+  [[nodiscard]] FriendHealPin& friendHealPin() { return _friendHealPin; }
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
 
@@ -365,12 +372,17 @@ class Character {
   void wireSpellClock();
   // Whether a buff the spell switches is on for the hero now.
   [[nodiscard]] bool spellSwitchedOn(std::int64_t spellId) const;
+  // Asks the world to let the soul go and stops showing the bond.
+  void stopConsumingSoul();
   bool submitCast(std::int64_t spellId);
   bool submitCast(const sim::CastSpellIntent& cast);
   // The heals and the revive, which land on a friend: the targeted one when
   // it fits, the hero itself for a breath, else the spell waits for a tap.
   // None for every other spell.
   [[nodiscard]] SpellTargetPicks targetPicks() const;
+  // The creature the friend-heal pin names: the hero when it pinned itself,
+  // else the pinned member's figure in view; none otherwise.
+  [[nodiscard]] Creature* pinnedFriendHealTarget() const;
   std::optional<bool> castFriendlySpell(std::int64_t spellId);
   bool castFriendlyAt(std::int64_t spellId, Creature& target);
   bool castFriendlyAtPoint(std::int64_t spellId, engine::Vector2 worldPoint);
@@ -466,6 +478,7 @@ class Character {
   // The mana the hero had at the last look, to tell what a leech brought.
   std::int64_t _lastMana = 0;
   std::optional<std::int64_t> _activeSummonEntityId;
+  FriendHealPin _friendHealPin;
   static constexpr std::size_t kMaxSpellsToBind = 32;
   std::vector<std::int64_t> _spellsToBind;
   std::int64_t _attacksSent = 0;

@@ -102,8 +102,9 @@ static_assert(kFallbacks.size() == static_cast<std::size_t>(RefusalFamily::activ
 }  // namespace
 
 std::optional<std::string> refusalBannerText(RefusalFamily family, std::string_view reason) {
-  // A dead hero is told by its fall; a toggle switched off is not a refusal.
-  if (reason == "dead" || reason == "toggle_off") return std::nullopt;
+  // A dead hero is told by its fall; a toggle switched off, or a soul let go
+  // at the player's press, is not a refusal.
+  if (reason == "dead" || reason == "toggle_off" || reason == "released") return std::nullopt;
   if (family == RefusalFamily::chat) {
     for (const auto& [code, text] : kChatReasons) {
       if (code == reason) return std::string(text);

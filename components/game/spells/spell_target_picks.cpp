@@ -1,5 +1,6 @@
 #include "components/game/spells/spell_target_picks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,21 @@ Creature* SpellTargetPicks::pickAllyHeal(Creature& caster, std::span<Creature* c
 Creature* SpellTargetPicks::pickRevive(const Creature& caster, std::span<Creature* const> near, Vector2 point) {
   return nearestHolding(near, point, 2 * kTileSize,
                         [&](const Creature& c) { return &c != &caster && isReviveTarget(c); });
+}
+
+void FriendHealPin::toggle(std::string_view actorId) {
+  if (actorId.empty()) return;
+  if (_pinned == actorId) {
+    _pinned.reset();
+  } else {
+    _pinned = std::string(actorId);
+  }
+}
+
+void FriendHealPin::retainMembers(std::span<const std::string> memberActorIds) {
+  if (_pinned && std::find(memberActorIds.begin(), memberActorIds.end(), *_pinned) == memberActorIds.end()) {
+    _pinned.reset();
+  }
 }
 
 }  // namespace quill::client

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "components/game/creatures/creature.h"
 
@@ -38,6 +40,22 @@ struct SpellTargetPicks {
   // tiles, never the caster; the nearest centre wins.
   [[nodiscard]] static Creature* pickRevive(const Creature& caster, std::span<Creature* const> near,
                                             engine::Vector2 point);
+};
+
+// The party member Friend Healing goes to by itself, chosen by the player:
+// with a member pinned, a press heals that member and waits for no tap.
+class FriendHealPin {
+ public:
+  [[nodiscard]] const std::optional<std::string>& pinned() const { return _pinned; }
+  // An empty id changes nothing; the pinned member is let go; anyone else
+  // becomes the pin.
+  void toggle(std::string_view actorId);
+  // A pinned member who is no longer of the party is let go.
+  void retainMembers(std::span<const std::string> memberActorIds);
+  void clear() { _pinned.reset(); }
+
+ private:
+  std::optional<std::string> _pinned;
 };
 
 }  // namespace quill::client

@@ -231,6 +231,7 @@ class SpellPlayback {
   void wire(GameWorldSimBridge& bridge);
   // The layer the consume-soul bonds are kept in; none draws none.
   void setSoulBonds(SoulBondLayer* bonds) { _bonds = bonds; }
+  [[nodiscard]] SoulBondLayer* soulBonds() const { return _bonds; }
   // The hero's target when it casts consume soul online (the cast names no victim).
   void setHeroTarget(std::function<std::optional<std::int64_t>()> target) { _heroTarget = std::move(target); }
   // One accepted cast as the world reported it; false when nothing was shown.
