@@ -5,6 +5,9 @@
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/protocol/messages_forge.h"
 
 namespace quill::client {
@@ -65,6 +68,16 @@ std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
   const std::string name = itemName(recipeItemId);
   constexpr std::string_view kPrefix = "Rite: ";
   return name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name;
+}
+
+std::string ForgeCraftingUi::craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted) {
+  const sim::ForgeCraftClass* craftClass = sim::ForgeCrafting::craftClassOf(itemClassId);
+  std::string out = crafted.passives.empty() ? "Crafted" : "Unique crafted";
+  out += " ";
+  out += craftClass != nullptr ? std::string(craftClass->label) : std::string("Item");
+  const std::int64_t group = sim::GearTiers::groupOf(itemClassId);
+  if (group >= 1) out += " · Tier " + std::to_string(group);
+  return out;
 }
 
 std::string ForgeCraftingUi::resultMessage(const sim::ForgeCraftResultEvent& event) {

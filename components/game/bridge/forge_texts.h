@@ -8,6 +8,7 @@
 
 namespace quill::sim {
 struct ForgeCraftResultEvent;
+struct CraftedItemData;
 }
 
 namespace quill::client {
@@ -22,6 +23,9 @@ class ForgeCraftingUi {
   [[nodiscard]] static std::string itemName(std::int64_t itemClassId);
   // A rite's name: its recipe item's name without the leading "Rite: ".
   [[nodiscard]] static std::string passiveName(std::int64_t recipeItemId);
+  // "Unique crafted" with rites, else "Crafted"; then the craft class
+  // ("Item" for none) and, from gear group 1, " · Tier " and the group.
+  [[nodiscard]] static std::string craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted);
 };
 
 class ForgeSkinsUi {
