@@ -11,6 +11,7 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_glyphs.h"
+#include "components/game/character_panel/skill_node_painter.h"
 #include "components/game/character_panel/story_graph_layout.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/panel_phrase.h"
@@ -60,32 +61,6 @@ void frameRect(Canvas& canvas, const Rect& r, std::uint32_t argb, double width =
   canvas.drawRect(Rect::fromLTWH(r.left, r.bottom - width, r.width(), width), fill(argb, alpha));
   canvas.drawRect(Rect::fromLTWH(r.left, r.top, width, r.height()), fill(argb, alpha));
   canvas.drawRect(Rect::fromLTWH(r.right - width, r.top, width, r.height()), fill(argb, alpha));
-}
-
-std::vector<Vector2> nodeShape(sim::SkillNodeKind kind, Vector2 c, double r) {
-  std::vector<Vector2> s;
-  const auto polygon = [&](int n, double rotation, double inner) {
-    for (int i = 0; i < n; ++i) {
-      const double a = rotation + 2 * std::numbers::pi * i / n;
-      const double rr = inner > 0 && i % 2 == 1 ? r * inner : r;
-      s.emplace_back(c.x + rr * std::cos(a), c.y + rr * std::sin(a));
-    }
-  };
-  switch (kind) {
-    case sim::SkillNodeKind::core:
-      polygon(6, std::numbers::pi / 6, 0);
-      break;
-    case sim::SkillNodeKind::minor:
-      polygon(20, 0, 0);
-      break;
-    case sim::SkillNodeKind::notable:
-      polygon(4, -std::numbers::pi / 2, 0);
-      break;
-    case sim::SkillNodeKind::keystone:
-      polygon(16, -std::numbers::pi / 2, 0.72);
-      break;
-  }
-  return s;
 }
 
 // Points of a quadratic curve from a through control to b.
@@ -721,8 +696,8 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
               kPanelGold, 2, 0.35);
   canvas.drawRect(pillBox, fill(some ? 0xFF3A2A12 : 0xFF2A211B));
   frameRect(canvas, pillBox, some ? kPanelGold : kFrameRim);
-  paintSkillGlyph(canvas, sim::SkillIcon::spell, Vector2(pillBox.left + 17, pillBox.top + 15), 7,
-                  some ? kPanelGold : kPanelMuted);
+  GlyphPainter{.icon = sim::SkillIcon::spell, .color = some ? kPanelGold : kPanelMuted}.paint(
+      canvas, Vector2(pillBox.left + 10, pillBox.top + 8), Vector2(14, 14));
   pill.paint(canvas, Vector2(pillBox.left + 31, pillBox.top + (30 - pill.height()) / 2));
   canvas.drawRect(Rect::fromLTWH(header.left, header.bottom - 1, header.width(), 1), fill(kFrameRim));
   double top = header.bottom;
@@ -903,64 +878,52 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
   std::optional<double> selectedY;
   for (const sim::SkillNode& node : tree.nodes) {
     const Vector2 c = at(node);
-    const double r = skillNodeRadius(node.kind);
     const std::uint32_t colour = layout.colorOf(node);
     const NodeState state = skillNodeStateOf(tree, node, points, available);
     const std::int64_t* held = points.get(node.id);
     const std::int64_t p = held != nullptr ? *held : 0;
     const bool isSelected = selected == node.id;
     if (isSelected) selectedY = c.y - area.top;
-    const bool lit = isLit(state);
-    const double pulse = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * t);
-    if (lit || state == NodeState::open) {
-      canvas.drawCircle(c, r + 8, fill(colour, state == NodeState::open ? 0.12 + 0.12 * pulse : 0.22));
+    const bool flashing = _state.skills().lastLearnedNodeId() == node.id && _state.flashPhase() < 1;
+    const NodePainter painter({.node = &node,
+                               .color = colour,
+                               .state = state,
+                               .points = p,
+                               .selected = isSelected,
+                               .crowdedOnRight = layout.crowdedOnRight(node),
+                               .isRoot = &node == &tree.root(),
+                               .t = t,
+                               .f = flashing ? _state.flashPhase() : 1.0});
+    const Vector2 origin = c - Vector2(NodePainter::kBoxWidth / 2, 32);
+    painter.paint(canvas, origin);
+    // The points pill, then the title of a core or keystone node.
+    if (painter.hasPill()) {
+      Text& pillText = text("node-pts-" + node.id, 9.5, true, painter.pillText(), painter.pillTextColor(), false);
+      painter.paintPill(canvas, origin, pillText.width());
+      const engine::Rect pill = painter.pillRect(pillText.width());
+      pillText.paint(canvas, origin + Vector2(pill.left + (pill.width() - pillText.width()) / 2,
+                                              pill.top + (pill.height() - pillText.height()) / 2));
     }
-    const std::uint32_t body = state == NodeState::forsaken ? 0xFF1A1512
-                               : lit                        ? darkenArgb(colour, 0.45)
-                               : state == NodeState::open   ? 0xFF2A211B
-                                                            : 0xFF1E1814;
-    const std::uint32_t edge = state == NodeState::forsaken   ? 0xFF3A2E24
-                               : state == NodeState::complete ? lightenArgb(colour, 0.5)
-                               : lit                          ? colour
-                               : state == NodeState::open     ? lerpArgb(0xFF6B5340, colour, pulse)
-                               : state == NodeState::waiting  ? 0xFF6B5340
-                                                              : 0xFF3B2E23;
-    const std::vector<Vector2> shape = nodeShape(node.kind, c, r);
-    canvas.drawPolygon(shape, fill(body));
-    std::vector<Vector2> closedShape = shape;
-    closedShape.push_back(shape.front());
-    polyline(canvas, closedShape, stroke(edge, state == NodeState::complete ? 2.5 : 1.6));
-    const std::uint32_t glyph = state == NodeState::forsaken ? 0xFF3A2E24
-                                : lit                        ? lightenArgb(colour, 0.6)
-                                : state == NodeState::locked ? 0xFF4A3C30
-                                                             : 0xFF9C8B74;
-    paintSkillGlyph(canvas, node.icon, c, r * 0.55, glyph);
-    if (!node.maxRank && lit) canvas.drawCircle(c, r + 3, stroke(colour, 1, 0.6));
-    if (state == NodeState::forsaken) canvas.drawLine(c + Vector2(-r, r), c + Vector2(r, -r), stroke(0xFF3A2E24, 2));
-    if (isSelected) canvas.drawCircle(c, r + 5, stroke(0xFFFFFFFF, 2, 0.9));
-    if (_state.skills().lastLearnedNodeId() == node.id && _state.flashPhase() < 1) {
-      const double f = _state.flashPhase();
-      const double eased = 1 - std::pow(1 - f, 3);
-      canvas.drawCircle(c, r + 4 + 22 * eased, stroke(lightenArgb(colour, 0.6), 3 * (1 - f), 1 - f));
-    }
-    // The points pill and the title under the shape.
-    double below = c.y + r + 3;
-    if (p > 0 || (node.maxRank && *node.maxRank > 1)) {
-      const std::string count =
-          node.maxRank ? std::to_string(p) + "/" + std::to_string(*node.maxRank) : std::to_string(p);
-      Text& pillText = text("node-pts-" + node.id, 9, true, count, lit ? 0xFFFFFFFF : kPanelMuted, false);
-      const Rect pill = Rect::fromLTWH(c.x - pillText.width() / 2 - 4, below, pillText.width() + 8, pillText.height());
-      canvas.drawRect(pill, fill(lit ? darkenArgb(colour, 0.3) : 0xFF1E1814));
-      pillText.paint(canvas, Vector2(pill.left + 4, pill.top));
-      below = pill.bottom + 1;
-    }
-    Text& nodeTitle = text("node-title-" + node.id, 9, false, node.title,
-                           state == NodeState::forsaken ? 0xFF4D4136
-                           : lit                        ? kText
-                                                        : 0xFF9C8B74,
-                           false);
-    if (!layout.crowdedOnRight(node) || isSelected) {
-      nodeTitle.paint(canvas, Vector2(c.x - nodeTitle.width() / 2, below));
+    if (painter.hasTitle()) {
+      const double size = 10;
+      const bool bold = painter.titleBold();
+      const std::vector<std::string> lines = wrap(node.title, size, bold, 110, false);
+      double w = 0;
+      double h = 0;
+      std::vector<Text*> shown;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        Text& line = text("node-title-" + node.id + "-" + std::to_string(i), size, bold, lines[i],
+                          painter.titleColor(), false);
+        w = std::max(w, line.width());
+        h += line.height();
+        shown.push_back(&line);
+      }
+      const Vector2 at = origin + painter.titleTopLeft(w, h);
+      double y = at.y;
+      for (Text* line : shown) {
+        line->paint(canvas, Vector2(at.x + (w - line->width()) / 2, y));
+        y += line->height();
+      }
     }
     // Only the part inside the tree area takes taps: a node scrolled under
     // the header must not take the header's.
