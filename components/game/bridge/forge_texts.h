@@ -9,6 +9,8 @@
 namespace quill::sim {
 struct ForgeCraftResultEvent;
 struct CraftedItemData;
+struct ForgeSkinLine;
+enum class ForgeSkinRarity;
 }
 
 namespace quill::client {
@@ -35,6 +37,19 @@ class ForgeSkinsUi {
   [[nodiscard]] static std::int64_t itemIdOfKey(std::int64_t key);
   // "Forge skin unlocked: " + the look's name + " (tier " + group + ")".
   [[nodiscard]] static std::string unlockedMessage(std::int64_t key);
+
+  // The words of the skins collection, translated.
+  [[nodiscard]] static std::string rarityLabel(sim::ForgeSkinRarity rarity);
+  // The class's label, and for a piece line its weight in brackets.
+  [[nodiscard]] static std::string lineClassLabel(const sim::ForgeSkinLine& line);
+  // "SKINS UNLOCKED  " + unlocked + " / " + total.
+  [[nodiscard]] static std::string countLine(std::int64_t unlocked, std::int64_t total);
+  // The unlock chance at a multiplier of 1 + "% per boss roll".
+  [[nodiscard]] static std::string chanceLine(sim::ForgeSkinRarity rarity);
+  // "+" bonus "% main stat", or "Default look: no bonus".
+  [[nodiscard]] static std::string bonusLine(sim::ForgeSkinRarity rarity);
+  // Class, tier and rarity joined by " · ".
+  [[nodiscard]] static std::string detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity);
 };
 
 }  // namespace quill::client

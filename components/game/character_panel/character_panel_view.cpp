@@ -13,6 +13,7 @@
 #include "components/game/character_panel/skill_glyphs.h"
 #include "components/game/character_panel/skill_node_painter.h"
 #include "components/game/character_panel/story_graph_layout.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/panel_phrase.h"
 #include "engine/game/quarry.h"
@@ -358,6 +359,12 @@ void CharacterPanelView::tapAt(Vector2 point) {
       break;
     case K::storyNode:
       _state.selectStoryNode(h.id);
+      break;
+    case K::skinClass:
+      _state.tapSkinClass(h.id);
+      break;
+    case K::skinTile:
+      _state.tapSkin(h.id, h.index);
       break;
     case K::frame:
     case K::card:
@@ -1085,35 +1092,123 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
 }
 
 void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
-  const SkinsView view = skinsViewOf(*_state.hero());
+  const SkinsView view = skinsViewOf(_state.hero()->forgeSkins, _state.skinsChoice());
   const double left = area.left + kPad;
   const double width = area.width() - 2 * kPad;
   double y = area.top + 10;
-  Text& count = text("character-skins-count", 12, true, view.count, 0xFF9A7A3A);
+  _contentBottom = y;
+  if (view.classes.empty()) return;
+  Text& count = text("character-skins-count", 12, true, view.count, 0xFF9A7A3A, false);
   count.paint(canvas, Vector2(left, y));
   y += count.height() + 6;
-  if (view.names.empty()) {
-    drawWrapped(canvas, "character-skins-none",
-                "No forge skins yet. A forged skin you unlock at the forge is kept here for every character of "
-                "your class.",
-                12, false, kPanelMuted, Vector2(left, y), width, y);
-    _contentBottom = y;
+  drawWrapped(canvas, "character-skins-explain", kSkinsExplanation, 11, false, kPanelMuted, Vector2(left, y), width,
+              y);
+  y += 8;
+  // The class chips, wrapping.
+  double x = left;
+  constexpr double kChipH = 24;
+  for (const SkinClassChip& chip : view.classes) {
+    Text& label = text("character-skins-class-" + chip.classKey, 11, chip.selected, chip.label,
+                       chip.selected ? kSkinHighlight : kText, false);
+    const double w = label.width() + 18;
+    if (x + w > left + width && x > left) {
+      x = left;
+      y += kChipH + 6;
+    }
+    const Rect box = Rect::fromLTWH(x, y, w, kChipH);
+    canvas.drawRect(box, fill(chip.selected ? 0xFF3A2A12 : kCardFill));
+    frameRect(canvas, box, chip.selected ? kSkinHighlight : kFrameRim, chip.selected ? 1.5 : 1);
+    label.paint(canvas, Vector2(box.left + 9, box.top + (kChipH - label.height()) / 2));
+    if (!chip.selected) hit(box, PanelHit::Kind::skinClass, chip.classKey);
+    x += w + 6;
+  }
+  y += kChipH + 12;
+  // A row per tier: its counter, then a tile per look.
+  constexpr double kTile = 40 + 8;
+  for (const SkinRowView& row : view.rows) {
+    Text& tier = text("character-skins-row-" + row.lineKey, 12, true, row.tier, kText, false);
+    tier.paint(canvas, Vector2(left, y + 4));
+    text("character-skins-row-count-" + row.lineKey, 10, false, row.counter, kPanelMuted, false)
+        .paint(canvas, Vector2(left, y + 6 + tier.height()));
+    const double tilesLeft = left + 52;
+    double tx = tilesLeft;
+    double ty = y;
+    for (const SkinTileView& tile : row.tiles) {
+      if (tx + kTile > left + width && tx > tilesLeft) {
+        tx = tilesLeft;
+        ty += kTile + 6;
+      }
+      const Rect box = Rect::fromLTWH(tx, ty, kTile, kTile);
+      paintSkinTile(canvas, box, tile);
+      hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index));
+      tx += kTile + 6;
+    }
+    y = std::max(ty + kTile, y + tier.height() * 2 + 8) + 10;
+  }
+  // The chosen look's card.
+  if (view.detail) {
+    const SkinDetailView& d = *view.detail;
+    const std::uint32_t frame = forgeSkinRarityColor(d.rarity);
+    const double top = y;
+    double cy = y + 10;
+    Text& name = text("character-skins-detail-name", 14, true, d.name, kText, false);
+    const std::vector<std::string> bonus = wrap(d.bonusLine, 12, false, width - 24, false);
+    const std::vector<std::string> unlock =
+        d.unlockLine ? wrap(*d.unlockLine, 11, false, width - 24, false) : std::vector<std::string>{};
+    const double height = 10 + name.height() + 4 + 16 + 4 + 16.0 * static_cast<double>(bonus.size()) + 4 +
+                          15.0 * static_cast<double>(unlock.size()) + 10;
+    const Rect card = Rect::fromLTWH(left, top, width, height);
+    canvas.drawRect(card, fill(kCardFill));
+    frameRect(canvas, card, frame, 1.5);
+    hit(card, PanelHit::Kind::card);
+    name.paint(canvas, Vector2(left + 12, cy));
+    cy += name.height() + 4;
+    Text& line = text("character-skins-detail-line", 11, true, d.detailLine, frame, false);
+    line.paint(canvas, Vector2(left + 12, cy));
+    cy += 16 + 4;
+    drawWrapped(canvas, "character-skins-detail-bonus", d.bonusLine, 12, false, kSkinHighlight,
+                Vector2(left + 12, cy), width - 24, cy, false);
+    cy += 4;
+    if (d.unlockLine) {
+      drawWrapped(canvas, "character-skins-detail-unlock", *d.unlockLine, 11, false, kSoft, Vector2(left + 12, cy),
+                  width - 24, cy, false);
+    }
+    y = card.bottom + 10;
+  }
+  _contentBottom = y;
+}
+
+void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const SkinTileView& tile) {
+  const std::uint32_t rarity = forgeSkinRarityColor(tile.rarity);
+  canvas.drawRect(box, fill(tile.selected ? 0xFF3A2E22 : 0xFF15100D));
+  if (tile.selected) {
+    frameRect(canvas, box, kSkinHighlight, 2);
+  } else {
+    frameRect(canvas, box, rarity, 1.5, tile.unlocked ? 1.0 : 0.45);
+  }
+  const Rect art = Rect::fromLTRB(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
+  HotbarSlotView face = hotbarSlotViewOf(tile.itemId, nullptr);
+  face.usable = true;
+  if (tile.unlocked) {
+    (void)drawHotbarIcon(canvas, face, art);
     return;
   }
-  const double tileW = (width - 16) / 3;
-  for (std::size_t i = 0; i < view.names.size(); ++i) {
-    const double x = left + static_cast<double>(i % 3) * (tileW + 8);
-    const double ty = y + static_cast<double>(i / 3) * 34;
-    const Rect tile = Rect::fromLTWH(x, ty, tileW, 28);
-    canvas.drawRect(tile, fill(kCardFill));
-    frameRect(canvas, tile, kFrameRim);
-    const std::vector<std::string> lines = wrap(view.names[i], 11, false, tileW - 10, false);
-    if (!lines.empty()) {
-      text("character-skin-" + std::to_string(i), 11, false, lines.front(), kText, false)
-          .paint(canvas, Vector2(tile.left + 5, tile.top + 6));
-    }
+  // A look still locked shows as a dark shape of itself under a lock.
+  engine::Paint silhouette;
+  silhouette.color = engine::Color::white().withAlpha(0.85);
+  canvas.saveLayer(art, silhouette);
+  if (drawHotbarIcon(canvas, face, art)) {
+    engine::Paint shade = fill(0xFF141210);
+    shade.blendMode = engine::BlendMode::srcATop;
+    canvas.drawRect(art, shade);
+  } else {
+    canvas.drawRect(art, fill(0xFF141210));
   }
-  _contentBottom = y + static_cast<double>((view.names.size() + 2) / 3) * 34;
+  canvas.restore();
+  // The lock: a shackle over a body, white at 54 %.
+  const Vector2 c(box.right - 10, box.bottom - 10);
+  canvas.drawCircle(c + Vector2(0, -3.5), 3.2, stroke(0xFFFFFFFF, 1.4, 0.54));
+  canvas.drawRect(Rect::fromLTWH(c.x - 4.5, c.y - 2.5, 9, 7), fill(0xFFFFFFFF, 0.54));
 }
 
 void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
