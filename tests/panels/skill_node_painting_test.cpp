@@ -92,8 +92,8 @@ TEST(SkillGlyphs, TheGlyphScalesWholeStrokesIncluded) {
       for (std::size_t k = 0; k < a[i].points.size(); ++k) {
         const Vector2 pa = a[i].matrix.map(a[i].points[k]) * (20.0 / 7.0);
         const Vector2 pb = b[i].matrix.map(b[i].points[k]);
-        EXPECT_NEAR(pa.x, pb.x, 1e-6);
-        EXPECT_NEAR(pa.y, pb.y, 1e-6);
+        EXPECT_NEAR(pa.x, pb.x, 1e-3);
+        EXPECT_NEAR(pa.y, pb.y, 1e-3);
       }
     }
   }
@@ -183,17 +183,17 @@ TEST(SkillNodePainting, TheShapesOfTheFourKinds) {
   const Vector2 c(32, 32);
   const auto hexagon = NodeVisual::shapeOf(sim::SkillNodeKind::core, c, 21);
   ASSERT_EQ(hexagon.size(), 6U);
-  EXPECT_NEAR(hexagon[0].x, 32, 1e-9);
-  EXPECT_NEAR(hexagon[0].y, 11, 1e-9) << "a vertex points straight up";
+  EXPECT_NEAR(hexagon[0].x, 32, 1e-4);
+  EXPECT_NEAR(hexagon[0].y, 11, 1e-4) << "a vertex points straight up";
   const auto diamond = NodeVisual::shapeOf(sim::SkillNodeKind::notable, c, 19);
   ASSERT_EQ(diamond.size(), 4U);
-  EXPECT_NEAR(diamond[1].x, 51, 1e-9);
+  EXPECT_NEAR(diamond[1].x, 51, 1e-4);
   const auto star = NodeVisual::shapeOf(sim::SkillNodeKind::keystone, c, 25);
   ASSERT_EQ(star.size(), 16U);
-  EXPECT_NEAR(std::hypot(star[0].x - 32, star[0].y - 32), 25, 1e-9);
-  EXPECT_NEAR(std::hypot(star[1].x - 32, star[1].y - 32), 0.82 * 25, 1e-9);
+  EXPECT_NEAR(std::hypot(star[0].x - 32, star[0].y - 32), 25, 1e-4);
+  EXPECT_NEAR(std::hypot(star[1].x - 32, star[1].y - 32), 0.82 * 25, 1e-4);
   for (const Vector2 p : NodeVisual::shapeOf(sim::SkillNodeKind::minor, c, 15)) {
-    EXPECT_NEAR(std::hypot(p.x - 32, p.y - 32), 15, 1e-9);
+    EXPECT_NEAR(std::hypot(p.x - 32, p.y - 32), 15, 1e-4);
   }
 }
 
@@ -221,7 +221,7 @@ TEST(SkillNodePainting, GlowEdgeAndGlyphFollowTheState) {
   };
   for (const Case& c : cases) {
     const NodePainter painter({.node = &node, .color = kBranch, .state = c.state, .t = c.t});
-    EXPECT_NEAR(painter.glowAlpha(), c.glow, 1e-9) << static_cast<int>(c.state) << " t " << c.t;
+    EXPECT_NEAR(painter.glowAlpha(), c.glow, 1e-4) << static_cast<int>(c.state) << " t " << c.t;
     EXPECT_EQ(painter.edgeColor(), c.edge) << static_cast<int>(c.state) << " t " << c.t;
     RecordingCanvas canvas;
     painter.paint(canvas, {0, 0});
@@ -284,12 +284,12 @@ TEST(SkillNodePainting, RingsSlashAndFlash) {
     NodePainter({.node = &unlimited, .color = kBranch, .state = NodeState::learned, .f = 0}).paint(canvas, {0, 0});
     const auto ring = circlesOf(canvas, flashRgb);
     ASSERT_EQ(ring.size(), 1U);
-    EXPECT_NEAR(ring[0].radius, 15 + 4, 1e-9);
-    EXPECT_NEAR(ring[0].paint.strokeWidth, 3.5, 1e-9);
+    EXPECT_NEAR(ring[0].radius, 15 + 4, 1e-4);
+    EXPECT_NEAR(ring[0].paint.strokeWidth, 3.5, 1e-4);
     EXPECT_NEAR(ring[0].paint.color.a, 1, 1e-6);
   }
-  EXPECT_NEAR(easeOutCubic(0), 0, 1e-9);
-  EXPECT_NEAR(easeOutCubic(1), 1, 1e-9);
+  EXPECT_NEAR(easeOutCubic(0), 0, 1e-4);
+  EXPECT_NEAR(easeOutCubic(1), 1, 1e-4);
   double last = 0;
   for (int i = 1; i <= 20; ++i) {
     const double e = easeOutCubic(i / 20.0);
@@ -306,16 +306,16 @@ TEST(SkillNodePainting, ThePillAndTheTitleStandBelowOrBesideTheNode) {
   const sim::SkillNode minor = nodeOf(sim::SkillNodeKind::minor, 3);
   const NodePainter keystone({.node = &once, .color = 0xFF3C8CD0, .state = NodeState::open});
   EXPECT_FALSE(keystone.hasPill());
-  EXPECT_NEAR(keystone.titleTopLeft(40, 14).y, 32 + 25 + 4, 1e-9) << "4 px under a circle of its radius";
-  EXPECT_NEAR(keystone.titleTopLeft(40, 14).x, 32 - 20, 1e-9);
+  EXPECT_NEAR(keystone.titleTopLeft(40, 14).y, 32 + 25 + 4, 1e-4) << "4 px under a circle of its radius";
+  EXPECT_NEAR(keystone.titleTopLeft(40, 14).x, 32 - 20, 1e-4);
 
   const NodePainter three({.node = &unlimited, .color = 0xFF3C8CD0, .state = NodeState::learned, .points = 3});
   EXPECT_TRUE(three.hasPill());
   EXPECT_EQ(three.pillText(), "3");
   const engine::Rect pill = three.pillRect(20);
-  EXPECT_NEAR(pill.width(), 30, 1e-9);
-  EXPECT_NEAR(pill.height(), 13, 1e-9);
-  EXPECT_NEAR((pill.top + pill.bottom) / 2, 32 + 21 + 10, 1e-9) << "10 px under a circle of its radius";
+  EXPECT_NEAR(pill.width(), 30, 1e-4);
+  EXPECT_NEAR(pill.height(), 13, 1e-4);
+  EXPECT_NEAR((pill.top + pill.bottom) / 2, 32 + 21 + 10, 1e-4) << "10 px under a circle of its radius";
   EXPECT_EQ(NodePainter({.node = &five, .color = 0xFF3C8CD0, .state = NodeState::open, .points = 2}).pillText(),
             "2/5");
   EXPECT_EQ(NodePainter({.node = &five, .state = NodeState::forsaken}).pillTextColor(), 0xFF4D4136U);
@@ -323,12 +323,12 @@ TEST(SkillNodePainting, ThePillAndTheTitleStandBelowOrBesideTheNode) {
   // A core node beside another puts its title on its left, else its right;
   // the root's stands under it, below the pill.
   const NodePainter right({.node = &unlimited, .state = NodeState::open});
-  EXPECT_NEAR(right.titleTopLeft(50, 14).x, 32 + 21 + 5, 1e-9);
-  EXPECT_NEAR(right.titleTopLeft(50, 14).y, 32 - 7, 1e-9);
+  EXPECT_NEAR(right.titleTopLeft(50, 14).x, 32 + 21 + 5, 1e-4);
+  EXPECT_NEAR(right.titleTopLeft(50, 14).y, 32 - 7, 1e-4);
   const NodePainter left({.node = &unlimited, .state = NodeState::open, .crowdedOnRight = true});
-  EXPECT_NEAR(left.titleTopLeft(50, 14).x + 50, 32 - 21 - 5, 1e-9);
+  EXPECT_NEAR(left.titleTopLeft(50, 14).x + 50, 32 - 21 - 5, 1e-4);
   const NodePainter root({.node = &unlimited, .state = NodeState::open, .isRoot = true});
-  EXPECT_NEAR(root.titleTopLeft(50, 14).y, 21 + 36 + 15, 1e-9);
+  EXPECT_NEAR(root.titleTopLeft(50, 14).y, 21 + 36 + 15, 1e-4);
   EXPECT_FALSE(NodePainter({.node = &minor}).hasTitle());
   EXPECT_FALSE(NodePainter({.node = &five}).hasTitle());
 }

@@ -52,7 +52,7 @@ class Outline {
     }
     return *this;
   }
-  [[nodiscard]] GlyphContour done() && { return std::move(_points); }
+  [[nodiscard]] GlyphContour done() const { return _points; }
 
  private:
   GlyphContour _points;

@@ -94,7 +94,8 @@ std::vector<Vector2> NodeVisual::shapeOf(sim::SkillNodeKind kind, Vector2 centre
 }
 
 double easeOutCubic(double x) {
-  x = std::clamp(x, 0.0, 1.0);
+  if (!(x > 0)) return 0;
+  if (x >= 1) return 1;
   constexpr double x1 = 0.215, y1 = 0.61, x2 = 0.355, y2 = 1;
   const auto bezier = [](double a, double b, double s) {
     const double u = 1 - s;
