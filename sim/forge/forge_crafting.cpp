@@ -12,8 +12,8 @@
 #include "sim/forge/forge_unique_abilities.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/item_class_lookups.h"
-#include "sim/progression/weapon_upgrade.h"
 #include "sim/map/floor_ids.h"
+#include "sim/progression/weapon_upgrade.h"
 
 namespace quill::sim {
 namespace {

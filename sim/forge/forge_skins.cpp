@@ -55,7 +55,9 @@ LineCache& lineCache() {
   return c;
 }
 
-bool isPieceClass(const ForgeCraftClass& c) { return c.key == "helmet" || c.key == "trousers" || c.key == "boots"; }
+bool isPieceClass(const ForgeCraftClass& c) {
+  return c.key == "helmet" || c.key == "trousers" || c.key == "boots";
+}
 
 std::vector<std::int64_t> looksOfGroup(const std::vector<std::pair<std::int64_t, std::int64_t>>& map,
                                        std::int64_t group, std::optional<ArmorSubclass> subclass) {
@@ -120,7 +122,9 @@ std::string ForgeSkinLine::classKey() const {
   return out;
 }
 
-std::string ForgeSkinLine::key() const { return classKey() + ":" + std::to_string(group); }
+std::string ForgeSkinLine::key() const {
+  return classKey() + ":" + std::to_string(group);
+}
 
 std::int64_t ForgeSkinLine::rankOf(std::int64_t itemClassId) const {
   const auto it = std::find(itemIds.begin(), itemIds.end(), itemClassId);
@@ -151,7 +155,8 @@ const ForgeSkinLine* ForgeSkins::lineByKey(const std::string& key) {
 ForgeSkinRarity ForgeSkins::rarityFor(std::int64_t rank, std::int64_t highestRank) {
   if (rank < 1 || highestRank < 1) return ForgeSkinRarity::common;
   if (highestRank == 1) return ForgeSkinRarity::rare;
-  const auto step = static_cast<std::int64_t>(std::ceil(4.0 * static_cast<double>(rank) / static_cast<double>(highestRank)));
+  const auto step =
+      static_cast<std::int64_t>(std::ceil(4.0 * static_cast<double>(rank) / static_cast<double>(highestRank)));
   return static_cast<ForgeSkinRarity>(std::clamp<std::int64_t>(step, 1, 4));
 }
 
@@ -178,6 +183,8 @@ double ForgeSkins::chanceFor(ForgeSkinRarity rarity, double multiplier) {
   return std::isfinite(c) ? std::clamp(c, 0.0, 1.0) : (c > 0 ? 1.0 : 0.0);
 }
 
-std::int64_t ForgeSkins::bonusPercent(ForgeSkinRarity rarity) { return kBonusPercent[static_cast<std::size_t>(rarity)]; }
+std::int64_t ForgeSkins::bonusPercent(ForgeSkinRarity rarity) {
+  return kBonusPercent[static_cast<std::size_t>(rarity)];
+}
 
 }  // namespace quill::sim

@@ -76,8 +76,8 @@ TEST_F(ForgeSkinLines, EachLineHoldsItsClassesLooksOfOneGroupWeakestFirst) {
     EXPECT_LE(line.group, 8);
     ASSERT_FALSE(line.itemIds.empty()) << line.key();
     unlockable += static_cast<std::int64_t>(line.itemIds.size()) - 1;
-    const bool piece = line.craftClass->key == "helmet" || line.craftClass->key == "trousers" ||
-                       line.craftClass->key == "boots";
+    const bool piece =
+        line.craftClass->key == "helmet" || line.craftClass->key == "trousers" || line.craftClass->key == "boots";
     EXPECT_EQ(line.subclass.has_value(), piece) << line.key();
     if (piece) {
       // A piece line short of looks of its own borrows from the groups below, up to three.

@@ -708,8 +708,9 @@ TEST(SkinsTab, TheCollectionCountsListsAndDescribesTheLooksOfTheChosenClass) {
   // Piece classes have a chip per armour weight, in brackets.
   for (const sim::ForgeSkinLine& line : lines) {
     if (line.classKey() != "helmet.light") continue;
-    const bool chip = std::any_of(first.classes.begin(), first.classes.end(),
-                                  [](const auto& c) { return c.classKey == "helmet.light" && c.label == "Helmet (Light)"; });
+    const bool chip = std::any_of(first.classes.begin(), first.classes.end(), [](const auto& c) {
+      return c.classKey == "helmet.light" && c.label == "Helmet (Light)";
+    });
     EXPECT_TRUE(chip);
     break;
   }
@@ -724,13 +725,14 @@ TEST(SkinsTab, TheCollectionCountsListsAndDescribesTheLooksOfTheChosenClass) {
   EXPECT_EQ(forgeSkinRarityColor(chosen.detail->rarity), 0xFF4A90E2U);
   EXPECT_EQ(chosen.detail->bonusLine, "+10% main stat");
   EXPECT_EQ(chosen.detail->unlockLine, std::optional<std::string>("Locked. Unlock chance: 30% per boss roll."));
-  EXPECT_EQ(chosen.detail->detailLine, ForgeSkinsUi::lineClassLabel(*two) + " · Tier " + std::to_string(two->group) +
-                                           " · Rare");
+  EXPECT_EQ(chosen.detail->detailLine,
+            ForgeSkinsUi::lineClassLabel(*two) + " · Tier " + std::to_string(two->group) + " · Rare");
   const std::set<std::int64_t> unlocked{two->skinKeyOf(two->itemIds[1])};
   chosen = skinsViewOf(unlocked, choice);
   EXPECT_EQ(chosen.count, "SKINS UNLOCKED  1 / " + std::to_string(total));
   EXPECT_EQ(chosen.detail->unlockLine, std::optional<std::string>("Unlocked. Pick it in the Holy Forge crucible."));
-  const auto row = std::find_if(chosen.rows.begin(), chosen.rows.end(), [&](const auto& r) { return r.lineKey == two->key(); });
+  const auto row =
+      std::find_if(chosen.rows.begin(), chosen.rows.end(), [&](const auto& r) { return r.lineKey == two->key(); });
   ASSERT_NE(row, chosen.rows.end());
   EXPECT_EQ(row->counter, "1 / 1");
   EXPECT_TRUE(row->tiles[1].unlocked);
@@ -744,8 +746,8 @@ TEST(SkinsTab, TheCollectionCountsListsAndDescribesTheLooksOfTheChosenClass) {
   EXPECT_FALSE(chosen.detail->unlockLine.has_value());
 
   // A look or class the catalogue no longer has: no card, the first class.
-  const SkinsView gone = skinsViewOf(none, {.selectedClass = "no-such-class",
-                                            .selectedSkin = std::pair(std::string("no-such:1"), std::int64_t{1})});
+  const SkinsView gone = skinsViewOf(
+      none, {.selectedClass = "no-such-class", .selectedSkin = std::pair(std::string("no-such:1"), std::int64_t{1})});
   EXPECT_FALSE(gone.detail.has_value());
   EXPECT_TRUE(gone.classes.front().selected);
 }

@@ -196,8 +196,8 @@ TEST_F(CharacterPanelScreen, TheSkinsTabsChipsAndTilesChooseAClassAndALookAndAnU
   (void)textsOf(*root);
   const auto findHit = [&](PanelHit::Kind kind, const std::function<bool(const PanelHit&)>& pick = {}) {
     const auto& hits = root->characterPanelView().hits();
-    const auto it = std::find_if(hits.begin(), hits.end(),
-                                 [&](const PanelHit& h) { return h.kind == kind && (!pick || pick(h)); });
+    const auto it =
+        std::find_if(hits.begin(), hits.end(), [&](const PanelHit& h) { return h.kind == kind && (!pick || pick(h)); });
     return it == hits.end() ? std::optional<PanelHit>() : std::optional<PanelHit>(*it);
   };
   const auto tap = [&](const PanelHit& h) {
@@ -209,7 +209,8 @@ TEST_F(CharacterPanelScreen, TheSkinsTabsChipsAndTilesChooseAClassAndALookAndAnU
   ASSERT_TRUE(chip.has_value()) << "every class but the chosen one takes a tap";
   tap(*chip);
   EXPECT_EQ(root->characterPanel().skinsChoice().selectedClass, std::optional<std::string>(chip->id));
-  const std::optional<PanelHit> tile = findHit(PanelHit::Kind::skinTile, [](const PanelHit& h) { return h.index == 1; });
+  const std::optional<PanelHit> tile =
+      findHit(PanelHit::Kind::skinTile, [](const PanelHit& h) { return h.index == 1; });
   ASSERT_TRUE(tile.has_value()) << chip->id << " has a look to unlock";
   tap(*tile);
   ASSERT_TRUE(root->characterPanel().skinsChoice().selectedSkin.has_value());

@@ -17,11 +17,11 @@
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
-#include "sim/forge/forge_crafting.h"
-#include "sim/items/item_class_lookups.h"
 #include "sim/economy/account_stash.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/protocol/messages_altars.h"
@@ -350,25 +350,41 @@ TEST(ShardTexts, EachSocketSpeaksOfTheBlessingItsShardGivesTheWeaponOrThePiece) 
     Lines expected;
   };
   const std::vector<Case> cases = {
-      {"a sword: the socket, then the ice blessing of the blade", {kSocket, kIceI}, sword,
+      {"a sword: the socket, then the ice blessing of the blade",
+       {kSocket, kIceI},
+       sword,
        {open, {"Awakened shard", "Winter's Grasp I", "Frost clings to the wound. 10% slow on hit for 2 seconds."}}},
-      {"boots: the same shards ward the wearer instead", {kSocket, kIceI}, kit.boots,
+      {"boots: the same shards ward the wearer instead",
+       {kSocket, kIceI},
+       kit.boots,
        {open, {"Awakened shard", "Winter Aegis I", "Cold breaks on this ward. +3% ice resistance."}}},
-      {"tier II ice slows less than tier I", {9607}, sword,
+      {"tier II ice slows less than tier I",
+       {9607},
+       sword,
        {{"Awakened shard", "Winter's Grasp II", "Frost clings to the wound. 5% slow on hit for 2 seconds."}}},
-      {"tier III ice", {9608}, sword,
+      {"tier III ice",
+       {9608},
+       sword,
        {{"Awakened shard", "Winter's Grasp III", "Frost clings to the wound. 20% slow on hit for 2 seconds."}}},
-      {"fire in a blade", {9605}, sword,
+      {"fire in a blade",
+       {9605},
+       sword,
        {{"Awakened shard", "Quillheart III", "Flame lives in the blade. +10% damage."}}},
-      {"death in boots", {9615}, kit.boots,
+      {"death in boots",
+       {9615},
+       kit.boots,
        {{"Awakened shard", "Gravecall I", "Death's whisper is muted. +3% death resistance."}}},
       {"a cluster shard or an unknown id in a socket says nothing", {9620, 42}, sword, {}},
       {"a ring takes no shards", {kSocket, kIceI}, ring, {}},
       {"an item the catalog does not know", {kSocket}, 987654321, {}},
-      {"the blood shard itself: what it would grant either way", {}, 9600,
+      {"the blood shard itself: what it would grant either way",
+       {},
+       9600,
        {{"Weapon blessing", "Crimson Thirst I", "The shard drinks every wound. +3% life steal."},
         {"Armor blessing", "Sanguine Aegis I", "Blood turns aside blood. +3% blood resistance."}}},
-      {"the lightning shard itself, tier III", {}, 9611,
+      {"the lightning shard itself, tier III",
+       {},
+       9611,
        {{"Weapon blessing", "Stormbrand III", "Thunder waits in every strike. 20% chance to stun on hit."},
         {"Armor blessing", "Stormhide III", "The charge finds no path. +7% lightning resistance."}}},
   };

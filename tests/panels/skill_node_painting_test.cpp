@@ -23,9 +23,10 @@ using engine::RecordingCanvas;
 using engine::Vector2;
 using I = sim::SkillIcon;
 
-constexpr I kAllIcons[] = {I::heart, I::mana,  I::sword, I::axe,   I::dagger, I::fist,  I::bow,    I::shield, I::thorns,
-                           I::boot,  I::speed, I::regen, I::blood, I::skull,  I::fire,  I::ice,    I::bolt,   I::leaf,
-                           I::star,  I::eye,   I::summon, I::spell, I::rage,  I::wall,  I::phoenix, I::moon};
+constexpr I kAllIcons[] = {I::heart,  I::mana,   I::sword, I::axe,     I::dagger, I::fist,  I::bow,
+                           I::shield, I::thorns, I::boot,  I::speed,   I::regen,  I::blood, I::skull,
+                           I::fire,   I::ice,    I::bolt,  I::leaf,    I::star,   I::eye,   I::summon,
+                           I::spell,  I::rage,   I::wall,  I::phoenix, I::moon};
 
 // Every drawing of a glyph as the device sees it: the operation, its blend,
 // and its points through the transform in force, rounded to a hundredth.
@@ -34,8 +35,8 @@ std::vector<std::string> deviceDraws(I icon, Vector2 centre, double scale, std::
   paintSkillGlyph(canvas, centre, icon, argb, scale);
   std::vector<std::string> out;
   for (const RecordingCanvas::Command& c : canvas.draws()) {
-    std::string line = std::to_string(static_cast<int>(c.op)) + ":" +
-                       std::to_string(static_cast<int>(c.paint.blendMode));
+    std::string line =
+        std::to_string(static_cast<int>(c.op)) + ":" + std::to_string(static_cast<int>(c.paint.blendMode));
     for (const Vector2 p : c.points) {
       const Vector2 d = c.matrix.map(p);
       line += " " + std::to_string(std::lround(d.x * 100)) + "," + std::to_string(std::lround(d.y * 100));
@@ -137,9 +138,9 @@ TEST(SkillGlyphs, TheEyeTheGhostsEyesTheSkullsSocketsAndTheCrescentAreSeeThrough
     bool glyph;  // the glyph's white, else the red under it
   };
   const std::vector<Probe> probes = {
-      {I::eye, {0.25, 0}, false},     {I::eye, {0, 0}, true},          {I::eye, {0.6, 0}, true},
+      {I::eye, {0.25, 0}, false},        {I::eye, {0, 0}, true},       {I::eye, {0.6, 0}, true},
       {I::summon, {-0.24, -0.2}, false}, {I::summon, {0, 0.2}, true},  {I::skull, {-0.28, -0.14}, false},
-      {I::skull, {0, 0.7}, false},    {I::skull, {0, -0.62}, true},    {I::moon, {0.4, -0.2}, false},
+      {I::skull, {0, 0.7}, false},       {I::skull, {0, -0.62}, true}, {I::moon, {0.4, -0.2}, false},
       {I::moon, {-0.7, 0.1}, true},
   };
   for (const Probe& probe : probes) {
@@ -150,14 +151,13 @@ TEST(SkillGlyphs, TheEyeTheGhostsEyesTheSkullsSocketsAndTheCrescentAreSeeThrough
       engine::QPainterCanvas canvas(painter);
       paintSkillGlyph(canvas, {100, 100}, probe.icon, 0xFFFFFFFF, kScale);
     }
-    const QColor seen = image.pixelColor(static_cast<int>(100 + probe.at.x * kScale),
-                                         static_cast<int>(100 + probe.at.y * kScale));
+    const QColor seen =
+        image.pixelColor(static_cast<int>(100 + probe.at.x * kScale), static_cast<int>(100 + probe.at.y * kScale));
     if (probe.glyph) {
-      EXPECT_EQ(seen, QColor(255, 255, 255)) << static_cast<int>(probe.icon) << " at " << probe.at.x << ","
-                                             << probe.at.y;
+      EXPECT_EQ(seen, QColor(255, 255, 255))
+          << static_cast<int>(probe.icon) << " at " << probe.at.x << "," << probe.at.y;
     } else {
-      EXPECT_EQ(seen, QColor(255, 0, 0)) << static_cast<int>(probe.icon) << " at " << probe.at.x << ","
-                                         << probe.at.y;
+      EXPECT_EQ(seen, QColor(255, 0, 0)) << static_cast<int>(probe.icon) << " at " << probe.at.x << "," << probe.at.y;
     }
   }
 }
@@ -270,7 +270,8 @@ TEST(SkillNodePainting, RingsSlashAndFlash) {
   }
   {
     RecordingCanvas canvas;
-    NodePainter({.node = &unlimited, .color = kBranch, .state = NodeState::open, .selected = true}).paint(canvas, {0, 0});
+    NodePainter({.node = &unlimited, .color = kBranch, .state = NodeState::open, .selected = true})
+        .paint(canvas, {0, 0});
     EXPECT_EQ(linesOf(canvas, 0xFFFFE7B0), 10 * 6) << "ten arcs around the chosen node";
   }
   const std::uint32_t flashRgb = lightenArgb(kBranch, 0.6) & 0xFFFFFFu;
@@ -316,8 +317,7 @@ TEST(SkillNodePainting, ThePillAndTheTitleStandBelowOrBesideTheNode) {
   EXPECT_NEAR(pill.width(), 30, 1e-4);
   EXPECT_NEAR(pill.height(), 13, 1e-4);
   EXPECT_NEAR((pill.top + pill.bottom) / 2, 32 + 21 + 10, 1e-4) << "10 px under a circle of its radius";
-  EXPECT_EQ(NodePainter({.node = &five, .color = 0xFF3C8CD0, .state = NodeState::open, .points = 2}).pillText(),
-            "2/5");
+  EXPECT_EQ(NodePainter({.node = &five, .color = 0xFF3C8CD0, .state = NodeState::open, .points = 2}).pillText(), "2/5");
   EXPECT_EQ(NodePainter({.node = &five, .state = NodeState::forsaken}).pillTextColor(), 0xFF4D4136U);
 
   // A core node beside another puts its title on its left, else its right;

@@ -11,7 +11,7 @@ struct ForgeCraftResultEvent;
 struct CraftedItemData;
 struct ForgeSkinLine;
 enum class ForgeSkinRarity;
-}
+}  // namespace quill::sim
 
 namespace quill::client {
 

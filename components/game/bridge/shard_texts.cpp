@@ -22,8 +22,8 @@ struct Blessing {
 };
 
 constexpr Blessing kBlessings[] = {
-    {sim::DamageElement::blood, "Crimson Thirst", "The shard drinks every wound. +", "% life steal.",
-     "Sanguine Aegis", "Blood turns aside blood. "},
+    {sim::DamageElement::blood, "Crimson Thirst", "The shard drinks every wound. +", "% life steal.", "Sanguine Aegis",
+     "Blood turns aside blood. "},
     {sim::DamageElement::death, "Soul Siphon", "It hungers for essence. +", "% mana steal.", "Gravecall",
      "Death's whisper is muted. "},
     {sim::DamageElement::earth, "Living Stone", "The earth knits flesh. +", "% healing received.", "Stonebound",

@@ -919,8 +919,8 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       double h = 0;
       std::vector<Text*> shown;
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        Text& line = text("node-title-" + node.id + "-" + std::to_string(i), size, bold, lines[i],
-                          painter.titleColor(), false);
+        Text& line =
+            text("node-title-" + node.id + "-" + std::to_string(i), size, bold, lines[i], painter.titleColor(), false);
         w = std::max(w, line.width());
         h += line.height();
         shown.push_back(&line);
@@ -1101,8 +1101,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   Text& count = text("character-skins-count", 12, true, view.count, 0xFF9A7A3A, false);
   count.paint(canvas, Vector2(left, y));
   y += count.height() + 6;
-  drawWrapped(canvas, "character-skins-explain", kSkinsExplanation, 11, false, kPanelMuted, Vector2(left, y), width,
-              y);
+  drawWrapped(canvas, "character-skins-explain", kSkinsExplanation, 11, false, kPanelMuted, Vector2(left, y), width, y);
   y += 8;
   // The class chips, wrapping.
   double x = left;
@@ -1166,8 +1165,8 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
     Text& line = text("character-skins-detail-line", 11, true, d.detailLine, frame, false);
     line.paint(canvas, Vector2(left + 12, cy));
     cy += 16 + 4;
-    drawWrapped(canvas, "character-skins-detail-bonus", d.bonusLine, 12, false, kSkinHighlight,
-                Vector2(left + 12, cy), width - 24, cy, false);
+    drawWrapped(canvas, "character-skins-detail-bonus", d.bonusLine, 12, false, kSkinHighlight, Vector2(left + 12, cy),
+                width - 24, cy, false);
     cy += 4;
     if (d.unlockLine) {
       drawWrapped(canvas, "character-skins-detail-unlock", *d.unlockLine, 11, false, kSoft, Vector2(left + 12, cy),

@@ -58,18 +58,9 @@ class Outline {
   GlyphContour _points;
 };
 
-GlyphContour circle(Vector2 c, double r) {
-  GlyphContour out;
-  constexpr int kSteps = 40;
-  out.reserve(kSteps);
-  for (int i = 0; i < kSteps; ++i) {
-    const double a = 2 * kPi * i / kSteps;
-    out.emplace_back(c.x + r * std::cos(a), c.y + r * std::sin(a));
-  }
-  return out;
+GlyphContour rect(double l, double t, double r, double b) {
+  return {{l, t}, {r, t}, {r, b}, {l, b}};
 }
-
-GlyphContour rect(double l, double t, double r, double b) { return {{l, t}, {r, t}, {r, b}, {l, b}}; }
 
 GlyphContour roundRect(double l, double t, double r, double b, double radius) {
   const double k = std::min({radius, (r - l) / 2, (b - t) / 2});
@@ -296,7 +287,12 @@ void draw(const Pen& pen, sim::SkillIcon icon) {
 
 GlyphContour _sparkle(double r) {
   const double c = 0.14 * r;
-  return Outline({0, -r}).quad({c, -c}, {r, 0}).quad({c, c}, {0, r}).quad({-c, c}, {-r, 0}).quad({-c, -c}, {0, -r}).done();
+  return Outline({0, -r})
+      .quad({c, -c}, {r, 0})
+      .quad({c, c}, {0, r})
+      .quad({-c, c}, {-r, 0})
+      .quad({-c, -c}, {0, -r})
+      .done();
 }
 
 GlyphContour _burst(int points, double inner) {
@@ -310,11 +306,17 @@ GlyphContour _burst(int points, double inner) {
 }
 
 GlyphContour _drop() {
-  return Outline({0, -0.92}).cubic({0.8, 0.05}, {0.64, 0.88}, {0, 0.88}).cubic({-0.64, 0.88}, {-0.8, 0.05}, {0, -0.92}).done();
+  return Outline({0, -0.92})
+      .cubic({0.8, 0.05}, {0.64, 0.88}, {0, 0.88})
+      .cubic({-0.64, 0.88}, {-0.8, 0.05}, {0, -0.92})
+      .done();
 }
 
 GlyphContour _heart() {
-  return Outline({0, 0.85}).cubic({-1.25, 0}, {-0.8, -0.95}, {0, -0.32}).cubic({0.8, -0.95}, {1.25, 0}, {0, 0.85}).done();
+  return Outline({0, 0.85})
+      .cubic({-1.25, 0}, {-0.8, -0.95}, {0, -0.32})
+      .cubic({0.8, -0.95}, {1.25, 0}, {0, 0.85})
+      .done();
 }
 
 void paintSkillGlyph(Canvas& canvas, Vector2 center, sim::SkillIcon icon, std::uint32_t color, double scale) {

@@ -27,8 +27,8 @@ std::uint32_t withAlpha(std::uint32_t argb, double alpha) {
 // A closed outline stroked with round joins: the canvas's stroke, and at a
 // full alpha a disc at each corner to round it (a see-through edge keeps
 // plain corners rather than doubling its alpha there).
-void strokeClosed(Canvas& canvas, const std::vector<Vector2>& shape, double width, std::uint32_t argb,
-                  bool isCircle, Vector2 centre, double radius) {
+void strokeClosed(Canvas& canvas, const std::vector<Vector2>& shape, double width, std::uint32_t argb, bool isCircle,
+                  Vector2 centre, double radius) {
   if (isCircle) {
     canvas.drawCircle(centre, radius, engine::strokeOf(argb, width));
     return;
@@ -110,8 +110,7 @@ double easeOutCubic(double x) {
   return bezier(y1, y2, (lo + hi) / 2);
 }
 
-void paintBlurredDisc(Canvas& canvas, Vector2 centre, double radius, double sigma, std::uint32_t argb,
-                      double alpha) {
+void paintBlurredDisc(Canvas& canvas, Vector2 centre, double radius, double sigma, std::uint32_t argb, double alpha) {
   if (!(alpha > 0) || !(radius > 0)) return;
   if (!(sigma > 0)) {
     canvas.drawCircle(centre, radius, engine::fillOf(argb, alpha));
@@ -136,7 +135,9 @@ void paintBlurredDisc(Canvas& canvas, Vector2 centre, double radius, double sigm
 
 NodePainter::NodePainter(const Args& args) : _a(args), _r(skillNodeRadius(args.node->kind)) {}
 
-double NodePainter::pulse() const { return std::sin(4 * kPi * _a.t) * 0.5 + 0.5; }
+double NodePainter::pulse() const {
+  return std::sin(4 * kPi * _a.t) * 0.5 + 0.5;
+}
 
 double NodePainter::glowAlpha() const {
   const NodeState s = _a.state;
@@ -264,7 +265,9 @@ void NodePainter::paint(Canvas& canvas, Vector2 origin) const {
   }
 }
 
-bool NodePainter::hasPill() const { return !(_a.node->maxRank && *_a.node->maxRank == 1); }
+bool NodePainter::hasPill() const {
+  return !(_a.node->maxRank && *_a.node->maxRank == 1);
+}
 
 std::string NodePainter::pillText() const {
   if (!_a.node->maxRank) return std::to_string(_a.points);
@@ -302,7 +305,9 @@ void NodePainter::paintPill(Canvas& canvas, Vector2 origin, double textWidth) co
   canvas.drawPolygon(outline, lit() ? engine::strokeOf(_a.color, 1, 0.9) : engine::strokeOf(0xFF4A3B2E, 1));
 }
 
-double NodePainter::titleTop() const { return _r + 36 + (hasPill() ? 15 : 0); }
+double NodePainter::titleTop() const {
+  return _r + 36 + (hasPill() ? 15 : 0);
+}
 
 bool NodePainter::hasTitle() const {
   return _a.node->kind == sim::SkillNodeKind::core || _a.node->kind == sim::SkillNodeKind::keystone;

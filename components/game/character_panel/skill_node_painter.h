@@ -86,7 +86,7 @@ class NodePainter {
 
 // A disc blurred by a normal blur of `sigma`, laid as rings whose alphas
 // add up to the blurred edge.
-void paintBlurredDisc(engine::Canvas& canvas, engine::Vector2 centre, double radius, double sigma,
-                      std::uint32_t argb, double alpha);
+void paintBlurredDisc(engine::Canvas& canvas, engine::Vector2 centre, double radius, double sigma, std::uint32_t argb,
+                      double alpha);
 
 }  // namespace quill::client
