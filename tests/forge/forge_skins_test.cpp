@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 #include <set>
 
-#include "imports/item_balance.h"
 #include "quests/content_world.h"
 #include "sim/forge/forge_costs.h"
 #include "sim/forge/forge_crafting.h"
@@ -92,8 +92,11 @@ TEST_F(ForgeSkinLines, EachLineHoldsItsClassesLooksOfOneGroupWeakestFirst) {
     for (const std::int64_t id : line.itemIds) {
       const auto it = std::find_if(looks.begin(), looks.end(), [id](const auto& row) { return row.first == id; });
       ASSERT_NE(it, looks.end()) << id << " in " << line.key();
-      if (!piece) EXPECT_EQ(it->second, line.group) << "a weapon or body line is never filled up: " << line.key();
-      if (piece) EXPECT_LE(it->second, line.group) << line.key();
+      if (piece) {
+        EXPECT_LE(it->second, line.group) << line.key();
+      } else {
+        EXPECT_EQ(it->second, line.group) << "a weapon or body line is never filled up: " << line.key();
+      }
     }
     EXPECT_EQ(line.rankOf(line.itemIds.front()), 0);
     EXPECT_EQ(line.rankOf(-5), -1);

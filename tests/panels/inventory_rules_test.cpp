@@ -21,7 +21,6 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
-#include "sim/items/item_class_lookups.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/protocol/messages_altars.h"
@@ -424,7 +423,8 @@ TEST(ItemDetails, ShardsAndCraftingNameTheCardsKindAndLines) {
   // A crafted helmet says whether it carries rites, its class and its tier.
   const std::int64_t helmet = firstItem([](const sim::ItemData& d) {
     const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOf(d.id);
-    return d.kind == sim::ItemKind::helmet && c != nullptr && c->key == "helmet" && sim::GearTiers::groupOf(d.id) == 3;
+    // Progression groups 4 and 5 make gear group 3.
+    return d.kind == sim::ItemKind::helmet && c != nullptr && c->key == "helmet" && (d.group == 4 || d.group == 5);
   });
   ASSERT_GT(helmet, 0);
   sim::HeadlessInventoryEntry forged = entry(helmet, 1, "forged-1");

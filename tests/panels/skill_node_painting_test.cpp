@@ -121,7 +121,9 @@ TEST(SkillGlyphs, TheColoursAlphaIsTheWholeGlyphsAndNoneDrawsNothing) {
         ++layers;
         EXPECT_NEAR(command.paint.color.a, ((c.argb >> 24) & 0xFF) / 255.0, 1e-6) << c.what;
       }
-      if (command.isDraw()) EXPECT_FLOAT_EQ(command.paint.color.a, 1.0f) << c.what << ": parts are opaque";
+      if (command.isDraw()) {
+        EXPECT_FLOAT_EQ(command.paint.color.a, 1.0f) << c.what << ": parts are opaque";
+      }
     }
     EXPECT_EQ(layers, c.layer ? 1 : 0) << c.what;
   }
@@ -166,7 +168,8 @@ TEST(SkillGlyphs, TheHeadersBoxIsDrawnAgainOnlyForANewColour) {
   const GlyphPainter gold{.icon = I::spell, .color = 0xFFD4A84B};
   EXPECT_FALSE(gold.shouldRepaint(GlyphPainter{.icon = I::spell, .color = 0xFFD4A84B}));
   EXPECT_TRUE(gold.shouldRepaint(GlyphPainter{.icon = I::spell, .color = 0xFF8A7A66}));
-  EXPECT_TRUE(GlyphPainter{.icon = I::spell, .color = 0xFF8A7A66}.shouldRepaint(gold));
+  const GlyphPainter dim{.icon = I::spell, .color = 0xFF8A7A66};
+  EXPECT_TRUE(dim.shouldRepaint(gold));
 }
 
 sim::SkillNode nodeOf(sim::SkillNodeKind kind, std::optional<std::int64_t> maxRank) {
