@@ -423,15 +423,18 @@ TEST(ItemDetails, ShardsAndCraftingNameTheCardsKindAndLines) {
   // A crafted helmet says whether it carries rites, its class and its tier.
   const std::int64_t helmet = firstItem([](const sim::ItemData& d) {
     const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOf(d.id);
-    // Progression groups 4 and 5 make gear group 3.
-    return d.kind == sim::ItemKind::helmet && c != nullptr && c->key == "helmet" && (d.group == 4 || d.group == 5);
+    return d.kind == sim::ItemKind::helmet && c != nullptr && c->key == "helmet" && d.group >= 1 && d.group <= 11;
   });
   ASSERT_GT(helmet, 0);
+  // The gear group of each progression group.
+  constexpr std::int64_t kGearGroup[] = {0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8};
+  const std::string tier =
+      " · Tier " + std::to_string(kGearGroup[static_cast<std::size_t>(sim::ItemImport::byId(helmet)->group)]);
   sim::HeadlessInventoryEntry forged = entry(helmet, 1, "forged-1");
   forged.craft = sim::CraftedItemData{.name = "Morrow Helm", .passives = {990201, 990202}};
-  EXPECT_EQ(ItemDetailsViewData::fromItem(forged, &kit.hero, {}).kindLabel, "Unique crafted Helmet · Tier 3");
+  EXPECT_EQ(ItemDetailsViewData::fromItem(forged, &kit.hero, {}).kindLabel, "Unique crafted Helmet" + tier);
   forged.craft->passives.clear();
-  EXPECT_EQ(ItemDetailsViewData::fromStashEntry(forged, &kit.hero).kindLabel, "Crafted Helmet · Tier 3");
+  EXPECT_EQ(ItemDetailsViewData::fromStashEntry(forged, &kit.hero).kindLabel, "Crafted Helmet" + tier);
 }
 
 TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {
