@@ -320,6 +320,10 @@ TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSu
   QTest::mouseDClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, 0).toPoint());
   ASSERT_TRUE(waitFor([&] { return !overlay->actionRects().empty(); }, 3000));
   keepPicture(view->grab(), "details-shards.png");
+  // The card is tall enough for both banners above its buttons.
+  const std::vector<QRectF> cardButtons = overlay->actionRects();
+  EXPECT_GT(cardButtons.front().top() - overlay->detailsCardRect().top(), 36 + 14 + 104 + 2 * (62 + 8))
+      << "the header, the icon and two banners";
   // Where Bind stands among the card's buttons for a blade in the bag.
   const auto noop = [] {};
   const std::vector<ItemDetailsAction> offered =
@@ -336,6 +340,8 @@ TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSu
   EXPECT_EQ(popup.popup()->title(), card.name);
   EXPECT_EQ(popup.popup()->subtitle(), card.bindSubtitle());
   EXPECT_TRUE(popup.popup()->subtitle().ends_with("Unbound Socket - Winter's Grasp I")) << popup.popup()->subtitle();
+  // Past the popup's fade in.
+  QTest::qWait(400);
   keepPicture(view->grab(), "bind-popup.png");
 }
 

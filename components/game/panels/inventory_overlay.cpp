@@ -499,7 +499,10 @@ void InventoryOverlay::layoutDetails() {
   const std::size_t chips = data->statLines.size() + data->comparisonLines.size();
   const int chipRows = static_cast<int>((chips + static_cast<std::size_t>(perRow) - 1) / perRow);
   const std::vector<ItemDetailsAction> actions = shownActions();
-  double hgt = 36 + 14 + icon + 10 + (data->footnote ? 22 : 0) + chipRows * (chipH + 8) + 10 +
+  // The shard banners and the ability cards stand below the chips, each with its gap.
+  const double banners = static_cast<double>(data->passiveLines.size()) * ((small ? 52 : 62) + 8);
+  const double abilities = static_cast<double>(data->abilityLines.size()) * ((small ? 40 : 50) + 8);
+  double hgt = 36 + 14 + icon + 10 + (data->footnote ? 22 : 0) + banners + chipRows * (chipH + 8) + 10 + abilities +
                (actions.empty() ? 0 : (small ? 48 : 58));
   hgt = std::min(hgt, maxH);
   l.card = QRectF((width() - w) / 2, (height() - hgt) / 2, w, hgt);
