@@ -1107,8 +1107,9 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
   double x = left;
   constexpr double kChipH = 24;
   for (const SkinClassChip& chip : view.classes) {
-    Text& label = text("character-skins-class-" + chip.classKey, 11, chip.selected, chip.label,
-                       chip.selected ? kSkinHighlight : kText, false);
+    // A text keeps the weight it was made with: the chosen chip's bold one is a slot of its own.
+    Text& label = text("character-skins-class-" + chip.classKey + (chip.selected ? "-chosen" : ""), 11, chip.selected,
+                       chip.label, chip.selected ? kSkinHighlight : kText, false);
     const double w = label.width() + 18;
     if (x + w > left + width && x > left) {
       x = left;
@@ -1197,7 +1198,7 @@ void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const Sk
   silhouette.color = engine::Color::white().withAlpha(0.85);
   canvas.saveLayer(art, silhouette);
   if (drawHotbarIcon(canvas, face, art)) {
-    engine::Paint shade = fill(0xFF141210);
+    engine::Paint shade = fill(0xFF2E2A26);
     shade.blendMode = engine::BlendMode::srcATop;
     canvas.drawRect(art, shade);
   } else {
