@@ -12,8 +12,8 @@
 #include "sim/forge/forge_unique_abilities.h"
 #include "sim/items/gear_rules.h"
 #include "sim/items/item_class_lookups.h"
-#include "sim/progression/weapon_upgrade.h"
 #include "sim/map/floor_ids.h"
+#include "sim/progression/weapon_upgrade.h"
 
 namespace quill::sim {
 namespace {
@@ -526,6 +526,128 @@ OrderedMap<std::int64_t, std::int64_t> ForgeCrafting::wandElementMaterials(std::
 
 void ForgeCrafting::installRiteResolver() noexcept {
   installForgeRiteResolver(&ForgeCrafting::passiveAbility);
+}
+
+}  // namespace quill::sim
+
+namespace quill::sim {
+namespace {
+
+struct LookCache {
+  std::int64_t stamp = -1;
+  std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::int64_t>>> byClass;
+};
+
+LookCache& lookCache() {
+  static LookCache c;
+  return c;
+}
+
+std::int64_t clampedGearGroup(std::int64_t progressionGroup) {
+  return std::clamp<std::int64_t>(GearTiers::groupForProgressionGroup(progressionGroup), 1, 8);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> buildLookGroups(const ForgeCraftClass& craftClass) {
+  const bool jewelry = craftClass.category == ForgeCraftCategory::jewelry;
+  std::vector<const ItemBalanceEntry*> candidates;
+  for (const auto& [id, entry] : ItemBalanceData::byId()) {
+    if (entry.wearDurationSeconds > 0 || (!jewelry && entry.unique)) continue;
+    const ForgeCraftClass* c = ForgeCrafting::craftClassOf(id);
+    if (c == nullptr || c->key != craftClass.key) continue;
+    candidates.push_back(&entry);
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const ItemBalanceEntry* a, const ItemBalanceEntry* b) { return a->id < b->id; });
+  // Of the real items sharing a picture, the lowest gear group carries it,
+  // then the lowest id.
+  std::vector<std::pair<std::int64_t, std::int64_t>> map;
+  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> owners;  // key -> id, group
+  for (const ItemBalanceEntry* e : candidates) {
+    if (e->unused) continue;
+    const std::string key = ForgeCrafting::lookKey(*e);
+    const std::int64_t group = clampedGearGroup(e->group);
+    if (const auto it = owners.find(key); it != owners.end()) {
+      if (it->second.second <= group) continue;
+      const std::int64_t earlier = it->second.first;
+      std::erase_if(map, [earlier](const auto& row) { return row.first == earlier; });
+    }
+    owners[key] = {e->id, group};
+    map.emplace_back(e->id, group);
+  }
+  std::vector<std::int64_t> custom;
+  std::set<std::string> customKeys;
+  for (const ItemBalanceEntry* e : candidates) {
+    if (!e->unused) continue;
+    const std::string key = ForgeCrafting::lookKey(*e);
+    if (owners.contains(key) || !customKeys.insert(key).second) continue;
+    custom.push_back(e->id);
+  }
+  const std::array<std::int64_t, 9> quotas = ForgeCrafting::customLookQuotas(static_cast<std::int64_t>(custom.size()));
+  std::size_t next = 0;
+  for (std::int64_t g = 1; g <= 8; ++g) {
+    for (std::int64_t k = 0; k < quotas[static_cast<std::size_t>(g)] && next < custom.size(); ++k) {
+      map.emplace_back(custom[next++], g);
+    }
+  }
+  return map;
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::int64_t, std::int64_t>>& ForgeCrafting::lookGroups(const ForgeCraftClass& craftClass) {
+  LookCache& c = lookCache();
+  const auto count = static_cast<std::int64_t>(ItemBalanceData::byId().size());
+  if (c.stamp != count) {
+    c.byClass.clear();
+    c.stamp = count;
+  }
+  const std::string key(craftClass.key);
+  if (const auto it = c.byClass.find(key); it != c.byClass.end()) return it->second;
+  return c.byClass.emplace(key, buildLookGroups(craftClass)).first->second;
+}
+
+std::array<std::int64_t, 9> ForgeCrafting::customLookQuotas(std::int64_t count) {
+  std::array<std::int64_t, 9> quota{};
+  if (count <= 0) return quota;
+  std::array<double, 9> fraction{};
+  std::int64_t given = 0;
+  for (std::int64_t k = 1; k <= 8; ++k) {
+    const double exact = static_cast<double>(count) * static_cast<double>(k) / 36.0;
+    const auto i = static_cast<std::size_t>(k);
+    quota[i] = static_cast<std::int64_t>(std::floor(exact));
+    fraction[i] = exact - std::floor(exact);
+    given += quota[i];
+  }
+  // The rest, one each, to the largest fractions; ties to the higher group.
+  std::vector<std::size_t> order{1, 2, 3, 4, 5, 6, 7, 8};
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return fraction[a] != fraction[b] ? fraction[a] > fraction[b] : a > b;
+  });
+  for (std::size_t i = 0; given < count && i < order.size(); ++i, ++given) ++quota[order[i]];
+  // Every empty group takes one from the fullest while it can spare one.
+  for (;;) {
+    std::size_t empty = 0;
+    for (std::size_t g = 1; g <= 8 && empty == 0; ++g) {
+      if (quota[g] == 0) empty = g;
+    }
+    if (empty == 0) break;
+    std::size_t donor = 8;
+    for (std::size_t g = 8; g >= 1; --g) {
+      if (quota[g] > quota[donor]) donor = g;
+    }
+    if (quota[donor] < 2) break;
+    --quota[donor];
+    ++quota[empty];
+  }
+  return quota;
+}
+
+std::optional<ArmorSubclass> ForgeCrafting::pieceSubclassOf(std::int64_t itemClassId) {
+  const ItemBalanceEntry* e = ItemBalanceData::entryFor(itemClassId);
+  if (e == nullptr) return std::nullopt;
+  if (e->kind != ItemKind::helmet && e->kind != ItemKind::trousers && e->kind != ItemKind::boots) return std::nullopt;
+  if (!e->armorSubclass) return std::nullopt;
+  return parseArmorSubclass(*e->armorSubclass);
 }
 
 }  // namespace quill::sim

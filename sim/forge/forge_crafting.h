@@ -6,15 +6,18 @@
 // the checks that admit a craft or an infusion in the order their refusals
 // are found. Both the world's rules and the client's screens ask it, so the
 // two always agree.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "imports/item_balance.h"
+#include "imports/weapon_family.h"
 #include "sim/forge/forge_costs.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/items/passive_families.h"
@@ -94,6 +97,17 @@ class ForgeCrafting {
   [[nodiscard]] static std::vector<std::int64_t> uniqueLooksFor(std::int64_t itemClassId,
                                                                 const std::optional<CraftedItemData>& crafted);
   [[nodiscard]] static std::string lookKey(const ItemBalanceEntry& entry);
+  // Each picture a class may wear, by the item that carries it, with its
+  // gear group 1 to 8, in the order found: the real items by id, then the
+  // look-only ones spread over the groups.
+  [[nodiscard]] static const std::vector<std::pair<std::int64_t, std::int64_t>>& lookGroups(
+      const ForgeCraftClass& craftClass);
+  // How many of `count` look-only pictures each gear group 1 to 8 takes
+  // (slot 0 stays 0): by weights 1 to 8, every group at least one while
+  // another can spare it.
+  [[nodiscard]] static std::array<std::int64_t, 9> customLookQuotas(std::int64_t count);
+  // Light, armor or heavy for a helmet, trousers or boots; none otherwise.
+  [[nodiscard]] static std::optional<ArmorSubclass> pieceSubclassOf(std::int64_t itemClassId);
   [[nodiscard]] static std::int64_t storedLook(std::int64_t templateId, std::int64_t lookId);
   // A default name for a forging of the template that the name check takes:
   // the item's name without its material, else the class's label.

@@ -9,6 +9,7 @@
 
 #include "sim/core/ordered_map.h"
 #include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_skins.h"
 
 namespace quill::sim {
 
@@ -27,8 +28,6 @@ struct ForgeIngredient {
   bool crafted = false;
   std::optional<std::string> attackElement;
 };
-
-enum class ForgeSkinRarity { common, rare, epic, legendary, mythic };
 
 struct ForgeCruciblePlan {
   std::optional<ForgeCraftBlock> block;

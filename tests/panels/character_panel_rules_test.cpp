@@ -5,16 +5,21 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/core/game_sfx.h"
+#include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/appearance_model.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "engine/events/keyboard.h"
+#include "imports/item_catalog.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_progression.h"
@@ -676,6 +681,99 @@ TEST_F(PanelFixture, KeysSwitchTabsWalkTheTreeAndLearnAndEscapeCloses) {
   EXPECT_TRUE(panel.onKey(engine::LogicalKey::escape));
   EXPECT_FALSE(panel.isOpen());
   EXPECT_FALSE(panel.onKey(engine::LogicalKey::escape));
+}
+
+TEST(SkinsTab, TheCollectionCountsListsAndDescribesTheLooksOfTheChosenClass) {
+  sim::ItemImport::load();
+  const std::vector<sim::ForgeSkinLine>& lines = sim::ForgeSkins::lines();
+  ASSERT_FALSE(lines.empty());
+  const std::int64_t total = sim::ForgeSkins::unlockableCount();
+  const std::set<std::int64_t> none;
+
+  // Nothing unlocked: the first class, every default look lit, the rest dark.
+  const SkinsView first = skinsViewOf(none, {});
+  EXPECT_EQ(first.count, "SKINS UNLOCKED  0 / " + std::to_string(total));
+  ASSERT_FALSE(first.classes.empty());
+  EXPECT_TRUE(first.classes.front().selected);
+  EXPECT_EQ(std::count_if(first.classes.begin(), first.classes.end(), [](const auto& c) { return c.selected; }), 1);
+  ASSERT_FALSE(first.rows.empty());
+  for (const SkinRowView& row : first.rows) {
+    ASSERT_FALSE(row.tiles.empty());
+    EXPECT_EQ(row.counter, "0 / " + std::to_string(row.tiles.size() - 1)) << row.lineKey;
+    for (const SkinTileView& tile : row.tiles) EXPECT_EQ(tile.unlocked, tile.index == 0) << row.lineKey;
+    EXPECT_EQ(row.tiles.front().rarity, sim::ForgeSkinRarity::common);
+  }
+  EXPECT_FALSE(first.detail.has_value());
+
+  // Piece classes have a chip per armour weight, in brackets.
+  for (const sim::ForgeSkinLine& line : lines) {
+    if (line.classKey() != "helmet.light") continue;
+    const bool chip = std::any_of(first.classes.begin(), first.classes.end(), [](const auto& c) {
+      return c.classKey == "helmet.light" && c.label == "Helmet (Light)";
+    });
+    EXPECT_TRUE(chip);
+    break;
+  }
+
+  // A line with one look to unlock shows it rare; locked, then unlocked.
+  const auto two = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.itemIds.size() == 2; });
+  ASSERT_NE(two, lines.end()) << "the pack has a line of two looks";
+  ForgeSkinsChoice choice{.selectedClass = two->classKey(), .selectedSkin = std::pair(two->key(), std::int64_t{1})};
+  SkinsView chosen = skinsViewOf(none, choice);
+  ASSERT_TRUE(chosen.detail.has_value());
+  EXPECT_EQ(chosen.detail->rarity, sim::ForgeSkinRarity::rare);
+  EXPECT_EQ(forgeSkinRarityColor(chosen.detail->rarity), 0xFF4A90E2U);
+  EXPECT_EQ(chosen.detail->bonusLine, "+10% main stat");
+  EXPECT_EQ(chosen.detail->unlockLine, std::optional<std::string>("Locked. Unlock chance: 30% per boss roll."));
+  EXPECT_EQ(chosen.detail->detailLine,
+            ForgeSkinsUi::lineClassLabel(*two) + " · Tier " + std::to_string(two->group) + " · Rare");
+  const std::set<std::int64_t> unlocked{two->skinKeyOf(two->itemIds[1])};
+  chosen = skinsViewOf(unlocked, choice);
+  EXPECT_EQ(chosen.count, "SKINS UNLOCKED  1 / " + std::to_string(total));
+  EXPECT_EQ(chosen.detail->unlockLine, std::optional<std::string>("Unlocked. Pick it in the Holy Forge crucible."));
+  const auto row =
+      std::find_if(chosen.rows.begin(), chosen.rows.end(), [&](const auto& r) { return r.lineKey == two->key(); });
+  ASSERT_NE(row, chosen.rows.end());
+  EXPECT_EQ(row->counter, "1 / 1");
+  EXPECT_TRUE(row->tiles[1].unlocked);
+  EXPECT_TRUE(row->tiles[1].selected);
+
+  // The default look: no bonus and no unlock line.
+  choice.selectedSkin = std::pair(two->key(), std::int64_t{0});
+  chosen = skinsViewOf(none, choice);
+  ASSERT_TRUE(chosen.detail.has_value());
+  EXPECT_EQ(chosen.detail->bonusLine, "Default look: no bonus");
+  EXPECT_FALSE(chosen.detail->unlockLine.has_value());
+
+  // A look or class the catalogue no longer has: no card, the first class.
+  const SkinsView gone = skinsViewOf(
+      none, {.selectedClass = "no-such-class", .selectedSkin = std::pair(std::string("no-such:1"), std::int64_t{1})});
+  EXPECT_FALSE(gone.detail.has_value());
+  EXPECT_TRUE(gone.classes.front().selected);
+}
+
+TEST(SkinsTab, AChipForgetsTheChosenLookAndLeavingTheTabForgetsBoth) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  SkillTreeState skills;
+  CharacterPanelState panel(skills, {.hero = [&] { return &hero; }});
+  panel.open();
+  panel.select(CharacterPanelTab::skins);
+  panel.tapSkinClass("sword");
+  panel.tapSkin("sword:2", 1);
+  EXPECT_EQ(panel.skinsChoice().selectedClass, std::optional<std::string>("sword"));
+  ASSERT_TRUE(panel.skinsChoice().selectedSkin.has_value());
+  panel.tapSkin("sword:2", 1);
+  EXPECT_EQ(panel.skinsChoice().selectedSkin->second, 1) << "a second tap keeps the choice";
+  panel.tapSkinClass("sword");
+  EXPECT_TRUE(panel.skinsChoice().selectedSkin.has_value()) << "the chosen class's own chip does nothing";
+  panel.tapSkinClass("axe");
+  EXPECT_FALSE(panel.skinsChoice().selectedSkin.has_value());
+  panel.select(CharacterPanelTab::stats);
+  EXPECT_FALSE(panel.skinsChoice().selectedClass.has_value());
+  panel.select(CharacterPanelTab::skins);
+  panel.tapSkinClass("axe");
+  panel.close();
+  EXPECT_FALSE(panel.skinsChoice().selectedClass.has_value()) << "closing leaves the tab too";
 }
 
 }  // namespace

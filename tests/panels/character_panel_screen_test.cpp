@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
@@ -21,6 +22,7 @@
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/progression/outfit_wardrobe.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_quest.h"
@@ -185,6 +187,45 @@ TEST_F(CharacterPanelScreen, CShowsEveryTabAndTwoTapsOnANodeSpendAPointThatTheSa
   applyToCharacter(listing->saves.front(), *restored);
   EXPECT_EQ(restored->skillPoints.pointsOf(rootId), 1);
   EXPECT_EQ(restored->hunterClassId, tree->classId);
+}
+
+TEST_F(CharacterPanelScreen, TheSkinsTabsChipsAndTilesChooseAClassAndALookAndAnUnlockLightsItsTile) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::skins);
+  (void)textsOf(*root);
+  const auto findHit = [&](PanelHit::Kind kind, const std::function<bool(const PanelHit&)>& pick = {}) {
+    const auto& hits = root->characterPanelView().hits();
+    const auto it =
+        std::find_if(hits.begin(), hits.end(), [&](const PanelHit& h) { return h.kind == kind && (!pick || pick(h)); });
+    return it == hits.end() ? std::optional<PanelHit>() : std::optional<PanelHit>(*it);
+  };
+  const auto tap = [&](const PanelHit& h) {
+    root->characterPanelView().tapAt({(h.box.left + h.box.right) / 2, (h.box.top + h.box.bottom) / 2});
+    (void)textsOf(*root);
+  };
+  // Another class's chip, then the second look of its first tier.
+  const std::optional<PanelHit> chip = findHit(PanelHit::Kind::skinClass);
+  ASSERT_TRUE(chip.has_value()) << "every class but the chosen one takes a tap";
+  tap(*chip);
+  EXPECT_EQ(root->characterPanel().skinsChoice().selectedClass, std::optional<std::string>(chip->id));
+  const std::optional<PanelHit> tile =
+      findHit(PanelHit::Kind::skinTile, [](const PanelHit& h) { return h.index == 1; });
+  ASSERT_TRUE(tile.has_value()) << chip->id << " has a look to unlock";
+  tap(*tile);
+  ASSERT_TRUE(root->characterPanel().skinsChoice().selectedSkin.has_value());
+  auto texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "Locked. Unlock chance: ")) << "the card of a look still locked";
+  picture("skins-locked-look");
+  // A boss unlocks it while the tab is open: the card says so at once.
+  const sim::ForgeSkinLine* line = sim::ForgeSkins::lineByKey(tile->id);
+  ASSERT_NE(line, nullptr);
+  solo->world().actorState(kLocalActorId)->forgeSkins.insert(line->skinKeyOf(line->itemIds[1]));
+  texts = textsOf(*root);
+  EXPECT_TRUE(shows(texts, "Unlocked. Pick it in the Holy Forge crucible."));
+  EXPECT_TRUE(shows(texts, "SKINS UNLOCKED  1 / "));
+  EXPECT_EQ(root->characterPanel().skinsChoice().selectedClass, std::optional<std::string>(chip->id));
+  picture("skins-unlocked-look");
 }
 
 TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/shard_texts.h"
 #include "components/game/panels/amount_slider.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_notifier.h"
@@ -17,6 +18,7 @@
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
 #include "sim/economy/account_stash.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
@@ -324,6 +326,115 @@ TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
 
   Kit kit;
   EXPECT_TRUE(ItemDetailsViewData::fromItem(entry(kit.potion, 3), &kit.hero, {}).abilityLines.empty());
+}
+
+TEST(ShardTexts, EachSocketSpeaksOfTheBlessingItsShardGivesTheWeaponOrThePiece) {
+  Kit kit;
+  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && !d.twoHanded && !d.usesAmmo && d.manaPerShot <= 0;
+  });
+  const std::int64_t ring = firstOfKind(sim::ItemKind::ring);
+  ASSERT_GT(sword, 0);
+  ASSERT_GT(kit.boots, 0);
+  ASSERT_GT(ring, 0);
+  constexpr std::int64_t kSocket = 9599;
+  constexpr std::int64_t kIceI = 9606;
+  const ShardPassiveDisplay open{"Open socket", "Unbound Socket",
+                                 "A hollow in the soul of the item. Bind an elemental shard here at the Holy Forge."};
+  using Lines = std::vector<ShardPassiveDisplay>;
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> shards;
+    std::int64_t itemClassId;
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"a sword: the socket, then the ice blessing of the blade",
+       {kSocket, kIceI},
+       sword,
+       {open, {"Awakened shard", "Winter's Grasp I", "Frost clings to the wound. 10% slow on hit for 2 seconds."}}},
+      {"boots: the same shards ward the wearer instead",
+       {kSocket, kIceI},
+       kit.boots,
+       {open, {"Awakened shard", "Winter Aegis I", "Cold breaks on this ward. +3% ice resistance."}}},
+      {"tier II ice slows less than tier I",
+       {9607},
+       sword,
+       {{"Awakened shard", "Winter's Grasp II", "Frost clings to the wound. 5% slow on hit for 2 seconds."}}},
+      {"tier III ice",
+       {9608},
+       sword,
+       {{"Awakened shard", "Winter's Grasp III", "Frost clings to the wound. 20% slow on hit for 2 seconds."}}},
+      {"fire in a blade",
+       {9605},
+       sword,
+       {{"Awakened shard", "Quillheart III", "Flame lives in the blade. +10% damage."}}},
+      {"death in boots",
+       {9615},
+       kit.boots,
+       {{"Awakened shard", "Gravecall I", "Death's whisper is muted. +3% death resistance."}}},
+      {"a cluster shard or an unknown id in a socket says nothing", {9620, 42}, sword, {}},
+      {"a ring takes no shards", {kSocket, kIceI}, ring, {}},
+      {"an item the catalog does not know", {kSocket}, 987654321, {}},
+      {"the blood shard itself: what it would grant either way",
+       {},
+       9600,
+       {{"Weapon blessing", "Crimson Thirst I", "The shard drinks every wound. +3% life steal."},
+        {"Armor blessing", "Sanguine Aegis I", "Blood turns aside blood. +3% blood resistance."}}},
+      {"the lightning shard itself, tier III",
+       {},
+       9611,
+       {{"Weapon blessing", "Stormbrand III", "Thunder waits in every strike. 20% chance to stun on hit."},
+        {"Armor blessing", "Stormhide III", "The charge finds no path. +7% lightning resistance."}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShardForgeUi::passiveLinesFor(c.shards, c.itemClassId), c.expected) << c.what;
+  }
+  EXPECT_EQ(ShardPassiveCopy::_pct(7), "7");
+  EXPECT_EQ(ShardPassiveCopy::_pct(2.5), "2.5");
+  EXPECT_EQ(ShardPassiveCopy::_title("Stonebound", 5), "Stonebound") << "no numeral past the third tier";
+}
+
+TEST(ItemDetails, ShardsAndCraftingNameTheCardsKindAndLines) {
+  Kit kit;
+  // A weapon with a socket and a shard: a banner each, and the bind popup's
+  // line names the blessing after the stats.
+  const std::int64_t sword = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && !d.twoHanded && !d.usesAmmo && d.manaPerShot <= 0;
+  });
+  sim::HeadlessInventoryEntry blade = entry(sword, 1, "blade-1");
+  blade.appliedShardClassIds = {9599, 9606};
+  const ItemDetailsViewData bladeCard = ItemDetailsViewData::fromItem(blade, &kit.hero, {});
+  ASSERT_EQ(bladeCard.passiveLines.size(), 2U);
+  EXPECT_EQ(bladeCard.passiveLines[1].title, "Winter's Grasp I");
+  ASSERT_FALSE(bladeCard.statLines.empty());
+  const std::string subtitle = bladeCard.bindSubtitle();
+  EXPECT_TRUE(subtitle.starts_with(bladeCard.statLines.front().label + " " + bladeCard.statLines.front().value))
+      << subtitle;
+  EXPECT_TRUE(subtitle.ends_with(" - Unbound Socket - Winter's Grasp I")) << subtitle;
+
+  // A shard in the bag is an elemental shard; in the stash it keeps its
+  // catalog kind.
+  const ItemDetailsViewData shardCard = ItemDetailsViewData::fromItem(entry(9600, 2), &kit.hero, {});
+  EXPECT_EQ(shardCard.kindLabel, "Elemental Shard");
+  EXPECT_EQ(shardCard.passiveLines.size(), 2U);
+  EXPECT_NE(ItemDetailsViewData::fromStashEntry(entry(9600, 2), &kit.hero).kindLabel, "Elemental Shard");
+
+  // A crafted helmet says whether it carries rites, its class and its tier.
+  const std::int64_t helmet = firstItem([](const sim::ItemData& d) {
+    const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOf(d.id);
+    return d.kind == sim::ItemKind::helmet && c != nullptr && c->key == "helmet" && d.group >= 1 && d.group <= 11;
+  });
+  ASSERT_GT(helmet, 0);
+  // The gear group of each progression group.
+  constexpr std::int64_t kGearGroup[] = {0, 1, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8};
+  const std::string tier =
+      " · Tier " + std::to_string(kGearGroup[static_cast<std::size_t>(sim::ItemImport::byId(helmet)->group)]);
+  sim::HeadlessInventoryEntry forged = entry(helmet, 1, "forged-1");
+  forged.craft = sim::CraftedItemData{.name = "Morrow Helm", .passives = {990201, 990202}};
+  EXPECT_EQ(ItemDetailsViewData::fromItem(forged, &kit.hero, {}).kindLabel, "Unique crafted Helmet" + tier);
+  forged.craft->passives.clear();
+  EXPECT_EQ(ItemDetailsViewData::fromStashEntry(forged, &kit.hero).kindLabel, "Crafted Helmet" + tier);
 }
 
 TEST(ItemDetails, WearTimeIsShownInMinutesAndSeconds) {

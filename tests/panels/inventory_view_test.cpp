@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <optional>
 
 #include "client/core/preferences.h"
@@ -17,9 +18,11 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/items/loot_filter_dialog.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/item_details.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
@@ -296,6 +299,50 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
   EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
+}
+
+TEST_F(InventoryPlay, BindOnAShardedBladesCardOpensTheBarsPopupUnderItsNameAndSummary) {
+  boot();
+  const std::int64_t blade = firstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && !d.twoHanded && !d.usesAmmo && d.manaPerShot <= 0;
+  });
+  ASSERT_GT(blade, 0);
+  sim::HeadlessInventoryEntry sharded;
+  sharded.itemClassId = blade;
+  sharded.itemInstanceId = "sharded-blade-1";
+  sharded.appliedShardClassIds = {9599, 9606};
+  hero().inventory.insert(hero().inventory.begin(), sharded);
+  auto* world = view->findChild<engine::GameWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(world, nullptr);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_I);
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen(); }, 5000));
+  QTest::mouseDClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, 0).toPoint());
+  ASSERT_TRUE(waitFor([&] { return !overlay->actionRects().empty(); }, 3000));
+  keepPicture(view->grab(), "details-shards.png");
+  // The card is tall enough for both banners above its buttons.
+  const std::vector<QRectF> cardButtons = overlay->actionRects();
+  EXPECT_GT(cardButtons.front().top() - overlay->detailsCardRect().top(), 36 + 14 + 104 + 2 * (62 + 8))
+      << "the header, the icon and two banners";
+  // Where Bind stands among the card's buttons for a blade in the bag.
+  const auto noop = [] {};
+  const std::vector<ItemDetailsAction> offered =
+      itemDetailsActions(sharded, {.onDrop = noop, .onEquip = noop, .onBind = noop});
+  const auto bind = std::find_if(offered.begin(), offered.end(), [](const auto& a) { return a.label == "Bind"; });
+  ASSERT_NE(bind, offered.end());
+  const std::vector<QRectF> buttons = overlay->actionRects();
+  const auto at = static_cast<std::size_t>(bind - offered.begin());
+  ASSERT_LT(at, buttons.size());
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, buttons[at].center().toPoint());
+  HotbarBindPopupView& popup = view->worldRoot()->hotbarBindPopup();
+  ASSERT_TRUE(waitFor([&] { return popup.isOpen(); }, 3000));
+  const ItemDetailsViewData card = ItemDetailsViewData::fromItem(sharded, &hero(), {});
+  EXPECT_EQ(popup.popup()->title(), card.name);
+  EXPECT_EQ(popup.popup()->subtitle(), card.bindSubtitle());
+  EXPECT_TRUE(popup.popup()->subtitle().ends_with("Unbound Socket - Winter's Grasp I")) << popup.popup()->subtitle();
+  // Past the popup's fade in.
+  QTest::qWait(400);
+  keepPicture(view->grab(), "bind-popup.png");
 }
 
 TEST_F(InventoryPlay, TheBagsScrollbarThumbFollowsTheMouse) {

@@ -1,10 +1,16 @@
 #include "components/game/bridge/forge_texts.h"
 
+#include <cmath>
 #include <utility>
 
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
+#include "sim/forge/forge_costs.h"
+#include "sim/forge/forge_crafting.h"
+#include "sim/forge/forge_skins.h"
+#include "sim/items/crafted_item_data.h"
+#include "sim/items/item_class_lookups.h"
 #include "sim/protocol/messages_forge.h"
 
 namespace quill::client {
@@ -67,6 +73,16 @@ std::string ForgeCraftingUi::passiveName(std::int64_t recipeItemId) {
   return name.starts_with(kPrefix) ? name.substr(kPrefix.size()) : name;
 }
 
+std::string ForgeCraftingUi::craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted) {
+  const sim::ForgeCraftClass* craftClass = sim::ForgeCrafting::craftClassOf(itemClassId);
+  std::string out = crafted.passives.empty() ? "Crafted" : "Unique crafted";
+  out += " ";
+  out += craftClass != nullptr ? std::string(craftClass->label) : std::string("Item");
+  const std::int64_t group = sim::GearTiers::groupOf(itemClassId);
+  if (group >= 1) out += " · Tier " + std::to_string(group);
+  return out;
+}
+
 std::string ForgeCraftingUi::resultMessage(const sim::ForgeCraftResultEvent& event) {
   if (!event.success) return reasonMessage(event.reason.value_or(std::string()));
   const bool named = event.name && !event.name->empty();
@@ -93,6 +109,52 @@ std::int64_t ForgeSkinsUi::itemIdOfKey(std::int64_t key) {
 std::string ForgeSkinsUi::unlockedMessage(std::int64_t key) {
   return phrase("Forge skin unlocked: {item} (tier {tier})",
                 {{"item", ForgeCraftingUi::itemName(itemIdOfKey(key))}, {"tier", std::to_string(groupOfKey(key))}});
+}
+
+std::string ForgeSkinsUi::rarityLabel(sim::ForgeSkinRarity rarity) {
+  switch (rarity) {
+    case sim::ForgeSkinRarity::common:
+      return phrase("Common");
+    case sim::ForgeSkinRarity::uncommon:
+      return phrase("Uncommon");
+    case sim::ForgeSkinRarity::rare:
+      return phrase("Rare");
+    case sim::ForgeSkinRarity::epic:
+      return phrase("Epic");
+    case sim::ForgeSkinRarity::legendary:
+      return phrase("Legendary");
+  }
+  return phrase("Common");
+}
+
+std::string ForgeSkinsUi::lineClassLabel(const sim::ForgeSkinLine& line) {
+  std::string out = line.craftClass != nullptr ? phrase(std::string(line.craftClass->label)) : phrase("Item");
+  if (line.subclass) {
+    const char* weight = *line.subclass == sim::ArmorSubclass::light   ? "Light"
+                         : *line.subclass == sim::ArmorSubclass::armor ? "Medium"
+                                                                       : "Heavy";
+    out += " (" + phrase(weight) + ")";
+  }
+  return out;
+}
+
+std::string ForgeSkinsUi::countLine(std::int64_t unlocked, std::int64_t total) {
+  return phrase("SKINS UNLOCKED  ") + std::to_string(unlocked) + " / " + std::to_string(total);
+}
+
+std::string ForgeSkinsUi::chanceLine(sim::ForgeSkinRarity rarity) {
+  const auto percent = static_cast<long long>(std::llround(sim::ForgeSkins::chanceFor(rarity, 1) * 100));
+  return std::to_string(percent) + phrase("% per boss roll");
+}
+
+std::string ForgeSkinsUi::bonusLine(sim::ForgeSkinRarity rarity) {
+  const std::int64_t bonus = sim::ForgeSkins::bonusPercent(rarity);
+  if (bonus <= 0) return phrase("Default look: no bonus");
+  return "+" + std::to_string(bonus) + phrase("% main stat");
+}
+
+std::string ForgeSkinsUi::detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity) {
+  return lineClassLabel(line) + " · " + phrase("Tier ") + std::to_string(line.group) + " · " + rarityLabel(rarity);
 }
 
 }  // namespace quill::client

@@ -8,7 +8,10 @@
 
 namespace quill::sim {
 struct ForgeCraftResultEvent;
-}
+struct CraftedItemData;
+struct ForgeSkinLine;
+enum class ForgeSkinRarity;
+}  // namespace quill::sim
 
 namespace quill::client {
 
@@ -22,6 +25,9 @@ class ForgeCraftingUi {
   [[nodiscard]] static std::string itemName(std::int64_t itemClassId);
   // A rite's name: its recipe item's name without the leading "Rite: ".
   [[nodiscard]] static std::string passiveName(std::int64_t recipeItemId);
+  // "Unique crafted" with rites, else "Crafted"; then the craft class
+  // ("Item" for none) and, from gear group 1, " · Tier " and the group.
+  [[nodiscard]] static std::string craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted);
 };
 
 class ForgeSkinsUi {
@@ -31,6 +37,19 @@ class ForgeSkinsUi {
   [[nodiscard]] static std::int64_t itemIdOfKey(std::int64_t key);
   // "Forge skin unlocked: " + the look's name + " (tier " + group + ")".
   [[nodiscard]] static std::string unlockedMessage(std::int64_t key);
+
+  // The words of the skins collection, translated.
+  [[nodiscard]] static std::string rarityLabel(sim::ForgeSkinRarity rarity);
+  // The class's label, and for a piece line its weight in brackets.
+  [[nodiscard]] static std::string lineClassLabel(const sim::ForgeSkinLine& line);
+  // "SKINS UNLOCKED  " + unlocked + " / " + total.
+  [[nodiscard]] static std::string countLine(std::int64_t unlocked, std::int64_t total);
+  // The unlock chance at a multiplier of 1 + "% per boss roll".
+  [[nodiscard]] static std::string chanceLine(sim::ForgeSkinRarity rarity);
+  // "+" bonus "% main stat", or "Default look: no bonus".
+  [[nodiscard]] static std::string bonusLine(sim::ForgeSkinRarity rarity);
+  // Class, tier and rarity joined by " · ".
+  [[nodiscard]] static std::string detailLine(const sim::ForgeSkinLine& line, sim::ForgeSkinRarity rarity);
 };
 
 }  // namespace quill::client

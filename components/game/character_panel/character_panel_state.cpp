@@ -84,11 +84,24 @@ void CharacterPanelState::close() {
   if (_tab == CharacterPanelTab::skills) leaveSkills();
   _open = false;
   _dialog.reset();
+  _skinsChoice = {};
 }
 
 void CharacterPanelState::selectStoryNode(const std::string& questId) {
   GameSfx::ui("ui/tab_switch");
   _storySelection = questId;
+}
+
+void CharacterPanelState::tapSkinClass(const std::string& classKey) {
+  if (_skinsChoice.selectedClass == classKey) return;
+  GameSfx::ui("ui/click");
+  _skinsChoice.selectedClass = classKey;
+  _skinsChoice.selectedSkin.reset();
+}
+
+void CharacterPanelState::tapSkin(const std::string& lineKey, std::int64_t index) {
+  GameSfx::ui("ui/click");
+  _skinsChoice.selectedSkin = std::pair(lineKey, index);
 }
 
 void CharacterPanelState::select(CharacterPanelTab tab) {
@@ -103,6 +116,7 @@ void CharacterPanelState::select(CharacterPanelTab tab) {
   if (before == CharacterPanelTab::skills) leaveSkills();
   if (before == CharacterPanelTab::rites) _riteFilter.clear();
   if (before == CharacterPanelTab::story) _storySelection.reset();
+  if (before == CharacterPanelTab::skins) _skinsChoice = {};
   if (before == CharacterPanelTab::appearance) _dialog.reset();
   if (tab == CharacterPanelTab::skills) {
     _scroll = 0;

@@ -120,6 +120,12 @@ class CharacterPanelState {
   [[nodiscard]] const std::string& riteFilter() const { return _riteFilter; }
   void setRiteFilter(std::string text);
 
+  // Skins tab: a chip chooses the class and forgets the look; a tile
+  // chooses the look. Both go when the tab is left.
+  [[nodiscard]] const ForgeSkinsChoice& skinsChoice() const { return _skinsChoice; }
+  void tapSkinClass(const std::string& classKey);
+  void tapSkin(const std::string& lineKey, std::int64_t index);
+
   // Appearance tab.
   [[nodiscard]] int appearanceRow() const { return _appearanceRow; }
   void setAppearanceRow(int row);
@@ -162,6 +168,7 @@ class CharacterPanelState {
   std::optional<CombatSheetFigures> _combatSheet;
   std::optional<std::string> _shownTip;
   std::optional<std::string> _storySelection;
+  ForgeSkinsChoice _skinsChoice;
   int _appearanceRow = 0;
   std::optional<AppearanceColorDialogState> _dialog;
   int _dialogSlider = 0;

@@ -11,7 +11,9 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/character_panel/skill_glyphs.h"
+#include "components/game/character_panel/skill_node_painter.h"
 #include "components/game/character_panel/story_graph_layout.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/panel_phrase.h"
 #include "engine/game/quarry.h"
@@ -60,32 +62,6 @@ void frameRect(Canvas& canvas, const Rect& r, std::uint32_t argb, double width =
   canvas.drawRect(Rect::fromLTWH(r.left, r.bottom - width, r.width(), width), fill(argb, alpha));
   canvas.drawRect(Rect::fromLTWH(r.left, r.top, width, r.height()), fill(argb, alpha));
   canvas.drawRect(Rect::fromLTWH(r.right - width, r.top, width, r.height()), fill(argb, alpha));
-}
-
-std::vector<Vector2> nodeShape(sim::SkillNodeKind kind, Vector2 c, double r) {
-  std::vector<Vector2> s;
-  const auto polygon = [&](int n, double rotation, double inner) {
-    for (int i = 0; i < n; ++i) {
-      const double a = rotation + 2 * std::numbers::pi * i / n;
-      const double rr = inner > 0 && i % 2 == 1 ? r * inner : r;
-      s.emplace_back(c.x + rr * std::cos(a), c.y + rr * std::sin(a));
-    }
-  };
-  switch (kind) {
-    case sim::SkillNodeKind::core:
-      polygon(6, std::numbers::pi / 6, 0);
-      break;
-    case sim::SkillNodeKind::minor:
-      polygon(20, 0, 0);
-      break;
-    case sim::SkillNodeKind::notable:
-      polygon(4, -std::numbers::pi / 2, 0);
-      break;
-    case sim::SkillNodeKind::keystone:
-      polygon(16, -std::numbers::pi / 2, 0.72);
-      break;
-  }
-  return s;
 }
 
 // Points of a quadratic curve from a through control to b.
@@ -383,6 +359,12 @@ void CharacterPanelView::tapAt(Vector2 point) {
       break;
     case K::storyNode:
       _state.selectStoryNode(h.id);
+      break;
+    case K::skinClass:
+      _state.tapSkinClass(h.id);
+      break;
+    case K::skinTile:
+      _state.tapSkin(h.id, h.index);
       break;
     case K::frame:
     case K::card:
@@ -721,8 +703,8 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
               kPanelGold, 2, 0.35);
   canvas.drawRect(pillBox, fill(some ? 0xFF3A2A12 : 0xFF2A211B));
   frameRect(canvas, pillBox, some ? kPanelGold : kFrameRim);
-  paintSkillGlyph(canvas, sim::SkillIcon::spell, Vector2(pillBox.left + 17, pillBox.top + 15), 7,
-                  some ? kPanelGold : kPanelMuted);
+  GlyphPainter{.icon = sim::SkillIcon::spell, .color = some ? kPanelGold : kPanelMuted}.paint(
+      canvas, Vector2(pillBox.left + 10, pillBox.top + 8), Vector2(14, 14));
   pill.paint(canvas, Vector2(pillBox.left + 31, pillBox.top + (30 - pill.height()) / 2));
   canvas.drawRect(Rect::fromLTWH(header.left, header.bottom - 1, header.width(), 1), fill(kFrameRim));
   double top = header.bottom;
@@ -903,64 +885,52 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
   std::optional<double> selectedY;
   for (const sim::SkillNode& node : tree.nodes) {
     const Vector2 c = at(node);
-    const double r = skillNodeRadius(node.kind);
     const std::uint32_t colour = layout.colorOf(node);
     const NodeState state = skillNodeStateOf(tree, node, points, available);
     const std::int64_t* held = points.get(node.id);
     const std::int64_t p = held != nullptr ? *held : 0;
     const bool isSelected = selected == node.id;
     if (isSelected) selectedY = c.y - area.top;
-    const bool lit = isLit(state);
-    const double pulse = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * t);
-    if (lit || state == NodeState::open) {
-      canvas.drawCircle(c, r + 8, fill(colour, state == NodeState::open ? 0.12 + 0.12 * pulse : 0.22));
+    const bool flashing = _state.skills().lastLearnedNodeId() == node.id && _state.flashPhase() < 1;
+    const NodePainter painter({.node = &node,
+                               .color = colour,
+                               .state = state,
+                               .points = p,
+                               .selected = isSelected,
+                               .crowdedOnRight = layout.crowdedOnRight(node),
+                               .isRoot = &node == &tree.root(),
+                               .t = t,
+                               .f = flashing ? _state.flashPhase() : 1.0});
+    const Vector2 origin = c - Vector2(NodePainter::kBoxWidth / 2, 32);
+    painter.paint(canvas, origin);
+    // The points pill, then the title of a core or keystone node.
+    if (painter.hasPill()) {
+      Text& pillText = text("node-pts-" + node.id, 9.5, true, painter.pillText(), painter.pillTextColor(), false);
+      painter.paintPill(canvas, origin, pillText.width());
+      const engine::Rect pill = painter.pillRect(pillText.width());
+      pillText.paint(canvas, origin + Vector2(pill.left + (pill.width() - pillText.width()) / 2,
+                                              pill.top + (pill.height() - pillText.height()) / 2));
     }
-    const std::uint32_t body = state == NodeState::forsaken ? 0xFF1A1512
-                               : lit                        ? darkenArgb(colour, 0.45)
-                               : state == NodeState::open   ? 0xFF2A211B
-                                                            : 0xFF1E1814;
-    const std::uint32_t edge = state == NodeState::forsaken   ? 0xFF3A2E24
-                               : state == NodeState::complete ? lightenArgb(colour, 0.5)
-                               : lit                          ? colour
-                               : state == NodeState::open     ? lerpArgb(0xFF6B5340, colour, pulse)
-                               : state == NodeState::waiting  ? 0xFF6B5340
-                                                              : 0xFF3B2E23;
-    const std::vector<Vector2> shape = nodeShape(node.kind, c, r);
-    canvas.drawPolygon(shape, fill(body));
-    std::vector<Vector2> closedShape = shape;
-    closedShape.push_back(shape.front());
-    polyline(canvas, closedShape, stroke(edge, state == NodeState::complete ? 2.5 : 1.6));
-    const std::uint32_t glyph = state == NodeState::forsaken ? 0xFF3A2E24
-                                : lit                        ? lightenArgb(colour, 0.6)
-                                : state == NodeState::locked ? 0xFF4A3C30
-                                                             : 0xFF9C8B74;
-    paintSkillGlyph(canvas, node.icon, c, r * 0.55, glyph);
-    if (!node.maxRank && lit) canvas.drawCircle(c, r + 3, stroke(colour, 1, 0.6));
-    if (state == NodeState::forsaken) canvas.drawLine(c + Vector2(-r, r), c + Vector2(r, -r), stroke(0xFF3A2E24, 2));
-    if (isSelected) canvas.drawCircle(c, r + 5, stroke(0xFFFFFFFF, 2, 0.9));
-    if (_state.skills().lastLearnedNodeId() == node.id && _state.flashPhase() < 1) {
-      const double f = _state.flashPhase();
-      const double eased = 1 - std::pow(1 - f, 3);
-      canvas.drawCircle(c, r + 4 + 22 * eased, stroke(lightenArgb(colour, 0.6), 3 * (1 - f), 1 - f));
-    }
-    // The points pill and the title under the shape.
-    double below = c.y + r + 3;
-    if (p > 0 || (node.maxRank && *node.maxRank > 1)) {
-      const std::string count =
-          node.maxRank ? std::to_string(p) + "/" + std::to_string(*node.maxRank) : std::to_string(p);
-      Text& pillText = text("node-pts-" + node.id, 9, true, count, lit ? 0xFFFFFFFF : kPanelMuted, false);
-      const Rect pill = Rect::fromLTWH(c.x - pillText.width() / 2 - 4, below, pillText.width() + 8, pillText.height());
-      canvas.drawRect(pill, fill(lit ? darkenArgb(colour, 0.3) : 0xFF1E1814));
-      pillText.paint(canvas, Vector2(pill.left + 4, pill.top));
-      below = pill.bottom + 1;
-    }
-    Text& nodeTitle = text("node-title-" + node.id, 9, false, node.title,
-                           state == NodeState::forsaken ? 0xFF4D4136
-                           : lit                        ? kText
-                                                        : 0xFF9C8B74,
-                           false);
-    if (!layout.crowdedOnRight(node) || isSelected) {
-      nodeTitle.paint(canvas, Vector2(c.x - nodeTitle.width() / 2, below));
+    if (painter.hasTitle()) {
+      const double size = 10;
+      const bool bold = painter.titleBold();
+      const std::vector<std::string> lines = wrap(node.title, size, bold, 110, false);
+      double w = 0;
+      double h = 0;
+      std::vector<Text*> shown;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        Text& line =
+            text("node-title-" + node.id + "-" + std::to_string(i), size, bold, lines[i], painter.titleColor(), false);
+        w = std::max(w, line.width());
+        h += line.height();
+        shown.push_back(&line);
+      }
+      const Vector2 at = origin + painter.titleTopLeft(w, h);
+      double y = at.y;
+      for (Text* line : shown) {
+        line->paint(canvas, Vector2(at.x + (w - line->width()) / 2, y));
+        y += line->height();
+      }
     }
     // Only the part inside the tree area takes taps: a node scrolled under
     // the header must not take the header's.
@@ -1122,35 +1092,123 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
 }
 
 void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
-  const SkinsView view = skinsViewOf(*_state.hero());
+  const SkinsView view = skinsViewOf(_state.hero()->forgeSkins, _state.skinsChoice());
   const double left = area.left + kPad;
   const double width = area.width() - 2 * kPad;
   double y = area.top + 10;
-  Text& count = text("character-skins-count", 12, true, view.count, 0xFF9A7A3A);
+  _contentBottom = y;
+  if (view.classes.empty()) return;
+  Text& count = text("character-skins-count", 12, true, view.count, 0xFF9A7A3A, false);
   count.paint(canvas, Vector2(left, y));
   y += count.height() + 6;
-  if (view.names.empty()) {
-    drawWrapped(canvas, "character-skins-none",
-                "No forge skins yet. A forged skin you unlock at the forge is kept here for every character of "
-                "your class.",
-                12, false, kPanelMuted, Vector2(left, y), width, y);
-    _contentBottom = y;
+  drawWrapped(canvas, "character-skins-explain", kSkinsExplanation, 11, false, kPanelMuted, Vector2(left, y), width, y);
+  y += 8;
+  // The class chips, wrapping.
+  double x = left;
+  constexpr double kChipH = 24;
+  for (const SkinClassChip& chip : view.classes) {
+    // A text keeps the weight it was made with: the chosen chip's bold one is a slot of its own.
+    Text& label = text("character-skins-class-" + chip.classKey + (chip.selected ? "-chosen" : ""), 11, chip.selected,
+                       chip.label, chip.selected ? kSkinHighlight : kText, false);
+    const double w = label.width() + 18;
+    if (x + w > left + width && x > left) {
+      x = left;
+      y += kChipH + 6;
+    }
+    const Rect box = Rect::fromLTWH(x, y, w, kChipH);
+    canvas.drawRect(box, fill(chip.selected ? 0xFF3A2A12 : kCardFill));
+    frameRect(canvas, box, chip.selected ? kSkinHighlight : kFrameRim, chip.selected ? 1.5 : 1);
+    label.paint(canvas, Vector2(box.left + 9, box.top + (kChipH - label.height()) / 2));
+    if (!chip.selected) hit(box, PanelHit::Kind::skinClass, chip.classKey);
+    x += w + 6;
+  }
+  y += kChipH + 12;
+  // A row per tier: its counter, then a tile per look.
+  constexpr double kTile = 40 + 8;
+  for (const SkinRowView& row : view.rows) {
+    Text& tier = text("character-skins-row-" + row.lineKey, 12, true, row.tier, kText, false);
+    tier.paint(canvas, Vector2(left, y + 4));
+    text("character-skins-row-count-" + row.lineKey, 10, false, row.counter, kPanelMuted, false)
+        .paint(canvas, Vector2(left, y + 6 + tier.height()));
+    const double tilesLeft = left + 52;
+    double tx = tilesLeft;
+    double ty = y;
+    for (const SkinTileView& tile : row.tiles) {
+      if (tx + kTile > left + width && tx > tilesLeft) {
+        tx = tilesLeft;
+        ty += kTile + 6;
+      }
+      const Rect box = Rect::fromLTWH(tx, ty, kTile, kTile);
+      paintSkinTile(canvas, box, tile);
+      hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index));
+      tx += kTile + 6;
+    }
+    y = std::max(ty + kTile, y + tier.height() * 2 + 8) + 10;
+  }
+  // The chosen look's card.
+  if (view.detail) {
+    const SkinDetailView& d = *view.detail;
+    const std::uint32_t frame = forgeSkinRarityColor(d.rarity);
+    const double top = y;
+    double cy = y + 10;
+    Text& name = text("character-skins-detail-name", 14, true, d.name, kText, false);
+    const std::vector<std::string> bonus = wrap(d.bonusLine, 12, false, width - 24, false);
+    const std::vector<std::string> unlock =
+        d.unlockLine ? wrap(*d.unlockLine, 11, false, width - 24, false) : std::vector<std::string>{};
+    const double height = 10 + name.height() + 4 + 16 + 4 + 16.0 * static_cast<double>(bonus.size()) + 4 +
+                          15.0 * static_cast<double>(unlock.size()) + 10;
+    const Rect card = Rect::fromLTWH(left, top, width, height);
+    canvas.drawRect(card, fill(kCardFill));
+    frameRect(canvas, card, frame, 1.5);
+    hit(card, PanelHit::Kind::card);
+    name.paint(canvas, Vector2(left + 12, cy));
+    cy += name.height() + 4;
+    Text& line = text("character-skins-detail-line", 11, true, d.detailLine, frame, false);
+    line.paint(canvas, Vector2(left + 12, cy));
+    cy += 16 + 4;
+    drawWrapped(canvas, "character-skins-detail-bonus", d.bonusLine, 12, false, kSkinHighlight, Vector2(left + 12, cy),
+                width - 24, cy, false);
+    cy += 4;
+    if (d.unlockLine) {
+      drawWrapped(canvas, "character-skins-detail-unlock", *d.unlockLine, 11, false, kSoft, Vector2(left + 12, cy),
+                  width - 24, cy, false);
+    }
+    y = card.bottom + 10;
+  }
+  _contentBottom = y;
+}
+
+void CharacterPanelView::paintSkinTile(Canvas& canvas, const Rect& box, const SkinTileView& tile) {
+  const std::uint32_t rarity = forgeSkinRarityColor(tile.rarity);
+  canvas.drawRect(box, fill(tile.selected ? 0xFF3A2E22 : 0xFF15100D));
+  if (tile.selected) {
+    frameRect(canvas, box, kSkinHighlight, 2);
+  } else {
+    frameRect(canvas, box, rarity, 1.5, tile.unlocked ? 1.0 : 0.45);
+  }
+  const Rect art = Rect::fromLTRB(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4);
+  HotbarSlotView face = hotbarSlotViewOf(tile.itemId, nullptr);
+  face.usable = true;
+  if (tile.unlocked) {
+    (void)drawHotbarIcon(canvas, face, art);
     return;
   }
-  const double tileW = (width - 16) / 3;
-  for (std::size_t i = 0; i < view.names.size(); ++i) {
-    const double x = left + static_cast<double>(i % 3) * (tileW + 8);
-    const double ty = y + static_cast<double>(i / 3) * 34;
-    const Rect tile = Rect::fromLTWH(x, ty, tileW, 28);
-    canvas.drawRect(tile, fill(kCardFill));
-    frameRect(canvas, tile, kFrameRim);
-    const std::vector<std::string> lines = wrap(view.names[i], 11, false, tileW - 10, false);
-    if (!lines.empty()) {
-      text("character-skin-" + std::to_string(i), 11, false, lines.front(), kText, false)
-          .paint(canvas, Vector2(tile.left + 5, tile.top + 6));
-    }
+  // A look still locked shows as a dark shape of itself under a lock.
+  engine::Paint silhouette;
+  silhouette.color = engine::Color::white().withAlpha(0.85);
+  canvas.saveLayer(art, silhouette);
+  if (drawHotbarIcon(canvas, face, art)) {
+    engine::Paint shade = fill(0xFF2E2A26);
+    shade.blendMode = engine::BlendMode::srcATop;
+    canvas.drawRect(art, shade);
+  } else {
+    canvas.drawRect(art, fill(0xFF141210));
   }
-  _contentBottom = y + static_cast<double>((view.names.size() + 2) / 3) * 34;
+  canvas.restore();
+  // The lock: a shackle over a body, white at 54 %.
+  const Vector2 c(box.right - 10, box.bottom - 10);
+  canvas.drawCircle(c + Vector2(0, -3.5), 3.2, stroke(0xFFFFFFFF, 1.4, 0.54));
+  canvas.drawRect(Rect::fromLTWH(c.x - 4.5, c.y - 2.5, 9, 7), fill(0xFFFFFFFF, 0.54));
 }
 
 void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {

@@ -21,6 +21,7 @@ namespace quill::client {
 
 class CharacterPanelState;
 class LayeredPreviewState;
+struct SkinTileView;
 
 // What a box of the last frame does when tapped.
 struct PanelHit {
@@ -46,7 +47,9 @@ struct PanelHit {
     apply,
     page,
     chip,
-    storyNode
+    storyNode,
+    skinClass,
+    skinTile
   };
   engine::Rect box;
   Kind kind = Kind::frame;
@@ -97,6 +100,7 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   void paintCard(engine::Canvas& canvas, const engine::Rect& area, double nodeScreenY);
   void paintRites(engine::Canvas& canvas, const engine::Rect& area);
   void paintSkins(engine::Canvas& canvas, const engine::Rect& area);
+  void paintSkinTile(engine::Canvas& canvas, const engine::Rect& box, const SkinTileView& tile);
   void paintAppearance(engine::Canvas& canvas, const engine::Rect& area);
   void paintColorDialog(engine::Canvas& canvas, const engine::Rect& view);
   void paintStory(engine::Canvas& canvas, const engine::Rect& area);

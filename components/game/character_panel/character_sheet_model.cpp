@@ -7,8 +7,10 @@
 #include <cstdio>
 
 #include "client/core/compact_number.h"
+#include "components/game/bridge/forge_texts.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/creatures/reputation_nameplate.h"
+#include "components/game/panels/panel_phrase.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
@@ -394,13 +396,84 @@ std::size_t riteRecipeCount() {
   return static_cast<std::size_t>(std::count_if(ids.begin(), ids.end(), isRiteRecipe));
 }
 
-SkinsView skinsViewOf(const sim::HeadlessActor& hero) {
+std::uint32_t forgeSkinRarityColor(sim::ForgeSkinRarity rarity) {
+  switch (rarity) {
+    case sim::ForgeSkinRarity::common:
+      return 0xFF6B5340;
+    case sim::ForgeSkinRarity::uncommon:
+      return 0xFF5FBF5A;
+    case sim::ForgeSkinRarity::rare:
+      return 0xFF4A90E2;
+    case sim::ForgeSkinRarity::epic:
+      return 0xFFA45EE5;
+    case sim::ForgeSkinRarity::legendary:
+      return 0xFFF0A030;
+  }
+  return 0xFF6B5340;
+}
+
+SkinsView skinsViewOf(const std::set<std::int64_t>& unlocked, const ForgeSkinsChoice& choice) {
   SkinsView v;
-  v.count = "SKINS UNLOCKED  " + std::to_string(hero.forgeSkins.size());
-  // A peer decides the set's size; the tab lists a page of it.
-  for (const std::int64_t id : hero.forgeSkins) {
-    if (v.names.size() >= 60) break;
-    v.names.push_back(sim::ItemDisplay::nameForId(id));
+  const std::vector<sim::ForgeSkinLine>& lines = sim::ForgeSkins::lines();
+  // One chip per class key, standing for the first line of it.
+  std::vector<const sim::ForgeSkinLine*> classes;
+  for (const sim::ForgeSkinLine& line : lines) {
+    const std::string key = line.classKey();
+    if (std::none_of(classes.begin(), classes.end(), [&](const auto* c) { return c->classKey() == key; })) {
+      classes.push_back(&line);
+    }
+  }
+  if (classes.empty()) return v;
+  const sim::ForgeSkinLine* current = classes.front();
+  for (const sim::ForgeSkinLine* c : classes) {
+    if (choice.selectedClass && c->classKey() == *choice.selectedClass) current = c;
+  }
+  const std::string currentKey = current->classKey();
+  std::int64_t unlockedCount = 0;
+  for (const sim::ForgeSkinLine& line : lines) unlockedCount += sim::ForgeSkins::unlockedIn(line, unlocked);
+  v.count = ForgeSkinsUi::countLine(unlockedCount, sim::ForgeSkins::unlockableCount());
+  for (const sim::ForgeSkinLine* c : classes) {
+    const std::string key = c->classKey();
+    v.classes.push_back({key, ForgeSkinsUi::lineClassLabel(*c), key == currentKey});
+  }
+  for (const sim::ForgeSkinLine& line : lines) {
+    if (line.classKey() != currentKey) continue;
+    SkinRowView row;
+    row.lineKey = line.key();
+    row.tier = phrase("Tier ") + std::to_string(line.group);
+    row.counter = std::to_string(sim::ForgeSkins::unlockedIn(line, unlocked)) + " / " +
+                  std::to_string(static_cast<std::int64_t>(line.itemIds.size()) - 1);
+    for (std::size_t i = 0; i < line.itemIds.size(); ++i) {
+      const auto index = static_cast<std::int64_t>(i);
+      const std::int64_t id = line.itemIds[i];
+      row.tiles.push_back({.itemId = id,
+                           .index = index,
+                           .unlocked = sim::ForgeSkins::isUnlocked(unlocked, line, id),
+                           .selected = choice.selectedSkin && choice.selectedSkin->first == row.lineKey &&
+                                       choice.selectedSkin->second == index,
+                           .rarity = line.rarityAt(index),
+                           .tooltip = ForgeCraftingUi::itemName(id)});
+    }
+    v.rows.push_back(std::move(row));
+  }
+  if (choice.selectedSkin) {
+    const sim::ForgeSkinLine* line = sim::ForgeSkins::lineByKey(choice.selectedSkin->first);
+    const std::int64_t index = choice.selectedSkin->second;
+    if (line != nullptr && index >= 0 && index < static_cast<std::int64_t>(line->itemIds.size())) {
+      const std::int64_t id = line->itemIds[static_cast<std::size_t>(index)];
+      const sim::ForgeSkinRarity rarity = line->rarityAt(index);
+      SkinDetailView d;
+      d.name = ForgeCraftingUi::itemName(id);
+      d.detailLine = ForgeSkinsUi::detailLine(*line, rarity);
+      d.bonusLine = ForgeSkinsUi::bonusLine(rarity);
+      d.rarity = rarity;
+      if (index > 0) {
+        d.unlockLine = sim::ForgeSkins::isUnlocked(unlocked, *line, id)
+                           ? phrase("Unlocked. Pick it in the Holy Forge crucible.")
+                           : phrase("Locked. Unlock chance: ") + ForgeSkinsUi::chanceLine(rarity) + ".";
+      }
+      v.detail = std::move(d);
+    }
   }
   return v;
 }

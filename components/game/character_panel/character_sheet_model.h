@@ -5,12 +5,15 @@
 // the forge skins it has unlocked.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imports/damage_element.h"
 #include "imports/weapon_family.h"
 #include "sim/core/timestamp.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/progression/combat_skill.h"
 
 namespace quill::sim {
@@ -131,10 +134,53 @@ struct RitesView {
 [[nodiscard]] std::vector<RiteEntry> knownRitesOf(const sim::HeadlessActor& hero);
 [[nodiscard]] std::size_t riteRecipeCount();
 
-struct SkinsView {
-  std::string count;  // "SKINS UNLOCKED  n"
-  std::vector<std::string> names;
+// The Skins tab: the chosen craft class and look, kept while the tab shows.
+struct ForgeSkinsChoice {
+  std::optional<std::string> selectedClass;
+  // A line key and a rank.
+  std::optional<std::pair<std::string, std::int64_t>> selectedSkin;
 };
-[[nodiscard]] SkinsView skinsViewOf(const sim::HeadlessActor& hero);
+
+inline constexpr const char* kSkinsExplanation =
+    "Every forging takes the weakest look of its tier. Bosses unlock the next look of a tier, weakest first; "
+    "stronger and summoned bosses unlock more often. Forge an unlocked skin in the Holy Forge: it costs more "
+    "materials and makes a stronger item.";
+inline constexpr std::uint32_t kSkinHighlight = 0xFFD4A84B;
+[[nodiscard]] std::uint32_t forgeSkinRarityColor(sim::ForgeSkinRarity rarity);
+
+struct SkinClassChip {
+  std::string classKey;
+  std::string label;
+  bool selected = false;
+};
+struct SkinTileView {
+  std::int64_t itemId = 0;
+  std::int64_t index = 0;
+  bool unlocked = false;
+  bool selected = false;
+  sim::ForgeSkinRarity rarity = sim::ForgeSkinRarity::common;
+  std::string tooltip;
+};
+struct SkinRowView {
+  std::string lineKey;
+  std::string tier;     // "Tier 3"
+  std::string counter;  // "1 / 4"
+  std::vector<SkinTileView> tiles;
+};
+struct SkinDetailView {
+  std::string name;
+  std::string detailLine;
+  std::string bonusLine;
+  std::optional<std::string> unlockLine;
+  sim::ForgeSkinRarity rarity = sim::ForgeSkinRarity::common;
+};
+struct SkinsView {
+  std::string count;  // "SKINS UNLOCKED  n / total"
+  std::vector<SkinClassChip> classes;
+  std::vector<SkinRowView> rows;
+  std::optional<SkinDetailView> detail;
+};
+// Empty when the catalogue has no skin lines.
+[[nodiscard]] SkinsView skinsViewOf(const std::set<std::int64_t>& unlocked, const ForgeSkinsChoice& choice);
 
 }  // namespace quill::client

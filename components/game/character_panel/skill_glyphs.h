@@ -1,7 +1,11 @@
 #pragma once
 // The little pictures inside skill nodes, one per skill icon, drawn in code
-// in a design space from -1 to 1 that the caller centres and scales.
+// in a glyph square from -1 to 1 (y downwards) that the caller centres and
+// scales. Curves are laid as fine polygons; holes (the eye, the ghost's
+// eyes, the skull's sockets, the crescent) are cut out of the glyph alone,
+// so whatever lies under it shows through.
 #include <cstdint>
+#include <vector>
 
 #include "engine/math/vector2.h"
 #include "sim/progression/skill_tree.h"
@@ -12,9 +16,29 @@ class Canvas;
 
 namespace quill::client {
 
-// Draws `icon` centred on `centre`, `radius` pixels from the middle to the
-// edge of the design space.
-void paintSkillGlyph(engine::Canvas& canvas, sim::SkillIcon icon, engine::Vector2 centre, double radius,
-                     std::uint32_t argb);
+// Draws the glyph of `icon` with its origin on `center`, `scale` canvas
+// pixels to a glyph unit, every part in `color` (its alpha included). The
+// canvas's transform and save depth are as they were.
+void paintSkillGlyph(engine::Canvas& canvas, engine::Vector2 center, sim::SkillIcon icon, std::uint32_t color,
+                     double scale);
+
+// An outline in glyph units, its curves already laid as points.
+using GlyphContour = std::vector<engine::Vector2>;
+
+// The shared shapes of several glyphs, in glyph units.
+[[nodiscard]] GlyphContour _sparkle(double r);
+[[nodiscard]] GlyphContour _burst(int points, double inner);
+[[nodiscard]] GlyphContour _drop();
+[[nodiscard]] GlyphContour _heart();
+
+// The small painter of one glyph in a box (the Skills tab header's).
+struct GlyphPainter {
+  sim::SkillIcon icon = sim::SkillIcon::spell;
+  std::uint32_t color = 0;
+  // The glyph centred in the box, half its shorter side to a glyph unit.
+  void paint(engine::Canvas& canvas, engine::Vector2 topLeft, engine::Vector2 size) const;
+  // Only a change of colour needs the box drawn again.
+  [[nodiscard]] bool shouldRepaint(const GlyphPainter& old) const { return old.color != color; }
+};
 
 }  // namespace quill::client

@@ -26,6 +26,7 @@ constexpr std::uint32_t kFrameArgb = 0xFFA8885C;
 constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
 constexpr std::uint32_t kParchmentArgb = 0xFFEDE3D0;
 constexpr std::uint32_t kMutedArgb = 0xFF8A7A66;
+constexpr std::uint32_t kSoftArgb = 0xFFC4B49A;
 constexpr std::uint32_t kCellArgb = 0xFF2A211B;
 constexpr std::uint32_t kAccentArgb = 0xFF6E8FD0;
 constexpr double kHeader = 56;
@@ -280,8 +281,11 @@ void HotbarBindPopupView::render(Canvas& canvas) {
   const double textLeft = l.preview.right + 12;
   _name.set(popup.title(), kParchmentArgb);
   _name.paint(canvas, Vector2(textLeft, l.preview.top));
-  _subtitleText.set(popup.subtitle(), kMutedArgb);
-  _subtitleText.paint(canvas, Vector2(textLeft, l.preview.top + _name.height() + 2));
+  // The summary under the name is read, not glanced at: the soft parchment
+  // of the card's body text, cut at the card's edge.
+  _subtitleText.set(popup.subtitle(), kSoftArgb);
+  _subtitleText.paintWithin(canvas, Vector2(textLeft, l.preview.top + _name.height() + 2),
+                            l.card.right - kPad - textLeft);
   _hintText.set(popup.hint(l.narrow), kGoldArgb);
   _hintText.paint(canvas, Vector2(textLeft, l.preview.bottom - _hintText.height()));
   _section.set(popup.sectionTitle(), kParchmentArgb);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "client/core/game_sfx.h"
@@ -498,7 +499,10 @@ void InventoryOverlay::layoutDetails() {
   const std::size_t chips = data->statLines.size() + data->comparisonLines.size();
   const int chipRows = static_cast<int>((chips + static_cast<std::size_t>(perRow) - 1) / perRow);
   const std::vector<ItemDetailsAction> actions = shownActions();
-  double hgt = 36 + 14 + icon + 10 + (data->footnote ? 22 : 0) + chipRows * (chipH + 8) + 10 +
+  // The shard banners and the ability cards stand below the chips, each with its gap.
+  const double banners = static_cast<double>(data->passiveLines.size()) * ((small ? 52 : 62) + 8);
+  const double abilities = static_cast<double>(data->abilityLines.size()) * ((small ? 40 : 50) + 8);
+  double hgt = 36 + 14 + icon + 10 + (data->footnote ? 22 : 0) + banners + chipRows * (chipH + 8) + 10 + abilities +
                (actions.empty() ? 0 : (small ? 48 : 58));
   hgt = std::min(hgt, maxH);
   l.card = QRectF((width() - w) / 2, (height() - hgt) / 2, w, hgt);
@@ -1487,15 +1491,41 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     drawLine(p, QRectF(l.card.left() + 14, y, l.card.width() - 28, 20), uiText(*data->footnote), 13, kLight);
     y += 22;
   }
+  const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
+  // Each shard's blessing, or an open socket, on a violet banner.
+  const double bannerH = small ? 52 : 62;
+  for (const ShardPassiveDisplay& passive : data->passiveLines) {
+    if (y + bannerH > actionsTop) break;
+    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, bannerH);
+    const QColor violet(0x7C, 0x3A, 0xED);
+    frameBox(p, r.adjusted(-1.5, -1.5, 1.5, 1.5), Qt::transparent, withAlpha(violet, 0.38), 7, 3);
+    frameBox(p, r, QColor(0x2E, 0x10, 0x65, 0x33), withAlpha(violet, 0.85), 6);
+    const QColor orchid(0xF0, 0xAB, 0xFC);
+    sparkle(p, QPointF(r.left() + 19, r.center().y()), small ? 7 : 9, orchid);
+    const double textLeft = r.left() + 36;
+    const double textW = r.width() - 44;
+    std::string heading = passive.heading;
+    for (char& ch : heading) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    drawLine(p, QRectF(textLeft, r.top() + 3, textW, bannerH * 0.24), uiText(heading), 9, kMuted);
+    QFont italic = theme::interfaceFont(small ? 13 : 15);
+    italic.setItalic(true);
+    p.setFont(italic);
+    p.setPen(orchid);
+    p.drawText(QRectF(textLeft, r.top() + bannerH * 0.24, textW, bannerH * 0.38),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(uiText(passive.title), Qt::ElideRight, static_cast<int>(textW)));
+    drawLine(p, QRectF(textLeft, r.top() + bannerH * 0.62, textW, bannerH * 0.34), uiText(passive.body),
+             small ? 11 : 12, QColor(0xD8, 0xB4, 0xFE));
+    y += bannerH + 8;
+  }
   const double chipW = small ? 120 : 156;
   const double chipH = small ? 34 : 40;
   double x = l.card.left() + 14;
   std::vector<ItemStatLine> chips = data->statLines;
   chips.insert(chips.end(), data->comparisonLines.begin(), data->comparisonLines.end());
-  if (chips.empty() && data->abilityLines.empty()) {
+  if (chips.empty() && data->abilityLines.empty() && data->passiveLines.empty()) {
     drawLine(p, QRectF(x, y, l.card.width() - 28, 20), uiText("No combat stats"), 13, kMuted);
   }
-  const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
   for (const ItemStatLine& line : chips) {
     if (x + chipW > l.card.right() - 14 + 0.5) {
       x = l.card.left() + 14;

@@ -60,6 +60,7 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
   [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
+  [[nodiscard]] QRectF detailsCardRect() const { return _layout.card; }
   [[nodiscard]] double bagScroll() const { return _bagScroll; }
   [[nodiscard]] QRectF sliderConfirmRect() const { return _layout.sliderConfirm; }
   [[nodiscard]] QRectF sliderTrackRect() const { return _layout.sliderTrack; }

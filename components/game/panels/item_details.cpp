@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "components/game/bridge/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -187,12 +188,19 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e) {
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
   d.name =
       e.craft && !e.craft->name.empty() ? e.craft->name : sim::ItemDisplay::nameForId(e.itemClassId, e.enhanceLevel);
-  d.kindLabel = kindFromDef(def);
+  if (e.craft) {
+    d.kindLabel = ForgeCraftingUi::craftedKindLabel(e.itemClassId, *e.craft);
+  } else if (ShardForgeUi::isRegularShard(e.itemClassId) || ShardForgeUi::isClusterShard(e.itemClassId)) {
+    d.kindLabel = "Elemental Shard";
+  } else {
+    d.kindLabel = kindFromDef(def);
+  }
   d.artClassId = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
   d.enhanceLevel = e.enhanceLevel;
   d.materialTier = e.materialTier;
   d.statLines = statLinesOf(e, def);
   d.abilityLines = abilityLinesOf(e);
+  d.passiveLines = ShardForgeUi::passiveLinesFor(e.appliedShardClassIds, e.itemClassId);
   d.unique = e.craft ? !e.craft->passives.empty() : (def != nullptr && def->unique);
   return d;
 }
@@ -217,6 +225,8 @@ ItemDetailsViewData ItemDetailsViewData::fromItem(const sim::HeadlessInventoryEn
 ItemDetailsViewData ItemDetailsViewData::fromStashEntry(const sim::HeadlessInventoryEntry& entry,
                                                         const sim::HeadlessActor* hero) {
   ItemDetailsViewData d = common(entry);
+  // A stash slot is named by its catalog kind alone, shards included.
+  if (!entry.craft) d.kindLabel = kindFromDef(sim::ItemImport::byId(entry.itemClassId));
   d.comparisonLines = comparisonOf(entry, sim::ItemImport::byId(entry.itemClassId), hero);
   d.boundAccountName = sim::bindingOf(entry);
   return d;
@@ -227,6 +237,10 @@ std::string ItemDetailsViewData::bindSubtitle() const {
   for (const ItemStatLine& l : statLines) {
     if (!out.empty()) out += " - ";
     out += l.label + " " + l.value;
+  }
+  for (const ShardPassiveDisplay& p : passiveLines) {
+    if (!out.empty()) out += " - ";
+    out += p.title;
   }
   return out.empty() ? kindLabel : out;
 }

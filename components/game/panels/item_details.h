@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/shard_texts.h"
 #include "sim/world/headless_inventory_entry.h"
 
 namespace quill::sim {
@@ -38,6 +39,9 @@ struct ItemDetailsViewData {
   // What the item's unique ability, or each rite of a crafted item, does:
   // one card each.
   std::vector<std::string> abilityLines;
+  // What the shards in the item's sockets bless it with, an open socket,
+  // or what a shard item would grant: one banner each.
+  std::vector<ShardPassiveDisplay> passiveLines;
   std::optional<std::string> footnote;
   bool unique = false;
   std::optional<std::string> boundAccountName;
@@ -52,7 +56,8 @@ struct ItemDetailsViewData {
   // A stash entry: its binding is shown.
   [[nodiscard]] static ItemDetailsViewData fromStashEntry(const sim::HeadlessInventoryEntry& entry,
                                                           const sim::HeadlessActor* hero);
-  // The one-line summary: "label value" per stat line joined by " - ", else the kind.
+  // The one-line summary: "label value" per stat line, then each shard
+  // passive's title, joined by " - "; else the kind.
   [[nodiscard]] std::string bindSubtitle() const;
 };
 

@@ -46,6 +46,7 @@
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/panels/inventory_overlay.h"
+#include "components/game/panels/item_details.h"
 #include "components/game/panels/market_screen.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
@@ -879,7 +880,9 @@ void GameView::buildInventoryScreens() {
   // The bind popup is the HUD's, under the screen: the screen steps aside for it.
   ports.screen.bind = [this](const sim::HeadlessInventoryEntry& entry) {
     if (_inventory != nullptr) _inventory->closeScreen();
-    if (_root) _root->openHotbarBindPopup(entry.itemClassId, sim::ItemDisplay::nameForId(entry.itemClassId));
+    const sim::HeadlessActor* hero = _solo != nullptr ? _solo->hero() : nullptr;
+    const ItemDetailsViewData details = ItemDetailsViewData::fromItem(entry, hero, {});
+    if (_root) _root->openHotbarBindPopup(entry.itemClassId, details.name, details.bindSubtitle());
   };
   ports.stash = &_root->stashScreen();
   ports.chest = &_root->chestScreen();
