@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <utility>
 
@@ -175,16 +176,30 @@ void HudText::paintWithin(Canvas& canvas, Vector2 topLeft, std::optional<double>
   canvas.restore();
 }
 
+double HudText::rimReach() const {
+  // A stroke reaches half its width past the letters' edges.
+  return _outlinedNumber ? OutlinedNumberText::strokeWidthFor(_size) / 2 : 1.0;
+}
+
 void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
+  const double reach = rimReach();
   const auto draw = [&](Canvas& c) {
-    for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
-      c.drawText(*_rim, topLeft + off);
+    if (_outlinedNumber) {
+      const double d = reach * std::numbers::sqrt2 / 2;
+      for (const Vector2 off : {Vector2(-reach, 0), Vector2(reach, 0), Vector2(0, -reach), Vector2(0, reach),
+                                Vector2(-d, -d), Vector2(d, -d), Vector2(-d, d), Vector2(d, d)}) {
+        c.drawText(*_rim, topLeft + off);
+      }
+    } else {
+      for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
+        c.drawText(*_rim, topLeft + off);
+      }
     }
     c.drawText(*_fill, topLeft);
   };
-  // The rim reaches a pixel past the text's box, the smoothed edges one more.
-  constexpr double kMargin = 3;
+  // The rim reaches past the text's box, the smoothed edges a pixel more.
+  const double kMargin = std::ceil(reach) + 2;
   const Rect area =
       Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
   _picture.draw(canvas, engine::Quarry::raster(), area, static_cast<std::uint64_t>(_layouts), draw);

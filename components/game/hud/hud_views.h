@@ -70,6 +70,15 @@ class HudText {
   [[nodiscard]] const engine::TextLayout* layout() const { return _fill.get(); }
   [[nodiscard]] double width() const;
   [[nodiscard]] double height() const;
+  // A number over an icon: its rim is as wide as an outlined number's of its
+  // size, in eight directions, rather than the one pixel of other texts.
+  void setOutlinedNumber(bool outlined) {
+    if (outlined == _outlinedNumber) return;
+    _outlinedNumber = outlined;
+    _fill.reset();
+  }
+  // How far the rim reaches past the letters.
+  [[nodiscard]] double rimReach() const;
   // With a dark rim, so it reads over any floor.
   void paint(engine::Canvas& canvas, engine::Vector2 topLeft) const;
   // The same, cut at a width when the text runs past it.
@@ -80,6 +89,7 @@ class HudText {
   double _size;
   bool _bold;
   bool _translate;
+  bool _outlinedNumber = false;
   std::string _text;
   std::uint32_t _argb = 0;
   int _revision = -1;
