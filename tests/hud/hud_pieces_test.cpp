@@ -14,6 +14,7 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
@@ -295,6 +296,53 @@ TEST(ActionBarMotion, ANewScaleEasesTheSlotsInOverTheirTimeAndANewWindowPlacesTh
   view = engine::Rect::fromLTWH(0, 0, 1920, 1080);
   bar.render(canvas);
   EXPECT_EQ(bar.drawnSlot(3).box, slotAt(1.5)) << "a new window is no motion";
+}
+
+TEST(HeroVitalsPlate, ANearlyOpaquePlateLiesUnderTheBarsAndThePurseAndStopsShortOfTheChips) {
+  struct Case {
+    const char* what;
+    std::int64_t gold;
+    bool inFight;
+  };
+  for (const Case& k : {Case{"a new hero", 0, false}, Case{"a rich hero in a fight", 123456789012, true}}) {
+    SCOPED_TRACE(k.what);
+    HeroVitals vitals;
+    vitals.hp = 40;
+    vitals.maxHp = 100;
+    vitals.mana = 0;
+    vitals.maxMana = 50;
+    vitals.level = 150;
+    vitals.gold = k.gold;
+    vitals.inFight = k.inFight;
+    HeroVitalsBar bar([&] { return std::optional<HeroVitals>(vitals); });
+    engine::RecordingCanvas canvas;
+    bar.render(canvas);
+    const auto draws = canvas.draws();
+    ASSERT_GE(draws.size(), 3U);
+    // The rim, then the plate inside it, before anything else.
+    const engine::Rect plate = draws[1].rect;
+    EXPECT_EQ(draws[0].op, engine::RecordingCanvas::Op::drawRect);
+    EXPECT_GE(draws[1].paint.color.a, 0.9F);
+    EXPECT_EQ(draws[1].paint.color.withAlpha(1).toArgb32(), HeroVitalsBar::kPlateArgb);
+    const engine::Rect block =
+        engine::Rect::fromLTRB(HeroVitalsBar::kLeft, HeroVitalsBar::kTop - 5,
+                               HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth, HeroVitalsBar::kBlockBottom - 1);
+    EXPECT_LE(plate.left, block.left);
+    EXPECT_LE(plate.top, block.top);
+    EXPECT_GE(plate.right, block.right);
+    EXPECT_GE(plate.bottom, block.bottom);
+    EXPECT_LT(draws[0].rect.right, StatusChipsView::kLeft);
+    // The purse line ends on the plate, unless the plate would reach the chips.
+    bool purse = false;
+    for (const auto& d : draws) {
+      if (d.op != engine::RecordingCanvas::Op::drawText || d.text.find("gold") == std::string::npos) continue;
+      purse = true;
+      EXPECT_TRUE(d.rect.right <= draws[0].rect.right + 1.5 ||
+                  draws[0].rect.right >= HeroVitalsBar::kCornerRight - 4 - 1e-9)
+          << d.text;
+    }
+    EXPECT_TRUE(purse);
+  }
 }
 
 HotbarSlotView spellSlot() {

@@ -137,6 +137,12 @@ class HeroVitalsBar final : public engine::Component {
   // over the whole canvas.
   static constexpr double kCornerRight = kLeft + (kNavRowWidth > kBarWidth + 40 ? kNavRowWidth : kBarWidth + 40) + 4;
   static constexpr double kCornerBottom = kBlockBottom + 4 + 40 + 4 + 40;
+  // The plate under the bars and the purse line: near black, nearly opaque.
+  static constexpr std::uint32_t kPlateArgb = 0xFF120E0B;
+  static constexpr double kPlateOpacity = 0.92;
+  [[nodiscard]] static engine::Rect plateRect() {
+    return engine::Rect::fromLTRB(kLeft - 6, kTop - 8, kLeft + kBarWidth + 6, kBlockBottom);
+  }
   explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
   void render(engine::Canvas& canvas) override;
 
