@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,14 @@
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_layout_editor.h"
+#include "components/game/hud/hud_views.h"
+#include "components/game/hud/spell_art.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
+#include "engine/rendering/recording_canvas.h"
 #include "imports/creature_catalog.h"
 #include "imports/item_catalog.h"
+#include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -124,6 +130,221 @@ TEST(HotbarIcons, ALastingSpellThatIsUpShowsEngagedAndATapMayTakeItDownWithoutMa
   }
 }
 
+// What a recorded picture is made of: each step's kind, size, colour and points.
+std::vector<double> pictureOf(const engine::RecordingCanvas& canvas) {
+  std::vector<double> picture;
+  for (const auto& d : canvas.draws()) {
+    picture.insert(picture.end(), {static_cast<double>(d.op), d.radius, d.paint.strokeWidth,
+                                   static_cast<double>(d.paint.color.toArgb32())});
+    for (const engine::Vector2& p : d.points) picture.insert(picture.end(), {p.x, p.y});
+    picture.insert(picture.end(), {d.rect.left, d.rect.top, d.rect.right, d.rect.bottom});
+  }
+  return picture;
+}
+
+TEST(SpellArt, EverySpellIsDrawnNotWrittenInsideItsBoxAndUnlikeEveryOther) {
+  using Op = engine::RecordingCanvas::Op;
+  const engine::Rect box = engine::Rect::fromLTWH(30, 12, 32, 32);
+  std::vector<sim::SpellDef> spells;
+  for (const sim::SpellDef* def : sim::Spells::all()) spells.push_back(*def);
+  // Magic Shield under the names its skills give it.
+  const sim::SpellDef& shield = sim::Spells::spell(sim::spell_ids::magicShield);
+  spells.push_back(shield.copyWith({.name = std::string("Ice Shield")}));
+  spells.push_back(shield.copyWith({.name = std::string("Tree Bark Skin")}));
+  ASSERT_EQ(spells.size(), 66U);
+  std::map<std::vector<double>, std::string> pictures;
+  for (const sim::SpellDef& def : spells) {
+    SCOPED_TRACE(def.name);
+    engine::RecordingCanvas canvas;
+    paintSpellArt(canvas, def, box);
+    const auto draws = canvas.draws();
+    ASSERT_GE(draws.size(), 5U) << "a tile and a figure";
+    EXPECT_EQ(draws[0].op, Op::drawRect);
+    EXPECT_EQ(draws[0].rect, box) << "the tile fills the box";
+    const SpellArtLook look = spellArtLookOf(def);
+    bool figured = false;
+    for (const auto& d : draws) {
+      EXPECT_NE(d.op, Op::drawText);
+      EXPECT_NE(d.op, Op::drawImageRect);
+      figured |= d.paint.color.toArgb32() == look.figureArgb;
+      for (const engine::Vector2& p : d.points) {
+        const double reach = d.op == Op::drawCircle ? d.radius + d.paint.strokeWidth / 2 : d.paint.strokeWidth / 2;
+        EXPECT_GE(p.x - reach, box.left - 0.5);
+        EXPECT_LE(p.x + reach, box.right + 0.5);
+        EXPECT_GE(p.y - reach, box.top - 0.5);
+        EXPECT_LE(p.y + reach, box.bottom + 0.5);
+      }
+      if (d.op == Op::drawRect) {
+        EXPECT_GE(d.rect.left, box.left - 1e-9);
+        EXPECT_LE(d.rect.right, box.right + 1e-9);
+        EXPECT_GE(d.rect.top, box.top - 1e-9);
+        EXPECT_LE(d.rect.bottom, box.bottom + 1e-9);
+      }
+    }
+    EXPECT_TRUE(figured) << "the figure is drawn in its own colour";
+    const auto [it, fresh] = pictures.emplace(pictureOf(canvas), def.name);
+    EXPECT_TRUE(fresh) << "drawn like " << it->second;
+  }
+  engine::RecordingCanvas none;
+  paintSpellArt(none, spells.front(), engine::Rect::fromLTWH(0, 0, 0, 32));
+  EXPECT_TRUE(none.draws().empty());
+}
+
+TEST(SpellArt, ASpellSlotShowsItsPictureAndOnlyAnUnknownSpellKeepsLetters) {
+  using Op = engine::RecordingCanvas::Op;
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  const engine::Rect icon = engine::Rect::fromLTWH(0, 0, 44, 40);
+  struct Case {
+    std::int64_t id;
+    bool usable;
+    bool pictured;
+  };
+  for (const Case& k : {Case{9002, true, true}, Case{9001, true, true}, Case{9059, true, true}, Case{9031, false, true},
+                        Case{9999, true, false}}) {
+    SCOPED_TRACE(k.id);
+    hero.mana = k.usable ? 1000 : 0;
+    const HotbarSlotView slot = hotbarSlotViewOf(k.id, &hero);
+    engine::RecordingCanvas canvas;
+    EXPECT_EQ(drawHotbarIcon(canvas, slot, icon), k.pictured);
+    if (!k.pictured) {
+      EXPECT_TRUE(canvas.draws().empty());
+      continue;
+    }
+    const auto draws = canvas.draws();
+    ASSERT_FALSE(draws.empty());
+    // Drawn at a whole multiple of its native side, centred in the box.
+    const double side = hotbarIconDrawnSide(40, slot.sourcePixels);
+    EXPECT_EQ(draws.front().rect, engine::Rect::fromLTWH((44 - side) / 2, (40 - side) / 2, side, side));
+    for (const auto& d : draws) EXPECT_NE(d.op, Op::drawText);
+    // A spell the hero cannot cast now is shaded over.
+    const auto& last = draws.back();
+    EXPECT_EQ(last.op == Op::drawRect && last.rect == draws.front().rect && last.paint.color.toArgb32() == 0xA6000000u,
+              !k.usable);
+  }
+}
+
+TEST(HotbarArena, OnlyPotionsAreBlockedWhereTheArenaForbidsThemAndTheirTooltipSaysSo) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.mana = 1000;
+  for (const auto& [id, count] : {std::pair{kHealthDraught, 2}, std::pair{kHatchet, 1}}) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.count = count;
+    hero.inventory.push_back(e);
+  }
+  hero.hotbarItemIds.assign(10, std::nullopt);
+  hero.hotbarItemIds[0] = kHealthDraught;
+  hero.hotbarItemIds[1] = kHatchet;
+  hero.hotbarItemIds[2] = 9002;
+  struct Case {
+    bool arena;
+    std::size_t slot;
+    bool usable;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {false, 0, true, "2 in bag \u2014 tap to use"},
+      {true, 0, false, "Cannot use potions in the arena"},
+      {false, 1, true, "1 in bag \u2014 tap to use"},
+      {true, 1, true, "1 in bag \u2014 tap to use"},
+      {true, 2, true, "Tap to aim"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.slot) + (k.arena ? " in the arena" : " outside"));
+    HotbarRow row = hotbarRowOf(hero);
+    blockPotionsInTheArena(row, k.arena);
+    const HotbarSlotView& slot = row[k.slot];
+    EXPECT_EQ(slot.usable, k.usable);
+    EXPECT_EQ(slot.arenaBlocked, k.arena && k.slot == 0);
+    const std::string tip = hotbarSlotTooltip(slot, {});
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), k.lastLine) << tip;
+  }
+}
+
+TEST(ActionBarMotion, ANewScaleEasesTheSlotsInOverTheirTimeAndANewWindowPlacesThemAtOnce) {
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  double scale = 1;
+  engine::Rect view = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  HotbarView bar(HotbarView::Sources{
+      .hero = [&] { return &hero; }, .viewRect = [&] { return view; }, .scale = [&] { return scale; }});
+  engine::RecordingCanvas canvas;
+  const auto slotAt = [&](double s) { return HotbarView::layoutIn(view, s)->slots[3]; };
+  bar.render(canvas);
+  const engine::Rect small = slotAt(1);
+  EXPECT_EQ(bar.drawnSlot(3).box, small) << "the first frame shows the bar in place";
+  scale = 1.5;
+  const engine::Rect big = slotAt(1.5);
+  ASSERT_GT(big.width(), small.width());
+  bar.render(canvas);
+  EXPECT_EQ(bar.drawnSlot(3).box, small) << "the change starts from what was drawn";
+  bar.update(HotbarView::kMotionSeconds / 2);
+  bar.render(canvas);
+  const engine::Rect half = bar.drawnSlot(3).box;
+  EXPECT_GT(half.width(), small.width());
+  EXPECT_LT(half.width(), big.width());
+  // Eased out: more than half of the way at half of the time.
+  EXPECT_GT(half.width() - small.width(), (big.width() - small.width()) / 2);
+  bar.update(HotbarView::kMotionSeconds / 2);
+  bar.render(canvas);
+  EXPECT_EQ(bar.drawnSlot(3).box, big);
+  // The rim is drawn round the box where it stands.
+  bool framed = false;
+  for (const auto& d : canvas.draws()) framed |= d.rect == big;
+  EXPECT_TRUE(framed);
+  view = engine::Rect::fromLTWH(0, 0, 1920, 1080);
+  bar.render(canvas);
+  EXPECT_EQ(bar.drawnSlot(3).box, slotAt(1.5)) << "a new window is no motion";
+}
+
+TEST(HeroVitalsPlate, ANearlyOpaquePlateLiesUnderTheBarsAndThePurseAndStopsShortOfTheChips) {
+  struct Case {
+    const char* what;
+    std::int64_t gold;
+    bool inFight;
+  };
+  for (const Case& k : {Case{"a new hero", 0, false}, Case{"a rich hero in a fight", 123456789012, true}}) {
+    SCOPED_TRACE(k.what);
+    HeroVitals vitals;
+    vitals.hp = 40;
+    vitals.maxHp = 100;
+    vitals.mana = 0;
+    vitals.maxMana = 50;
+    vitals.level = 150;
+    vitals.gold = k.gold;
+    vitals.inFight = k.inFight;
+    HeroVitalsBar bar([&] { return std::optional<HeroVitals>(vitals); });
+    engine::RecordingCanvas canvas;
+    bar.render(canvas);
+    const auto draws = canvas.draws();
+    ASSERT_GE(draws.size(), 3U);
+    // The rim, then the plate inside it, before anything else.
+    const engine::Rect plate = draws[1].rect;
+    EXPECT_EQ(draws[0].op, engine::RecordingCanvas::Op::drawRect);
+    EXPECT_GE(draws[1].paint.color.a, 0.9F);
+    EXPECT_EQ(draws[1].paint.color.withAlpha(1).toArgb32(), HeroVitalsBar::kPlateArgb);
+    const engine::Rect block =
+        engine::Rect::fromLTRB(HeroVitalsBar::kLeft, HeroVitalsBar::kTop - 5,
+                               HeroVitalsBar::kLeft + HeroVitalsBar::kBarWidth, HeroVitalsBar::kBlockBottom - 1);
+    EXPECT_LE(plate.left, block.left);
+    EXPECT_LE(plate.top, block.top);
+    EXPECT_GE(plate.right, block.right);
+    EXPECT_GE(plate.bottom, block.bottom);
+    EXPECT_LT(draws[0].rect.right, StatusChipsView::kLeft);
+    // The purse line ends on the plate, unless the plate would reach the chips.
+    bool purse = false;
+    for (const auto& d : draws) {
+      if (d.op != engine::RecordingCanvas::Op::drawText || d.text.find("gold") == std::string::npos) continue;
+      purse = true;
+      EXPECT_TRUE(d.rect.right <= draws[0].rect.right + 1.5 ||
+                  draws[0].rect.right >= HeroVitalsBar::kCornerRight - 4 - 1e-9)
+          << d.text;
+    }
+    EXPECT_TRUE(purse);
+  }
+}
+
 HotbarSlotView spellSlot() {
   HotbarSlotView s;
   s.keyLabel = "3";
@@ -134,6 +355,56 @@ HotbarSlotView spellSlot() {
   s.usable = true;
   s.needsTarget = true;
   return s;
+}
+
+TEST(HotbarCornerNumber, WaitsInGoldElseTheManaCostBlueWhenReadyGreyWhenNotAndAnItemsCount) {
+  constexpr std::uint32_t gold = 0xFFD4A84B;
+  constexpr std::uint32_t blue = 0xFF8CC8FF;
+  constexpr std::uint32_t grey = 0xFF8A8F99;
+  constexpr std::uint32_t light = 0xFFE8E4DA;
+  HotbarSlotView spell = spellSlot();
+  spell.manaCost = 8;
+  spell.heavyMissile = false;
+  HotbarSlotView cooling = spell;
+  cooling.cooldownSeconds = 3.26;
+  HotbarSlotView poor = spell;
+  poor.usable = false;
+  HotbarSlotView heavy = spell;
+  heavy.heavyMissile = true;
+  HotbarSlotView unknown = spell;
+  unknown.known = false;
+  HotbarSlotView item;
+  item.entryId = kHatchet;
+  item.owned = 3;
+  HotbarSlotView gone = item;
+  gone.owned = 0;
+  const HotbarTooltipState aiming{.hasTarget = true};
+  const HotbarTooltipState idle{};
+  const HotbarTooltipState armed{.armedSpell = 9002};
+  struct Case {
+    const char* what;
+    HotbarSlotView slot;
+    HotbarTooltipState fight;
+    std::optional<HotbarCornerNumber> number;
+    bool ready;
+  };
+  const Case cases[] = {
+      {"waiting", cooling, aiming, HotbarCornerNumber{"3.3", gold}, false},
+      {"ready with a target", spell, aiming, HotbarCornerNumber{"8", blue}, true},
+      {"no target", spell, idle, HotbarCornerNumber{"8", grey}, false},
+      {"armed for the ground", spell, armed, HotbarCornerNumber{"8", blue}, true},
+      {"a heavy missile aims itself", heavy, idle, HotbarCornerNumber{"8", blue}, true},
+      {"too little mana", poor, aiming, HotbarCornerNumber{"8", grey}, false},
+      {"a spell the catalog lacks", unknown, aiming, std::nullopt, false},
+      {"an item owned", item, idle, HotbarCornerNumber{"3", light}, false},
+      {"an item gone", gone, idle, std::nullopt, false},
+      {"an empty slot", HotbarSlotView{}, aiming, std::nullopt, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(hotbarCornerNumber(k.slot, k.fight), k.number);
+    EXPECT_EQ(hotbarSlotReady(k.slot, k.fight), k.ready);
+  }
 }
 
 TEST(HotbarTooltip, EachSlotSaysItsKeyAndWhatATapDoesOrWhyItCannot) {

@@ -34,6 +34,7 @@
 #include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "sim/world/weighted_weapon_pick.h"
+#include "sim/world/world_ports.h"
 
 #include "imports/item_balance.h"
 #include "imports/quest_content.h"
@@ -858,6 +859,10 @@ bool Character::activateHotbarSlot(int slot) {
   if (row == a->inventory.end()) return false;
   std::vector<sim::SimEvent> events;
   if (sim::InventoryPotionPolicy::carryKindFor(*entry)) {
+    if (arenaBlocksPotions()) {
+      showBanner(kNoPotionsInTheArenaBanner);
+      return false;
+    }
     events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *entry});
     return std::any_of(events.begin(), events.end(),
                        [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
@@ -970,11 +975,20 @@ bool Character::onTapOwnSprite(Vector2 worldPoint) {
   return tryGroundCast(worldPoint);
 }
 
+bool Character::arenaBlocksPotions() const {
+  if (_root.solo().hero() == nullptr) return false;
+  return inArenaMatch() || shownFloorId() == sim::WorldPorts::kArenaFloorId;
+}
+
 bool Character::activatePotion(sim::PotionCarryKind kind) {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr || dead()) return false;
   const std::optional<std::int64_t> potion = effectivePotionClassId(*a, kind);
   if (!potion) return false;
+  if (arenaBlocksPotions()) {
+    showBanner(kNoPotionsInTheArenaBanner);
+    return false;
+  }
   const auto events = _root.bridge().submitAndApply(sim::UseHealingItemIntent{kLocalActorId, *potion});
   return std::any_of(events.begin(), events.end(),
                      [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });

@@ -296,6 +296,8 @@ class Character {
   [[nodiscard]] bool isUntargetable() const { return _statuses.isUntargetable(); }
   // Whether the hero fights in an arena match now (the fallen leave no corpse there).
   [[nodiscard]] bool inArenaMatch() const;
+  // No potion may be drunk during an arena match, nor anywhere on the arena's floor.
+  [[nodiscard]] bool arenaBlocksPotions() const;
   // The floor the view shows, where the hero stands or fell.
   [[nodiscard]] std::int64_t shownFloorId() const;
   // The colour of the hero's damage numbers while its magic shield holds;

@@ -34,6 +34,8 @@ enum class RefusalFamily {
 inline constexpr const char* kTooFarAwayBanner = "Too far away";
 inline constexpr const char* kDroppedForAnotherBanner = "This dropped for another player";
 inline constexpr const char* kInventoryFullBanner = "Inventory full";
+// A potion the hero tries to drink where the arena forbids it.
+inline constexpr const char* kNoPotionsInTheArenaBanner = "Potions cannot be used in the arena";
 
 // Fights the client can tell the world refuses without a word: a blow
 // struck from or at peaceful ground (the world answers such a blow with

@@ -10,6 +10,7 @@
 #include "components/game/character/hero_action_keys.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/spell_art.h"
 #include "components/game/items/ground_loot_layer.h"
 #include "components/game/spells/client_spell_clock.h"
 #include "components/game/spells/spellbook_state.h"
@@ -38,7 +39,6 @@ using engine::Vector2;
 constexpr std::uint32_t kSlotArgb = 0xFF161B26;
 constexpr std::uint32_t kRimArgb = 0xFF8C7A52;
 constexpr std::uint32_t kPressedRimArgb = 0xFFFFE8A3;
-constexpr std::uint32_t kKeyArgb = 0xFFFFE8A3;
 constexpr std::uint32_t kNameArgb = 0xFFE8E4DA;
 constexpr std::uint32_t kEmptyKeyArgb = 0xFF6E7480;
 constexpr std::uint32_t kItemArgb = 0xFF9A7A3A;
@@ -47,25 +47,8 @@ constexpr std::uint32_t kBuffArgb = 0xFFB08A2E;
 constexpr std::uint32_t kAttackArgb = 0xFF8A4FC0;
 constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
 constexpr std::uint32_t kSweepArgb = 0xFF0A0806;
-
-// Cuts a name to the slot's width, ending it with a dot when it was cut.
-std::string fitName(const std::string& name, std::size_t maxChars) {
-  if (name.size() <= maxChars) return name;
-  std::size_t cut = maxChars > 1 ? maxChars - 1 : 1;
-  // Never inside a multi-byte character.
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return name.substr(0, cut) + ".";
-}
-
-std::string secondsLabel(double seconds) {
-  char buf[16];
-  if (seconds >= 10) {
-    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(std::ceil(seconds)));
-  } else {
-    std::snprintf(buf, sizeof buf, "%.1f", seconds);
-  }
-  return buf;
-}
+constexpr std::uint32_t kManaCostArgb = 0xFF8CC8FF;
+constexpr std::uint32_t kSpentNumberArgb = 0xFF8A8F99;
 
 }  // namespace
 
@@ -170,7 +153,32 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
   std::string text = slot.name + key;
   if (slot.equipped) text += "\nEquipped";
   if (slot.count < 1) return slot.equipped ? text : text + "\nNone owned";
+  if (slot.arenaBlocked) return text + "\nCannot use potions in the arena";
   return text + "\n" + std::to_string(slot.count) + " in bag \u2014 tap to use";
+}
+
+bool hotbarSlotReady(const HotbarSlotView& slot, const HotbarTooltipState& fight) {
+  if (!slot.entryId) return false;
+  if (!slot.spell) return slot.usable;
+  if (!slot.known || !slot.usable || slot.cooldownSeconds > 0) return false;
+  const bool armed = fight.armedSpell && slot.entryId == fight.armedSpell;
+  return !slot.needsTarget || fight.hasTarget || armed || slot.heavyMissile;
+}
+
+std::optional<HotbarCornerNumber> hotbarCornerNumber(const HotbarSlotView& slot, const HotbarTooltipState& fight) {
+  if (!slot.entryId) return std::nullopt;
+  if (slot.spell) {
+    if (!slot.known) return std::nullopt;
+    if (slot.cooldownSeconds > 0) {
+      char seconds[16];
+      std::snprintf(seconds, sizeof seconds, "%.1f", slot.cooldownSeconds);
+      return HotbarCornerNumber{seconds, kGoldArgb};
+    }
+    return HotbarCornerNumber{std::to_string(slot.manaCost),
+                              hotbarSlotReady(slot, fight) ? kManaCostArgb : kSpentNumberArgb};
+  }
+  if (slot.owned >= 1) return HotbarCornerNumber{std::to_string(slot.owned), kNameArgb};
+  return std::nullopt;
 }
 
 std::string potionKeyTooltip(sim::PotionCarryKind kind) {
@@ -231,10 +239,12 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
                                      ? sim::Spells::presentedFor(loadoutOf(*hero).get(), *def)
                                      : *def;
     slot.name = shown.name;
+    slot.spellDef = &shown;
     slot.glyph = hotbarGlyphOf(shown.name);
     slot.iconArgb = spellArgb(*def);
     slot.description = SpellbookState::descriptionFor(*def);
     slot.needsTarget = def->needsTarget;
+    slot.manaCost = def->manaCost;
     slot.heavyMissile = sim::SpellAccess::isHeavyMissileSpell(id);
     slot.sourcePixels = hotbarIconSourcePixelsForId(id);
     if (hero == nullptr) return slot;
@@ -269,6 +279,7 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
   slot.sourcePixels = hotbarIconSourcePixelsForId(id);
   if (hero == nullptr) return slot;
   slot.count = ActionBarState::countInInventory(*hero, id);
+  slot.owned = ActionBarState::ownedCount(*hero, id);
   slot.equipped = ActionBarState::isEquipped(*hero, id);
   slot.usable = slot.count > 0;
   return slot;
@@ -286,7 +297,18 @@ HotbarRow hotbarRowOf(const sim::HeadlessActor& a, const ClientSpellClock* clock
   return row;
 }
 
+void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks) {
+  if (!arenaBlocks) return;
+  for (HotbarSlotView& slot : row) {
+    if (slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) continue;
+    slot.arenaBlocked = true;
+    slot.usable = false;
+  }
+}
+
 HotbarView::HotbarView(Sources sources) : engine::Component(0), _sources(std::move(sources)) {
+  for (SlotTexts& texts : _texts) texts.corner.setOutlinedNumber(true);
+  for (HudText& count : _potionCounts) count.setOutlinedNumber(true);
   for (int i = 0; i < kHotbarSlots; ++i) _row[static_cast<std::size_t>(i)].keyLabel = ActionBarState::hotkeyLabel(i);
 }
 
@@ -341,7 +363,8 @@ std::string HotbarView::tooltipAt(Vector2 point) const {
       HotbarSlotView slot = _row[static_cast<std::size_t>(at.slot)];
       if (const sim::HeadlessActor* hero = _sources.hero ? _sources.hero() : nullptr) {
         // Read afresh: the shown row may be a frame old.
-        const HotbarRow row = hotbarRowOf(*hero);
+        HotbarRow row = hotbarRowOf(*hero);
+        blockPotionsInTheArena(row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
         slot = row[static_cast<std::size_t>(at.slot)];
       }
       return hotbarSlotTooltip(slot, _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{});
@@ -451,6 +474,53 @@ void HotbarView::cancelPress() {
   if (std::exchange(_holding, false) && _sources.endHold) _sources.endHold(pressed.slot);
 }
 
+namespace {
+
+std::uint32_t mixArgb(std::uint32_t a, std::uint32_t b, double t) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const double x = (a >> shift) & 0xFF;
+    const double y = (b >> shift) & 0xFF;
+    out |= static_cast<std::uint32_t>(std::lround(x + (y - x) * t)) << shift;
+  }
+  return out;
+}
+
+double mix(double a, double b, double t) {
+  return a + (b - a) * t;
+}
+
+}  // namespace
+
+void HotbarView::update(double dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) return;
+  for (SlotMotion& m : _motion) m.elapsed = std::min(kMotionSeconds, m.elapsed + dt);
+}
+
+HotbarView::SlotLook HotbarView::drawnSlot(int index) const {
+  const SlotMotion& m = _motion[static_cast<std::size_t>(std::clamp(index, 0, kHotbarSlots - 1))];
+  if (m.elapsed >= kMotionSeconds) return m.to;
+  // Eased out: quick at first, settling into place.
+  const double x = m.elapsed / kMotionSeconds;
+  const double t = 1 - (1 - x) * (1 - x);
+  return {.box = Rect::fromLTRB(mix(m.from.box.left, m.to.box.left, t), mix(m.from.box.top, m.to.box.top, t),
+                                mix(m.from.box.right, m.to.box.right, t), mix(m.from.box.bottom, m.to.box.bottom, t)),
+          .rimArgb = mixArgb(m.from.rimArgb, m.to.rimArgb, t),
+          .rimWidth = mix(m.from.rimWidth, m.to.rimWidth, t)};
+}
+
+void HotbarView::aim(int index, const SlotLook& look, bool snap) {
+  SlotMotion& m = _motion[static_cast<std::size_t>(index)];
+  if (snap || !m.started) {
+    m = {.from = look, .to = look, .elapsed = kMotionSeconds, .started = true};
+    return;
+  }
+  if (look == m.to) return;
+  m.from = drawnSlot(index);
+  m.to = look;
+  m.elapsed = 0;
+}
+
 void HotbarView::render(Canvas& canvas) {
   // Docked, the pane draws the bar in its own card.
   if (!_dockGrid) renderBar(canvas);
@@ -466,6 +536,8 @@ void HotbarView::renderBar(Canvas& canvas) {
   _layout = currentLayout();
   if (!_layout) return;
   _row = hotbarRowOf(*hero, _sources.spellClock ? _sources.spellClock() : nullptr);
+  blockPotionsInTheArena(_row, _sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
+  _fight = _sources.tooltipState ? _sources.tooltipState() : HotbarTooltipState{};
   if (_sources.actionBar != nullptr) {
     if (const auto selected = _sources.actionBar->selectedSlot())
       _row[static_cast<std::size_t>(*selected)].selected = true;
@@ -478,22 +550,32 @@ void HotbarView::renderBar(Canvas& canvas) {
                     fillOf(kRimArgb, 0.85));
     canvas.drawRect(panel, fillOf(0xFF120E0B, 0.92));
   }
-  for (int i = 0; i < kHotbarSlots; ++i) renderSlot(canvas, i, _layout->slots[static_cast<std::size_t>(i)], s);
+  // A new window or a move to and from the dock puts the slots in place at once.
+  const Rect view = _dockGrid ? _dockGrid->area : _sources.viewRect();
+  const bool snap = !(view == _motionView);
+  _motionView = view;
+  for (int i = 0; i < kHotbarSlots; ++i) renderSlot(canvas, i, _layout->slots[static_cast<std::size_t>(i)], s, snap);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::health, _layout->healthPotion, s);
   renderPotionKey(canvas, *hero, sim::PotionCarryKind::mana, _layout->manaPotion, s);
   if (_layout->pullLoot) renderPullLootKey(canvas, *_layout->pullLoot);
 }
 
-void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
+void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& target, double s, bool snap) {
   const auto index = static_cast<std::size_t>(i);
   const HotbarSlotView& slot = _row[index];
   SlotTexts& texts = _texts[index];
   const bool pressed = _pressed.target == Target::slot && _pressed.slot == i;
-  const std::uint32_t rim = pressed                            ? kPressedRimArgb
-                            : slot.engaged                     ? kEngagedSlotArgb
-                            : (slot.selected || slot.equipped) ? kGoldArgb
-                                                               : kRimArgb;
-  const double rimWidth = slot.engaged || slot.selected || slot.equipped ? 2 : 1.2;
+  const std::uint32_t rimTo = pressed                            ? kPressedRimArgb
+                              : slot.engaged                     ? kEngagedSlotArgb
+                              : (slot.selected || slot.equipped) ? kGoldArgb
+                                                                 : kRimArgb;
+  // A press answers at once; everything else eases in.
+  aim(i, {.box = target, .rimArgb = rimTo, .rimWidth = slot.engaged || slot.selected || slot.equipped ? 2 : 1.2},
+      snap || pressed);
+  const SlotLook look = drawnSlot(i);
+  const Rect r = look.box;
+  const std::uint32_t rim = look.rimArgb;
+  const double rimWidth = look.rimWidth;
   canvas.drawRect(Rect::fromLTRB(r.left - rimWidth, r.top - rimWidth, r.right + rimWidth, r.bottom + rimWidth),
                   fillOf(rim, slot.entryId || slot.selected ? 0.9 : 0.55));
   canvas.drawRect(r, fillOf(kSlotArgb, 0.95));
@@ -504,26 +586,23 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
   } else if (slot.equipped) {
     canvas.drawRect(r, fillOf(kGoldArgb, 0.10));
   }
-  texts.key.setSize(10 * s);
+  texts.key.setSize(11 * s);
   texts.glyph.setSize(15 * s);
-  texts.name.setSize(8 * s);
-  texts.count.setSize(9 * s);
-  texts.cooldown.setSize(12 * s);
+  texts.corner.setSize(11 * s);
   if (slot.entryId) {
-    const double pad = 3 * s;
-    // The name keeps a line of its own under the icon, inside the slot.
-    texts.name.set(fitName(slot.name, static_cast<std::size_t>(std::max(3.0, r.width() / (5.2 * s)))), kNameArgb);
-    const double nameTop = r.bottom - texts.name.height() - 1;
-    const Rect icon = Rect::fromLTRB(r.left + pad, r.top + pad, r.right - pad, std::max(r.top + pad + 1, nameTop));
-    const bool drewPicture = drawHotbarIcon(canvas, slot, icon);
-    if (!drewPicture) canvas.drawRect(icon, fillOf(slot.iconArgb, slot.usable ? 0.95 : 0.45));
-    // While the slot waits, its seconds stand where the letters were.
-    if (!drewPicture && slot.cooldownFraction <= 0) {
+    // The picture at full strength only while a tap would do something now.
+    HotbarSlotView face = slot;
+    face.usable = hotbarSlotReady(slot, _fight);
+    const double pad = 6 * s;
+    const Rect icon = Rect::fromLTRB(r.left + pad, r.top + pad, std::max(r.left + pad + 1, r.right - pad),
+                                     std::max(r.top + pad + 1, r.bottom - pad));
+    const bool drewPicture = drawHotbarIcon(canvas, face, icon);
+    if (!drewPicture) {
+      canvas.drawRect(icon, fillOf(slot.iconArgb, face.usable ? 0.95 : 0.45));
       texts.glyph.set(slot.glyph, 0xFFFFFFFF);
       texts.glyph.paint(canvas, Vector2(icon.left + (icon.width() - texts.glyph.width()) / 2,
                                         icon.top + (icon.height() - texts.glyph.height()) / 2));
     }
-    if (!slot.usable) canvas.drawRect(icon, fillOf(0xFF000000, 0.35));
     if (slot.cooldownFraction > 0) {
       // The shade is the part of the wait still to run, a wedge from 12
       // o'clock that sweeps back clockwise as the cooldown runs out; its
@@ -534,18 +613,15 @@ void HotbarView::renderSlot(Canvas& canvas, int i, const Rect& r, double s) {
                                             std::max(r.width(), r.height()), slot.cooldownFraction),
                          fillOf(kSweepArgb, 0.67));
       canvas.restore();
-      texts.cooldown.set(secondsLabel(slot.cooldownSeconds), kGoldArgb);
-      texts.cooldown.paint(canvas, Vector2(icon.left + (icon.width() - texts.cooldown.width()) / 2,
-                                           icon.top + (icon.height() - texts.cooldown.height()) / 2));
     }
-    if (!slot.spell) {
-      texts.count.set(std::to_string(slot.count), kNameArgb);
-      texts.count.paint(canvas, Vector2(r.right - texts.count.width() - 3 * s, r.top + 2 * s));
+    if (const std::optional<HotbarCornerNumber> number = hotbarCornerNumber(slot, _fight)) {
+      texts.corner.set(number->text, number->argb);
+      texts.corner.paint(canvas,
+                         Vector2(r.right - 3 * s - texts.corner.width(), r.bottom - 2 * s - texts.corner.height()));
     }
-    texts.name.paint(canvas, Vector2(r.left + (r.width() - texts.name.width()) / 2, nameTop));
   }
-  texts.key.set(slot.keyLabel, slot.selected ? kGoldArgb : slot.entryId ? kKeyArgb : kEmptyKeyArgb);
-  texts.key.paint(canvas, Vector2(r.left + 3 * s, r.top + 1 * s));
+  texts.key.set(slot.keyLabel, slot.selected ? kGoldArgb : kEmptyKeyArgb);
+  texts.key.paint(canvas, Vector2(r.left + 3 * s, r.top + 2 * s));
 }
 
 std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot) {
@@ -556,6 +632,11 @@ std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot) {
     path = look.strip;
     source = Rect::fromLTWH(0, 0, look.frameWidth, look.frameHeight);
   }
+  if (path.empty() && slot.spell && slot.spellDef != nullptr) {
+    auto picture = spellArtImage(*slot.spellDef, slot.sourcePixels);
+    if (picture == nullptr) return std::nullopt;
+    return HotbarIconArt{.image = picture, .source = picture->getBoundingRect()};
+  }
   if (path.empty()) return std::nullopt;
   auto image = engine::Quarry::images().fromCache(path);
   if (image == nullptr && !engine::Quarry::images().containsKey(path)) (void)engine::Quarry::images().load(path);
@@ -565,13 +646,18 @@ std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot) {
 }
 
 bool drawHotbarIcon(Canvas& canvas, const HotbarSlotView& slot, const Rect& icon) {
-  const std::optional<HotbarIconArt> art = hotbarIconArt(slot);
-  if (!art) return false;
   // Square art stays square in a slot wider than tall, and small art is
   // drawn at a whole multiple of its pixels.
   const double side = hotbarIconDrawnSide(std::min(icon.width(), icon.height()), slot.sourcePixels);
   const Rect box =
       Rect::fromLTWH(icon.left + (icon.width() - side) / 2, icon.top + (icon.height() - side) / 2, side, side);
+  const std::optional<HotbarIconArt> art = hotbarIconArt(slot);
+  if (!art && slot.spell && slot.spellDef != nullptr) {
+    paintSpellArt(canvas, *slot.spellDef, box);
+    if (!slot.usable) canvas.drawRect(box, fillOf(0xFF000000, 0.65));
+    return true;
+  }
+  if (!art) return false;
   Paint plain;
   plain.isAntiAlias = false;
   if (!slot.usable) plain.color = Color::fromArgb32(0xFFFFFFFF).withAlpha(0.35);
@@ -603,9 +689,10 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
   const std::size_t k = kind == sim::PotionCarryKind::health ? 0 : 1;
   const std::int64_t count = ActionBarState::potionCarriedCount(hero, kind);
   const bool selected = _sources.actionBar != nullptr && _sources.actionBar->selectedPotionBind() == kind;
+  const bool usable = count > 0 && !(_sources.arenaBlocksPotions && _sources.arenaBlocksPotions());
   const Vector2 centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   const double radius = r.width() / 2;
-  canvas.drawCircle(centre, radius, fillOf(selected ? kGoldArgb : count > 0 ? kRimArgb : 0xFF5A4632));
+  canvas.drawCircle(centre, radius, fillOf(selected ? kGoldArgb : usable ? kRimArgb : 0xFF5A4632));
   canvas.drawCircle(centre, radius - (selected ? 2 : 1.6), fillOf(0xFF1F1814, 0.95));
   if (selected) canvas.drawCircle(centre, radius - 2, fillOf(kGoldArgb, 0.22));
   if (const auto classId = effectivePotionClassId(hero, kind)) {
@@ -616,6 +703,7 @@ void HotbarView::renderPotionKey(Canvas& canvas, const sim::HeadlessActor& hero,
       const double inset = 0.15 * r.width();
       Paint plain;
       plain.isAntiAlias = false;
+      if (!usable) plain.color = Color::fromArgb32(0xFFFFFFFF).withAlpha(0.35);
       canvas.drawImageRect(*image, image->getBoundingRect(),
                            Rect::fromLTRB(r.left + inset, r.top + inset, r.right - inset, r.bottom - inset), plain);
     }

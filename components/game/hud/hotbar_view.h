@@ -47,8 +47,11 @@ struct HotbarSlotView {
   // Seconds the slot still waits, and that wait as a share of the whole.
   double cooldownSeconds = 0;
   double cooldownFraction = 0;
-  // Units of the item in the bag (0 for a spell).
+  // Units of the item in the bag, and with what the hero wears (0 for a spell).
   std::int64_t count = 0;
+  std::int64_t owned = 0;
+  // What a cast of the spell costs.
+  std::int64_t manaCost = 0;
   // False while the hero lacks the mana or the bag lacks the item.
   bool usable = false;
   // A lasting spell of the hero's that is up now (a shield, an aura, a
@@ -59,6 +62,8 @@ struct HotbarSlotView {
   bool equipped = false;
   // False for a spell id the catalog lacks.
   bool known = true;
+  // A potion where the arena forbids drinking one: shown, never usable.
+  bool arenaBlocked = false;
   // The spell's own words for the tooltip, and what it asks of a cast.
   std::string description;
   bool needsTarget = false;
@@ -67,6 +72,9 @@ struct HotbarSlotView {
   int sourcePixels = 32;
   // Conjure Summon stands for the creature the hero has captured, if any.
   std::optional<std::int64_t> summonCreatureId;
+  // The spell as the hero's skills present it, whose picture the slot
+  // shows; catalog definitions live as long as the program.
+  const sim::SpellDef* spellDef = nullptr;
 };
 
 inline constexpr int kHotbarSlots = 10;
@@ -79,6 +87,8 @@ class ClientSpellClock;
 // are the clock's (what the world last reported, counted down, with the
 // offensive lockout); without one, the actor's own record of them.
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
+// Marks the row's potions blocked (and not usable) while the arena forbids them.
+void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks);
 // The face of one id as a slot shows it (without its key); a hero lets it
 // count the bag and read the cooldowns and mana, a clock gives the waits.
 // Whether the hero's lasting spell of this id is up, as its record says.
@@ -101,16 +111,17 @@ inline constexpr std::uint32_t kEngagedSlotArgb = 0xFF3CB371;
 // when even one multiple does not fit.
 [[nodiscard]] double hotbarIconDrawnSide(double inner, int sourcePixels);
 
-// A slot's picture and the part of it to draw: an item's own art, or the
-// first frame of the captured creature Conjure Summon stands for. None while
-// the picture loads or when the slot has none (it shows its letters then).
+// A slot's picture and the part of it to draw: an item's own art, a spell's
+// picture, or the first frame of the captured creature Conjure Summon stands
+// for. None while the picture loads or when the slot has none.
 struct HotbarIconArt {
   std::shared_ptr<engine::Image> image;
   engine::Rect source;
 };
 [[nodiscard]] std::optional<HotbarIconArt> hotbarIconArt(const HotbarSlotView& slot);
 // Draws the slot's picture centred in `box` (nearest-neighbour, dimmed while
-// it cannot be used); false when it has none to draw.
+// it cannot be used); false when it has none to draw. A spell without an
+// offscreen raster to keep its picture in is painted straight into the box.
 bool drawHotbarIcon(engine::Canvas& canvas, const HotbarSlotView& slot, const engine::Rect& box);
 
 // What the pointer over a slot tells, in English (translated line by line
@@ -122,6 +133,19 @@ struct HotbarTooltipState {
   std::optional<std::int64_t> armedSpell;
 };
 [[nodiscard]] std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipState& state);
+// Whether a tap on the slot would act now: a spell paid for, off its
+// cooldown and with what it needs to aim at; an item the hero can use.
+[[nodiscard]] bool hotbarSlotReady(const HotbarSlotView& slot, const HotbarTooltipState& fight);
+// The number in a slot's lower right corner: a spell's seconds left while
+// it waits (gold), else its mana cost (light blue when ready, grey when
+// not); an item's count owned; none for an empty slot or nothing owned.
+struct HotbarCornerNumber {
+  std::string text;
+  std::uint32_t argb = 0;
+  bool operator==(const HotbarCornerNumber&) const = default;
+};
+[[nodiscard]] std::optional<HotbarCornerNumber> hotbarCornerNumber(const HotbarSlotView& slot,
+                                                                   const HotbarTooltipState& fight);
 [[nodiscard]] std::string potionKeyTooltip(sim::PotionCarryKind kind);
 [[nodiscard]] std::string pullLootTooltip();
 
@@ -159,9 +183,13 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     std::function<void()> pullLootCancel;
     // What the tooltip needs of the hero's fight.
     std::function<HotbarTooltipState()> tooltipState;
+    // True during an arena match and on the arena's floor, where no potion
+    // may be drunk; none: potions are never blocked.
+    std::function<bool()> arenaBlocksPotions;
   };
 
   explicit HotbarView(Sources sources);
+  void update(double dt) override;
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] bool containsLocalPoint(engine::Vector2 point) const override;
   void onTapDown(engine::TapDownEvent& event) override;
@@ -219,14 +247,23 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   // What the bar showed at its last frame, and where.
   [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
   [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }
+  // A slot's box and rim as drawn now: a change of size (a new interface
+  // scale) or of rim (picked, engaged, worn) runs over kMotionSeconds; a new
+  // window puts the bar at once where it belongs.
+  static constexpr double kMotionSeconds = 0.12;
+  struct SlotLook {
+    engine::Rect box;
+    std::uint32_t rimArgb = 0;
+    double rimWidth = 0;
+    bool operator==(const SlotLook&) const = default;
+  };
+  [[nodiscard]] SlotLook drawnSlot(int index) const;
 
  private:
   struct SlotTexts {
-    HudText key{10, true};
+    HudText key{11, true, false};
     HudText glyph{15, true};
-    HudText name{8, false};
-    HudText count{9, true};
-    HudText cooldown{12, true};
+    HudText corner{11, true, false};
   };
   enum class Target { none, slot, health, mana, pullLoot };
   struct Press {
@@ -238,17 +275,29 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void renderBar(engine::Canvas& canvas);
   [[nodiscard]] std::optional<ActionBarLayout> currentLayout() const;
   [[nodiscard]] Press targetAt(engine::Vector2 point) const;
-  void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& r, double s);
+  void renderSlot(engine::Canvas& canvas, int index, const engine::Rect& target, double s, bool snap);
   void renderPullLootKey(engine::Canvas& canvas, const engine::Rect& r);
   void renderPotionKey(engine::Canvas& canvas, const sim::HeadlessActor& hero, sim::PotionCarryKind kind,
                        const engine::Rect& r, double s);
 
+  struct SlotMotion {
+    SlotLook from;
+    SlotLook to;
+    double elapsed = kMotionSeconds;
+    bool started = false;
+  };
+  // Where slot i goes now; starts a motion from what is drawn when it changed.
+  void aim(int index, const SlotLook& look, bool snap);
+
   Sources _sources;
+  std::array<SlotMotion, kHotbarSlots> _motion;
+  engine::Rect _motionView;
   HotbarRow _row;
   std::optional<ActionBarLayout> _layout;
   std::array<SlotTexts, kHotbarSlots> _texts;
   std::array<HudText, 2> _potionKeys{HudText(11, true, false), HudText(11, true, false)};
   std::array<HudText, 2> _potionCounts{HudText(10, true, false), HudText(10, true, false)};
+  HotbarTooltipState _fight;
   Press _pressed;
   bool _holding = false;
   double _leftInset = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +37,7 @@ constexpr std::uint32_t kHpArgb = 0xFFC43C3C;
 constexpr std::uint32_t kHpTrackArgb = 0xFF2A1212;
 constexpr std::uint32_t kManaArgb = 0xFF3B6FBF;
 constexpr std::uint32_t kManaTrackArgb = 0xFF121A2A;
+constexpr std::uint32_t kPlateRimArgb = 0xFF6B5340;
 constexpr std::uint32_t kShieldArgb = 0xFFFFD21F;
 constexpr std::uint32_t kShieldTrackArgb = 0xFF2A2208;
 constexpr std::uint32_t kXpArgb = 0xFFD4B43A;
@@ -175,16 +177,30 @@ void HudText::paintWithin(Canvas& canvas, Vector2 topLeft, std::optional<double>
   canvas.restore();
 }
 
+double HudText::rimReach() const {
+  // A stroke reaches half its width past the letters' edges.
+  return _outlinedNumber ? OutlinedNumberText::strokeWidthFor(_size) / 2 : 1.0;
+}
+
 void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
   if (_fill == nullptr) return;
+  const double reach = rimReach();
   const auto draw = [&](Canvas& c) {
-    for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
-      c.drawText(*_rim, topLeft + off);
+    if (_outlinedNumber) {
+      const double d = reach * std::numbers::sqrt2 / 2;
+      for (const Vector2 off : {Vector2(-reach, 0), Vector2(reach, 0), Vector2(0, -reach), Vector2(0, reach),
+                                Vector2(-d, -d), Vector2(d, -d), Vector2(-d, d), Vector2(d, d)}) {
+        c.drawText(*_rim, topLeft + off);
+      }
+    } else {
+      for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
+        c.drawText(*_rim, topLeft + off);
+      }
     }
     c.drawText(*_fill, topLeft);
   };
-  // The rim reaches a pixel past the text's box, the smoothed edges one more.
-  constexpr double kMargin = 3;
+  // The rim reaches past the text's box, the smoothed edges a pixel more.
+  const double kMargin = std::ceil(reach) + 2;
   const Rect area =
       Rect::fromLTWH(topLeft.x - kMargin, topLeft.y - kMargin, width() + 2 * kMargin, height() + 2 * kMargin);
   _picture.draw(canvas, engine::Quarry::raster(), area, static_cast<std::uint64_t>(_layouts), draw);
@@ -242,17 +258,6 @@ void HeroVitalsBar::render(Canvas& canvas) {
   const Rect hpBar = Rect::fromLTWH(x, y, kBarWidth, kBarHeight);
   const Rect manaBar = Rect::fromLTWH(x, y + kBarHeight + 4, kBarWidth, kBarHeight);
   const Rect expBar = Rect::fromLTWH(x, y + 2 * (kBarHeight + 4), kBarWidth, 4);
-  drawBar(canvas, hpBar, vitalFillFraction(v->hp, v->maxHp), kHpArgb, kHpTrackArgb);
-  drawBar(canvas, manaBar, vitalFillFraction(v->mana, v->maxMana), kManaArgb, kManaTrackArgb);
-  drawBar(canvas, expBar, v->levelProgress, kExpArgb);
-  // The overheal shield: a gold strip over the health bar's top edge, its
-  // share of the maximum health (a single point still shows).
-  if (const double shield = sim::overhealShieldFraction(v->maxHp, v->overhealShield); shield > 0) {
-    const Rect strip = Rect::fromLTWH(hpBar.left, hpBar.top - 5, kBarWidth, 4);
-    canvas.drawRect(strip, fillOf(kShieldTrackArgb));
-    canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, std::max(1.0, kBarWidth * shield), strip.height()),
-                    fillOf(kShieldArgb));
-  }
   // The first label that fits the bar: in full, then shorter number forms;
   // the last, still too wide, is drawn shrunk to the bar.
   const auto fitted = [](HudText& text, const std::vector<std::string>& candidates) {
@@ -271,6 +276,27 @@ void HeroVitalsBar::render(Canvas& canvas) {
                  purse)
                  .toStdString(),
              v->inFight ? kFightArgb : kGoldArgb);
+  // A dark plate under the block: the world runs up to the window's top
+  // edge, and a name or a number passing behind the bars would otherwise
+  // read through their tracks as if written over them. It is wide enough
+  // for a long purse line, never as far as the chips beside it.
+  Rect plate = plateRect();
+  plate = Rect::fromLTRB(plate.left, plate.top, std::clamp(x + _purse.width() + 6, plate.right, kCornerRight - 4),
+                         plate.bottom);
+  canvas.drawRect(plate, fillOf(kPlateRimArgb, 0.85));
+  canvas.drawRect(Rect::fromLTRB(plate.left + 1, plate.top + 1, plate.right - 1, plate.bottom - 1),
+                  fillOf(kPlateArgb, kPlateOpacity));
+  drawBar(canvas, hpBar, vitalFillFraction(v->hp, v->maxHp), kHpArgb, kHpTrackArgb);
+  drawBar(canvas, manaBar, vitalFillFraction(v->mana, v->maxMana), kManaArgb, kManaTrackArgb);
+  drawBar(canvas, expBar, v->levelProgress, kExpArgb);
+  // The overheal shield: a gold strip over the health bar's top edge, its
+  // share of the maximum health (a single point still shows).
+  if (const double shield = sim::overhealShieldFraction(v->maxHp, v->overhealShield); shield > 0) {
+    const Rect strip = Rect::fromLTWH(hpBar.left, hpBar.top - 5, kBarWidth, 4);
+    canvas.drawRect(strip, fillOf(kShieldTrackArgb));
+    canvas.drawRect(Rect::fromLTWH(strip.left, strip.top, std::max(1.0, kBarWidth * shield), strip.height()),
+                    fillOf(kShieldArgb));
+  }
   paintBarLabel(canvas, _hp, hpBar);
   paintBarLabel(canvas, _mana, manaBar);
   _purse.paint(canvas, Vector2(x, expBar.bottom + 4));

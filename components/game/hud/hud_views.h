@@ -70,6 +70,15 @@ class HudText {
   [[nodiscard]] const engine::TextLayout* layout() const { return _fill.get(); }
   [[nodiscard]] double width() const;
   [[nodiscard]] double height() const;
+  // A number over an icon: its rim is as wide as an outlined number's of its
+  // size, in eight directions, rather than the one pixel of other texts.
+  void setOutlinedNumber(bool outlined) {
+    if (outlined == _outlinedNumber) return;
+    _outlinedNumber = outlined;
+    _fill.reset();
+  }
+  // How far the rim reaches past the letters.
+  [[nodiscard]] double rimReach() const;
   // With a dark rim, so it reads over any floor.
   void paint(engine::Canvas& canvas, engine::Vector2 topLeft) const;
   // The same, cut at a width when the text runs past it.
@@ -80,6 +89,7 @@ class HudText {
   double _size;
   bool _bold;
   bool _translate;
+  bool _outlinedNumber = false;
   std::string _text;
   std::uint32_t _argb = 0;
   int _revision = -1;
@@ -127,6 +137,12 @@ class HeroVitalsBar final : public engine::Component {
   // over the whole canvas.
   static constexpr double kCornerRight = kLeft + (kNavRowWidth > kBarWidth + 40 ? kNavRowWidth : kBarWidth + 40) + 4;
   static constexpr double kCornerBottom = kBlockBottom + 4 + 40 + 4 + 40;
+  // The plate under the bars and the purse line: near black, nearly opaque.
+  static constexpr std::uint32_t kPlateArgb = 0xFF120E0B;
+  static constexpr double kPlateOpacity = 0.92;
+  [[nodiscard]] static engine::Rect plateRect() {
+    return engine::Rect::fromLTRB(kLeft - 6, kTop - 8, kLeft + kBarWidth + 6, kBlockBottom);
+  }
   explicit HeroVitalsBar(std::function<std::optional<HeroVitals>()> source);
   void render(engine::Canvas& canvas) override;
 

@@ -93,6 +93,19 @@ HudText& SpellbookView::text(std::size_t index, double size, bool bold) {
   return *_texts[index];
 }
 
+namespace {
+
+// The spell's own picture filling `box`, shaded while it cannot be used;
+// false for no spell.
+bool paintSpellPicture(Canvas& canvas, const sim::SpellDef* def, const Rect& box, bool usable) {
+  if (def == nullptr) return false;
+  HotbarSlotView face = hotbarSlotViewOf(def->id, nullptr);
+  face.usable = usable;
+  return drawHotbarIcon(canvas, face, box);
+}
+
+}  // namespace
+
 void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::string& s, Vector2 at, double size,
                               bool bold, std::uint32_t argb, std::optional<double> maxWidth) {
   // Each text keeps its slot from frame to frame, so its layout is made
@@ -163,12 +176,10 @@ void SpellbookView::render(Canvas& canvas) {
     canvas.drawRect(r, fillOf(e.id == chosen.id ? kSelectedArgb : kTileArgb));
     if (e.id == chosen.id) canvas.drawRect(r, strokeOf(kGoldArgb, 1.5));
     const Rect icon = Rect::fromLTWH(r.left + 4, r.top + 4, 40, 40);
-    canvas.drawRect(icon, fillOf(e.def != nullptr ? spellArgb(*e.def) : 0xFF444444, e.locked ? 0.35 : 1));
+    if (!paintSpellPicture(canvas, e.def, icon, !e.locked)) canvas.drawRect(icon, fillOf(0xFF444444, 0.35));
     const std::string name = e.def != nullptr ? e.def->name : std::string("?");
     // Tile texts take their own fixed slots, after the header's.
     std::size_t slot = 1000 + i * 3;
-    paintText(canvas, slot, hotbarGlyphOf(name), Vector2(icon.left + 10, icon.top + 11), 15, true,
-              e.locked ? kDimArgb : kTextArgb);
     paintText(canvas, slot, name, Vector2(icon.right + 6, r.top + 6), 12, true, e.locked ? kDimArgb : kTextArgb,
               r.right - icon.right - 10);
     std::string line = fill1("{cost} mana", "cost", std::to_string(e.manaCost));
@@ -191,10 +202,8 @@ void SpellbookView::render(Canvas& canvas) {
     paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
     paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
-    canvas.drawRect(icon, fillOf(spellArgb(def), chosen.locked ? 0.35 : 1));
+    paintSpellPicture(canvas, &def, icon, !chosen.locked);
     canvas.drawRect(icon, strokeOf(kRimArgb, 1.5));
-    std::size_t glyphSlot = 14;
-    paintText(canvas, glyphSlot, hotbarGlyphOf(def.name), Vector2(icon.left + 18, icon.top + 20), 20, true, kTextArgb);
     paintText(canvas, ti, SpellbookState::descriptionFor(def), Vector2(icon.right + 10, icon.top), 12, false, kTextArgb,
               d.right - icon.right - 10);
     // Chips in rows, 8 apart, 6 between rows.
@@ -228,28 +237,22 @@ void SpellbookView::render(Canvas& canvas) {
     canvas.drawRect(c, fillOf(hovered ? kChipHotArgb : isChosen ? kSelectedArgb : kTileArgb, dragged ? 0.25 : 1));
     canvas.drawRect(c, strokeOf(hovered || isChosen ? kGoldArgb : kRimArgb, hovered || isChosen ? 2 : 1));
     paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
-    std::string glyph;
     if (held) {
-      const sim::SpellDef* def = sim::Spells::def(*held);
-      glyph = def != nullptr ? hotbarGlyphOf(def->name) : std::string("*");
-      if (def != nullptr) {
-        const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
-        canvas.drawRect(icon, fillOf(spellArgb(*def), dragged ? 0.25 : 1));
+      const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
+      // A spell the catalog lacks (an old stored bar) keeps a mark.
+      if (!paintSpellPicture(canvas, sim::Spells::def(*held), icon, !dragged)) {
+        paintText(canvas, cellSlot, "*", Vector2(c.left + c.width() / 2 - 4, c.top + c.height() / 2 - 4), 12, true,
+                  kTextArgb);
       }
     }
-    paintText(canvas, cellSlot, glyph, Vector2(c.left + c.width() / 2 - 9, c.top + c.height() / 2 - 4), 12, true,
-              kTextArgb);
   }
   // The dragged slot's spell follows the pointer, as large as the detail icon.
   if (const auto from = _state.draggedSlot(); from && _dragAt) {
     if (const auto& held = slots[static_cast<std::size_t>(*from)]) {
       if (const sim::SpellDef* def = sim::Spells::def(*held)) {
         const Rect icon = Rect::fromLTWH(_dragAt->x - 32, _dragAt->y - 32, 64, 64);
-        canvas.drawRect(icon, fillOf(spellArgb(*def), 0.9));
+        paintSpellPicture(canvas, def, icon, true);
         canvas.drawRect(icon, strokeOf(kGoldArgb, 1.5));
-        std::size_t dragGlyph = 270;
-        paintText(canvas, dragGlyph, hotbarGlyphOf(def->name), Vector2(icon.left + 18, icon.top + 20), 20, true,
-                  kTextArgb);
       }
     }
   }

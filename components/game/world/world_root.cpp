@@ -666,7 +666,8 @@ void GameWorldRoot::wireHud() {
           [this] {
             const Character& hero = _population->hero();
             return HotbarTooltipState{.hasTarget = hero.target() != nullptr, .armedSpell = hero.pendingLaunchSpell()};
-          }}));
+          },
+      .arenaBlocksPotions = [this] { return _population != nullptr && _population->hero().arenaBlocksPotions(); }}));
   _bindPopup = std::make_shared<HotbarBindPopupView>(
       *_actionBar, [this] { return hasLayout() ? canvasSize() : Vector2(); }, [this] { return _solo->hero(); });
   _hud->add(_bindPopup);
