@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
@@ -130,7 +132,8 @@ TEST_F(FriendCodes, PendingRequestsAreCappedBothWaysAndAnsweredOnesPruned) {
   EXPECT_EQ(refusalOf([&] { (void)social.sendRequest("i", "late", "Late", "star", "Star"); }),
             "That player has too many requests waiting");
   // Star declines them all: the snapshot keeps every pending one and only the newest answered ones.
-  for (const auto& r : social.loadSnapshot("star").incoming) (void)social.decline("star", "d" + r.id, r.id);
+  const auto waiting = social.loadSnapshot("star").incoming;
+  for (const auto& r : waiting) (void)social.decline("star", "d" + r.id, r.id);
   const auto star = social.loadSnapshot("star");
   EXPECT_EQ(star.incoming.size(), MemoryAccountSocialStore::kAnsweredKept);
   EXPECT_EQ(star.incoming.back().fromAccountId, "s" + std::to_string(MemoryAccountSocialStore::kMaxPendingIncoming - 1));
