@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "client/settings/global_event_mutes.h"
 #include "net/friend_social_service.h"
 #include "components/ui/characters/account_screen_models.h"
 #include "save/account_session.h"
@@ -80,6 +81,8 @@ class OnlineFlow {
   std::optional<QUrl> _origin;
   std::unique_ptr<AccountSession> _account;
   std::unique_ptr<FriendSocialService> _friends;
+  // Whether the world-wide notices stay off this player's screen.
+  std::unique_ptr<GlobalEventMutes> _eventMutes;
   std::vector<AccountWorld> _worlds;
   std::vector<AccountCluster> _clusters;
   // Delayed work checks it: the flow and its link may be gone when it runs.

@@ -1,13 +1,23 @@
 // The client's side of friends, chat and leaderboards, without a display:
 // the chat's log with its views and blocked names, whisper lines, the friend
-// service over its link, and the leaderboard's checked query.
+// service over its link, the leaderboard's checked query, and the mutes of
+// the world-wide notices.
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "client/core/preferences.h"
+#include "client/settings/global_event_mutes.h"
 #include "components/game/hud/chat_state.h"
 #include "components/ui/characters/leaderboard_model.h"
+#include "components/ui/social/global_events_view.h"
+#include "components/ui/social/social_panel.h"
+#include "client/ui/ui_text.h"
 #include "net/friend_social_service.h"
 #include "sim/core/clock.h"
 
@@ -172,6 +182,183 @@ TEST(LeaderboardQueryChecks, AClassOutsideTheHunterClassesIsNotAsked) {
   service->setClassFilter(std::nullopt);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_FALSE(asked[1].classId);
+}
+
+
+using client::GlobalEventMutes;
+
+struct MutesAt {
+  client::MemoryPreferences prefs;
+  std::int64_t now = 1'000'000;
+  GlobalEventMutes open() {
+    return GlobalEventMutes(prefs, [this] { return now; });
+  }
+};
+
+TEST(GlobalEventMutes, TheFlagHidesEveryKindAndAnOccurrenceChoiceWinsUntilAMinuteAfterItsStart) {
+  struct Case {
+    const char* what;
+    bool muteFuture;
+    int occurrence;  // -1 muted, +1 shown, 0 left alone
+    std::int64_t laterMs;
+    bool nightReignHidden;
+    bool bossSummonHidden;
+  };
+  const std::vector<Case> cases = {
+      {"nothing chosen", false, 0, 0, false, false},
+      {"the flag alone", true, 0, 0, true, true},
+      {"muting the coming one with the flag off", false, -1, 0, true, false},
+      {"showing the coming one under the flag", true, +1, 0, false, true},
+      {"the shown one at its start", true, +1, 30'000, false, true},
+      {"the shown one a minute after its start", true, +1, 90'000, true, true},
+      {"the muted one a minute after its start", false, -1, 90'000, false, false},
+  };
+  for (const Case& c : cases) {
+    MutesAt at;
+    GlobalEventMutes mutes = at.open();
+    mutes.setMuteFutureEvents(c.muteFuture);
+    const std::int64_t start = at.now + 30'000;
+    if (c.occurrence < 0) mutes.muteOccurrence(start);
+    if (c.occurrence > 0) mutes.showOccurrence(start);
+    at.now += c.laterMs;
+    EXPECT_EQ(mutes.isHidden("night_reign"), c.nightReignHidden) << c.what;
+    EXPECT_EQ(mutes.isHidden("boss_summon"), c.bossSummonHidden) << c.what;
+  }
+}
+
+TEST(GlobalEventMutes, TheChoiceIsStoredAndAnExpiredOrBadEntryDoesNotComeBack) {
+  MutesAt at;
+  {
+    GlobalEventMutes mutes = at.open();
+    mutes.setMuteFutureEvents(true);
+    mutes.showOccurrence(at.now + 10'000);
+  }
+  EXPECT_EQ(at.prefs.getBool(GlobalEventMutes::kMuteFutureKey), true);
+  {
+    GlobalEventMutes again = at.open();
+    EXPECT_TRUE(again.muteFuture());
+    EXPECT_FALSE(again.isHidden("night_reign"));
+  }
+  // Stored entries checked one by one; an expired one is dropped at load and
+  // is missing from the next stored text.
+  at.prefs.setString(GlobalEventMutes::kOverridesKey,
+                     R"({"night_reign": {"hidden": false, "until": 999999},
+                         "boss_summon": {"hidden": "no", "until": 2000000},
+                         "storm": {"hidden": false, "until": 2000000.5},
+                         "feast": [1, 2],
+                         "fair": {"hidden": false, "until": 2000000}})");
+  GlobalEventMutes loaded = at.open();
+  EXPECT_EQ(loaded.overrides().size(), 1u);
+  EXPECT_TRUE(loaded.overrides().contains("fair"));
+  EXPECT_TRUE(loaded.isHidden("night_reign"));
+  EXPECT_FALSE(loaded.isHidden("fair"));
+  loaded.setMuteFutureEvents(true);
+  const Json stored = Json::parse(*at.prefs.getString(GlobalEventMutes::kOverridesKey));
+  EXPECT_EQ(stored, Json::parse(R"({"fair": {"hidden": false, "until": 2000000}})"));
+
+  for (const char* bad : {"not json", "[1, 2]", "\"text\""}) {
+    MutesAt other;
+    other.prefs.setBool(GlobalEventMutes::kMuteFutureKey, true);
+    other.prefs.setString(GlobalEventMutes::kOverridesKey, bad);
+    GlobalEventMutes mutes = other.open();
+    EXPECT_TRUE(mutes.overrides().empty()) << bad;
+    EXPECT_TRUE(mutes.isHidden("night_reign")) << bad;
+  }
+}
+
+TEST(GlobalEventMutes, ListenersHearEachChangeOfTheFlagOrOfAnOccurrence) {
+  MutesAt at;
+  GlobalEventMutes mutes = at.open();
+  int heard = 0;
+  client::Subscription sub(mutes, [&] { ++heard; });
+  mutes.setMuteFutureEvents(false);
+  EXPECT_EQ(heard, 0);
+  mutes.setMuteFutureEvents(true);
+  mutes.muteOccurrence(at.now);
+  EXPECT_EQ(heard, 2);
+}
+
+
+TEST(GlobalEventsStatus, TheNightReignRowSaysWhatComesAndWhen) {
+  using sim::NightReignPhase;
+  struct Case {
+    std::optional<std::string> run;
+    NightReignPhase phase;
+    double seconds;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, NightReignPhase::idle, 3540, "Next in 59m"},
+      {std::nullopt, NightReignPhase::idle, 3541, "Next in 1h 0m"},
+      {std::nullopt, NightReignPhase::idle, 3600 + 5 * 60 + 1, "Next in 1h 6m"},
+      {std::nullopt, NightReignPhase::idle, 59.9, "Next in 59s"},
+      {std::nullopt, NightReignPhase::enlisting, 600, "Enlistment open - starts in 10m"},
+      {std::nullopt, NightReignPhase::locked, 12.2, "Starting in 13s"},
+      {std::string("Wave 3 of 6"), NightReignPhase::idle, 5000, "Wave 3 of 6"},
+  };
+  for (const Case& c : cases) {
+    const sim::NightReignScheduleState schedule{.phase = c.phase, .startsAtMs = 0, .secondsUntilStart = c.seconds};
+    EXPECT_EQ(client::nightReignEventsStatus(c.run, schedule), c.expected) << c.expected;
+  }
+}
+
+QApplication& widgets() {
+  static int argc = 1;
+  static char name[] = "social_client_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* a = new QApplication(argc, argv);
+  return *a;
+}
+
+TEST(GlobalEventsView, TheEventsTabMutesTheFutureAndShowsOrMutesTheComingNightReign) {
+  (void)widgets();
+  MutesAt at;
+  // Ten minutes into a period of the regular schedule: the night reign is idle.
+  at.now = 40 * sim::NightReignRules::schedulePeriodMs + 10 * 60'000;
+  GlobalEventMutes mutes = at.open();
+  std::optional<std::string> run;
+  client::SocialPanel panel(client::SocialPanelPorts{
+      .events = client::GlobalEventsPorts{.mutes = &mutes, .nowMs = [&] { return at.now; }, .activeRun = [&] { return run; }}});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-events")->click();
+  ASSERT_EQ(panel.tab(), client::SocialPanel::Tab::events);
+  client::GlobalEventsView* view = panel.events();
+  auto* muteFuture = view->findChild<QCheckBox*>("global-events-mute-future");
+  auto* toggle = view->findChild<QPushButton*>("global-events-night-reign-mute");
+  auto* status = view->findChild<client::UiText*>("global-events-night-reign-status");
+  auto* note = view->findChild<client::UiText*>("global-events-night-reign-muted");
+  ASSERT_TRUE(muteFuture && toggle && status && note);
+  EXPECT_EQ(status->text().toStdString(), "Next in 1h 20m");
+  EXPECT_EQ(toggle->text().toStdString(), "Mute");
+  EXPECT_TRUE(note->isHidden());
+
+  // Muting with the flag off hides the coming occurrence only.
+  toggle->click();
+  EXPECT_TRUE(mutes.isHidden("night_reign"));
+  EXPECT_FALSE(mutes.muteFuture());
+  EXPECT_EQ(toggle->text().toStdString(), "Show");
+  EXPECT_FALSE(note->isHidden());
+  at.now += sim::NightReignRules::schedulePeriodMs;
+  EXPECT_FALSE(mutes.isHidden("night_reign"));
+
+  // The switch mutes every later one; "Show" brings back the coming one alone.
+  muteFuture->click();
+  EXPECT_TRUE(mutes.muteFuture());
+  view->refresh();
+  EXPECT_TRUE(view->nightReignHidden());
+  toggle->click();
+  EXPECT_FALSE(mutes.isHidden("night_reign"));
+  EXPECT_TRUE(mutes.isHidden("boss_summon"));
+  at.now += sim::NightReignRules::schedulePeriodMs;
+  EXPECT_TRUE(mutes.isHidden("night_reign"));
+
+  // A run in progress is never hidden and offers no choice.
+  run = "Wave 2 of 6";
+  view->refresh();
+  EXPECT_FALSE(view->nightReignHidden());
+  EXPECT_TRUE(toggle->isHidden());
+  EXPECT_EQ(status->text().toStdString(), "Wave 2 of 6");
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   top->addWidget(title);
   top->addSpacing(16);
   for (const auto& [t, label, key] : {std::tuple{Tab::friends, "Friends", "social-tab-friends"},
-                                      std::tuple{Tab::leaderboard, "Leaderboard", "social-tab-leaderboard"}}) {
+                                      std::tuple{Tab::leaderboard, "Leaderboard", "social-tab-leaderboard"},
+                                      std::tuple{Tab::events, "Events", "social-tab-events"}}) {
     UiButton* chip = button(label, QString::fromUtf8(key), card, "segment");
     chip->setCheckable(true);
     onClick(chip, [this, t = t] { showTab(t); });
@@ -138,6 +139,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
   _pages->addWidget(_leaderboard);
+  _events = new GlobalEventsView(_ports.events, false, _pages);
+  _pages->addWidget(_events);
 
   if (_ports.friends != nullptr) _subscription = Subscription(*_ports.friends, [this] { rebuildFriends(); });
   rebuildFriends();
@@ -146,8 +149,11 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
 
 void SocialPanel::showTab(Tab tab) {
   _tab = tab;
-  _pages->setCurrentIndex(tab == Tab::friends ? 0 : 1);
-  for (std::size_t i = 0; i < _tabChips.size(); ++i) _tabChips[i]->setChecked(i == (tab == Tab::friends ? 0u : 1u));
+  // The chips and the pages are in the order of the tabs.
+  const auto index = static_cast<int>(tab);
+  _pages->setCurrentIndex(index);
+  for (std::size_t i = 0; i < _tabChips.size(); ++i) _tabChips[i]->setChecked(static_cast<int>(i) == index);
+  if (tab == Tab::events) _events->refresh();
 }
 
 void SocialPanel::rebuildFriends() {

@@ -1,7 +1,8 @@
 #pragma once
 // The in-game social panel (O): the player's server friends with who is
 // online, the friend requests both ways, the account's own friend code and
-// a form to add a friend by code; and the leaderboard, ranked by the server.
+// a form to add a friend by code; the leaderboard, ranked by the server; and
+// the world-wide events with their mutes.
 // A thin widget over `FriendSocialService` and `LeaderboardView`, redrawn
 // when the service notifies. Every name is drawn as plain text.
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "client/core/notifier.h"
 #include "components/ui/characters/leaderboard_model.h"
+#include "components/ui/social/global_events_view.h"
 
 class QLineEdit;
 class QStackedWidget;
@@ -28,6 +30,8 @@ struct SocialPanelPorts {
   FriendSocialService* friends = nullptr;
   LeaderboardFunctions leaderboard;
   LeaderboardSource leaderboardSource = LeaderboardSource::global;
+  // The Events tab: the world-wide events and their mutes.
+  GlobalEventsPorts events;
   // Starts a private conversation with the named player.
   std::function<void(const std::string& name)> message;
   std::function<void()> close;
@@ -35,13 +39,14 @@ struct SocialPanelPorts {
 
 class SocialPanel final : public QWidget {
  public:
-  enum class Tab { friends, leaderboard };
+  enum class Tab { friends, leaderboard, events };
 
   SocialPanel(SocialPanelPorts ports, QWidget* parent = nullptr);
 
   void showTab(Tab tab);
   [[nodiscard]] Tab tab() const { return _tab; }
   [[nodiscard]] LeaderboardView* leaderboard() const { return _leaderboard; }
+  [[nodiscard]] GlobalEventsView* events() const { return _events; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -61,6 +66,7 @@ class SocialPanel final : public QWidget {
   UiText* _status = nullptr;
   QVBoxLayout* _rows = nullptr;
   LeaderboardView* _leaderboard = nullptr;
+  GlobalEventsView* _events = nullptr;
 };
 
 }  // namespace quill::client
